@@ -1,0 +1,64 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+set(NORLA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+# Adds every immediate child folder of DIR that holds a CMakeLists.txt.
+function(norla_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# norla_module(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A static library of our own code, with our warnings, and `src/` on the include path
+# so that headers are included as "git/status.h".
+function(norla_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${NORLA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+# norla_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
+# One GoogleTest executable, registered with CTest as one test, linked to the shared
+# test main unless it brings its own (NO_MAIN).
+function(norla_test name)
+  if(NOT NORLA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${NORLA_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  if(T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_DEPS} norla_test_main GTest::gtest GTest::gmock)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# norla_third_party(<name> SOURCES ... [INCLUDES ...])
+# Third-party C: always optimised, no warnings of ours, so it neither slows tests nor
+# floods the build log.
+function(norla_third_party name)
+  cmake_parse_arguments(L "" "" "SOURCES;INCLUDES;DEFINES" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} SYSTEM PUBLIC ${L_INCLUDES})
+  target_compile_definitions(${name} PRIVATE ${L_DEFINES})
+  target_compile_options(${name} PRIVATE -O2 -w)
+  if(NORLA_SANITIZE)
+    # Generated parser tables are huge; instrumenting them costs minutes of build and
+    # finds nothing in our code.
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  endif()
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
