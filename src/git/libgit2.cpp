@@ -1,0 +1,31 @@
+#include "git/libgit2.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+namespace git {
+
+void ensure_libgit2()
+{
+    // Never shut down: handles may be released by static destructors after main.
+    static std::once_flag once;
+    std::call_once(once, [] { git_libgit2_init(); });
+}
+
+Error libgit2_error(int code)
+{
+    const git_error* error = git_error_last();
+    if (error && error->message && *error->message)
+        return Error(error->message);
+    return Error(fmt::format("libgit2 error {}", code));
+}
+
+Result<void> check(int code)
+{
+    if (code < 0)
+        return std::unexpected(libgit2_error(code));
+    return {};
+}
+
+} // namespace git

@@ -1,0 +1,162 @@
+#include "tests/support/git/scratch_repo.h"
+
+#include <git2.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace git_test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string make_temp_dir()
+{
+    fs::path base = fs::temp_directory_path() / "norla-test-XXXXXX";
+    std::string pattern = base.string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    // Canonical, so paths compare equal to what libgit2 and realpath report.
+    return fs::canonical(pattern).string();
+}
+
+} // namespace
+
+void isolate_git_environment()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static std::string home = make_temp_dir();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(home, ignored);
+        });
+        fs::create_directories(home + "/.config");
+        for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
+                 "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
+                 "GIT_NAMESPACE", "GIT_CEILING_DIRECTORIES", "GIT_EDITOR", "GIT_SEQUENCE_EDITOR"})
+            ::unsetenv(name);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::setenv("GIT_CONFIG_GLOBAL", (home + "/.gitconfig").c_str(), 1);
+        ::setenv("GIT_AUTHOR_NAME", std::string(kAuthorName).c_str(), 1);
+        ::setenv("GIT_AUTHOR_EMAIL", std::string(kAuthorEmail).c_str(), 1);
+        ::setenv("GIT_COMMITTER_NAME", std::string(kAuthorName).c_str(), 1);
+        ::setenv("GIT_COMMITTER_EMAIL", std::string(kAuthorEmail).c_str(), 1);
+        ::setenv("GIT_AUTHOR_DATE", "2024-01-01T12:00:00Z", 1);
+        ::setenv("GIT_COMMITTER_DATE", "2024-01-01T12:00:00Z", 1);
+        ::setenv("LC_ALL", "C", 1);
+
+        // libgit2 reads its search paths once; point them at the private home as well.
+        git_libgit2_init();
+        for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL,
+                 GIT_CONFIG_LEVEL_PROGRAMDATA})
+            git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, home.c_str());
+    });
+}
+
+TempDir::TempDir() : path_(make_temp_dir()) { }
+
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+
+TempDir::~TempDir()
+{
+    if (path_.empty())
+        return;
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string run_git_checked(std::string_view directory, const std::vector<std::string>& args)
+{
+    isolate_git_environment();
+    auto result = git::run_git(directory, args);
+    std::string command = "git";
+    for (const auto& arg : args)
+        command += " " + arg;
+    if (!result)
+        throw std::runtime_error(command + ": " + result.error().to_string());
+    if (!result->success())
+        throw std::runtime_error(command + " failed: " + result->stderr_bytes + result->stdout_bytes);
+    return result->stdout_bytes;
+}
+
+ScratchRepo::ScratchRepo(RepoKind kind)
+{
+    isolate_git_environment();
+    if (kind == RepoKind::Bare) {
+        run_git_checked(path(), {"init", "--quiet", "--bare", "-b", "main"});
+        return;
+    }
+    run_git_checked(path(), {"init", "--quiet", "-b", "main"});
+    // libgit2 takes the identity from configuration, not from the environment.
+    git({"config", "user.name", std::string(kAuthorName)});
+    git({"config", "user.email", std::string(kAuthorEmail)});
+}
+
+std::string ScratchRepo::file_path(std::string_view relative) const { return path() + "/" + std::string(relative); }
+
+void ScratchRepo::write(std::string_view relative, std::string_view content) const
+{
+    fs::path target = file_path(relative);
+    fs::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out)
+        throw std::runtime_error("write " + target.string());
+}
+
+std::string ScratchRepo::read(std::string_view relative) const
+{
+    std::ifstream in(file_path(relative), std::ios::binary);
+    if (!in)
+        throw std::runtime_error("read " + file_path(relative));
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool ScratchRepo::exists(std::string_view relative) const
+{
+    std::error_code ignored;
+    return fs::symlink_status(file_path(relative), ignored).type() != fs::file_type::not_found;
+}
+
+void ScratchRepo::remove(std::string_view relative) const { fs::remove_all(file_path(relative)); }
+
+std::string ScratchRepo::git(const std::vector<std::string>& args) const { return run_git_checked(path(), args); }
+
+git::CommandOutput ScratchRepo::git_result(const std::vector<std::string>& args) const
+{
+    isolate_git_environment();
+    auto result = git::run_git(path(), args);
+    if (!result)
+        throw std::runtime_error("run git: " + result.error().to_string());
+    return *result;
+}
+
+std::string ScratchRepo::commit_all(std::string_view message) const
+{
+    git({"add", "-A"});
+    git({"commit", "--quiet", "--allow-empty", "-m", std::string(message)});
+    std::string id = git({"rev-parse", "HEAD"});
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+
+ScratchRepo& ScratchRepo::add_bare_remote(std::string_view name)
+{
+    remote_ = std::make_unique<ScratchRepo>(RepoKind::Bare);
+    git({"remote", "add", std::string(name), remote_->path()});
+    return *remote_;
+}
+
+} // namespace git_test

@@ -1,0 +1,77 @@
+#pragma once
+
+// Scratch repositories for tests. Everything runs under an isolated environment set up
+// once per process: a private HOME, no system or global git configuration, a fixed
+// author and committer with a fixed date, so results never depend on the machine.
+// Failures throw std::runtime_error, which GoogleTest reports as a test failure.
+
+#include "git/git_program.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace git_test {
+
+// Points HOME, XDG_CONFIG_HOME and git's global/system configuration (for both the `git`
+// program and libgit2) at an empty private folder and sets the fixed identity. Called by
+// every fixture below; call it yourself before using libgit2 without a fixture.
+void isolate_git_environment();
+
+// The fixed identity of every commit the fixtures make.
+inline constexpr std::string_view kAuthorName = "Test Author";
+inline constexpr std::string_view kAuthorEmail = "author@example.com";
+
+// A fresh folder under the system temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    TempDir(TempDir&& other) noexcept;
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+enum class RepoKind { WorkTree, Bare };
+
+class ScratchRepo {
+public:
+    // `git init` with branch "main" in a new temporary folder.
+    explicit ScratchRepo(RepoKind kind = RepoKind::WorkTree);
+
+    const std::string& path() const { return dir_.path(); }
+    std::string file_path(std::string_view relative) const;
+
+    // Writes `content` to the relative path, creating folders.
+    void write(std::string_view relative, std::string_view content) const;
+    std::string read(std::string_view relative) const;
+    bool exists(std::string_view relative) const;
+    // Removes a file or a whole folder.
+    void remove(std::string_view relative) const;
+
+    // Runs git in the repository; throws unless it succeeds. Returns standard output.
+    std::string git(const std::vector<std::string>& args) const;
+    // Runs git in the repository and returns whatever happened.
+    git::CommandOutput git_result(const std::vector<std::string>& args) const;
+
+    // `git add -A` and `git commit`; returns the new commit's id.
+    std::string commit_all(std::string_view message) const;
+
+    // A bare repository in its own temporary folder, added as remote `name`.
+    ScratchRepo& add_bare_remote(std::string_view name = "origin");
+    const ScratchRepo* remote() const { return remote_.get(); }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<ScratchRepo> remote_;
+};
+
+// Runs git in `directory`; throws unless it succeeds. Returns standard output.
+std::string run_git_checked(std::string_view directory, const std::vector<std::string>& args);
+
+} // namespace git_test
