@@ -1,0 +1,35 @@
+#include "workspace/core/guarded.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using workspace::Guarded;
+
+TEST(Guarded, AccessReturnsResultAndChangesStick)
+{
+    Guarded<std::string> guarded("a");
+    EXPECT_TRUE(guarded.with_lock([](std::string& v) { v += "b"; }));
+    EXPECT_EQ(guarded.with_lock([](std::string& v) { return v; }), "ab");
+}
+
+TEST(Guarded, ThrowingAccessPoisonsEveryLaterAccess)
+{
+    Guarded<int> guarded(1);
+    EXPECT_THROW(guarded.with_lock([](int& v) {
+        v = 99;
+        throw std::runtime_error("left half-done");
+    }),
+        std::runtime_error);
+
+    EXPECT_TRUE(guarded.is_poisoned());
+    EXPECT_EQ(guarded.with_lock([](int& v) { return v; }), std::nullopt);
+    bool ran = false;
+    EXPECT_FALSE(guarded.with_lock([&](int&) { ran = true; }));
+    EXPECT_FALSE(ran);
+}
+
+} // namespace
