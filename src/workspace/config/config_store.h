@@ -1,0 +1,72 @@
+#pragma once
+
+// The configuration database: settings, shortcut overrides, recent repositories, pinned
+// repositories and saved pull-request lists in one SQLite file (see config_paths.h).
+//
+// Every operation opens the file, brings the schema up to date, does its work and closes
+// it again; nothing is cached. No operation fails towards its caller: a failure prints
+// one line starting "Failed to " on standard error and the operation returns its default
+// or does nothing. Call from the UI thread.
+
+#include "workspace/config/app_settings.h"
+#include "workspace/config/stored_pull_request_tab.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workspace::config {
+
+// Stand-in until the shortcut table exists: overrides are keyed by the shortcut's storage
+// key; `ShortcutOverrideFilter` tells whether a stored row names a known shortcut with a
+// keystroke that parses.
+using ShortcutOverrides = std::map<std::string, std::string>;
+using ShortcutOverrideFilter = std::function<bool(std::string_view storage_key, std::string_view keystroke)>;
+
+struct RecentRepository {
+    std::string path;
+
+    bool operator==(const RecentRepository&) const = default;
+};
+
+class ConfigStore {
+public:
+    // The stored settings; the defaults when the row cannot be read.
+    static AppSettings load_app_settings();
+    static void persist_app_settings(const AppSettings& settings);
+
+    // Rows that `keep` accepts, keystrokes exactly as stored, ordered by storage key.
+    // Rejected rows stay in the table.
+    static ShortcutOverrides load_shortcut_overrides(const ShortcutOverrideFilter& keep);
+    static void persist_shortcut_override(std::string_view storage_key, std::string_view keystroke);
+    static void clear_shortcut_override(std::string_view storage_key);
+
+    // Most recently opened first; the list is neither limited nor pruned.
+    static std::vector<RecentRepository> load_recent_repositories();
+    // Moves `path` to the front. A path that is not valid UTF-8 is not stored (and says so),
+    // since a lossy copy would name another folder.
+    static void persist_recent_repository(const std::filesystem::path& path);
+
+    // Full names ("owner/repo"), earliest pinned first.
+    static std::vector<std::string> load_pinned_repos();
+    // Pinning again keeps the first pin time.
+    static void pin_repo(std::string_view full_name);
+    static void unpin_repo(std::string_view full_name);
+
+    // The saved lists in stored order, trimmed, without lists whose id or name is empty.
+    // With no usable row, `seed` is stored and the stored result returned; when the file
+    // cannot be opened or the table not read, `seed` is returned without touching the table.
+    static std::vector<StoredPullRequestTab> load_or_seed_github_home_pull_request_tabs(
+        const std::vector<StoredPullRequestTab>& seed);
+    // Replaces every saved list in one transaction: on any failure the earlier lists stay.
+    static void persist_github_home_pull_request_tabs(const std::vector<StoredPullRequestTab>& tabs);
+
+    // Seconds since the epoch stamped on writes; replaceable so tests can order writes.
+    static void set_clock_for_testing(std::function<int64_t()> clock);
+};
+
+} // namespace workspace::config
