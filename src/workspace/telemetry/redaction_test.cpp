@@ -1,0 +1,86 @@
+#include "workspace/telemetry/redaction.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace workspace::sentry_context;
+using platform::sentry::Event;
+using platform::sentry::Request;
+
+TEST(Redaction, ExtrasAndBreadcrumbDataBySensitiveKeyAtAnyDepth)
+{
+    struct Case {
+        std::string key;
+        bool redacted;
+    };
+    const Case cases[] = {
+        { "token", true },
+        { "githubToken", true },
+        { "token_count", true }, // merely counts tokens: still redacted
+        { " ClientSecret ", true },
+        { "PASSWORD", true },
+        { "authorizationHeader", true },
+        { "pass", false },
+        { "auth", false },
+        { "operation", false },
+    };
+    for (const auto& c : cases) {
+        Event event;
+        event.extra[c.key] = nlohmann::json { { "nested", 1 } };
+        event.breadcrumbs.push_back({ .data = { { c.key, 42 } } });
+        auto out = redact_sensitive_event_data(event);
+        ASSERT_TRUE(out);
+        nlohmann::json expected_extra = c.redacted ? nlohmann::json(kRedacted) : nlohmann::json { { "nested", 1 } };
+        nlohmann::json expected_crumb = c.redacted ? nlohmann::json(kRedacted) : nlohmann::json(42);
+        EXPECT_EQ(out->extra.at(c.key), expected_extra) << c.key;
+        EXPECT_EQ(out->breadcrumbs[0].data.at(c.key), expected_crumb) << c.key;
+    }
+
+    Event nested;
+    nested.extra["response"] = { { "headers", { { "X-Auth-Token", "abc" }, { "etag", "1" } } }, { "list", { { { "password", "p" } } } } };
+    auto out = redact_sensitive_event_data(nested);
+    EXPECT_EQ(out->extra["response"]["headers"]["X-Auth-Token"], kRedacted);
+    EXPECT_EQ(out->extra["response"]["headers"]["etag"], "1");
+    EXPECT_EQ(out->extra["response"]["list"][0]["password"], kRedacted);
+}
+
+TEST(Redaction, RequestHeadersQueryCookiesBodyAndUrl)
+{
+    Request request;
+    request.url = "https://me:pw@api.example.test/v1/items?access=abc#frag";
+    request.query_string = "page=2";
+    request.cookies = "theme=dark";
+    request.headers = {
+        { " Authorization ", "Bearer x" },
+        { "COOKIE", "a=b" },
+        { "x-api-key", "k" },
+        { "Proxy-Authorization", "kept" },
+        { "Accept", "application/json" },
+    };
+    request.body = "{\"Secret\":1}";
+    Event event;
+    event.request = request;
+
+    auto out = redact_sensitive_event_data(event);
+    const Request& r = *out->request;
+    EXPECT_EQ(r.url, "https://[REDACTED]@api.example.test/v1/items");
+    EXPECT_EQ(r.query_string, kRedacted);
+    EXPECT_EQ(r.cookies, kRedacted);
+    EXPECT_EQ(r.headers[0].second, kRedacted);
+    EXPECT_EQ(r.headers[0].first, " Authorization "); // names are never changed
+    EXPECT_EQ(r.headers[1].second, kRedacted);
+    EXPECT_EQ(r.headers[2].second, kRedacted);
+    EXPECT_EQ(r.headers[3].second, "kept");
+    EXPECT_EQ(r.headers[4].second, "application/json");
+    EXPECT_EQ(r.body, kRedacted);
+
+    Event harmless;
+    harmless.request = Request { .url = "https://h/p", .body = "nothing to hide" };
+    harmless.message = "token in a message is sent as is";
+    EXPECT_EQ(redact_sensitive_event_data(harmless), harmless);
+    Event empty;
+    EXPECT_EQ(redact_sensitive_event_data(empty), empty);
+}
+
+} // namespace
