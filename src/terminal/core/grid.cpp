@@ -1,0 +1,160 @@
+#include "terminal/core/grid.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace terminal::core {
+
+namespace {
+
+const Cell kBlank{};
+
+// History rows keep no trailing default blanks: most lines are short.
+void trim_trailing_blanks(Row& row)
+{
+    while (!row.empty() && row.back().is_default_blank())
+        row.pop_back();
+}
+
+void fit_columns(Row& row, int columns)
+{
+    if (int(row.size()) > columns && columns > 0 && has_flag(row[std::size_t(columns - 1)].flags, CellFlag::WideChar))
+        row[std::size_t(columns - 1)] = Cell{};
+    row.resize(std::size_t(columns));
+}
+
+} // namespace
+
+Grid::Grid(int columns, int rows, std::size_t history_limit)
+    : columns_(columns)
+    , rows_(rows)
+    , history_limit_(history_limit)
+    , rows_data_(std::size_t(rows), Row(std::size_t(columns)))
+    , alternate_rows_(std::size_t(rows), Row(std::size_t(columns)))
+{
+}
+
+int Grid::history_size() const
+{
+    return alternate_ ? 0 : int(history_.size());
+}
+
+void Grid::scroll_display(int delta)
+{
+    const long long target = (long long)display_offset_ + delta;
+    display_offset_ = int(std::clamp<long long>(target, 0, history_size()));
+}
+
+const Cell& Grid::cell(int line, int column) const
+{
+    const Row* row = nullptr;
+    if (line >= 0 && line < rows_)
+        row = &active()[std::size_t(line)];
+    else if (line < 0 && -line <= history_size())
+        row = &history_[history_.size() - std::size_t(-line)];
+    if (!row || column < 0 || std::size_t(column) >= row->size())
+        return kBlank;
+    return (*row)[std::size_t(column)];
+}
+
+void Grid::push_history(Row row)
+{
+    trim_trailing_blanks(row);
+    history_.push_back(std::move(row));
+    if (history_.size() > history_limit_)
+        history_.pop_front();
+    else if (display_offset_ > 0)
+        ++display_offset_;  // keep the lines the user scrolled back to in view
+}
+
+void Grid::scroll_up(int top, int bottom, int count, const Cell& blank)
+{
+    auto& rows = active();
+    count = std::min(count, bottom - top);
+    if (count <= 0)
+        return;
+    const bool to_history = top == 0 && !alternate_;
+    for (int i = 0; i < count; ++i) {
+        auto& row = rows[std::size_t(top + i)];
+        if (to_history)
+            push_history(std::move(row));
+        row = blank_row(blank);
+    }
+    std::rotate(rows.begin() + top, rows.begin() + top + count, rows.begin() + bottom);
+}
+
+void Grid::scroll_down(int top, int bottom, int count, const Cell& blank)
+{
+    auto& rows = active();
+    count = std::min(count, bottom - top);
+    if (count <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        rows[std::size_t(bottom - 1 - i)] = blank_row(blank);
+    std::rotate(rows.begin() + top, rows.begin() + bottom - count, rows.begin() + bottom);
+}
+
+void Grid::set_alternate_screen(bool on, const Cell& blank)
+{
+    if (on == alternate_)
+        return;
+    alternate_ = on;
+    display_offset_ = 0;
+    if (on) {
+        for (auto& row : alternate_rows_)
+            row = blank_row(blank);
+    }
+}
+
+int Grid::fit_rows(std::vector<Row>& rows, int new_rows, int cursor_row, bool with_history)
+{
+    int moved = 0;
+    const int old_rows = int(rows.size());
+    if (new_rows < old_rows) {
+        // Drop rows below the cursor first; then the top rows leave for the history.
+        const int below_cursor = std::max(0, old_rows - 1 - cursor_row);
+        const int from_bottom = std::min(below_cursor, old_rows - new_rows);
+        rows.resize(std::size_t(old_rows - from_bottom));
+        const int from_top = int(rows.size()) - new_rows;
+        for (int i = 0; i < from_top; ++i) {
+            if (with_history)
+                push_history(std::move(rows[std::size_t(i)]));
+        }
+        rows.erase(rows.begin(), rows.begin() + from_top);
+        moved = -from_top;
+    } else if (new_rows > old_rows) {
+        int from_history = with_history ? std::min<int>(new_rows - old_rows, int(history_.size())) : 0;
+        for (int i = 0; i < from_history; ++i) {
+            Row row = std::move(history_.back());
+            history_.pop_back();
+            fit_columns(row, columns_);
+            rows.insert(rows.begin(), std::move(row));
+        }
+        rows.resize(std::size_t(new_rows), blank_row(kBlank));
+        moved = from_history;
+    }
+    return moved;
+}
+
+int Grid::resize(int columns, int rows, int cursor_row)
+{
+    assert(columns >= 0 && rows >= 0);
+    columns_ = columns;
+    for (auto* screen : {&rows_data_, &alternate_rows_}) {
+        for (auto& row : *screen)
+            fit_columns(row, columns);
+    }
+    int moved = 0;
+    if (alternate_) {
+        moved = fit_rows(alternate_rows_, rows, cursor_row, false);
+        fit_rows(rows_data_, rows, int(rows_data_.size()) - 1, true);
+    } else {
+        moved = fit_rows(rows_data_, rows, cursor_row, true);
+        fit_rows(alternate_rows_, rows, int(alternate_rows_.size()) - 1, false);
+    }
+    rows_ = rows;
+    display_offset_ = std::clamp(display_offset_, 0, history_size());
+    return moved;
+}
+
+} // namespace terminal::core

@@ -1,0 +1,72 @@
+#pragma once
+
+// The cells of the terminal: the live screen, the alternate screen and the history of
+// lines that scrolled off the top of the live screen.
+//
+// Lines are numbered from the top of the live screen: 0 … rows − 1 are on screen, −1 is
+// the newest history line. While the alternate screen is shown there is no history.
+
+#include "terminal/core/cell.h"
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace terminal::core {
+
+using Row = std::vector<Cell>;
+
+class Grid {
+public:
+    Grid(int columns, int rows, std::size_t history_limit);
+
+    int columns() const { return columns_; }
+    int screen_lines() const { return rows_; }
+    // History lines reachable now (0 while the alternate screen is shown).
+    int history_size() const;
+    // Lines scrolled back into history; 0 = the live screen.
+    int display_offset() const { return display_offset_; }
+
+    // Moves the display offset by `delta` (positive = back into history), clamped.
+    void scroll_display(int delta);
+
+    // The cell at a line (−history_size() … rows − 1) and column; cells a stored line does
+    // not reach read as blank.
+    const Cell& cell(int line, int column) const;
+    // A screen row of the shown screen, `columns()` cells long.
+    Row& screen_row(int row) { return active()[std::size_t(row)]; }
+
+    // Rows top … bottom − 1 move up by `count`; blank rows fill in at the bottom. Rows
+    // leaving the top of the live screen enter the history.
+    void scroll_up(int top, int bottom, int count, const Cell& blank);
+    // Rows top … bottom − 1 move down by `count`; blank rows fill in at the top.
+    void scroll_down(int top, int bottom, int count, const Cell& blank);
+
+    // Shows the alternate screen (cleared) or the live screen again.
+    void set_alternate_screen(bool on, const Cell& blank);
+    bool alternate_screen() const { return alternate_; }
+
+    // Changes the size. Shrinking keeps the cursor's row on screen by moving top rows into
+    // the history; growing brings history rows back. Returns how many rows the cursor
+    // moved down (negative = up).
+    int resize(int columns, int rows, int cursor_row);
+
+private:
+    std::vector<Row>& active() { return alternate_ ? alternate_rows_ : rows_data_; }
+    const std::vector<Row>& active() const { return alternate_ ? alternate_rows_ : rows_data_; }
+    Row blank_row(const Cell& blank) const { return Row(std::size_t(columns_), blank); }
+    void push_history(Row row);
+    // Fits one screen to `new_rows`; `with_history` lets rows move to and from the history.
+    int fit_rows(std::vector<Row>& rows, int new_rows, int cursor_row, bool with_history);
+
+    int columns_;
+    int rows_;
+    std::size_t history_limit_;
+    int display_offset_ = 0;
+    bool alternate_ = false;
+    std::vector<Row> rows_data_;
+    std::vector<Row> alternate_rows_;
+    std::deque<Row> history_;  // oldest first
+};
+
+} // namespace terminal::core

@@ -1,0 +1,20 @@
+#pragma once
+
+// Values carried by OSC strings.
+
+#include "terminal/core/color.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terminal::core {
+
+// An X11 colour specification: "rgb:R/G/B" with 1–4 hex digits per channel, or "#RGB",
+// "#RRGGBB", "#RRRGGGBBB", "#RRRRGGGGBBBB". Anything else (a "?" query too) is absent.
+std::optional<Rgb> parse_color_spec(std::string_view spec);
+
+// Standard Base64 with optional padding; absent on any other character.
+std::optional<std::string> decode_base64(std::string_view text);
+
+} // namespace terminal::core

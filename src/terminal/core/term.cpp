@@ -1,0 +1,734 @@
+#include "terminal/core/term.h"
+
+#include "terminal/core/osc.h"
+#include "terminal/core/utf8.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include <fmt/format.h>
+
+namespace terminal::core {
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// A decimal parameter; empty reads as 0, anything else unparsable as absent.
+std::optional<int> number(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The parser reports the 16 ANSI colours as palette indexes; they are kept as named colours
+// so that a program's palette overrides reach text coloured either way.
+CellColor indexed_color(int index)
+{
+    if (index < 16)
+        return NamedColor(index);
+    return IndexedColor{std::uint8_t(index)};
+}
+
+CellColor from_vterm_color(const VTermColor& color, NamedColor fallback)
+{
+    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return fallback;
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return indexed_color(color.indexed.idx);
+    return Rgb{color.rgb.red, color.rgb.green, color.rgb.blue};
+}
+
+void set_flag(CellFlags& flags, CellFlag flag, bool on)
+{
+    if (on)
+        flags |= std::uint16_t(flag);
+    else
+        flags &= std::uint16_t(~std::uint16_t(flag));
+}
+
+constexpr CellFlags kUnderlineFlags = std::uint16_t(CellFlag::Underline) | std::uint16_t(CellFlag::DoubleUnderline)
+    | std::uint16_t(CellFlag::Undercurl) | std::uint16_t(CellFlag::DottedUnderline)
+    | std::uint16_t(CellFlag::DashedUnderline);
+
+bool is_word_separator(char32_t c)
+{
+    static constexpr std::u32string_view kSeparators = U",│`|:\"' ()[]{}<>\t";
+    return kSeparators.find(c) != std::u32string_view::npos;
+}
+
+// The colour of an extended SGR colour (38/48/58): `fields` start after the 38/48/58.
+// Returns the colour and how many of the following `;` fields it used.
+std::pair<std::optional<CellColor>, std::size_t> extended_color(const std::vector<std::string_view>& fields)
+{
+    if (fields.empty())
+        return {std::nullopt, 0};
+    const auto kind = number(fields[0]);
+    if (kind == 5 && fields.size() >= 2) {
+        const auto index = number(fields[1]);
+        if (index && *index >= 0 && *index <= 255)
+            return {indexed_color(*index), 2};
+        return {std::nullopt, 2};
+    }
+    if (kind == 2 && fields.size() >= 4) {
+        const auto r = number(fields[1]);
+        const auto g = number(fields[2]);
+        const auto b = number(fields[3]);
+        if (r && g && b)
+            return {Rgb{std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b)}, 4};
+        return {std::nullopt, 4};
+    }
+    return {std::nullopt, 1};
+}
+
+} // namespace
+
+// Bridges libvterm's C callbacks and the scanner to the terminal.
+class Term::Callbacks : public EscapeScanner::Handler {
+public:
+    explicit Callbacks(Term& term) : term_(term) {}
+
+    void forward(std::string_view bytes) override { vterm_input_write(term_.vt_.get(), bytes.data(), bytes.size()); }
+    void osc(std::string_view payload) override { term_.handle_osc(payload); }
+    void csi(std::string_view body, char final) override { term_.handle_csi(body, final); }
+    void full_reset() override { term_.handle_full_reset(); }
+
+    static const VTermStateCallbacks kStateCallbacks;
+
+private:
+    static Term& of(void* user) { return *static_cast<Term*>(user); }
+
+    static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
+    {
+        of(user).put_glyph(info->chars[0], info->width, pos.row, pos.col);
+        return 1;
+    }
+
+    static int movecursor(VTermPos pos, VTermPos, int visible, void* user)
+    {
+        auto& term = of(user);
+        term.cursor_visible_ = visible != 0;
+        if (const auto& candidate = term.wrap_candidate_) {
+            const int phantom_column = std::min(candidate->end_column, term.columns() - 1);
+            if (pos.row != candidate->line || pos.col != phantom_column)
+                term.wrap_candidate_.reset();
+        }
+        return 1;
+    }
+
+    static int scrollrect(VTermRect rect, int downward, int rightward, void* user)
+    {
+        auto& term = of(user);
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != term.columns())
+            return 0;  // the parser falls back to moverect and erase
+        const Cell blank = term.blank_cell();
+        if (downward > 0)
+            term.grid_.scroll_up(rect.start_row, rect.end_row, downward, blank);
+        else
+            term.grid_.scroll_down(rect.start_row, rect.end_row, -downward, blank);
+        if (auto& candidate = term.wrap_candidate_) {
+            if (candidate->line >= rect.start_row && candidate->line < rect.end_row)
+                candidate->line -= downward;
+            if (rect.start_row > 0 && candidate->line < rect.start_row)
+                candidate.reset();
+        }
+        return 1;
+    }
+
+    static int moverect(VTermRect dest, VTermRect src, void* user)
+    {
+        auto& grid = of(user).grid_;
+        std::vector<Cell> copy;
+        for (int row = src.start_row; row < src.end_row; ++row) {
+            auto& cells = grid.screen_row(row);
+            copy.insert(copy.end(), cells.begin() + src.start_col, cells.begin() + src.end_col);
+        }
+        const int width = src.end_col - src.start_col;
+        for (int row = dest.start_row; row < dest.end_row; ++row) {
+            auto& cells = grid.screen_row(row);
+            const auto from = copy.begin() + (row - dest.start_row) * width;
+            std::move(from, from + width, cells.begin() + dest.start_col);
+        }
+        return 1;
+    }
+
+    static int erase(VTermRect rect, int, void* user)
+    {
+        auto& term = of(user);
+        const Cell blank = term.blank_cell();
+        for (int row = rect.start_row; row < rect.end_row; ++row) {
+            auto& cells = term.grid_.screen_row(row);
+            std::fill(cells.begin() + rect.start_col, cells.begin() + rect.end_col, blank);
+        }
+        return 1;
+    }
+
+    static int initpen(void* user)
+    {
+        auto& pen = of(user).pen_;
+        pen.foreground = NamedColor::Foreground;
+        pen.background = NamedColor::Background;
+        pen.flags = 0;
+        return 1;
+    }
+
+    static int setpenattr(VTermAttr attr, VTermValue* value, void* user)
+    {
+        auto& pen = of(user).pen_;
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            set_flag(pen.flags, CellFlag::Bold, value->boolean);
+            break;
+        case VTERM_ATTR_ITALIC:
+            set_flag(pen.flags, CellFlag::Italic, value->boolean);
+            break;
+        case VTERM_ATTR_REVERSE:
+            set_flag(pen.flags, CellFlag::Inverse, value->boolean);
+            break;
+        case VTERM_ATTR_STRIKE:
+            set_flag(pen.flags, CellFlag::Strikeout, value->boolean);
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            pen.flags &= std::uint16_t(~kUnderlineFlags);
+            if (value->number == VTERM_UNDERLINE_SINGLE)
+                set_flag(pen.flags, CellFlag::Underline, true);
+            else if (value->number == VTERM_UNDERLINE_DOUBLE)
+                set_flag(pen.flags, CellFlag::DoubleUnderline, true);
+            else if (value->number == VTERM_UNDERLINE_CURLY)
+                set_flag(pen.flags, CellFlag::Undercurl, true);
+            break;
+        case VTERM_ATTR_FOREGROUND:
+            pen.foreground = from_vterm_color(value->color, NamedColor::Foreground);
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            pen.background = from_vterm_color(value->color, NamedColor::Background);
+            break;
+        default:
+            break;
+        }
+        return 1;
+    }
+
+    static int settermprop(VTermProp prop, VTermValue* value, void* user)
+    {
+        auto& term = of(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE:
+            term.cursor_visible_ = value->boolean != 0;
+            break;
+        case VTERM_PROP_CURSORSHAPE:
+            term.cursor_shape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::Underline
+                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                 ? CursorShape::Beam
+                                                                                   : CursorShape::Block;
+            break;
+        case VTERM_PROP_ALTSCREEN:
+            term.grid_.set_alternate_screen(value->boolean != 0, term.blank_cell());
+            term.mode_ = value->boolean ? term.mode_ | TermMode::AltScreen
+                                        : without(term.mode_, TermMode::AltScreen);
+            term.wrap_candidate_.reset();
+            break;
+        default:
+            break;
+        }
+        return 1;
+    }
+
+    static int resize(int rows, int cols, VTermPos* delta, void* user)
+    {
+        auto& term = of(user);
+        VTermPos cursor;
+        vterm_state_get_cursorpos(term.state_, &cursor);
+        delta->row = term.grid_.resize(cols, rows, cursor.row);
+        term.wrap_candidate_.reset();
+        return 1;
+    }
+
+    static void output(const char* bytes, std::size_t length, void* user)
+    {
+        of(user).sink_(PtyWriteEvent{std::string(bytes, length)});
+    }
+
+    friend class Term;
+    Term& term_;
+};
+
+const VTermStateCallbacks Term::Callbacks::kStateCallbacks = {
+    .putglyph = &Callbacks::putglyph,
+    .movecursor = &Callbacks::movecursor,
+    .scrollrect = &Callbacks::scrollrect,
+    .moverect = &Callbacks::moverect,
+    .erase = &Callbacks::erase,
+    .initpen = &Callbacks::initpen,
+    .setpenattr = &Callbacks::setpenattr,
+    .settermprop = &Callbacks::settermprop,
+    .bell = nullptr,
+    .resize = &Callbacks::resize,
+    .setlineinfo = nullptr,
+};
+
+void Term::VTermDeleter::operator()(VTerm* vt) const
+{
+    vterm_free(vt);
+}
+
+Term::Term(const Config& config, int columns, int rows, EventSink sink)
+    : sink_(std::move(sink))
+    , grid_(columns, rows, config.scrollback_lines)
+    , vt_(vterm_new(std::max(rows, 1), std::max(columns, 1)))
+    , callbacks_(std::make_unique<Callbacks>(*this))
+{
+    vterm_set_utf8(vt_.get(), 1);
+    vterm_output_set_callback(vt_.get(), &Callbacks::output, this);
+    state_ = vterm_obtain_state(vt_.get());
+    vterm_state_set_callbacks(state_, &Callbacks::kStateCallbacks, this);
+    vterm_state_reset(state_, 1);
+}
+
+Term::~Term() = default;
+
+void Term::feed(std::string_view bytes)
+{
+    scanner_.feed(bytes, *callbacks_);
+}
+
+void Term::resize(int columns, int rows)
+{
+    columns = std::max(columns, 1);
+    rows = std::max(rows, 1);
+    if (columns == grid_.columns() && rows == grid_.screen_lines())
+        return;
+    vterm_set_size(vt_.get(), rows, columns);
+}
+
+RenderCursor Term::cursor() const
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(state_, &position);
+    return {GridPoint{position.row, position.col}, cursor_visible_ ? cursor_shape_ : CursorShape::Hidden};
+}
+
+Cell Term::blank_cell() const
+{
+    Cell cell;
+    cell.background = pen_.background;
+    return cell;
+}
+
+void Term::clear_wide_neighbours(Row& row, int column, int width)
+{
+    const int columns = int(row.size());
+    if (has_flag(row[std::size_t(column)].flags, CellFlag::WideCharSpacer) && column > 0)
+        row[std::size_t(column - 1)] = Cell{};
+    const int last = column + width - 1;
+    if (last < columns && has_flag(row[std::size_t(last)].flags, CellFlag::WideChar) && last + 1 < columns)
+        row[std::size_t(last + 1)] = Cell{};
+}
+
+void Term::mark_wrap(int row, int column, int width)
+{
+    const auto candidate = wrap_candidate_;
+    wrap_candidate_.reset();
+    if (column != 0 || !candidate || candidate->line != row - 1)
+        return;
+    const int last = columns() - 1;
+    Row* previous = candidate->line >= 0 ? &grid_.screen_row(candidate->line) : nullptr;
+    if (!previous)
+        return;  // already in the history
+    if (candidate->end_column > last) {
+        set_flag((*previous)[std::size_t(last)].flags, CellFlag::WrapLine, true);
+    } else if (candidate->end_column == last && width == 2) {
+        Cell spacer = blank_cell();
+        spacer.flags = std::uint16_t(CellFlag::LeadingWideCharSpacer) | std::uint16_t(CellFlag::WrapLine);
+        (*previous)[std::size_t(last)] = spacer;
+    }
+}
+
+void Term::put_glyph(char32_t character, int width, int row, int column)
+{
+    if (row < 0 || row >= screen_lines() || column < 0 || column >= columns())
+        return;
+    mark_wrap(row, column, width);
+    auto& cells = grid_.screen_row(row);
+    clear_wide_neighbours(cells, column, width);
+    Cell& cell = cells[std::size_t(column)];
+    cell.character = character == 0 ? U' ' : character;
+    cell.foreground = pen_.foreground;
+    cell.background = pen_.background;
+    cell.flags = pen_.flags | pen_.extra_flags;
+    cell.extra = pen_.extra;
+    if (width == 2) {
+        set_flag(cell.flags, CellFlag::WideChar, true);
+        if (column + 1 < columns()) {
+            Cell& spacer = cells[std::size_t(column + 1)];
+            spacer = cell;
+            spacer.character = U' ';
+            spacer.flags = std::uint16_t(CellFlag::WideCharSpacer);
+        }
+    }
+    wrap_candidate_ = WrapCandidate{row, column + width};
+}
+
+void Term::update_extra()
+{
+    if (!pen_.hyperlink && !pen_.underline_color) {
+        pen_.extra.reset();
+        return;
+    }
+    pen_.extra = std::make_shared<const CellExtra>(CellExtra{pen_.hyperlink, pen_.underline_color});
+}
+
+void Term::handle_osc(std::string_view payload)
+{
+    const auto separator = payload.find(';');
+    const auto code = number(payload.substr(0, separator));
+    const std::string_view rest = separator == std::string_view::npos ? std::string_view{} : payload.substr(separator + 1);
+    if (!code)
+        return;
+    switch (*code) {
+    case 0:
+    case 2:
+        if (rest.empty())
+            sink_(ResetTitleEvent{});
+        else
+            sink_(TitleEvent{std::string(rest)});
+        break;
+    case 4:
+        set_colors(rest);
+        break;
+    case 8:
+        set_hyperlink(rest);
+        break;
+    case 10:
+    case 11:
+    case 12:
+    {
+        // "10;fg;bg" sets the following slots too.
+        std::size_t slot = std::size_t(256 + *code - 10);
+        for (const auto spec : split(rest, ';')) {
+            if (slot > std::size_t(NamedColor::Cursor))
+                break;
+            if (auto rgb = parse_color_spec(spec))
+                colors_[slot] = rgb;
+            ++slot;
+        }
+    }
+        break;
+    case 52:
+        store_clipboard(rest);
+        break;
+    case 104:
+        reset_colors(rest, 0);
+        break;
+    case 110:
+    case 111:
+    case 112:
+        colors_[std::size_t(256 + *code - 110)].reset();
+        break;
+    default:
+        break;
+    }
+}
+
+void Term::set_colors(std::string_view parameters)
+{
+    const auto fields = split(parameters, ';');
+    for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+        const auto index = number(fields[i]);
+        if (!index || *index < 0 || *index > 255)
+            continue;
+        // Colour queries ("?") get no answer.
+        if (auto rgb = parse_color_spec(fields[i + 1]))
+            colors_[std::size_t(*index)] = rgb;
+    }
+}
+
+void Term::reset_colors(std::string_view parameters, std::size_t first_slot)
+{
+    if (parameters.empty()) {
+        std::fill(colors_.begin() + std::ptrdiff_t(first_slot), colors_.begin() + 256, std::nullopt);
+        return;
+    }
+    for (const auto field : split(parameters, ';')) {
+        if (const auto index = number(field); index && *index >= 0 && *index <= 255)
+            colors_[std::size_t(*index)].reset();
+    }
+}
+
+void Term::store_clipboard(std::string_view parameters)
+{
+    const auto separator = parameters.find(';');
+    if (separator == std::string_view::npos)
+        return;
+    const auto targets = parameters.substr(0, separator);
+    const auto data = parameters.substr(separator + 1);
+    // Programs may write the clipboard but never read it: a query ("?") is refused
+    // without an answer, so output of a program cannot exfiltrate what the user copied.
+    if (data == "?" || data.empty())
+        return;
+    auto text = decode_base64(data);
+    if (!text)
+        return;
+    const bool selection = !targets.empty() && (targets.front() == 'p' || targets.front() == 's');
+    sink_(ClipboardStoreEvent{selection ? ClipboardKind::Selection : ClipboardKind::Clipboard, std::move(*text)});
+}
+
+void Term::set_hyperlink(std::string_view parameters)
+{
+    const auto separator = parameters.find(';');
+    const auto uri = separator == std::string_view::npos ? std::string_view{} : parameters.substr(separator + 1);
+    if (uri.empty())
+        pen_.hyperlink.reset();
+    else if (!pen_.hyperlink || *pen_.hyperlink != uri)
+        pen_.hyperlink = std::make_shared<const std::string>(uri);
+    update_extra();
+}
+
+void Term::handle_csi(std::string_view body, char final)
+{
+    if ((final == 'h' || final == 'l') && body.starts_with('?')) {
+        set_private_modes(body.substr(1), final == 'h');
+    } else if (final == 'm' && (body.empty() || body.find_first_of("<=>?") != 0)) {
+        apply_sgr_extras(body);
+    } else if (final == 't' && body == "14") {
+        sink_(TextAreaSizeRequestEvent{[](WindowSize size) {
+            return fmt::format("\x1b[4;{};{}t", int(size.num_lines) * size.cell_height,
+                int(size.num_cols) * size.cell_width);
+        }});
+    } else if (final == 'p' && body == "!") {
+        // Soft reset: cursor keys go back to normal mode, the pen to its defaults.
+        mode_ = without(mode_, TermMode::AppCursor);
+        apply_sgr_extras("");
+    }
+}
+
+void Term::set_private_modes(std::string_view parameters, bool on)
+{
+    for (const auto field : split(parameters, ';')) {
+        const auto mode_number = number(field);
+        if (!mode_number)
+            continue;
+        TermMode flag = TermMode::None;
+        switch (*mode_number) {
+        case 1:
+            flag = TermMode::AppCursor;
+            break;
+        case 1000:
+            flag = TermMode::MouseReportClick;
+            break;
+        case 1002:
+            flag = TermMode::MouseDrag;
+            break;
+        case 1003:
+            flag = TermMode::MouseMotion;
+            break;
+        case 1005:
+            flag = TermMode::Utf8Mouse;
+            break;
+        case 1006:
+            flag = TermMode::SgrMouse;
+            break;
+        case 1007:
+            flag = TermMode::AlternateScroll;
+            break;
+        case 2004:
+            flag = TermMode::BracketedPaste;
+            break;
+        default:
+            continue;
+        }
+        // The three mouse reporting modes exclude each other.
+        if (on && has_any(flag, TermMode::MouseMode))
+            mode_ = without(mode_, TermMode::MouseMode);
+        mode_ = on ? mode_ | flag : without(mode_, flag);
+    }
+}
+
+void Term::apply_sgr_extras(std::string_view parameters)
+{
+    const auto fields = split(parameters, ';');
+    const auto had_underline_color = pen_.underline_color;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto sub = split(fields[i], ':');
+        const auto code = number(sub[0]);
+        if (!code)
+            continue;
+        switch (*code) {
+        case 0:
+            pen_.extra_flags = 0;
+            pen_.underline_color.reset();
+            break;
+        case 2:
+            set_flag(pen_.extra_flags, CellFlag::Dim, true);
+            break;
+        case 8:
+            set_flag(pen_.extra_flags, CellFlag::Hidden, true);
+            break;
+        case 22:
+            set_flag(pen_.extra_flags, CellFlag::Dim, false);
+            break;
+        case 28:
+            set_flag(pen_.extra_flags, CellFlag::Hidden, false);
+            break;
+        case 59:
+            pen_.underline_color.reset();
+            break;
+        case 38:
+        case 48:
+        case 58: {
+            std::optional<CellColor> color;
+            if (sub.size() > 1) {
+                // Colon form: 58:5:n, 58:2:r:g:b or 58:2:colourspace:r:g:b.
+                std::vector<std::string_view> args(sub.begin() + 1, sub.end());
+                if (args.size() == 5 && number(args[0]) == 2)
+                    args.erase(args.begin() + 1);
+                color = extended_color(args).first;
+            } else {
+                const std::vector<std::string_view> rest(fields.begin() + std::ptrdiff_t(i) + 1, fields.end());
+                auto [parsed, used] = extended_color(rest);
+                color = parsed;
+                i += used;
+            }
+            if (*code == 58)
+                pen_.underline_color = color;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (pen_.underline_color != had_underline_color)
+        update_extra();
+}
+
+void Term::handle_full_reset()
+{
+    mode_ = TermMode::Default;
+    grid_.set_alternate_screen(false, Cell{});
+    pen_.extra_flags = 0;
+    pen_.underline_color.reset();
+    pen_.hyperlink.reset();
+    update_extra();
+    colors_ = {};
+    cursor_visible_ = true;
+    cursor_shape_ = CursorShape::Block;
+    wrap_candidate_.reset();
+    sink_(ResetTitleEvent{});
+}
+
+bool Term::wraps(int line) const
+{
+    return has_flag(grid_.cell(line, columns() - 1).flags, CellFlag::WrapLine);
+}
+
+std::string Term::text_between(GridPoint a, GridPoint b) const
+{
+    if (b < a)
+        std::swap(a, b);
+    std::string text;
+    for (int line = a.line; line <= b.line; ++line) {
+        const int first = line == a.line ? a.column : 0;
+        const int last = line == b.line ? b.column : columns() - 1;
+        const bool wrapped = wraps(line);
+        std::u32string segment;
+        for (int column = first; column <= last && column < columns(); ++column) {
+            const Cell& cell = grid_.cell(line, column);
+            if (has_flag(cell.flags, CellFlag::WideCharSpacer) || has_flag(cell.flags, CellFlag::LeadingWideCharSpacer))
+                continue;
+            segment += cell.character;
+        }
+        if (!wrapped || line == b.line) {
+            while (!segment.empty() && segment.back() == U' ')
+                segment.pop_back();
+        }
+        append_utf8(text, segment);
+        if (line != b.line && !wrapped)
+            text += '\n';
+    }
+    return text;
+}
+
+GridPoint Term::word_start(GridPoint point) const
+{
+    if (is_word_separator(grid_.cell(point.line, point.column).character))
+        return point;
+    while (true) {
+        GridPoint previous = point;
+        if (previous.column > 0) {
+            --previous.column;
+        } else if (previous.line > -history_size() && wraps(previous.line - 1)) {
+            --previous.line;
+            previous.column = columns() - 1;
+        } else {
+            return point;
+        }
+        const Cell& cell = grid_.cell(previous.line, previous.column);
+        if (is_word_separator(cell.character) && !has_flag(cell.flags, CellFlag::WideCharSpacer))
+            return point;
+        point = previous;
+    }
+}
+
+GridPoint Term::word_end(GridPoint point) const
+{
+    if (is_word_separator(grid_.cell(point.line, point.column).character))
+        return point;
+    while (true) {
+        GridPoint next = point;
+        if (next.column + 1 < columns()) {
+            ++next.column;
+        } else if (next.line + 1 < screen_lines() && wraps(next.line)) {
+            ++next.line;
+            next.column = 0;
+        } else {
+            return point;
+        }
+        const Cell& cell = grid_.cell(next.line, next.column);
+        if (is_word_separator(cell.character) && !has_flag(cell.flags, CellFlag::WideCharSpacer))
+            return point;
+        point = next;
+    }
+}
+
+std::optional<GridRange> Term::selection_range(SelectionKind kind, GridPoint anchor, GridPoint head) const
+{
+    if (columns() == 0 || screen_lines() == 0)
+        return std::nullopt;
+    const GridPoint first = std::min(anchor, head);
+    const GridPoint second = std::max(anchor, head);
+    switch (kind) {
+    case SelectionKind::Simple:
+        return GridRange{first, second};
+    case SelectionKind::Semantic:
+        return GridRange{word_start(first), word_end(second)};
+    case SelectionKind::Lines: {
+        int start = first.line;
+        while (start > -history_size() && wraps(start - 1))
+            --start;
+        int end = second.line;
+        while (end + 1 < screen_lines() && wraps(end))
+            ++end;
+        return GridRange{{start, 0}, {end, columns() - 1}};
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace terminal::core

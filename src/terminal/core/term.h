@@ -1,0 +1,167 @@
+#pragma once
+
+// The terminal state: parses the shell's output (VT sequences through libvterm's state
+// layer, OSC strings and extra modes here) into a grid of cells with history, and answers
+// what a renderer and a selection need. Not thread-safe: share it behind `LockedTerm`.
+
+#include "terminal/core/color.h"
+#include "terminal/core/escape_scanner.h"
+#include "terminal/core/event.h"
+#include "terminal/core/grid.h"
+#include "terminal/mode.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermState;
+
+namespace terminal::core {
+
+struct Config {
+    std::size_t scrollback_lines = 10000;
+};
+
+// A point of the grid: `line` as in `Grid` (negative = history), `column` from 0.
+struct GridPoint {
+    int line = 0;
+    int column = 0;
+
+    bool operator==(const GridPoint&) const = default;
+    auto operator<=>(const GridPoint&) const = default;
+};
+
+struct GridRange {
+    GridPoint start;
+    GridPoint end;
+
+    bool operator==(const GridRange&) const = default;
+};
+
+// Simple: cell by cell; Semantic: whole words; Lines: whole (wrapped) lines.
+enum class SelectionKind { Simple, Semantic, Lines };
+
+enum class CursorShape { Block, Underline, Beam, HollowBlock, Hidden };
+
+struct RenderCursor {
+    GridPoint point;
+    CursorShape shape = CursorShape::Block;
+};
+
+class Term {
+public:
+    Term(const Config& config, int columns, int rows, EventSink sink);
+    ~Term();
+    Term(const Term&) = delete;
+    Term& operator=(const Term&) = delete;
+
+    // Parses output of the program.
+    void feed(std::string_view bytes);
+
+    int columns() const { return grid_.columns(); }
+    int screen_lines() const { return grid_.screen_lines(); }
+    int display_offset() const { return grid_.display_offset(); }
+    int history_size() const { return grid_.history_size(); }
+    const Grid& grid() const { return grid_; }
+
+    // Moves the display offset (positive = into history), clamped to the history.
+    void scroll_display(int delta) { grid_.scroll_display(delta); }
+    void resize(int columns, int rows);
+
+    TermMode mode() const { return mode_; }
+    RenderCursor cursor() const;
+    const ColorOverrides& colors() const { return colors_; }
+
+    // The text of the cells from `a` to `b` (ordered, both included); lines end with "\n"
+    // unless they wrap, trailing blanks of a line are dropped.
+    std::string text_between(GridPoint a, GridPoint b) const;
+
+    // The range a selection of `kind` from `anchor` (its left side) to `head` (its right
+    // side) covers; absent on an empty grid.
+    std::optional<GridRange> selection_range(SelectionKind kind, GridPoint anchor, GridPoint head) const;
+
+private:
+    class Callbacks;
+    struct Pen {
+        CellColor foreground = NamedColor::Foreground;
+        CellColor background = NamedColor::Background;
+        CellFlags flags = 0;          // from the parser's pen
+        CellFlags extra_flags = 0;    // dim and hidden, which the parser does not track
+        std::optional<CellColor> underline_color;
+        std::shared_ptr<const std::string> hyperlink;
+        std::shared_ptr<const CellExtra> extra;
+    };
+    struct WrapCandidate {
+        int line = 0;
+        int end_column = 0;
+    };
+    struct VTermDeleter {
+        void operator()(VTerm* vt) const;
+    };
+
+    Cell blank_cell() const;
+    void put_glyph(char32_t character, int width, int row, int column);
+    void mark_wrap(int row, int column, int width);
+    void clear_wide_neighbours(Row& row, int column, int width);
+    void update_extra();
+
+    void handle_osc(std::string_view payload);
+    void handle_csi(std::string_view body, char final);
+    void handle_full_reset();
+    void set_private_modes(std::string_view parameters, bool on);
+    void apply_sgr_extras(std::string_view parameters);
+    void set_colors(std::string_view parameters);
+    void reset_colors(std::string_view parameters, std::size_t first_slot);
+    void store_clipboard(std::string_view parameters);
+    void set_hyperlink(std::string_view parameters);
+
+    GridPoint word_start(GridPoint point) const;
+    GridPoint word_end(GridPoint point) const;
+    bool wraps(int line) const;
+
+    EventSink sink_;
+    Grid grid_;
+    std::unique_ptr<VTerm, VTermDeleter> vt_;
+    VTermState* state_ = nullptr;
+    std::unique_ptr<Callbacks> callbacks_;
+    EscapeScanner scanner_;
+    Pen pen_;
+    TermMode mode_ = TermMode::Default;
+    ColorOverrides colors_{};
+    bool cursor_visible_ = true;
+    CursorShape cursor_shape_ = CursorShape::Block;
+    std::optional<WrapCandidate> wrap_candidate_;
+};
+
+// The terminal state shared between its event loop and its owner. Whoever holds the
+// lock works briefly; the event loop releases it between reads so the owner never waits
+// long.
+class LockedTerm {
+public:
+    LockedTerm(const Config& config, int columns, int rows, EventSink sink)
+        : term_(config, columns, rows, std::move(sink))
+    {
+    }
+
+    class Guard {
+    public:
+        explicit Guard(LockedTerm& owner) : lock_(owner.mutex_), term_(owner.term_) {}
+        Term* operator->() const { return &term_; }
+        Term& operator*() const { return term_; }
+
+    private:
+        std::unique_lock<std::mutex> lock_;
+        Term& term_;
+    };
+
+    Guard lock() { return Guard(*this); }
+
+private:
+    std::mutex mutex_;
+    Term term_;
+};
+
+} // namespace terminal::core
