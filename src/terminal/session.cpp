@@ -264,7 +264,8 @@ std::optional<std::string> TerminalSession::selection_text(TerminalSelectionRang
     auto term = terminal_->lock();
     if (term->columns() == 0 || term->screen_lines() == 0)
         return std::nullopt;
-    const auto [first, second] = std::minmax(range.start, range.end);
+    const TerminalPoint first = std::min(range.start, range.end);
+    const TerminalPoint second = std::max(range.start, range.end);
     return term->text_between(to_grid(first, *term), to_grid(second, *term));
 }
 
@@ -286,8 +287,9 @@ std::optional<TerminalSelectionRange> TerminalSession::selection_range_for_mode(
         return TerminalPoint{std::min<std::size_t>(std::size_t(row), std::size_t(term->screen_lines() - 1)),
             std::min<std::size_t>(std::size_t(column), std::size_t(term->columns() - 1))};
     };
-    auto [start, end] = std::minmax(clamp(start_row, range->start.column), clamp(end_row, range->end.column));
-    return TerminalSelectionRange{start, end};
+    const TerminalPoint start = clamp(start_row, range->start.column);
+    const TerminalPoint end = clamp(end_row, range->end.column);
+    return TerminalSelectionRange{std::min(start, end), std::max(start, end)};
 }
 
 TermMode TerminalSession::mode() const
