@@ -63,7 +63,8 @@ SpecialCaptures special_captures(const TSQuery* query)
     SpecialCaptures captures;
     for (std::uint32_t id = 0; id < ts_query_capture_count(query); ++id) {
         std::uint32_t length = 0;
-        std::string_view name(ts_query_capture_name_for_id(query, id, &length), length);
+        const char* data = ts_query_capture_name_for_id(query, id, &length);
+        std::string_view name(data, length);
         if (name == "local.scope")
             captures.local_scope = id;
         else if (name == "local.definition")
@@ -103,7 +104,8 @@ Result<SyntaxLanguageConfig> try_build_language_config(std::string_view name, co
     config.highlight_captures_ = special_captures(query);
     for (std::uint32_t id = 0; id < ts_query_capture_count(query); ++id) {
         std::uint32_t length = 0;
-        std::string_view capture(ts_query_capture_name_for_id(query, id, &length), length);
+        const char* data = ts_query_capture_name_for_id(query, id, &length);
+        std::string_view capture(data, length);
         bool is_private = capture.starts_with("_") || capture.starts_with("local.")
             || capture.starts_with("injection.");
         config.private_captures_.push_back(is_private);
@@ -118,6 +120,26 @@ Result<SyntaxLanguageConfig> try_build_language_config(std::string_view name, co
         config.injection_captures_ = special_captures(config.injections_.get());
     }
     return config;
+}
+
+std::string reverse_pattern_order(const TSLanguage* language, std::string_view text)
+{
+    std::uint32_t error_offset = 0;
+    TSQueryError error_type = TSQueryErrorNone;
+    QueryPtr query(ts_query_new(language, text.data(), static_cast<std::uint32_t>(text.size()), &error_offset,
+        &error_type));
+    if (!query)
+        return std::string(text);
+    auto count = ts_query_pattern_count(query.get());
+    std::string reversed;
+    reversed.reserve(text.size() + count);
+    for (auto pattern = count; pattern-- > 0;) {
+        auto start = ts_query_start_byte_for_pattern(query.get(), pattern);
+        auto end = pattern + 1 < count ? ts_query_start_byte_for_pattern(query.get(), pattern + 1) : text.size();
+        reversed.append(text.substr(start, end - start));
+        reversed += '\n';
+    }
+    return reversed;
 }
 
 SyntaxLanguageConfig plain_language_config(std::string_view name)

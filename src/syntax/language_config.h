@@ -91,6 +91,11 @@ Result<SyntaxLanguageConfig> try_build_language_config(std::string_view name,
     const std::vector<std::string_view>& injection_parts,
     const std::vector<std::string_view>& locals_parts);
 
+// `text` with its patterns in reverse order. Queries written for "the last pattern that
+// captures a node wins" become correct under this program's "the first one wins". Text
+// that does not compile is returned unchanged.
+std::string reverse_pattern_order(const TSLanguage* language, std::string_view text);
+
 // A language without a grammar: detection and its name work, highlighting yields nothing.
 SyntaxLanguageConfig plain_language_config(std::string_view name);
 

@@ -14,12 +14,29 @@ namespace {
 
 using Names = std::initializer_list<std::string_view>;
 
-std::vector<std::string_view> queries(Names names)
+std::vector<std::string> queries(Names names)
 {
-    std::vector<std::string_view> texts;
+    std::vector<std::string> texts;
     for (auto name : names)
-        texts.push_back(embedded_query(name));
+        texts.emplace_back(embedded_query(name));
     return texts;
+}
+
+// Most packaged queries let the last pattern on a node win; ours let the first win.
+std::vector<std::string> last_wins(const TSLanguage* language, Names names)
+{
+    std::string joined;
+    for (auto name : names) {
+        if (!joined.empty())
+            joined += '\n';
+        joined += embedded_query(name);
+    }
+    return {reverse_pattern_order(language, joined)};
+}
+
+std::vector<std::string_view> views(const std::vector<std::string>& texts)
+{
+    return {texts.begin(), texts.end()};
 }
 
 } // namespace
@@ -29,9 +46,15 @@ std::vector<std::string_view> queries(Names names)
 #define NORLA_LANGUAGE(accessor, name, grammar, highlights, injections, locals)                  \
     const SyntaxLanguageConfig& accessor()                                                       \
     {                                                                                            \
-        static const SyntaxLanguageConfig config                                                 \
-            = build_language_config(name, grammar(), queries(highlights), queries(injections),   \
-                queries(locals));                                                                \
+        static const SyntaxLanguageConfig config = [] {                                          \
+            auto* language = grammar();                                                          \
+            (void)language;                                                                      \
+            auto highlight_texts = highlights;                                                   \
+            auto injection_texts = queries(injections);                                          \
+            auto locals_texts = queries(locals);                                                 \
+            return build_language_config(name, language, views(highlight_texts),                 \
+                views(injection_texts), views(locals_texts));                                    \
+        }();                                                                                     \
         return config;                                                                           \
     }
 #define NORLA_PLAIN_LANGUAGE(accessor, name)                                   \
@@ -41,6 +64,8 @@ std::vector<std::string_view> queries(Names names)
         return config;                                                         \
     }
 #define Q(...) Names{__VA_ARGS__}
+#define H(...) queries(Names{__VA_ARGS__})
+#define L(...) last_wins(language, Names{__VA_ARGS__})
 
 // No grammar for these is available as a package, so they are detected but not coloured.
 NORLA_PLAIN_LANGUAGE(astro_config, "astro")
@@ -48,51 +73,53 @@ NORLA_PLAIN_LANGUAGE(cmake_config, "cmake")
 NORLA_PLAIN_LANGUAGE(clojure_config, "clojure")
 NORLA_PLAIN_LANGUAGE(dockerfile_config, "dockerfile")
 
-NORLA_LANGUAGE(bash_config, "bash", tree_sitter_bash, Q("bash/highlights"), Q(), Q())
-NORLA_LANGUAGE(c_config, "c", tree_sitter_c, Q("c/highlights"), Q(), Q())
-NORLA_LANGUAGE(cpp_config, "cpp", tree_sitter_cpp, Q("c/highlights", "cpp/highlights"), Q(), Q())
-NORLA_LANGUAGE(csharp_config, "csharp", tree_sitter_c_sharp, Q("csharp/highlights"), Q(), Q())
-NORLA_LANGUAGE(css_config, "css", tree_sitter_css, Q("css/highlights"), Q(), Q())
-NORLA_LANGUAGE(dart_config, "dart", tree_sitter_dart, Q("dart/highlights"), Q(), Q())
-NORLA_LANGUAGE(elixir_config, "elixir", tree_sitter_elixir, Q("elixir/highlights"), Q("elixir/injections"), Q())
-NORLA_LANGUAGE(go_config, "go", tree_sitter_go, Q("go/highlights"), Q(), Q())
-NORLA_LANGUAGE(hcl_config, "hcl", tree_sitter_hcl, Q("hcl/highlights"), Q(), Q())
-NORLA_LANGUAGE(haskell_config, "haskell", tree_sitter_haskell, Q("haskell/highlights"), Q("haskell/injections"),
+NORLA_LANGUAGE(bash_config, "bash", tree_sitter_bash, L("bash/highlights"), Q(), Q())
+NORLA_LANGUAGE(c_config, "c", tree_sitter_c, L("c/highlights"), Q(), Q())
+NORLA_LANGUAGE(cpp_config, "cpp", tree_sitter_cpp, L("c/highlights", "cpp/highlights"), Q(), Q())
+NORLA_LANGUAGE(csharp_config, "csharp", tree_sitter_c_sharp, L("csharp/highlights"), Q(), Q())
+NORLA_LANGUAGE(css_config, "css", tree_sitter_css, L("css/highlights"), Q(), Q())
+NORLA_LANGUAGE(dart_config, "dart", tree_sitter_dart, H("dart/highlights"), Q(), Q())
+NORLA_LANGUAGE(elixir_config, "elixir", tree_sitter_elixir, L("elixir/highlights"), Q("elixir/injections"), Q())
+NORLA_LANGUAGE(go_config, "go", tree_sitter_go, L("go/highlights"), Q(), Q())
+NORLA_LANGUAGE(hcl_config, "hcl", tree_sitter_hcl, H("hcl/highlights"), Q(), Q())
+NORLA_LANGUAGE(haskell_config, "haskell", tree_sitter_haskell, L("haskell/highlights"), Q("haskell/injections"),
     Q("haskell/locals"))
-NORLA_LANGUAGE(scss_config, "scss", tree_sitter_scss, Q("scss/highlights"), Q(), Q())
-NORLA_LANGUAGE(sql_config, "sql", tree_sitter_sql, Q("sql/highlights"), Q(), Q())
-NORLA_LANGUAGE(svelte_config, "svelte", tree_sitter_svelte, Q("svelte/highlights"), Q("svelte/injections"),
+NORLA_LANGUAGE(scss_config, "scss", tree_sitter_scss, L("scss/highlights"), Q(), Q())
+NORLA_LANGUAGE(sql_config, "sql", tree_sitter_sql, L("sql/highlights"), Q(), Q())
+NORLA_LANGUAGE(svelte_config, "svelte", tree_sitter_svelte, H("svelte/highlights"), Q("svelte/injections"),
     Q("svelte/locals"))
-NORLA_LANGUAGE(swift_config, "swift", tree_sitter_swift, Q("swift/highlights"), Q("swift/injections"),
+NORLA_LANGUAGE(swift_config, "swift", tree_sitter_swift, L("swift/highlights"), Q("swift/injections"),
     Q("swift/locals"))
-NORLA_LANGUAGE(toml_config, "toml", tree_sitter_toml, Q("toml/highlights"), Q(), Q())
-NORLA_LANGUAGE(html_config, "html", tree_sitter_html, Q("html/highlights"), Q(), Q())
-NORLA_LANGUAGE(java_config, "java", tree_sitter_java, Q("java/highlights"), Q(), Q())
-NORLA_LANGUAGE(julia_config, "julia", tree_sitter_julia, Q("julia/highlights"), Q(), Q())
-NORLA_LANGUAGE(kotlin_config, "kotlin", tree_sitter_kotlin, Q("kotlin/highlights"), Q(), Q())
-NORLA_LANGUAGE(lua_config, "lua", tree_sitter_lua, Q("lua/highlights"), Q("lua/injections"), Q("lua/locals"))
-NORLA_LANGUAGE(make_config, "make", tree_sitter_make, Q("make/highlights"), Q(), Q())
-NORLA_LANGUAGE(json_config, "json", tree_sitter_json, Q("json/highlights"), Q(), Q())
-NORLA_LANGUAGE(markdown_config, "markdown", tree_sitter_markdown, Q("markdown/highlights"), Q(), Q())
-NORLA_LANGUAGE(ocaml_config, "ocaml", tree_sitter_ocaml, Q("ocaml/highlights"), Q(), Q("ocaml/locals"))
-NORLA_LANGUAGE(ocaml_interface_config, "ocaml", tree_sitter_ocaml_interface, Q("ocaml-interface/highlights"), Q(),
+NORLA_LANGUAGE(toml_config, "toml", tree_sitter_toml, L("toml/highlights"), Q(), Q())
+NORLA_LANGUAGE(html_config, "html", tree_sitter_html, H("html/highlights"), Q(), Q())
+NORLA_LANGUAGE(java_config, "java", tree_sitter_java, L("java/highlights"), Q(), Q())
+NORLA_LANGUAGE(julia_config, "julia", tree_sitter_julia, L("julia/highlights"), Q(), Q())
+NORLA_LANGUAGE(kotlin_config, "kotlin", tree_sitter_kotlin, H("kotlin/highlights"), Q(), Q())
+NORLA_LANGUAGE(lua_config, "lua", tree_sitter_lua, L("lua/highlights"), Q("lua/injections"), Q("lua/locals"))
+NORLA_LANGUAGE(make_config, "make", tree_sitter_make, L("make/highlights"), Q(), Q())
+NORLA_LANGUAGE(json_config, "json", tree_sitter_json, L("json/highlights"), Q(), Q())
+NORLA_LANGUAGE(markdown_config, "markdown", tree_sitter_markdown, H("markdown/highlights"), Q(), Q())
+NORLA_LANGUAGE(ocaml_config, "ocaml", tree_sitter_ocaml, L("ocaml/highlights"), Q(), Q("ocaml/locals"))
+NORLA_LANGUAGE(ocaml_interface_config, "ocaml", tree_sitter_ocaml_interface, L("ocaml-interface/highlights"), Q(),
     Q("ocaml/locals"))
-NORLA_LANGUAGE(php_config, "php", tree_sitter_php, Q("php/highlights"), Q("php/injections", "php/injections-text"),
+NORLA_LANGUAGE(php_config, "php", tree_sitter_php, L("php/highlights"), Q("php/injections", "php/injections-text"),
     Q())
-NORLA_LANGUAGE(python_config, "python", tree_sitter_python, Q("python/highlights"), Q(), Q())
-NORLA_LANGUAGE(ruby_config, "ruby", tree_sitter_ruby, Q("ruby/highlights"), Q(), Q("ruby/locals"))
-NORLA_LANGUAGE(r_config, "r", tree_sitter_r, Q("r/highlights"), Q(), Q("r/locals"))
-NORLA_LANGUAGE(scala_config, "scala", tree_sitter_scala, Q("scala/highlights"), Q(), Q("scala/locals"))
-NORLA_LANGUAGE(rust_config, "rust", tree_sitter_rust, Q("rust/highlights"), Q(), Q())
+NORLA_LANGUAGE(python_config, "python", tree_sitter_python, L("python/highlights"), Q(), Q())
+NORLA_LANGUAGE(ruby_config, "ruby", tree_sitter_ruby, L("ruby/highlights"), Q(), Q("ruby/locals"))
+NORLA_LANGUAGE(r_config, "r", tree_sitter_r, L("r/highlights"), Q(), Q("r/locals"))
+NORLA_LANGUAGE(scala_config, "scala", tree_sitter_scala, L("scala/highlights"), Q(), Q("scala/locals"))
+NORLA_LANGUAGE(rust_config, "rust", tree_sitter_rust, H("rust/highlights"), Q(), Q())
 NORLA_LANGUAGE(typescript_config, "typescript", tree_sitter_typescript,
-    Q("typescript/highlights", "javascript/highlights"), Q(), Q())
-NORLA_LANGUAGE(vue_config, "vue", tree_sitter_vue, Q("vue/html-highlights", "vue/highlights"),
+    L("javascript/highlights", "typescript/highlights"), Q(), Q())
+NORLA_LANGUAGE(vue_config, "vue", tree_sitter_vue, H("vue/html-highlights", "vue/highlights"),
     Q("vue/html-injections", "vue/injections"), Q())
-NORLA_LANGUAGE(xml_config, "xml", tree_sitter_xml, Q("xml/highlights"), Q(), Q())
-NORLA_LANGUAGE(yaml_config, "yaml", tree_sitter_yaml, Q("yaml/highlights"), Q(), Q())
-NORLA_LANGUAGE(zig_config, "zig", tree_sitter_zig, Q("zig/highlights"), Q("zig/injections"), Q())
+NORLA_LANGUAGE(xml_config, "xml", tree_sitter_xml, L("xml/highlights"), Q(), Q())
+NORLA_LANGUAGE(yaml_config, "yaml", tree_sitter_yaml, L("yaml/highlights"), Q(), Q())
+NORLA_LANGUAGE(zig_config, "zig", tree_sitter_zig, L("zig/highlights"), Q("zig/injections"), Q())
 
 #undef Q
+#undef H
+#undef L
 #undef NORLA_LANGUAGE
 #undef NORLA_PLAIN_LANGUAGE
 

@@ -1,0 +1,520 @@
+#include "syntax/highlighter.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "syntax/languages.h"
+#include "syntax/line_bounds.h"
+#include "syntax/query_predicates.h"
+
+namespace syntax {
+
+namespace {
+
+constexpr unsigned kMaxInjectionDepth = 8;
+
+using Clock = std::chrono::steady_clock;
+
+struct ParserDeleter {
+    void operator()(TSParser* parser) const { ts_parser_delete(parser); }
+};
+struct TreeDeleter {
+    void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+};
+struct CursorDeleter {
+    void operator()(TSQueryCursor* cursor) const { ts_query_cursor_delete(cursor); }
+};
+using ParserPtr = std::unique_ptr<TSParser, ParserDeleter>;
+using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
+using CursorPtr = std::unique_ptr<TSQueryCursor, CursorDeleter>;
+
+// One parsed language region: the whole text, or the ranges an injection gave.
+struct Layer {
+    const SyntaxLanguageConfig* config = nullptr;
+    const SyntaxLanguageConfig* parent = nullptr;
+    TreePtr tree;
+    std::vector<TSRange> ranges;
+    unsigned depth = 0;
+};
+
+// A highlight of one node: [start, end) with a highlight index.
+struct Interval {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t highlight = 0;
+    std::uint32_t depth = 0;
+    std::uint32_t order = 0;
+};
+
+struct Deadline {
+    Clock::time_point at;
+    bool expired = false;
+
+    bool check()
+    {
+        if (!expired && Clock::now() > at)
+            expired = true;
+        return expired;
+    }
+};
+
+bool parse_progress(TSParseState* state) { return static_cast<Deadline*>(state->payload)->check(); }
+bool query_progress(TSQueryCursorState* state) { return static_cast<Deadline*>(state->payload)->check(); }
+
+TSRange whole_range()
+{
+    return TSRange{{0, 0}, {UINT32_MAX, UINT32_MAX}, 0, UINT32_MAX};
+}
+
+bool range_ends_before(const TSRange& range, std::uint32_t byte) { return range.end_byte <= byte; }
+
+// The ranges of `nodes` (without their children unless `include_children`), cut to the
+// parent layer's ranges.
+std::vector<TSRange> intersect_ranges(const std::vector<TSRange>& parent_ranges, const std::vector<TSNode>& nodes,
+    bool include_children)
+{
+    std::vector<TSRange> result;
+    if (parent_ranges.empty() || nodes.empty())
+        return result;
+    std::size_t parent_index = 0;
+    TSRange parent = parent_ranges[0];
+    for (const auto& node : nodes) {
+        TSRange preceding{{0, 0}, ts_node_start_point(node), 0, ts_node_start_byte(node)};
+        TSRange following{ts_node_end_point(node), {UINT32_MAX, UINT32_MAX}, ts_node_end_byte(node), UINT32_MAX};
+        std::vector<TSRange> excluded;
+        if (!include_children) {
+            auto count = ts_node_child_count(node);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                auto child = ts_node_child(node, i);
+                excluded.push_back({ts_node_start_point(child), ts_node_end_point(child), ts_node_start_byte(child),
+                    ts_node_end_byte(child)});
+            }
+        }
+        excluded.push_back(following);
+        for (const auto& excluded_range : excluded) {
+            TSRange range{preceding.end_point, excluded_range.start_point, preceding.end_byte, excluded_range.start_byte};
+            preceding = excluded_range;
+            if (range.end_byte < range.start_byte)
+                continue;
+            while (parent.start_byte <= range.end_byte) {
+                if (parent.end_byte > range.start_byte) {
+                    if (range.start_byte < parent.start_byte) {
+                        range.start_byte = parent.start_byte;
+                        range.start_point = parent.start_point;
+                    }
+                    if (parent.end_byte < range.end_byte) {
+                        if (range.start_byte < parent.end_byte)
+                            result.push_back({range.start_point, parent.end_point, range.start_byte, parent.end_byte});
+                        range.start_byte = parent.end_byte;
+                        range.start_point = parent.end_point;
+                    } else {
+                        if (range.start_byte < range.end_byte)
+                            result.push_back(range);
+                        break;
+                    }
+                }
+                if (++parent_index >= parent_ranges.size())
+                    return result;
+                parent = parent_ranges[parent_index];
+            }
+        }
+    }
+    return result;
+}
+
+struct LocalDefinition {
+    std::string_view name;
+    std::uint32_t value_end = 0;
+    std::optional<std::uint32_t> highlight;
+};
+
+struct LocalScope {
+    std::uint32_t end = UINT32_MAX;
+    bool inherits = false;
+    std::vector<LocalDefinition> definitions;
+};
+
+// An injection found in one layer, before it is parsed.
+struct PendingInjection {
+    std::string language;
+    bool uses_parent = false;
+    bool uses_self = false;
+    std::vector<TSNode> nodes;
+    bool include_children = false;
+};
+
+} // namespace
+
+struct HighlighterState {
+    ParserPtr parser{ts_parser_new()};
+    CursorPtr cursor{ts_query_cursor_new()};
+    PredicateEvaluator predicates;
+    std::string_view source;
+    Deadline deadline;
+    TSQueryCursorOptions query_options{&deadline, query_progress};
+    std::vector<Layer> layers;
+    std::vector<Interval> intervals;
+    std::uint32_t order = 0;
+};
+
+SyntaxHighlighter::SyntaxHighlighter(const SyntaxLanguageConfig& config)
+    : SyntaxHighlighter(config, [](std::string_view name) { return languages::language_config_for_name(name); })
+{
+}
+
+SyntaxHighlighter::SyntaxHighlighter(const SyntaxLanguageConfig& config, InjectionResolver resolver)
+    : config_(&config), resolver_(std::move(resolver)), state_(std::make_unique<HighlighterState>())
+{
+}
+
+SyntaxHighlighter::~SyntaxHighlighter() = default;
+
+namespace {
+
+const char* read_source(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read)
+{
+    auto* source = static_cast<std::string_view*>(payload);
+    if (byte >= source->size()) {
+        *bytes_read = 0;
+        return "";
+    }
+    *bytes_read = static_cast<std::uint32_t>(source->size() - byte);
+    return source->data() + byte;
+}
+
+
+Result<TreePtr> parse_layer(TSParser* parser, std::string_view source, const SyntaxLanguageConfig& config,
+    const std::vector<TSRange>& ranges, Deadline& deadline)
+{
+    if (!ts_parser_set_language(parser, config.language()))
+        return platform::fail(fmt::format("the {} grammar is of an unsupported version", config.name()));
+    if (!ts_parser_set_included_ranges(parser, ranges.data(), static_cast<std::uint32_t>(ranges.size())))
+        return platform::fail("invalid injection ranges");
+    TSInput input{&source, read_source, TSInputEncodingUTF8, nullptr};
+    TSParseOptions options{&deadline, parse_progress};
+    TreePtr tree(ts_parser_parse_with_options(parser, nullptr, input, options));
+    if (!tree) {
+        ts_parser_reset(parser);
+        if (deadline.expired)
+            return platform::fail(fmt::format("parsing took longer than {} ms", kHighlightTimeLimit.count()));
+        return platform::fail("the parser gave no tree");
+    }
+    return tree;
+}
+
+// The cursor keeps a pointer to `options` while it runs.
+void exec_query(TSQueryCursor* cursor, const TSQuery* query, const Layer& layer, const TSQueryCursorOptions& options)
+{
+    auto root = ts_tree_root_node(layer.tree.get());
+    if (layer.ranges.empty())
+        ts_query_cursor_set_byte_range(cursor, 0, UINT32_MAX);
+    else
+        ts_query_cursor_set_byte_range(cursor, layer.ranges.front().start_byte, layer.ranges.back().end_byte);
+    ts_query_cursor_exec_with_options(cursor, query, root, &options);
+}
+
+std::vector<PendingInjection> find_injections(HighlighterState& state, const Layer& layer)
+{
+    std::vector<PendingInjection> injections;
+    const auto& config = *layer.config;
+    auto* query = config.injections_query();
+    if (!query)
+        return injections;
+    const auto& captures = config.injection_captures();
+    std::vector<std::optional<std::size_t>> combined(config.injection_patterns().size());
+    exec_query(state.cursor.get(), query, layer, state.query_options);
+    TSQueryMatch match;
+    while (ts_query_cursor_next_match(state.cursor.get(), &match)) {
+        const auto& predicates = config.injection_patterns()[match.pattern_index];
+        if (!state.predicates.satisfies(predicates, match))
+            continue;
+        PendingInjection injection;
+        if (auto language = predicates.setting("injection.language"))
+            injection.language = std::string(*language);
+        injection.uses_self = predicates.has_setting("injection.self");
+        injection.uses_parent = predicates.has_setting("injection.parent");
+        injection.include_children = predicates.has_setting("injection.include-children");
+        for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+            auto capture = match.captures[i];
+            if (captures.injection_language && capture.index == *captures.injection_language)
+                injection.language = std::string(node_text(state.source, capture.node));
+            else if (captures.injection_content && capture.index == *captures.injection_content)
+                injection.nodes.push_back(capture.node);
+        }
+        if (injection.nodes.empty())
+            continue;
+        if (!predicates.has_setting("injection.combined")) {
+            injections.push_back(std::move(injection));
+            continue;
+        }
+        auto& slot = combined[match.pattern_index];
+        if (!slot) {
+            slot = injections.size();
+            injections.push_back(std::move(injection));
+            continue;
+        }
+        auto& existing = injections[*slot];
+        existing.nodes.insert(existing.nodes.end(), injection.nodes.begin(), injection.nodes.end());
+        if (existing.language.empty())
+            existing.language = std::move(injection.language);
+    }
+    return injections;
+}
+
+// Records the highlights of one layer's nodes, resolving locals and the rule that the
+// first pattern capturing a node decides its highlight.
+void collect_highlights(HighlighterState& state, std::size_t layer_index)
+{
+    const auto& layer = state.layers[layer_index];
+    const auto& config = *layer.config;
+    const auto& special = config.highlight_captures();
+    auto* cursor = state.cursor.get();
+    exec_query(cursor, config.highlights_query(), layer, state.query_options);
+
+    std::vector<LocalScope> scopes(1);
+    const void* node_id = nullptr;
+    std::uint32_t node_start = UINT32_MAX;
+    std::uint32_t node_end = UINT32_MAX;
+    bool claimed = false;
+    std::optional<std::pair<std::size_t, std::size_t>> definition;
+    bool reference_found = false;
+    std::optional<std::uint32_t> reference_highlight;
+    std::uint32_t checked_match = UINT32_MAX;
+    bool checked_result = false;
+
+    auto emit = [&](std::uint32_t start, std::uint32_t end, std::uint32_t highlight) {
+        if (layer.ranges.empty()) {
+            state.intervals.push_back({start, end, highlight, layer.depth, state.order++});
+            return;
+        }
+        // An injected node may span text the layer does not own; colour only its ranges.
+        auto it = std::partition_point(layer.ranges.begin(), layer.ranges.end(),
+            [&](const TSRange& range) { return range_ends_before(range, start); });
+        for (; it != layer.ranges.end() && it->start_byte < end; ++it) {
+            auto piece_start = std::max(start, it->start_byte);
+            auto piece_end = std::min(end, it->end_byte);
+            if (piece_end > piece_start)
+                state.intervals.push_back({piece_start, piece_end, highlight, layer.depth, state.order++});
+        }
+    };
+
+    TSQueryMatch match;
+    std::uint32_t capture_index = 0;
+    while (ts_query_cursor_next_capture(cursor, &match, &capture_index)) {
+        const auto& predicates = config.highlight_patterns()[match.pattern_index];
+        if (checked_match != match.id) {
+            checked_match = match.id;
+            checked_result = state.predicates.satisfies(predicates, match);
+        }
+        if (!checked_result) {
+            ts_query_cursor_remove_match(cursor, match.id);
+            checked_match = UINT32_MAX;
+            continue;
+        }
+        auto capture = match.captures[capture_index];
+        auto start = ts_node_start_byte(capture.node);
+        auto end = ts_node_end_byte(capture.node);
+        if (capture.node.id != node_id || start != node_start || end != node_end) {
+            node_id = capture.node.id;
+            node_start = start;
+            node_end = end;
+            claimed = false;
+            definition.reset();
+            reference_found = false;
+            reference_highlight.reset();
+        }
+        while (scopes.size() > 1 && start >= scopes.back().end)
+            scopes.pop_back();
+
+        if (match.pattern_index < config.locals_pattern_count()) {
+            if (capture.index == special.local_scope) {
+                auto inherits = predicates.setting("local.scope-inherits");
+                scopes.push_back({end, !inherits || *inherits == "true", {}});
+            } else if (capture.index == special.local_definition) {
+                std::uint32_t value_end = 0;
+                for (std::uint16_t i = 0; i < match.capture_count; ++i)
+                    if (match.captures[i].index == special.local_definition_value)
+                        value_end = ts_node_end_byte(match.captures[i].node);
+                scopes.back().definitions.push_back({node_text(state.source, capture.node), value_end, std::nullopt});
+                definition = std::pair(scopes.size() - 1, scopes.back().definitions.size() - 1);
+                reference_found = false;
+                reference_highlight.reset();
+            } else if (capture.index == special.local_reference && !definition) {
+                auto name = node_text(state.source, capture.node);
+                for (auto scope = scopes.rbegin(); scope != scopes.rend() && !reference_found; ++scope) {
+                    for (auto def = scope->definitions.rbegin(); def != scope->definitions.rend(); ++def) {
+                        if (def->name == name && start >= def->value_end) {
+                            reference_found = true;
+                            reference_highlight = def->highlight;
+                            break;
+                        }
+                    }
+                    if (!scope->inherits)
+                        break;
+                }
+            }
+            continue;
+        }
+
+        if (claimed || config.private_captures()[capture.index])
+            continue;
+        bool is_local = definition.has_value() || reference_found;
+        if (is_local && predicates.refutes("local"))
+            continue;
+        if (!is_local && predicates.asserts("local"))
+            continue;
+        claimed = true;
+        auto highlight = config.capture_highlights()[capture.index];
+        if (definition && definition->first < scopes.size()
+            && definition->second < scopes[definition->first].definitions.size())
+            scopes[definition->first].definitions[definition->second].highlight = highlight;
+        auto effective = reference_highlight ? reference_highlight : highlight;
+        if (effective && end > start)
+            emit(start, end, *effective);
+    }
+}
+
+Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& root,
+    const InjectionResolver& resolver)
+{
+    auto tree = parse_layer(state.parser.get(), state.source, root, {}, state.deadline);
+    if (!tree)
+        return platform::fail("Highlight failed: " + tree.error().to_string());
+    state.layers.push_back({&root, nullptr, std::move(*tree), {}, 0});
+    for (std::size_t index = 0; index < state.layers.size(); ++index) {
+        if (state.layers[index].depth >= kMaxInjectionDepth)
+            continue;
+        auto injections = find_injections(state, state.layers[index]);
+        for (auto& injection : injections) {
+            const auto& layer = state.layers[index];
+            const SyntaxLanguageConfig* config = nullptr;
+            if (injection.uses_self)
+                config = layer.config;
+            else if (injection.uses_parent)
+                config = layer.parent;
+            else if (!injection.language.empty() && resolver)
+                config = resolver(injection.language);
+            if (!config || !config->has_grammar())
+                continue;
+            auto parent_ranges = layer.ranges.empty() ? std::vector<TSRange>{whole_range()} : layer.ranges;
+            auto ranges = intersect_ranges(parent_ranges, injection.nodes, injection.include_children);
+            if (ranges.empty())
+                continue;
+            auto injected = parse_layer(state.parser.get(), state.source, *config, ranges, state.deadline);
+            if (!injected) {
+                if (state.deadline.expired)
+                    return platform::fail("Highlight failed: " + injected.error().to_string());
+                continue;
+            }
+            auto depth = layer.depth + 1;
+            auto* parent_config = layer.config;
+            state.layers.push_back({config, parent_config, std::move(*injected), std::move(ranges), depth});
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
+    const std::function<StreamControl(const HighlightSpan&)>& on_span,
+    const std::function<StreamControl(std::uint64_t)>& on_source_end)
+{
+    if (!config_->has_grammar() || text.empty() || text.size() > kMaxHighlightBytes)
+        return {};
+    auto& state = *state_;
+    state.source = text;
+    state.deadline = {Clock::now() + kHighlightTimeLimit};
+    state.layers.clear();
+    state.intervals.clear();
+    state.order = 0;
+    state.predicates.set_source(text);
+
+    auto built = build_layers(state, *config_, resolver_);
+    if (!built) {
+        state.layers.clear();
+        return built;
+    }
+    for (std::size_t index = 0; index < state.layers.size(); ++index)
+        collect_highlights(state, index);
+    state.layers.clear();
+    if (state.deadline.expired)
+        return platform::fail(fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
+
+    auto& intervals = state.intervals;
+    std::sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.end != b.end)
+            return a.end > b.end;
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        return a.order < b.order;
+    });
+    std::vector<std::uint32_t> boundaries;
+    boundaries.reserve(intervals.size() * 2 + 2);
+    boundaries.push_back(0);
+    boundaries.push_back(static_cast<std::uint32_t>(text.size()));
+    for (const auto& interval : intervals) {
+        boundaries.push_back(interval.start);
+        boundaries.push_back(std::min<std::uint32_t>(interval.end, text.size()));
+    }
+    std::sort(boundaries.begin(), boundaries.end());
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+
+    // Walk the ranges between consecutive boundaries; the innermost open highlight (the
+    // one that started last) colours each.
+    std::vector<const Interval*> open;
+    std::size_t next = 0;
+    for (std::size_t b = 0; b + 1 < boundaries.size(); ++b) {
+        auto start = boundaries[b];
+        auto end = boundaries[b + 1];
+        while (next < intervals.size() && intervals[next].start <= start)
+            open.push_back(&intervals[next++]);
+        while (!open.empty() && open.back()->end <= start)
+            open.pop_back();
+        if (!open.empty() && open.back()->highlight < kRecognizedNameCount) {
+            auto kind = kHighlightIndexKinds[open.back()->highlight];
+            if (kind != kNoHighlightKind
+                && on_span(HighlightSpan{start, end, static_cast<HighlightKind>(kind)}) == StreamControl::Stop)
+                return {};
+        }
+        if (on_source_end(end) == StreamControl::Stop)
+            return {};
+    }
+    intervals.clear();
+    return {};
+}
+
+Result<std::vector<HighlightSpan>> SyntaxHighlighter::highlight_text(std::string_view text)
+{
+    std::vector<HighlightSpan> spans;
+    TRY(highlight_text_stream(
+        text,
+        [&](const HighlightSpan& span) {
+            spans.push_back(span);
+            return StreamControl::Continue;
+        },
+        [](std::uint64_t) { return StreamControl::Continue; }));
+    return spans;
+}
+
+Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
+    SyntaxHighlighter& highlighter, std::string_view text)
+{
+    auto bounds = compute_line_bounds(text);
+    auto starts = line_starts_of(bounds);
+    std::vector<std::vector<HighlightSpan>> lines(bounds.size());
+    TRY(highlighter.highlight_text_stream(
+        text,
+        [&](const HighlightSpan& span) {
+            cut_span_into_lines(span, bounds, starts, lines);
+            return StreamControl::Continue;
+        },
+        [](std::uint64_t) { return StreamControl::Continue; }));
+    return lines;
+}
+
+} // namespace syntax

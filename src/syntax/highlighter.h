@@ -1,0 +1,68 @@
+#pragma once
+
+// Turns a text in one language into highlight spans: byte ranges, each with one kind.
+// Nested captures resolve as "innermost wins"; on one node the earliest pattern wins;
+// injected languages (resolved by name through the language table) nest inside their
+// host. A highlighter is used by one thread at a time; configurations are shared.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "syntax/highlight_kind.h"
+#include "syntax/language_config.h"
+
+namespace syntax {
+
+enum class StreamControl { Continue, Stop };
+
+// Finds the configuration of an injected language by the name a query asks for.
+using InjectionResolver = std::function<const SyntaxLanguageConfig*(std::string_view name)>;
+
+// Texts above this size are shown without colours: parsing them costs too much.
+inline constexpr std::size_t kMaxHighlightBytes = 8 * 1024 * 1024;
+// Parsing and querying of one call stop after this long, so a pathological text fails
+// instead of holding its thread.
+inline constexpr std::chrono::milliseconds kHighlightTimeLimit{4000};
+
+struct HighlighterState;
+
+class SyntaxHighlighter {
+public:
+    // Injected languages are resolved with languages::language_config_for_name.
+    explicit SyntaxHighlighter(const SyntaxLanguageConfig& config);
+    SyntaxHighlighter(const SyntaxLanguageConfig& config, InjectionResolver resolver);
+    ~SyntaxHighlighter();
+    SyntaxHighlighter(const SyntaxHighlighter&) = delete;
+    SyntaxHighlighter& operator=(const SyntaxHighlighter&) = delete;
+
+    const SyntaxLanguageConfig& config() const { return *config_; }
+
+    // All spans of `text`, in source order, never overlapping and never merged. Errors
+    // read "Highlight failed: …" (the text could not be parsed in time) or
+    // "Event error: …" (a query could not run to its end).
+    Result<std::vector<HighlightSpan>> highlight_text(std::string_view text);
+
+    // The same walk, delivering each span as soon as it is known and, after it, the end
+    // offset of every source range (also of ranges without a span). Either callback may
+    // answer Stop, which ends the walk with success.
+    Result<void> highlight_text_stream(std::string_view text,
+        const std::function<StreamControl(const HighlightSpan&)>& on_span,
+        const std::function<StreamControl(std::uint64_t)>& on_source_end);
+
+private:
+    const SyntaxLanguageConfig* config_;
+    InjectionResolver resolver_;
+    std::unique_ptr<HighlighterState> state_;
+};
+
+// One span list per line of `text` (lines as compute_line_bounds gives them), in offsets
+// relative to each line's start.
+Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
+    SyntaxHighlighter& highlighter, std::string_view text);
+
+} // namespace syntax

@@ -1,0 +1,4 @@
+defmodule Greeter do
+  @moduledoc "Greets."
+  def hello(name), do: "Hello #{name}" |> String.upcase()
+end

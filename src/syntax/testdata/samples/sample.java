@@ -1,0 +1,4 @@
+package demo;
+public class App {
+    @Override public String toString() { return "App" + 1; }
+}

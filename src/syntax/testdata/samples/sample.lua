@@ -1,0 +1,4 @@
+-- module
+local M = {}
+function M.greet(name) return "hi " .. name end
+return M

@@ -1,0 +1,4 @@
+# build
+CC := gcc
+all: main.o
+	$(CC) -o app main.o

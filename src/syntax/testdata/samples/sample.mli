@@ -1,0 +1,3 @@
+(** Adds. *)
+val add : int -> int -> int
+type t = { name : string }

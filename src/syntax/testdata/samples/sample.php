@@ -1,0 +1,4 @@
+<p>Hi</p>
+<?php
+function greet(string $name): string { return "Hi " . $name; }
+echo greet("x");

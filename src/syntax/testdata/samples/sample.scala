@@ -1,0 +1,4 @@
+object Main {
+  // entry
+  def main(args: Array[String]): Unit = println(s"n = ${args.length}")
+}
