@@ -1,5 +1,6 @@
 #include "platform/json/parser.h"
 
+#include <cassert>
 #include <limits>
 
 namespace platform::json {
@@ -417,6 +418,7 @@ Result<void> Parser::begin_object()
 
 Result<std::optional<std::string>> Parser::next_key()
 {
+    assert(!levels_.empty() && levels_.back().is_object);
     Level& level = levels_.back();
     skip_white_space();
     if (at_end())
@@ -457,6 +459,7 @@ Result<void> Parser::begin_array()
 
 Result<bool> Parser::next_element()
 {
+    assert(!levels_.empty() && !levels_.back().is_object);
     Level& level = levels_.back();
     skip_white_space();
     if (at_end())
