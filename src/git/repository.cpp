@@ -35,7 +35,10 @@ Result<IndexPtr> repository_index(git_repository* repo)
 {
     git_index* index = nullptr;
     TRY(check(git_repository_index(&index, repo)));
-    return IndexPtr(index);
+    IndexPtr owned(index);
+    // The handle caches its index; pick up changes other processes wrote since.
+    TRY(check(git_index_read(owned.get(), 0)));
+    return owned;
 }
 
 std::string join_path(std::string_view root, std::string_view path)
