@@ -1,0 +1,438 @@
+#include "platform/http/client.h"
+
+#include "tests/support/fake_http_server.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace platform::http;
+using test_support::CannedResponse;
+using test_support::FakeHttpServer;
+using test_support::RecordedRequest;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Client make_client(ClientOptions options = { .user_agent = "norla-test/1" })
+{
+    return Client::create(std::move(options)).value();
+}
+
+Request get(std::string url)
+{
+    return Request { Method::Get, std::move(url) };
+}
+
+class HttpClientTest : public testing::Test {
+protected:
+    FakeHttpServer server;
+    Client client = make_client();
+};
+
+TEST_F(HttpClientTest, SendsQueryPairsFormEncodedInOrder)
+{
+    server.respond_json("GET", "/search", "{}");
+    auto request = get(server.url("/search"));
+    request.add_query("q", "a b").add_query("author", "@me").add_query("path", "src/main.cpp");
+    request.add_query("label", "x").add_query("label", "y");
+
+    ASSERT_TRUE(client.send(request));
+    auto log = server.requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].path, "/search");
+    EXPECT_EQ(log[0].query, "q=a+b&author=%40me&path=src%2Fmain.cpp&label=x&label=y");
+}
+
+TEST_F(HttpClientTest, SendsHeadersAndBodyOnlyWhereGiven)
+{
+    server.respond_status("GET", "/r", 200);
+    server.respond_status("POST", "/r", 200);
+    server.respond_status("PUT", "/r", 200);
+    server.respond_status("DELETE", "/r", 200);
+    struct Case {
+        Method method;
+        std::optional<std::string> json;
+        std::optional<std::string> content_type;
+        std::optional<std::string> content_length;
+    };
+    const std::string json = R"({"title":"caf\u00e9 \"x\"","n":1})";
+    const Case cases[] = {
+        { Method::Get, std::nullopt, std::nullopt, std::nullopt },
+        { Method::Post, json, "application/json", std::to_string(json.size()) },
+        { Method::Put, std::nullopt, std::nullopt, "0" },
+        { Method::Delete, R"({"labels":["bug"]})", "application/json", "18" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(method_name(c.method));
+        server.clear_requests();
+        Request request { c.method, server.url("/r") };
+        request.add_header("Authorization", "Bearer tok");
+        if (c.json)
+            request.set_json_body(*c.json);
+
+        ASSERT_TRUE(client.send(request));
+        auto log = server.requests();
+        ASSERT_EQ(log.size(), 1u);
+        const auto& seen = log[0];
+        EXPECT_EQ(seen.method, method_name(c.method));
+        EXPECT_EQ(seen.header("User-Agent"), "norla-test/1");
+        EXPECT_EQ(seen.header("Accept"), "*/*");
+        EXPECT_EQ(seen.header("Authorization"), "Bearer tok");
+        EXPECT_EQ(seen.header("Expect"), std::nullopt);
+        EXPECT_EQ(seen.header("Content-Type"), c.content_type);
+        EXPECT_EQ(seen.header("Content-Length"), c.content_length);
+        EXPECT_EQ(seen.body, c.json.value_or(""));
+    }
+}
+
+TEST_F(HttpClientTest, ReportsStatusStandardReasonHeadersAndBody)
+{
+    struct Case {
+        int status;
+        std::string body;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { 200, R"({"ok":true})", "OK" },
+        { 204, "", "No Content" },
+        { 404, R"({"error":"gone"})", "Not Found" },
+        { 422, "<html>bad</html>", "Unprocessable Entity" },
+        { 500, "", "Internal Server Error" },
+        { 599, "", "<unknown status code>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.route("GET", "/status", [&](const RecordedRequest&) {
+            return CannedResponse { c.status, c.body, "application/json", { { "X-Request-Id", "r-1" } } };
+        });
+        auto response = client.send(get(server.url("/status")));
+        ASSERT_TRUE(response) << response.error().to_string();
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_EQ(response->reason(), c.reason);
+        EXPECT_EQ(response->is_success(), c.status < 300);
+        EXPECT_EQ(response->header("x-request-id"), "r-1");
+        EXPECT_EQ(response->header("X-Missing"), std::nullopt);
+        ASSERT_TRUE(response->body);
+        EXPECT_EQ(*response->body, c.body);
+    }
+}
+
+TEST_F(HttpClientTest, SameOriginRedirectsKeepCredentials)
+{
+    server.respond_redirect("GET", "/start", "/middle", 302);
+    server.respond_redirect("GET", "/middle", server.url("/end"), 307);
+    server.respond_json("GET", "/end", R"({"done":true})");
+    auto request = get(server.url("/start"));
+    request.add_header("Authorization", "Bearer tok").add_header("Cookie", "pref=1");
+
+    auto response = client.send(request);
+    ASSERT_TRUE(response) << response.error().to_string();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, R"({"done":true})");
+    auto end = server.requests_to("/end");
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].header("Authorization"), "Bearer tok");
+    EXPECT_EQ(end[0].header("Cookie"), "pref=1");
+}
+
+TEST_F(HttpClientTest, RedirectToAnotherOriginDropsCredentials)
+{
+    FakeHttpServer other;
+    server.respond_redirect("GET", "/start", other.url("/landing"));
+    other.respond_redirect("GET", "/landing", server.url("/back"));
+    server.respond_json("GET", "/back", "{}");
+    auto request = get(server.url("/start"));
+    request.add_header("Authorization", "Bearer tok").add_header("Cookie", "pref=1").add_header("X-Trace", "t");
+
+    auto response = client.send(request);
+    ASSERT_TRUE(response) << response.error().to_string();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(server.requests_to("/start").at(0).header("Authorization"), "Bearer tok");
+    for (const auto& seen : { other.requests_to("/landing").at(0), server.requests_to("/back").at(0) }) {
+        SCOPED_TRACE(seen.path);
+        EXPECT_EQ(seen.header("Authorization"), std::nullopt);
+        EXPECT_EQ(seen.header("Cookie"), std::nullopt);
+        EXPECT_EQ(seen.header("X-Trace"), "t");
+    }
+}
+
+TEST_F(HttpClientTest, RedirectAfterPostContinuesAsGetExceptFor307And308)
+{
+    server.route("GET", "/done", [](const RecordedRequest&) { return CannedResponse { 200, "got" }; });
+    server.route("POST", "/done", [](const RecordedRequest& r) { return CannedResponse { 200, "posted " + r.body }; });
+    struct Case {
+        int status;
+        std::string final_method;
+        std::string final_body;
+    };
+    const Case cases[] = {
+        { 301, "GET", "" },
+        { 302, "GET", "" },
+        { 303, "GET", "" },
+        { 307, "POST", "{}" },
+        { 308, "POST", "{}" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.clear_requests();
+        server.respond_redirect("POST", "/submit", "/done", c.status);
+        Request request { Method::Post, server.url("/submit") };
+        request.set_json_body("{}");
+
+        auto response = client.send(request);
+        ASSERT_TRUE(response) << response.error().to_string();
+        auto done = server.requests_to("/done");
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].method, c.final_method);
+        EXPECT_EQ(done[0].body, c.final_body);
+        EXPECT_EQ(done[0].header("Content-Type").has_value(), c.final_method == "POST");
+    }
+}
+
+TEST_F(HttpClientTest, FollowsTenRedirectsButNotEleven)
+{
+    for (int hops : { 10, 11 }) {
+        std::string prefix = fmt::format("/chain{}/", hops);
+        for (int i = 0; i < hops; ++i)
+            server.respond_redirect("GET", prefix + std::to_string(i), prefix + std::to_string(i + 1));
+        server.respond_json("GET", prefix + std::to_string(hops), "{}");
+    }
+    auto ten = client.send(get(server.url("/chain10/0")));
+    ASSERT_TRUE(ten) << ten.error().to_string();
+    EXPECT_EQ(ten->status, 200);
+
+    auto eleven = client.send(get(server.url("/chain11/0")));
+    ASSERT_FALSE(eleven);
+    EXPECT_EQ(
+        eleven.error().to_string(), fmt::format("GET {}: too many redirects (more than 10)", server.url("/chain11/0")));
+}
+
+TEST_F(HttpClientTest, CookiesAreSharedByCopiesButNotBetweenClients)
+{
+    server.route("POST", "/login", [](const RecordedRequest&) {
+        return CannedResponse { 302, {}, {},
+            { { "Set-Cookie", "session=abc; Path=/; HttpOnly" }, { "Location", "/home" } } };
+    });
+    server.respond_status("GET", "/home", 200);
+    server.respond_status("GET", "/check", 200);
+
+    ASSERT_TRUE(client.send(Request { Method::Post, server.url("/login") }));
+    EXPECT_EQ(server.requests_to("/home").at(0).header("Cookie"), "session=abc");
+
+    Client copy = client;
+    ASSERT_TRUE(copy.send(get(server.url("/check"))));
+    Client stranger = make_client();
+    ASSERT_TRUE(stranger.send(get(server.url("/check"))));
+    auto checks = server.requests_to("/check");
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0].header("Cookie"), "session=abc");
+    EXPECT_EQ(checks[1].header("Cookie"), std::nullopt);
+}
+
+TEST_F(HttpClientTest, RefusesHeadersThatCouldBreakTheRequestAndSendsNothing)
+{
+    struct Case {
+        std::string name, value, error;
+    };
+    const std::string bad_value = "the value of header \"Authorization\" holds a control character";
+    const Case cases[] = {
+        { "Authorization", "Bearer a\r\nX-Injected: 1", bad_value },
+        { "Authorization", "Bearer a\nb", bad_value },
+        { "Authorization", std::string("Bearer a\0b", 10), bad_value },
+        { "Authorization", "Bearer \x01", bad_value },
+        { "Authorization", "Bearer tok\x7f", bad_value },
+        { "Bad Name", "v", "invalid header name" },
+        { "", "v", "invalid header name" },
+    };
+    for (const auto& c : cases) {
+        auto request = get(server.url("/x?secret=1"));
+        request.add_header(c.name, c.value);
+        auto response = client.send(request);
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().to_string(), fmt::format("GET {}: {}", server.url("/x"), c.error));
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    auto with_tab = get(server.url("/x"));
+    with_tab.add_header("Authorization", "Bearer a\tb");
+    EXPECT_TRUE(client.send(with_tab));
+}
+
+TEST_F(HttpClientTest, RefusesUnusableUrls)
+{
+    struct Case {
+        std::string url, error;
+    };
+    const Case cases[] = {
+        { "", "GET: empty url" },
+        { "/users/me", "GET /users/me: invalid url" },
+        { "http://", "GET http://: invalid url" },
+        { "ftp://127.0.0.1/file", "GET ftp://127.0.0.1/file: unsupported url scheme \"ftp\"" },
+    };
+    for (const auto& c : cases) {
+        auto response = client.send(get(c.url));
+        ASSERT_FALSE(response) << c.url;
+        EXPECT_EQ(response.error().to_string(), c.error);
+    }
+}
+
+TEST_F(HttpClientTest, BodySinkTakesSuccessfulBodiesAndCanStopThem)
+{
+    const std::string big(200'000, 'x');
+    server.route("GET", "/file", [&](const RecordedRequest&) {
+        return CannedResponse { 200, big, "application/octet-stream" };
+    });
+    server.respond_json("GET", "/missing", R"({"error":"no"})", 404);
+
+    std::string received;
+    auto request = get(server.url("/file"));
+    request.body_sink = [&](std::string_view chunk) -> Result<void> {
+        received += chunk;
+        return {};
+    };
+    auto streamed = client.send(request);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->body, "");
+    EXPECT_EQ(received, big);
+
+    received.clear();
+    request.url = server.url("/missing");
+    auto missing = client.send(request);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->body, R"({"error":"no"})");
+    EXPECT_EQ(received, "");
+
+    request.url = server.url("/file");
+    request.body_sink = [](std::string_view) -> Result<void> { return platform::fail("too large"); };
+    auto stopped = client.send(request);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->status, 200);
+    ASSERT_FALSE(stopped->body);
+    EXPECT_EQ(stopped->body.error().to_string(),
+        fmt::format("GET {}: read the response body: too large", server.url("/file")));
+}
+
+TEST_F(HttpClientTest, CopiesWorkFromManyThreadsAtOnce)
+{
+    server.route("GET", "/n", [](const RecordedRequest& r) { return CannedResponse { 200, r.query }; });
+    std::atomic<int> good { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t, copy = client] {
+            for (int i = 0; i < 8; ++i) {
+                auto request = get(server.url("/n"));
+                request.add_query("t", std::to_string(t)).add_query("i", std::to_string(i));
+                auto response = copy.send(request);
+                if (response && response->body == fmt::format("t={}&i={}", t, i))
+                    ++good;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(good, 48);
+}
+
+TEST(HttpClient, FailsWhenNothingListens)
+{
+    auto url = fmt::format("http://127.0.0.1:{}/", test_support::unused_port());
+    auto response = make_client().send(get(url));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().to_string(), fmt::format("GET {}: could not connect to the server", url));
+}
+
+TEST(HttpClient, TimesOutWaitingForAServerThatNeverAnswers)
+{
+    test_support::SilentServer silent;
+    auto client = make_client({ .response_timeout = 200ms });
+    auto response = client.send(get(silent.base_url() + "/x"));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().to_string(),
+        fmt::format("GET {}/x: timed out waiting for the response (200 ms)", silent.base_url()));
+}
+
+// Answers one request with a head and the start of a body, then holds the connection open.
+class HeadOnlyServer {
+public:
+    HeadOnlyServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        ::listen(listener_, 4);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~HeadOnlyServer()
+    {
+        done_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url() const { return fmt::format("http://127.0.0.1:{}/slow", port_); }
+
+private:
+    void serve()
+    {
+        pollfd waiting { listener_, POLLIN, 0 };
+        while (!done_ && ::poll(&waiting, 1, 20) == 0) { }
+        if (done_)
+            return;
+        int connection = ::accept(listener_, nullptr, nullptr);
+        std::string seen;
+        char buffer[4096];
+        while (seen.find("\r\n\r\n") == std::string::npos) {
+            auto n = ::read(connection, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+        std::string_view head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc";
+        (void)!::write(connection, head.data(), head.size());
+        while (!done_)
+            std::this_thread::sleep_for(10ms);
+        ::close(connection);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> done_ { false };
+    std::thread thread_;
+};
+
+TEST(HttpClient, BodyThatStopsComingIsABodyErrorAfterAValidHead)
+{
+    struct Case {
+        ClientOptions options;
+        std::string error;
+    };
+    const Case cases[] = {
+        { { .body_timeout = 200ms }, "timed out reading the body (200 ms)" },
+        { { .body_timeout = 0ms, .stall_timeout = 300ms }, "timed out: no data received for 300 ms" },
+    };
+    for (const auto& c : cases) {
+        HeadOnlyServer slow;
+        auto response = make_client(c.options).send(get(slow.url()));
+        ASSERT_TRUE(response) << response.error().to_string();
+        EXPECT_EQ(response->status, 200);
+        ASSERT_FALSE(response->body);
+        EXPECT_EQ(
+            response->body.error().to_string(), fmt::format("GET {}: read the response body: {}", slow.url(), c.error));
+    }
+}
+
+} // namespace

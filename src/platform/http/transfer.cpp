@@ -1,0 +1,281 @@
+#include "platform/http/transfer.h"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string_view>
+
+namespace platform::http::detail {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+std::string describe(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0)
+        return fmt::format("{} s", duration.count() / 1000);
+    return fmt::format("{} ms", duration.count());
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// What the callbacks see while libcurl runs the exchange.
+struct Progress {
+    const ClientOptions& options;
+    Clock::time_point head_deadline;
+    const BodySink* sink = nullptr;
+
+    Outcome outcome;
+    std::uint16_t line_status = 0;
+    bool streaming = false;
+    Clock::time_point body_started {};
+    Clock::time_point last_data {};
+
+    void start_head(std::string_view status_line)
+    {
+        outcome.headers.clear();
+        line_status = 0;
+        auto space = status_line.find(' ');
+        if (space == std::string_view::npos || status_line.size() < space + 4)
+            return;
+        std::uint16_t code = 0;
+        for (char c : status_line.substr(space + 1, 3)) {
+            if (c < '0' || c > '9')
+                return;
+            code = static_cast<std::uint16_t>(code * 10 + (c - '0'));
+        }
+        line_status = code;
+    }
+
+    void finish_head()
+    {
+        // Interim answers (100 Continue, 103 Early Hints) are followed by the real head.
+        if (line_status < 200)
+            return;
+        outcome.head_received = true;
+        outcome.status = line_status;
+        streaming = sink != nullptr && *sink && line_status >= 200 && line_status <= 299;
+        body_started = last_data = Clock::now();
+    }
+
+    void add_header_line(std::string_view line)
+    {
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        outcome.headers.push_back(
+            { std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))) });
+    }
+
+    bool accept_body(std::string_view data)
+    {
+        last_data = Clock::now();
+        if (!streaming) {
+            outcome.body.append(data);
+            return true;
+        }
+        auto taken = (*sink)(data);
+        if (!taken) {
+            outcome.error = std::move(taken).error();
+            return false;
+        }
+        return true;
+    }
+
+    // The time-out that has run out, if any.
+    std::optional<Error> overdue() const
+    {
+        auto now = Clock::now();
+        if (!outcome.head_received) {
+            if (now >= head_deadline)
+                return Error(
+                    fmt::format("timed out waiting for the response ({})", describe(options.response_timeout)));
+            return std::nullopt;
+        }
+        if (options.body_timeout.count() > 0 && now - body_started >= options.body_timeout)
+            return Error(fmt::format("timed out reading the body ({})", describe(options.body_timeout)));
+        if (options.stall_timeout.count() > 0 && now - last_data >= options.stall_timeout)
+            return Error(fmt::format("timed out: no data received for {}", describe(options.stall_timeout)));
+        return std::nullopt;
+    }
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user)
+{
+    auto& progress = *static_cast<Progress*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        progress.start_head(trim(line));
+    else if (trim(line).empty())
+        progress.finish_head();
+    else
+        progress.add_header_line(line);
+    return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user)
+{
+    auto& progress = *static_cast<Progress*>(user);
+    return progress.accept_body(std::string_view(data, size * count)) ? size * count : 0;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& progress = *static_cast<Progress*>(user);
+    if (auto error = progress.overdue()) {
+        progress.outcome.error = std::move(*error);
+        return 1;
+    }
+    return 0;
+}
+
+bool has_header(const std::vector<Header>& headers, std::string_view name)
+{
+    for (const auto& header : headers) {
+        if (header_name_equals(header.name, name))
+            return true;
+    }
+    return false;
+}
+
+bool sends_body(const Exchange& exchange)
+{
+    return exchange.body || exchange.method == "POST" || exchange.method == "PUT" || exchange.method == "PATCH";
+}
+
+HeaderList header_list(const Exchange& exchange)
+{
+    curl_slist* list = nullptr;
+    auto append = [&](const std::string& line) {
+        if (auto* grown = curl_slist_append(list, line.c_str()))
+            list = grown;
+    };
+    for (const auto& header : exchange.headers) {
+        // libcurl reads "Name:" as "remove this header"; "Name;" sends it empty.
+        append(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+    }
+    // libcurl would otherwise wait for "100 Continue" on larger bodies and label bodies as
+    // form data.
+    append("Expect:");
+    if (sends_body(exchange) && !has_header(exchange.headers, "Content-Type"))
+        append("Content-Type:");
+    return HeaderList(list);
+}
+
+Error transfer_error(CURLcode code, const char* detail, const ClientOptions& options)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return Error("could not connect to the server");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return Error("could not resolve the host name");
+    case CURLE_OPERATION_TIMEDOUT:
+        return Error(fmt::format("timed out waiting for the response ({})", describe(options.response_timeout)));
+    case CURLE_GOT_NOTHING:
+        return Error("the server closed the connection without answering");
+    case CURLE_SEND_ERROR:
+        return Error("the connection broke while sending the request");
+    case CURLE_RECV_ERROR:
+        return Error("the connection broke while receiving the response");
+    case CURLE_PARTIAL_FILE:
+        return Error("the connection closed before the whole body arrived");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return Error("unsupported url scheme");
+    case CURLE_URL_MALFORMAT:
+        return Error("invalid url");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return Error("the server's tls certificate was not accepted");
+    case CURLE_SSL_CONNECT_ERROR:
+        return Error("tls handshake failed");
+    default:
+        break;
+    }
+    std::string message = (detail && *detail) ? detail : curl_easy_strerror(code);
+    // libcurl's texts start with a capital; ours are lower-case, but acronyms stay.
+    if (message.size() > 1 && message[0] >= 'A' && message[0] <= 'Z' && message[1] >= 'a' && message[1] <= 'z')
+        message[0] = static_cast<char>(message[0] - 'A' + 'a');
+    return Error(std::move(message));
+}
+
+void set_method_and_body(CURL* easy, const Exchange& exchange)
+{
+    if (!sends_body(exchange)) {
+        if (exchange.method == "GET")
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        else
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+        return;
+    }
+    static const char kEmpty[] = "";
+    const char* data = exchange.body ? exchange.body->data() : kEmpty;
+    curl_off_t size = exchange.body ? static_cast<curl_off_t>(exchange.body->size()) : 0;
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
+    if (exchange.method != "POST")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+}
+
+} // namespace
+
+Outcome perform_exchange(const Exchange& exchange, CURLSH* share, const ClientOptions& options,
+    Clock::time_point head_deadline, const BodySink* sink)
+{
+    Progress progress { options, head_deadline, sink };
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        progress.outcome.error = Error("could not start a transfer");
+        return std::move(progress.outcome);
+    }
+    CURL* e = easy.get();
+    char detail[CURL_ERROR_SIZE] = {};
+    auto headers = header_list(exchange);
+    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(head_deadline - Clock::now());
+
+    curl_easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L); // a proxy's answer is not the response
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long>(1, remaining.count())));
+    if (!options.user_agent.empty())
+        curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    set_method_and_body(e, exchange);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &progress);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+
+    CURLcode code = curl_easy_perform(e);
+    if (code != CURLE_OK && !progress.outcome.error)
+        progress.outcome.error = transfer_error(code, detail, options);
+
+    char* location = nullptr;
+    if (progress.outcome.head_received && curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK
+        && location)
+        progress.outcome.redirect_url = location;
+    return std::move(progress.outcome);
+}
+
+} // namespace platform::http::detail

@@ -1,0 +1,46 @@
+#pragma once
+
+// One HTTP exchange through libcurl, without following redirects. Internal to the client.
+
+#include "platform/base/error.h"
+#include "platform/http/client.h"
+#include "platform/http/request.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::http::detail {
+
+using Clock = std::chrono::steady_clock;
+
+struct Exchange {
+    std::string method;
+    std::string url;
+    std::vector<Header> headers;
+    std::optional<std::string> body;
+};
+
+struct Outcome {
+    // Set once a final (non-1xx) response head has arrived.
+    bool head_received = false;
+    std::uint16_t status = 0;
+    std::vector<Header> headers;
+    std::string body;
+    // Where a redirect response points, resolved against the request URL.
+    std::optional<std::string> redirect_url;
+    // Why the exchange stopped early; with `head_received`, the body is incomplete.
+    std::optional<Error> error;
+};
+
+// Runs the exchange on a fresh easy handle attached to `share`. The head must arrive by
+// `head_deadline`; the body then obeys the options' body and stall time-outs. The body of
+// a 2xx response goes to `sink` when one is given.
+Outcome perform_exchange(const Exchange& exchange, CURLSH* share, const ClientOptions& options,
+    Clock::time_point head_deadline, const BodySink* sink);
+
+} // namespace platform::http::detail
