@@ -37,7 +37,8 @@ constexpr bool has_flag(CellFlags flags, CellFlag flag)
     return (flags & std::uint16_t(flag)) != 0;
 }
 
-// What few cells carry: kept apart so that ordinary cells stay small.
+// What few cells carry: kept apart, in the terminal's pool, so that ordinary cells stay
+// small and plain to copy.
 struct CellExtra {
     std::shared_ptr<const std::string> hyperlink;  // the URI of an OSC 8 link
     std::optional<CellColor> underline_color;
@@ -50,7 +51,7 @@ struct Cell {
     CellColor foreground = NamedColor::Foreground;
     CellColor background = NamedColor::Background;
     CellFlags flags = 0;
-    std::shared_ptr<const CellExtra> extra;
+    const CellExtra* extra = nullptr;  // owned by the terminal; valid while a cell uses it
 
     // A blank cell with nothing but the default colours.
     bool is_default_blank() const

@@ -1,5 +1,7 @@
 #include "terminal/core/event_loop.h"
 
+#include "terminal/core/output_reader.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -57,44 +59,23 @@ bool LoopSender::send(LoopMessage message) const
     return queue_ && queue_->push(std::move(message));
 }
 
-namespace {
-
-constexpr std::size_t kReadChunk = 64 * 1024;
-// Read at most this much before looking at messages again, so input stays responsive
-// under a flood of output.
-constexpr std::size_t kReadBurst = 1024 * 1024;
-
-enum class ReadResult { Open, Closed };
-
-} // namespace
-
 struct EventLoop::Running {
     std::shared_ptr<LockedTerm> terminal;
     EventSink sink;
     Pty pty;
     std::shared_ptr<MessageQueue> queue;
+    std::unique_ptr<OutputReader> reader;  // declared after `pty`: stops before the terminal closes
     std::string pending_input;
-    std::string buffer = std::string(kReadChunk, '\0');
+    bool output_closed = false;
 
-    // Reads what the program wrote, up to one burst. `any` tells whether bytes came.
-    ReadResult read_output(bool& any)
+    // Parses what the reader queued. True when there was any.
+    bool parse_output()
     {
-        std::size_t total = 0;
-        while (total < kReadBurst) {
-            const ssize_t got = read(pty.master_fd(), buffer.data(), buffer.size());
-            if (got > 0) {
-                terminal->lock()->feed(std::string_view(buffer.data(), std::size_t(got)));
-                total += std::size_t(got);
-                any = true;
-                continue;
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return ReadResult::Open;
-            return ReadResult::Closed;  // EIO: every holder of the terminal's other side is gone
-        }
-        return ReadResult::Open;
+        auto batch = reader->take();
+        output_closed = output_closed || batch.closed;
+        for (const auto& chunk : batch.chunks)
+            terminal->lock()->feed(chunk);
+        return !batch.chunks.empty();
     }
 
     void write_input()
@@ -119,7 +100,8 @@ struct EventLoop::Running {
     {
         for (auto& message : queue->take()) {
             if (auto* input = std::get_if<InputMessage>(&message)) {
-                pending_input += input->bytes;
+                if (!output_closed)
+                    pending_input += input->bytes;
             } else if (auto* resize = std::get_if<ResizeMessage>(&message)) {
                 pty.resize(resize->size);
             } else {
@@ -131,54 +113,52 @@ struct EventLoop::Running {
     }
 
     // Output the program wrote just before it ended may still be on its way through the
-    // terminal: read until the terminal closes or stays quiet for a moment.
-    void drain_after_exit(bool& any)
+    // terminal: parse until the terminal closes or stays quiet for a moment.
+    bool drain_after_exit()
     {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::seconds(1);
-        bool open = true;
-        while (open && pty.master_fd() >= 0 && Clock::now() < deadline) {
-            pollfd output{pty.master_fd(), POLLIN, 0};
-            if (poll(&output, 1, 50) <= 0)
-                return;
-            open = read_output(any) == ReadResult::Open;
+        bool any = parse_output();
+        while (!output_closed && Clock::now() < deadline) {
+            pollfd ready{reader->ready_fd(), POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0)
+                break;
+            any = parse_output() || any;
         }
+        return any;
     }
 
     void run()
     {
-        bool master_open = true;
         while (true) {
-            pollfd fds[3] = {
+            const bool want_write = !pending_input.empty() && !output_closed;
+            pollfd fds[4] = {
                 {queue->wake_fd(), POLLIN, 0},
-                {master_open ? pty.master_fd() : -1, short(POLLIN | (pending_input.empty() ? 0 : POLLOUT)), 0},
+                {reader->ready_fd(), POLLIN, 0},
                 {pty.exit_fd(), POLLIN, 0},
+                {want_write ? pty.master_fd() : -1, POLLOUT, 0},
             };
             // Without an exit descriptor the child's end is found by looking now and then.
             const int timeout = pty.exit_fd() >= 0 ? -1 : 100;
-            if (poll(fds, 3, timeout) < 0) {
+            if (poll(fds, 4, timeout) < 0) {
                 if (errno == EINTR)
                     continue;
                 sink(ExitEvent{});
                 break;
             }
             if ((fds[0].revents & POLLIN) && !handle_messages()) {
-                queue->close_queue();
-                pty.hang_up_and_reap();
+                shut_down();
                 return;
             }
-            bool any = false;
-            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
-                master_open = read_output(any) == ReadResult::Open;
-            if (fds[1].revents & POLLOUT)
+            bool any = (fds[1].revents & POLLIN) && parse_output();
+            if (fds[3].revents & POLLOUT)
                 write_input();
-            if (!master_open)
+            if (fds[3].revents & (POLLHUP | POLLERR))
                 pending_input.clear();
 
-            const bool exited = pty.exit_fd() >= 0 ? (fds[2].revents & POLLIN) != 0 : !master_open;
+            const bool exited = pty.exit_fd() >= 0 ? (fds[2].revents & POLLIN) != 0 : output_closed;
             if (exited) {
-                if (master_open)
-                    drain_after_exit(any);
+                any = drain_after_exit() || any;
                 if (any)
                     sink(WakeupEvent{});
                 if (const auto status = reap())
@@ -189,7 +169,15 @@ struct EventLoop::Running {
                 sink(WakeupEvent{});
         }
         queue->close_queue();
+        reader->stop();
         pty.close_master();
+    }
+
+    void shut_down()
+    {
+        queue->close_queue();
+        reader->stop();
+        pty.hang_up_and_reap();
     }
 
     std::optional<int> reap()
@@ -211,7 +199,11 @@ Result<EventLoop> EventLoop::create(std::shared_ptr<LockedTerm> terminal, EventS
     if (wake_fd < 0)
         return platform::fail(os_error_text(errno));
     auto queue = std::make_shared<MessageQueue>(wake_fd);
-    auto running = std::make_unique<Running>(Running{std::move(terminal), std::move(sink), std::move(pty), queue});
+    auto reader = OutputReader::start(pty.master_fd());
+    if (!reader)
+        return std::unexpected(std::move(reader).error());
+    auto running = std::make_unique<Running>(
+        Running{std::move(terminal), std::move(sink), std::move(pty), queue, std::move(*reader)});
     return EventLoop(std::move(running), std::move(queue));
 }
 
@@ -227,8 +219,7 @@ EventLoop::~EventLoop()
 {
     // A loop that never ran still owns its child: hang up on it in the background.
     if (running_) {
-        running_->queue->close_queue();
-        std::thread([running = std::move(running_)] { running->pty.hang_up_and_reap(); }).detach();
+        std::thread([running = std::move(running_)] { running->shut_down(); }).detach();
     }
 }
 

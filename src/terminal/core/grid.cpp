@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 namespace terminal::core {
 
 namespace {
 
 const Cell kBlank{};
-
-// History rows keep no trailing default blanks: most lines are short.
-void trim_trailing_blanks(Row& row)
-{
-    while (!row.empty() && row.back().is_default_blank())
-        row.pop_back();
-}
 
 void fit_columns(Row& row, int columns)
 {
@@ -45,22 +39,22 @@ void Grid::scroll_display(int delta)
     display_offset_ = int(std::clamp<long long>(target, 0, history_size()));
 }
 
-const Cell& Grid::cell(int line, int column) const
+Cell Grid::cell(int line, int column) const
 {
-    const Row* row = nullptr;
-    if (line >= 0 && line < rows_)
-        row = &active()[std::size_t(line)];
-    else if (line < 0 && -line <= history_size())
-        row = &history_[history_.size() - std::size_t(-line)];
-    if (!row || column < 0 || std::size_t(column) >= row->size())
+    if (column < 0)
         return kBlank;
-    return (*row)[std::size_t(column)];
+    if (line >= 0 && line < rows_) {
+        const Row& row = active()[std::size_t(line)];
+        return std::size_t(column) < row.size() ? row[std::size_t(column)] : kBlank;
+    }
+    if (line < 0 && -line <= history_size())
+        return history_[history_.size() - std::size_t(-line)].cell(std::size_t(column));
+    return kBlank;
 }
 
-void Grid::push_history(Row row)
+void Grid::push_history(const Row& row)
 {
-    trim_trailing_blanks(row);
-    history_.push_back(std::move(row));
+    history_.emplace_back(row);
     if (history_.size() > history_limit_)
         history_.pop_front();
     else if (display_offset_ > 0)
@@ -77,8 +71,8 @@ void Grid::scroll_up(int top, int bottom, int count, const Cell& blank)
     for (int i = 0; i < count; ++i) {
         auto& row = rows[std::size_t(top + i)];
         if (to_history)
-            push_history(std::move(row));
-        row = blank_row(blank);
+            push_history(row);
+        std::fill(row.begin(), row.end(), blank);
     }
     std::rotate(rows.begin() + top, rows.begin() + top + count, rows.begin() + bottom);
 }
@@ -89,8 +83,10 @@ void Grid::scroll_down(int top, int bottom, int count, const Cell& blank)
     count = std::min(count, bottom - top);
     if (count <= 0)
         return;
-    for (int i = 0; i < count; ++i)
-        rows[std::size_t(bottom - 1 - i)] = blank_row(blank);
+    for (int i = 0; i < count; ++i) {
+        auto& row = rows[std::size_t(bottom - 1 - i)];
+        std::fill(row.begin(), row.end(), blank);
+    }
     std::rotate(rows.begin() + top, rows.begin() + bottom - count, rows.begin() + bottom);
 }
 
@@ -118,17 +114,15 @@ int Grid::fit_rows(std::vector<Row>& rows, int new_rows, int cursor_row, bool wi
         const int from_top = int(rows.size()) - new_rows;
         for (int i = 0; i < from_top; ++i) {
             if (with_history)
-                push_history(std::move(rows[std::size_t(i)]));
+                push_history(rows[std::size_t(i)]);
         }
         rows.erase(rows.begin(), rows.begin() + from_top);
         moved = -from_top;
     } else if (new_rows > old_rows) {
         int from_history = with_history ? std::min<int>(new_rows - old_rows, int(history_.size())) : 0;
         for (int i = 0; i < from_history; ++i) {
-            Row row = std::move(history_.back());
+            rows.insert(rows.begin(), history_.back().to_row(columns_));
             history_.pop_back();
-            fit_columns(row, columns_);
-            rows.insert(rows.begin(), std::move(row));
         }
         rows.resize(std::size_t(new_rows), blank_row(kBlank));
         moved = from_history;

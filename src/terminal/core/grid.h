@@ -7,6 +7,7 @@
 // the newest history line. While the alternate screen is shown there is no history.
 
 #include "terminal/core/cell.h"
+#include "terminal/core/history_line.h"
 
 #include <cstddef>
 #include <deque>
@@ -32,7 +33,7 @@ public:
 
     // The cell at a line (−history_size() … rows − 1) and column; cells a stored line does
     // not reach read as blank.
-    const Cell& cell(int line, int column) const;
+    Cell cell(int line, int column) const;
     // A screen row of the shown screen, `columns()` cells long.
     Row& screen_row(int row) { return active()[std::size_t(row)]; }
 
@@ -46,6 +47,22 @@ public:
     void set_alternate_screen(bool on, const Cell& blank);
     bool alternate_screen() const { return alternate_; }
 
+    // Calls `visit` with every cell extra the grid refers to (possibly repeatedly).
+    template <typename Visit>
+    void for_each_extra(Visit&& visit) const
+    {
+        for (const auto* screen : {&rows_data_, &alternate_rows_}) {
+            for (const auto& row : *screen) {
+                for (const auto& cell : row) {
+                    if (cell.extra)
+                        visit(cell.extra);
+                }
+            }
+        }
+        for (const auto& line : history_)
+            line.for_each_extra(visit);
+    }
+
     // Changes the size. Shrinking keeps the cursor's row on screen by moving top rows into
     // the history; growing brings history rows back. Returns how many rows the cursor
     // moved down (negative = up).
@@ -55,7 +72,7 @@ private:
     std::vector<Row>& active() { return alternate_ ? alternate_rows_ : rows_data_; }
     const std::vector<Row>& active() const { return alternate_ ? alternate_rows_ : rows_data_; }
     Row blank_row(const Cell& blank) const { return Row(std::size_t(columns_), blank); }
-    void push_history(Row row);
+    void push_history(const Row& row);
     // Fits one screen to `new_rows`; `with_history` lets rows move to and from the history.
     int fit_rows(std::vector<Row>& rows, int new_rows, int cursor_row, bool with_history);
 
@@ -66,7 +83,7 @@ private:
     bool alternate_ = false;
     std::vector<Row> rows_data_;
     std::vector<Row> alternate_rows_;
-    std::deque<Row> history_;  // oldest first
+    std::deque<HistoryLine> history_;  // oldest first
 };
 
 } // namespace terminal::core

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -365,15 +366,15 @@ void Term::put_glyph(char32_t character, int width, int row, int column)
 {
     if (row < 0 || row >= screen_lines() || column < 0 || column >= columns())
         return;
-    mark_wrap(row, column, width);
+    if (column == 0 && wrap_candidate_)
+        mark_wrap(row, column, width);
     auto& cells = grid_.screen_row(row);
-    clear_wide_neighbours(cells, column, width);
+    constexpr CellFlags kWideParts = std::uint16_t(CellFlag::WideChar) | std::uint16_t(CellFlag::WideCharSpacer);
+    if (width != 1 || (cells[std::size_t(column)].flags & kWideParts) != 0)
+        clear_wide_neighbours(cells, column, width);
     Cell& cell = cells[std::size_t(column)];
-    cell.character = character == 0 ? U' ' : character;
-    cell.foreground = pen_.foreground;
-    cell.background = pen_.background;
-    cell.flags = pen_.flags | pen_.extra_flags;
-    cell.extra = pen_.extra;
+    cell = Cell{character == 0 ? U' ' : character, pen_.foreground, pen_.background,
+        CellFlags(pen_.flags | pen_.extra_flags), pen_.extra};
     if (width == 2) {
         set_flag(cell.flags, CellFlag::WideChar, true);
         if (column + 1 < columns()) {
@@ -389,10 +390,38 @@ void Term::put_glyph(char32_t character, int width, int row, int column)
 void Term::update_extra()
 {
     if (!pen_.hyperlink && !pen_.underline_color) {
-        pen_.extra.reset();
+        pen_.extra = nullptr;
         return;
     }
-    pen_.extra = std::make_shared<const CellExtra>(CellExtra{pen_.hyperlink, pen_.underline_color});
+    pen_.extra = intern_extra(CellExtra{pen_.hyperlink, pen_.underline_color});
+}
+
+const CellExtra* Term::intern_extra(CellExtra extra)
+{
+    std::string key = extra.hyperlink ? *extra.hyperlink : std::string();
+    if (extra.underline_color) {
+        key += '\0';
+        std::visit([&](const auto& color) { key.append(reinterpret_cast<const char*>(&color), sizeof color); },
+            *extra.underline_color);
+        key += char('0' + extra.underline_color->index());
+    }
+    if (const auto found = extras_.find(key); found != extras_.end())
+        return found->second.get();
+    if (extras_.size() >= extras_limit_)
+        collect_extras();
+    auto owned = std::make_unique<const CellExtra>(std::move(extra));
+    const CellExtra* pointer = owned.get();
+    extras_.emplace(std::move(key), std::move(owned));
+    return pointer;
+}
+
+void Term::collect_extras()
+{
+    std::unordered_set<const CellExtra*> live;
+    grid_.for_each_extra([&](const CellExtra* extra) { live.insert(extra); });
+    live.insert(pen_.extra);
+    std::erase_if(extras_, [&](const auto& entry) { return !live.contains(entry.second.get()); });
+    extras_limit_ = std::max<std::size_t>(4096, 2 * extras_.size());
 }
 
 void Term::handle_osc(std::string_view payload)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct VTerm;
 struct VTermState;
@@ -92,7 +93,7 @@ private:
         CellFlags extra_flags = 0;    // dim and hidden, which the parser does not track
         std::optional<CellColor> underline_color;
         std::shared_ptr<const std::string> hyperlink;
-        std::shared_ptr<const CellExtra> extra;
+        const CellExtra* extra = nullptr;
     };
     struct WrapCandidate {
         int line = 0;
@@ -107,6 +108,8 @@ private:
     void mark_wrap(int row, int column, int width);
     void clear_wide_neighbours(Row& row, int column, int width);
     void update_extra();
+    const CellExtra* intern_extra(CellExtra extra);
+    void collect_extras();
 
     void handle_osc(std::string_view payload);
     void handle_csi(std::string_view body, char final);
@@ -134,6 +137,9 @@ private:
     bool cursor_visible_ = true;
     CursorShape cursor_shape_ = CursorShape::Block;
     std::optional<WrapCandidate> wrap_candidate_;
+    // Cell extras by content; unused ones are dropped when the pool outgrows its limit.
+    std::unordered_map<std::string, std::unique_ptr<const CellExtra>> extras_;
+    std::size_t extras_limit_ = 4096;
 };
 
 // The terminal state shared between its event loop and its owner. Whoever holds the

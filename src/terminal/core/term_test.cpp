@@ -21,7 +21,7 @@ struct Fixture {
     }
 
     std::string line(int line) const { return term.text_between({line, 0}, {line, term.columns() - 1}); }
-    const Cell& cell(int line, int column) const { return term.grid().cell(line, column); }
+    Cell cell(int line, int column) const { return term.grid().cell(line, column); }
 
     template <typename T>
     std::vector<T> events_of() const
@@ -179,6 +179,12 @@ TEST(Term, HyperlinksAttachToTheCellsWrittenWhileOpen)
     EXPECT_EQ(f.cell(0, 4).extra->hyperlink, f.cell(0, 1).extra->hyperlink) << "one shared copy";
     EXPECT_FALSE(f.cell(0, 5).extra);
     EXPECT_EQ(f.line(0), "alinkb");
+
+    // Thousands of links that no cell keeps any more do not pile up, and the ones in use stay.
+    for (int i = 0; i < 10000; ++i)
+        f.term.feed("\x1b[2;1H\x1b]8;;https://example.com/" + std::to_string(i) + "\x07L\x1b]8;;\x07");
+    EXPECT_EQ(*f.cell(1, 0).extra->hyperlink, "https://example.com/9999");
+    EXPECT_EQ(*f.cell(0, 1).extra->hyperlink, long_uri);
 }
 
 TEST(Term, ColourSequencesFillTheOverrideTable)

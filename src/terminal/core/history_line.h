@@ -1,0 +1,55 @@
+#pragma once
+
+// A line that scrolled into the history, stored compactly: its characters and runs of
+// equally styled cells. The history holds tens of thousands of lines, and most are short
+// and of one or two styles.
+
+#include "terminal/core/cell.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace terminal::core {
+
+class HistoryLine {
+public:
+    // Keeps the cells of `row` up to its last one that is not a default blank.
+    explicit HistoryLine(const std::vector<Cell>& row);
+
+    // The cell at `column`; a default blank past the stored cells.
+    Cell cell(std::size_t column) const;
+    // The line as a screen row of `columns` cells.
+    std::vector<Cell> to_row(int columns) const;
+
+    template <typename Visit>
+    void for_each_extra(Visit&& visit) const
+    {
+        for (const auto& run : runs_) {
+            if (run.extra)
+                visit(run.extra);
+        }
+    }
+
+private:
+    struct Run {
+        std::size_t end = 0;  // one past the run's last column
+        CellColor foreground;
+        CellColor background;
+        CellFlags flags = 0;
+        const CellExtra* extra = nullptr;
+    };
+
+    char32_t character(std::size_t column) const
+    {
+        return wide_.empty() ? char32_t(static_cast<unsigned char>(narrow_[column])) : wide_[column];
+    }
+
+    // ASCII lines, the common case, keep one byte per character.
+    std::string narrow_;
+    std::u32string wide_;
+    std::size_t length_ = 0;
+    std::vector<Run> runs_;
+};
+
+} // namespace terminal::core
