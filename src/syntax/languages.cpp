@@ -14,11 +14,76 @@ namespace {
 
 using Names = std::initializer_list<std::string_view>;
 
+// Some packaged queries use older capture names that the recognised names do not cover;
+// they are renamed to the names this program colours.
+std::string modernize_capture_names(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, std::string_view> renames[] = {
+        {"method", "function.method"},
+        {"method.call", "function.method"},
+        {"parameter", "variable.parameter"},
+        {"field", "property"},
+        {"conditional", "keyword.control"},
+        {"repeat", "keyword.control"},
+        {"exception", "keyword.control"},
+        {"include", "keyword"},
+        {"storageclass", "keyword"},
+        {"define", "keyword"},
+        {"preproc", "keyword"},
+        {"float", "number"},
+        {"character", "string"},
+        {"symbol", "string.special"},
+    };
+    auto is_name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
+            || c == '-';
+    };
+    std::string out;
+    out.reserve(text.size());
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == ';' && !in_string) {
+            auto line_end = std::min(text.find('\n', i), text.size());
+            out.append(text.substr(i, line_end - i));
+            i = line_end;
+            continue;
+        }
+        if (c == '"' && (i == 0 || text[i - 1] != '\\'))
+            in_string = !in_string;
+        if (c != '@' || in_string) {
+            out += c;
+            ++i;
+            continue;
+        }
+        auto end = i + 1;
+        while (end < text.size() && is_name_char(text[end]))
+            ++end;
+        auto name = text.substr(i + 1, end - i - 1);
+        auto replacement = name;
+        for (auto [old_name, new_name] : renames)
+            if (name == old_name)
+                replacement = new_name;
+        out += '@';
+        out += replacement;
+        i = end;
+    }
+    return out;
+}
+
 std::vector<std::string> queries(Names names)
 {
     std::vector<std::string> texts;
     for (auto name : names)
         texts.emplace_back(embedded_query(name));
+    return texts;
+}
+
+std::vector<std::string> highlight_queries(Names names)
+{
+    std::vector<std::string> texts;
+    for (auto name : names)
+        texts.push_back(modernize_capture_names(embedded_query(name)));
     return texts;
 }
 
@@ -29,7 +94,7 @@ std::vector<std::string> last_wins(const TSLanguage* language, Names names)
     for (auto name : names) {
         if (!joined.empty())
             joined += '\n';
-        joined += embedded_query(name);
+        joined += modernize_capture_names(embedded_query(name));
     }
     return {reverse_pattern_order(language, joined)};
 }
@@ -64,7 +129,7 @@ std::vector<std::string_view> views(const std::vector<std::string>& texts)
         return config;                                                         \
     }
 #define Q(...) Names{__VA_ARGS__}
-#define H(...) queries(Names{__VA_ARGS__})
+#define H(...) highlight_queries(Names{__VA_ARGS__})
 #define L(...) last_wins(language, Names{__VA_ARGS__})
 
 // No grammar for these is available as a package, so they are detected but not coloured.
@@ -80,7 +145,7 @@ NORLA_LANGUAGE(csharp_config, "csharp", tree_sitter_c_sharp, L("csharp/highlight
 NORLA_LANGUAGE(css_config, "css", tree_sitter_css, L("css/highlights"), Q(), Q())
 NORLA_LANGUAGE(dart_config, "dart", tree_sitter_dart, H("dart/highlights"), Q(), Q())
 NORLA_LANGUAGE(elixir_config, "elixir", tree_sitter_elixir, L("elixir/highlights"), Q("elixir/injections"), Q())
-NORLA_LANGUAGE(go_config, "go", tree_sitter_go, L("go/highlights"), Q(), Q())
+NORLA_LANGUAGE(go_config, "go", tree_sitter_go, H("go/highlights"), Q(), Q())
 NORLA_LANGUAGE(hcl_config, "hcl", tree_sitter_hcl, H("hcl/highlights"), Q(), Q())
 NORLA_LANGUAGE(haskell_config, "haskell", tree_sitter_haskell, L("haskell/highlights"), Q("haskell/injections"),
     Q("haskell/locals"))
