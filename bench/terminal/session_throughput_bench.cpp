@@ -1,6 +1,8 @@
 // Throughput of a shell printing a large text file through the session into the grid
-// (`cat` of 10 MB), while the screen is polled and copied the way the view does it.
+// (`cat` of 10 MB), while the screen is polled and copied the way the view does it; and,
+// to tell the parser's share from the pseudo-terminal's, the same text parsed directly.
 
+#include "terminal/core/term.h"
 #include "terminal/session.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +68,25 @@ void BM_CatLargeFile(benchmark::State& state)
 }
 
 BENCHMARK(BM_CatLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ParseIntoGrid(benchmark::State& state)
+{
+    std::string text;
+    for (int line = 0; text.size() < kFileBytes; ++line) {
+        text += "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog "
+            + std::string(std::size_t(line % 40), 'x') + "\r\n";
+    }
+    for (auto _ : state) {
+        terminal::core::Term term(terminal::core::Config{20000}, 120, 32, [](terminal::core::Event) {});
+        // The pseudo-terminal hands output over in pieces of about this size.
+        for (std::size_t at = 0; at < text.size(); at += 4096)
+            term.feed(std::string_view(text).substr(at, 4096));
+        benchmark::DoNotOptimize(term.history_size());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+BENCHMARK(BM_ParseIntoGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -31,10 +31,14 @@ HistoryLine::HistoryLine(const std::vector<Cell>& row)
             narrow_[column] = char(cell.character);
         else
             wide_[column] = cell.character;
-        if (column == 0 || !same_style(row[column - 1], cell))
-            runs_.push_back(Run{column + 1, cell.foreground, cell.background, cell.flags, cell.extra});
+        if (column == 0)
+            first_run_ = Run{1, cell.foreground, cell.background, cell.flags, cell.extra};
+        else if (!same_style(row[column - 1], cell))
+            more_runs_.push_back(Run{column + 1, cell.foreground, cell.background, cell.flags, cell.extra});
+        else if (more_runs_.empty())
+            first_run_.end = column + 1;
         else
-            runs_.back().end = column + 1;
+            more_runs_.back().end = column + 1;
     }
 }
 
@@ -42,8 +46,11 @@ Cell HistoryLine::cell(std::size_t column) const
 {
     if (column >= length_)
         return Cell{};
-    const auto run = std::upper_bound(
-        runs_.begin(), runs_.end(), column, [](std::size_t value, const Run& r) { return value < r.end; });
+    const Run* run = &first_run_;
+    if (column >= first_run_.end) {
+        run = &*std::upper_bound(more_runs_.begin(), more_runs_.end(), column,
+            [](std::size_t value, const Run& r) { return value < r.end; });
+    }
     return Cell{character(column), run->foreground, run->background, run->flags, run->extra};
 }
 

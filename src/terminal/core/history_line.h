@@ -25,7 +25,9 @@ public:
     template <typename Visit>
     void for_each_extra(Visit&& visit) const
     {
-        for (const auto& run : runs_) {
+        if (first_run_.extra)
+            visit(first_run_.extra);
+        for (const auto& run : more_runs_) {
             if (run.extra)
                 visit(run.extra);
         }
@@ -34,8 +36,8 @@ public:
 private:
     struct Run {
         std::size_t end = 0;  // one past the run's last column
-        CellColor foreground;
-        CellColor background;
+        CellColor foreground = NamedColor::Foreground;
+        CellColor background = NamedColor::Background;
         CellFlags flags = 0;
         const CellExtra* extra = nullptr;
     };
@@ -49,7 +51,9 @@ private:
     std::string narrow_;
     std::u32string wide_;
     std::size_t length_ = 0;
-    std::vector<Run> runs_;
+    // Most lines are of one style: their run needs no allocation of its own.
+    Run first_run_;
+    std::vector<Run> more_runs_;
 };
 
 } // namespace terminal::core

@@ -292,7 +292,7 @@ void Term::VTermDeleter::operator()(VTerm* vt) const
 
 Term::Term(const Config& config, int columns, int rows, EventSink sink)
     : sink_(std::move(sink))
-    , grid_(columns, rows, config.scrollback_lines)
+    , grid_(std::max(columns, 1), std::max(rows, 1), config.scrollback_lines)
     , vt_(vterm_new(std::max(rows, 1), std::max(columns, 1)))
     , callbacks_(std::make_unique<Callbacks>(*this))
 {

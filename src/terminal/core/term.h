@@ -54,6 +54,7 @@ struct RenderCursor {
 
 class Term {
 public:
+    // A grid of at least one column and one row.
     Term(const Config& config, int columns, int rows, EventSink sink);
     ~Term();
     Term(const Term&) = delete;
