@@ -200,8 +200,11 @@ Result<EventLoop> EventLoop::create(std::shared_ptr<LockedTerm> terminal, EventS
         return platform::fail(os_error_text(errno));
     auto queue = std::make_shared<MessageQueue>(wake_fd);
     auto reader = OutputReader::start(pty.master_fd());
-    if (!reader)
+    if (!reader) {
+        // Hanging up may wait for the child: not on the caller's thread.
+        std::thread([orphan = std::move(pty)]() mutable { orphan.hang_up_and_reap(); }).detach();
         return std::unexpected(std::move(reader).error());
+    }
     auto running = std::make_unique<Running>(
         Running{std::move(terminal), std::move(sink), std::move(pty), queue, std::move(*reader)});
     return EventLoop(std::move(running), std::move(queue));

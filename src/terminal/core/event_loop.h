@@ -2,7 +2,8 @@
 
 // The thread that moves bytes between a pseudo-terminal and the terminal state: it parses
 // the program's output under the terminal's lock, writes input to the program, applies
-// resizes, and reports new output and the child's end.
+// resizes, and reports new output and the child's end. Dropping an event loop that never
+// ran hangs up on its child in the background.
 
 #include "platform/base/error.h"
 #include "terminal/core/event.h"
@@ -47,8 +48,9 @@ public:
 
     LoopSender channel() const { return LoopSender(queue_); }
 
-    // Runs the loop on a thread of its own, which ends after a shutdown message (hanging up
-    // on the child and reaping it) or after the child's exit (reported as ChildExitEvent).
+    // Runs the loop on a thread of its own (output is read on a second one), which ends after
+    // a shutdown message (hanging up on the child and reaping it) or after the child's exit
+    // (reported as ChildExitEvent once its last output is parsed).
     void spawn() &&;
 
 private:

@@ -144,8 +144,8 @@ private:
 };
 
 // The terminal state shared between its event loop and its owner. Whoever holds the
-// lock works briefly; the event loop releases it between reads so the owner never waits
-// long.
+// lock works briefly; the event loop takes it per chunk of output, so the owner never
+// waits long.
 class LockedTerm {
 public:
     LockedTerm(const Config& config, int columns, int rows, EventSink sink)
