@@ -134,7 +134,7 @@ struct EventLoop::Running {
             const bool want_write = !pending_input.empty() && !output_closed;
             pollfd fds[4] = {
                 {queue->wake_fd(), POLLIN, 0},
-                {reader->ready_fd(), POLLIN, 0},
+                {output_closed ? -1 : reader->ready_fd(), POLLIN, 0},
                 {pty.exit_fd(), POLLIN, 0},
                 {want_write ? pty.master_fd() : -1, POLLOUT, 0},
             };

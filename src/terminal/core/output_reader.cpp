@@ -70,9 +70,6 @@ OutputReader::Batch OutputReader::take()
         batch.closed = closed_;
     }
     space_.notify_all();
-    // Still closed on the next take: keep the descriptor readable so the owner sees it.
-    if (batch.closed)
-        signal_ready();
     return batch;
 }
 

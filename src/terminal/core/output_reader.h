@@ -28,7 +28,7 @@ public:
     OutputReader& operator=(const OutputReader&) = delete;
     ~OutputReader();
 
-    // Readable while output is queued or the terminal has closed.
+    // Becomes readable when output is queued or the terminal closes.
     int ready_fd() const { return ready_fd_; }
 
     struct Batch {
