@@ -1,0 +1,56 @@
+#pragma once
+
+// Staging, unstaging, restoring and discarding files of a working tree, and the file
+// list of HEAD. Each call opens the repository itself; errors of libgit2 come back with
+// libgit2's message.
+
+#include "platform/base/error.h"
+
+#include <git2.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "git/path_order.h"
+
+namespace git::status {
+
+// Adds the file to the index when it exists in the working tree (a dangling symbolic
+// link exists too), otherwise removes it from the index (a path in neither place is
+// fine); then writes the index.
+Result<void> stage_file(std::string_view repo_path, std::string_view file_path);
+
+// Resets the file's index entry to HEAD; without commits, removes it from the index. The
+// working tree is not touched.
+Result<void> unstage_file(std::string_view repo_path, std::string_view file_path);
+
+// Stages every change of the working tree, deletions included, and writes the index.
+Result<void> stage_all(std::string_view repo_path);
+
+// Resets the whole index to HEAD (empties it without commits).
+Result<void> unstage_all(std::string_view repo_path);
+
+// Forces the file back to HEAD's version in index and working tree; without commits, the
+// working-tree file returns to its index version. Only that exact path is touched.
+Result<void> restore_file(std::string_view repo_path, std::string_view file_path);
+
+// Removes an untracked file or folder from disk without any git call. A symbolic link is
+// removed itself, never its target. Paths that are absolute, climb with "..", name the
+// repository itself or its .git folder, or lead outside the repository through a linked
+// folder are refused. Errors: "metadata <quoted full path>", "remove dir …",
+// "remove file …" over the OS error.
+Result<void> delete_untracked_file(std::string_view repo_path, std::string_view file_path);
+
+using OrderedPaths = std::set<std::string, PathComponentsLess>;
+
+// Every file (blob, executable, symbolic link) of HEAD's tree, in component order;
+// submodules are not listed. An unborn HEAD gives an empty list.
+Result<std::vector<std::string>> list_repo_head_files(std::string_view repo_path);
+
+// Adds the files of `tree` under `prefix` to `paths`, recursing into subtrees; names
+// that are not UTF-8 are skipped. Error "find subtree" over libgit2's.
+Result<void> collect_tree_files(git_repository* repo, git_tree* tree, std::string_view prefix, OrderedPaths& paths);
+
+} // namespace git::status

@@ -1,0 +1,182 @@
+#include "git/status.h"
+
+#include "git/path_order.h"
+
+#include "tests/support/git/scratch_repo.h"
+
+#include <git2.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+using namespace git::status;
+
+namespace {
+
+// The git program's view of the same tree, run through our classification.
+std::vector<RepoStatusEntry> git_program_status(const git_test::ScratchRepo& repo)
+{
+    std::vector<RepoStatusEntry> out;
+    std::istringstream lines(repo.git({"status", "--porcelain=v2", "--untracked-files=all", "--no-renames"}));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string type, xy;
+        fields >> type;
+        unsigned bits = 0;
+        std::string path, old_path;
+        if (type == "?") {
+            bits = GIT_STATUS_WT_NEW;
+            path = line.substr(2);
+        } else if (type == "1" || type == "u") {
+            fields >> xy;
+            path = line.substr(line.rfind(' ') + 1);
+            if (type == "u") {
+                bits = GIT_STATUS_CONFLICTED;
+            } else {
+                bits |= xy[0] == 'A' ? GIT_STATUS_INDEX_NEW : xy[0] == 'M' ? GIT_STATUS_INDEX_MODIFIED
+                    : xy[0] == 'D' ? GIT_STATUS_INDEX_DELETED : xy[0] == 'T' ? GIT_STATUS_INDEX_TYPECHANGE : 0;
+                bits |= xy[1] == 'M' ? GIT_STATUS_WT_MODIFIED : xy[1] == 'D' ? GIT_STATUS_WT_DELETED
+                    : xy[1] == 'T' ? GIT_STATUS_WT_TYPECHANGE : 0;
+            }
+        } else {
+            continue;
+        }
+        out.push_back({path, std::nullopt, staging_state_of(bits), change_kind_of(bits)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return git::path_components_less(a.path, b.path); });
+    return out;
+}
+
+void make_conflict(const git_test::ScratchRepo& repo, const std::string& path)
+{
+    repo.write(path, "base\n");
+    repo.commit_all("conflict base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write(path, "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "main"});
+    repo.write(path, "ours\n");
+    repo.commit_all("ours");
+    EXPECT_FALSE(repo.git_result({"merge", "-q", "other"}).success());
+}
+
+} // namespace
+
+TEST(Status, AgreesWithTheGitProgramOnAMixedTree)
+{
+    git_test::ScratchRepo repo;
+    for (auto name : {"staged.txt", "unstaged.txt", "partial.txt", "deleted.txt", "staged-delete.txt", "kept.txt"})
+        repo.write(name, std::string(name) + "\n");
+    repo.write(".gitignore", "*.log\n");
+    make_conflict(repo, "conflict.txt");
+
+    repo.write("staged.txt", "changed\n");
+    repo.git({"add", "staged.txt"});
+    repo.write("unstaged.txt", "changed\n");
+    repo.write("partial.txt", "one\n");
+    repo.git({"add", "partial.txt"});
+    repo.write("partial.txt", "two\n");
+    repo.remove("deleted.txt");
+    repo.git({"rm", "-q", "staged-delete.txt"});
+    repo.write("added-then-edited.txt", "a\n");
+    repo.git({"add", "added-then-edited.txt"});
+    repo.write("added-then-edited.txt", "b\n");
+    repo.write("untracked/dir/one.txt", "1\n");
+    repo.write("untracked/two.txt", "2\n");
+    repo.write("ignored.log", "x\n");
+
+    auto ours = list_repo_status(repo.path());
+    ASSERT_TRUE(ours) << ours.error().to_string();
+    EXPECT_EQ(*ours, git_program_status(repo));
+
+    auto find = [&](std::string_view path) {
+        return *std::find_if(ours->begin(), ours->end(), [&](auto& e) { return e.path == path; });
+    };
+    EXPECT_EQ(find("added-then-edited.txt").kind, ChangeKind::Added);
+    EXPECT_EQ(find("added-then-edited.txt").staging, StagingState::PartiallyStaged);
+    EXPECT_EQ(find("untracked/dir/one.txt").kind, ChangeKind::Untracked);
+    EXPECT_EQ(find("deleted.txt").kind, ChangeKind::Deleted);
+    EXPECT_EQ(find("deleted.txt").staging, StagingState::Unstaged);
+    EXPECT_EQ(find("conflict.txt").kind, ChangeKind::Conflicted);
+    EXPECT_EQ(find("staged-delete.txt").staging, StagingState::Staged);
+}
+
+TEST(Status, RenamesAndComponentOrder)
+{
+    git_test::ScratchRepo repo;
+    std::string body = "a fairly long line so that rename detection has content to compare\n";
+    repo.write("moved.txt", body + body + body);
+    repo.write("staged-move.txt", body + "x\n" + body);
+    repo.commit_all("base");
+    std::filesystem::rename(repo.file_path("moved.txt"), repo.file_path("moved-to.txt"));
+    repo.git({"mv", "staged-move.txt", "staged-moved.txt"});
+    repo.write("a/b", "1\n");
+    repo.write("a.txt", "2\n");
+
+    auto status = list_repo_status(repo.path());
+    ASSERT_TRUE(status) << status.error().to_string();
+    const std::vector<RepoStatusEntry> expected = {
+        {"a/b", std::nullopt, StagingState::Unstaged, ChangeKind::Untracked},
+        {"a.txt", std::nullopt, StagingState::Unstaged, ChangeKind::Untracked},
+        {"moved-to.txt", "moved.txt", StagingState::Unstaged, ChangeKind::Renamed},
+        {"staged-moved.txt", "staged-move.txt", StagingState::Staged, ChangeKind::Renamed},
+    };
+    EXPECT_EQ(*status, expected);
+}
+
+TEST(Status, NeverWaitsForOrBreaksTheIndexLock)
+{
+    git_test::ScratchRepo repo;
+    repo.write("f.txt", "x\n");
+    repo.commit_all("base");
+    auto index_time = [&] { return std::filesystem::last_write_time(repo.file_path(".git/index")); };
+    auto make_stale = [&](int hours) {
+        std::filesystem::last_write_time(
+            repo.file_path("f.txt"), std::filesystem::file_time_type::clock::now() + std::chrono::hours(hours));
+    };
+
+    // A fresh index is only read.
+    auto before = index_time();
+    ASSERT_TRUE(list_repo_status(repo.path()));
+    EXPECT_EQ(index_time(), before);
+
+    // Someone else holds the lock: the read still works and leaves their lock alone.
+    make_stale(1);
+    repo.write(".git/index.lock", "");
+    auto locked = list_repo_status(repo.path());
+    ASSERT_TRUE(locked) << locked.error().to_string();
+    EXPECT_TRUE(locked->empty());
+    EXPECT_EQ(index_time(), before);
+    EXPECT_TRUE(repo.exists(".git/index.lock"));
+
+    // Without a lock, stale stat data is refreshed once; the lock is released.
+    repo.remove(".git/index.lock");
+    ASSERT_TRUE(list_repo_status(repo.path()));
+    EXPECT_NE(index_time(), before);
+    EXPECT_FALSE(repo.exists(".git/index.lock"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
+TEST(Status, ClassificationTables)
+{
+    struct Case {
+        unsigned bits;
+        StagingState staging;
+        ChangeKind kind;
+    };
+    const Case cases[] = {
+        {GIT_STATUS_CONFLICTED | GIT_STATUS_INDEX_MODIFIED, StagingState::Staged, ChangeKind::Conflicted},
+        {GIT_STATUS_WT_NEW, StagingState::Unstaged, ChangeKind::Untracked},
+        {GIT_STATUS_INDEX_NEW | GIT_STATUS_WT_MODIFIED, StagingState::PartiallyStaged, ChangeKind::Added},
+        {GIT_STATUS_INDEX_MODIFIED | GIT_STATUS_WT_DELETED, StagingState::PartiallyStaged, ChangeKind::Deleted},
+        {GIT_STATUS_WT_RENAMED, StagingState::Unstaged, ChangeKind::Renamed},
+        {GIT_STATUS_INDEX_TYPECHANGE, StagingState::Staged, ChangeKind::TypeChanged},
+        {GIT_STATUS_WT_MODIFIED, StagingState::Unstaged, ChangeKind::Modified},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(staging_state_of(c.bits), c.staging) << c.bits;
+        EXPECT_EQ(change_kind_of(c.bits), c.kind) << c.bits;
+    }
+}
