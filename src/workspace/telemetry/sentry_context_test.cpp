@@ -2,10 +2,10 @@
 
 #include "workspace/telemetry/error_reporting.h"
 
+#include "tests/support/fake_http_server.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <mutex>
 
 namespace {
 
@@ -14,31 +14,14 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 namespace sentry = platform::sentry;
 
-class RecordingTransport : public sentry::Transport {
-public:
-    Result<void> send(const sentry::Envelope& envelope) override
-    {
-        std::lock_guard lock(mutex_);
-        bodies_.push_back(envelope.body);
-        return {};
-    }
-    std::vector<std::string> bodies()
-    {
-        std::lock_guard lock(mutex_);
-        return bodies_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> bodies_;
-};
-
 class TelemetryTest : public testing::Test {
 protected:
     void SetUp() override
     {
         set_dedup_clock_for_testing([this] { return now_; });
-        guard_.emplace(start_error_reporting("https://key@127.0.0.1/1", transport_).value());
+        server_.respond_json("POST", "/api/1/envelope/", "{}");
+        std::string dsn = "http://key@127.0.0.1:" + std::to_string(server_.port()) + "/1";
+        guard_.emplace(start_error_reporting(dsn).value());
     }
     void TearDown() override
     {
@@ -51,7 +34,8 @@ protected:
     {
         EXPECT_TRUE(sentry::flush(5s));
         std::vector<json> out;
-        for (const auto& body : transport_->bodies()) {
+        for (const auto& request : server_.requests_to("/api/1/envelope/")) {
+            const std::string& body = request.body;
             size_t payload = body.find('\n', body.find('\n') + 1) + 1;
             out.push_back(json::parse(body.substr(payload)));
         }
@@ -69,7 +53,7 @@ protected:
     }
 
     std::chrono::steady_clock::time_point now_ {};
-    std::shared_ptr<RecordingTransport> transport_ = std::make_shared<RecordingTransport>();
+    test_support::FakeHttpServer server_; // stands in for the crash-reporting service
     std::optional<sentry::ClientGuard> guard_;
 };
 
