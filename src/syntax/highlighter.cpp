@@ -398,6 +398,10 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
                 config = resolver(injection.language);
             if (!config || !config->has_grammar())
                 continue;
+            // Matches of a combined injection need not arrive in text order.
+            std::stable_sort(injection.nodes.begin(), injection.nodes.end(), [](TSNode a, TSNode b) {
+                return ts_node_start_byte(a) < ts_node_start_byte(b);
+            });
             auto parent_ranges = layer.ranges.empty() ? std::vector<TSRange>{whole_range()} : layer.ranges;
             auto ranges = intersect_ranges(parent_ranges, injection.nodes, injection.include_children);
             if (ranges.empty())
