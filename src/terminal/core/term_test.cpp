@@ -51,6 +51,33 @@ TEST(Term, PrintsTextAndFollowsCursorMovement)
     EXPECT_EQ(f.term.cursor().shape, CursorShape::Beam);
 }
 
+TEST(Term, EditingSequencesMoveCellsWithinTheScreen)
+{
+    struct Case {
+        const char* sequence;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"abcdef\x1b[1;3H\x1b[2@", {"ab  cdef", "", ""}},        // insert characters
+        {"abcdef\x1b[1;2H\x1b[2P", {"adef", "", ""}},            // delete characters
+        {"1\r\n2\r\n3\x1b[2;1H\x1b[L", {"1", "", "2"}},         // insert line
+        {"1\r\n2\r\n3\x1b[1;1H\x1b[M", {"2", "3", ""}},         // delete line
+        {"1\r\n2\r\n3\x1b[2;3r\x1b[3;1H\n", {"1", "3", ""}},   // scroll inside a region, keeping line 1
+        {"abc\x1b[1;2H\x1b[K", {"a", "", ""}},                   // erase to end of line
+    };
+    for (const auto& c : cases) {
+        Fixture f(10, 3);
+        f.term.feed(c.sequence);
+        for (int line = 0; line < 3; ++line)
+            EXPECT_EQ(f.line(line), c.lines[std::size_t(line)]) << c.sequence << " line " << line;
+    }
+
+    // Lines leaving a region below the top of the screen are gone, not history.
+    Fixture f(10, 3);
+    f.term.feed("1\r\n2\r\n3\x1b[2;3r\x1b[3;1H\n\n\n");
+    EXPECT_EQ(f.term.history_size(), 0);
+}
+
 TEST(Term, KeepsColoursAndAttributesPerCell)
 {
     Fixture f;
