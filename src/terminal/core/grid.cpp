@@ -22,9 +22,9 @@ void fit_columns(Row& row, int columns)
 Grid::Grid(int columns, int rows, std::size_t history_limit)
     : columns_(columns)
     , rows_(rows)
-    , history_limit_(history_limit)
     , rows_data_(std::size_t(rows), Row(std::size_t(columns)))
     , alternate_rows_(std::size_t(rows), Row(std::size_t(columns)))
+    , history_(history_limit)
 {
 }
 
@@ -48,16 +48,15 @@ Cell Grid::cell(int line, int column) const
         return std::size_t(column) < row.size() ? row[std::size_t(column)] : kBlank;
     }
     if (line < 0 && -line <= history_size())
-        return history_[history_.size() - std::size_t(-line)].cell(std::size_t(column));
+        return history_.line(std::size_t(-line)).cell(std::size_t(column));
     return kBlank;
 }
 
 void Grid::push_history(const Row& row)
 {
-    history_.emplace_back(row);
-    if (history_.size() > history_limit_)
-        history_.pop_front();
-    else if (display_offset_ > 0)
+    const std::size_t before = history_.size();
+    history_.push(row);
+    if (history_.size() > before && display_offset_ > 0)
         ++display_offset_;  // keep the lines the user scrolled back to in view
 }
 
@@ -121,8 +120,7 @@ int Grid::fit_rows(std::vector<Row>& rows, int new_rows, int cursor_row, bool wi
     } else if (new_rows > old_rows) {
         int from_history = with_history ? std::min<int>(new_rows - old_rows, int(history_.size())) : 0;
         for (int i = 0; i < from_history; ++i) {
-            rows.insert(rows.begin(), history_.back().to_row(columns_));
-            history_.pop_back();
+            rows.insert(rows.begin(), history_.pop_newest().to_row(columns_));
         }
         rows.resize(std::size_t(new_rows), blank_row(kBlank));
         moved = from_history;

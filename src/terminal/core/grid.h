@@ -7,10 +7,9 @@
 // the newest history line. While the alternate screen is shown there is no history.
 
 #include "terminal/core/cell.h"
-#include "terminal/core/history_line.h"
+#include "terminal/core/history.h"
 
 #include <cstddef>
-#include <deque>
 #include <vector>
 
 namespace terminal::core {
@@ -59,8 +58,7 @@ public:
                 }
             }
         }
-        for (const auto& line : history_)
-            line.for_each_extra(visit);
+        history_.for_each_extra(visit);
     }
 
     // Changes the size. Shrinking keeps the cursor's row on screen by moving top rows into
@@ -78,12 +76,11 @@ private:
 
     int columns_;
     int rows_;
-    std::size_t history_limit_;
     int display_offset_ = 0;
     bool alternate_ = false;
     std::vector<Row> rows_data_;
     std::vector<Row> alternate_rows_;
-    std::deque<HistoryLine> history_;  // oldest first
+    History history_;
 };
 
 } // namespace terminal::core

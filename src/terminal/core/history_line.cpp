@@ -13,7 +13,7 @@ bool same_style(const Cell& a, const Cell& b)
 
 } // namespace
 
-HistoryLine::HistoryLine(const std::vector<Cell>& row)
+void HistoryLine::assign(const std::vector<Cell>& row)
 {
     std::size_t length = row.size();
     while (length > 0 && row[length - 1].is_default_blank())
@@ -21,10 +21,15 @@ HistoryLine::HistoryLine(const std::vector<Cell>& row)
     length_ = length;
     const bool ascii = std::all_of(row.begin(), row.begin() + std::ptrdiff_t(length),
         [](const Cell& cell) { return cell.character < 0x80; });
-    if (ascii)
+    narrow_.clear();
+    more_runs_.clear();
+    if (ascii) {
+        wide_ = {};
         narrow_.resize(length);
-    else
+    } else {
+        wide_.clear();
         wide_.resize(length);
+    }
     for (std::size_t column = 0; column < length; ++column) {
         const Cell& cell = row[column];
         if (ascii)
@@ -40,6 +45,11 @@ HistoryLine::HistoryLine(const std::vector<Cell>& row)
         else
             more_runs_.back().end = column + 1;
     }
+    if (length == 0)
+        first_run_ = Run{};
+    // Reused storage must not hold on to much more than the line needs.
+    if (more_runs_.capacity() > 2 * more_runs_.size() + 8)
+        more_runs_.shrink_to_fit();
 }
 
 Cell HistoryLine::cell(std::size_t column) const

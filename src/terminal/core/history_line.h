@@ -15,7 +15,9 @@ namespace terminal::core {
 class HistoryLine {
 public:
     // Keeps the cells of `row` up to its last one that is not a default blank.
-    explicit HistoryLine(const std::vector<Cell>& row);
+    explicit HistoryLine(const std::vector<Cell>& row) { assign(row); }
+    // Replaces the line with `row`, reusing this line's storage where it fits.
+    void assign(const std::vector<Cell>& row);
 
     // The cell at `column`; a default blank past the stored cells.
     Cell cell(std::size_t column) const;

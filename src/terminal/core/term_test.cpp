@@ -120,6 +120,16 @@ TEST(Term, ScrolledOffLinesEnterHistoryUpToTheLimit)
     f.term.scroll_display(-100);
     EXPECT_EQ(f.term.display_offset(), 0);
 
+    // Growing the screen brings the newest history lines back, in order.
+    f.term.resize(10, 5);
+    EXPECT_EQ(f.line(0), "line6");
+    EXPECT_EQ(f.line(3), "line9");
+    EXPECT_EQ(f.term.history_size(), 2);
+    EXPECT_EQ(f.line(-1), "line5");
+    f.term.feed("\r\n\r\n\r\n");
+    EXPECT_EQ(f.line(-1), "line8");
+    EXPECT_EQ(f.line(-4), "line5");
+
     // While scrolled back, new output keeps the viewed lines in place.
     f.term.scroll_display(1);
     f.term.feed("x\r\ny\r\n");

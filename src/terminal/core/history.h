@@ -1,0 +1,65 @@
+#pragma once
+
+// The lines that scrolled off the top of the screen, newest last, at most a fixed number:
+// when full, each new line replaces the oldest one in place.
+
+#include "terminal/core/history_line.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <vector>
+
+namespace terminal::core {
+
+class History {
+public:
+    explicit History(std::size_t limit) : limit_(limit) {}
+
+    std::size_t size() const { return lines_.size(); }
+
+    // The line `age` places back: 1 is the newest.
+    const HistoryLine& line(std::size_t age) const
+    {
+        assert(age >= 1 && age <= lines_.size());
+        return lines_[(oldest_ + lines_.size() - age) % lines_.size()];
+    }
+
+    void push(const std::vector<Cell>& row)
+    {
+        if (limit_ == 0)
+            return;
+        if (lines_.size() < limit_) {
+            lines_.emplace_back(row);
+            return;
+        }
+        lines_[oldest_].assign(row);
+        oldest_ = (oldest_ + 1) % lines_.size();
+    }
+
+    // Removes and returns the newest line.
+    HistoryLine pop_newest()
+    {
+        assert(!lines_.empty());
+        // Rare (the screen grew): put the ring in order so the newest line is the last.
+        std::rotate(lines_.begin(), lines_.begin() + std::ptrdiff_t(oldest_), lines_.end());
+        oldest_ = 0;
+        HistoryLine newest = std::move(lines_.back());
+        lines_.pop_back();
+        return newest;
+    }
+
+    template <typename Visit>
+    void for_each_extra(Visit&& visit) const
+    {
+        for (const auto& line : lines_)
+            line.for_each_extra(visit);
+    }
+
+private:
+    std::size_t limit_;
+    std::vector<HistoryLine> lines_;
+    std::size_t oldest_ = 0;  // index of the oldest line once the ring is full
+};
+
+} // namespace terminal::core
