@@ -59,7 +59,9 @@ ChildPlan plan_child(const SpawnOptions& options)
     } else {
         plan.program = login_shell_path();
         // A leading "-" in its name starts a shell as a login shell.
-        plan.arguments.push_back("-" + std::filesystem::path(plan.program).filename().string());
+        std::string name = "-";
+        name += std::filesystem::path(plan.program).filename().string();
+        plan.arguments.push_back(std::move(name));
     }
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
