@@ -48,9 +48,9 @@ void isolate_environment()
         ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
         ::setenv("GIT_CONFIG_GLOBAL", (home + "/.gitconfig").c_str(), 1);
-        for (const char* name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
+        for (const char* name : { "GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME" })
             ::setenv(name, "Bench", 1);
-        for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
+        for (const char* name : { "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL" })
             ::setenv(name, "bench@example.com", 1);
     });
 }

@@ -25,18 +25,28 @@ const TextPair& text_pair()
         std::vector<std::string> lines;
         for (int i = 0; i < 100000; ++i) {
             switch (rng() % 6) {
-            case 0: lines.push_back(""); break;
-            case 1: lines.push_back("    }"); break;
-            default: lines.push_back(fmt::format("    value_{} = compute({}, {});", i, rng() % 1000, i % 97));
+            case 0:
+                lines.push_back("");
+                break;
+            case 1:
+                lines.push_back("    }");
+                break;
+            default:
+                lines.push_back(fmt::format("    value_{} = compute({}, {});", i, rng() % 1000, i % 97));
             }
         }
         std::vector<std::string> changed = lines;
         for (int e = 0; e < 1000; ++e) {
             size_t at = rng() % changed.size();
             switch (rng() % 3) {
-            case 0: changed[at] = fmt::format("    edited_{} = {};", e, rng()); break;
-            case 1: changed.erase(changed.begin() + static_cast<long>(at)); break;
-            default: changed.insert(changed.begin() + static_cast<long>(at), fmt::format("    inserted_{}();", e));
+            case 0:
+                changed[at] = fmt::format("    edited_{} = {};", e, rng());
+                break;
+            case 1:
+                changed.erase(changed.begin() + static_cast<long>(at));
+                break;
+            default:
+                changed.insert(changed.begin() + static_cast<long>(at), fmt::format("    inserted_{}();", e));
             }
         }
         TextPair out;
@@ -72,7 +82,7 @@ void BM_GitDiffNoIndexHistogram_100kLines_1kEdits(benchmark::State& state)
     const TextPair& pair = text_pair();
     for (auto _ : state) {
         auto out = git_bench::run_git_or_die(pair.dir,
-            {"diff", "--no-index", "--no-color", "--histogram", "--indent-heuristic", "old.txt", "new.txt"}, 1);
+            { "diff", "--no-index", "--no-color", "--histogram", "--indent-heuristic", "old.txt", "new.txt" }, 1);
         benchmark::DoNotOptimize(out);
     }
 }

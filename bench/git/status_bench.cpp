@@ -21,27 +21,31 @@ constexpr int kFolders = 500;
 constexpr int kFilesPerFolder = 100;
 constexpr int kModified = 200;
 
-std::string file_path(int folder, int file) { return fmt::format("dir{:03}/file{:03}.txt", folder, file); }
+std::string file_path(int folder, int file)
+{
+    return fmt::format("dir{:03}/file{:03}.txt", folder, file);
+}
 
 const std::string& status_repo()
 {
     static const std::string repo = [] {
         git_bench::isolate_environment();
         std::string dir = git_bench::make_scratch_dir();
-        git_bench::run_git_or_die(dir, {"init", "-q", "-b", "main"});
+        git_bench::run_git_or_die(dir, { "init", "-q", "-b", "main" });
         for (int folder = 0; folder < kFolders; ++folder) {
             for (int file = 0; file < kFilesPerFolder; ++file)
-                git_bench::write_file(dir + "/" + file_path(folder, file), fmt::format("content of {} {}\n", folder, file));
+                git_bench::write_file(
+                    dir + "/" + file_path(folder, file), fmt::format("content of {} {}\n", folder, file));
         }
         // Files older than the index are not "racily clean", as in a real checkout.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        git_bench::run_git_or_die(dir, {"add", "-A"});
-        git_bench::run_git_or_die(dir, {"commit", "-q", "-m", "base"});
+        git_bench::run_git_or_die(dir, { "add", "-A" });
+        git_bench::run_git_or_die(dir, { "commit", "-q", "-m", "base" });
         for (int i = 0; i < kModified; ++i) {
             int n = i * (kFolders * kFilesPerFolder / kModified);
             git_bench::write_file(dir + "/" + file_path(n / kFilesPerFolder, n % kFilesPerFolder), "modified\nmore\n");
         }
-        git_bench::run_git_or_die(dir, {"status", "--porcelain=v2"});
+        git_bench::run_git_or_die(dir, { "status", "--porcelain=v2" });
         return dir;
     }();
     return repo;
@@ -65,7 +69,7 @@ void BM_GitStatusPorcelainV2_50kFiles_200Modified(benchmark::State& state)
 {
     const std::string& repo = status_repo();
     for (auto _ : state)
-        benchmark::DoNotOptimize(git_bench::run_git_or_die(repo, {"status", "--porcelain=v2"}));
+        benchmark::DoNotOptimize(git_bench::run_git_or_die(repo, { "status", "--porcelain=v2" }));
 }
 BENCHMARK(BM_GitStatusPorcelainV2_50kFiles_200Modified)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -77,7 +81,8 @@ void BM_Libgit2StatusWithIndexUpdate_50kFiles_200Modified(benchmark::State& stat
         auto opened = git::open_repository(repo);
         git_status_options options = GIT_STATUS_OPTIONS_INIT;
         options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS
-            | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_UPDATE_INDEX;
+            | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR
+            | GIT_STATUS_OPT_UPDATE_INDEX;
         git_status_list* list = nullptr;
         if (git_status_list_new(&list, opened->get(), &options) < 0)
             state.SkipWithError("status failed");

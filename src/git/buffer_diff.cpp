@@ -22,14 +22,20 @@ std::string trimmed_text(std::span<const std::string_view> lines)
 DiffLine make_line(std::string_view line, DiffLineKind kind)
 {
     std::string_view text = strip_line_terminator(line);
-    return DiffLine{.text = SharedText(text), .kind = kind, .no_newline_at_eof = text.size() == line.size()};
+    bool unterminated = text.size() == line.size();
+    // Texts from outside (files read by the caller) may hold invalid UTF-8.
+    SharedText shared = is_valid_utf8(text) ? SharedText(text) : SharedText(decode_lossy(text));
+    return DiffLine { .text = std::move(shared), .kind = kind, .no_newline_at_eof = unterminated };
 }
 
 class HunkBuilder {
 public:
     HunkBuilder(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
         size_t compared_old_count, EofNewlineChange change)
-        : old_lines_(old_lines), new_lines_(new_lines), old_count_(compared_old_count), change_(change)
+        : old_lines_(old_lines)
+        , new_lines_(new_lines)
+        , old_count_(compared_old_count)
+        , change_(change)
     {
     }
 
@@ -64,7 +70,7 @@ public:
         normalize_no_newline_hunk(current_, change_);
         current_.id = compute_hunk_id(current_);
         hunks_.push_back(std::move(current_));
-        current_ = DiffHunk{};
+        current_ = DiffHunk {};
     }
 
     std::vector<DiffHunk> take() { return std::move(hunks_); }
@@ -74,7 +80,7 @@ private:
     {
         size_t old_start = c.old_begin >= kContext ? c.old_begin - kContext : 0;
         size_t new_start = c.new_begin >= kContext ? c.new_begin - kContext : 0;
-        current_ = DiffHunk{};
+        current_ = DiffHunk {};
         current_.old_start = old_start + 1;
         current_.new_start = new_start + 1;
         position_ = old_start;
@@ -124,7 +130,7 @@ FileDiff compute_buffer_diff(DiffKind kind, const std::optional<std::string>& ol
         changes = diff_lines(old_lines, new_lines);
     }
 
-    FileDiff diff{.hunks = {}, .kind = kind};
+    FileDiff diff { .hunks = {}, .kind = kind };
     if (changes.empty())
         return diff;
     HunkBuilder builder(old_lines, new_lines, compared_old_count, change);

@@ -59,21 +59,21 @@ TEST(BufferDiff, HunkShapesAtTheEdgesAndAroundTheFinalNewline)
         Lines lines;
     };
     const Case cases[] = {
-        {"first line", "a\nb\nc\nd\ne\n", "A\nb\nc\nd\ne\n", 1, 4, 1, 4, {"-a", "+A", " b", " c", " d"}},
-        {"last line", "a\nb\nc\nd\ne\n", "a\nb\nc\nd\nE\n", 2, 4, 2, 4, {" b", " c", " d", "-e", "+E"}},
-        {"absent old", std::nullopt, "x\ny\n", 1, 0, 1, 2, {"+x", "+y"}},
-        {"empty old", "", "x\ny\n", 1, 0, 1, 2, {"+x", "+y"}},
-        {"newline added", "a", "a\n", 1, 1, 1, 2, {" a", "+"}},
-        {"newline removed", "a\nb\n", "a\nb", 1, 3, 1, 2, {" a", " b", "-"}},
-        {"line and newline changed", "a\nb", "a\nc\n", 1, 2, 1, 2, {" a", "-b$", "+c"}},
-        {"CRLF against LF", "a\r\nb\n", "a\nb\n", 1, 2, 1, 2, {"-a", "+a", " b"}},
+        { "first line", "a\nb\nc\nd\ne\n", "A\nb\nc\nd\ne\n", 1, 4, 1, 4, { "-a", "+A", " b", " c", " d" } },
+        { "last line", "a\nb\nc\nd\ne\n", "a\nb\nc\nd\nE\n", 2, 4, 2, 4, { " b", " c", " d", "-e", "+E" } },
+        { "absent old", std::nullopt, "x\ny\n", 1, 0, 1, 2, { "+x", "+y" } },
+        { "empty old", "", "x\ny\n", 1, 0, 1, 2, { "+x", "+y" } },
+        { "newline added", "a", "a\n", 1, 1, 1, 2, { " a", "+" } },
+        { "newline removed", "a\nb\n", "a\nb", 1, 3, 1, 2, { " a", " b", "-" } },
+        { "line and newline changed", "a\nb", "a\nc\n", 1, 2, 1, 2, { " a", "-b$", "+c" } },
+        { "CRLF against LF", "a\r\nb\n", "a\nb\n", 1, 2, 1, 2, { "-a", "+a", " b" } },
     };
     for (const auto& c : cases) {
         auto diff = compute_buffer_diff(DiffKind::Combined, c.old_text, c.new_text);
         ASSERT_EQ(diff.hunks.size(), 1u) << c.name;
         const DiffHunk& hunk = diff.hunks[0];
-        EXPECT_EQ((std::array{hunk.old_start, hunk.old_lines, hunk.new_start, hunk.new_lines}),
-            (std::array{c.old_start, c.old_lines, c.new_start, c.new_lines}))
+        EXPECT_EQ((std::array { hunk.old_start, hunk.old_lines, hunk.new_start, hunk.new_lines }),
+            (std::array { c.old_start, c.old_lines, c.new_start, c.new_lines }))
             << c.name;
         EXPECT_EQ(rendered(hunk), c.lines) << c.name;
         EXPECT_EQ(hunk.id, compute_hunk_id(hunk)) << c.name;
@@ -90,7 +90,8 @@ TEST(BufferDiff, IgnoringLeadingWhitespaceStillShowsTheRealLines)
     std::string edited = "fn main() {\n\tlet a = 1;\n    let c = 2;\n}\n";
     auto diff = compute_buffer_diff(DiffKind::Combined, old_text, edited, LeadingWhitespace::Ignore);
     ASSERT_EQ(diff.hunks.size(), 1u);
-    EXPECT_EQ(rendered(diff.hunks[0]), (Lines{" fn main() {", "   let a = 1;", "-  let b = 2;", "+    let c = 2;", " }"}));
+    EXPECT_EQ(
+        rendered(diff.hunks[0]), (Lines { " fn main() {", "   let a = 1;", "-  let b = 2;", "+    let c = 2;", " }" }));
 }
 
 TEST(BufferDiff, TrimLeadingWhitespace)

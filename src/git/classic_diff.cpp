@@ -71,7 +71,10 @@ struct Split {
 class Classic {
 public:
     Classic(std::vector<uint32_t> ha1, std::vector<long> index1, std::vector<uint32_t> ha2, std::vector<long> index2)
-        : ha1_(std::move(ha1)), ha2_(std::move(ha2)), index1_(std::move(index1)), index2_(std::move(index2))
+        : ha1_(std::move(ha1))
+        , ha2_(std::move(ha2))
+        , index1_(std::move(index1))
+        , index2_(std::move(index2))
     {
         long n1 = static_cast<long>(ha1_.size());
         long n2 = static_cast<long>(ha2_.size());
@@ -83,14 +86,13 @@ public:
     }
 
     // Changed positions are reported through the kept lines' original indices.
-    template <typename Mark1, typename Mark2>
-    void run(Mark1 mark1, Mark2 mark2)
+    template<typename Mark1, typename Mark2> void run(Mark1 mark1, Mark2 mark2)
     {
         compare(0, static_cast<long>(ha1_.size()), 0, static_cast<long>(ha2_.size()), false, mark1, mark2);
     }
 
 private:
-    template <typename Mark1, typename Mark2>
+    template<typename Mark1, typename Mark2>
     void compare(long off1, long lim1, long off2, long lim2, bool need_min, Mark1& mark1, Mark2& mark2)
     {
         for (; off1 < lim1 && off2 < lim2 && ha1_[off1] == ha2_[off2]; ++off1, ++off2) { }
@@ -151,7 +153,7 @@ private:
                     got_snake = true;
                 kvdf[d] = i1;
                 if (odd && bmin <= d && d <= bmax && kvdb[d] <= i1)
-                    return Split{i1, i2, true, true};
+                    return Split { i1, i2, true, true };
             }
 
             if (bmin > dmin)
@@ -175,7 +177,7 @@ private:
                     got_snake = true;
                 kvdb[d] = i1;
                 if (!odd && fmin <= d && d <= fmax && i1 <= kvdf[d])
-                    return Split{i1, i2, true, true};
+                    return Split { i1, i2, true, true };
             }
 
             if (need_min)
@@ -260,8 +262,8 @@ private:
                     }
                 }
                 if ((lim1 + lim2) - bbest < fbest - (off1 + off2))
-                    return Split{fbest1, fbest - fbest1, true, false};
-                return Split{bbest1, bbest - bbest1, false, true};
+                    return Split { fbest1, fbest - fbest1, true, false };
+                return Split { bbest1, bbest - bbest1, false, true };
             }
         }
     }
@@ -277,8 +279,8 @@ private:
 
 } // namespace
 
-void classic_diff(LineSide& old_side, long old_begin, long old_count, LineSide& new_side, long new_begin, long new_count,
-    uint32_t)
+void classic_diff(
+    LineSide& old_side, long old_begin, long old_count, LineSide& new_side, long new_begin, long new_count, uint32_t)
 {
     const uint32_t* ids1 = old_side.ids.data() + old_begin;
     const uint32_t* ids2 = new_side.ids.data() + new_begin;

@@ -11,14 +11,21 @@ std::optional<DiffLine> DiffLine::from_git_line(const git_diff_line& line)
 {
     DiffLineKind kind;
     switch (line.origin) {
-    case GIT_DIFF_LINE_CONTEXT: kind = DiffLineKind::Context; break;
-    case GIT_DIFF_LINE_ADDITION: kind = DiffLineKind::Added; break;
-    case GIT_DIFF_LINE_DELETION: kind = DiffLineKind::Removed; break;
-    default: return std::nullopt;
+    case GIT_DIFF_LINE_CONTEXT:
+        kind = DiffLineKind::Context;
+        break;
+    case GIT_DIFF_LINE_ADDITION:
+        kind = DiffLineKind::Added;
+        break;
+    case GIT_DIFF_LINE_DELETION:
+        kind = DiffLineKind::Removed;
+        break;
+    default:
+        return std::nullopt;
     }
     std::string text = decode_lossy(std::string_view(line.content, line.content_len));
     text.resize(strip_line_terminator(text).size());
-    return DiffLine{.text = SharedText(std::move(text)), .kind = kind, .no_newline_at_eof = false};
+    return DiffLine { .text = SharedText(std::move(text)), .kind = kind, .no_newline_at_eof = false };
 }
 
 FileDiff FileDiff::clone_with_kind(DiffKind new_kind) const
@@ -85,7 +92,10 @@ void recount(DiffHunk& hunk)
     }
 }
 
-DiffLine empty_line(DiffLineKind kind) { return DiffLine{.text = SharedText(), .kind = kind, .no_newline_at_eof = false}; }
+DiffLine empty_line(DiffLineKind kind)
+{
+    return DiffLine { .text = SharedText(), .kind = kind, .no_newline_at_eof = false };
+}
 
 } // namespace
 
@@ -103,7 +113,8 @@ void normalize_no_newline_hunk(DiffHunk& hunk, EofNewlineChange change)
     if (last_change == lines.size()) {
         if (change == EofNewlineChange::Unchanged)
             return;
-        lines.push_back(empty_line(change == EofNewlineChange::NewlineAdded ? DiffLineKind::Added : DiffLineKind::Removed));
+        lines.push_back(
+            empty_line(change == EofNewlineChange::NewlineAdded ? DiffLineKind::Added : DiffLineKind::Removed));
         recount(hunk);
         return;
     }
@@ -115,7 +126,8 @@ void normalize_no_newline_hunk(DiffHunk& hunk, EofNewlineChange change)
         if (j + 1 < lines.size()) {
             const DiffLine& removed = lines[j];
             const DiffLine& added = lines[j + 1];
-            bool pair = removed.kind == DiffLineKind::Removed && added.kind == DiffLineKind::Added && removed.text == added.text;
+            bool pair = removed.kind == DiffLineKind::Removed && added.kind == DiffLineKind::Added
+                && removed.text == added.text;
             bool flags_differ = removed.no_newline_at_eof != added.no_newline_at_eof;
             bool at_eof_change = !flags_differ && change != EofNewlineChange::Unchanged && j + 1 == last_change;
             if (pair && (flags_differ || at_eof_change)) {
@@ -123,8 +135,10 @@ void normalize_no_newline_hunk(DiffHunk& hunk, EofNewlineChange change)
                 if (flags_differ)
                     empty_kind = removed.no_newline_at_eof ? DiffLineKind::Added : DiffLineKind::Removed;
                 else
-                    empty_kind = change == EofNewlineChange::NewlineRemoved ? DiffLineKind::Removed : DiffLineKind::Added;
-                out.push_back(DiffLine{.text = removed.text, .kind = DiffLineKind::Context, .no_newline_at_eof = false});
+                    empty_kind
+                        = change == EofNewlineChange::NewlineRemoved ? DiffLineKind::Removed : DiffLineKind::Added;
+                out.push_back(
+                    DiffLine { .text = removed.text, .kind = DiffLineKind::Context, .no_newline_at_eof = false });
                 out.push_back(empty_line(empty_kind));
                 ++j;
                 folded = true;

@@ -65,9 +65,9 @@ struct FileDiff {
 
 // The three diffs of one file; a parsed patch fills `combined` only.
 struct DiffSet {
-    FileDiff combined{.kind = DiffKind::Combined};
-    FileDiff unstaged{.kind = DiffKind::Unstaged};
-    FileDiff staged{.kind = DiffKind::Staged};
+    FileDiff combined { .kind = DiffKind::Combined };
+    FileDiff unstaged { .kind = DiffKind::Unstaged };
+    FileDiff staged { .kind = DiffKind::Staged };
 
     bool operator==(const DiffSet&) const = default;
 };

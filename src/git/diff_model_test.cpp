@@ -15,21 +15,23 @@ using namespace git::diff;
 namespace {
 
 // "-b" removed b, "+c" added c, " a" context a; a trailing "$" marks no newline at eof.
-DiffLine line(std::string_view spec)
+DiffLine line(std::string_view notation)
 {
-    DiffLineKind kind = spec[0] == '+' ? DiffLineKind::Added : spec[0] == '-' ? DiffLineKind::Removed : DiffLineKind::Context;
-    std::string_view text = spec.substr(1);
+    DiffLineKind kind = notation[0] == '+' ? DiffLineKind::Added
+        : notation[0] == '-'               ? DiffLineKind::Removed
+                                           : DiffLineKind::Context;
+    std::string_view text = notation.substr(1);
     bool flag = text.ends_with('$');
     if (flag)
         text.remove_suffix(1);
-    return DiffLine{.text = git::SharedText(text), .kind = kind, .no_newline_at_eof = flag};
+    return DiffLine { .text = git::SharedText(text), .kind = kind, .no_newline_at_eof = flag };
 }
 
-DiffHunk hunk(uint64_t old_start, uint64_t new_start, std::initializer_list<std::string_view> specs)
+DiffHunk hunk(uint64_t old_start, uint64_t new_start, std::initializer_list<std::string_view> notations)
 {
-    DiffHunk h{.old_start = old_start, .new_start = new_start};
-    for (auto spec : specs)
-        h.lines.push_back(line(spec));
+    DiffHunk h { .old_start = old_start, .new_start = new_start };
+    for (auto notation : notations)
+        h.lines.push_back(line(notation));
     for (const auto& l : h.lines) {
         h.old_lines += l.kind != DiffLineKind::Added;
         h.new_lines += l.kind != DiffLineKind::Removed;
@@ -54,11 +56,12 @@ std::string blake3_hex(std::string_view bytes)
 
 TEST(HunkId, HashesHeaderAndSignedLinesWithTheMarkerRightAfterTheText)
 {
-    EXPECT_EQ(compute_hunk_id(hunk(3, 3, {" a", "-b", "+c"})), blake3_hex("3,2,3,2\n a\n-b\n+c\n"));
-    EXPECT_EQ(compute_hunk_id(hunk(1, 1, {"-x$", "+y"})), blake3_hex("1,1,1,1\n-x\\ No newline at end of file\n+y\n"));
+    EXPECT_EQ(compute_hunk_id(hunk(3, 3, { " a", "-b", "+c" })), blake3_hex("3,2,3,2\n a\n-b\n+c\n"));
+    EXPECT_EQ(
+        compute_hunk_id(hunk(1, 1, { "-x$", "+y" })), blake3_hex("1,1,1,1\n-x\\ No newline at end of file\n+y\n"));
     // Same change elsewhere: other id; same hunk in another kind or file: same id.
-    EXPECT_NE(compute_hunk_id(hunk(3, 3, {" a", "-b", "+c"})), compute_hunk_id(hunk(4, 4, {" a", "-b", "+c"})));
-    EXPECT_EQ(compute_hunk_id(hunk(3, 3, {" a", "-b", "+c"})).size(), 64u);
+    EXPECT_NE(compute_hunk_id(hunk(3, 3, { " a", "-b", "+c" })), compute_hunk_id(hunk(4, 4, { " a", "-b", "+c" })));
+    EXPECT_EQ(compute_hunk_id(hunk(3, 3, { " a", "-b", "+c" })).size(), 64u);
 }
 
 TEST(HunkId, FormatHunkRange)
@@ -78,30 +81,31 @@ TEST(Normalize, FoldsFinalNewlineChangesIntoAnEmptyLine)
         DiffHunk expected;
     };
     const Case cases[] = {
-        {"newline added, flags differ", hunk(1, 1, {"-x$", "+x"}), EofNewlineChange::Unchanged, hunk(1, 1, {" x", "+"})},
-        {"newline removed, flags differ", hunk(1, 1, {" a", "-x", "+x$"}), EofNewlineChange::Unchanged,
-            hunk(1, 1, {" a", " x", "-"})},
-        {"equal flags, unchanged eof: untouched", hunk(1, 1, {"-x", "+x"}), EofNewlineChange::Unchanged,
-            hunk(1, 1, {"-x", "+x"})},
-        {"equal flags at the last change with a known eof change", hunk(1, 1, {"-x", "+x"}),
-            EofNewlineChange::NewlineRemoved, hunk(1, 1, {" x", "-"})},
-        {"equal flags but not the last change", hunk(1, 1, {"-x", "+x", "-y", "+z"}), EofNewlineChange::NewlineAdded,
-            hunk(1, 1, {"-x", "+x", "-y", "+z"})},
-        {"context only, newline removed", hunk(2, 2, {" a", " b"}), EofNewlineChange::NewlineRemoved,
-            hunk(2, 2, {" a", " b", "-"})},
-        {"context only, unchanged: counts untouched", DiffHunk{.lines = {line(" a")}, .old_start = 1, .old_lines = 7,
-                                                          .new_start = 1, .new_lines = 9},
+        { "newline added, flags differ", hunk(1, 1, { "-x$", "+x" }), EofNewlineChange::Unchanged,
+            hunk(1, 1, { " x", "+" }) },
+        { "newline removed, flags differ", hunk(1, 1, { " a", "-x", "+x$" }), EofNewlineChange::Unchanged,
+            hunk(1, 1, { " a", " x", "-" }) },
+        { "equal flags, unchanged eof: untouched", hunk(1, 1, { "-x", "+x" }), EofNewlineChange::Unchanged,
+            hunk(1, 1, { "-x", "+x" }) },
+        { "equal flags at the last change with a known eof change", hunk(1, 1, { "-x", "+x" }),
+            EofNewlineChange::NewlineRemoved, hunk(1, 1, { " x", "-" }) },
+        { "equal flags but not the last change", hunk(1, 1, { "-x", "+x", "-y", "+z" }), EofNewlineChange::NewlineAdded,
+            hunk(1, 1, { "-x", "+x", "-y", "+z" }) },
+        { "context only, newline removed", hunk(2, 2, { " a", " b" }), EofNewlineChange::NewlineRemoved,
+            hunk(2, 2, { " a", " b", "-" }) },
+        { "context only, unchanged: counts untouched",
+            DiffHunk { .lines = { line(" a") }, .old_start = 1, .old_lines = 7, .new_start = 1, .new_lines = 9 },
             EofNewlineChange::Unchanged,
-            DiffHunk{.lines = {line(" a")}, .old_start = 1, .old_lines = 7, .new_start = 1, .new_lines = 9}},
-        {"pairs separated by other lines stay", hunk(1, 1, {"-x$", " m", "+x"}), EofNewlineChange::Unchanged,
-            hunk(1, 1, {"-x$", " m", "+x"})},
+            DiffHunk { .lines = { line(" a") }, .old_start = 1, .old_lines = 7, .new_start = 1, .new_lines = 9 } },
+        { "pairs separated by other lines stay", hunk(1, 1, { "-x$", " m", "+x" }), EofNewlineChange::Unchanged,
+            hunk(1, 1, { "-x$", " m", "+x" }) },
     };
     for (const auto& c : cases) {
         DiffHunk h = c.input;
         normalize_no_newline_hunk(h, c.change);
         EXPECT_EQ(h, c.expected) << c.name;
     }
-    DiffHunk added = hunk(1, 1, {"-x$", "+x"});
+    DiffHunk added = hunk(1, 1, { "-x$", "+x" });
     normalize_no_newline_hunk(added, EofNewlineChange::Unchanged);
     EXPECT_EQ(added.old_lines, 1u);
     EXPECT_EQ(added.new_lines, 2u);
@@ -110,10 +114,10 @@ TEST(Normalize, FoldsFinalNewlineChangesIntoAnEmptyLine)
 TEST(SplitLines, KeepsTerminatorsAndDropsNoEmptyTail)
 {
     using V = std::vector<std::string_view>;
-    EXPECT_EQ(split_lines_borrowed(""), V{});
-    EXPECT_EQ(split_lines_borrowed("a\nb"), (V{"a\n", "b"}));
-    EXPECT_EQ(split_lines_borrowed("a\r\nb\n"), (V{"a\r\n", "b\n"}));
-    EXPECT_EQ(split_lines_borrowed("\n\n"), (V{"\n", "\n"}));
+    EXPECT_EQ(split_lines_borrowed(""), V {});
+    EXPECT_EQ(split_lines_borrowed("a\nb"), (V { "a\n", "b" }));
+    EXPECT_EQ(split_lines_borrowed("a\r\nb\n"), (V { "a\r\n", "b\n" }));
+    EXPECT_EQ(split_lines_borrowed("\n\n"), (V { "\n", "\n" }));
 }
 
 TEST(Patch, ParsesHunksWithMarkersIntoCombined)
@@ -137,7 +141,7 @@ TEST(Patch, ParsesHunksWithMarkersIntoCombined)
     EXPECT_EQ(set->unstaged.kind, DiffKind::Unstaged);
     EXPECT_EQ(set->staged.kind, DiffKind::Staged);
     // The folded newline change: context b plus an empty added line.
-    DiffHunk first = hunk(1, 1, {" a", " b", "+"});
+    DiffHunk first = hunk(1, 1, { " a", " b", "+" });
     first.id = compute_hunk_id(first);
     EXPECT_EQ(set->combined.hunks[0], first);
     EXPECT_EQ(set->combined.hunks[1].lines[0].text, "old");
@@ -148,7 +152,7 @@ TEST(Patch, NoHunksGivesEmptyDiffsAndGarbageIsAnError)
 {
     auto empty = diff_set_from_patch("diff --git a/f b/f\nold mode 100644\nnew mode 100755\n");
     ASSERT_TRUE(empty) << empty.error().to_string();
-    EXPECT_EQ(*empty, DiffSet{});
+    EXPECT_EQ(*empty, DiffSet {});
     auto bad = diff_set_from_patch("diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n a\n");
     EXPECT_FALSE(bad);
 }

@@ -59,21 +59,21 @@ Result<Sides> read_sides(git_repository* repo, std::string_view path, DiffKind k
 {
     switch (kind) {
     case DiffKind::Combined:
-        return Sides{TRY(read_head_content(repo, path)), TRY(read_workdir_content(repo, path))};
+        return Sides { TRY(read_head_content(repo, path)), TRY(read_workdir_content(repo, path)) };
     case DiffKind::Unstaged:
-        return Sides{TRY(read_index_content(repo, path)), TRY(read_workdir_content(repo, path))};
+        return Sides { TRY(read_index_content(repo, path)), TRY(read_workdir_content(repo, path)) };
     case DiffKind::Staged:
-        return Sides{TRY(read_head_content(repo, path)), TRY(read_index_content(repo, path))};
+        return Sides { TRY(read_head_content(repo, path)), TRY(read_index_content(repo, path)) };
     }
-    return Sides{};
+    return Sides {};
 }
 
 Result<DiffPtr> run_diff(git_repository* repo, std::string_view path, DiffKind kind)
 {
     std::string owned(path);
-    char* pathspec[] = {owned.data()};
+    char* pathspec[] = { owned.data() };
     git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-    options.pathspec = {pathspec, 1};
+    options.pathspec = { pathspec, 1 };
     options.context_lines = 3;
     // Exact path matching: a file named like a glob ("a*") must not pull in its matches.
     // Untracked files inside untracked folders must show their content too.
@@ -125,7 +125,7 @@ Result<FileDiff> compute_diff(git_repository* repo, std::string_view path, DiffK
     EofNewlineChange change = sides.old_text && sides.new_text ? eof_newline_change(*sides.old_text, *sides.new_text)
                                                                : EofNewlineChange::Unchanged;
     DiffPtr diff = TRY(run_diff(repo, path, kind));
-    return FileDiff{.hunks = TRY(collect_hunks(diff.get(), change)), .kind = kind};
+    return FileDiff { .hunks = TRY(collect_hunks(diff.get(), change)), .kind = kind };
 }
 
 Result<DiffSet> compute_file_diffs(const RepoFile& file)

@@ -37,7 +37,7 @@ TEST(FileDiff, ThreeComparisonsMatchTheInMemoryDiffOfTheSameTexts)
     repo.write("src/file.txt", head);
     repo.commit_all("base");
     repo.write("src/file.txt", index);
-    repo.git({"add", "src/file.txt"});
+    repo.git({ "add", "src/file.txt" });
     repo.write("src/file.txt", work);
 
     auto file = RepoFile::create(repo.path(), repo.file_path("src/file.txt"));
@@ -66,7 +66,8 @@ TEST(FileDiff, FinalNewlineChangeIsFoldedLikeTheInMemoryDiff)
     ASSERT_TRUE(diff) << diff.error().to_string();
     EXPECT_EQ(*diff, compute_buffer_diff(DiffKind::Combined, std::string("a\nb\nc"), "a\nb\nc\n"));
     ASSERT_EQ(diff->hunks.size(), 1u);
-    EXPECT_EQ(diff->hunks[0].lines.back(), (DiffLine{.text = {}, .kind = DiffLineKind::Added, .no_newline_at_eof = false}));
+    EXPECT_EQ(diff->hunks[0].lines.back(),
+        (DiffLine { .text = {}, .kind = DiffLineKind::Added, .no_newline_at_eof = false }));
 }
 
 TEST(FileDiff, UntrackedFilesAndUnbornHeadCompareAgainstNothing)
@@ -80,7 +81,7 @@ TEST(FileDiff, UntrackedFilesAndUnbornHeadCompareAgainstNothing)
     EXPECT_EQ(diff->hunks[0].lines.size(), 2u);
     EXPECT_EQ(diff->hunks[0].lines[0].kind, DiffLineKind::Added);
 
-    repo.git({"add", "."});
+    repo.git({ "add", "." });
     auto staged = compute_diff(opened->get(), "new/dir/file.txt", DiffKind::Staged);
     ASSERT_TRUE(staged);
     ASSERT_EQ(staged->hunks.size(), 1u);
@@ -115,7 +116,7 @@ TEST(FileDiff, ReadingVersions)
     repo.write("dir/x", "x");
     EXPECT_FALSE(read_workdir_content(opened->get(), "dir")) << "a folder is a read error, not an absent file";
 
-    auto outside = RepoFile{.repo_root = repo.path(), .path = "/elsewhere/file"};
+    auto outside = RepoFile { .repo_root = repo.path(), .path = "/elsewhere/file" };
     auto refused = compute_file_diffs(outside);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().to_string().find("is not inside repo root"), std::string::npos);

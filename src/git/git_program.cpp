@@ -17,7 +17,10 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) { }
+    explicit FileDescriptor(int fd = -1)
+        : fd_(fd)
+    {
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { reset(); }
@@ -33,7 +36,10 @@ private:
     int fd_;
 };
 
-Error os_error(int code) { return Error(std::strerror(code)); }
+Error os_error(int code)
+{
+    return Error(std::strerror(code));
+}
 
 struct Pipe {
     FileDescriptor read;
@@ -82,8 +88,8 @@ std::vector<std::string> child_environment(const std::vector<EnvironmentVariable
 // blocks while we wait on the other.
 void drain(int out_fd, int err_fd, std::string& out, std::string& err)
 {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    std::string* sinks[2] = {&out, &err};
+    pollfd fds[2] = { { out_fd, POLLIN, 0 }, { err_fd, POLLIN, 0 } };
+    std::string* sinks[2] = { &out, &err };
     int open = 2;
     char buffer[65536];
     while (open > 0) {
@@ -108,8 +114,8 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err)
 
 } // namespace
 
-Result<CommandOutput> run_git(std::string_view repo_path, const std::vector<std::string>& args,
-    const std::vector<EnvironmentVariable>& extra_env)
+Result<CommandOutput> run_git(
+    std::string_view repo_path, const std::vector<std::string>& args, const std::vector<EnvironmentVariable>& extra_env)
 {
     Pipe out_pipe, err_pipe;
     TRY(make_pipe(out_pipe));

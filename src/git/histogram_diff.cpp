@@ -26,7 +26,11 @@ struct Record {
 class Histogram {
 public:
     Histogram(LineSide& a, LineSide& b, uint32_t id_count)
-        : a_(a), b_(b), id_count_(id_count), record_of_id_(id_count, 0), stamp_(id_count, 0)
+        : a_(a)
+        , b_(b)
+        , id_count_(id_count)
+        , record_of_id_(id_count, 0)
+        , stamp_(id_count, 0)
     {
     }
 
@@ -35,12 +39,12 @@ public:
         struct Pending {
             long line1, count1, line2, count2;
         };
-        std::vector<Pending> stack{{1, a_.size(), 1, b_.size()}};
+        std::vector<Pending> stack { { 1, a_.size(), 1, b_.size() } };
         while (!stack.empty()) {
             Pending p = stack.back();
             stack.pop_back();
             diff_region(p.line1, p.count1, p.line2, p.count2, [&](long l1, long c1, long l2, long c2) {
-                stack.push_back({l1, c1, l2, c2});
+                stack.push_back({ l1, c1, l2, c2 });
             });
         }
     }
@@ -49,8 +53,7 @@ private:
     uint32_t id_a(long line) const { return a_.ids[static_cast<size_t>(line - 1)]; }
     uint32_t id_b(long line) const { return b_.ids[static_cast<size_t>(line - 1)]; }
 
-    template <typename Defer>
-    void diff_region(long line1, long count1, long line2, long count2, Defer defer)
+    template<typename Defer> void diff_region(long line1, long count1, long line2, long count2, Defer defer)
     {
         for (;;) {
             if (count1 <= 0 && count2 <= 0)
@@ -136,7 +139,7 @@ private:
                     ++rec.cnt;
             } else {
                 index = static_cast<uint32_t>(records_.size());
-                records_.push_back({static_cast<unsigned>(ptr), 1});
+                records_.push_back({ static_cast<unsigned>(ptr), 1 });
                 stamp_[id] = generation_;
                 record_of_id_[id] = index;
             }
@@ -177,8 +180,8 @@ private:
             if (b_next <= be)
                 b_next = be + 1;
             if (static_cast<long>(lcs.end1 - lcs.begin1) < ae - as || rc < cnt_) {
-                lcs = Region{static_cast<unsigned>(as), static_cast<unsigned>(ae), static_cast<unsigned>(bs),
-                    static_cast<unsigned>(be)};
+                lcs = Region { static_cast<unsigned>(as), static_cast<unsigned>(ae), static_cast<unsigned>(bs),
+                    static_cast<unsigned>(be) };
                 cnt_ = rc;
             }
             if (np == 0)

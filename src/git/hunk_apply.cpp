@@ -55,7 +55,10 @@ bool only_removals_follow(const DiffHunk& hunk, size_t index, Direction directio
     return true;
 }
 
-char sign(DiffLineKind kind) { return kind == DiffLineKind::Added ? '+' : kind == DiffLineKind::Removed ? '-' : ' '; }
+char sign(DiffLineKind kind)
+{
+    return kind == DiffLineKind::Added ? '+' : kind == DiffLineKind::Removed ? '-' : ' ';
+}
 
 } // namespace
 
@@ -76,7 +79,7 @@ Result<std::string> apply_hunk_to_text(std::string_view base, const DiffHunk& hu
         std::string_view text;
         bool terminated;
     };
-    auto base_line = [&](size_t i) { return OutputLine{lines[i], i + 1 < n || split.final_newline}; };
+    auto base_line = [&](size_t i) { return OutputLine { lines[i], i + 1 < n || split.final_newline }; };
     std::vector<OutputLine> out;
     out.reserve(n + hunk.lines.size());
     for (size_t i = 0; i < j; ++i)
@@ -116,7 +119,7 @@ Result<std::string> apply_hunk_to_text(std::string_view base, const DiffHunk& hu
                 out.back().terminated = true;
                 break;
             }
-            out.push_back(OutputLine{text, !line.no_newline_at_eof});
+            out.push_back(OutputLine { text, !line.no_newline_at_eof });
             break;
         }
     }
@@ -140,7 +143,8 @@ std::string hunk_patch_text(std::string_view path, const DiffHunk& hunk, Directi
     std::string new_range = format_hunk_range(hunk.new_start, hunk.new_lines);
     if (direction == Direction::Reverse)
         std::swap(old_range, new_range);
-    std::string patch = fmt::format("diff --git a/{0} b/{0}\n--- a/{0}\n+++ b/{0}\n@@ -{1} +{2} @@\n", path, old_range, new_range);
+    std::string patch
+        = fmt::format("diff --git a/{0} b/{0}\n--- a/{0}\n+++ b/{0}\n@@ -{1} +{2} @@\n", path, old_range, new_range);
     for (const DiffLine& line : hunk.lines) {
         patch += sign(effective_kind(line.kind, direction));
         patch.append(line.text.view());
@@ -169,7 +173,7 @@ Result<void> write_index_content(const RepoFile& file, std::string_view content)
     std::string path = decode_lossy(TRY(file.relative_path()));
     std::replace(path.begin(), path.end(), '\\', '/');
 
-    git_index_entry entry{};
+    git_index_entry entry {};
     entry.path = path.c_str();
     entry.mode = GIT_FILEMODE_BLOB;
     if (const git_index_entry* existing = git_index_get_bypath(index.get(), path.c_str(), 0)) {

@@ -67,9 +67,9 @@ Result<std::string> apply_all(std::string text, const FileDiff& diff, Direction 
 
 DiffHunk hunk(uint64_t old_start, uint64_t new_start, std::vector<std::pair<DiffLineKind, std::string>> lines)
 {
-    DiffHunk h{.old_start = old_start, .new_start = new_start};
+    DiffHunk h { .old_start = old_start, .new_start = new_start };
     for (auto& [kind, text] : lines) {
-        h.lines.push_back(DiffLine{.text = git::SharedText(text), .kind = kind});
+        h.lines.push_back(DiffLine { .text = git::SharedText(text), .kind = kind });
         h.old_lines += kind != DiffLineKind::Added;
         h.new_lines += kind != DiffLineKind::Removed;
     }
@@ -100,15 +100,15 @@ TEST(ApplyHunkToText, ForwardAndReverseReproduceTheOtherTextExactly)
 
 TEST(ApplyHunkToText, FinalNewlineLinesAndPureAdditions)
 {
-    EXPECT_EQ(apply_hunk_to_text("a", hunk(1, 1, {{C, "a"}, {A, ""}}), Direction::Forward).value(), "a\n");
-    EXPECT_EQ(apply_hunk_to_text("a\n", hunk(1, 1, {{C, "a"}, {R, ""}}), Direction::Forward).value(), "a");
-    EXPECT_EQ(apply_hunk_to_text("", hunk(1, 1, {{A, "x"}, {A, "y"}}), Direction::Forward).value(), "x\ny\n");
-    EXPECT_EQ(apply_hunk_to_text("x\ny\n", hunk(1, 1, {{A, "x"}, {A, "y"}}), Direction::Reverse).value(), "");
+    EXPECT_EQ(apply_hunk_to_text("a", hunk(1, 1, { { C, "a" }, { A, "" } }), Direction::Forward).value(), "a\n");
+    EXPECT_EQ(apply_hunk_to_text("a\n", hunk(1, 1, { { C, "a" }, { R, "" } }), Direction::Forward).value(), "a");
+    EXPECT_EQ(apply_hunk_to_text("", hunk(1, 1, { { A, "x" }, { A, "y" } }), Direction::Forward).value(), "x\ny\n");
+    EXPECT_EQ(apply_hunk_to_text("x\ny\n", hunk(1, 1, { { A, "x" }, { A, "y" } }), Direction::Reverse).value(), "");
     // The final newline added after "b" while "c" was appended, undone.
     DiffHunk appended = compute_buffer_diff(DiffKind::Unstaged, std::string("a\nb"), "a\nb\nc").hunks.at(0);
     EXPECT_EQ(apply_hunk_to_text("a\nb\nc", appended, Direction::Reverse).value(), "a\nb");
     // Starting right after the last line is an addition at the end.
-    EXPECT_EQ(apply_hunk_to_text("a\nb\n", hunk(3, 3, {{A, "c"}}), Direction::Forward).value(), "a\nb\nc\n");
+    EXPECT_EQ(apply_hunk_to_text("a\nb\n", hunk(3, 3, { { A, "c" } }), Direction::Forward).value(), "a\nb\nc\n");
 }
 
 TEST(ApplyHunkToText, RefusesBasesThatDoNotMatchWithVisibleDetail)
@@ -119,11 +119,12 @@ TEST(ApplyHunkToText, RefusesBasesThatDoNotMatchWithVisibleDetail)
         std::string error;
     };
     const Case cases[] = {
-        {"a\r\nb\r\n", hunk(1, 1, {{C, "a"}, {R, "b"}}), "context mismatch at 1: expected \"a\", found \"a\\r\""},
-        {"", hunk(1, 1, {{C, "a"}, {A, "b"}}), "context line out of range at 1"},
-        {"a\nb\n", hunk(4, 4, {{A, "z"}}), "hunk start 4 beyond base length 2"},
-        {"a\nb \n", hunk(1, 1, {{C, "a"}, {R, "b"}}), "remove mismatch at 2: expected \"b\", found \"b \""},
-        {"a\n", hunk(1, 1, {{C, "a"}, {R, "gone"}}), "remove line out of range at 2"},
+        { "a\r\nb\r\n", hunk(1, 1, { { C, "a" }, { R, "b" } }),
+            "context mismatch at 1: expected \"a\", found \"a\\r\"" },
+        { "", hunk(1, 1, { { C, "a" }, { A, "b" } }), "context line out of range at 1" },
+        { "a\nb\n", hunk(4, 4, { { A, "z" } }), "hunk start 4 beyond base length 2" },
+        { "a\nb \n", hunk(1, 1, { { C, "a" }, { R, "b" } }), "remove mismatch at 2: expected \"b\", found \"b \"" },
+        { "a\n", hunk(1, 1, { { C, "a" }, { R, "gone" } }), "remove line out of range at 2" },
     };
     for (const auto& c : cases) {
         auto result = apply_hunk_to_text(c.base, c.hunk, Direction::Forward);
@@ -155,18 +156,18 @@ TEST(ApplyHunk, StagingOneHunkGivesTheIndexThatGitApplyCachedGives)
         std::ofstream patch(repo.path() + "/.git/hunk.patch", std::ios::binary);
         patch << hunk_patch_text("f.txt", second, Direction::Forward);
     }
-    repo.git({"apply", "--cached", ".git/hunk.patch"});
-    std::string expected = repo.git({"show", ":f.txt"});
-    repo.git({"reset", "-q"});
+    repo.git({ "apply", "--cached", ".git/hunk.patch" });
+    std::string expected = repo.git({ "show", ":f.txt" });
+    repo.git({ "reset", "-q" });
 
     std::string index_text = apply_hunk_to_text(base, second, Direction::Forward).value();
     ASSERT_TRUE(write_index_content(file, index_text));
-    EXPECT_EQ(repo.git({"show", ":f.txt"}), expected);
+    EXPECT_EQ(repo.git({ "show", ":f.txt" }), expected);
     EXPECT_EQ(repo.read("f.txt"), edited) << "the working tree is untouched";
-    repo.git({"reset", "-q"});
+    repo.git({ "reset", "-q" });
 
     ASSERT_TRUE(apply_hunk(file, second, Direction::Forward, GIT_APPLY_LOCATION_INDEX));
-    EXPECT_EQ(repo.git({"show", ":f.txt"}), expected);
+    EXPECT_EQ(repo.git({ "show", ":f.txt" }), expected);
 }
 
 TEST(ApplyHunk, ReverseUndoesAnUnstagedHunkInTheWorkingTree)
@@ -187,16 +188,17 @@ TEST(WriteIndexContent, KeepsAnExistingModeAndMakesNewFilesRegular)
 {
     git_test::ScratchRepo repo;
     repo.write("run.sh", "echo 1\n");
-    std::filesystem::permissions(repo.file_path("run.sh"), std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(
+        repo.file_path("run.sh"), std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
     repo.commit_all("base");
     repo.write("new.txt", "n\n");
 
     ASSERT_TRUE(write_index_content(RepoFile::create(repo.path(), repo.file_path("run.sh")).value(), "echo 2\n"));
     ASSERT_TRUE(write_index_content(RepoFile::create(repo.path(), repo.file_path("new.txt")).value(), "staged\n"));
-    std::string listing = repo.git({"ls-files", "-s"});
+    std::string listing = repo.git({ "ls-files", "-s" });
     EXPECT_NE(listing.find("100755"), std::string::npos) << listing;
     EXPECT_NE(listing.find("100644"), std::string::npos) << listing;
-    EXPECT_EQ(repo.git({"show", ":run.sh"}), "echo 2\n");
-    EXPECT_EQ(repo.git({"show", ":new.txt"}), "staged\n");
+    EXPECT_EQ(repo.git({ "show", ":run.sh" }), "echo 2\n");
+    EXPECT_EQ(repo.git({ "show", ":new.txt" }), "staged\n");
     EXPECT_EQ(repo.read("new.txt"), "n\n");
 }

@@ -23,13 +23,16 @@ struct Collector {
     }
 };
 
-int on_file(const git_diff_delta*, float, void*) { return 0; }
+int on_file(const git_diff_delta*, float, void*)
+{
+    return 0;
+}
 
 int on_hunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload)
 {
     auto& collector = *static_cast<Collector*>(payload);
     collector.finish_current();
-    collector.current = DiffHunk{
+    collector.current = DiffHunk {
         .id = {},
         .lines = {},
         .old_start = static_cast<uint64_t>(hunk->old_start),
@@ -42,7 +45,8 @@ int on_hunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload)
 
 bool is_eof_marker(char origin)
 {
-    return origin == GIT_DIFF_LINE_CONTEXT_EOFNL || origin == GIT_DIFF_LINE_ADD_EOFNL || origin == GIT_DIFF_LINE_DEL_EOFNL;
+    return origin == GIT_DIFF_LINE_CONTEXT_EOFNL || origin == GIT_DIFF_LINE_ADD_EOFNL
+        || origin == GIT_DIFF_LINE_DEL_EOFNL;
 }
 
 int on_line(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload)
@@ -65,7 +69,7 @@ int on_line(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* li
 
 Result<std::vector<DiffHunk>> collect_hunks(git_diff* diff, EofNewlineChange change)
 {
-    Collector collector{.change = change, .hunks = {}, .current = std::nullopt};
+    Collector collector { .change = change, .hunks = {}, .current = std::nullopt };
     TRY(check(git_diff_foreach(diff, on_file, nullptr, on_hunk, on_line, &collector)));
     collector.finish_current();
     return std::move(collector.hunks);

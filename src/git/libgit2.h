@@ -11,13 +11,11 @@
 
 namespace git {
 
-template <typename T, void (*Free)(T*)>
-struct Libgit2Deleter {
+template<typename T, void (*Free)(T*)> struct Libgit2Deleter {
     void operator()(T* handle) const { Free(handle); }
 };
 
-template <typename T, void (*Free)(T*)>
-using Libgit2Ptr = std::unique_ptr<T, Libgit2Deleter<T, Free>>;
+template<typename T, void (*Free)(T*)> using Libgit2Ptr = std::unique_ptr<T, Libgit2Deleter<T, Free>>;
 
 using RepositoryPtr = Libgit2Ptr<git_repository, git_repository_free>;
 using IndexPtr = Libgit2Ptr<git_index, git_index_free>;

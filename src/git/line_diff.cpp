@@ -47,14 +47,16 @@ std::vector<LineChange> collect_changes(const LineSide& a, const LineSide& b)
             --i1;
         while (b.changed(i2 - 1))
             --i2;
-        changes.push_back({static_cast<size_t>(i1), static_cast<size_t>(l1), static_cast<size_t>(i2), static_cast<size_t>(l2)});
+        changes.push_back(
+            { static_cast<size_t>(i1), static_cast<size_t>(l1), static_cast<size_t>(i2), static_cast<size_t>(l2) });
     }
-    return {changes.rbegin(), changes.rend()};
+    return { changes.rbegin(), changes.rend() };
 }
 
 } // namespace
 
-std::vector<LineChange> diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
+std::vector<LineChange> diff_lines(
+    std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
 {
     Interner interner(old_lines.size() + new_lines.size());
     LineSide a = interner.side(old_lines);

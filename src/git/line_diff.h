@@ -23,6 +23,7 @@ struct LineChange {
 };
 
 // Lines compare as whole byte strings (terminators included). Changes come in order.
-std::vector<LineChange> diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines);
+std::vector<LineChange> diff_lines(
+    std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines);
 
 } // namespace git::diff

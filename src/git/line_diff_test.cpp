@@ -21,12 +21,12 @@ namespace {
 
 std::vector<LineChange> git_program_changes(const git_test::TempDir& dir, const std::string& a, const std::string& b)
 {
-    for (auto [name, content] : {std::pair{"a", &a}, std::pair{"b", &b}}) {
+    for (auto [name, content] : { std::pair { "a", &a }, std::pair { "b", &b } }) {
         std::ofstream out(dir.path() + "/" + name, std::ios::binary | std::ios::trunc);
         out << *content;
     }
-    auto result = git::run_git(dir.path(), {"diff", "--no-index", "--no-color", "--no-ext-diff", "--histogram",
-                                               "--indent-heuristic", "-U0", "a", "b"});
+    auto result = git::run_git(dir.path(),
+        { "diff", "--no-index", "--no-color", "--no-ext-diff", "--histogram", "--indent-heuristic", "-U0", "a", "b" });
     EXPECT_TRUE(result && result->exited_normally && result->exit_code <= 1);
     std::vector<LineChange> changes;
     static const std::regex header(R"(^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@)");
@@ -39,29 +39,36 @@ std::vector<LineChange> git_program_changes(const git_test::TempDir& dir, const 
             size_t start = std::stoul(m[start_group]);
             size_t count = m[count_group].matched ? std::stoul(m[count_group]) : 1;
             size_t begin = count == 0 ? start : start - 1;
-            return std::pair{begin, begin + count};
+            return std::pair { begin, begin + count };
         };
         auto [ob, oe] = range(1, 2);
         auto [nb, ne] = range(3, 4);
-        changes.push_back({ob, oe, nb, ne});
+        changes.push_back({ ob, oe, nb, ne });
     }
     return changes;
 }
 
 class TextGenerator {
 public:
-    explicit TextGenerator(unsigned seed) : rng_(seed) { }
+    explicit TextGenerator(unsigned seed)
+        : rng_(seed)
+    {
+    }
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
     std::string line(int style)
     {
-        static const char* kRepeated[] = {"}", "{", "", "    }", "\treturn 0;", "end", "        break;"};
+        static const char* kRepeated[] = { "}", "{", "", "    }", "\treturn 0;", "end", "        break;" };
         switch (style) {
-        case 0: return fmt::format("line {}", pick(100000));
-        case 1: return kRepeated[pick(7)];
-        case 2: return std::string(static_cast<size_t>(pick(4) * 4), ' ') + fmt::format("call_{}();", pick(30));
-        default: return fmt::format("x{}", pick(3));
+        case 0:
+            return fmt::format("line {}", pick(100000));
+        case 1:
+            return kRepeated[pick(7)];
+        case 2:
+            return std::string(static_cast<size_t>(pick(4) * 4), ' ') + fmt::format("call_{}();", pick(30));
+        default:
+            return fmt::format("x{}", pick(3));
         }
     }
 
@@ -71,7 +78,8 @@ public:
     {
         std::string indent(static_cast<size_t>(depth * 4), ' ');
         std::vector<std::string> out;
-        out.push_back(indent + (depth == 0 ? fmt::format("void f{}() {{", pick(20)) : fmt::format("if (c{}) {{", pick(5))));
+        out.push_back(
+            indent + (depth == 0 ? fmt::format("void f{}() {{", pick(20)) : fmt::format("if (c{}) {{", pick(5))));
         int body = 1 + pick(4);
         for (int i = 0; i < body; ++i) {
             if (depth < 2 && pick(3) == 0) {
@@ -141,7 +149,7 @@ public:
                 break;
             }
             case 5: // insert a function-like block between blank lines
-                lines.insert(lines.begin() + at, {"", "int f() {", "    g();", "}", ""});
+                lines.insert(lines.begin() + at, { "", "int f() {", "    g();", "}", "" });
                 break;
             case 6: // a block of mostly unmatched lines with a few frequent ones among them
                 for (int i = 0; i < len * 3; ++i)
@@ -228,12 +236,12 @@ TEST(LineDiff, SlidesBlankLineGroupsToTheNaturalPlace)
 {
     // Adding a function after another: the blank line that separates them belongs
     // above the new function, not at the end of the old one.
-    std::vector<std::string_view> old_lines = {"int a() {\n", "    return 1;\n", "}\n"};
-    std::vector<std::string_view> new_lines = {"int a() {\n", "    return 1;\n", "}\n", "\n", "int b() {\n",
-        "    return 2;\n", "}\n"};
-    EXPECT_EQ(git::diff::diff_lines(old_lines, new_lines), (std::vector<LineChange>{{3, 3, 3, 7}}));
+    std::vector<std::string_view> old_lines = { "int a() {\n", "    return 1;\n", "}\n" };
+    std::vector<std::string_view> new_lines
+        = { "int a() {\n", "    return 1;\n", "}\n", "\n", "int b() {\n", "    return 2;\n", "}\n" };
+    EXPECT_EQ(git::diff::diff_lines(old_lines, new_lines), (std::vector<LineChange> { { 3, 3, 3, 7 } }));
 
-    std::vector<std::string_view> before = {"a\n", "\n", "b\n"};
-    std::vector<std::string_view> after = {"a\n", "\n", "x\n", "\n", "b\n"};
-    EXPECT_EQ(git::diff::diff_lines(before, after), (std::vector<LineChange>{{2, 2, 2, 4}}));
+    std::vector<std::string_view> before = { "a\n", "\n", "b\n" };
+    std::vector<std::string_view> after = { "a\n", "\n", "x\n", "\n", "b\n" };
+    EXPECT_EQ(git::diff::diff_lines(before, after), (std::vector<LineChange> { { 2, 2, 2, 4 } }));
 }

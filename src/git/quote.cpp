@@ -5,7 +5,10 @@
 namespace git {
 namespace {
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool is_control(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 // Decodes one valid UTF-8 sequence at `pos`; returns 0 for an invalid one.
 size_t decode(std::string_view s, size_t pos, char32_t& out)
@@ -16,7 +19,10 @@ size_t decode(std::string_view s, size_t pos, char32_t& out)
         out = lead;
         return 1;
     }
-    size_t need = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+    size_t need = lead >= 0xC2 && lead <= 0xDF ? 1
+        : lead >= 0xE0 && lead <= 0xEF         ? 2
+        : lead >= 0xF0 && lead <= 0xF4         ? 3
+                                               : 0;
     if (need == 0)
         return 0;
     char32_t value = lead & (0x3F >> need);
@@ -28,7 +34,7 @@ size_t decode(std::string_view s, size_t pos, char32_t& out)
             return 0;
         value = (value << 6) | (c & 0x3F);
     }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    static constexpr char32_t kMin[] = { 0, 0x80, 0x800, 0x10000 };
     if (value < kMin[need] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
     out = value;
@@ -50,12 +56,24 @@ std::string quote(std::string_view bytes)
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case 0: out += "\\0"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case 0:
+            out += "\\0";
+            break;
         default:
             if (is_control(c))
                 out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));

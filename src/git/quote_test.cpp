@@ -10,14 +10,14 @@ TEST(Quote, EscapesWhatWouldBeInvisibleOrAmbiguous)
         std::string expected;
     };
     const Case cases[] = {
-        {"/tmp/repo", "\"/tmp/repo\""},
-        {"a\"b\\c", "\"a\\\"b\\\\c\""},
-        {"tab\there\nline\r", "\"tab\\there\\nline\\r\""},
-        {std::string("nul\0x", 5), "\"nul\\0x\""},
-        {"bell\x07", "\"bell\\u{7}\""},
-        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
-        {"bad\xFF\xC3", "\"bad\\xFF\\xC3\""},
-        {"trailing space ", "\"trailing space \""},
+        { "/tmp/repo", "\"/tmp/repo\"" },
+        { "a\"b\\c", "\"a\\\"b\\\\c\"" },
+        { "tab\there\nline\r", "\"tab\\there\\nline\\r\"" },
+        { std::string("nul\0x", 5), "\"nul\\0x\"" },
+        { "bell\x07", "\"bell\\u{7}\"" },
+        { "caf\xC3\xA9", "\"caf\xC3\xA9\"" },
+        { "bad\xFF\xC3", "\"bad\\xFF\\xC3\"" },
+        { "trailing space ", "\"trailing space \"" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(git::quote(c.input), c.expected) << c.input;
@@ -26,7 +26,10 @@ TEST(Quote, EscapesWhatWouldBeInvisibleOrAmbiguous)
 TEST(Text, DecodeLossyReplacesEachInvalidSequenceOnce)
 {
     EXPECT_EQ(git::decode_lossy("plain"), "plain");
-    EXPECT_EQ(git::decode_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(git::decode_lossy("a\xFF"
+                                "b"),
+        "a\xEF\xBF\xBD"
+        "b");
     // A truncated three-byte sequence is one maximal invalid part.
     EXPECT_EQ(git::decode_lossy("x\xE2\x82y"), "x\xEF\xBF\xBDy");
     EXPECT_EQ(git::decode_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");

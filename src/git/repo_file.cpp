@@ -48,9 +48,12 @@ Result<RepoFile> RepoFile::create(std::string_view repo_root, std::string_view f
     std::string root = TRY_CONTEXT(canonicalize(repo_root), "canonicalize repo root " + quote(repo_root));
     std::string path = TRY_CONTEXT(canonicalize(file_path), "canonicalize file path " + quote(file_path));
     TRY(relative_to_root(root, path));
-    return RepoFile{.repo_root = std::move(root), .path = std::move(path)};
+    return RepoFile { .repo_root = std::move(root), .path = std::move(path) };
 }
 
-Result<std::string> RepoFile::relative_path() const { return relative_to_root(repo_root, path); }
+Result<std::string> RepoFile::relative_path() const
+{
+    return relative_to_root(repo_root, path);
+}
 
 } // namespace git::diff

@@ -13,7 +13,7 @@ namespace git::diff {
 
 struct RepoFile {
     std::string repo_root; // canonical absolute path of the working directory
-    std::string path;      // canonical absolute path of the file
+    std::string path; // canonical absolute path of the file
 
     bool operator==(const RepoFile&) const = default;
 

@@ -1,5 +1,5 @@
-#include "git/repository.h"
 #include "git/quote.h"
+#include "git/repository.h"
 
 #include "tests/support/git/scratch_repo.h"
 
@@ -8,7 +8,7 @@
 TEST(Repository, OpenFailureNamesTheQuotedPathOverLibgit2sMessage)
 {
     git_test::TempDir dir;
-    for (std::string path : {dir.path() + "/missing", dir.path() + "/we\"ird\\name"}) {
+    for (std::string path : { dir.path() + "/missing", dir.path() + "/we\"ird\\name" }) {
         auto repo = git::open_repository(path);
         ASSERT_FALSE(repo);
         const auto& chain = repo.error().chain();

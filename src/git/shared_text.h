@@ -12,9 +12,18 @@ namespace git {
 class SharedText {
 public:
     SharedText() = default;
-    SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) { }
-    SharedText(std::string_view text) : SharedText(std::string(text)) { }
-    SharedText(const char* text) : SharedText(std::string(text)) { }
+    SharedText(std::string text)
+        : text_(std::make_shared<const std::string>(std::move(text)))
+    {
+    }
+    SharedText(std::string_view text)
+        : SharedText(std::string(text))
+    {
+    }
+    SharedText(const char* text)
+        : SharedText(std::string(text))
+    {
+    }
 
     std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
     operator std::string_view() const { return view(); }

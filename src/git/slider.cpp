@@ -88,7 +88,10 @@ bool group_slide_up(LineSide& side, Group& g)
     return false;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Indentation width (tab stops of 8), or -1 for a line of white space only.
 int indent_of(std::string_view line)

@@ -26,20 +26,22 @@ bool exists_in_worktree(std::string_view repo_path, std::string_view file_path)
 Result<void> reset_paths(git_repository* repo, const std::string& pathspec)
 {
     std::string owned = pathspec;
-    char* items[] = {owned.data()};
-    git_strarray paths{items, 1};
+    char* items[] = { owned.data() };
+    git_strarray paths { items, 1 };
     CommitPtr head = find_head_commit(repo);
     return check(git_reset_default(repo, reinterpret_cast<git_object*>(head.get()), &paths));
 }
 
-Error os_error(int code, std::string context) { return Error(std::strerror(code)).context(std::move(context)); }
+Error os_error(int code, std::string context)
+{
+    return Error(std::strerror(code)).context(std::move(context));
+}
 
 // Refuses what would leave the working tree or hit the repository itself.
 Result<void> check_deletable(std::string_view repo_path, std::string_view file_path)
 {
-    auto refuse = [&] {
-        return platform::fail("refuse to delete " + quote(file_path) + ": not a path inside the repository");
-    };
+    auto refuse
+        = [&] { return platform::fail("refuse to delete " + quote(file_path) + ": not a path inside the repository"); };
     if (file_path.empty() || file_path.front() == '/')
         return refuse();
     for (const auto& part : fs::path(file_path)) {
@@ -89,8 +91,8 @@ Result<void> stage_all(std::string_view repo_path)
     RepositoryPtr repo = TRY(open_repository(repo_path));
     IndexPtr index = TRY(repository_index(repo.get()));
     char star[] = "*";
-    char* items[] = {star};
-    git_strarray pathspec{items, 1};
+    char* items[] = { star };
+    git_strarray pathspec { items, 1 };
     TRY(check(git_index_add_all(index.get(), &pathspec, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr)));
     // Adding alone leaves files deleted from the working tree staged as present.
     TRY(check(git_index_update_all(index.get(), &pathspec, nullptr, nullptr)));
@@ -107,11 +109,11 @@ Result<void> restore_file(std::string_view repo_path, std::string_view file_path
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
     std::string path(file_path);
-    char* items[] = {path.data()};
+    char* items[] = { path.data() };
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
     // Exact path: a file named like a pattern must not drag its matches back to HEAD.
     options.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
-    options.paths = {items, 1};
+    options.paths = { items, 1 };
     if (find_head_commit(repo.get()))
         return check(git_checkout_head(repo.get(), &options));
     return check(git_checkout_index(repo.get(), nullptr, &options));

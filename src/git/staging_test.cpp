@@ -16,7 +16,7 @@ namespace {
 
 std::string porcelain(const git_test::ScratchRepo& repo)
 {
-    return repo.git({"status", "--porcelain", "--untracked-files=all"});
+    return repo.git({ "status", "--porcelain", "--untracked-files=all" });
 }
 
 } // namespace
@@ -63,7 +63,7 @@ TEST(Staging, WithoutCommitsUnstagingEmptiesTheIndexEntry)
 {
     git_test::ScratchRepo repo;
     repo.write("a.txt", "a\n");
-    repo.git({"add", "a.txt"});
+    repo.git({ "add", "a.txt" });
     ASSERT_TRUE(unstage_file(repo.path(), "a.txt"));
     EXPECT_EQ(porcelain(repo), "?? a.txt\n");
 }
@@ -75,7 +75,7 @@ TEST(Staging, RestoreTouchesOnlyTheExactPath)
     repo.write("ab", "head\n");
     repo.commit_all("base");
     repo.write("a*", "edited\n");
-    repo.git({"add", "a*"});
+    repo.git({ "add", "a*" });
     repo.write("ab", "edited\n");
     ASSERT_TRUE(restore_file(repo.path(), "a*"));
     EXPECT_EQ(repo.read("a*"), "head\n");
@@ -84,7 +84,7 @@ TEST(Staging, RestoreTouchesOnlyTheExactPath)
 
     git_test::ScratchRepo unborn;
     unborn.write("f.txt", "staged\n");
-    unborn.git({"add", "f.txt"});
+    unborn.git({ "add", "f.txt" });
     unborn.write("f.txt", "edited\n");
     ASSERT_TRUE(restore_file(unborn.path(), "f.txt"));
     EXPECT_EQ(unborn.read("f.txt"), "staged\n");
@@ -118,12 +118,14 @@ TEST(DeleteUntrackedFile, RefusesPathsThatLeaveTheRepository)
     git_test::TempDir outside;
     repo.write("keep.txt", "x");
     std::string victim = outside.path() + "/victim.txt";
-    { std::ofstream(victim) << "x"; }
+    {
+        std::ofstream(victim) << "x";
+    }
     fs::create_symlink(outside.path(), repo.file_path("linked"));
     std::string relative_escape = "../" + fs::path(outside.path()).filename().string() + "/victim.txt";
 
-    for (std::string path : {relative_escape, victim, std::string("linked/victim.txt"), std::string(""), std::string("."),
-             std::string(".git"), std::string("sub/../.git/HEAD")}) {
+    for (std::string path : { relative_escape, victim, std::string("linked/victim.txt"), std::string(""),
+             std::string("."), std::string(".git"), std::string("sub/../.git/HEAD") }) {
         EXPECT_FALSE(delete_untracked_file(repo.path(), path)) << path;
     }
     EXPECT_TRUE(fs::exists(victim));
@@ -134,13 +136,13 @@ TEST(DeleteUntrackedFile, RefusesPathsThatLeaveTheRepository)
 TEST(HeadFiles, ListsEveryFileInComponentOrderWithoutSubmodules)
 {
     git_test::ScratchRepo repo;
-    EXPECT_EQ(list_repo_head_files(repo.path()).value(), std::vector<std::string>{});
+    EXPECT_EQ(list_repo_head_files(repo.path()).value(), std::vector<std::string> {});
     repo.write("a.txt", "1");
     repo.write("a/b/c.txt", "2");
     repo.write("z.sh", "3");
-    repo.git({"add", "."});
+    repo.git({ "add", "." });
     // A submodule is a commit entry in the tree, not a file.
-    repo.git({"update-index", "--add", "--cacheinfo", "160000,1111111111111111111111111111111111111111,sub"});
-    repo.git({"commit", "-qm", "base"});
-    EXPECT_EQ(list_repo_head_files(repo.path()).value(), (std::vector<std::string>{"a/b/c.txt", "a.txt", "z.sh"}));
+    repo.git({ "update-index", "--add", "--cacheinfo", "160000,1111111111111111111111111111111111111111,sub" });
+    repo.git({ "commit", "-qm", "base" });
+    EXPECT_EQ(list_repo_head_files(repo.path()).value(), (std::vector<std::string> { "a/b/c.txt", "a.txt", "z.sh" }));
 }

@@ -29,7 +29,9 @@ std::optional<RepoStatusEntry> entry_of(const git_status_entry& status)
     unsigned bits = status.status;
     if (bits == 0)
         return std::nullopt;
-    RepoStatusEntry entry{.path = {}, .old_path = std::nullopt, .staging = staging_state_of(bits), .kind = change_kind_of(bits)};
+    RepoStatusEntry entry {
+        .path = {}, .old_path = std::nullopt, .staging = staging_state_of(bits), .kind = change_kind_of(bits)
+    };
     const git_diff_delta* delta = status.index_to_workdir ? status.index_to_workdir : status.head_to_index;
     if (!delta)
         return std::nullopt;

@@ -13,8 +13,8 @@
 namespace git::status {
 
 enum class StagingState : uint8_t {
-    Staged = 0,          // an index change and no working-tree change
-    Unstaged = 1,        // no index change
+    Staged = 0, // an index change and no working-tree change
+    Unstaged = 1, // no index change
     PartiallyStaged = 2, // changes in both
 };
 
@@ -29,7 +29,7 @@ enum class ChangeKind : uint8_t {
 };
 
 struct RepoStatusEntry {
-    std::string path;                    // relative to the repository root
+    std::string path; // relative to the repository root
     std::optional<std::string> old_path; // only for a rename whose paths differ
     StagingState staging = StagingState::Unstaged;
     ChangeKind kind = ChangeKind::Modified;

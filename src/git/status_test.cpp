@@ -19,7 +19,7 @@ namespace {
 std::vector<RepoStatusEntry> git_program_status(const git_test::ScratchRepo& repo)
 {
     std::vector<RepoStatusEntry> out;
-    std::istringstream lines(repo.git({"status", "--porcelain=v2", "--untracked-files=all", "--no-renames"}));
+    std::istringstream lines(repo.git({ "status", "--porcelain=v2", "--untracked-files=all", "--no-renames" }));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string type, xy;
@@ -35,17 +35,23 @@ std::vector<RepoStatusEntry> git_program_status(const git_test::ScratchRepo& rep
             if (type == "u") {
                 bits = GIT_STATUS_CONFLICTED;
             } else {
-                bits |= xy[0] == 'A' ? GIT_STATUS_INDEX_NEW : xy[0] == 'M' ? GIT_STATUS_INDEX_MODIFIED
-                    : xy[0] == 'D' ? GIT_STATUS_INDEX_DELETED : xy[0] == 'T' ? GIT_STATUS_INDEX_TYPECHANGE : 0;
-                bits |= xy[1] == 'M' ? GIT_STATUS_WT_MODIFIED : xy[1] == 'D' ? GIT_STATUS_WT_DELETED
-                    : xy[1] == 'T' ? GIT_STATUS_WT_TYPECHANGE : 0;
+                bits |= xy[0] == 'A' ? GIT_STATUS_INDEX_NEW
+                    : xy[0] == 'M'   ? GIT_STATUS_INDEX_MODIFIED
+                    : xy[0] == 'D'   ? GIT_STATUS_INDEX_DELETED
+                    : xy[0] == 'T'   ? GIT_STATUS_INDEX_TYPECHANGE
+                                     : 0;
+                bits |= xy[1] == 'M' ? GIT_STATUS_WT_MODIFIED
+                    : xy[1] == 'D'   ? GIT_STATUS_WT_DELETED
+                    : xy[1] == 'T'   ? GIT_STATUS_WT_TYPECHANGE
+                                     : 0;
             }
         } else {
             continue;
         }
-        out.push_back({path, std::nullopt, staging_state_of(bits), change_kind_of(bits)});
+        out.push_back({ path, std::nullopt, staging_state_of(bits), change_kind_of(bits) });
     }
-    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return git::path_components_less(a.path, b.path); });
+    std::stable_sort(
+        out.begin(), out.end(), [](auto& a, auto& b) { return git::path_components_less(a.path, b.path); });
     return out;
 }
 
@@ -53,13 +59,13 @@ void make_conflict(const git_test::ScratchRepo& repo, const std::string& path)
 {
     repo.write(path, "base\n");
     repo.commit_all("conflict base");
-    repo.git({"checkout", "-q", "-b", "other"});
+    repo.git({ "checkout", "-q", "-b", "other" });
     repo.write(path, "theirs\n");
     repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "main"});
+    repo.git({ "checkout", "-q", "main" });
     repo.write(path, "ours\n");
     repo.commit_all("ours");
-    EXPECT_FALSE(repo.git_result({"merge", "-q", "other"}).success());
+    EXPECT_FALSE(repo.git_result({ "merge", "-q", "other" }).success());
 }
 
 } // namespace
@@ -67,21 +73,21 @@ void make_conflict(const git_test::ScratchRepo& repo, const std::string& path)
 TEST(Status, AgreesWithTheGitProgramOnAMixedTree)
 {
     git_test::ScratchRepo repo;
-    for (auto name : {"staged.txt", "unstaged.txt", "partial.txt", "deleted.txt", "staged-delete.txt", "kept.txt"})
+    for (auto name : { "staged.txt", "unstaged.txt", "partial.txt", "deleted.txt", "staged-delete.txt", "kept.txt" })
         repo.write(name, std::string(name) + "\n");
     repo.write(".gitignore", "*.log\n");
     make_conflict(repo, "conflict.txt");
 
     repo.write("staged.txt", "changed\n");
-    repo.git({"add", "staged.txt"});
+    repo.git({ "add", "staged.txt" });
     repo.write("unstaged.txt", "changed\n");
     repo.write("partial.txt", "one\n");
-    repo.git({"add", "partial.txt"});
+    repo.git({ "add", "partial.txt" });
     repo.write("partial.txt", "two\n");
     repo.remove("deleted.txt");
-    repo.git({"rm", "-q", "staged-delete.txt"});
+    repo.git({ "rm", "-q", "staged-delete.txt" });
     repo.write("added-then-edited.txt", "a\n");
-    repo.git({"add", "added-then-edited.txt"});
+    repo.git({ "add", "added-then-edited.txt" });
     repo.write("added-then-edited.txt", "b\n");
     repo.write("untracked/dir/one.txt", "1\n");
     repo.write("untracked/two.txt", "2\n");
@@ -111,17 +117,17 @@ TEST(Status, RenamesAndComponentOrder)
     repo.write("staged-move.txt", body + "x\n" + body);
     repo.commit_all("base");
     std::filesystem::rename(repo.file_path("moved.txt"), repo.file_path("moved-to.txt"));
-    repo.git({"mv", "staged-move.txt", "staged-moved.txt"});
+    repo.git({ "mv", "staged-move.txt", "staged-moved.txt" });
     repo.write("a/b", "1\n");
     repo.write("a.txt", "2\n");
 
     auto status = list_repo_status(repo.path());
     ASSERT_TRUE(status) << status.error().to_string();
     const std::vector<RepoStatusEntry> expected = {
-        {"a/b", std::nullopt, StagingState::Unstaged, ChangeKind::Untracked},
-        {"a.txt", std::nullopt, StagingState::Unstaged, ChangeKind::Untracked},
-        {"moved-to.txt", "moved.txt", StagingState::Unstaged, ChangeKind::Renamed},
-        {"staged-moved.txt", "staged-move.txt", StagingState::Staged, ChangeKind::Renamed},
+        { "a/b", std::nullopt, StagingState::Unstaged, ChangeKind::Untracked },
+        { "a.txt", std::nullopt, StagingState::Unstaged, ChangeKind::Untracked },
+        { "moved-to.txt", "moved.txt", StagingState::Unstaged, ChangeKind::Renamed },
+        { "staged-moved.txt", "staged-move.txt", StagingState::Staged, ChangeKind::Renamed },
     };
     EXPECT_EQ(*status, expected);
 }
@@ -156,7 +162,7 @@ TEST(Status, NeverWaitsForOrBreaksTheIndexLock)
     ASSERT_TRUE(list_repo_status(repo.path()));
     EXPECT_NE(index_time(), before);
     EXPECT_FALSE(repo.exists(".git/index.lock"));
-    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    EXPECT_EQ(repo.git({ "status", "--porcelain" }), "");
 }
 
 TEST(Status, ClassificationTables)
@@ -167,13 +173,13 @@ TEST(Status, ClassificationTables)
         ChangeKind kind;
     };
     const Case cases[] = {
-        {GIT_STATUS_CONFLICTED | GIT_STATUS_INDEX_MODIFIED, StagingState::Staged, ChangeKind::Conflicted},
-        {GIT_STATUS_WT_NEW, StagingState::Unstaged, ChangeKind::Untracked},
-        {GIT_STATUS_INDEX_NEW | GIT_STATUS_WT_MODIFIED, StagingState::PartiallyStaged, ChangeKind::Added},
-        {GIT_STATUS_INDEX_MODIFIED | GIT_STATUS_WT_DELETED, StagingState::PartiallyStaged, ChangeKind::Deleted},
-        {GIT_STATUS_WT_RENAMED, StagingState::Unstaged, ChangeKind::Renamed},
-        {GIT_STATUS_INDEX_TYPECHANGE, StagingState::Staged, ChangeKind::TypeChanged},
-        {GIT_STATUS_WT_MODIFIED, StagingState::Unstaged, ChangeKind::Modified},
+        { GIT_STATUS_CONFLICTED | GIT_STATUS_INDEX_MODIFIED, StagingState::Staged, ChangeKind::Conflicted },
+        { GIT_STATUS_WT_NEW, StagingState::Unstaged, ChangeKind::Untracked },
+        { GIT_STATUS_INDEX_NEW | GIT_STATUS_WT_MODIFIED, StagingState::PartiallyStaged, ChangeKind::Added },
+        { GIT_STATUS_INDEX_MODIFIED | GIT_STATUS_WT_DELETED, StagingState::PartiallyStaged, ChangeKind::Deleted },
+        { GIT_STATUS_WT_RENAMED, StagingState::Unstaged, ChangeKind::Renamed },
+        { GIT_STATUS_INDEX_TYPECHANGE, StagingState::Staged, ChangeKind::TypeChanged },
+        { GIT_STATUS_WT_MODIFIED, StagingState::Unstaged, ChangeKind::Modified },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(staging_state_of(c.bits), c.staging) << c.bits;

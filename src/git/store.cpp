@@ -31,10 +31,13 @@ std::optional<std::string> decoded(const std::optional<std::string>& bytes)
 Result<GitFileBases> GitStore::load_bases(std::string_view path) const
 {
     GitBinaryBases raw = TRY(load_raw(repo_root_, path));
-    return GitFileBases{.head = decoded(raw.head), .index = decoded(raw.index)};
+    return GitFileBases { .head = decoded(raw.head), .index = decoded(raw.index) };
 }
 
-Result<GitBinaryBases> GitStore::load_binary_bases(std::string_view path) const { return load_raw(repo_root_, path); }
+Result<GitBinaryBases> GitStore::load_binary_bases(std::string_view path) const
+{
+    return load_raw(repo_root_, path);
+}
 
 Result<std::optional<std::string>> read_tree_content(git_repository* repo, git_tree* tree, std::string_view path)
 {

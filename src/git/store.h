@@ -39,7 +39,8 @@ struct GitBinaryBases {
 class GitStore {
 public:
     explicit GitStore(std::string repo_root)
-        : repo_root_(std::move(repo_root)), op_counter_(std::make_shared<std::atomic<uint64_t>>(0))
+        : repo_root_(std::move(repo_root))
+        , op_counter_(std::make_shared<std::atomic<uint64_t>>(0))
     {
     }
 

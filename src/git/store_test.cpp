@@ -12,14 +12,15 @@ TEST(GitStore, BasesFollowTheFileThroughAddAndCommit)
     git_test::ScratchRepo repo;
     GitStore store(repo.path());
     repo.write("f.txt", "v1\n");
-    EXPECT_EQ(store.load_bases("f.txt").value(), (GitFileBases{std::nullopt, std::nullopt})) << "unborn and untracked";
-    repo.git({"add", "f.txt"});
-    EXPECT_EQ(store.load_bases("f.txt").value(), (GitFileBases{std::nullopt, "v1\n"}));
+    EXPECT_EQ(store.load_bases("f.txt").value(), (GitFileBases { std::nullopt, std::nullopt }))
+        << "unborn and untracked";
+    repo.git({ "add", "f.txt" });
+    EXPECT_EQ(store.load_bases("f.txt").value(), (GitFileBases { std::nullopt, "v1\n" }));
     repo.commit_all("base");
     repo.write("f.txt", "v2 \xFF\n");
-    repo.git({"add", "f.txt"});
-    EXPECT_EQ(store.load_bases("f.txt").value(), (GitFileBases{"v1\n", "v2 \xEF\xBF\xBD\n"}));
-    EXPECT_EQ(store.load_binary_bases("f.txt").value(), (GitBinaryBases{"v1\n", "v2 \xFF\n"}));
+    repo.git({ "add", "f.txt" });
+    EXPECT_EQ(store.load_bases("f.txt").value(), (GitFileBases { "v1\n", "v2 \xEF\xBF\xBD\n" }));
+    EXPECT_EQ(store.load_binary_bases("f.txt").value(), (GitBinaryBases { "v1\n", "v2 \xFF\n" }));
 
     GitStore missing("/nonexistent/repo");
     EXPECT_EQ(missing.load_bases("f.txt").error().chain().front(), "open repo at \"/nonexistent/repo\"");
@@ -38,7 +39,7 @@ TEST(GitStore, CopiesShareOneOperationCounter)
 TEST(SearchRepoHeadContents, MatchesCaseInsensitivelyAcrossUnicode)
 {
     git_test::ScratchRepo repo;
-    const std::vector<std::string> paths = {"a.txt", "b.txt", "dir/c.txt", "not-in-head.txt"};
+    const std::vector<std::string> paths = { "a.txt", "b.txt", "dir/c.txt", "not-in-head.txt" };
     EXPECT_TRUE(search_repo_head_contents(repo.path(), paths, "x").value().empty()) << "unborn HEAD";
     repo.write("a.txt", "Hello WORLD\n");
     repo.write("b.txt", "GR\xC3\x9C\xC3\x9F\x45 aus \xC3\x84gypten\n");
@@ -47,9 +48,9 @@ TEST(SearchRepoHeadContents, MatchesCaseInsensitivelyAcrossUnicode)
     repo.write("not-in-head.txt", "hello\n");
 
     using Set = std::unordered_set<std::string>;
-    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "hello world").value(), Set{"a.txt"});
-    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "\xC3\xA4GYPTEN").value(), Set{"b.txt"});
-    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "").value(), (Set{"a.txt", "b.txt", "dir/c.txt"}));
+    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "hello world").value(), Set { "a.txt" });
+    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "\xC3\xA4GYPTEN").value(), Set { "b.txt" });
+    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "").value(), (Set { "a.txt", "b.txt", "dir/c.txt" }));
     EXPECT_FALSE(search_repo_head_contents("/nonexistent/repo", paths, "x"));
 }
 
@@ -57,8 +58,8 @@ TEST(GlobalConfig, FoundInTheUsersHome)
 {
     git_test::isolate_git_environment();
     auto before = git::find_global_config_path();
-    git_test::run_git_checked(std::getenv("HOME"), {"config", "--file", std::string(std::getenv("HOME")) + "/.gitconfig",
-                                                       "user.name", "Someone"});
+    git_test::run_git_checked(std::getenv("HOME"),
+        { "config", "--file", std::string(std::getenv("HOME")) + "/.gitconfig", "user.name", "Someone" });
     auto after = git::find_global_config_path();
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, std::string(std::getenv("HOME")) + "/.gitconfig");

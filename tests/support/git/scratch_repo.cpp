@@ -1,7 +1,7 @@
 #include "tests/support/git/scratch_repo.h"
 
-#include <git2.h>
 #include <fmt/format.h>
+#include <git2.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,9 +38,9 @@ void isolate_git_environment()
             fs::remove_all(home, ignored);
         });
         fs::create_directories(home + "/.config");
-        for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
+        for (const char* name : { "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
                  "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
-                 "GIT_NAMESPACE", "GIT_CEILING_DIRECTORIES", "GIT_EDITOR", "GIT_SEQUENCE_EDITOR"})
+                 "GIT_NAMESPACE", "GIT_CEILING_DIRECTORIES", "GIT_EDITOR", "GIT_SEQUENCE_EDITOR" })
             ::unsetenv(name);
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
@@ -56,15 +56,22 @@ void isolate_git_environment()
 
         // libgit2 reads its search paths once; point them at the private home as well.
         git_libgit2_init();
-        for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL,
-                 GIT_CONFIG_LEVEL_PROGRAMDATA})
+        for (int level :
+            { GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL, GIT_CONFIG_LEVEL_PROGRAMDATA })
             git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, home.c_str());
     });
 }
 
-TempDir::TempDir() : path_(make_temp_dir()) { }
+TempDir::TempDir()
+    : path_(make_temp_dir())
+{
+}
 
-TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+TempDir::TempDir(TempDir&& other) noexcept
+    : path_(std::move(other.path_))
+{
+    other.path_.clear();
+}
 
 TempDir::~TempDir()
 {
@@ -92,16 +99,19 @@ ScratchRepo::ScratchRepo(RepoKind kind)
 {
     isolate_git_environment();
     if (kind == RepoKind::Bare) {
-        run_git_checked(path(), {"init", "--quiet", "--bare", "-b", "main"});
+        run_git_checked(path(), { "init", "--quiet", "--bare", "-b", "main" });
         return;
     }
-    run_git_checked(path(), {"init", "--quiet", "-b", "main"});
+    run_git_checked(path(), { "init", "--quiet", "-b", "main" });
     // libgit2 takes the identity from configuration, not from the environment.
-    git({"config", "user.name", std::string(kAuthorName)});
-    git({"config", "user.email", std::string(kAuthorEmail)});
+    git({ "config", "user.name", std::string(kAuthorName) });
+    git({ "config", "user.email", std::string(kAuthorEmail) });
 }
 
-std::string ScratchRepo::file_path(std::string_view relative) const { return path() + "/" + std::string(relative); }
+std::string ScratchRepo::file_path(std::string_view relative) const
+{
+    return path() + "/" + std::string(relative);
+}
 
 void ScratchRepo::write(std::string_view relative, std::string_view content) const
 {
@@ -129,9 +139,15 @@ bool ScratchRepo::exists(std::string_view relative) const
     return fs::symlink_status(file_path(relative), ignored).type() != fs::file_type::not_found;
 }
 
-void ScratchRepo::remove(std::string_view relative) const { fs::remove_all(file_path(relative)); }
+void ScratchRepo::remove(std::string_view relative) const
+{
+    fs::remove_all(file_path(relative));
+}
 
-std::string ScratchRepo::git(const std::vector<std::string>& args) const { return run_git_checked(path(), args); }
+std::string ScratchRepo::git(const std::vector<std::string>& args) const
+{
+    return run_git_checked(path(), args);
+}
 
 git::CommandOutput ScratchRepo::git_result(const std::vector<std::string>& args) const
 {
@@ -144,9 +160,9 @@ git::CommandOutput ScratchRepo::git_result(const std::vector<std::string>& args)
 
 std::string ScratchRepo::commit_all(std::string_view message) const
 {
-    git({"add", "-A"});
-    git({"commit", "--quiet", "--allow-empty", "-m", std::string(message)});
-    std::string id = git({"rev-parse", "HEAD"});
+    git({ "add", "-A" });
+    git({ "commit", "--quiet", "--allow-empty", "-m", std::string(message) });
+    std::string id = git({ "rev-parse", "HEAD" });
     while (!id.empty() && id.back() == '\n')
         id.pop_back();
     return id;
@@ -155,7 +171,7 @@ std::string ScratchRepo::commit_all(std::string_view message) const
 ScratchRepo& ScratchRepo::add_bare_remote(std::string_view name)
 {
     remote_ = std::make_unique<ScratchRepo>(RepoKind::Bare);
-    git({"remote", "add", std::string(name), remote_->path()});
+    git({ "remote", "add", std::string(name), remote_->path() });
     return *remote_;
 }
 
