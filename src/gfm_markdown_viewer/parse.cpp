@@ -1,0 +1,652 @@
+#include "gfm_markdown_viewer/parse.h"
+
+#include "gfm_markdown_viewer/nesting_limit.h"
+#include "gfm_markdown_viewer/parse_html.h"
+#include "gfm_markdown_viewer/text_util.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <variant>
+#include <vector>
+
+extern "C" {
+// Node types the extensions library assigns when it registers.
+extern cmark_node_type CMARK_NODE_TABLE;
+extern cmark_node_type CMARK_NODE_TABLE_ROW;
+extern cmark_node_type CMARK_NODE_TABLE_CELL;
+extern cmark_node_type CMARK_NODE_STRIKETHROUGH;
+}
+
+namespace gfm_markdown_viewer {
+namespace {
+
+// ---- the CommonMark parser ----
+
+struct NodeDeleter {
+    void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+struct ParserDeleter {
+    void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+struct IterDeleter {
+    void operator()(cmark_iter* iter) const { cmark_iter_free(iter); }
+};
+using NodePtr = std::unique_ptr<cmark_node, NodeDeleter>;
+
+// Smart punctuation on; invalid UTF-8 is replaced so the model only ever holds UTF-8.
+constexpr int kParserOptions = CMARK_OPT_SMART | CMARK_OPT_VALIDATE_UTF8;
+
+NodePtr parse_commonmark(std::string_view text)
+{
+    // Registration writes process-wide tables; it must happen once before any parse.
+    static std::once_flag registered;
+    std::call_once(registered, cmark_gfm_core_extensions_ensure_registered);
+
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(kParserOptions));
+    for (const char* name : {"table", "strikethrough", "autolink", "tasklist", "tagfilter"})
+        if (auto* extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    cmark_parser_feed(parser.get(), text.data(), text.size());
+    return NodePtr(cmark_parser_finish(parser.get()));
+}
+
+std::string_view literal(cmark_node* node)
+{
+    const char* text = cmark_node_get_literal(node);
+    return text ? std::string_view(text) : std::string_view();
+}
+
+std::string_view c_text(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+bool is_block_type(cmark_node_type type) { return (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK; }
+
+bool is_tasklist_item(cmark_node* node) { return c_text(cmark_node_get_type_string(node)) == "tasklist"; }
+
+// The readable text of a whole subtree, collected without recursion: what content past
+// the nesting limits turns into.
+std::string subtree_plain_text(cmark_node* root)
+{
+    std::string out;
+    std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(root));
+    for (auto event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE; event = cmark_iter_next(iter.get())) {
+        cmark_node* node = cmark_iter_get_node(iter.get());
+        const auto type = cmark_node_get_type(node);
+        if (event == CMARK_EVENT_EXIT) {
+            if (is_block_type(type) && !out.empty() && out.back() != '\n')
+                out.push_back('\n');
+            continue;
+        }
+        if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_CODE_BLOCK)
+            out += literal(node);
+        else if (type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK)
+            out += strip_html_tags(literal(node));
+        else if (type == CMARK_NODE_SOFTBREAK)
+            out.push_back(' ');
+        else if (type == CMARK_NODE_LINEBREAK)
+            out.push_back('\n');
+    }
+    return out;
+}
+
+Block plain_text_paragraph(std::string_view text) { return Block{Block::Paragraph{{Inline{Inline::Text{std::string(text)}}}}}; }
+
+// ---- case-insensitive searches (positions are the same in a lowered copy) ----
+
+std::size_t find_lowered(std::string_view haystack, std::string_view needle, std::size_t from = 0)
+{
+    if (needle.empty() || haystack.size() < needle.size())
+        return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i)
+        if (equals_ignoring_ascii_case(haystack.substr(i, needle.size()), needle))
+            return i;
+    return std::string_view::npos;
+}
+
+// ---- forward declarations of the mutually recursive conversions ----
+
+Blocks parse_gfm_at(std::string_view text, std::size_t depth);
+void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth);
+Inlines inlines_from_nodes(cmark_node* first, std::size_t inline_depth);
+
+// ---- inlines ----
+
+void append_inline_html(Inlines& out, std::string_view html)
+{
+    if (const auto nodes = parse_html_fragment_nodes(html)) {
+        auto inlines = html_nodes_to_inlines(*nodes);
+        if (!inlines.empty()) {
+            std::move(inlines.begin(), inlines.end(), std::back_inserter(out));
+            return;
+        }
+    }
+    if (auto image = parse_inline_html_image(html)) {
+        out.push_back(std::move(*image));
+        return;
+    }
+    if (is_html_line_break_tag(html)) {
+        out.push_back(Inline{Inline::LineBreak{}});
+        return;
+    }
+    if (auto text = strip_html_tags(html); !text.empty())
+        out.push_back(Inline{Inline::Text{std::move(text)}});
+}
+
+std::optional<std::string> non_empty(const char* text)
+{
+    const auto view = c_text(text);
+    return view.empty() ? std::nullopt : std::optional<std::string>(std::string(view));
+}
+
+std::string collect_text(cmark_node* node)
+{
+    const auto type = cmark_node_get_type(node);
+    if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE)
+        return std::string(literal(node));
+    if (type == CMARK_NODE_LINK)
+        return std::string(c_text(cmark_node_get_url(node)));
+    if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING)
+        return inline_to_plain_text(inlines_from_nodes(cmark_node_first_child(node), 0));
+    return {};
+}
+
+void append_inline(Inlines& out, cmark_node* node, std::size_t inline_depth)
+{
+    if (inline_depth > kMaxInlineDepth) {
+        if (auto text = subtree_plain_text(node); !text.empty())
+            out.push_back(Inline{Inline::Text{std::move(text)}});
+        return;
+    }
+    const auto type = cmark_node_get_type(node);
+    const auto children = [&] { return inlines_from_nodes(cmark_node_first_child(node), inline_depth + 1); };
+    if (type == CMARK_NODE_TEXT) {
+        out.push_back(Inline{Inline::Text{std::string(literal(node))}});
+    } else if (type == CMARK_NODE_SOFTBREAK) {
+        out.push_back(Inline{Inline::SoftBreak{}});
+    } else if (type == CMARK_NODE_LINEBREAK) {
+        out.push_back(Inline{Inline::LineBreak{}});
+    } else if (type == CMARK_NODE_CODE) {
+        out.push_back(Inline{Inline::Code{std::string(literal(node))}});
+    } else if (type == CMARK_NODE_HTML_INLINE) {
+        append_inline_html(out, literal(node));
+    } else if (type == CMARK_NODE_EMPH) {
+        out.push_back(Inline{Inline::Emphasis{children()}});
+    } else if (type == CMARK_NODE_STRONG) {
+        out.push_back(Inline{Inline::Strong{children()}});
+    } else if (type == CMARK_NODE_STRIKETHROUGH) {
+        out.push_back(Inline{Inline::Strikethrough{children()}});
+    } else if (type == CMARK_NODE_LINK) {
+        out.push_back(Inline{Inline::Link{std::string(c_text(cmark_node_get_url(node))),
+                                          non_empty(cmark_node_get_title(node)), children()}});
+    } else if (type == CMARK_NODE_IMAGE) {
+        Inline::Image image;
+        image.src = c_text(cmark_node_get_url(node));
+        image.alt = inline_to_plain_text(children());
+        image.title = non_empty(cmark_node_get_title(node));
+        out.push_back(Inline{std::move(image)});
+    } else if (auto text = collect_text(node); !text.empty()) {
+        out.push_back(Inline{Inline::Text{std::move(text)}});
+    }
+}
+
+Inlines inlines_from_nodes(cmark_node* first, std::size_t inline_depth)
+{
+    Inlines out;
+    for (cmark_node* node = first; node; node = cmark_node_next(node))
+        append_inline(out, node, inline_depth);
+    return merge_adjacent_text(std::move(out));
+}
+
+// ---- details and centred divs in HTML ----
+
+// Inlines of a summary: the first paragraph of the text parsed as markdown, or the
+// text without tags when that shows nothing.
+Inlines summary_inlines_from_text(std::string_view text, std::size_t depth)
+{
+    const auto blocks = parse_gfm_at(text, depth);
+    for (const auto& block : blocks) {
+        const auto* paragraph = block.as<Block::Paragraph>();
+        if (!paragraph)
+            continue;
+        if (!inline_to_plain_text(paragraph->inlines).empty())
+            return paragraph->inlines;
+        break;
+    }
+    return {Inline{Inline::Text{strip_html_tags(text)}}};
+}
+
+Details make_details(const std::optional<std::string>& summary, std::string_view body, bool open, std::size_t depth)
+{
+    Details details;
+    details.summary = summary_inlines_from_text(summary ? std::string_view(*summary) : "Details", depth + 1);
+    if (!trim_unicode(body).empty())
+        details.body = parse_gfm_at(body, depth + 1);
+    details.open = open;
+    return details;
+}
+
+std::optional<Details> parse_details_html(std::string_view text, std::size_t depth)
+{
+    const auto trimmed = trim_unicode(text);
+    const auto tag_start = find_lowered(trimmed, "<details");
+    if (tag_start == std::string_view::npos)
+        return std::nullopt;
+    const auto tag_end = trimmed.find('>', tag_start);
+    if (tag_end == std::string_view::npos)
+        return std::nullopt;
+    const bool open = has_open_attribute(trimmed.substr(tag_start));
+    const auto inside_end = find_last_details_close_end(trimmed).value_or(trimmed.size());
+    if (inside_end <= tag_end)
+        return std::nullopt;
+    const auto split = extract_summary(trimmed.substr(tag_end + 1, inside_end - tag_end - 1));
+    return make_details(split.summary, split.remaining, open, depth);
+}
+
+// None when the block is not a centred div; otherwise its content's blocks, grouped.
+std::optional<Blocks> parse_centered_div_html(std::string_view text, std::size_t depth)
+{
+    const auto trimmed = trim_unicode(text);
+    if (trimmed.empty() || find_lowered(trimmed, "<div") != 0)
+        return std::nullopt;
+    const auto last_close = [&] {
+        std::size_t found = std::string_view::npos;
+        for (auto at = find_lowered(trimmed, "</div>"); at != std::string_view::npos; at = find_lowered(trimmed, "</div>", at + 1))
+            found = at;
+        return found;
+    }();
+    if (last_close == std::string_view::npos)
+        return std::nullopt;
+    const auto tag_end = trimmed.find('>');
+    if (!is_centered_div_open_tag(trimmed.substr(0, tag_end + 1)) || last_close < tag_end + 1)
+        return std::nullopt;
+    auto blocks = parse_gfm_at(trimmed.substr(tag_end + 1, last_close - tag_end - 1), depth + 1);
+    if (blocks.empty())
+        return Blocks{};
+    return Blocks{Block{Block::Container{std::move(blocks), true}}};
+}
+
+void append_html_block(Blocks& out, std::string_view html, std::size_t depth)
+{
+    if (is_html_comment_only_block(html) || is_details_close_only_block(html))
+        return;
+    if (auto details = parse_details_html(html, depth)) {
+        out.push_back(Block{std::move(*details)});
+        return;
+    }
+    if (auto blocks = parse_centered_div_html(html, depth)) {
+        std::move(blocks->begin(), blocks->end(), std::back_inserter(out));
+        return;
+    }
+    auto blocks = blocks_from_html_fragment(html);
+    std::move(blocks.begin(), blocks.end(), std::back_inserter(out));
+}
+
+// ---- blocks ----
+
+Blocks child_blocks(cmark_node* node, std::size_t depth)
+{
+    Blocks out;
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child))
+        append_blocks_from_node(out, child, depth);
+    return out;
+}
+
+std::optional<std::string> first_word(std::string_view info)
+{
+    const auto trimmed = trim_unicode_start(info);
+    std::size_t end = 0;
+    while (end < trimmed.size()) {
+        const auto decoded = decode_utf8(trimmed, end);
+        if (is_unicode_whitespace(decoded.code_point))
+            break;
+        end += decoded.length;
+    }
+    if (end == 0)
+        return std::nullopt;
+    return std::string(trimmed.substr(0, end));
+}
+
+Block list_from_node(cmark_node* node, std::size_t depth)
+{
+    Block::List list;
+    list.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+    if (list.ordered)
+        list.start = static_cast<std::uint64_t>(std::max(cmark_node_get_list_start(node), 0));
+    for (cmark_node* item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
+        if (cmark_node_get_type(item) != CMARK_NODE_ITEM)
+            continue;
+        ListItem list_item;
+        list_item.blocks = child_blocks(item, depth + 1);
+        if (is_tasklist_item(item))
+            list_item.task = cmark_gfm_extensions_get_tasklist_item_checked(item);
+        list.items.push_back(std::move(list_item));
+    }
+    return Block{std::move(list)};
+}
+
+Block table_from_node(cmark_node* node)
+{
+    Block::Table table;
+    for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
+        if (cmark_node_get_type(row) != CMARK_NODE_TABLE_ROW)
+            continue;
+        TableRow cells;
+        for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
+            cells.push_back(inlines_from_nodes(cmark_node_first_child(cell), 0));
+        if (cmark_gfm_extensions_get_table_row_is_header(row))
+            table.header = std::move(cells);
+        else
+            table.rows.push_back(std::move(cells));
+    }
+    return Block{std::move(table)};
+}
+
+void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth)
+{
+    if (depth > kMaxBlockDepth) {
+        const auto text = subtree_plain_text(node);
+        if (const auto trimmed = trim_unicode(text); !trimmed.empty())
+            out.push_back(plain_text_paragraph(trimmed));
+        return;
+    }
+    const auto type = cmark_node_get_type(node);
+    if (type == CMARK_NODE_BLOCK_QUOTE) {
+        out.push_back(Block{Block::BlockQuote{child_blocks(node, depth + 1)}});
+    } else if (type == CMARK_NODE_LIST) {
+        out.push_back(list_from_node(node, depth));
+    } else if (type == CMARK_NODE_ITEM) {
+        auto blocks = child_blocks(node, depth);
+        std::move(blocks.begin(), blocks.end(), std::back_inserter(out));
+    } else if (type == CMARK_NODE_CODE_BLOCK) {
+        out.push_back(Block{Block::CodeBlock{first_word(c_text(cmark_node_get_fence_info(node))), std::string(literal(node))}});
+    } else if (type == CMARK_NODE_HTML_BLOCK) {
+        append_html_block(out, literal(node), depth);
+    } else if (type == CMARK_NODE_PARAGRAPH) {
+        out.push_back(Block{Block::Paragraph{inlines_from_nodes(cmark_node_first_child(node), 0)}});
+    } else if (type == CMARK_NODE_HEADING) {
+        const auto level = static_cast<std::uint8_t>(std::clamp(cmark_node_get_heading_level(node), 1, 6));
+        out.push_back(Block{Block::Heading{level, inlines_from_nodes(cmark_node_first_child(node), 0)}});
+    } else if (type == CMARK_NODE_THEMATIC_BREAK) {
+        out.push_back(Block{Block::ThematicBreak{}});
+    } else if (type == CMARK_NODE_TABLE) {
+        out.push_back(table_from_node(node));
+    } else if (type == CMARK_NODE_TEXT) {
+        out.push_back(plain_text_paragraph(literal(node)));
+    } else if (auto text = collect_text(node); !text.empty()) {
+        out.push_back(plain_text_paragraph(text));
+    }
+}
+
+// ---- segments ----
+
+struct MarkdownSegment {
+    std::string text;
+};
+struct DetailsSegment {
+    std::string body;
+    std::optional<std::string> summary;
+    bool open = false;
+};
+using Segment = std::variant<MarkdownSegment, DetailsSegment>;
+
+std::vector<std::string_view> split_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto newline = text.find('\n', pos);
+        if (newline == std::string_view::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        auto line = text.substr(pos, newline - pos);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back(line);
+        pos = newline + 1;
+    }
+    return lines;
+}
+
+// The segment for the collected lines of one details block.
+Segment details_block_segment(const std::vector<std::string_view>& collected, bool open)
+{
+    std::string block;
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        if (i > 0)
+            block.push_back('\n');
+        block.append(collected[i]);
+    }
+    const auto tag_start = find_lowered(block, "<details");
+    const auto tag_end = tag_start == std::string::npos ? std::string::npos : block.find('>', tag_start);
+    if (tag_end == std::string::npos)
+        return MarkdownSegment{std::move(block)};
+    const auto end = find_last_details_close_end(block).value_or(block.size());
+    if (end <= tag_end)
+        return MarkdownSegment{std::move(block)};
+    auto split = extract_summary(std::string_view(block).substr(tag_end + 1, end - tag_end - 1));
+    return DetailsSegment{std::move(split.remaining), std::move(split.summary), open};
+}
+
+// Cuts raw details blocks out of the text; fenced code is never cut.
+std::vector<Segment> split_segments(std::string_view text)
+{
+    const auto lines = split_lines(text);
+    std::vector<Segment> segments;
+    std::string buffer;
+    FenceState fence;
+    std::optional<std::string_view> pending;
+    std::size_t next = 0;
+    const auto flush = [&] {
+        if (!buffer.empty())
+            segments.push_back(MarkdownSegment{std::exchange(buffer, {})});
+    };
+    while (pending || next < lines.size()) {
+        const std::string_view line = pending ? *std::exchange(pending, std::nullopt) : lines[next++];
+        update_fence_state(line, fence);
+        const auto at = fence.is_open() ? std::string_view::npos : find_lowered(line, "<details");
+        if (at == std::string_view::npos) {
+            buffer.append(line);
+            buffer.push_back('\n');
+            continue;
+        }
+        if (at > 0) {
+            buffer.append(line.substr(0, at));
+            buffer.push_back('\n');
+        }
+        flush();
+        const auto rest = line.substr(at);
+        const bool open = has_open_attribute(rest);
+        std::vector<std::string_view> collected;
+        FenceState inner_fence;
+        auto split = split_details_line(rest, 0);
+        collected.push_back(split.head);
+        if (split.depth == 0)
+            pending = split.tail;
+        while (split.depth != 0 && next < lines.size()) {
+            const auto inner = lines[next++];
+            update_fence_state(inner, inner_fence);
+            if (inner_fence.is_open()) {
+                collected.push_back(inner);
+                continue;
+            }
+            split = split_details_line(inner, split.depth);
+            collected.push_back(split.head);
+            if (split.depth == 0)
+                pending = split.tail;
+        }
+        segments.push_back(details_block_segment(collected, open));
+    }
+    flush();
+    return segments;
+}
+
+// Converts one markdown piece; top-level centred div tags group the blocks between them.
+void append_markdown_segment(Blocks& out, std::string_view text, std::size_t depth)
+{
+    const auto document = parse_commonmark(text);
+    std::size_t group_depth = 0;
+    Blocks group;
+    const auto close_group = [&] {
+        if (!group.empty())
+            out.push_back(Block{Block::Container{std::exchange(group, {}), true}});
+    };
+    for (cmark_node* node = cmark_node_first_child(document.get()); node; node = cmark_node_next(node)) {
+        if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
+            const auto html = literal(node);
+            if (is_centered_div_open_tag(html)) {
+                if (group_depth != SIZE_MAX)
+                    ++group_depth;
+                continue;
+            }
+            if (is_centered_div_close_tag(html)) {
+                if (group_depth <= 1) {
+                    close_group();
+                    group_depth = 0;
+                } else {
+                    --group_depth;
+                }
+                continue;
+            }
+        }
+        append_blocks_from_node(group_depth > 0 ? group : out, node, depth);
+    }
+    close_group();
+}
+
+Blocks parse_gfm_at(std::string_view text, std::size_t depth)
+{
+    if (depth > kMaxBlockDepth) {
+        const auto plain = strip_html_tags(text);
+        if (const auto trimmed = trim_unicode(plain); !trimmed.empty())
+            return {plain_text_paragraph(trimmed)};
+        return {};
+    }
+    Blocks out;
+    for (const auto& segment : split_segments(text)) {
+        if (const auto* markdown = std::get_if<MarkdownSegment>(&segment)) {
+            append_markdown_segment(out, markdown->text, depth);
+            continue;
+        }
+        const auto& details = std::get<DetailsSegment>(segment);
+        out.push_back(Block{make_details(details.summary, details.body, details.open, depth)});
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- pre-pass steps ----
+
+void update_fence_state(std::string_view line, FenceState& state)
+{
+    const auto rest = trim_unicode_start(line);
+    if (rest.empty() || (rest.front() != '`' && rest.front() != '~'))
+        return;
+    const char character = rest.front();
+    const auto run = std::min(rest.find_first_not_of(character), rest.size());
+    if (run < 3)
+        return;
+    if (!state.is_open()) {
+        state = FenceState{character, run};
+        return;
+    }
+    if (character == state.character && run >= state.length)
+        state = FenceState{};
+}
+
+DetailsLineSplit split_details_line(std::string_view line, std::size_t depth)
+{
+    constexpr std::string_view kOpen = "<details";
+    constexpr std::string_view kClose = "</details";
+    std::size_t pos = 0;
+    while (true) {
+        const auto open = find_lowered(line, kOpen, pos);
+        const auto close = find_lowered(line, kClose, pos);
+        if (open != std::string_view::npos && (close == std::string_view::npos || open < close)) {
+            ++depth;
+            pos = open + kOpen.size();
+            continue;
+        }
+        if (close == std::string_view::npos)
+            return {line, std::nullopt, depth};
+        const auto gt = line.find('>', close);
+        const auto end = gt == std::string_view::npos ? close + kClose.size() : gt + 1;
+        if (depth >= 2) {
+            --depth;
+            pos = end;
+            continue;
+        }
+        const auto tail = line.substr(end);
+        return {line.substr(0, end), tail.empty() ? std::nullopt : std::optional(tail), 0};
+    }
+}
+
+bool has_open_attribute(std::string_view text)
+{
+    const auto gt = text.find('>');
+    if (gt == std::string_view::npos)
+        return false;
+    const std::string lowered = ascii_lower(text.substr(0, gt));
+    std::string_view rest = lowered;
+    while (!rest.empty()) {
+        rest = trim_unicode_start(rest);
+        std::size_t end = 0;
+        while (end < rest.size()) {
+            const auto decoded = decode_utf8(rest, end);
+            if (is_unicode_whitespace(decoded.code_point))
+                break;
+            end += decoded.length;
+        }
+        const auto piece = rest.substr(0, end);
+        if (piece == "open" || piece.starts_with("open="))
+            return true;
+        rest = rest.substr(end);
+    }
+    return false;
+}
+
+std::optional<std::size_t> find_last_details_close_end(std::string_view text)
+{
+    constexpr std::string_view kClose = "</details";
+    const auto first = find_lowered(text, kClose);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const auto first_gt = text.find('>', first);
+    if (first_gt == std::string_view::npos)
+        return std::nullopt;
+    std::size_t end = first_gt + 1;
+    while (true) {
+        const auto close = find_lowered(text, kClose, end);
+        if (close == std::string_view::npos)
+            return end;
+        const auto gt = text.find('>', close);
+        if (gt == std::string_view::npos)
+            return end;
+        end = gt + 1;
+    }
+}
+
+SummarySplit extract_summary(std::string_view text)
+{
+    constexpr std::string_view kClose = "</summary>";
+    const auto open = find_lowered(text, "<summary");
+    const auto gt = open == std::string_view::npos ? open : text.find('>', open);
+    const auto close = gt == std::string_view::npos ? gt : find_lowered(text, kClose, gt);
+    if (close == std::string_view::npos)
+        return {std::nullopt, std::string(text)};
+    std::string remaining(text.substr(0, open));
+    remaining.append(text.substr(close + kClose.size()));
+    return {std::string(text.substr(gt + 1, close - gt - 1)), std::move(remaining)};
+}
+
+Blocks parse_gfm(std::string_view text) { return parse_gfm_at(text, 0); }
+
+ParsedDocument parse_markdown(std::string_view text) { return std::make_shared<const Blocks>(parse_gfm(text)); }
+
+} // namespace gfm_markdown_viewer

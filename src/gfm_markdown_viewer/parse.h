@@ -1,0 +1,56 @@
+#pragma once
+
+// GitHub Flavored Markdown → document model. Raw `details` blocks are cut out of the
+// text first so their bodies parse as markdown of their own; the rest goes through a
+// CommonMark parser with the GitHub extensions (tables, strikethrough, extended
+// autolinks, task lists, tag filter) and smart punctuation; raw HTML is handed to the
+// HTML reader, and top-level centred divs group the blocks between them. Never fails.
+// Nesting beyond the depth limits is kept as plain text.
+
+#include "gfm_markdown_viewer/types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gfm_markdown_viewer {
+
+// The blocks of a markdown text (possibly none). Any thread.
+[[nodiscard]] Blocks parse_gfm(std::string_view text);
+
+// `parse_gfm` behind a shared handle, without any cache.
+[[nodiscard]] ParsedDocument parse_markdown(std::string_view text);
+
+// ---- steps of the details pre-pass, exposed for their own tests ----
+
+// A code fence that is open (character and run length) or closed.
+struct FenceState {
+    char character = 0; // 0 when closed
+    std::size_t length = 0;
+    [[nodiscard]] bool is_open() const { return character != 0; }
+    bool operator==(const FenceState&) const = default;
+};
+void update_fence_state(std::string_view line, FenceState& state);
+
+// A line cut after the closing tag that brings the details depth back to 0.
+struct DetailsLineSplit {
+    std::string_view head;
+    std::optional<std::string_view> tail;
+    std::size_t depth = 0;
+};
+[[nodiscard]] DetailsLineSplit split_details_line(std::string_view line, std::size_t depth);
+
+// Whether the tag text before the first ">" carries an `open` attribute.
+[[nodiscard]] bool has_open_attribute(std::string_view text);
+
+// Just past the ">" of the last complete "</details…>", or none.
+[[nodiscard]] std::optional<std::size_t> find_last_details_close_end(std::string_view text);
+
+// The raw summary text (if a complete summary element is present) and the text without it.
+struct SummarySplit {
+    std::optional<std::string> summary;
+    std::string remaining;
+};
+[[nodiscard]] SummarySplit extract_summary(std::string_view text);
+
+} // namespace gfm_markdown_viewer

@@ -1,0 +1,79 @@
+#include "gfm_markdown_viewer/parsed_cache.h"
+
+#include "gfm_markdown_viewer/parse.h"
+#include "platform/hash/stable_hasher.h"
+
+#include <mutex>
+
+namespace gfm_markdown_viewer {
+namespace {
+
+constexpr std::size_t kMaxCachedTextBytes = 100'000;
+
+struct GuardedCache {
+    std::mutex mutex;
+    ParsedMarkdownCache cache;
+};
+
+GuardedCache& parsed_markdown_cache()
+{
+    static GuardedCache instance;
+    return instance;
+}
+
+} // namespace
+
+std::size_t ParsedMarkdownCache::TextHash::operator()(std::string_view text) const
+{
+    return static_cast<std::size_t>(platform::hash::hash_text(text));
+}
+
+void ParsedMarkdownCache::touch(Entry& entry) { recency_.splice(recency_.end(), recency_, entry.recency); }
+
+std::optional<ParsedDocument> ParsedMarkdownCache::get(std::string_view text)
+{
+    if (entries_.empty())
+        return std::nullopt;
+    const auto it = entries_.find(text);
+    if (it == entries_.end())
+        return std::nullopt;
+    touch(it->second);
+    return it->second.document;
+}
+
+void ParsedMarkdownCache::insert(std::shared_ptr<const std::string> text, ParsedDocument document)
+{
+    if (const auto it = entries_.find(std::string_view(*text)); it != entries_.end()) {
+        touch(it->second);
+        return;
+    }
+    recency_.push_back(text);
+    entries_.emplace(std::string_view(*text), Entry{std::move(document), std::prev(recency_.end())});
+    while (entries_.size() > kCapacity && !recency_.empty()) {
+        entries_.erase(std::string_view(*recency_.front()));
+        recency_.pop_front();
+    }
+}
+
+ParsedDocument parse_markdown_for_render(std::string_view text)
+{
+    if (text.size() > kMaxCachedTextBytes)
+        return parse_markdown(text);
+    auto& shared = parsed_markdown_cache();
+    {
+        std::lock_guard lock(shared.mutex);
+        if (auto hit = shared.cache.get(text))
+            return std::move(*hit);
+    }
+    auto document = parse_markdown(text);
+    auto key = std::make_shared<const std::string>(text);
+    std::lock_guard lock(shared.mutex);
+    // Another caller may have stored the same text meanwhile; the first stored wins so
+    // that every caller shares one document.
+    if (auto hit = shared.cache.get(text))
+        return std::move(*hit);
+    shared.cache.insert(std::move(key), document);
+    return document;
+}
+
+} // namespace gfm_markdown_viewer

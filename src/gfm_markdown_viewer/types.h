@@ -1,0 +1,167 @@
+#pragma once
+
+// The markdown document model: plain, renderer-friendly trees of blocks and inlines.
+// Every node owns its children (copies are deep), nothing points back to a parent, and
+// no source positions are kept.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace gfm_markdown_viewer {
+
+struct Inline {
+    struct Text {
+        std::string text;
+        bool operator==(const Text&) const = default;
+    };
+    // `title` is absent when the source gives none or an empty one.
+    struct Link {
+        std::string url;
+        std::optional<std::string> title;
+        std::vector<Inline> children;
+        bool operator==(const Link&) const = default;
+    };
+    // `width`/`height` are the attribute texts as written (trimmed, absent when empty);
+    // `dark_src`/`light_src` come only from raw HTML `picture` elements.
+    struct Image {
+        std::string src;
+        std::string alt;
+        std::optional<std::string> title;
+        std::optional<std::string> width;
+        std::optional<std::string> height;
+        std::optional<std::string> dark_src;
+        std::optional<std::string> light_src;
+        bool operator==(const Image&) const = default;
+    };
+    struct Code {
+        std::string text;
+        bool operator==(const Code&) const = default;
+    };
+    struct SoftBreak {
+        bool operator==(const SoftBreak&) const = default;
+    };
+    // A hard line break (also an HTML `br`).
+    struct LineBreak {
+        bool operator==(const LineBreak&) const = default;
+    };
+    struct Strong {
+        std::vector<Inline> children;
+        bool operator==(const Strong&) const = default;
+    };
+    struct Emphasis {
+        std::vector<Inline> children;
+        bool operator==(const Emphasis&) const = default;
+    };
+    struct Strikethrough {
+        std::vector<Inline> children;
+        bool operator==(const Strikethrough&) const = default;
+    };
+
+    using Node = std::variant<Text, Link, Image, Code, SoftBreak, LineBreak, Strong, Emphasis, Strikethrough>;
+    Node node;
+
+    template <typename Kind>
+    [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
+    template <typename Kind>
+    [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
+
+    bool operator==(const Inline&) const = default;
+};
+
+using Inlines = std::vector<Inline>;
+
+struct Block;
+
+// `task`: absent for an ordinary item, false for an unchecked and true for a checked task.
+struct ListItem {
+    std::vector<Block> blocks;
+    std::optional<bool> task;
+    bool operator==(const ListItem&) const;
+};
+
+// A collapsible section; a details block written without a summary gets "Details".
+struct Details {
+    Inlines summary;
+    std::vector<Block> body;
+    bool open = false;
+    bool operator==(const Details&) const;
+};
+
+using TableCell = Inlines;
+using TableRow = std::vector<TableCell>;
+
+struct Block {
+    struct Paragraph {
+        Inlines inlines;
+        bool operator==(const Paragraph&) const = default;
+    };
+    // `level` is 1..6.
+    struct Heading {
+        std::uint8_t level = 1;
+        Inlines inlines;
+        bool operator==(const Heading&) const = default;
+    };
+    // A bullet list has `ordered` false and no `start`; a numbered list the first number.
+    struct List {
+        bool ordered = false;
+        std::optional<std::uint64_t> start;
+        std::vector<ListItem> items;
+        bool operator==(const List&) const = default;
+    };
+    // `language`: the first word of the fence's info string; `code` ends with a line feed.
+    struct CodeBlock {
+        std::optional<std::string> language;
+        std::string code;
+        bool operator==(const CodeBlock&) const = default;
+    };
+    struct BlockQuote {
+        std::vector<Block> blocks;
+        bool operator==(const BlockQuote&) const = default;
+    };
+    struct ThematicBreak {
+        bool operator==(const ThematicBreak&) const = default;
+    };
+    // `header` is empty when the table had no header row; rows may differ in length.
+    struct Table {
+        TableRow header;
+        std::vector<TableRow> rows;
+        bool operator==(const Table&) const = default;
+    };
+    using Details = gfm_markdown_viewer::Details;
+    // Blocks from an HTML container; `centered` asks the renderer to centre the group.
+    struct Container {
+        std::vector<Block> blocks;
+        bool centered = false;
+        bool operator==(const Container&) const = default;
+    };
+
+    using Node = std::variant<Paragraph, Heading, List, CodeBlock, BlockQuote, ThematicBreak, Table, Details, Container>;
+    Node node;
+
+    template <typename Kind>
+    [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
+    template <typename Kind>
+    [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
+
+    bool operator==(const Block&) const = default;
+};
+
+using Blocks = std::vector<Block>;
+
+// A parsed document: immutable and shared between caches, pages and estimators.
+using ParsedDocument = std::shared_ptr<const Blocks>;
+
+// The text a reader sees: texts and code as written, link and emphasis children,
+// image alt texts, a space per soft break and a line feed per hard break. URLs and
+// titles never appear.
+[[nodiscard]] std::string inline_to_plain_text(const Inlines& inlines);
+
+// A copy in which each run of consecutive `Text` inlines is one `Text`. Nested lists
+// are left as they are.
+[[nodiscard]] Inlines merge_adjacent_text(Inlines inlines);
+
+} // namespace gfm_markdown_viewer
