@@ -27,6 +27,11 @@ class ParsedMarkdownCache {
 public:
     static constexpr std::size_t kCapacity = 512;
 
+    ParsedMarkdownCache() = default;
+    // The map refers into the recency list, so a copy would point into its source.
+    ParsedMarkdownCache(const ParsedMarkdownCache&) = delete;
+    ParsedMarkdownCache& operator=(const ParsedMarkdownCache&) = delete;
+
     // The stored document for exactly these bytes, marking the text most recently used.
     [[nodiscard]] std::optional<ParsedDocument> get(std::string_view text);
 
