@@ -1,5 +1,6 @@
 #include "gfm_markdown_viewer/parse.h"
 
+#include "gfm_markdown_viewer/cmark_arena.h"
 #include "gfm_markdown_viewer/nesting_limit.h"
 #include "gfm_markdown_viewer/parse_html.h"
 #include "gfm_markdown_viewer/text_util.h"
@@ -9,6 +10,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -28,8 +30,9 @@ namespace {
 
 // ---- the CommonMark parser ----
 
+// Trees live in the parse's arena, which releases them all at once.
 struct NodeDeleter {
-    void operator()(cmark_node* node) const { cmark_node_free(node); }
+    void operator()(cmark_node*) const {}
 };
 struct ParserDeleter {
     void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
@@ -48,7 +51,7 @@ NodePtr parse_commonmark(std::string_view text)
     static std::once_flag registered;
     std::call_once(registered, cmark_gfm_core_extensions_ensure_registered);
 
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(kParserOptions));
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator()));
     for (const char* name : {"table", "strikethrough", "autolink", "tasklist", "tagfilter"})
         if (auto* extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);
@@ -98,13 +101,20 @@ Block plain_text_paragraph(std::string_view text) { return Block{Block::Paragrap
 
 // ---- case-insensitive searches (positions are the same in a lowered copy) ----
 
+// `needle` is lower case and starts with "<", so candidates are found with memchr.
 std::size_t find_lowered(std::string_view haystack, std::string_view needle, std::size_t from = 0)
 {
-    if (needle.empty() || haystack.size() < needle.size())
-        return std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i)
-        if (equals_ignoring_ascii_case(haystack.substr(i, needle.size()), needle))
-            return i;
+    while (from + needle.size() <= haystack.size()) {
+        const void* hit = std::memchr(haystack.data() + from, needle.front(), haystack.size() - from);
+        if (!hit)
+            return std::string_view::npos;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
+        if (at + needle.size() > haystack.size())
+            return std::string_view::npos;
+        if (equals_ignoring_ascii_case(haystack.substr(at, needle.size()), needle))
+            return at;
+        from = at + 1;
+    }
     return std::string_view::npos;
 }
 
@@ -251,7 +261,7 @@ std::optional<Details> parse_details_html(std::string_view text, std::size_t dep
 std::optional<Blocks> parse_centered_div_html(std::string_view text, std::size_t depth)
 {
     const auto trimmed = trim_unicode(text);
-    if (trimmed.empty() || find_lowered(trimmed, "<div") != 0)
+    if (trimmed.size() < 4 || !equals_ignoring_ascii_case(trimmed.substr(0, 4), "<div"))
         return std::nullopt;
     const auto last_close = [&] {
         std::size_t found = std::string_view::npos;
@@ -645,7 +655,11 @@ SummarySplit extract_summary(std::string_view text)
     return {std::string(text.substr(gt + 1, close - gt - 1)), std::move(remaining)};
 }
 
-Blocks parse_gfm(std::string_view text) { return parse_gfm_at(text, 0); }
+Blocks parse_gfm(std::string_view text)
+{
+    const CmarkArenaScope arena;
+    return parse_gfm_at(text, 0);
+}
 
 ParsedDocument parse_markdown(std::string_view text) { return std::make_shared<const Blocks>(parse_gfm(text)); }
 

@@ -1,0 +1,134 @@
+#include "gfm_markdown_viewer/cmark_arena.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace gfm_markdown_viewer {
+namespace {
+
+constexpr std::size_t kAlignment = alignof(std::max_align_t);
+static_assert(kAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+constexpr std::size_t kHeader = kAlignment; // holds the block's size, keeps alignment
+constexpr std::size_t kSlabSize = std::size_t(1) << 20;
+
+std::size_t round_up(std::size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
+
+class Arena {
+public:
+    void* allocate(std::size_t size)
+    {
+        const std::size_t needed = kHeader + round_up(std::max<std::size_t>(size, 1));
+        if (slabs_.empty() || used_ + needed > slabs_[current_].size)
+            next_slab(needed);
+        std::byte* block = slabs_[current_].data.get() + used_;
+        used_ += needed;
+        std::memcpy(block, &size, sizeof size);
+        last_ = block + kHeader;
+        return last_;
+    }
+
+    void* reallocate(void* pointer, std::size_t size)
+    {
+        if (!pointer)
+            return allocate(size);
+        std::size_t old_size;
+        std::memcpy(&old_size, static_cast<std::byte*>(pointer) - kHeader, sizeof old_size);
+        // The most recent block can usually grow where it stands.
+        if (pointer == last_) {
+            const std::size_t start = static_cast<std::size_t>(static_cast<std::byte*>(pointer) - slabs_[current_].data.get());
+            const std::size_t end = start + round_up(std::max<std::size_t>(size, 1));
+            if (end <= slabs_[current_].size) {
+                used_ = end;
+                std::memcpy(static_cast<std::byte*>(pointer) - kHeader, &size, sizeof size);
+                return pointer;
+            }
+        }
+        void* moved = allocate(size);
+        std::memcpy(moved, pointer, std::min(old_size, size));
+        return moved;
+    }
+
+    void reset()
+    {
+        // Keep as many ordinary slabs as this parse used: texts too long for the
+        // document cache are parsed again on every frame, and fresh pages cost more
+        // than the parse itself. A smaller parse gives the surplus back.
+        std::vector<Slab> kept;
+        for (std::size_t i = 0; i < slabs_.size() && i <= current_; ++i)
+            if (slabs_[i].size == kSlabSize)
+                kept.push_back(std::move(slabs_[i]));
+        slabs_ = std::move(kept);
+        current_ = 0;
+        used_ = 0;
+        last_ = nullptr;
+    }
+
+    int depth = 0;
+
+private:
+    struct Slab {
+        std::unique_ptr<std::byte[]> data;
+        std::size_t size = 0;
+    };
+
+    void next_slab(std::size_t needed)
+    {
+        last_ = nullptr;
+        used_ = 0;
+        // A retained slab after the current one is reused before a new one is made.
+        if (!slabs_.empty() && current_ + 1 < slabs_.size() && slabs_[current_ + 1].size >= needed) {
+            ++current_;
+            return;
+        }
+        const std::size_t size = std::max(kSlabSize, needed);
+        // operator new[] aligns to 16 bytes, which is `kAlignment` here.
+        Slab slab{std::unique_ptr<std::byte[]>(new std::byte[size]), size};
+        slabs_.insert(slabs_.begin() + std::ptrdiff_t(slabs_.empty() ? 0 : current_ + 1), std::move(slab));
+        current_ = slabs_.size() == 1 ? 0 : current_ + 1;
+    }
+
+    std::vector<Slab> slabs_;
+    std::size_t current_ = 0;
+    std::size_t used_ = 0;
+    void* last_ = nullptr;
+};
+
+thread_local Arena arena;
+
+void* arena_calloc(std::size_t count, std::size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+        std::abort();
+    void* block = arena.allocate(count * size);
+    std::memset(block, 0, count * size);
+    return block;
+}
+
+void* arena_realloc(void* pointer, std::size_t size) { return arena.reallocate(pointer, size); }
+
+void arena_free(void*) {}
+
+cmark_mem kArenaMem{arena_calloc, arena_realloc, arena_free};
+
+} // namespace
+
+CmarkArenaScope::CmarkArenaScope() { ++arena.depth; }
+
+CmarkArenaScope::~CmarkArenaScope()
+{
+    if (--arena.depth == 0)
+        arena.reset();
+}
+
+cmark_mem* cmark_arena_allocator()
+{
+    assert(arena.depth > 0);
+    return &kArenaMem;
+}
+
+} // namespace gfm_markdown_viewer
