@@ -53,17 +53,33 @@ public:
         return moved;
     }
 
+    struct Mark {
+        std::size_t slab;
+        std::size_t used;
+    };
+
+    [[nodiscard]] Mark mark() const { return {current_, used_}; }
+
+    // Gives back everything allocated since `mark`; later slabs stay for reuse.
+    void release(Mark mark)
+    {
+        current_ = mark.slab;
+        used_ = mark.used;
+        last_ = nullptr;
+    }
+
     void reset()
     {
         // Keep as many ordinary slabs as this parse used: texts too long for the
         // document cache are parsed again on every frame, and fresh pages cost more
         // than the parse itself. A smaller parse gives the surplus back.
         std::vector<Slab> kept;
-        for (std::size_t i = 0; i < slabs_.size() && i <= current_; ++i)
+        for (std::size_t i = 0; i < slabs_.size() && i <= peak_; ++i)
             if (slabs_[i].size == kSlabSize)
                 kept.push_back(std::move(slabs_[i]));
         slabs_ = std::move(kept);
         current_ = 0;
+        peak_ = 0;
         used_ = 0;
         last_ = nullptr;
     }
@@ -83,6 +99,7 @@ private:
         // A retained slab after the current one is reused before a new one is made.
         if (!slabs_.empty() && current_ + 1 < slabs_.size() && slabs_[current_ + 1].size >= needed) {
             ++current_;
+            peak_ = std::max(peak_, current_);
             return;
         }
         const std::size_t size = std::max(kSlabSize, needed);
@@ -90,10 +107,12 @@ private:
         Slab slab{std::unique_ptr<std::byte[]>(new std::byte[size]), size};
         slabs_.insert(slabs_.begin() + std::ptrdiff_t(slabs_.empty() ? 0 : current_ + 1), std::move(slab));
         current_ = slabs_.size() == 1 ? 0 : current_ + 1;
+        peak_ = std::max(peak_, current_);
     }
 
     std::vector<Slab> slabs_;
     std::size_t current_ = 0;
+    std::size_t peak_ = 0; // the last slab this parse reached
     std::size_t used_ = 0;
     void* last_ = nullptr;
 };
@@ -117,10 +136,16 @@ cmark_mem kArenaMem{arena_calloc, arena_realloc, arena_free};
 
 } // namespace
 
-CmarkArenaScope::CmarkArenaScope() { ++arena.depth; }
+CmarkArenaScope::CmarkArenaScope()
+    : mark_slab_(arena.mark().slab)
+    , mark_used_(arena.mark().used)
+{
+    ++arena.depth;
+}
 
 CmarkArenaScope::~CmarkArenaScope()
 {
+    arena.release({mark_slab_, mark_used_});
     if (--arena.depth == 0)
         arena.reset();
 }

@@ -6,17 +6,23 @@
 
 #include <cmark-gfm.h>
 
+#include <cstddef>
+
 namespace gfm_markdown_viewer {
 
 // While one is alive on a thread, `cmark_arena_allocator()` serves that thread's
-// parsers from the thread's slabs. Scopes nest; the outermost one releases everything
-// the parsers allocated, so no parser tree may outlive it.
+// parsers from the thread's slabs. Scopes nest; each gives back, when it ends, what was
+// allocated since it began, so no parser or tree may outlive the scope it was made in.
 class CmarkArenaScope {
 public:
     CmarkArenaScope();
     ~CmarkArenaScope();
     CmarkArenaScope(const CmarkArenaScope&) = delete;
     CmarkArenaScope& operator=(const CmarkArenaScope&) = delete;
+
+private:
+    std::size_t mark_slab_;
+    std::size_t mark_used_;
 };
 
 // The allocator to hand to `cmark_parser_new_with_mem`; valid only inside a scope.

@@ -99,25 +99,6 @@ std::string subtree_plain_text(cmark_node* root)
 
 Block plain_text_paragraph(std::string_view text) { return Block{Block::Paragraph{{Inline{Inline::Text{std::string(text)}}}}}; }
 
-// ---- case-insensitive searches (positions are the same in a lowered copy) ----
-
-// `needle` is lower case and starts with "<", so candidates are found with memchr.
-std::size_t find_lowered(std::string_view haystack, std::string_view needle, std::size_t from = 0)
-{
-    while (from + needle.size() <= haystack.size()) {
-        const void* hit = std::memchr(haystack.data() + from, needle.front(), haystack.size() - from);
-        if (!hit)
-            return std::string_view::npos;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
-        if (at + needle.size() > haystack.size())
-            return std::string_view::npos;
-        if (equals_ignoring_ascii_case(haystack.substr(at, needle.size()), needle))
-            return at;
-        from = at + 1;
-    }
-    return std::string_view::npos;
-}
-
 // ---- forward declarations of the mutually recursive conversions ----
 
 Blocks parse_gfm_at(std::string_view text, std::size_t depth);
@@ -207,6 +188,10 @@ void append_inline(Inlines& out, cmark_node* node, std::size_t inline_depth)
 Inlines inlines_from_nodes(cmark_node* first, std::size_t inline_depth)
 {
     Inlines out;
+    std::size_t count = 0;
+    for (cmark_node* node = first; node; node = cmark_node_next(node))
+        ++count;
+    out.reserve(count);
     for (cmark_node* node = first; node; node = cmark_node_next(node))
         append_inline(out, node, inline_depth);
     return merge_adjacent_text(std::move(out));
@@ -243,7 +228,7 @@ Details make_details(const std::optional<std::string>& summary, std::string_view
 std::optional<Details> parse_details_html(std::string_view text, std::size_t depth)
 {
     const auto trimmed = trim_unicode(text);
-    const auto tag_start = find_lowered(trimmed, "<details");
+    const auto tag_start = find_ignoring_ascii_case(trimmed, "<details");
     if (tag_start == std::string_view::npos)
         return std::nullopt;
     const auto tag_end = trimmed.find('>', tag_start);
@@ -265,7 +250,7 @@ std::optional<Blocks> parse_centered_div_html(std::string_view text, std::size_t
         return std::nullopt;
     const auto last_close = [&] {
         std::size_t found = std::string_view::npos;
-        for (auto at = find_lowered(trimmed, "</div>"); at != std::string_view::npos; at = find_lowered(trimmed, "</div>", at + 1))
+        for (auto at = find_ignoring_ascii_case(trimmed, "</div>"); at != std::string_view::npos; at = find_ignoring_ascii_case(trimmed, "</div>", at + 1))
             found = at;
         return found;
     }();
@@ -432,7 +417,7 @@ Segment details_block_segment(const std::vector<std::string_view>& collected, bo
             block.push_back('\n');
         block.append(collected[i]);
     }
-    const auto tag_start = find_lowered(block, "<details");
+    const auto tag_start = find_ignoring_ascii_case(block, "<details");
     const auto tag_end = tag_start == std::string::npos ? std::string::npos : block.find('>', tag_start);
     if (tag_end == std::string::npos)
         return MarkdownSegment{std::move(block)};
@@ -459,7 +444,7 @@ std::vector<Segment> split_segments(std::string_view text)
     while (pending || next < lines.size()) {
         const std::string_view line = pending ? *std::exchange(pending, std::nullopt) : lines[next++];
         update_fence_state(line, fence);
-        const auto at = fence.is_open() ? std::string_view::npos : find_lowered(line, "<details");
+        const auto at = fence.is_open() ? std::string_view::npos : find_ignoring_ascii_case(line, "<details");
         if (at == std::string_view::npos) {
             buffer.append(line);
             buffer.push_back('\n');
@@ -499,6 +484,8 @@ std::vector<Segment> split_segments(std::string_view text)
 // Converts one markdown piece; top-level centred div tags group the blocks between them.
 void append_markdown_segment(Blocks& out, std::string_view text, std::size_t depth)
 {
+    // The tree is dead once converted; its memory serves the next segment.
+    const CmarkArenaScope arena;
     const auto document = parse_commonmark(text);
     std::size_t group_depth = 0;
     Blocks group;
@@ -576,8 +563,8 @@ DetailsLineSplit split_details_line(std::string_view line, std::size_t depth)
     constexpr std::string_view kClose = "</details";
     std::size_t pos = 0;
     while (true) {
-        const auto open = find_lowered(line, kOpen, pos);
-        const auto close = find_lowered(line, kClose, pos);
+        const auto open = find_ignoring_ascii_case(line, kOpen, pos);
+        const auto close = find_ignoring_ascii_case(line, kClose, pos);
         if (open != std::string_view::npos && (close == std::string_view::npos || open < close)) {
             ++depth;
             pos = open + kOpen.size();
@@ -624,7 +611,7 @@ bool has_open_attribute(std::string_view text)
 std::optional<std::size_t> find_last_details_close_end(std::string_view text)
 {
     constexpr std::string_view kClose = "</details";
-    const auto first = find_lowered(text, kClose);
+    const auto first = find_ignoring_ascii_case(text, kClose);
     if (first == std::string_view::npos)
         return std::nullopt;
     const auto first_gt = text.find('>', first);
@@ -632,7 +619,7 @@ std::optional<std::size_t> find_last_details_close_end(std::string_view text)
         return std::nullopt;
     std::size_t end = first_gt + 1;
     while (true) {
-        const auto close = find_lowered(text, kClose, end);
+        const auto close = find_ignoring_ascii_case(text, kClose, end);
         if (close == std::string_view::npos)
             return end;
         const auto gt = text.find('>', close);
@@ -645,9 +632,9 @@ std::optional<std::size_t> find_last_details_close_end(std::string_view text)
 SummarySplit extract_summary(std::string_view text)
 {
     constexpr std::string_view kClose = "</summary>";
-    const auto open = find_lowered(text, "<summary");
+    const auto open = find_ignoring_ascii_case(text, "<summary");
     const auto gt = open == std::string_view::npos ? open : text.find('>', open);
-    const auto close = gt == std::string_view::npos ? gt : find_lowered(text, kClose, gt);
+    const auto close = gt == std::string_view::npos ? gt : find_ignoring_ascii_case(text, kClose, gt);
     if (close == std::string_view::npos)
         return {std::nullopt, std::string(text)};
     std::string remaining(text.substr(0, open));

@@ -298,12 +298,11 @@ bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // space after each; true when nothing else is left.
 bool only_pieces(std::string_view text, std::string_view opener, std::string_view closer)
 {
-    const std::string lowered = ascii_lower(trim_unicode(text));
-    std::string_view rest = lowered;
+    std::string_view rest = trim_unicode(text);
     if (rest.empty())
         return false;
     while (!rest.empty()) {
-        if (!rest.starts_with(opener))
+        if (!starts_with_ignoring_ascii_case(rest, opener))
             return false;
         const auto end = rest.find(closer);
         if (end == std::string_view::npos)
@@ -439,8 +438,8 @@ Blocks blocks_from_html_fragment(std::string_view text)
 bool is_centered_div_open_tag(std::string_view text)
 {
     const auto trimmed = trim_unicode(text);
-    const std::string lowered = ascii_lower(trimmed);
-    if (!lowered.starts_with("<div") || lowered.find("</div") != std::string::npos || lowered.ends_with("/>"))
+    if (!starts_with_ignoring_ascii_case(trimmed, "<div") || find_ignoring_ascii_case(trimmed, "</div") != std::string_view::npos
+        || trimmed.ends_with("/>"))
         return false;
     if (const auto align = extract_html_attribute(trimmed, "align"))
         if (equals_ignoring_ascii_case(trim_unicode(*align), "center"))
@@ -452,8 +451,8 @@ bool is_centered_div_open_tag(std::string_view text)
 
 bool is_centered_div_close_tag(std::string_view text)
 {
-    const std::string lowered = ascii_lower(trim_unicode_start(text));
-    return lowered.size() > 4 && lowered.starts_with("</div");
+    const auto trimmed = trim_unicode_start(text);
+    return trimmed.size() > 4 && starts_with_ignoring_ascii_case(trimmed, "</div");
 }
 
 std::optional<std::string> extract_html_attribute(std::string_view tag, std::string_view name)

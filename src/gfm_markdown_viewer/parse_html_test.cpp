@@ -149,13 +149,61 @@ TEST(HtmlTree, Blocks)
         EXPECT_EQ(dump(html_nodes_to_blocks(c.nodes)), c.expected) << c.name;
 }
 
-TEST(HtmlFragment, TextScanKeepsImagesAndBreaks)
+TEST(HtmlFragment, Blocks)
 {
-    // Tags the tree turns into nothing fall back to a scan of the raw text.
-    EXPECT_EQ(dump(blocks_from_html_fragment("<table><tr><td>a &amp; b<br>c <img src=\"i.png\"></td></tr>")),
-              "P[T\"a & b\" BR T\"c\" I(i.png)]");
-    EXPECT_EQ(dump(blocks_from_html_fragment("<!-- only a comment -->")), "");
-    EXPECT_EQ(dump(blocks_from_html_fragment("a < b")), "P[T\"a < b\"]");
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"centred paragraph", "<p align=\"center\">\n  <img src=\"logo.png\" width=\"120\" alt=\"Logo\">\n</p>",
+         "Center[P[I(logo.png alt=\"Logo\" w=120)]]"},
+        {"text after void elements is kept", "<p>one<br>two <img src=x>three<br/>four</p>",
+         "P[T\"one\" BR T\"two \" I(x) T\"three\" BR T\"four\"]"},
+        {"unknown elements are transparent", "<table><tr><td>a &amp; b</td>\n<td>c</td></tr></table>", "P[T\"a & b c\"]"},
+        {"comments, scripts and styles vanish but separate words",
+         "<p>x<!-- c -->y <script>alert(1)</script> z<style>p{}</style></p>", "P[T\"xy z\"]"},
+        {"headings", "<h1 align=center>Title</h1>\n<h3></h3>", "Center[H1[T\"Title\"]]"},
+        {"anchors around a bar", "<a href=\"/a\">A</a> | <a href=\"/b\">B</a>", "P[L(/a){T\"A\"} T\" | \" L(/b){T\"B\"}]"},
+        {"picture", "<picture><source media=\"(prefers-color-scheme: dark)\" srcset=\"d.png 1x, d2.png 2x\">"
+                    "<source media=\"(prefers-color-scheme: light)\" srcset=\"l.png\"><img src=\"x.png\"></picture>",
+         "P[I(x.png dark=d.png light=l.png)]"},
+        {"doubly escaped reference stays escaped", "<b>Tom &amp;amp; Jerry</b>", "P[T\"Tom &amp; Jerry\"]"},
+        // A comment hides everything from the tree; the raw-text scan still finds the image.
+        {"text scan when the tree shows nothing", "<!-- <img src=\"i.png\"> -->", "P[I(i.png) T\" -->\"]"},
+        {"only a comment", "<!-- only a comment -->", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dump(blocks_from_html_fragment(c.html)), c.expected) << c.name;
+}
+
+TEST(HtmlFragment, NodesKeepRawTextAndAttributes)
+{
+    const auto nodes = parse_html_fragment_nodes("<IMG Src='a.png' hidden data-x=\"\">&amp; x");
+    ASSERT_TRUE(nodes);
+    const HtmlNodes expected{
+        element("img", {attr("src", "a.png"), attr("hidden", std::nullopt), attr("data-x", "")}),
+        text("&amp;"),
+        text(" "),
+        text("x"),
+    };
+    EXPECT_EQ(*nodes, expected);
+}
+
+// Hostile nesting neither exhausts the stack nor takes quadratic time, and keeps the text.
+TEST(HtmlFragment, DeepNestingIsCappedAndKeepsTheText)
+{
+    for (const int levels : {100, 20000}) {
+        std::string html;
+        for (int i = 0; i < levels; ++i)
+            html += "<div><b>";
+        html += "deep";
+        EXPECT_EQ(dump(blocks_from_html_fragment(html)), "P[T\"deep\"]") << levels;
+        EXPECT_EQ(dump(html_nodes_to_inlines(parse_html_fragment_nodes(html).value_or(HtmlNodes{}))),
+                  levels == 100 ? "T\"deep\"" : "")
+            << levels;
+    }
 }
 
 } // namespace

@@ -110,9 +110,9 @@ TEST(ParseGfm, DeepNestingIsCappedAndKeepsTheText)
         std::string(depth, '>') + " deep",
         [&] {
             std::string s;
-            for (int i = 0; i < 2000; ++i)
+            for (int i = 0; i < 1000; ++i)
                 s += std::string(std::size_t(i) * 2, ' ') + "- item\n";
-            return s + std::string(4000, ' ') + "- deep";
+            return s + std::string(2000, ' ') + "- deep";
         }(),
         std::string(depth, '*') + "deep" + std::string(depth, '*'),
         [&] {

@@ -1,5 +1,7 @@
 #include "gfm_markdown_viewer/text_util.h"
 
+#include <cstring>
+
 namespace gfm_markdown_viewer {
 
 DecodedChar decode_utf8(std::string_view text, std::size_t pos)
@@ -54,14 +56,20 @@ std::string_view trim_unicode_start(std::string_view text)
 
 std::string_view trim_unicode_end(std::string_view text)
 {
-    // Walk forward, remembering where the last non-space character ended.
-    std::size_t end = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto decoded = decode_utf8(text, pos);
-        pos += decoded.length;
+    std::size_t end = text.size();
+    while (end > 0) {
+        // Step back to the start of the last character, then decode it.
+        std::size_t start = end - 1;
+        while (start > 0 && end - start < 4 && !is_char_boundary(text, start))
+            --start;
+        const auto decoded = decode_utf8(text, start);
+        if (start + decoded.length != end) {
+            // Not one whole character (invalid bytes): that byte is not white space.
+            break;
+        }
         if (!is_unicode_whitespace(decoded.code_point))
-            end = pos;
+            break;
+        end = start;
     }
     return text.substr(0, end);
 }
@@ -91,6 +99,29 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+std::size_t find_ignoring_ascii_case(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    if (needle.empty())
+        return from <= haystack.size() ? from : std::string_view::npos;
+    while (from + needle.size() <= haystack.size()) {
+        const void* hit = std::memchr(haystack.data() + from, needle.front(), haystack.size() - from);
+        if (!hit)
+            return std::string_view::npos;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
+        if (at + needle.size() > haystack.size())
+            return std::string_view::npos;
+        if (equals_ignoring_ascii_case(haystack.substr(at, needle.size()), needle))
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
 }
 
 std::size_t count_chars(std::string_view text)

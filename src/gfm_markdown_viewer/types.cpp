@@ -48,17 +48,21 @@ std::string inline_to_plain_text(const Inlines& inlines)
 
 Inlines merge_adjacent_text(Inlines inlines)
 {
-    Inlines out;
-    out.reserve(inlines.size());
-    for (auto& inline_node : inlines) {
-        auto* text = inline_node.as<Inline::Text>();
-        auto* previous = out.empty() ? nullptr : out.back().as<Inline::Text>();
-        if (text && previous)
+    // Compacts in place: `kept` is the length of the merged prefix.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < inlines.size(); ++i) {
+        auto* text = inlines[i].as<Inline::Text>();
+        auto* previous = kept > 0 ? inlines[kept - 1].as<Inline::Text>() : nullptr;
+        if (text && previous) {
             previous->text += text->text;
-        else
-            out.push_back(std::move(inline_node));
+            continue;
+        }
+        if (kept != i)
+            inlines[kept] = std::move(inlines[i]);
+        ++kept;
     }
-    return out;
+    inlines.erase(inlines.begin() + std::ptrdiff_t(kept), inlines.end());
+    return inlines;
 }
 
 } // namespace gfm_markdown_viewer
