@@ -107,9 +107,23 @@ Inlines inlines_from_nodes(cmark_node* first, std::size_t inline_depth);
 
 // ---- inlines ----
 
+// The parser hands over each inline tag on its own, so `<a href="…">` arrives without
+// the text it wraps; showing its address there would print the URL before every inline
+// link and badge. Such a lone opening anchor shows nothing, and its text stays plain.
+bool is_lone_opening_anchor(const HtmlNodes& nodes, std::string_view html)
+{
+    if (nodes.size() != 1)
+        return false;
+    const auto* element = std::get_if<HtmlNode::Element>(&nodes.front().node);
+    return element && element->tag == "a" && element->children.empty()
+        && find_ignoring_ascii_case(html, "</a") == std::string_view::npos;
+}
+
 void append_inline_html(Inlines& out, std::string_view html)
 {
     if (const auto nodes = parse_html_fragment_nodes(html)) {
+        if (is_lone_opening_anchor(*nodes, html))
+            return;
         auto inlines = html_nodes_to_inlines(*nodes);
         if (!inlines.empty()) {
             std::move(inlines.begin(), inlines.end(), std::back_inserter(out));

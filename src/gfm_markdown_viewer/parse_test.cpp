@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Markdown, ParseGfm, ::testing::Values(
     Case{"inline br", "a<br>b<br/>c", "P[T\"a\" BR T\"b\" BR T\"c\"]"},
     Case{"inline img with size", "x <img src=\"a.png\" width=\"120\" alt=\"A\"> y",
          "P[T\"x \" I(a.png alt=\"A\" w=120) T\" y\"]"},
-    Case{"inline tags around text keep the text", "a <b>bold</b> c", "P[T\"a bold c\"]"}
+    Case{"inline tags around text keep the text", "a <b>bold</b> c", "P[T\"a bold c\"]"},
+    Case{"inline anchors around badges show no address", "<a href=\"https://ci\"><img src=\"b.svg\" alt=\"CI\"></a> text",
+         "P[I(b.svg alt=\"CI\") T\" text\"]"},
+    Case{"a complete inline element", "x <img src=\"a.png\"/> y <span>z</span>", "P[T\"x \" I(a.png) T\" y z\"]"}
 ));
 
 INSTANTIATE_TEST_SUITE_P(Details, ParseGfm, ::testing::Values(
@@ -91,7 +94,14 @@ INSTANTIATE_TEST_SUITE_P(RawHtml, ParseGfm, ::testing::Values(
     Case{"a details tag cuts its line even inside a list item", "- <details><summary>S</summary>\n\n  body\n\n  </details>",
          "UL[] Details{T\"S\"}[P[T\"body\"]]"},
     Case{"comment-only block vanishes", "<!-- a -->  <!-- b -->\n\ntext", "P[T\"text\"]"},
-    Case{"html block falls back to text scan", "<table><tr><td>cell &amp; more</td></tr></table>", "P[T\"cell & more\"]"}
+    Case{"html table is reduced to its text", "<table><tr><td>cell &amp; more</td></tr></table>", "P[T\"cell & more\"]"},
+    Case{"picture block merges its sources",
+         "<picture>\n<source media=\"(prefers-color-scheme: dark)\" srcset=\"d.png\">\n<img src=\"l.png\" alt=\"Logo\">\n</picture>",
+         "P[I(l.png alt=\"Logo\" dark=d.png)]"},
+    Case{"centred paragraph block with line breaks", "<p align=\"center\">\nOne<br>Two\n</p>",
+         "Center[P[T\"One\" BR T\"Two\"]]"},
+    Case{"details html keeps what follows its summary", "<details open><summary>S</summary>\n\nbody\n\n</details>",
+         "Details(open){T\"S\"}[P[T\"body\"]]"}
 ));
 
 TEST(ParseMarkdown, SharesTheParse)
