@@ -7,14 +7,14 @@ namespace {
 using terminal::TermMode;
 using namespace terminal::input;
 
-Modifiers mods(std::string_view spec)
+Modifiers mods(std::string_view letters)
 {
     Modifiers m;
-    m.control = spec.find('c') != std::string_view::npos;
-    m.alt = spec.find('a') != std::string_view::npos;
-    m.shift = spec.find('s') != std::string_view::npos;
-    m.platform = spec.find('p') != std::string_view::npos;
-    m.function = spec.find('f') != std::string_view::npos;
+    m.control = letters.find('c') != std::string_view::npos;
+    m.alt = letters.find('a') != std::string_view::npos;
+    m.shift = letters.find('s') != std::string_view::npos;
+    m.platform = letters.find('p') != std::string_view::npos;
+    m.function = letters.find('f') != std::string_view::npos;
     return m;
 }
 

@@ -52,26 +52,26 @@ int base64_value(char c)
 
 } // namespace
 
-std::optional<Rgb> parse_color_spec(std::string_view spec)
+std::optional<Rgb> parse_x11_color(std::string_view text)
 {
-    if (spec.starts_with("rgb:")) {
-        spec.remove_prefix(4);
-        const auto first = spec.find('/');
-        const auto second = first == std::string_view::npos ? first : spec.find('/', first + 1);
+    if (text.starts_with("rgb:")) {
+        text.remove_prefix(4);
+        const auto first = text.find('/');
+        const auto second = first == std::string_view::npos ? first : text.find('/', first + 1);
         if (second == std::string_view::npos)
             return std::nullopt;
-        const auto r = channel(spec.substr(0, first));
-        const auto g = channel(spec.substr(first + 1, second - first - 1));
-        const auto b = channel(spec.substr(second + 1));
+        const auto r = channel(text.substr(0, first));
+        const auto g = channel(text.substr(first + 1, second - first - 1));
+        const auto b = channel(text.substr(second + 1));
         if (!r || !g || !b)
             return std::nullopt;
         return Rgb{*r, *g, *b};
     }
-    if (spec.starts_with('#')) {
-        spec.remove_prefix(1);
-        if (spec.empty() || spec.size() % 3 != 0 || spec.size() > 12)
+    if (text.starts_with('#')) {
+        text.remove_prefix(1);
+        if (text.empty() || text.size() % 3 != 0 || text.size() > 12)
             return std::nullopt;
-        const std::size_t width = spec.size() / 3;
+        const std::size_t width = text.size() / 3;
         // "#RGB" means the high digits, not a scaled value.
         auto high_byte = [&](std::string_view digits) -> std::optional<std::uint8_t> {
             const auto value = parse_hex(digits);
@@ -79,9 +79,9 @@ std::optional<Rgb> parse_color_spec(std::string_view spec)
                 return std::nullopt;
             return std::uint8_t(width == 1 ? *value << 4 : *value >> (4 * (width - 2)));
         };
-        const auto r = high_byte(spec.substr(0, width));
-        const auto g = high_byte(spec.substr(width, width));
-        const auto b = high_byte(spec.substr(2 * width, width));
+        const auto r = high_byte(text.substr(0, width));
+        const auto g = high_byte(text.substr(width, width));
+        const auto b = high_byte(text.substr(2 * width, width));
         if (!r || !g || !b)
             return std::nullopt;
         return Rgb{*r, *g, *b};

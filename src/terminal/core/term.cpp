@@ -451,10 +451,10 @@ void Term::handle_osc(std::string_view payload)
     {
         // "10;fg;bg" sets the following slots too.
         std::size_t slot = std::size_t(256 + *code - 10);
-        for (const auto spec : split(rest, ';')) {
+        for (const auto value : split(rest, ';')) {
             if (slot > std::size_t(NamedColor::Cursor))
                 break;
-            if (auto rgb = parse_color_spec(spec))
+            if (auto rgb = parse_x11_color(value))
                 colors_[slot] = rgb;
             ++slot;
         }
@@ -484,7 +484,7 @@ void Term::set_colors(std::string_view parameters)
         if (!index || *index < 0 || *index > 255)
             continue;
         // Colour queries ("?") get no answer.
-        if (auto rgb = parse_color_spec(fields[i + 1]))
+        if (auto rgb = parse_x11_color(fields[i + 1]))
             colors_[std::size_t(*index)] = rgb;
     }
 }
