@@ -28,6 +28,8 @@ std::string make_scratch_dir()
     }
     static std::once_flag once;
     std::call_once(once, [] {
+        // Constructed before the handler is registered, so it outlives the handler.
+        scratch_dirs();
         std::atexit([] {
             for (const auto& dir : scratch_dirs()) {
                 std::error_code ignored;
