@@ -80,10 +80,23 @@ Result<void> stage_file(std::string_view repo_path, std::string_view file_path)
     return check(git_index_write(index.get()));
 }
 
+// The path as a pathspec that matches only itself: a file named like a pattern ("a*")
+// must not unstage the files it would match.
+static std::string literal_pathspec(std::string_view path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == '*' || c == '?' || c == '[' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 Result<void> unstage_file(std::string_view repo_path, std::string_view file_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    return reset_paths(repo.get(), std::string(file_path));
+    return reset_paths(repo.get(), literal_pathspec(file_path));
 }
 
 Result<void> stage_all(std::string_view repo_path)

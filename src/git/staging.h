@@ -22,8 +22,8 @@ namespace git::status {
 // fine); then writes the index.
 Result<void> stage_file(std::string_view repo_path, std::string_view file_path);
 
-// Resets the file's index entry to HEAD; without commits, removes it from the index. The
-// working tree is not touched.
+// Resets the file's index entry (that exact path) to HEAD; without commits, removes it
+// from the index. The working tree is not touched.
 Result<void> unstage_file(std::string_view repo_path, std::string_view file_path);
 
 // Stages every change of the working tree, deletions included, and writes the index.

@@ -68,12 +68,19 @@ TEST(Staging, WithoutCommitsUnstagingEmptiesTheIndexEntry)
     EXPECT_EQ(porcelain(repo), "?? a.txt\n");
 }
 
-TEST(Staging, RestoreTouchesOnlyTheExactPath)
+TEST(Staging, UnstageAndRestoreTouchOnlyTheExactPath)
 {
     git_test::ScratchRepo repo;
     repo.write("a*", "head\n");
     repo.write("ab", "head\n");
     repo.commit_all("base");
+    repo.write("a*", "staged\n");
+    repo.write("ab", "staged\n");
+    repo.git({ "add", "." });
+    ASSERT_TRUE(unstage_file(repo.path(), "a*"));
+    EXPECT_EQ(porcelain(repo), " M a*\nM  ab\n");
+    repo.git({ "reset", "-q", "--hard" });
+
     repo.write("a*", "edited\n");
     repo.git({ "add", "a*" });
     repo.write("ab", "edited\n");
