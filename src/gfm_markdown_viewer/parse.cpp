@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -45,16 +44,27 @@ using NodePtr = std::unique_ptr<cmark_node, NodeDeleter>;
 // Smart punctuation on; invalid UTF-8 is replaced so the model only ever holds UTF-8.
 constexpr int kParserOptions = CMARK_OPT_SMART | CMARK_OPT_VALIDATE_UTF8;
 
+// The GitHub extensions, registered and looked up once: registration writes
+// process-wide tables, so it must not race with a parse.
+const std::vector<cmark_syntax_extension*>& github_extensions()
+{
+    static const std::vector<cmark_syntax_extension*> extensions = [] {
+        cmark_gfm_core_extensions_ensure_registered();
+        std::vector<cmark_syntax_extension*> found;
+        for (const char* name : {"table", "strikethrough", "autolink", "tasklist", "tagfilter"})
+            if (auto* extension = cmark_find_syntax_extension(name))
+                found.push_back(extension);
+        return found;
+    }();
+    return extensions;
+}
+
 NodePtr parse_commonmark(std::string_view text)
 {
-    // Registration writes process-wide tables; it must happen once before any parse.
-    static std::once_flag registered;
-    std::call_once(registered, cmark_gfm_core_extensions_ensure_registered);
-
+    const auto& extensions = github_extensions();
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator()));
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist", "tagfilter"})
-        if (auto* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    for (auto* extension : extensions)
+        cmark_parser_attach_syntax_extension(parser.get(), extension);
     cmark_parser_feed(parser.get(), text.data(), text.size());
     return NodePtr(cmark_parser_finish(parser.get()));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace gfm_markdown_viewer {
 namespace {
@@ -75,6 +77,34 @@ TEST(ParseMarkdownForRender, OnlyTextsUpTo100000BytesAreCached)
     const auto second = parse_markdown_for_render(over);
     EXPECT_NE(first, second);
     EXPECT_EQ(*first, *second);
+}
+
+// Threads parse at once (each with its own parser state); every caller of one text ends
+// up with equal documents, and later calls share the stored one.
+TEST(ParseMarkdownForRender, ConcurrentCallersAgree)
+{
+    const std::vector<std::string> texts = {
+        "# concurrent\n\n<details><summary>S</summary>\n\nbody\n\n</details>",
+        "<p align=\"center\"><img src=\"a.png\" width=\"10\"><br>text</p>",
+        "- [x] task\n\n| a |\n|---|\n| `b` |",
+    };
+    std::vector<std::vector<ParsedDocument>> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (const auto& text : texts)
+                    seen[t].push_back(parse_markdown_for_render(text));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto stored = parse_markdown_for_render(texts[i]);
+        for (const auto& documents : seen) {
+            EXPECT_EQ(*documents[i], *stored);
+            EXPECT_EQ(documents[documents.size() - texts.size() + i], stored) << "later calls share the stored one";
+        }
+    }
 }
 
 } // namespace
