@@ -39,5 +39,8 @@ TEST(Text, TrimAndLowerFollowUnicode)
 {
     EXPECT_EQ(git::trim_unicode("\xE3\x80\x80 \t text \n\xC2\x85"), "text");
     EXPECT_EQ(git::trim_start_unicode("\xC2\xA0x "), "x ");
+    // Truncated sequences stop the trimming instead of being read past their end.
+    EXPECT_EQ(git::trim_start_unicode(" \xF0"), "\xF0");
+    EXPECT_EQ(git::trim_unicode("\xE2\x80 "), "\xE2\x80");
     EXPECT_EQ(git::to_lower_unicode("\xC3\x84PFEL \xCE\xA3"), "\xC3\xA4pfel \xCF\x83");
 }

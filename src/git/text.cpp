@@ -51,6 +51,12 @@ size_t valid_sequence_length(std::string_view s, size_t pos, size_t& invalid_len
 
 char32_t decode_at(std::string_view s, size_t pos, size_t& len)
 {
+    size_t invalid_len = 0;
+    if (valid_sequence_length(s, pos, invalid_len) == 0) {
+        // Invalid or truncated bytes count as one character that is not white space.
+        len = 1;
+        return 0xFFFD;
+    }
     auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i])); };
     char32_t lead = b(0);
     if (lead < 0x80) {

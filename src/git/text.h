@@ -17,8 +17,8 @@ bool is_valid_utf8(std::string_view bytes);
 // Whether `c` has the Unicode White_Space property.
 bool is_unicode_whitespace(char32_t c);
 
-// `text` without Unicode white space at its start (and, for `trim`, its end). The text
-// must be valid UTF-8.
+// `text` without Unicode white space at its start (and, for `trim`, its end). Invalid
+// bytes are kept and stop the trimming.
 std::string_view trim_start_unicode(std::string_view text);
 std::string_view trim_unicode(std::string_view text);
 
