@@ -1,0 +1,395 @@
+#include "gui/div.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gui/clock.h"
+#include "gui/platform.h"
+
+namespace gui {
+
+namespace {
+
+struct ClickState {
+    std::optional<MouseDownEvent> pending;
+};
+
+struct ScrollState {
+    Point offset;
+};
+
+struct TooltipState {
+    std::optional<TimePoint> hover_start;
+    Point position;
+};
+
+constexpr auto kTooltipDelay = std::chrono::milliseconds(500);
+
+// Boxes without an id keep per-frame state under their position.
+std::string fmt_bounds_key(Bounds b)
+{
+    return "@" + std::to_string(int(b.origin.x)) + "," + std::to_string(int(b.origin.y));
+}
+
+} // namespace
+
+Div&& Div::key_context(std::string_view context)
+{
+    auto parsed = KeyContext::parse(context);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", parsed.error().to_string().c_str());
+        std::abort();
+    }
+    key_context_ = std::move(*parsed);
+    return std::move(*this);
+}
+
+Div&& Div::on_mouse_down(MouseButton button, std::function<void(const MouseDownEvent&, Window&, App&)> f)
+{
+    mouse_down_.emplace_back(button, std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::on_mouse_up(MouseButton button, std::function<void(const MouseUpEvent&, Window&, App&)> f)
+{
+    mouse_up_.emplace_back(button, std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::on_mouse_down_out(std::function<void(const MouseDownEvent&, Window&, App&)> f)
+{
+    mouse_down_out_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::on_any_mouse_up(std::function<void(const MouseUpEvent&, Window&, App&)> f)
+{
+    any_mouse_up_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::on_mouse_move(std::function<void(const MouseMoveEvent&, Window&, App&)> f)
+{
+    mouse_move_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f)
+{
+    scroll_wheel_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f)
+{
+    modifiers_changed_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f)
+{
+    key_down_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+Div&& Div::capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f)
+{
+    key_down_capture_.push_back(std::move(f));
+    return std::move(*this);
+}
+
+bool Div::is_scrollable() const { return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll; }
+
+bool Div::needs_hitbox() const
+{
+    return occlude_ || hover_ || active_ || group_ || tooltip_ || style_.cursor || is_scrollable() || !click_.empty() ||
+           !mouse_down_.empty() || !mouse_up_.empty() || !mouse_move_.empty() || !scroll_wheel_.empty() ||
+           !mouse_down_out_.empty();
+}
+
+std::optional<Bounds> Div::clip_bounds(Bounds bounds, float rem) const
+{
+    if (style_.overflow_x == Overflow::Visible && style_.overflow_y == Overflow::Visible)
+        return std::nullopt;
+    Edges<float> border = style_.border_px(rem);
+    Bounds inner{{bounds.left() + border.left, bounds.top() + border.top},
+                 {std::max(0.f, bounds.size.width - border.left - border.right), std::max(0.f, bounds.size.height - border.top - border.bottom)}};
+    // Clip only the axes that do not overflow visibly.
+    constexpr float kHuge = 1e7f;
+    if (style_.overflow_x == Overflow::Visible) {
+        inner.origin.x = -kHuge;
+        inner.size.width = 2 * kHuge;
+    }
+    if (style_.overflow_y == Overflow::Visible) {
+        inner.origin.y = -kHuge;
+        inner.size.height = 2 * kHuge;
+    }
+    return inner;
+}
+
+LayoutId Div::request_layout(Window& window, App& app)
+{
+    return window.with_element_id(id_ ? &*id_ : nullptr, [&] {
+        std::vector<LayoutId> ids;
+        ids.reserve(children_.size());
+        window.with_text_style(style_.text, [&] {
+            for (auto& child : children_)
+                ids.push_back(child.request_layout(window, app));
+        });
+        layout_id_ = window.request_layout(style_, ids);
+        return layout_id_;
+    });
+}
+
+void Div::prepaint(Bounds bounds, Window& window, App& app)
+{
+    if (style_.display == Display::None)
+        return;
+    window.with_element_id(id_ ? &*id_ : nullptr, [&] {
+        state_key_ = id_ ? window.global_id() : window.global_id() + fmt_bounds_key(bounds);
+        hitbox_.reset();
+        if (needs_hitbox())
+            hitbox_ = window.insert_hitbox(bounds, occlude_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal);
+        if (group_ && hitbox_)
+            window.push_group(*group_, *hitbox_);
+
+        scroll_offset_ = {};
+        if (is_scrollable()) {
+            Size content = window.layout_content_size(layout_id_);
+            ScrollHandle handle = scroll_handle_ ? *scroll_handle_ : ScrollHandle();
+            if (!scroll_handle_ && id_) {
+                auto& state = window.state_by_key<ScrollState>(state_key_ + "#scroll");
+                handle.set_offset(state.offset);
+                handle.update_frame(bounds, content);
+                state.offset = handle.offset();
+            } else {
+                handle.update_frame(bounds, content);
+            }
+            scroll_offset_ = handle.offset();
+            if (style_.overflow_x != Overflow::Scroll)
+                scroll_offset_.x = 0;
+            if (style_.overflow_y != Overflow::Scroll)
+                scroll_offset_.y = 0;
+        }
+
+        window.with_text_style(style_.text, [&] {
+            window.with_content_mask(clip_bounds(bounds, window.rem_size()), [&] {
+                window.with_element_offset(scroll_offset_, [&] {
+                    for (auto& child : children_)
+                        child.prepaint(window, app);
+                });
+            });
+        });
+        if (group_ && hitbox_)
+            window.pop_group(*group_);
+    });
+}
+
+Style Div::paint_style(Window& window) const
+{
+    Style style = style_;
+    if (!hitbox_)
+        return style;
+    if (hover_ && hitbox_->is_hovered(window))
+        hover_(style);
+    if (group_hover_)
+        if (auto group = window.group_hitbox(group_hover_->first); group && group->is_hovered(window))
+            group_hover_->second(style);
+    if (active_ && window.is_pressed(hitbox_->id))
+        active_(style);
+    return style;
+}
+
+void Div::register_mouse_listeners(Window& window)
+{
+    if (!hitbox_)
+        return;
+    Hitbox hitbox = *hitbox_;
+    std::string key = state_key_;
+
+    for (auto& [button, f] : mouse_down_)
+        window.on_mouse_event<MouseDownEvent>([hitbox, button, f](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::Bubble && e.button == button && hitbox.is_hovered(w))
+                f(e, w, app);
+        });
+    for (auto& [button, f] : mouse_up_)
+        window.on_mouse_event<MouseUpEvent>([hitbox, button, f](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::Bubble && e.button == button && hitbox.is_hovered(w))
+                f(e, w, app);
+        });
+    for (auto& f : mouse_down_out_)
+        window.on_mouse_event<MouseDownEvent>([hitbox, f](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::Capture && !hitbox.bounds.contains(e.position))
+                f(e, w, app);
+        });
+    for (auto& f : any_mouse_up_)
+        window.on_mouse_event<MouseUpEvent>([f](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::Bubble)
+                f(e, w, app);
+        });
+    for (auto& f : mouse_move_)
+        window.on_mouse_event<MouseMoveEvent>([hitbox, f](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::Bubble && (hitbox.is_hovered(w) || e.pressed_button))
+                f(e, w, app);
+        });
+    for (auto& f : scroll_wheel_)
+        window.on_mouse_event<ScrollWheelEvent>([hitbox, f](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::Bubble && hitbox.is_hovered(w))
+                f(e, w, app);
+        });
+    for (auto& f : modifiers_changed_)
+        window.on_mouse_event<ModifiersChangedEvent>([f](const ModifiersChangedEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::Bubble)
+                f(e, w, app);
+        });
+
+    if (!click_.empty()) {
+        window.state_by_key<ClickState>(key + "#click"); // keep a pending press across frames
+        auto clicks = click_;
+        window.on_mouse_event<MouseDownEvent>([hitbox, key](const MouseDownEvent& e, DispatchPhase phase, Window& w, App&) {
+            if (phase == DispatchPhase::Bubble && e.button == MouseButton::Left && hitbox.is_hovered(w))
+                w.state_by_key<ClickState>(key + "#click").pending = e;
+        });
+        window.on_mouse_event<MouseUpEvent>([hitbox, key, clicks](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase != DispatchPhase::Bubble || e.button != MouseButton::Left)
+                return;
+            auto& state = w.state_by_key<ClickState>(key + "#click");
+            auto pending = std::exchange(state.pending, std::nullopt);
+            if (!pending || !hitbox.is_hovered(w))
+                return;
+            ClickEvent click{*pending, e};
+            for (const auto& f : clicks)
+                f(click, w, app);
+        });
+    }
+
+    if (is_scrollable()) {
+        Style style = style_;
+        std::optional<ScrollHandle> handle = scroll_handle_;
+        bool has_id = id_.has_value();
+        Point max{};
+        LayoutId layout_id = layout_id_;
+        Size content = window.layout_content_size(layout_id);
+        max = {std::min(0.f, hitbox.bounds.size.width - content.width), std::min(0.f, hitbox.bounds.size.height - content.height)};
+        if (handle)
+            max = handle->max_offset();
+        window.on_mouse_event<ScrollWheelEvent>([hitbox, key, style, handle, has_id, max](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
+            if (phase != DispatchPhase::Bubble || !hitbox.is_hovered(w))
+                return;
+            if (e.touch_phase != TouchPhase::Moved)
+                return;
+            Point delta = e.delta.pixels(w.line_height());
+            // A plain wheel over a horizontal-only scroller scrolls it sideways.
+            if (style.overflow_y != Overflow::Scroll && delta.x == 0)
+                delta = {delta.y, 0};
+            Point current = handle ? handle->offset() : Point{};
+            ScrollState* state = nullptr;
+            if (!handle && has_id) {
+                state = &w.state_by_key<ScrollState>(key + "#scroll");
+                current = state->offset;
+            }
+            Point next = current;
+            if (style.overflow_x == Overflow::Scroll)
+                next.x = std::clamp(current.x + delta.x, max.x, 0.f);
+            if (style.overflow_y == Overflow::Scroll)
+                next.y = std::clamp(current.y + delta.y, max.y, 0.f);
+            if (next == current)
+                return;
+            if (handle)
+                handle->set_offset(next);
+            else if (state)
+                state->offset = next;
+            w.refresh();
+            w.stop_propagation();
+        });
+    }
+}
+
+void Div::paint(Bounds bounds, Window& window, App& app)
+{
+    if (style_.display == Display::None || !style_.visible)
+        return;
+    window.with_element_id(id_ ? &*id_ : nullptr, [&] {
+        Style style = paint_style(window);
+        const float rem = window.rem_size();
+        window.with_opacity(style.opacity, [&] {
+            if (id_) {
+                // Recorded under the parent's path so tests find it by its own id.
+                window.begin_record(*id_, bounds);
+                window.record_state(enabled_, selected_);
+            }
+            Corners<float> radii = style.radii_px(rem, bounds.size);
+            if (!style.shadows.empty())
+                window.paint_shadows(bounds, radii, style.shadows);
+            Edges<float> border = style.border_px(rem);
+            bool has_border = (border.top > 0 || border.right > 0 || border.bottom > 0 || border.left > 0) && !style.border_color.is_transparent();
+            if ((style.background && !style.background->is_transparent()) || has_border)
+                window.paint_quad({bounds, radii, style.background.value_or(transparent_black()), has_border ? border : Edges<float>{}, style.border_color});
+            if (style.cursor && hitbox_)
+                window.set_cursor_style(*style.cursor, *hitbox_);
+
+            bool joins_dispatch = key_context_ || focus_ || !key_down_.empty() || !key_down_capture_.empty() || !actions_.empty();
+            if (joins_dispatch) {
+                window.begin_dispatch_node(key_context_ ? &*key_context_ : nullptr, focus_ ? &*focus_ : nullptr);
+                for (auto& f : key_down_)
+                    window.on_key_down([f](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& a) {
+                        if (phase == DispatchPhase::Bubble)
+                            f(e, w, a);
+                    });
+                for (auto& f : key_down_capture_)
+                    window.on_key_down([f](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& a) {
+                        if (phase == DispatchPhase::Capture)
+                            f(e, w, a);
+                    });
+                for (auto& listener : actions_)
+                    window.on_action(listener.type, listener.f);
+            }
+            register_mouse_listeners(window);
+
+            TextStyleRefinement text = style.text;
+            window.with_text_style(text, [&] {
+                window.with_content_mask(clip_bounds(bounds, rem), [&] {
+                    window.with_element_offset(scroll_offset_, [&] {
+                        for (auto& child : children_)
+                            child.paint(window, app);
+                    });
+                });
+            });
+            if (joins_dispatch)
+                window.end_dispatch_node();
+            if (tooltip_)
+                paint_tooltip(window, app);
+            if (id_)
+                window.end_record();
+        });
+    });
+}
+
+void Div::paint_tooltip(Window& window, App& app)
+{
+    if (!hitbox_)
+        return;
+    auto& state = window.state_by_key<TooltipState>(state_key_ + "#tooltip");
+    if (!hitbox_->is_hovered(window)) {
+        state.hover_start.reset();
+        return;
+    }
+    TimePoint now = app.dispatcher().clock().now();
+    if (!state.hover_start) {
+        state.hover_start = now;
+        state.position = window.mouse_position();
+        // Wake up when the delay has passed.
+        auto weak_window = window.id();
+        timer(kTooltipDelay).then([weak_window, &app] {
+            if (Window* w = app.window(weak_window))
+                w->refresh();
+        }).detach();
+        return;
+    }
+    if (now - *state.hover_start < kTooltipDelay)
+        return;
+    Point at = state.position + Point{0, 20};
+    window.defer_draw(tooltip_(window, app), at, 100);
+}
+
+} // namespace gui

@@ -1,0 +1,204 @@
+#pragma once
+
+// `div()`: the box every view is made of. Style it with the `Styled` builder, give it
+// children, an id (for state kept across frames and for tests), a key context, a focus
+// handle to track, and listeners. Hover, active and group-hover refinements change how
+// it paints (colours, opacity, borders), not its layout.
+//
+// Scrolling: a div with overflow scroll keeps its offset under its id (or in a
+// `ScrollHandle` given to `track_scroll`) and handles wheel events over it when it can
+// still move in that direction.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/focus.h"
+#include "gui/input_events.h"
+#include "gui/keymap.h"
+#include "gui/scroll_handle.h"
+#include "gui/style.h"
+#include "gui/window.h"
+
+namespace gui {
+
+class Div final : public Element, public Styled<Div> {
+public:
+    Style& style() { return style_; }
+
+    Div&& id(ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+    // Blank-separated identifiers and key=value pairs; an invalid text is a programming
+    // error.
+    Div&& key_context(std::string_view context);
+    Div&& key_context(KeyContext context)
+    {
+        key_context_ = std::move(context);
+        return std::move(*this);
+    }
+    Div&& track_focus(const FocusHandle& handle)
+    {
+        focus_ = handle;
+        return std::move(*this);
+    }
+    Div&& track_scroll(const ScrollHandle& handle)
+    {
+        scroll_handle_ = handle;
+        return std::move(*this);
+    }
+    // Blocks hit testing of what was painted below this box.
+    Div&& occlude()
+    {
+        occlude_ = true;
+        return std::move(*this);
+    }
+    // Names a hover group; descendants style themselves by whether it is hovered.
+    Div&& group(std::string name)
+    {
+        group_ = std::move(name);
+        return std::move(*this);
+    }
+    Div&& hover(std::function<void(Style&)> refine)
+    {
+        hover_ = std::move(refine);
+        return std::move(*this);
+    }
+    Div&& active(std::function<void(Style&)> refine)
+    {
+        active_ = std::move(refine);
+        return std::move(*this);
+    }
+    Div&& group_hover(std::string group, std::function<void(Style&)> refine)
+    {
+        group_hover_ = {std::move(group), std::move(refine)};
+        return std::move(*this);
+    }
+    // States that tests can read through the element's record.
+    Div&& state_enabled(bool enabled)
+    {
+        enabled_ = enabled;
+        return std::move(*this);
+    }
+    Div&& state_selected(bool selected)
+    {
+        selected_ = selected;
+        return std::move(*this);
+    }
+    // Shows `build()` next to the pointer after it rests over this box.
+    Div&& tooltip(std::function<AnyElement(Window&, App&)> build)
+    {
+        tooltip_ = std::move(build);
+        return std::move(*this);
+    }
+
+    Div&& child(AnyElement child)
+    {
+        children_.push_back(std::move(child));
+        return std::move(*this);
+    }
+    Div&& children(std::vector<AnyElement> children)
+    {
+        for (auto& c : children)
+            children_.push_back(std::move(c));
+        return std::move(*this);
+    }
+    // Adds the child only when `condition` holds.
+    Div&& child_if(bool condition, AnyElement child)
+    {
+        if (condition)
+            children_.push_back(std::move(child));
+        return std::move(*this);
+    }
+
+    // Left press and release over this box.
+    Div&& on_click(std::function<void(const ClickEvent&, Window&, App&)> f)
+    {
+        click_.push_back(std::move(f));
+        return std::move(*this);
+    }
+    Div&& on_mouse_down(MouseButton button, std::function<void(const MouseDownEvent&, Window&, App&)> f);
+    Div&& on_mouse_up(MouseButton button, std::function<void(const MouseUpEvent&, Window&, App&)> f);
+    // A press of `button` outside this box (closing popovers).
+    Div&& on_mouse_down_out(std::function<void(const MouseDownEvent&, Window&, App&)> f);
+    // Left mouse-up anywhere in the window (ends drags started inside).
+    Div&& on_any_mouse_up(std::function<void(const MouseUpEvent&, Window&, App&)> f);
+    Div&& on_mouse_move(std::function<void(const MouseMoveEvent&, Window&, App&)> f);
+    Div&& on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f);
+    Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
+    // Key-down in the bubble phase (after the keymap) while focus is inside.
+    Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f);
+    // Key-down in the capture phase (before the keymap).
+    Div&& capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f);
+    // Handles actions of type A dispatched while focus is inside this box; call
+    // `app.propagate()` to let them continue.
+    template <typename A>
+    Div&& on_action(std::function<void(const A&, Window&, App&)> f)
+    {
+        actions_.push_back({typeid(A), [f = std::move(f)](const Action& action, Window& window, App& app) {
+                                f(static_cast<const A&>(action), window, app);
+                            }});
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Bounds bounds, Window& window, App& app) override;
+    void paint(Bounds bounds, Window& window, App& app) override;
+
+private:
+    struct ActionListener {
+        std::type_index type;
+        std::function<void(const Action&, Window&, App&)> f;
+    };
+    bool needs_hitbox() const;
+    bool is_scrollable() const;
+    std::optional<Bounds> clip_bounds(Bounds bounds, float rem) const;
+    Style paint_style(Window& window) const;
+    void register_mouse_listeners(Window& window);
+    void paint_tooltip(Window& window, App& app);
+
+    Style style_;
+    std::optional<ElementId> id_;
+    std::optional<KeyContext> key_context_;
+    std::optional<FocusHandle> focus_;
+    std::optional<ScrollHandle> scroll_handle_;
+    bool occlude_ = false;
+    std::optional<std::string> group_;
+    std::function<void(Style&)> hover_, active_;
+    std::optional<std::pair<std::string, std::function<void(Style&)>>> group_hover_;
+    bool enabled_ = true, selected_ = false;
+    std::function<AnyElement(Window&, App&)> tooltip_;
+    std::vector<AnyElement> children_;
+
+    std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
+    std::vector<std::pair<MouseButton, std::function<void(const MouseDownEvent&, Window&, App&)>>> mouse_down_;
+    std::vector<std::pair<MouseButton, std::function<void(const MouseUpEvent&, Window&, App&)>>> mouse_up_;
+    std::vector<std::function<void(const MouseDownEvent&, Window&, App&)>> mouse_down_out_;
+    std::vector<std::function<void(const MouseUpEvent&, Window&, App&)>> any_mouse_up_;
+    std::vector<std::function<void(const MouseMoveEvent&, Window&, App&)>> mouse_move_;
+    std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_wheel_;
+    std::vector<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed_;
+    std::vector<std::function<void(const KeyDownEvent&, Window&, App&)>> key_down_, key_down_capture_;
+    std::vector<ActionListener> actions_;
+
+    // Per frame.
+    LayoutId layout_id_ = 0;
+    std::optional<Hitbox> hitbox_;
+    Point scroll_offset_;
+    std::string state_key_;
+};
+
+inline Div div() { return Div(); }
+// A row with its children centred vertically.
+inline Div h_flex() { return div().flex_row().items_center(); }
+// A column.
+inline Div v_flex() { return div().flex_col(); }
+
+} // namespace gui

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/div.h"
+#include "gui/test/test_app.h"
+#include "gui/text.h"
+
+namespace gui {
+namespace {
+
+struct CounterView {
+    int clicks = 0;
+    AnyElement render(Window&, Context<CounterView>& cx)
+    {
+        auto weak = cx.weak_entity();
+        return div()
+            .size_full()
+            .child(div().id("label").child("Clicked " + std::to_string(clicks)))
+            .child(div().id("button").w(px(80)).h(px(20)).bg(rgb(0x2563eb)).on_click([weak](const ClickEvent&, Window&, App& app) {
+                (void)weak.update(app, [](CounterView& v, Context<CounterView>& cx) {
+                    ++v.clicks;
+                    cx.notify();
+                });
+            }));
+    }
+};
+
+TEST(Elements, ClickUpdatesTheViewAndTheWindowRerenders)
+{
+    test::TestApp t;
+    auto window = t.open_window<CounterView>([](Window&, App& app) { return app.new_entity(CounterView{}); });
+    EXPECT_EQ(window.find("label")->text, "Clicked 0");
+    window.simulate_click("button");
+    window.simulate_click("button");
+    EXPECT_EQ(window.find("label")->text, "Clicked 2");
+}
+
+TEST(Elements, ClickNeedsPressAndReleaseOnTheSameElement)
+{
+    test::TestApp t;
+    auto window = t.open_window<CounterView>([](Window&, App& app) { return app.new_entity(CounterView{}); });
+    auto button = window.find("button")->bounds;
+    window.window().dispatch_mouse_down({MouseButton::Left, button.center(), {}, 1});
+    window.draw();
+    window.window().dispatch_mouse_up({MouseButton::Left, {button.right() + 50, button.center().y}, {}, 1});
+    EXPECT_EQ(window.find("label")->text, "Clicked 0");
+}
+
+struct ListView {
+    AnyElement render(Window&, Context<ListView>&)
+    {
+        Div list = div().id("list").h(px(100)).overflow_y_scroll();
+        for (int i = 0; i < 20; ++i)
+            list.child(div().id(ElementId("row", i)).h(px(20)).child("Row " + std::to_string(i)));
+        return div().size_full().child(std::move(list)).child(div().id("after").h(px(10)));
+    }
+};
+
+TEST(Elements, ScrollContainerKeepsItsOffsetUnderItsId)
+{
+    test::TestApp t;
+    auto window = t.open_window<ListView>([](Window&, App& app) { return app.new_entity(ListView{}); });
+    EXPECT_TRUE(window.find("row-0")->visible);
+    EXPECT_FALSE(window.find("row-10")->visible);
+
+    window.simulate_scroll({50, 50}, {0, -200});
+    EXPECT_FLOAT_EQ(window.find("row-10")->bounds.top(), 0);
+    EXPECT_TRUE(window.find("row-10")->visible);
+    EXPECT_FALSE(window.find("row-0")->visible);
+
+    // Re-rendering from scratch keeps the offset; scrolling past the end clamps.
+    window.window().refresh();
+    window.simulate_scroll({50, 50}, {0, -1000});
+    EXPECT_FLOAT_EQ(window.find("row-19")->bounds.bottom(), 100);
+    EXPECT_FLOAT_EQ(window.find("after")->bounds.top(), 100);
+}
+
+struct TruncateView {
+    float width = 60;
+    AnyElement render(Window&, Context<TruncateView>&)
+    {
+        return div().size_full().child(
+            h_flex().w(px(width)).child(div().id("name").flex_1().min_w(px(0)).truncate().child("a-rather-long-branch-name")).child(div().w(px(10)).h(px(10))));
+    }
+};
+
+TEST(Elements, TruncatedTextEndsWithAnEllipsisAndFitsItsBox)
+{
+    test::TestApp t;
+    auto window = t.open_window<TruncateView>([](Window&, App& app) { return app.new_entity(TruncateView{}); });
+    auto name = window.find("name");
+    EXPECT_FLOAT_EQ(name->bounds.size.width, 50);
+    auto texts = window.scene().texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].ends_with("\xE2\x80\xA6")) << texts[0];
+    EXPECT_TRUE(std::string("a-rather-long-branch-name").starts_with(texts[0].substr(0, texts[0].size() - 3)));
+}
+
+struct OverlayView {
+    int below = 0, above = 0;
+    AnyElement render(Window&, Context<OverlayView>& cx)
+    {
+        auto weak = cx.weak_entity();
+        auto bump = [weak](int OverlayView::*field) {
+            return [weak, field](const ClickEvent&, Window&, App& app) {
+                (void)weak.update(app, [field](OverlayView& v, Context<OverlayView>&) { ++(v.*field); });
+            };
+        };
+        return div()
+            .size_full()
+            .child(div().id("below").size(px(100)).on_click(bump(&OverlayView::below)))
+            .child(div().id("card").absolute().top(px(0)).left(px(0)).size(px(50)).occlude().on_click(bump(&OverlayView::above)));
+    }
+};
+
+TEST(Elements, OccludingBoxKeepsClicksFromWhatIsBelow)
+{
+    test::TestApp t;
+    auto view = t.app().new_entity(OverlayView{});
+    auto window = t.open_window<OverlayView>([&](Window&, App&) { return view; });
+    window.simulate_click_at({25, 25});
+    window.simulate_click_at({75, 75});
+    EXPECT_EQ(view.read(t).above, 1);
+    EXPECT_EQ(view.read(t).below, 1);
+}
+
+} // namespace
+} // namespace gui

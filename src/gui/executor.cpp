@@ -1,0 +1,165 @@
+#include "gui/executor.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace gui {
+
+namespace {
+Dispatcher* g_current = nullptr;
+}
+
+ThreadPool::ThreadPool(std::size_t threads, std::function<void()> on_job_done)
+    : thread_limit_(std::max<std::size_t>(1, threads))
+    , on_job_done_(std::move(on_job_done))
+{
+}
+
+ThreadPool::~ThreadPool()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_)
+        thread.join();
+}
+
+void ThreadPool::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        // Threads start lazily: most test processes never need the whole pool.
+        if (idle_ < jobs_.size() && threads_.size() < thread_limit_)
+            threads_.emplace_back([this] { work(); });
+    }
+    wake_.notify_one();
+}
+
+void ThreadPool::work()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (stopping_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+        job = nullptr; // release captures before reporting completion
+        on_job_done_();
+    }
+}
+
+Dispatcher::Dispatcher(std::unique_ptr<Clock> clock)
+    : clock_(std::move(clock))
+    , main_thread_(std::this_thread::get_id())
+{
+    unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    background_ = std::make_unique<ThreadPool>(cores - 1, [this] { job_done(); });
+    blocking_ = std::make_unique<ThreadPool>(8, [this] { job_done(); });
+    assert(g_current == nullptr && "one dispatcher per process at a time");
+    g_current = this;
+}
+
+Dispatcher::~Dispatcher()
+{
+    background_.reset();
+    blocking_.reset();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Dispatcher* Dispatcher::current() { return g_current; }
+
+void Dispatcher::post_foreground(std::function<void()> job)
+{
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        if (foreground_.empty())
+            wake = wake_;
+        foreground_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+    if (wake)
+        wake();
+}
+
+void Dispatcher::post_background(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++off_thread_jobs_;
+    }
+    background_->post(std::move(job));
+}
+
+void Dispatcher::post_blocking(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++off_thread_jobs_;
+    }
+    blocking_->post(std::move(job));
+}
+
+void Dispatcher::schedule(Duration delay, std::function<void()> fire) { clock_->schedule(delay, std::move(fire)); }
+
+void Dispatcher::job_done()
+{
+    {
+        std::lock_guard lock(mutex_);
+        --off_thread_jobs_;
+    }
+    changed_.notify_all();
+}
+
+void Dispatcher::set_wake(std::function<void()> wake)
+{
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+bool Dispatcher::run_one_foreground()
+{
+    std::function<void()> job;
+    {
+        std::lock_guard lock(mutex_);
+        if (foreground_.empty())
+            return false;
+        job = std::move(foreground_.front());
+        foreground_.pop_front();
+    }
+    job();
+    return true;
+}
+
+void Dispatcher::drain_foreground()
+{
+    assert(on_main_thread());
+    while (run_one_foreground()) {
+    }
+}
+
+void Dispatcher::run_until_parked()
+{
+    assert(on_main_thread());
+    for (;;) {
+        drain_foreground();
+        std::unique_lock lock(mutex_);
+        if (foreground_.empty() && off_thread_jobs_ == 0)
+            return;
+        changed_.wait(lock, [this] { return !foreground_.empty() || off_thread_jobs_ == 0; });
+    }
+}
+
+} // namespace gui

@@ -1,0 +1,81 @@
+#pragma once
+
+// Where work runs. The foreground queue is drained on the main thread (by the event loop
+// in the application, by `run_until_parked` in tests); the background pool takes CPU
+// work; the blocking pool takes calls that wait (network, git, files) so they never
+// starve CPU work. All posting functions are thread-safe.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gui/clock.h"
+
+namespace gui {
+
+class ThreadPool {
+public:
+    ThreadPool(std::size_t threads, std::function<void()> on_job_done);
+    ~ThreadPool(); // drops queued jobs, waits for running ones
+    void post(std::function<void()> job);
+
+private:
+    void work();
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t thread_limit_;
+    std::size_t idle_ = 0;
+    std::function<void()> on_job_done_;
+    bool stopping_ = false;
+};
+
+class Dispatcher {
+public:
+    explicit Dispatcher(std::unique_ptr<Clock> clock);
+    ~Dispatcher();
+
+    // The dispatcher of the running application; null when none exists.
+    static Dispatcher* current();
+
+    void post_foreground(std::function<void()> job);
+    void post_background(std::function<void()> job);
+    void post_blocking(std::function<void()> job);
+    // Calls `fire` on the main thread after `delay` on this dispatcher's clock.
+    void schedule(Duration delay, std::function<void()> fire);
+
+    Clock& clock() { return *clock_; }
+    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+    // Runs queued foreground jobs until the queue is empty. Main thread only.
+    void drain_foreground();
+    // Runs foreground jobs and waits for background and blocking jobs until nothing is
+    // queued or running (pending timers do not count). Main thread only.
+    void run_until_parked();
+
+    // Called (from any thread) when the foreground queue becomes non-empty, so an event
+    // loop can schedule a drain.
+    void set_wake(std::function<void()> wake);
+
+private:
+    bool run_one_foreground();
+    void job_done();
+
+    std::unique_ptr<Clock> clock_;
+    std::thread::id main_thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> foreground_;
+    std::size_t off_thread_jobs_ = 0; // queued or running in either pool
+    std::function<void()> wake_;
+    std::unique_ptr<ThreadPool> background_;
+    std::unique_ptr<ThreadPool> blocking_;
+};
+
+} // namespace gui

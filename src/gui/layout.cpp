@@ -1,0 +1,544 @@
+#include "gui/layout.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace gui {
+
+std::optional<float> Dimension::resolve(std::optional<float> base) const
+{
+    switch (kind) {
+    case Kind::Auto:
+        return std::nullopt;
+    case Kind::Px:
+        return value;
+    case Kind::Percent:
+        if (base)
+            return *base * value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// CSS: when min and max conflict, min wins.
+float clamp_size(float value, std::optional<float> min, std::optional<float> max)
+{
+    if (max)
+        value = std::min(value, *max);
+    if (min)
+        value = std::max(value, *min);
+    return value;
+}
+
+std::optional<float> clamp_opt(std::optional<float> value, std::optional<float> min, std::optional<float> max)
+{
+    if (!value)
+        return value;
+    return clamp_size(*value, min, max);
+}
+
+float main_of(Size s, bool row) { return row ? s.width : s.height; }
+float cross_of(Size s, bool row) { return row ? s.height : s.width; }
+
+} // namespace
+
+struct LayoutEngine::Box {
+    Edges<float> padding, border;
+    std::optional<float> min_w, max_w, min_h, max_h;
+    float pb_w() const { return padding.left + padding.right + border.left + border.right; }
+    float pb_h() const { return padding.top + padding.bottom + border.top + border.bottom; }
+
+    Box(const LayoutStyle& s, Known containing)
+    {
+        auto resolve0 = [&](Dimension d) { return d.resolve(containing.width).value_or(0); };
+        padding = {resolve0(s.padding.top), resolve0(s.padding.right), resolve0(s.padding.bottom), resolve0(s.padding.left)};
+        border = s.border;
+        min_w = s.min_width.resolve(containing.width);
+        max_w = s.max_width.resolve(containing.width);
+        min_h = s.min_height.resolve(containing.height);
+        max_h = s.max_height.resolve(containing.height);
+    }
+};
+
+void LayoutEngine::clear() { nodes_.clear(); }
+
+LayoutId LayoutEngine::add_node(const LayoutStyle& style, std::span<const LayoutId> children)
+{
+    Node node;
+    node.style = style;
+    node.children.assign(children.begin(), children.end());
+    nodes_.push_back(std::move(node));
+    return LayoutId(nodes_.size() - 1);
+}
+
+LayoutId LayoutEngine::add_measured(const LayoutStyle& style, MeasureFn measure)
+{
+    Node node;
+    node.style = style;
+    node.measure = std::move(measure);
+    nodes_.push_back(std::move(node));
+    return LayoutId(nodes_.size() - 1);
+}
+
+void LayoutEngine::compute(LayoutId root, Size available)
+{
+    assert(root < nodes_.size());
+    const auto& style = nodes_[root].style;
+    Known containing{available.width, available.height};
+    Known known{style.width.resolve(available.width).value_or(available.width),
+                style.height.resolve(available.height).value_or(available.height)};
+    Size size = compute_node(root, known, AvailableSpace::definite(available.width),
+                             AvailableSpace::definite(available.height), containing, true);
+    nodes_[root].size = size;
+    nodes_[root].location = {};
+    assign_absolute(root, {});
+}
+
+void LayoutEngine::assign_absolute(LayoutId id, Point parent_origin)
+{
+    Node& node = nodes_[id];
+    node.absolute = parent_origin + node.location;
+    for (LayoutId child : node.children)
+        assign_absolute(child, node.absolute);
+}
+
+Bounds LayoutEngine::bounds(LayoutId id) const
+{
+    assert(id < nodes_.size());
+    return {nodes_[id].absolute, nodes_[id].size};
+}
+
+Size LayoutEngine::content_size(LayoutId id) const
+{
+    assert(id < nodes_.size());
+    return nodes_[id].content;
+}
+
+Size LayoutEngine::compute_node(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h,
+                                Known containing, bool perform)
+{
+    Node& node = nodes_[id];
+    if (node.style.display == Display::None) {
+        node.size = {};
+        node.content = {};
+        return {};
+    }
+    auto matches = [&](const CacheEntry& e) {
+        return e.known == known && e.avail_w == avail_w && e.avail_h == avail_h && e.containing == containing;
+    };
+    if (perform) {
+        if (node.laid_out && matches(*node.laid_out))
+            return node.laid_out->size;
+    } else {
+        for (const auto& entry : node.cache)
+            if (matches(entry))
+                return entry.size;
+    }
+    Size size = compute_uncached(id, known, avail_w, avail_h, containing, perform);
+    CacheEntry entry{known, avail_w, avail_h, containing, size};
+    Node& again = nodes_[id];
+    if (perform) {
+        again.laid_out = entry;
+        again.size = size;
+    } else {
+        if (again.cache.size() >= 4)
+            again.cache.erase(again.cache.begin());
+        again.cache.push_back(entry);
+    }
+    return size;
+}
+
+Size LayoutEngine::compute_uncached(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h,
+                                    Known containing, bool perform)
+{
+    const LayoutStyle style = nodes_[id].style;
+    Box box(style, containing);
+
+    Known size = known;
+    size.content_only = false;
+    if (!size.width && !known.content_only)
+        size.width = clamp_opt(style.width.resolve(containing.width), box.min_w, box.max_w);
+    if (!size.height && !known.content_only)
+        size.height = clamp_opt(style.height.resolve(containing.height), box.min_h, box.max_h);
+    if (size.width)
+        size.width = std::max(*size.width, box.pb_w());
+    if (size.height)
+        size.height = std::max(*size.height, box.pb_h());
+
+    if (nodes_[id].measure) {
+        std::optional<float> inner_w, inner_h;
+        if (size.width)
+            inner_w = *size.width - box.pb_w();
+        if (size.height)
+            inner_h = *size.height - box.pb_h();
+        AvailableSpace aw = inner_w ? AvailableSpace::definite(*inner_w) : avail_w.minus(box.pb_w());
+        AvailableSpace ah = inner_h ? AvailableSpace::definite(*inner_h) : avail_h.minus(box.pb_h());
+        Size content = nodes_[id].measure(inner_w, inner_h, aw, ah);
+        Size result{size.width ? *size.width : clamp_size(content.width + box.pb_w(), box.min_w, box.max_w),
+                    size.height ? *size.height : clamp_size(content.height + box.pb_h(), box.min_h, box.max_h)};
+        if (perform)
+            nodes_[id].content = {std::max(result.width, content.width + box.pb_w()),
+                                  std::max(result.height, content.height + box.pb_h())};
+        return result;
+    }
+
+    Size result = flex_layout(id, box, size, avail_w, avail_h, perform);
+    if (perform)
+        layout_absolute_children(id, box, result);
+    return result;
+}
+
+Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, AvailableSpace avail_w,
+                               AvailableSpace avail_h, bool perform)
+{
+    const LayoutStyle& style = nodes_[id].style;
+    const bool row = style.direction == FlexDirection::Row;
+
+    std::optional<float> inner_w, inner_h;
+    if (size.width)
+        inner_w = *size.width - box.pb_w();
+    if (size.height)
+        inner_h = *size.height - box.pb_h();
+    AvailableSpace avail_inner_w = inner_w ? AvailableSpace::definite(*inner_w) : avail_w.minus(box.pb_w());
+    AvailableSpace avail_inner_h = inner_h ? AvailableSpace::definite(*inner_h) : avail_h.minus(box.pb_h());
+    std::optional<float> inner_main = row ? inner_w : inner_h;
+    std::optional<float> inner_cross = row ? inner_h : inner_w;
+    AvailableSpace avail_main = row ? avail_inner_w : avail_inner_h;
+    AvailableSpace avail_cross = row ? avail_inner_h : avail_inner_w;
+    float gap = (row ? style.gap_x : style.gap_y).resolve(inner_main).value_or(0);
+
+    struct Item {
+        LayoutId id;
+        float margin_main_start, margin_main_end, margin_cross_start, margin_cross_end;
+        std::optional<float> min_main, max_main, min_cross, max_cross, cross_spec, main_spec;
+        bool auto_min;
+        bool clips_main;
+        Align align;
+        float basis, hypothetical, target, cross = 0;
+        bool frozen = false;
+        float margins_main() const { return margin_main_start + margin_main_end; }
+        float margins_cross() const { return margin_cross_start + margin_cross_end; }
+    };
+
+    // Percentages of children resolve against this box's content box.
+    Known child_containing{inner_w, inner_h};
+    std::vector<Item> items;
+    items.reserve(nodes_[id].children.size());
+    for (LayoutId child : nodes_[id].children) {
+        const LayoutStyle& cs = nodes_[child].style;
+        if (cs.display == Display::None) {
+            nodes_[child].size = {};
+            continue;
+        }
+        if (cs.position == Position::Absolute)
+            continue;
+        Item it{};
+        it.id = child;
+        auto margin = [&](Dimension d) { return d.resolve(inner_w).value_or(0); };
+        it.margin_main_start = margin(row ? cs.margin.left : cs.margin.top);
+        it.margin_main_end = margin(row ? cs.margin.right : cs.margin.bottom);
+        it.margin_cross_start = margin(row ? cs.margin.top : cs.margin.left);
+        it.margin_cross_end = margin(row ? cs.margin.bottom : cs.margin.right);
+        Dimension min_main = row ? cs.min_width : cs.min_height;
+        it.auto_min = min_main.is_auto();
+        it.min_main = min_main.resolve(inner_main);
+        it.max_main = (row ? cs.max_width : cs.max_height).resolve(inner_main);
+        it.min_cross = (row ? cs.min_height : cs.min_width).resolve(inner_cross);
+        it.max_cross = (row ? cs.max_height : cs.max_width).resolve(inner_cross);
+        it.cross_spec = clamp_opt((row ? cs.height : cs.width).resolve(inner_cross), it.min_cross, it.max_cross);
+        it.main_spec = (row ? cs.width : cs.height).resolve(inner_main);
+        it.clips_main = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
+        it.align = cs.align_self.value_or(style.align_items);
+
+        Known measure_known;
+        std::optional<float> cross_known = it.cross_spec;
+        if (!cross_known && it.align == Align::Stretch && inner_cross)
+            cross_known = clamp_size(std::max(0.f, *inner_cross - it.margins_cross()), it.min_cross, it.max_cross);
+        (row ? measure_known.height : measure_known.width) = cross_known;
+
+        std::optional<float> basis = cs.basis.resolve(inner_main);
+        if (!basis)
+            basis = it.main_spec;
+        bool basis_from_content = !basis;
+        if (!basis) {
+            // The content basis is the max-content size (widths) or the height the
+            // content takes at its width (columns).
+            AvailableSpace child_main = row ? AvailableSpace::max_content() : avail_main.minus(it.margins_main());
+            AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
+            Size measured = compute_node(child, measure_known, row ? child_main : child_cross,
+                                         row ? child_cross : child_main, child_containing, false);
+            basis = main_of(measured, row);
+        }
+        it.basis = *basis;
+
+        // Automatic minimum: the min-content size, unless the item clips its overflow.
+        if (it.auto_min) {
+            if (it.clips_main) {
+                it.min_main = 0.f;
+            } else if (!basis_from_content || avail_main.kind == AvailableSpace::Kind::Definite) {
+                AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
+                Known content_known = measure_known;
+                content_known.content_only = true;
+                if (it.cross_spec)
+                    (row ? content_known.height : content_known.width) = it.cross_spec;
+                Size min_content = compute_node(child, content_known, row ? AvailableSpace::min_content() : child_cross,
+                                                row ? child_cross : AvailableSpace::min_content(), child_containing, false);
+                float content_min = main_of(min_content, row);
+                if (it.main_spec)
+                    content_min = std::min(content_min, *it.main_spec);
+                if (it.max_main)
+                    content_min = std::min(content_min, *it.max_main);
+                it.min_main = content_min;
+            }
+        }
+        it.hypothetical = clamp_size(it.basis, it.min_main, it.max_main);
+        items.push_back(it);
+    }
+
+    const float gaps = items.empty() ? 0.f : gap * float(items.size() - 1);
+    float sum_hypothetical = gaps;
+    for (const auto& it : items)
+        sum_hypothetical += it.hypothetical + it.margins_main();
+
+    std::optional<float> min_main_inner, max_main_inner;
+    {
+        auto minus = [](std::optional<float> v, float by) { return v ? std::optional(std::max(0.f, *v - by)) : v; };
+        float pb_main = row ? box.pb_w() : box.pb_h();
+        min_main_inner = minus(row ? box.min_w : box.min_h, pb_main);
+        max_main_inner = minus(row ? box.max_w : box.max_h, pb_main);
+    }
+    float used_main;
+    if (inner_main) {
+        used_main = *inner_main;
+    } else {
+        used_main = sum_hypothetical;
+        // Width fits the content but not beyond the space offered; heights just grow.
+        if (row && avail_main.kind == AvailableSpace::Kind::Definite)
+            used_main = std::min(used_main, avail_main.value);
+        used_main = clamp_size(used_main, min_main_inner, max_main_inner);
+    }
+
+    // Resolve flexible lengths.
+    const bool growing = sum_hypothetical < used_main;
+    for (auto& it : items) {
+        float factor = growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
+        if (factor == 0 || (growing && it.basis > it.hypothetical) || (!growing && it.basis < it.hypothetical)) {
+            it.frozen = true;
+            it.target = it.hypothetical;
+        }
+    }
+    float initial_free = used_main - gaps;
+    for (const auto& it : items)
+        initial_free -= it.margins_main() + (it.frozen ? it.target : it.basis);
+    for (int round = 0; round < 64; ++round) {
+        bool all_frozen = std::all_of(items.begin(), items.end(), [](const Item& it) { return it.frozen; });
+        if (all_frozen)
+            break;
+        float free = used_main - gaps;
+        float factor_sum = 0;
+        for (const auto& it : items) {
+            free -= it.margins_main() + (it.frozen ? it.target : it.basis);
+            if (!it.frozen)
+                factor_sum += growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
+        }
+        if (factor_sum < 1 && std::abs(initial_free * factor_sum) < std::abs(free))
+            free = initial_free * factor_sum;
+        float scaled_sum = 0;
+        if (!growing)
+            for (const auto& it : items)
+                if (!it.frozen)
+                    scaled_sum += nodes_[it.id].style.shrink * it.basis;
+        float violation = 0;
+        for (auto& it : items) {
+            if (it.frozen)
+                continue;
+            const auto& cs = nodes_[it.id].style;
+            float size = it.basis;
+            if (growing && factor_sum > 0)
+                size += free * cs.grow / factor_sum;
+            else if (!growing && scaled_sum > 0)
+                size += free * (cs.shrink * it.basis) / scaled_sum;
+            float clamped = clamp_size(size, it.min_main, it.max_main);
+            clamped = std::max(clamped, 0.f);
+            violation += clamped - size;
+            it.target = clamped;
+            it.cross = size; // remember the unclamped size for the freeze step
+        }
+        for (auto& it : items) {
+            if (it.frozen)
+                continue;
+            float unclamped = it.cross;
+            bool min_violation = it.target > unclamped;
+            bool max_violation = it.target < unclamped;
+            if (violation == 0 || (violation > 0 && min_violation) || (violation < 0 && max_violation))
+                it.frozen = true;
+        }
+    }
+
+    // Cross sizes.
+    for (auto& it : items) {
+        if (it.cross_spec) {
+            it.cross = *it.cross_spec;
+            continue;
+        }
+        if (it.align == Align::Stretch && inner_cross) {
+            it.cross = clamp_size(std::max(0.f, *inner_cross - it.margins_cross()), it.min_cross, it.max_cross);
+            continue;
+        }
+        Known known;
+        (row ? known.width : known.height) = it.target;
+        AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
+        AvailableSpace child_main = AvailableSpace::definite(it.target);
+        Size measured = compute_node(it.id, known, row ? child_main : child_cross, row ? child_cross : child_main,
+                                     child_containing, false);
+        it.cross = cross_of(measured, row);
+    }
+    float used_cross;
+    if (inner_cross) {
+        used_cross = *inner_cross;
+    } else {
+        used_cross = 0;
+        for (const auto& it : items)
+            used_cross = std::max(used_cross, it.cross + it.margins_cross());
+        auto minus = [](std::optional<float> v, float by) { return v ? std::optional(std::max(0.f, *v - by)) : v; };
+        float pb_cross = row ? box.pb_h() : box.pb_w();
+        used_cross = clamp_size(used_cross, minus(row ? box.min_h : box.min_w, pb_cross),
+                                minus(row ? box.max_h : box.max_w, pb_cross));
+        for (auto& it : items)
+            if (it.align == Align::Stretch && !it.cross_spec)
+                it.cross = clamp_size(std::max(0.f, used_cross - it.margins_cross()), it.min_cross, it.max_cross);
+    }
+
+    Size result{row ? used_main + box.pb_w() : used_cross + box.pb_w(),
+                row ? used_cross + box.pb_h() : used_main + box.pb_h()};
+    if (size.width)
+        result.width = *size.width;
+    if (size.height)
+        result.height = *size.height;
+    if (!perform)
+        return result;
+
+    // Place the items.
+    float occupied = gaps;
+    for (const auto& it : items)
+        occupied += it.target + it.margins_main();
+    float free = used_main - occupied;
+    float offset = 0, between = 0;
+    const std::size_t n = items.size();
+    switch (style.justify) {
+    case Justify::Start:
+        break;
+    case Justify::Center:
+        offset = free / 2;
+        break;
+    case Justify::End:
+        offset = free;
+        break;
+    case Justify::SpaceBetween:
+        if (free > 0 && n > 1)
+            between = free / float(n - 1);
+        break;
+    case Justify::SpaceAround:
+        if (free > 0 && n > 0) {
+            between = free / float(n);
+            offset = between / 2;
+        }
+        break;
+    case Justify::SpaceEvenly:
+        if (free > 0 && n > 0) {
+            between = free / float(n + 1);
+            offset = between;
+        }
+        break;
+    }
+    const float main_start = row ? box.padding.left + box.border.left : box.padding.top + box.border.top;
+    const float cross_start = row ? box.padding.top + box.border.top : box.padding.left + box.border.left;
+    float cursor = main_start + offset;
+    Size content{};
+    for (const auto& it : items) {
+        float main_pos = cursor + it.margin_main_start;
+        cursor = main_pos + it.target + it.margin_main_end + gap + between;
+        float cross_pos = cross_start;
+        switch (it.align) {
+        case Align::Start:
+        case Align::Stretch:
+            cross_pos += it.margin_cross_start;
+            break;
+        case Align::Center:
+            cross_pos += (used_cross - it.cross - it.margins_cross()) / 2 + it.margin_cross_start;
+            break;
+        case Align::End:
+            cross_pos += used_cross - it.cross - it.margin_cross_end;
+            break;
+        }
+        Size child_size = row ? Size{it.target, it.cross} : Size{it.cross, it.target};
+        compute_node(it.id, {child_size.width, child_size.height}, AvailableSpace::definite(child_size.width),
+                     AvailableSpace::definite(child_size.height), child_containing, true);
+        Node& child = nodes_[it.id];
+        child.location = row ? Point{main_pos, cross_pos} : Point{cross_pos, main_pos};
+        child.size = child_size;
+        float end_main = main_pos + it.target + it.margin_main_end;
+        float end_cross = cross_pos + it.cross + it.margin_cross_end;
+        content.width = std::max(content.width, row ? end_main : end_cross);
+        content.height = std::max(content.height, row ? end_cross : end_main);
+    }
+    content.width = std::max(result.width, content.width + box.padding.right + box.border.right);
+    content.height = std::max(result.height, content.height + box.padding.bottom + box.border.bottom);
+    nodes_[id].content = content;
+    return result;
+}
+
+void LayoutEngine::layout_absolute_children(LayoutId id, const Box& box, Size border_box)
+{
+    Size padding_box{border_box.width - box.border.left - box.border.right,
+                     border_box.height - box.border.top - box.border.bottom};
+    Known containing{padding_box.width, padding_box.height};
+    const std::vector<LayoutId> children = nodes_[id].children;
+    for (LayoutId child : children) {
+        const LayoutStyle cs = nodes_[child].style;
+        if (cs.position != Position::Absolute || cs.display == Display::None)
+            continue;
+        auto resolve_w = [&](Dimension d) { return d.resolve(padding_box.width); };
+        auto resolve_h = [&](Dimension d) { return d.resolve(padding_box.height); };
+        auto left = resolve_w(cs.inset.left), right = resolve_w(cs.inset.right);
+        auto top = resolve_h(cs.inset.top), bottom = resolve_h(cs.inset.bottom);
+        float ml = cs.margin.left.resolve(padding_box.width).value_or(0);
+        float mr = cs.margin.right.resolve(padding_box.width).value_or(0);
+        float mt = cs.margin.top.resolve(padding_box.width).value_or(0);
+        float mb = cs.margin.bottom.resolve(padding_box.width).value_or(0);
+        Box child_box(cs, containing);
+        std::optional<float> width = clamp_opt(resolve_w(cs.width), child_box.min_w, child_box.max_w);
+        std::optional<float> height = clamp_opt(resolve_h(cs.height), child_box.min_h, child_box.max_h);
+        if (!width && left && right)
+            width = clamp_size(std::max(0.f, padding_box.width - *left - *right - ml - mr), child_box.min_w, child_box.max_w);
+        if (!height && top && bottom)
+            height = clamp_size(std::max(0.f, padding_box.height - *top - *bottom - mt - mb), child_box.min_h, child_box.max_h);
+        if (!width || !height) {
+            float avail_w = padding_box.width - left.value_or(0) - right.value_or(0) - ml - mr;
+            Size measured = compute_node(child, {width, height}, AvailableSpace::definite(std::max(0.f, avail_w)),
+                                         AvailableSpace::definite(padding_box.height), containing, false);
+            if (!width)
+                width = measured.width;
+            if (!height)
+                height = measured.height;
+        }
+        float x = left ? box.border.left + *left + ml
+                  : right ? box.border.left + padding_box.width - *right - *width - mr
+                          : box.border.left + box.padding.left + ml;
+        float y = top ? box.border.top + *top + mt
+                  : bottom ? box.border.top + padding_box.height - *bottom - *height - mb
+                           : box.border.top + box.padding.top + mt;
+        compute_node(child, {width, height}, AvailableSpace::definite(*width), AvailableSpace::definite(*height),
+                     containing, true);
+        nodes_[child].location = {x, y};
+        nodes_[child].size = {*width, *height};
+        Size& content = nodes_[id].content;
+        content.width = std::max(content.width, x + *width + mr);
+        content.height = std::max(content.height, y + *height + mb);
+    }
+}
+
+} // namespace gui

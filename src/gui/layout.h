@@ -1,0 +1,136 @@
+#pragma once
+
+// Our flexbox: the subset the views use, with CSS semantics. Sizes are border-box
+// (padding and border inside the width). Row or column direction, gap, padding, margin,
+// border, px/%/auto sizes, min/max, grow/shrink/basis, align-items/self,
+// justify-content, absolute children inside their parent's padding box, and measured
+// leaves (text, images). The automatic minimum size of a flex item is its min-content
+// size unless it clips its overflow or sets a minimum itself (`min-width: 0`).
+//
+// Nodes are added bottom-up each frame; `compute` fixes their boxes. Positions are
+// relative to the root of the computation.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "gui/geometry.h"
+
+namespace gui {
+
+using LayoutId = std::uint32_t;
+
+// A length whose percentages are still unresolved.
+struct Dimension {
+    enum class Kind : std::uint8_t { Auto, Px, Percent };
+    Kind kind = Kind::Auto;
+    float value = 0; // px, or a fraction (0.5 = 50 %)
+
+    static Dimension automatic() { return {}; }
+    static Dimension pixels(float v) { return {Kind::Px, v}; }
+    static Dimension fraction(float f) { return {Kind::Percent, f}; }
+    bool is_auto() const { return kind == Kind::Auto; }
+    // Px as is, percent of `base` when known, otherwise nothing.
+    std::optional<float> resolve(std::optional<float> base) const;
+    bool operator==(const Dimension&) const = default;
+};
+
+enum class Display : std::uint8_t { Flex, None };
+enum class Position : std::uint8_t { Relative, Absolute };
+enum class FlexDirection : std::uint8_t { Row, Column };
+enum class Align : std::uint8_t { Start, Center, End, Stretch };
+enum class Justify : std::uint8_t { Start, Center, End, SpaceBetween, SpaceAround, SpaceEvenly };
+enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
+
+struct LayoutStyle {
+    Display display = Display::Flex;
+    Position position = Position::Relative;
+    FlexDirection direction = FlexDirection::Column;
+    Dimension width, height, min_width, min_height, max_width, max_height;
+    Edges<Dimension> padding, margin, inset;
+    Edges<float> border;
+    Dimension gap_x = Dimension::pixels(0), gap_y = Dimension::pixels(0);
+    float grow = 0, shrink = 1;
+    Dimension basis;
+    Align align_items = Align::Stretch;
+    std::optional<Align> align_self;
+    Justify justify = Justify::Start;
+    Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
+};
+
+// Space offered to a node: a definite size, or the min-content / max-content probes.
+struct AvailableSpace {
+    enum class Kind : std::uint8_t { Definite, MinContent, MaxContent };
+    Kind kind = Kind::MaxContent;
+    float value = 0;
+
+    static AvailableSpace definite(float v) { return {Kind::Definite, v}; }
+    static AvailableSpace min_content() { return {Kind::MinContent, 0}; }
+    static AvailableSpace max_content() { return {Kind::MaxContent, 0}; }
+    std::optional<float> as_definite() const { return kind == Kind::Definite ? std::optional(value) : std::nullopt; }
+    AvailableSpace minus(float v) const { return kind == Kind::Definite ? definite(std::max(0.f, value - v)) : *this; }
+    bool operator==(const AvailableSpace&) const = default;
+};
+
+// Content size of a measured leaf (without its padding and border). `known_*` are set
+// when the parent has fixed that side.
+using MeasureFn = std::function<Size(std::optional<float> known_width, std::optional<float> known_height,
+                                     AvailableSpace width, AvailableSpace height)>;
+
+class LayoutEngine {
+public:
+    void clear();
+    LayoutId add_node(const LayoutStyle& style, std::span<const LayoutId> children);
+    LayoutId add_measured(const LayoutStyle& style, MeasureFn measure);
+
+    // Lays out the tree under `root` in `available` space. The root takes its specified
+    // size, else the whole available size.
+    void compute(LayoutId root, Size available);
+
+    // Border box relative to the root of the last computation that included the node.
+    Bounds bounds(LayoutId id) const;
+    // Extent of the node's in-flow and absolute children plus its padding, from its
+    // border-box origin: what a scroll container scrolls over.
+    Size content_size(LayoutId id) const;
+    std::size_t node_count() const { return nodes_.size(); }
+
+private:
+    struct Known {
+        std::optional<float> width, height;
+        bool content_only = false; // measure the content, ignoring the node's own sizes
+        bool operator==(const Known&) const = default;
+    };
+    struct CacheEntry {
+        Known known;
+        AvailableSpace avail_w, avail_h;
+        Known containing;
+        Size size;
+    };
+    struct Node {
+        LayoutStyle style;
+        std::vector<LayoutId> children;
+        MeasureFn measure;
+        Point location; // relative to the parent's border box
+        Size size;
+        Size content;
+        std::vector<CacheEntry> cache;
+        std::optional<CacheEntry> laid_out;
+        Point absolute;
+    };
+    struct Box; // resolved padding, border, min and max of one computation
+
+    Size compute_node(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing,
+                      bool perform);
+    Size compute_uncached(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h,
+                          Known containing, bool perform);
+    Size flex_layout(LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h,
+                     bool perform);
+    void layout_absolute_children(LayoutId id, const Box& box, Size border_box);
+    void assign_absolute(LayoutId id, Point parent_origin);
+
+    std::vector<Node> nodes_;
+};
+
+} // namespace gui

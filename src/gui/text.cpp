@@ -1,0 +1,102 @@
+#include "gui/text.h"
+
+#include <algorithm>
+
+#include "gui/app.h"
+#include "gui/window.h"
+
+namespace gui {
+
+AnyElement::AnyElement(std::string s)
+    : AnyElement(Text(std::move(s)))
+{
+}
+
+AnyElement::AnyElement(const char* s)
+    : AnyElement(Text(s))
+{
+}
+
+TextRun run_for(const TextStyle& style, std::size_t len)
+{
+    TextRun run;
+    run.len = len;
+    run.font = {style.font_family, style.font_weight, style.italic};
+    run.color = style.color;
+    run.background = style.background;
+    run.underline = style.underline;
+    run.strikethrough = style.strikethrough;
+    return run;
+}
+
+std::vector<TextRun> Text::effective_runs() const
+{
+    if (!runs_.empty())
+        return runs_;
+    return {run_for(style_, text_.size())};
+}
+
+LayoutId Text::request_layout(Window& window, App& app)
+{
+    style_ = window.text_style();
+    line_height_ = style_.line_height_px(window.rem_size());
+    TextSystem* text_system = &app.text_system();
+    std::string text = text_;
+    std::vector<TextRun> runs = effective_runs();
+    TextStyle style = style_;
+    float line_height = line_height_;
+    Style layout_style;
+    return window.request_measured_layout(layout_style, [=](std::optional<float> known_width, std::optional<float>,
+                                                           AvailableSpace avail_width, AvailableSpace) -> Size {
+        if (style.white_space == WhiteSpace::NoWrap) {
+            float width = text_system->shape_line(text, style.font_size, runs).width();
+            if (style.overflow) {
+                // Truncated text gives way: it shrinks to whatever space it gets.
+                if (known_width)
+                    width = *known_width;
+                else if (avail_width.kind == AvailableSpace::Kind::MinContent)
+                    width = 0;
+                else if (avail_width.kind == AvailableSpace::Kind::Definite)
+                    width = std::min(width, avail_width.value);
+            }
+            return {width, line_height};
+        }
+        std::optional<float> wrap_width = known_width;
+        if (!wrap_width) {
+            if (avail_width.kind == AvailableSpace::Kind::Definite)
+                wrap_width = avail_width.value;
+            else if (avail_width.kind == AvailableSpace::Kind::MinContent)
+                wrap_width = 0.f;
+        }
+        WrappedText layout = text_system->layout_wrapped(text, style.font_size, runs, wrap_width, line_height);
+        Size size = layout.size();
+        if (known_width)
+            size.width = *known_width;
+        return size;
+    });
+}
+
+void Text::prepaint(Bounds bounds, Window&, App&) { bounds_ = bounds; }
+
+void Text::paint(Bounds bounds, Window& window, App& app)
+{
+    window.record_text(text_);
+    TextSystem& text_system = app.text_system();
+    auto runs = effective_runs();
+    if (style_.white_space == WhiteSpace::NoWrap) {
+        ShapedLine line = style_.overflow && !runs.empty()
+                              ? text_system.shape_truncated(text_, style_.font_size, runs.front(), bounds.size.width, *style_.overflow)
+                              : text_system.shape_line(text_, style_.font_size, runs);
+        float x = bounds.left();
+        if (style_.align == TextAlign::Center)
+            x += (bounds.size.width - line.width()) / 2;
+        else if (style_.align == TextAlign::Right)
+            x += bounds.size.width - line.width();
+        line.paint({x, bounds.top()}, line_height_, window);
+        return;
+    }
+    WrappedText layout = text_system.layout_wrapped(text_, style_.font_size, runs, bounds.size.width, line_height_, style_.align);
+    layout.paint(bounds.origin, window);
+}
+
+} // namespace gui

@@ -1,0 +1,509 @@
+#pragma once
+
+// A window: renders its root view into a fresh element tree every frame, lays it out,
+// prepaints (hitboxes), paints into a `Scene`, and dispatches input through the
+// hitboxes (mouse) and the focus path (keys, actions, text).
+//
+// A window re-renders when an entity it rendered (read or rendered as a view) notifies,
+// or when `refresh()` is called; requests are coalesced into one frame.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/focus.h"
+#include "gui/input_events.h"
+#include "gui/layout.h"
+#include "gui/scene.h"
+#include "gui/style.h"
+
+namespace gui {
+
+class Action;
+class InputHandler;
+class PlatformWindow;
+struct KeyContext;
+class ShapedLine;
+
+struct WindowOptions {
+    std::string title = "Norla";
+    Size size{1200, 800};
+    bool centered = true;
+    bool focus = true;
+    bool show = true;
+    bool resizable = true;
+    std::optional<Size> min_size;
+};
+
+enum class HitboxBehavior : std::uint8_t {
+    Normal,
+    // Hitboxes painted earlier (below) are not hovered where this one is.
+    BlockMouse,
+};
+
+// A region that takes part in hit testing this frame.
+struct Hitbox {
+    std::uint32_t id = 0;
+    Bounds bounds;
+    bool is_hovered(const Window& window) const;
+    // True when a scroll wheel event at the pointer is for this region.
+    bool should_handle_scroll(const Window& window) const { return is_hovered(window); }
+};
+
+// What tests can ask about an element that had an id in the last frame.
+struct ElementRecord {
+    std::string id;        // the element's own id
+    std::string global_id; // ids of its ancestors and itself, joined by "/"
+    Bounds bounds;
+    std::string text; // the texts painted inside it, joined by spaces
+    bool enabled = true;
+    bool selected = false;
+    bool visible = true;
+};
+
+// Contexts pushed by elements while painting one frame; pop order mirrors push order.
+class Window {
+public:
+    Window(App& app, WindowId id, const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    WindowId id() const { return id_; }
+    App& app() { return app_; }
+
+    // --- frame and state ---
+    void set_root(std::function<AnyElement(Window&, App&)> render_root, EntityId root_view);
+    EntityId root_view() const { return root_view_; }
+    void refresh();
+    bool is_dirty() const { return dirty_; }
+    // Runs a frame now if one is due; returns whether it drew.
+    bool draw_if_dirty();
+    void draw();
+    const Scene& scene() const { return scene_; }
+    // Calls `f` once after the next frame is drawn.
+    void on_next_frame(std::function<void(Window&, App&)> f);
+    // Asks for another frame after this one (animations).
+    void request_animation_frame();
+    bool animation_requested() const { return animation_requested_; }
+
+    // State kept under `key` for as long as a frame asks for it; created by
+    // `init(Context<T>&)` the first time.
+    template <typename T, typename F>
+    Entity<T> use_keyed_state(const std::string& key, F&& init);
+
+    Size viewport_size() const;
+    float scale_factor() const;
+    float rem_size() const { return rem_size_; }
+    void set_rem_size(float px) { rem_size_ = px; }
+    const TextStyle& text_style() const { return text_style_stack_.back(); }
+    // The base text style at the root of the tree (theme font, colour, size).
+    void set_base_text_style(TextStyle style) { base_text_style_ = std::move(style); }
+    float line_height() const { return text_style().line_height_px(rem_size_); }
+    Point mouse_position() const { return mouse_position_; }
+    Modifiers modifiers() const { return modifiers_; }
+    Appearance appearance() const;
+    void activate_window();
+    bool is_window_active() const;
+    void set_title(const std::string& title);
+    void show_character_palette() {}
+    PlatformWindow& platform_window() { return *platform_; }
+    void set_platform_window(std::unique_ptr<PlatformWindow> platform);
+
+    // --- focus ---
+    void focus(const FocusHandle& handle);
+    void blur();
+    std::optional<FocusId> focused() const { return focused_; }
+    // Handles on the focus path of the last frame, leaf first.
+    const std::vector<FocusId>& focus_path() const { return focus_path_; }
+    Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+    Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+    // The key contexts from the root to the focused element, as of the last frame.
+    std::vector<KeyContext> context_stack() const;
+
+    // --- input entry points (the platform and tests call these) ---
+    void dispatch_mouse_down(const MouseDownEvent& event);
+    void dispatch_mouse_up(const MouseUpEvent& event);
+    void dispatch_mouse_move(const MouseMoveEvent& event);
+    void dispatch_scroll_wheel(const ScrollWheelEvent& event);
+    void dispatch_modifiers_changed(const ModifiersChangedEvent& event);
+    // Runs the full key dispatch; returns whether anything handled the keystroke.
+    bool dispatch_keystroke(const Keystroke& keystroke);
+    // Dispatches `action` along the focus path, then to app listeners; returns whether a
+    // listener handled it.
+    bool dispatch_action(const Action& action);
+    // The input handler of the focused element (registered during the last paint).
+    InputHandler* input_handler() const { return input_handler_.get(); }
+
+    // --- inside listeners ---
+    void stop_propagation() { propagate_ = false; }
+    bool propagating() const { return propagate_; }
+    void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
+
+    // --- used by elements while building a frame ---
+    LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
+    LayoutId request_measured_layout(const Style& style, MeasureFn measure);
+    // Bounds in window coordinates, including the current element offset.
+    Bounds layout_bounds(LayoutId id) const;
+    Size layout_content_size(LayoutId id) const;
+    // Lays out a separate tree (list rows, overlays) in `available` space.
+    void compute_layout(LayoutId root, Size available);
+    LayoutEngine& layout_engine() { return layout_; }
+
+    // Text style, element id, clip, offset and opacity scopes.
+    template <typename F>
+    decltype(auto) with_text_style(const TextStyleRefinement& refinement, F&& f);
+    template <typename F>
+    decltype(auto) with_element_id(const ElementId* id, F&& f);
+    template <typename F>
+    decltype(auto) with_content_mask(std::optional<Bounds> mask, F&& f);
+    template <typename F>
+    decltype(auto) with_element_offset(Point offset, F&& f);
+    template <typename F>
+    decltype(auto) with_opacity(float opacity, F&& f);
+    std::optional<Bounds> content_mask() const { return masks_.empty() ? std::nullopt : std::optional(masks_.back()); }
+    Point element_offset() const { return offsets_.empty() ? Point{} : offsets_.back(); }
+    float current_opacity() const { return opacities_.empty() ? 1.f : opacities_.back(); }
+    // The ids of the enclosing elements joined by "/", with `own` appended when given.
+    std::string global_id(const ElementId* own = nullptr) const;
+
+    // State of type S kept under the current element's global id while frames use it.
+    template <typename S>
+    S& element_state(const ElementId& id)
+    {
+        return state_by_key<S>(global_id(&id));
+    }
+    // The same store under a full key (for listeners, which run outside the tree).
+    template <typename S>
+    S& state_by_key(const std::string& key);
+
+    Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
+    bool is_hitbox_hovered(std::uint32_t id) const { return hovered_hitboxes_.contains(id); }
+    // Named hover groups: a child styles itself by whether the group's hitbox is hovered.
+    void push_group(const std::string& name, const Hitbox& hitbox);
+    void pop_group(const std::string& name);
+    std::optional<Hitbox> group_hitbox(const std::string& name) const;
+    // Where the left button went down and has not come up yet.
+    bool is_pressed(std::uint32_t hitbox_id) const;
+
+    void paint_quad(const QuadPrimitive& quad);
+    void paint_shadows(Bounds bounds, Corners<float> radii, const std::vector<BoxShadow>& shadows);
+    void paint_path(std::vector<Point> points, Hsla color, float width = 1);
+    void paint_text(const TextPrimitive& text);
+    void paint_image(Bounds bounds, const Image& image, Corners<float> radii = {}, bool grayscale = false);
+    void paint_monochrome(Bounds bounds, const Image& mask, Hsla color);
+
+    // Mouse listeners see every event of their type; they check their hitbox.
+    template <typename E>
+    void on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f);
+
+    // The dispatch tree (keys, actions, focus) follows elements that join it.
+    void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus);
+    void end_dispatch_node();
+    void on_key_down(std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)> f);
+    void on_key_up(std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)> f);
+    // Action listeners handle the action unless they call `app.propagate()`.
+    void on_action(std::type_index type, std::function<void(const Action&, Window&, App&)> f);
+    void capture_action(std::type_index type, std::function<void(const Action&, Window&, App&)> f);
+    // Registers the text-input handler of `focus`, used while it is focused.
+    void handle_input(const FocusHandle& focus, std::shared_ptr<InputHandler> handler);
+
+    // Paints `element` after the whole tree (on top), at `origin`; higher priority on top.
+    void defer_draw(AnyElement element, Point origin, int priority);
+
+    // Element records for tests.
+    void begin_record(const ElementId& id, Bounds bounds);
+    void record_state(bool enabled, bool selected);
+    void record_text(const std::string& text);
+    void end_record();
+    const std::vector<ElementRecord>& records() const { return records_; }
+    const ElementRecord* find_record(const std::string& id) const;
+
+    // Framework bookkeeping.
+    void entity_notified(EntityId id);
+    void note_rendered(EntityId id) { rendered_.insert(id); }
+
+private:
+    struct MouseListener {
+        std::type_index type;
+        std::function<void(const void*, DispatchPhase, Window&, App&)> f;
+    };
+    struct DispatchNode {
+        int parent = -1;
+        std::vector<KeyContext> context; // zero or one
+        FocusId focus = 0;
+        std::vector<std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>> key_down;
+        std::vector<std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)>> key_up;
+        struct ActionListener {
+            std::type_index type;
+            DispatchPhase phase;
+            std::function<void(const Action&, Window&, App&)> f;
+        };
+        std::vector<ActionListener> actions;
+    };
+    struct Deferred {
+        AnyElement element;
+        Point origin;
+        int priority;
+        TextStyle text_style;
+        std::vector<const ElementId*> ids;
+    };
+    struct StateSlot {
+        std::shared_ptr<void> value;
+        std::type_index type;
+        bool used = true;
+    };
+    struct KeyedSlot {
+        std::shared_ptr<void> entity; // Entity<T>
+        std::type_index type;
+        bool used = true;
+    };
+
+    void begin_frame();
+    void end_frame();
+    void update_hovered();
+    void dispatch_mouse(std::type_index type, const void* event);
+    std::vector<int> dispatch_path() const; // leaf to root
+    bool dispatch_action_on_path(const Action& action, const std::vector<int>& path);
+    void handle_focus_changes();
+    void push_text_style(const TextStyleRefinement& refinement);
+
+    App& app_;
+    WindowId id_;
+    std::unique_ptr<PlatformWindow> platform_;
+    std::function<AnyElement(Window&, App&)> render_root_;
+    EntityId root_view_ = 0;
+    bool dirty_ = true;
+    bool drawing_ = false;
+    bool animation_requested_ = false;
+    float rem_size_ = 16;
+    TextStyle base_text_style_;
+
+    LayoutEngine layout_;
+    Scene scene_;
+    std::unordered_set<EntityId> rendered_;
+    std::vector<std::function<void(Window&, App&)>> next_frame_;
+
+    std::vector<TextStyle> text_style_stack_;
+    std::vector<const ElementId*> id_stack_;
+    std::vector<Bounds> masks_;
+    std::vector<Point> offsets_;
+    std::vector<float> opacities_;
+
+    std::unordered_map<std::string, StateSlot> element_states_;
+    std::unordered_map<std::string, KeyedSlot> keyed_states_;
+
+    std::vector<Hitbox> hitboxes_;
+    std::vector<HitboxBehavior> hitbox_behaviors_;
+    std::set<std::uint32_t> hovered_hitboxes_;
+    std::optional<std::uint32_t> pressed_hitbox_;
+    std::map<std::string, std::vector<Hitbox>> groups_;
+    std::vector<MouseListener> mouse_listeners_;
+    Point mouse_position_;
+    Modifiers modifiers_;
+    std::optional<MouseButton> pressed_button_;
+    bool propagate_ = true;
+    std::optional<CursorStyle> frame_cursor_;
+
+    std::vector<DispatchNode> dispatch_nodes_;
+    std::vector<int> dispatch_stack_;
+    std::optional<FocusId> focused_;
+    std::vector<FocusId> focus_path_;
+    std::vector<FocusId> previous_focus_path_;
+    detail::SubscriberSet<FocusId, std::function<void(Window&, App&)>> focus_in_listeners_;
+    detail::SubscriberSet<FocusId, std::function<void(Window&, App&)>> focus_out_listeners_;
+    std::shared_ptr<InputHandler> input_handler_;
+    std::shared_ptr<InputHandler> previous_input_handler_;
+
+    std::vector<Deferred> deferred_;
+    std::vector<ElementRecord> records_;
+    std::vector<std::size_t> open_records_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // lets queued callbacks see the window is gone
+};
+
+// A handle to a window whose root view is a `V`. `update` fails with "window not found"
+// once the window is closed.
+template <typename V>
+class WindowHandle {
+public:
+    WindowHandle() = default;
+    WindowHandle(WindowId id, WeakEntity<V> root)
+        : id_(id)
+        , root_(std::move(root))
+    {
+    }
+    WindowId id() const { return id_; }
+
+    // Calls `f(V&, Window&, Context<V>&)`.
+    template <typename F>
+    auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, V&, Window&, Context<V>&>>
+    {
+        Window* window = app.window(id_);
+        if (!window)
+            return platform::fail("window not found");
+        auto result = root_.update(app, [&](V& view, Context<V>& cx) { return f(view, *window, cx); });
+        if (!result)
+            return platform::fail("window not found");
+        return result;
+    }
+
+private:
+    WindowId id_ = 0;
+    WeakEntity<V> root_;
+};
+
+// Renders the view `entity` (an entity with `AnyElement render(Window&, Context<V>&)`).
+template <typename V>
+AnyElement view(const Entity<V>& entity);
+
+// Opens a window whose root view is built by `build(Window&, App&) -> Entity<V>`.
+template <typename V, typename F>
+Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build);
+
+// ---- implementation ----
+
+template <typename T, typename F>
+Entity<T> Window::use_keyed_state(const std::string& key, F&& init)
+{
+    auto found = keyed_states_.find(key);
+    if (found != keyed_states_.end() && found->second.type == std::type_index(typeid(T))) {
+        found->second.used = true;
+        return *static_cast<Entity<T>*>(found->second.entity.get());
+    }
+    auto entity = std::make_shared<Entity<T>>(app_.new_entity<T>(std::forward<F>(init)));
+    Entity<T> result = *entity;
+    keyed_states_.insert_or_assign(key, KeyedSlot{std::move(entity), typeid(T), true});
+    return result;
+}
+
+template <typename F>
+decltype(auto) Window::with_text_style(const TextStyleRefinement& refinement, F&& f)
+{
+    if (refinement.empty())
+        return f();
+    push_text_style(refinement);
+    struct Pop {
+        std::vector<TextStyle>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{text_style_stack_};
+    return f();
+}
+
+template <typename F>
+decltype(auto) Window::with_element_id(const ElementId* id, F&& f)
+{
+    if (!id)
+        return f();
+    id_stack_.push_back(id);
+    struct Pop {
+        std::vector<const ElementId*>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{id_stack_};
+    return f();
+}
+
+template <typename F>
+decltype(auto) Window::with_content_mask(std::optional<Bounds> mask, F&& f)
+{
+    if (!mask)
+        return f();
+    Bounds clipped = masks_.empty() ? *mask : masks_.back().intersect(*mask);
+    masks_.push_back(clipped);
+    struct Pop {
+        std::vector<Bounds>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{masks_};
+    return f();
+}
+
+template <typename F>
+decltype(auto) Window::with_element_offset(Point offset, F&& f)
+{
+    offsets_.push_back(element_offset() + offset);
+    struct Pop {
+        std::vector<Point>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{offsets_};
+    return f();
+}
+
+template <typename F>
+decltype(auto) Window::with_opacity(float opacity, F&& f)
+{
+    if (opacity >= 1)
+        return f();
+    opacities_.push_back(current_opacity() * opacity);
+    struct Pop {
+        std::vector<float>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{opacities_};
+    return f();
+}
+
+template <typename S>
+S& Window::state_by_key(const std::string& key)
+{
+    auto found = element_states_.find(key);
+    if (found == element_states_.end() || found->second.type != std::type_index(typeid(S)))
+        found = element_states_.insert_or_assign(key, StateSlot{std::make_shared<S>(), typeid(S), true}).first;
+    found->second.used = true;
+    return *static_cast<S*>(found->second.value.get());
+}
+
+template <typename E>
+void Window::on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f)
+{
+    mouse_listeners_.push_back({typeid(E), [f = std::move(f)](const void* event, DispatchPhase phase, Window& window, App& app) {
+                                    f(*static_cast<const E*>(event), phase, window, app);
+                                }});
+}
+
+namespace detail {
+template <typename V>
+class ViewElement final : public Element {
+public:
+    explicit ViewElement(Entity<V> entity)
+        : entity_(std::move(entity))
+    {
+    }
+    LayoutId request_layout(Window& window, App& app) override
+    {
+        window.note_rendered(entity_.entity_id());
+        child_ = entity_.update(app, [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
+        return child_.request_layout(window, app);
+    }
+    void prepaint(Bounds, Window& window, App& app) override { child_.prepaint(window, app); }
+    void paint(Bounds, Window& window, App& app) override { child_.paint(window, app); }
+
+private:
+    Entity<V> entity_;
+    AnyElement child_;
+};
+} // namespace detail
+
+template <typename V>
+AnyElement view(const Entity<V>& entity)
+{
+    return detail::ViewElement<V>(entity);
+}
+
+template <typename V, typename F>
+Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build)
+{
+    auto window = std::make_shared<Window>(app, app.next_id(), options);
+    Entity<V> root = build(*window, app);
+    window->set_root([root](Window&, App&) { return view(root); }, root.entity_id());
+    WindowId id = app.add_window(window);
+    return WindowHandle<V>(id, root.downgrade());
+}
+
+} // namespace gui
