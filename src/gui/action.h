@@ -38,6 +38,8 @@ public:
 template <typename A>
 class ActionBase : public Action {
 public:
+    // Lets data actions default their `operator==` (the base holds nothing to compare).
+    bool operator==(const ActionBase&) const { return true; }
     std::string_view name() const override { return A::kName; }
     std::unique_ptr<Action> clone() const override { return std::make_unique<A>(static_cast<const A&>(*this)); }
     bool equals(const Action& other) const override

@@ -97,6 +97,18 @@ void LayoutEngine::compute(LayoutId root, Size available)
     assign_absolute(root, {});
 }
 
+Size LayoutEngine::measure(LayoutId root, std::optional<float> width, std::optional<float> height)
+{
+    assert(root < nodes_.size());
+    Known known{width, height};
+    auto avail = [](std::optional<float> v) { return v ? AvailableSpace::definite(*v) : AvailableSpace::max_content(); };
+    Size size = compute_node(root, known, avail(width), avail(height), known, true);
+    nodes_[root].size = size;
+    nodes_[root].location = {};
+    assign_absolute(root, {});
+    return size;
+}
+
 void LayoutEngine::assign_absolute(LayoutId id, Point parent_origin)
 {
     Node& node = nodes_[id];

@@ -89,6 +89,10 @@ public:
     // size, else the whole available size.
     void compute(LayoutId root, Size available);
 
+    // Lays out the tree under `root` with the given sides fixed (others from content);
+    // positions below it become relative to it. Returns its size.
+    Size measure(LayoutId root, std::optional<float> width, std::optional<float> height);
+
     // Border box relative to the root of the last computation that included the node.
     Bounds bounds(LayoutId id) const;
     // Extent of the node's in-flow and absolute children plus its padding, from its
