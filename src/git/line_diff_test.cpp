@@ -232,6 +232,44 @@ TEST(LineDiff, FrequentLinesAmidUnmatchedOnesDoNotSplitAChange)
     EXPECT_EQ(ours.size(), 1u);
 }
 
+TEST(LineDiff, CostlyRegionsOfFrequentLinesAgreeWithTheGitProgram)
+{
+    // Thousands of lines from a handful of values, edited heavily: the classic diff runs
+    // into its cost limits and must cut where the git program cuts.
+    git_test::isolate_git_environment();
+    git_test::TempDir dir;
+    for (unsigned seed : { 11u, 12u, 13u }) {
+        std::mt19937 rng(seed);
+        std::string a, b;
+        for (int i = 0; i < 3000; ++i) {
+            a += fmt::format("x{}\n", rng() % 5);
+            b += fmt::format("x{}\n", rng() % 5);
+        }
+        auto ours = git::diff::diff_lines(git::diff::split_lines_borrowed(a), git::diff::split_lines_borrowed(b));
+        EXPECT_EQ(ours, git_program_changes(dir, a, b)) << "seed " << seed;
+    }
+    // Long equal runs between rewritten blocks: the shortcuts taken on long snakes.
+    for (unsigned seed : { 21u, 22u, 23u }) {
+        std::mt19937 rng(seed);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 3000; ++i)
+            lines.push_back(fmt::format("x{}\n", rng() % 5));
+        std::vector<std::string> changed = lines;
+        for (int block = 0; block < 80; ++block) {
+            size_t at = rng() % (changed.size() - 20);
+            for (size_t i = at; i < at + 12; ++i)
+                changed[i] = fmt::format("x{}\n", rng() % 5);
+        }
+        std::string a, b;
+        for (const auto& line : lines)
+            a += line;
+        for (const auto& line : changed)
+            b += line;
+        auto ours = git::diff::diff_lines(git::diff::split_lines_borrowed(a), git::diff::split_lines_borrowed(b));
+        EXPECT_EQ(ours, git_program_changes(dir, a, b)) << "seed " << seed;
+    }
+}
+
 TEST(LineDiff, SlidesBlankLineGroupsToTheNaturalPlace)
 {
     // Adding a function after another: the blank line that separates them belongs
