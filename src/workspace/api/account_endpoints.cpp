@@ -7,7 +7,10 @@ namespace workspace::api {
 using detail::Method;
 using detail::StatusMapping;
 
-std::string ApiClient::sign_in_with_github() const { return url_for("/auth/desktop/start"); }
+std::string ApiClient::sign_in_with_github() const
+{
+    return url_for("/auth/desktop/start");
+}
 
 ApiResult<std::string> ApiClient::exchange_code_for_token(std::string_view code) const
 {

@@ -25,11 +25,16 @@ TEST(AccountRecords, UserReadsItsSevenKeysAndTheRoleForms)
     EXPECT_EQ(admin->role, UserRole::Admin);
 
     expect_read_cases<User>({
-        { "optional keys null", replaced(replaced(user, R"("githubLogin": "mira-dev")", R"("githubLogin": null)"), R"("image": "https://avatars.example.com/u/1000002",)", ""), "" },
+        { "optional keys null",
+            replaced(replaced(user, R"("githubLogin": "mira-dev")", R"("githubLogin": null)"),
+                R"("image": "https://avatars.example.com/u/1000002",)", ""),
+            "" },
         { "extra object key", replaced(user, R"("role": "user")", R"("role": "user", "org": {"id": 1})"), "" },
         { "emailVerified missing", replaced(user, R"("emailVerified": true,)", ""), R"(missing key "emailVerified")" },
-        { "emailVerified as text", replaced(user, R"("emailVerified": true)", R"("emailVerified": "true")"), "emailVerified" },
-        { "role capitalised", replaced(user, R"("role": "user")", R"("role": "Admin")"), R"(expected one of "user", "admin")" },
+        { "emailVerified as text", replaced(user, R"("emailVerified": true)", R"("emailVerified": "true")"),
+            "emailVerified" },
+        { "role capitalised", replaced(user, R"("role": "user")", R"("role": "Admin")"),
+            R"(expected one of "user", "admin")" },
         { "role unknown", replaced(user, R"("role": "user")", R"("role": "owner")"), "unknown value \"owner\"" },
         { "role empty", replaced(user, R"("role": "user")", R"("role": "")"), "unknown value \"\"" },
         { "role object with a value", replaced(user, R"("role": "user")", R"("role": {"admin": true})"), "role" },
@@ -39,7 +44,8 @@ TEST(AccountRecords, UserReadsItsSevenKeysAndTheRoleForms)
 
 TEST(AccountRecords, TokenExchangeAndUpdateCheck)
 {
-    EXPECT_EQ(platform::json::read<ExchangeCodeResponse>(examples::kExchange).value().token, "nrl_test_4f2c9a7e51d84b0b9c3e");
+    EXPECT_EQ(
+        platform::json::read<ExchangeCodeResponse>(examples::kExchange).value().token, "nrl_test_4f2c9a7e51d84b0b9c3e");
     expect_read_cases<ExchangeCodeResponse>({
         { "token null", R"({"token": null})", "token" },
         { "token number", R"({"token": 7})", "token" },
@@ -58,10 +64,14 @@ TEST(AccountRecords, TokenExchangeAndUpdateCheck)
     expect_read_cases<DesktopUpdateCheckResponse>({
         { "artifact missing", replaced(check, artifact, R"("x": 1)"), "" },
         { "artifact null", replaced(check, artifact, R"("artifact": null)"), "" },
-        { "releaseNotesUrl missing", replaced(check, R"("releaseNotesUrl": "https://norla.example.com/releases/0.3.0",)", ""), R"(missing key "releaseNotesUrl")" },
+        { "releaseNotesUrl missing",
+            replaced(check, R"("releaseNotesUrl": "https://norla.example.com/releases/0.3.0",)", ""),
+            R"(missing key "releaseNotesUrl")" },
         { "negative size", replaced(check, R"("size": 48213504)", R"("size": -1)"), "size" },
         { "fractional size", replaced(check, R"("size": 48213504)", R"("size": 1.5)"), "size" },
-        { "artifact without sha256", replaced(check, R"("sha256": "1CAC450783D99F202700A4331AB61518ECCA33D6C3898C64301697CA4737797A",)", ""), R"(missing key "sha256")" },
+        { "artifact without sha256",
+            replaced(check, R"("sha256": "1CAC450783D99F202700A4331AB61518ECCA33D6C3898C64301697CA4737797A",)", ""),
+            R"(missing key "sha256")" },
     });
 }
 

@@ -16,7 +16,10 @@ bool is_unreserved(unsigned char c)
         || c == '_' || c == '~';
 }
 
-bool only_dots(std::string_view text) { return !text.empty() && text.find_first_not_of('.') == std::string_view::npos; }
+bool only_dots(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of('.') == std::string_view::npos;
+}
 
 void append_encoded(std::string& out, unsigned char c)
 {
@@ -63,8 +66,8 @@ std::string encode_path_keeping_slashes(std::string_view value)
 
 Result<void> check_repository_name(std::string_view what, std::string_view name)
 {
-    bool valid = !name.empty() && name != "." && name != ".."
-        && std::all_of(name.begin(), name.end(), is_name_character);
+    bool valid
+        = !name.empty() && name != "." && name != ".." && std::all_of(name.begin(), name.end(), is_name_character);
     if (!valid) {
         platform::json::Writer quoted;
         quoted.string(name);
@@ -119,8 +122,8 @@ ApiResult<void> map_status(const platform::http::Response& response, StatusMappi
 {
     if (response.is_success())
         return {};
-    bool unauthorized = response.status == 401
-        && (mapping == StatusMapping::Plain || mapping == StatusMapping::ApiErrors);
+    bool unauthorized
+        = response.status == 401 && (mapping == StatusMapping::Plain || mapping == StatusMapping::ApiErrors);
     if (unauthorized)
         return platform::fail("unauthorized");
     if (mapping == StatusMapping::ApiErrors || mapping == StatusMapping::ApiErrorsWithout401)

@@ -126,12 +126,13 @@ public:
         std::string_view repo, std::uint64_t number, GithubPullRequestMergeMethod method,
         std::string_view expected_head_sha, std::optional<std::string_view> commit_title,
         std::optional<std::string_view> commit_message) const;
-    ApiResult<void> update_pull_request_branch(std::string_view owner, std::string_view repo, std::uint64_t number) const;
+    ApiResult<void> update_pull_request_branch(
+        std::string_view owner, std::string_view repo, std::uint64_t number) const;
     // `pull_request_id` is the details' `node_id`.
-    ApiResult<void> convert_pull_request_to_draft(std::string_view owner, std::string_view repo, std::uint64_t number,
-        std::string_view pull_request_id) const;
-    ApiResult<void> mark_pull_request_ready_for_review(std::string_view owner, std::string_view repo,
-        std::uint64_t number, std::string_view pull_request_id) const;
+    ApiResult<void> convert_pull_request_to_draft(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view pull_request_id) const;
+    ApiResult<void> mark_pull_request_ready_for_review(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view pull_request_id) const;
     // One label or login per call.
     ApiResult<void> add_pull_request_label(
         std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view label) const;

@@ -16,9 +16,9 @@
 namespace workspace::api {
 namespace {
 
-using ::testing::HasSubstr;
 using test_support::CannedResponse;
 using test_support::FakeHttpServer;
+using ::testing::HasSubstr;
 
 class ApiClientCore : public ::testing::Test {
 protected:
@@ -131,7 +131,8 @@ TEST_F(ApiClientCore, FailureStatusesBecomeTheMappingsErrors)
         { "api error html body", ApiErrors, 422, "<html>no</html>", "unexpected status: 422 Unprocessable Entity",
             ApiError { 422, "unexpected status: 422 Unprocessable Entity" } },
         { "api error repeated key", ApiErrors, 500, R"({"error": "a", "error": "b"})",
-            "unexpected status: 500 Internal Server Error", ApiError { 500, "unexpected status: 500 Internal Server Error" } },
+            "unexpected status: 500 Internal Server Error",
+            ApiError { 500, "unexpected status: 500 Internal Server Error" } },
         { "api error number", ApiErrors, 403, R"({"error": 3})", "unexpected status: 403 Forbidden",
             ApiError { 403, "unexpected status: 403 Forbidden" } },
         { "api error without 401", ApiErrorsWithout401, 401, refusal, " Head branch was modified. ",

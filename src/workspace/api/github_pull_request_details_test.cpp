@@ -42,23 +42,42 @@ TEST(GithubPullRequestDetailsRecord, FollowsTheReadingRules)
                          R"("head_repository": null)"),
                 R"("body": "Caps)", R"("body": null, "x": "Caps)"),
             "" },
-        { "empty author", replaced(kDetails, R"("author": {"login": "mira-dev", "avatar_url": "https://avatars.example.com/u/1000002", "is_bot": false})", R"("author": {})"), "" },
-        { "unknown nested key skipped", replaced(kDetails, R"("draft": false,)", R"("draft": false, "extra": {"a": [1, {"b": null}]},)"), "" },
+        { "empty author",
+            replaced(kDetails,
+                R"("author": {"login": "mira-dev", "avatar_url": "https://avatars.example.com/u/1000002", "is_bot": false})",
+                R"("author": {})"),
+            "" },
+        { "unknown nested key skipped",
+            replaced(kDetails, R"("draft": false,)", R"("draft": false, "extra": {"a": [1, {"b": null}]},)"), "" },
         { "largest u64", replaced(kDetails, R"("comments": 2)", R"("comments": 18446744073709551615)"), "" },
         { "trailing white space", kDetails + " \n\t", "" },
-        { "labels missing", replaced(kDetails, R"("labels": [{"name": "enhancement", "color": "a2eeef"}, {"name": "network", "color": "0e8a16"}],)", ""), R"(missing key "labels")" },
-        { "assignees null", replaced(kDetails, R"("requested_reviewers": [{"login": "tess-w"}])", R"("requested_reviewers": null)"), "requested_reviewers" },
-        { "repeated key with equal value", replaced(kDetails, R"("draft": false,)", R"("draft": false, "title": "Add retry budget to HTTP fetcher",)"), R"(duplicate key "title")" },
-        { "state in capitals", replaced(kDetails, R"("state": "open")", R"("state": "Open")"), R"(expected one of "open", "closed")" },
+        { "labels missing",
+            replaced(kDetails,
+                R"("labels": [{"name": "enhancement", "color": "a2eeef"}, {"name": "network", "color": "0e8a16"}],)",
+                ""),
+            R"(missing key "labels")" },
+        { "assignees null",
+            replaced(kDetails, R"("requested_reviewers": [{"login": "tess-w"}])", R"("requested_reviewers": null)"),
+            "requested_reviewers" },
+        { "repeated key with equal value",
+            replaced(kDetails, R"("draft": false,)", R"("draft": false, "title": "Add retry budget to HTTP fetcher",)"),
+            R"(duplicate key "title")" },
+        { "state in capitals", replaced(kDetails, R"("state": "open")", R"("state": "Open")"),
+            R"(expected one of "open", "closed")" },
         { "negative count", replaced(kDetails, R"("comments": 2)", R"("comments": -1)"), "comments" },
         { "fractional count", replaced(kDetails, R"("comments": 2)", R"("comments": 2.0)"), "comments" },
         { "count past u64", replaced(kDetails, R"("comments": 2)", R"("comments": 18446744073709551616)"), "comments" },
-        { "null author", replaced(kDetails, R"("author": {"login": "mira-dev", "avatar_url": "https://avatars.example.com/u/1000002", "is_bot": false})", R"("author": null)"), "author" },
+        { "null author",
+            replaced(kDetails,
+                R"("author": {"login": "mira-dev", "avatar_url": "https://avatars.example.com/u/1000002", "is_bot": false})",
+                R"("author": null)"),
+            "author" },
         { "null envelope member", R"({"pullRequest": null})", "struct GithubPullRequestDetails" },
         { "empty envelope", "{}", R"(missing key "pullRequest")" },
         { "wrong type", R"({"pullRequest": "42"})", "struct GithubPullRequestDetails" },
         { "second value", kDetails + " {}", "trailing characters" },
-        { "array form too short", R"({"pullRequest": ["PR_1", 1]})", "struct GithubPullRequestDetails with 26 elements" },
+        { "array form too short", R"({"pullRequest": ["PR_1", 1]})",
+            "struct GithubPullRequestDetails with 26 elements" },
     });
 }
 
@@ -79,9 +98,12 @@ TEST(GithubPullRequestEnvelopes, DescriptionUpdateAndBranchLookup)
     const std::string update(examples::kDescriptionUpdate);
     expect_read_cases<GithubPullRequestDescriptionUpdateResponse>({
         { "example", update, "" },
-        { "body null", replaced(update, R"("body": "Caps retries with a shared token bucket.\n\nRefs #17.")", R"("body": null)"), "" },
+        { "body null",
+            replaced(update, R"("body": "Caps retries with a shared token bucket.\n\nRefs #17.")", R"("body": null)"),
+            "" },
         { "number missing", replaced(update, R"("number": 42,)", ""), R"(missing key "number")" },
-        { "updated_at missing", replaced(update, R"(, "updated_at": "2025-03-05T17:00:00Z")", ""), R"(missing key "updated_at")" },
+        { "updated_at missing", replaced(update, R"(, "updated_at": "2025-03-05T17:00:00Z")", ""),
+            R"(missing key "updated_at")" },
         { "envelope null", R"({"pullRequest": null})", "struct GithubPullRequestDescriptionUpdate" },
     });
 
@@ -90,12 +112,19 @@ TEST(GithubPullRequestEnvelopes, DescriptionUpdateAndBranchLookup)
     ASSERT_TRUE(found.has_value()) << found.error().to_string();
     EXPECT_EQ(found->pull_request->number, 42u);
     EXPECT_EQ(platform::json::read<GithubPullRequestResponse>("{}").value().pull_request, std::nullopt);
-    EXPECT_EQ(platform::json::read<GithubPullRequestResponse>(R"({"pullRequest": null})").value().pull_request, std::nullopt);
+    EXPECT_EQ(
+        platform::json::read<GithubPullRequestResponse>(R"({"pullRequest": null})").value().pull_request, std::nullopt);
     expect_read_cases<GithubPullRequestResponse>({
-        { "list defaults", replaced(replaced(replaced(branch, R"("created_at": "2025-03-03T09:15:00Z",)", ""), R"("comments_count": 2,)", ""), R"("author": {"login": "mira-dev", "is_bot": false},)", ""), "" },
+        { "list defaults",
+            replaced(replaced(replaced(branch, R"("created_at": "2025-03-03T09:15:00Z",)", ""),
+                         R"("comments_count": 2,)", ""),
+                R"("author": {"login": "mira-dev", "is_bot": false},)", ""),
+            "" },
         { "merged state", replaced(branch, R"("state": "open")", R"("state": "merged")"), "unknown value \"merged\"" },
-        { "null defaulted field", replaced(branch, R"("comments_count": 2)", R"("comments_count": null)"), "comments_count" },
-        { "item without updated_at", replaced(branch, R"("updated_at": "2025-03-05T16:40:12Z",)", ""), R"(missing key "updated_at")" },
+        { "null defaulted field", replaced(branch, R"("comments_count": 2)", R"("comments_count": null)"),
+            "comments_count" },
+        { "item without updated_at", replaced(branch, R"("updated_at": "2025-03-05T16:40:12Z",)", ""),
+            R"(missing key "updated_at")" },
     });
 }
 

@@ -38,13 +38,17 @@ TEST(GithubPullRequestFilesRecords, ReadCommitsWithOptionalAccounts)
     ASSERT_EQ(read->commits.size(), 2u);
     EXPECT_FALSE(read->commits[0].committer.has_value());
     EXPECT_EQ(read->commits[1],
-        (GithubPullRequestCommit { "1a954628a960aaef81d7b2d4521929579f3541e6", "Use retry budget in fetcher", {}, {}, {},
-            GithubPullRequestCommitUser { "mira-dev", {} }, GithubPullRequestCommitUser { "mira-dev", {} } }));
+        (GithubPullRequestCommit { "1a954628a960aaef81d7b2d4521929579f3541e6", "Use retry budget in fetcher", {}, {},
+            {}, GithubPullRequestCommitUser { "mira-dev", {} }, GithubPullRequestCommitUser { "mira-dev", {} } }));
 
     expect_read_cases<GithubPullRequestCommitsResponse>({
-        { "commit without message", replaced(commits, R"("message": "Use retry budget in fetcher",)", ""), R"(missing key "message")" },
-        { "author without login", replaced(commits, R"("author": {"login": "mira-dev"})", R"("author": {"avatar_url": "a"})"), R"(missing key "login")" },
-        { "author wrong type", replaced(commits, R"("author": {"login": "mira-dev"})", R"("author": "mira-dev")"), "struct GithubPullRequestCommitUser" },
+        { "commit without message", replaced(commits, R"("message": "Use retry budget in fetcher",)", ""),
+            R"(missing key "message")" },
+        { "author without login",
+            replaced(commits, R"("author": {"login": "mira-dev"})", R"("author": {"avatar_url": "a"})"),
+            R"(missing key "login")" },
+        { "author wrong type", replaced(commits, R"("author": {"login": "mira-dev"})", R"("author": "mira-dev")"),
+            "struct GithubPullRequestCommitUser" },
     });
 }
 

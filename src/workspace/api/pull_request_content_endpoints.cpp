@@ -63,7 +63,8 @@ ApiResult<GithubPullRequestReview> ApiClient::submit_pull_request_review(std::st
 ApiResult<std::vector<GithubPullRequestReviewComment>> ApiClient::fetch_pull_request_review_comments(
     std::string_view owner, std::string_view repo, std::uint64_t number) const
 {
-    return TRY((fetch<GithubPullRequestCommentsResponse>(*this, owner, repo, number, "/comments", StatusMapping::Plain)))
+    return TRY(
+        (fetch<GithubPullRequestCommentsResponse>(*this, owner, repo, number, "/comments", StatusMapping::Plain)))
         .comments;
 }
 
@@ -119,7 +120,7 @@ ApiResult<std::vector<GithubPullRequestIssueComment>> ApiClient::fetch_pull_requ
     std::string_view owner, std::string_view repo, std::uint64_t number) const
 {
     return TRY((fetch<GithubPullRequestIssueCommentsResponse>(
-                    *this, owner, repo, number, "/issue-comments", StatusMapping::Plain)))
+                   *this, owner, repo, number, "/issue-comments", StatusMapping::Plain)))
         .comments;
 }
 
@@ -127,7 +128,7 @@ ApiResult<GithubPullRequestChecksSummary> ApiClient::fetch_pull_request_checks(
     std::string_view owner, std::string_view repo, std::uint64_t number) const
 {
     return TRY((fetch<GithubPullRequestChecksSummaryResponse>(
-                    *this, owner, repo, number, "/checks", StatusMapping::ApiErrors)))
+                   *this, owner, repo, number, "/checks", StatusMapping::ApiErrors)))
         .checks;
 }
 
@@ -135,7 +136,7 @@ ApiResult<GithubPullRequestMergeReadiness> ApiClient::fetch_pull_request_merge_r
     std::string_view owner, std::string_view repo, std::uint64_t number) const
 {
     return TRY((fetch<GithubPullRequestMergeReadinessResponse>(
-                    *this, owner, repo, number, "/merge-readiness", StatusMapping::ApiErrors)))
+                   *this, owner, repo, number, "/merge-readiness", StatusMapping::ApiErrors)))
         .merge_readiness;
 }
 
