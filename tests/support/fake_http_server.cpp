@@ -90,6 +90,7 @@ struct FakeHttpServer::Impl {
     mutable std::mutex mutex;
     // Keyed by method and target ("GET /path" or "GET /path?query").
     std::map<std::string, Handler> routes;
+    Handler fallback;
     std::vector<RecordedRequest> log;
 
     Handler find_route(const RecordedRequest& request) const
@@ -101,7 +102,7 @@ struct FakeHttpServer::Impl {
         }
         if (auto it = routes.find(request.method + " " + request.path); it != routes.end())
             return it->second;
-        return {};
+        return fallback;
     }
 
     void answer(const httplib::Request& raw, httplib::Response& out)
@@ -122,6 +123,11 @@ struct FakeHttpServer::Impl {
 };
 
 FakeHttpServer::FakeHttpServer()
+    : FakeHttpServer(0)
+{
+}
+
+FakeHttpServer::FakeHttpServer(int port)
     : impl_(std::make_unique<Impl>())
 {
     auto handler
@@ -136,7 +142,11 @@ FakeHttpServer::FakeHttpServer()
     // Idle kept-alive connections would otherwise hold up stopping for seconds.
     server.set_keep_alive_timeout(1);
 
-    port_ = server.bind_to_any_port("127.0.0.1");
+    if (port == 0) {
+        port_ = server.bind_to_any_port("127.0.0.1");
+    } else {
+        port_ = server.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
     if (port_ <= 0)
         throw std::runtime_error("the fake HTTP server could not bind to 127.0.0.1");
     impl_->thread = std::thread([impl = impl_.get()] {
@@ -169,6 +179,12 @@ void FakeHttpServer::route(std::string method, std::string target, Handler handl
 {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[method + " " + target] = std::move(handler);
+}
+
+void FakeHttpServer::set_fallback(Handler handler)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->fallback = std::move(handler);
 }
 
 void FakeHttpServer::respond_json(std::string method, std::string target, std::string json, int status)

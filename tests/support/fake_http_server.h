@@ -42,6 +42,8 @@ public:
     using Handler = std::function<CannedResponse(const RecordedRequest&)>;
 
     FakeHttpServer();
+    // Listens on `port` of 127.0.0.1 (0 picks a free one); throws when it is taken.
+    explicit FakeHttpServer(int port);
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
@@ -55,8 +57,10 @@ public:
     // Answers `method` on `target` through `handler`. `target` is a path, optionally with
     // "?query": then only that exact raw query matches, and it takes precedence over the
     // route of the bare path. A route for the same method and target replaces the old one.
-    // Unrouted requests get 404 with {"error":"no route"}.
+    // Unrouted requests go to the fallback, else get 404 with {"error":"no route"}.
     void route(std::string method, std::string target, Handler handler);
+    // Answers every request that no route matches (routes thus override it).
+    void set_fallback(Handler handler);
     // Shorthands: a fixed JSON body, or a bare status with an empty body.
     void respond_json(std::string method, std::string target, std::string json, int status = 200);
     void respond_status(std::string method, std::string target, int status);
