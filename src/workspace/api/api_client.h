@@ -24,11 +24,21 @@
 #include "workspace/api/github_pull_request_files.h"
 #include "workspace/api/github_pull_request_merge.h"
 #include "workspace/api/github_pull_request_reviews.h"
+#include "workspace/api/github_file_responses.h"
+#include "workspace/api/github_issue.h"
+#include "workspace/api/github_issue_details.h"
+#include "workspace/api/github_issue_search_filters.h"
+#include "workspace/api/github_notification.h"
+#include "workspace/api/github_pull_request_filter_options.h"
+#include "workspace/api/github_pull_request_search_filters.h"
+#include "workspace/api/github_repository_details.h"
+#include "workspace/api/github_user_repository.h"
 #include "workspace/api/startup_crash_report.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,6 +204,81 @@ public:
     // Listing, repository, issue, file and notification operations: declared in this block,
     // defined in their own files beside this one.
     // --- begin: listing and repository operations ---
+
+    // --- Searching pull requests across repositories ---
+
+    // Pull requests matching `filters`, which are sent as given (callers normalise the
+    // filters they keep); no paging.
+    [[nodiscard]] ApiResult<std::vector<GithubPullRequest>> fetch_github_pull_requests(
+        const GithubPullRequestSearchFilters& filters) const;
+    // Labels, authors and assignees that can serve as filters in `repos` ("owner/name"
+    // each, sent as given and in order).
+    [[nodiscard]] ApiResult<GithubPullRequestFilterOptions> fetch_github_pull_request_filter_options(
+        std::span<const std::string> repos) const;
+
+    // --- A repository's lists, one page each ---
+
+    // Pull requests in `state` ("open", "merged" or "closed", sent as given), narrowed by
+    // `filters` (their `repos` play no part; list entries are sent as stored, `base` trimmed
+    // and left out when blank).
+    [[nodiscard]] ApiResult<GithubRepositoryPullRequestsResponse> fetch_github_repository_pull_requests(
+        std::string_view owner, std::string_view repo, const GithubPullRequestSearchFilters& filters,
+        std::string_view state, std::uint64_t page) const;
+    // Issues in `state` ("open" or "closed"), narrowed by labels, authors, assignees and sort.
+    [[nodiscard]] ApiResult<GithubRepositoryIssuesResponse> fetch_github_repository_issues(std::string_view owner,
+        std::string_view repo, std::string_view state, const GithubIssueSearchFilters& filters,
+        std::uint64_t page) const;
+
+    // --- One issue and its conversation (also a pull request's, under its number) ---
+
+    [[nodiscard]] ApiResult<GithubIssueDetails> fetch_github_repository_issue_details(
+        std::string_view owner, std::string_view repo, std::uint64_t number) const;
+    // Texts are sent exactly as given, an empty one included.
+    [[nodiscard]] ApiResult<GithubIssueDescriptionUpdate> update_issue_description(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view body) const;
+    [[nodiscard]] ApiResult<GithubIssueDetailsComment> create_issue_comment(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view body) const;
+    [[nodiscard]] ApiResult<GithubIssueDetailsComment> update_issue_comment(std::string_view owner,
+        std::string_view repo, std::uint64_t number, std::uint64_t comment_id, std::string_view body) const;
+    ApiResult<void> delete_issue_comment(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::uint64_t comment_id) const;
+
+    // --- One repository ---
+
+    [[nodiscard]] ApiResult<GithubRepositoryDetails> fetch_github_repository_details(
+        std::string_view owner, std::string_view repo) const;
+    // The README at `ref` (trimmed; none or blank asks for the default branch); none when
+    // the repository has no README there (the service answers 404).
+    [[nodiscard]] ApiResult<std::optional<GithubRepositoryReadme>> fetch_github_repository_readme(
+        std::string_view owner, std::string_view repo, std::optional<std::string_view> ref) const;
+    // Every level of the tree at `ref` (a branch, tag or commit; its "/" stay separators).
+    [[nodiscard]] ApiResult<GithubRepositoryTree> fetch_github_repository_tree(
+        std::string_view owner, std::string_view repo, std::string_view ref) const;
+    [[nodiscard]] ApiResult<std::vector<GithubRepositoryBranch>> fetch_github_repository_branches(
+        std::string_view owner, std::string_view repo) const;
+    // The signed-in user's repositories, in the service's order.
+    [[nodiscard]] ApiResult<std::vector<GithubUserRepository>> fetch_github_user_repositories() const;
+
+    // --- Files and attachments ---
+
+    // The text of `path` at `ref`; none when the service sends none.
+    [[nodiscard]] ApiResult<std::optional<std::string>> fetch_github_file_content(
+        std::string_view owner, std::string_view repo, std::string_view path, std::string_view ref) const;
+    // The raw bytes of `path` at `ref`; none when the service sends none. Bytes that do not
+    // arrive as strict Base64 fail the call.
+    [[nodiscard]] ApiResult<std::optional<std::string>> fetch_github_file_asset(
+        std::string_view owner, std::string_view repo, std::string_view path, std::string_view ref) const;
+    // An address the user attachment at `url` can be loaded from. A failure status gives an
+    // `ApiError` with the service's message.
+    [[nodiscard]] ApiResult<std::string> resolve_github_asset_url(std::string_view url) const;
+
+    // --- Notifications of the signed-in user ---
+
+    [[nodiscard]] ApiResult<std::vector<GithubNotification>> fetch_github_notifications() const;
+    // `id` is a notification's `id`. Neither reads the answer's body.
+    ApiResult<void> mark_notification_read(std::string_view id) const;
+    ApiResult<void> mark_notification_done(std::string_view id) const;
+
     // --- end: listing and repository operations ---
     // ======================================================================================
 
