@@ -116,4 +116,12 @@ FilePreviewKind file_preview_kind(std::string_view path)
     return { FilePreviewKind::Kind::Text, std::nullopt };
 }
 
+std::shared_ptr<const RasterImage> raster_image_from_bytes(std::string_view path, std::string bytes)
+{
+    auto format = raster_image_format_for_path(path);
+    if (!format)
+        return nullptr;
+    return std::make_shared<const RasterImage>(RasterImage { *format, std::move(bytes) });
+}
+
 } // namespace workspace

@@ -8,7 +8,9 @@
 // "", ".gitignore" and "Makefile" → none); an extension that is not valid UTF-8 counts as
 // none. Extensions are compared after lower-casing ASCII letters only.
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace workspace {
@@ -34,5 +36,18 @@ struct FilePreviewKind {
 [[nodiscard]] std::optional<RasterImageFormat> raster_image_format_for_path(std::string_view path);
 // Markdown, then SVG, then a raster format, then a known binary extension; else text.
 [[nodiscard]] FilePreviewKind file_preview_kind(std::string_view path);
+
+// Encoded image bytes with their format, shared between the page and the renderer. The
+// bytes are kept exactly as read: they are decoded only when the image is drawn, so a
+// broken file shows the renderer's failure rather than disappearing here.
+struct RasterImage {
+    RasterImageFormat format = RasterImageFormat::Png;
+    std::string bytes;
+    bool operator==(const RasterImage&) const = default;
+};
+
+// A shared image holding `bytes` unchanged when `path` names a raster format; none (the
+// bytes dropped) otherwise.
+[[nodiscard]] std::shared_ptr<const RasterImage> raster_image_from_bytes(std::string_view path, std::string bytes);
 
 } // namespace workspace

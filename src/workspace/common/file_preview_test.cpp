@@ -46,4 +46,18 @@ TEST(FilePreviewKind, DecidesByLowerCasedExtension)
     }
 }
 
+
+TEST(RasterImageFromBytes, KeepsBytesUndecodedForRasterPathsOnly)
+{
+    EXPECT_EQ(raster_image_from_bytes("diagram.svg", "<svg/>"), nullptr);
+    EXPECT_EQ(raster_image_from_bytes("notes.txt", "text"), nullptr);
+
+    // Not a valid PNG: decoding waits until the image is drawn.
+    auto image = raster_image_from_bytes("a.png", std::string("not a png\0tail", 14));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->format, RasterImageFormat::Png);
+    EXPECT_EQ(image->bytes, std::string("not a png\0tail", 14));
+    EXPECT_EQ(raster_image_from_bytes("Photo.JPG", "x")->format, RasterImageFormat::Jpeg);
+}
+
 } // namespace
