@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/gui_highlight_executor.h"
 #include "editor/text_offsets.h"
+#include "gui/clock.h"
 
 #include <thread>
 
@@ -164,6 +166,22 @@ TEST(Document, PassesRunOnTheBackgroundThreadAndApplyOnTheUiQueue)
         std::this_thread::sleep_for(2ms);
     }
     EXPECT_EQ(document.line_highlight(0).origin, Origin::WholeDocument);
+}
+
+TEST(Document, HighlightsThroughTheUiFrameworkExecutors)
+{
+    auto clock = std::make_unique<gui::ManualClock>();
+    auto* manual = clock.get();
+    gui::Dispatcher dispatcher(std::move(clock));
+    {
+        Document document("x = 1\ny = 2", std::string_view("python"), std::make_shared<editor::GuiHighlightExecutor>(dispatcher));
+        for (int step = 0; step < 100 && document.line_highlight(1).origin == Origin::None; ++step) {
+            manual->advance(16ms);
+            dispatcher.run_until_parked();
+        }
+        EXPECT_EQ(origins(document), (std::vector{Origin::WholeDocument, Origin::WholeDocument}));
+    }
+    dispatcher.run_until_parked();
 }
 
 TEST(TextOffsets, ByteOffsetToCharOffset)

@@ -51,9 +51,9 @@ public:
     virtual void post_background(std::function<void()> job) = 0;
 };
 
-// Stand-in: the gui layer's foreground and background executors are not available yet.
-// UI jobs wait in a timed queue that the owner runs on its UI thread with run_due();
-// background jobs run on one worker thread, or inline (for tests) when made with
+// A self-contained executor for tests and tools that run without the UI framework (the
+// application uses GuiHighlightExecutor). UI jobs wait in a timed queue that the owner
+// runs with run_due(); background jobs run on one worker thread, or inline when made with
 // Background::Inline. Time is the steady clock unless set by advance().
 class QueueHighlightExecutor final : public HighlightExecutor {
 public:
