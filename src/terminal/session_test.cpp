@@ -179,6 +179,12 @@ TEST_F(SessionTest, SnapshotCopiesTheVisibleScreen)
 printf '\344\270\255|\033]8;;https://example.com\033\\link\033]8;;\033\\ \033]4;1;#00ff00\007'
 exec cat)sh");
     ASSERT_TRUE(wait_for_screen(session, "link"));
+    // The text after "link" (a space and a palette change) may arrive in a later read.
+    ASSERT_TRUE(eventually([&] {
+        session.poll();
+        const auto current = session.snapshot();
+        return current.cursor_column == 17u && current.colors[1] == terminal::core::Rgb{0, 255, 0};
+    }));
     const auto snapshot = session.snapshot();
     EXPECT_EQ(snapshot.title, "my title");
     EXPECT_EQ(snapshot.rows, 10u);

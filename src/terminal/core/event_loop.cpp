@@ -113,15 +113,19 @@ struct EventLoop::Running {
     }
 
     // Output the program wrote just before it ended may still be on its way through the
-    // terminal: parse until the terminal closes or stays quiet for a moment.
+    // terminal: parse until the terminal closes (every writer gone), for at most a second.
+    // A pause in the output proves nothing: a busy machine can delay the reader thread.
     bool drain_after_exit()
     {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::seconds(1);
         bool any = parse_output();
-        while (!output_closed && Clock::now() < deadline) {
+        while (!output_closed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                break;
             pollfd ready{reader->ready_fd(), POLLIN, 0};
-            if (poll(&ready, 1, 50) <= 0)
+            if (poll(&ready, 1, int(left.count())) <= 0)
                 break;
             any = parse_output() || any;
         }
