@@ -4,33 +4,21 @@
 
 namespace workspace {
 
-AuthStateStore::AuthStateStore()
-    : shared_(std::make_shared<Shared>())
-{
-}
+void AuthStateStore::install(gui::App& app) { app.set_global(AuthStateStore {}); }
 
-AuthState AuthStateStore::get() const
-{
-    return shared_->state.with_lock([](AuthState& state) { return state; }).value_or(AuthUnknown {});
-}
+AuthState AuthStateStore::get(gui::App& app) { return app.global<AuthStateStore>().value(); }
 
-void AuthStateStore::set(AuthState state)
+void AuthStateStore::set(gui::App& app, AuthState state)
 {
     sentry_context::sync_auth_state(state);
-    shared_->state.with_lock([&](AuthState& current) { current = std::move(state); });
-    std::function<void()> observer;
-    {
-        std::lock_guard lock(shared_->observer_mutex);
-        observer = shared_->observer;
-    }
-    if (observer)
-        observer();
+    AuthStateStore store = app.global<AuthStateStore>();
+    store.state_->with_lock([&](AuthState& current) { current = std::move(state); });
+    app.set_global(std::move(store));
 }
 
-void AuthStateStore::set_observer(std::function<void()> observer)
+AuthState AuthStateStore::value() const
 {
-    std::lock_guard lock(shared_->observer_mutex);
-    shared_->observer = std::move(observer);
+    return state_->with_lock([](AuthState& state) { return state; }).value_or(AuthUnknown {});
 }
 
 } // namespace workspace

@@ -1,42 +1,38 @@
 #pragma once
 
-// The process-wide sign-in state. Copies of a store share one value, so background code
-// may hold a copy; `get` and `set` hold the lock only to copy or replace it.
+// The process-wide sign-in state, a global of the UI framework. Copies of the store share
+// one value, so background code may keep a copy and read it; each access holds the lock
+// only to copy or replace the value.
 
+#include "gui/app.h"
 #include "workspace/core/auth_state.h"
 #include "workspace/core/guarded.h"
 
-#include <functional>
 #include <memory>
 
 namespace workspace {
 
 class AuthStateStore {
 public:
-    // Starts `AuthUnknown`.
-    AuthStateStore();
+    // Installs a store holding `AuthUnknown` as the global.
+    static void install(gui::App& app);
 
-    // A copy of the state; `AuthUnknown` when the lock was left poisoned.
-    [[nodiscard]] AuthState get() const;
+    // A copy of the global store's state; `AuthUnknown` when its lock was left poisoned.
+    [[nodiscard]] static AuthState get(gui::App& app);
 
     // Reports the state to error telemetry, then replaces the value (a poisoned lock keeps
-    // the old one), then notifies the observer, also when the value did not change.
-    void set(AuthState state);
+    // the old one), then installs the same store again, which notifies every observer of
+    // the global, also when the value did not change.
+    static void set(gui::App& app, AuthState state);
 
-    // Stand-in for the UI framework's global observers until the store is installed as a
-    // global: called after every `set`, outside the lock.
-    void set_observer(std::function<void()> observer);
+    // As `get`, for a copy of the store held outside the main thread.
+    [[nodiscard]] AuthState value() const;
 
     // The shared value, for code that must reach the lock itself.
-    [[nodiscard]] Guarded<AuthState>& shared_state() const { return shared_->state; }
+    [[nodiscard]] Guarded<AuthState>& shared_state() const { return *state_; }
 
 private:
-    struct Shared {
-        Guarded<AuthState> state;
-        std::mutex observer_mutex;
-        std::function<void()> observer;
-    };
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Guarded<AuthState>> state_ = std::make_shared<Guarded<AuthState>>();
 };
 
 } // namespace workspace

@@ -2,6 +2,8 @@
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
 
+#include "gui/test/test_app.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -18,51 +20,61 @@ void poison(const Store& store)
         std::runtime_error);
 }
 
-TEST(AuthStateStore, CopiesShareTheStateAndEverySetNotifies)
+TEST(AuthStateStore, GlobalStateIsSharedAndEverySetNotifiesObservers)
 {
-    AuthStateStore store;
-    EXPECT_EQ(store.get(), AuthState { AuthUnknown {} });
+    gui::test::TestApp t;
+    AuthStateStore::install(t);
+    EXPECT_EQ(AuthStateStore::get(t), AuthState { AuthUnknown {} });
 
     int notified = 0;
-    store.set_observer([&] { ++notified; });
-    AuthStateStore copy = store;
+    auto subscription = t.app().observe_global<AuthStateStore>([&](gui::App&) { ++notified; });
+    AuthStateStore background_copy = t.app().global<AuthStateStore>();
     User user { .id = "u1", .name = "Ann", .email = "a@b.c" };
-    copy.set(AuthAuthenticated { user });
-    store.set(AuthAuthenticated { user });
-    EXPECT_EQ(store.get(), AuthState { AuthAuthenticated { user } });
+    AuthStateStore::set(t, AuthAuthenticated { user });
+    AuthStateStore::set(t, AuthAuthenticated { user });
+    t.run_until_parked();
+
     EXPECT_EQ(notified, 2);
+    EXPECT_EQ(AuthStateStore::get(t), AuthState { AuthAuthenticated { user } });
+    EXPECT_EQ(background_copy.value(), AuthState { AuthAuthenticated { user } });
 }
 
 TEST(AuthStateStore, PoisonedLockReadsUnknownAndIgnoresWrites)
 {
-    AuthStateStore store;
-    store.set(AuthUnauthenticated {});
-    poison(store);
-    EXPECT_EQ(store.get(), AuthState { AuthUnknown {} });
-    store.set(AuthAuthenticated {});
-    EXPECT_EQ(store.get(), AuthState { AuthUnknown {} });
+    gui::test::TestApp t;
+    AuthStateStore::install(t);
+    AuthStateStore::set(t, AuthUnauthenticated {});
+    poison(t.app().global<AuthStateStore>());
+    EXPECT_EQ(AuthStateStore::get(t), AuthState { AuthUnknown {} });
+    AuthStateStore::set(t, AuthAuthenticated {});
+    EXPECT_EQ(AuthStateStore::get(t), AuthState { AuthUnknown {} });
 }
 
-TEST(SharedValueStores, HoldValuesAndFallBackWhenPoisoned)
+TEST(SharedValueStores, HoldValuesSilentlyAndFallBackWhenPoisoned)
 {
-    ActiveLocalRepoStore repos;
-    NotificationCountStore count;
-    EXPECT_EQ(repos.get(), std::nullopt);
-    EXPECT_EQ(count.get(), 0u);
+    gui::test::TestApp t;
+    ActiveLocalRepoStore::install(t);
+    NotificationCountStore::install(t);
+    EXPECT_EQ(ActiveLocalRepoStore::get(t), std::nullopt);
+    EXPECT_EQ(NotificationCountStore::get(t), 0u);
 
+    int notified = 0;
+    auto subscription = t.app().observe_global<NotificationCountStore>([&](gui::App&) { ++notified; });
     ActiveLocalRepo repo { .path = "/src/app", .branch = "main", .has_changes = true };
-    repos.set(repo);
-    NotificationCountStore count_copy = count;
-    count_copy.set(7);
-    EXPECT_EQ(repos.get(), repo);
-    EXPECT_EQ(count.get(), 7u);
+    ActiveLocalRepoStore::set(t, repo);
+    NotificationCountStore background_copy = t.app().global<NotificationCountStore>();
+    background_copy.replace(7);
+    t.run_until_parked();
+    EXPECT_EQ(ActiveLocalRepoStore::get(t), repo);
+    EXPECT_EQ(NotificationCountStore::get(t), 7u);
+    EXPECT_EQ(notified, 0);
 
-    poison(repos);
-    poison(count);
-    repos.set(ActiveLocalRepo { .path = "/other" });
-    count.set(9);
-    EXPECT_EQ(repos.get(), std::nullopt);
-    EXPECT_EQ(count.get(), 0u);
+    poison(t.app().global<ActiveLocalRepoStore>());
+    poison(t.app().global<NotificationCountStore>());
+    ActiveLocalRepoStore::set(t, ActiveLocalRepo { .path = "/other" });
+    NotificationCountStore::set(t, 9);
+    EXPECT_EQ(ActiveLocalRepoStore::get(t), std::nullopt);
+    EXPECT_EQ(NotificationCountStore::get(t), 0u);
 }
 
 } // namespace
