@@ -1,0 +1,308 @@
+#include "git/history.h"
+
+#include "git/quote.h"
+#include "git/repository.h"
+#include "git/text.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace git::history {
+namespace {
+
+using RevwalkPtr = Libgit2Ptr<git_revwalk, git_revwalk_free>;
+using BranchIteratorPtr = Libgit2Ptr<git_branch_iterator, git_branch_iterator_free>;
+using PatchPtr = Libgit2Ptr<git_patch, git_patch_free>;
+
+std::string oid_text(const git_oid& oid)
+{
+    char buffer[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(buffer, sizeof buffer, &oid);
+    return buffer;
+}
+
+void sort_unique(std::vector<std::string>& texts)
+{
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+bool ends_with_head_alias(std::string_view name) { return name.size() >= 5 && name.ends_with("/HEAD"); }
+
+Result<void> add_branch_labels(git_repository* repo, git_branch_t kind, LabelMap& map)
+{
+    git_branch_iterator* raw = nullptr;
+    TRY(check(git_branch_iterator_new(&raw, repo, kind)));
+    BranchIteratorPtr iterator(raw);
+    for (;;) {
+        git_reference* branch = nullptr;
+        git_branch_t type;
+        int code = git_branch_next(&branch, &type, iterator.get());
+        if (code == GIT_ITEROVER)
+            return {};
+        TRY(check(code));
+        ReferencePtr owned(branch);
+        const char* name = nullptr;
+        TRY(check(git_branch_name(&name, branch)));
+        std::string_view label = name ? name : "";
+        if (label.empty() || !is_valid_utf8(label))
+            continue;
+        if (kind == GIT_BRANCH_REMOTE && ends_with_head_alias(label))
+            continue;
+        const git_oid* target = git_reference_target(branch);
+        if (!target)
+            continue;
+        insert_ref_label(map, oid_text(*target), std::string(label));
+    }
+}
+
+HistoryCommitNode make_node(const git_commit* commit, std::vector<std::string> labels)
+{
+    HistoryCommitNode node;
+    node.id = oid_text(*git_commit_id(commit));
+    node.short_id = node.id.substr(0, 7);
+    const char* summary = git_commit_summary(const_cast<git_commit*>(commit));
+    if (summary && is_valid_utf8(summary)) {
+        for (const char* c = summary; *c; ++c) {
+            if (*c != '\r' && *c != '\n')
+                node.summary += *c;
+        }
+    } else {
+        node.summary = "No commit message";
+    }
+    const git_signature* author = git_commit_author(commit);
+    node.author = author && author->name && is_valid_utf8(author->name) ? author->name : "Unknown";
+    for (unsigned i = 0; i < git_commit_parentcount(commit); ++i)
+        node.parent_ids.push_back(oid_text(*git_commit_parent_id(commit, i)));
+    sort_unique(labels);
+    node.labels = std::move(labels);
+    return node;
+}
+
+struct CommitDiff {
+    CommitPtr commit;
+    TreePtr tree;
+    DiffPtr diff;
+};
+
+Result<CommitDiff> commit_diff(git_repository* repo, std::string_view commit_id)
+{
+    std::string id(commit_id);
+    git_oid oid;
+    TRY_CONTEXT(check(git_oid_fromstr(&oid, id.c_str())), "invalid oid " + id);
+    git_commit* commit = nullptr;
+    TRY_CONTEXT(check(git_commit_lookup(&commit, repo, &oid)), "find commit " + id);
+    CommitDiff out;
+    out.commit.reset(commit);
+    git_tree* tree = nullptr;
+    TRY_CONTEXT(check(git_commit_tree(&tree, commit)), "read commit tree");
+    out.tree.reset(tree);
+
+    TreePtr old_tree;
+    git_commit* parent = nullptr;
+    if (git_commit_parentcount(commit) > 0 && git_commit_parent(&parent, commit, 0) == 0) {
+        CommitPtr owned_parent(parent);
+        git_tree* parent_tree = nullptr;
+        if (git_commit_tree(&parent_tree, parent) == 0)
+            old_tree.reset(parent_tree);
+    }
+    git_diff* diff = nullptr;
+    TRY_CONTEXT(check(git_diff_tree_to_tree(&diff, repo, old_tree.get(), tree, nullptr)), "compute commit diff");
+    out.diff.reset(diff);
+    git_diff_find_options find;
+    git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
+    find.flags = GIT_DIFF_FIND_RENAMES | GIT_DIFF_FIND_COPIES;
+    (void)git_diff_find_similar(diff, &find);
+    return out;
+}
+
+Result<std::pair<std::string, std::optional<std::string>>> load_commit_file_content(
+    git_repository* repo, git_tree* tree, const std::string& path)
+{
+    git_tree_entry* entry = nullptr;
+    if (git_tree_entry_bypath(&entry, tree, path.c_str()) < 0)
+        return std::pair<std::string, std::optional<std::string>> {};
+    TreeEntryPtr owned_entry(entry);
+    git_blob* blob = nullptr;
+    TRY_CONTEXT(check(git_blob_lookup(&blob, repo, git_tree_entry_id(entry))), "load blob from commit");
+    BlobPtr owned_blob(blob);
+    std::string bytes(static_cast<const char*>(git_blob_rawcontent(blob)), git_blob_rawsize(blob));
+    if (is_valid_utf8(bytes))
+        return std::pair<std::string, std::optional<std::string>> { std::move(bytes), std::nullopt };
+    return std::pair<std::string, std::optional<std::string>> { std::string(), std::move(bytes) };
+}
+
+} // namespace
+
+std::optional<std::pair<git_oid, std::string>> head_target(git_repository* repo)
+{
+    git_reference* head = nullptr;
+    if (git_repository_head(&head, repo) < 0)
+        return std::nullopt;
+    ReferencePtr owned(head);
+    git_oid id;
+    if (const git_oid* direct = git_reference_target(head)) {
+        id = *direct;
+    } else {
+        git_object* peeled = nullptr;
+        if (git_reference_peel(&peeled, head, GIT_OBJECT_COMMIT) < 0)
+            return std::nullopt;
+        id = *git_object_id(peeled);
+        git_object_free(peeled);
+    }
+    std::string label = "HEAD";
+    if (git_reference_is_branch(head)) {
+        const char* name = git_reference_shorthand(head);
+        if (name && *name)
+            label = std::string("HEAD -> ") + name;
+    }
+    return std::pair { id, label };
+}
+
+Result<LabelMap> refs_by_oid(git_repository* repo)
+{
+    LabelMap map;
+    TRY(add_branch_labels(repo, GIT_BRANCH_LOCAL, map));
+    TRY(add_branch_labels(repo, GIT_BRANCH_REMOTE, map));
+    return map;
+}
+
+void insert_ref_label(LabelMap& map, const std::string& id, std::string label)
+{
+    if (label.empty())
+        return;
+    map[id].push_back(std::move(label));
+}
+
+Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo_path, unsigned limit)
+{
+    if (limit == 0)
+        return std::vector<HistoryCommitNode> {};
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    LabelMap labels = TRY(refs_by_oid(repo.get()));
+    git_revwalk* raw = nullptr;
+    TRY(check(git_revwalk_new(&raw, repo.get())));
+    RevwalkPtr walk(raw);
+    TRY(check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL)));
+
+    auto head = head_target(repo.get());
+    if (!head || git_revwalk_push(walk.get(), &head->first) < 0)
+        return std::vector<HistoryCommitNode> {};
+    insert_ref_label(labels, oid_text(head->first), head->second);
+
+    std::vector<HistoryCommitNode> nodes;
+    for (unsigned step = 0; step < limit; ++step) {
+        git_oid oid;
+        int code = git_revwalk_next(&oid, walk.get());
+        if (code == GIT_ITEROVER)
+            break;
+        TRY(check(code));
+        git_commit* commit = nullptr;
+        if (git_commit_lookup(&commit, repo.get(), &oid) < 0)
+            continue;
+        CommitPtr owned(commit);
+        std::vector<std::string> commit_labels;
+        if (auto entry = labels.find(oid_text(oid)); entry != labels.end()) {
+            commit_labels = std::move(entry->second);
+            labels.erase(entry);
+        }
+        nodes.push_back(make_node(commit, std::move(commit_labels)));
+    }
+    return nodes;
+}
+
+Result<HistoryRevision> current_history_revision(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    HistoryRevision revision;
+    if (auto head = head_target(repo.get())) {
+        revision.head_id = oid_text(head->first);
+        revision.head_label = head->second;
+    }
+    LabelMap labels = TRY(refs_by_oid(repo.get()));
+    for (auto& [id, texts] : labels)
+        revision.labels.insert(revision.labels.end(), texts.begin(), texts.end());
+    sort_unique(revision.labels);
+    return revision;
+}
+
+std::optional<CommitChangedFile> commit_changed_file_from_delta(const git_diff_delta& delta)
+{
+    CommitChangeStatus status;
+    switch (delta.status) {
+    case GIT_DELTA_ADDED: status = CommitChangeStatus::Added; break;
+    case GIT_DELTA_DELETED: status = CommitChangeStatus::Deleted; break;
+    case GIT_DELTA_MODIFIED: status = CommitChangeStatus::Modified; break;
+    case GIT_DELTA_RENAMED: status = CommitChangeStatus::Renamed; break;
+    case GIT_DELTA_COPIED: status = CommitChangeStatus::Copied; break;
+    case GIT_DELTA_TYPECHANGE: status = CommitChangeStatus::Typechange; break;
+    case GIT_DELTA_CONFLICTED: status = CommitChangeStatus::Conflicted; break;
+    default: return std::nullopt;
+    }
+    auto side = [](const git_diff_file& file) -> std::optional<std::string> {
+        if (!file.path)
+            return std::nullopt;
+        return decode_lossy(file.path);
+    };
+    std::optional<std::string> old_side = side(delta.old_file);
+    std::optional<std::string> new_side = side(delta.new_file);
+    std::optional<std::string> path = status == CommitChangeStatus::Deleted ? (old_side ? old_side : new_side)
+                                                                            : (new_side ? new_side : old_side);
+    if (!path)
+        return std::nullopt;
+    CommitChangedFile file { *path, std::nullopt, status };
+    if (old_side && std::filesystem::path(*old_side) != std::filesystem::path(*path))
+        file.old_path = old_side;
+    return file;
+}
+
+Result<std::vector<CommitChangedFile>> list_commit_changed_files(std::string_view repo_path, std::string_view commit_id)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    CommitDiff diff = TRY(commit_diff(repo.get(), commit_id));
+    std::vector<CommitChangedFile> files;
+    for (size_t i = 0; i < git_diff_num_deltas(diff.diff.get()); ++i) {
+        if (auto file = commit_changed_file_from_delta(*git_diff_get_delta(diff.diff.get(), i)))
+            files.push_back(std::move(*file));
+    }
+    return files;
+}
+
+std::string normalize_path(std::string_view path)
+{
+    std::string out = decode_lossy(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+Result<CommitFileDiff> load_commit_file_diff(
+    std::string_view repo_path, std::string_view commit_id, std::string_view file_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    CommitDiff diff = TRY(commit_diff(repo.get(), commit_id));
+    std::string wanted = normalize_path(file_path);
+    for (size_t i = 0; i < git_diff_num_deltas(diff.diff.get()); ++i) {
+        auto file = commit_changed_file_from_delta(*git_diff_get_delta(diff.diff.get(), i));
+        if (!file || normalize_path(file->path) != wanted)
+            continue;
+        CommitFileDiff out;
+        git_patch* raw = nullptr;
+        TRY_CONTEXT(check(git_patch_from_diff(&raw, diff.diff.get(), i)), "build patch from diff");
+        PatchPtr patch(raw);
+        // A binary file has no text patch to show; its bytes come with the content.
+        if (patch && !(git_patch_get_delta(patch.get())->flags & GIT_DIFF_FLAG_BINARY)) {
+            git_buf buffer {};
+            TRY_CONTEXT(check(git_patch_to_buf(&buffer, patch.get())), "serialize patch");
+            out.patch = decode_lossy(std::string_view(buffer.ptr, buffer.size));
+            git_buf_dispose(&buffer);
+        }
+        auto content = TRY(load_commit_file_content(repo.get(), diff.tree.get(), file->path));
+        out.content_text = std::move(content.first);
+        out.binary_content = std::move(content.second);
+        out.file = std::move(*file);
+        return out;
+    }
+    return platform::fail("commit " + std::string(commit_id) + " does not change path " + quote(file_path));
+}
+
+} // namespace git::history

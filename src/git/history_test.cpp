@@ -1,0 +1,179 @@
+#include "git/history.h"
+
+#include "tests/support/git/scratch_repo.h"
+
+#include <gtest/gtest.h>
+
+using namespace git::history;
+using git_test::ScratchRepo;
+
+namespace {
+
+std::string trim(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+std::vector<std::string> ids(const std::vector<HistoryCommitNode>& nodes)
+{
+    std::vector<std::string> out;
+    for (const auto& node : nodes)
+        out.push_back(node.id);
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(History, WalksFromHeadInTopologicalOrderLikeTheGitProgram)
+{
+    ScratchRepo repo;
+    repo.commit_all("root");
+    repo.git({ "checkout", "-q", "-b", "side" });
+    repo.write("s.txt", "s\n");
+    repo.commit_all("side one");
+    repo.write("s.txt", "t\n");
+    repo.commit_all("side two");
+    repo.git({ "checkout", "-q", "main" });
+    repo.write("m.txt", "m\n");
+    repo.commit_all("main one");
+    repo.git({ "merge", "-q", "--no-ff", "-m", "merge", "side" });
+    repo.git({ "checkout", "-q", "-b", "unrelated", "main~1" });
+    repo.commit_all("not reachable from main");
+    repo.git({ "checkout", "-q", "main" });
+
+    auto history = list_commit_history(repo.path(), 200);
+    ASSERT_TRUE(history) << history.error().to_string();
+    EXPECT_EQ(ids(*history), lines(repo.git({ "rev-list", "--topo-order", "HEAD" })));
+    const HistoryCommitNode& merge = history->front();
+    EXPECT_EQ(merge.summary, "merge");
+    EXPECT_EQ(merge.short_id, merge.id.substr(0, 7));
+    EXPECT_EQ(merge.author, git_test::kAuthorName);
+    EXPECT_EQ(merge.parent_ids, lines(repo.git({ "rev-parse", "HEAD^1", "HEAD^2" })));
+
+    auto limited = list_commit_history(repo.path(), 2);
+    ASSERT_TRUE(limited);
+    std::vector<std::string> all = ids(*history);
+    EXPECT_EQ(ids(*limited), std::vector(all.begin(), all.begin() + 2));
+    auto none = list_commit_history("/no/such/repo", 0);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+}
+
+TEST(History, LabelsBranchesAndHead)
+{
+    ScratchRepo repo;
+    repo.commit_all("one");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "origin", "main" });
+    repo.git({ "fetch", "-q", "origin" });
+    repo.git({ "symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main" });
+    repo.git({ "branch", "zeta" });
+    repo.git({ "commit", "-q", "--allow-empty", "-m", "two\rjoined\n\nbody" });
+
+    auto history = list_commit_history(repo.path(), 10);
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->size(), 2u);
+    EXPECT_EQ((*history)[0].labels, (std::vector<std::string> { "HEAD -> main", "main" }));
+    EXPECT_EQ((*history)[0].summary, "twojoined");
+    EXPECT_EQ((*history)[1].labels, (std::vector<std::string> { "origin/main", "zeta" }))
+        << "the origin/HEAD alias is never a label";
+
+    auto revision = current_history_revision(repo.path());
+    ASSERT_TRUE(revision);
+    EXPECT_EQ(revision->labels, (std::vector<std::string> { "main", "origin/main", "zeta" }));
+    EXPECT_EQ(revision->head_label, "HEAD -> main");
+    EXPECT_EQ(revision->head_id, trim(repo.git({ "rev-parse", "HEAD" })));
+
+    repo.git({ "checkout", "-q", "--detach", "zeta" });
+    history = list_commit_history(repo.path(), 10);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->front().labels, (std::vector<std::string> { "HEAD", "origin/main", "zeta" }));
+
+    ScratchRepo empty;
+    EXPECT_EQ(list_commit_history(empty.path(), 10), std::vector<HistoryCommitNode> {});
+    EXPECT_EQ(current_history_revision(empty.path()), HistoryRevision {});
+}
+
+TEST(History, ChangedFilesOfACommit)
+{
+    ScratchRepo repo;
+    repo.write("keep.txt", "a\nb\nc\nd\ne\nf\n");
+    repo.write("gone.txt", "gone\n");
+    repo.write("bin.dat", std::string("\x00\xff\x01", 3));
+    std::string root = trim(repo.commit_all("root"));
+    repo.git({ "mv", "keep.txt", "moved.txt" });
+    repo.remove("gone.txt");
+    repo.write("bin.dat", std::string("\x00\xfe\x01", 3));
+    std::string second = trim(repo.commit_all("second"));
+
+    auto root_files = list_commit_changed_files(repo.path(), root);
+    ASSERT_TRUE(root_files);
+    for (const auto& file : *root_files)
+        EXPECT_EQ(file.status, CommitChangeStatus::Added) << file.path;
+
+    auto files = list_commit_changed_files(repo.path(), second);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(*files,
+        (std::vector<CommitChangedFile> {
+            { "bin.dat", std::nullopt, CommitChangeStatus::Modified },
+            { "gone.txt", std::nullopt, CommitChangeStatus::Deleted },
+            { "moved.txt", "keep.txt", CommitChangeStatus::Renamed },
+        }));
+
+    auto bad = list_commit_changed_files(repo.path(), "zzz");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().chain().front(), "invalid oid zzz");
+    auto missing = list_commit_changed_files(repo.path(), std::string(40, 'a'));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().chain().front(), "find commit " + std::string(40, 'a'));
+}
+
+TEST(History, FileDiffOfACommit)
+{
+    ScratchRepo repo;
+    repo.write("dir/a.txt", "one\n");
+    repo.write("gone.txt", "gone\n");
+    repo.write("bin.dat", std::string("\x00\xff\x01", 3));
+    repo.commit_all("root");
+    repo.write("dir/a.txt", "two\n");
+    repo.remove("gone.txt");
+    repo.write("bin.dat", std::string("\x00\xfe\x01", 3));
+    std::string commit = trim(repo.commit_all("second"));
+
+    auto text = load_commit_file_diff(repo.path(), commit, "dir\\a.txt");
+    ASSERT_TRUE(text) << text.error().to_string();
+    EXPECT_EQ(text->file.path, "dir/a.txt");
+    EXPECT_EQ(text->content_text, "two\n");
+    EXPECT_EQ(text->binary_content, std::nullopt);
+    EXPECT_EQ(text->patch, repo.git({ "show", "--format=", commit, "--", "dir/a.txt" }));
+
+    auto binary = load_commit_file_diff(repo.path(), commit, "bin.dat");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->patch, "");
+    EXPECT_EQ(binary->content_text, "");
+    EXPECT_EQ(binary->binary_content, std::string("\x00\xfe\x01", 3));
+
+    auto deleted = load_commit_file_diff(repo.path(), commit, "gone.txt");
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->file.status, CommitChangeStatus::Deleted);
+    EXPECT_EQ(deleted->content_text, "");
+    EXPECT_EQ(deleted->binary_content, std::nullopt);
+
+    auto unchanged = load_commit_file_diff(repo.path(), commit, "nope.txt");
+    ASSERT_FALSE(unchanged);
+    EXPECT_EQ(unchanged.error().to_string(), "commit " + commit + " does not change path \"nope.txt\"");
+}
