@@ -1,0 +1,247 @@
+#include "git/remote.h"
+
+#include "git/git_program.h"
+#include "git/quote.h"
+#include "git/remote_callbacks.h"
+#include "git/repository.h"
+#include "git/text.h"
+
+#include <vector>
+
+namespace git::branch {
+namespace {
+
+using RemotePtr = Libgit2Ptr<git_remote, git_remote_free>;
+
+std::vector<std::string> remote_names(git_strarray& names)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < names.count; ++i) {
+        if (is_valid_utf8(names.strings[i]))
+            out.emplace_back(names.strings[i]);
+    }
+    git_strarray_dispose(&names);
+    return out;
+}
+
+Result<std::vector<std::string>> list_remote_names(git_repository* repo)
+{
+    git_strarray names {};
+    TRY_CONTEXT(check(git_remote_list(&names, repo)), "list remotes");
+    return remote_names(names);
+}
+
+// The URL of remote `name`, or none when it does not exist or has no URL.
+std::optional<std::string> remote_url(git_repository* repo, const std::string& name)
+{
+    git_remote* remote = nullptr;
+    if (git_remote_lookup(&remote, repo, name.c_str()) < 0)
+        return std::nullopt;
+    RemotePtr owned(remote);
+    const char* url = git_remote_url(remote);
+    if (!url)
+        return std::nullopt;
+    return std::string(url);
+}
+
+// The remote of HEAD's upstream, when HEAD is on a branch that has one.
+Result<std::optional<std::string>> upstream_remote(git_repository* repo)
+{
+    git_reference* head = nullptr;
+    if (git_repository_head(&head, repo) < 0)
+        return std::nullopt;
+    ReferencePtr owned_head(head);
+    const char* short_name = git_reference_shorthand(head);
+    if (!git_reference_is_branch(head) || !short_name || std::string_view(short_name) == "HEAD")
+        return std::nullopt;
+    git_reference* branch = nullptr;
+    if (git_branch_lookup(&branch, repo, short_name, GIT_BRANCH_LOCAL) < 0)
+        return std::nullopt;
+    ReferencePtr owned_branch(branch);
+    git_reference* upstream = nullptr;
+    if (git_branch_upstream(&upstream, branch) < 0)
+        return std::nullopt;
+    ReferencePtr owned_upstream(upstream);
+    const char* name = nullptr;
+    TRY(check(git_branch_name(&name, upstream)));
+    std::string_view text = name ? name : "";
+    if (text.empty())
+        return std::nullopt;
+    return std::string(text.substr(0, text.find('/')));
+}
+
+bool strip_prefix(std::string_view& text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix))
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+void strip_trailing_slashes(std::string_view& text)
+{
+    while (text.ends_with('/'))
+        text.remove_suffix(1);
+}
+
+Result<bool> has_local_changes(git_repository* repo)
+{
+    git_status_options options;
+    git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+    git_status_list* raw = nullptr;
+    TRY_CONTEXT(check(git_status_list_new(&raw, repo, &options)), "read worktree status");
+    StatusListPtr list(raw);
+    for (size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
+        if (git_status_byindex(list.get(), i)->status != GIT_STATUS_CURRENT)
+            return true;
+    }
+    return false;
+}
+
+Result<void> require_clean(git_repository* repo)
+{
+    if (TRY(has_local_changes(repo)))
+        return platform::fail("local changes detected");
+    return {};
+}
+
+} // namespace
+
+Result<void> fetch(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    for (const std::string& name : TRY(list_remote_names(repo.get()))) {
+        git_remote* remote = nullptr;
+        TRY_CONTEXT(check(git_remote_lookup(&remote, repo.get(), name.c_str())), "find remote " + quote(name));
+        RemotePtr owned(remote);
+        RemoteCallbackState state;
+        git_fetch_options options;
+        git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
+        options.callbacks = remote_callbacks(state, false);
+        int code = git_remote_fetch(remote, nullptr, &options, nullptr);
+        if (code < 0)
+            return std::unexpected(network_error(code, state).context("fetch remote " + quote(name)));
+    }
+    return {};
+}
+
+Result<void> pull(std::string_view repo_path)
+{
+    CommandOutput output = TRY_CONTEXT(run_git(repo_path, { "pull" }), "run git pull");
+    if (!output.success())
+        return platform::fail("git pull failed: " + output_text(output.stderr_bytes));
+    return {};
+}
+
+std::optional<GithubRemoteRepo> parse_github_remote_repo(std::string_view url, std::string_view host)
+{
+    std::string_view text = trim_unicode(url);
+    strip_trailing_slashes(text);
+    std::string web = "://" + std::string(host) + "/";
+    if (!(strip_prefix(text, "https" + web) || strip_prefix(text, "http" + web)
+            || strip_prefix(text, "ssh://git@" + std::string(host) + "/")
+            || strip_prefix(text, "git@" + std::string(host) + ":")))
+        return std::nullopt;
+    strip_trailing_slashes(text);
+    if (text.ends_with(".git"))
+        text.remove_suffix(4);
+    std::vector<std::string_view> pieces;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find('/', start), text.size());
+        if (end > start)
+            pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (pieces.size() != 2)
+        return std::nullopt;
+    return GithubRemoteRepo { std::string(pieces[0]), std::string(pieces[1]) };
+}
+
+Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    bool try_origin = true;
+    if (std::optional<std::string> remote = TRY(upstream_remote(repo.get()))) {
+        if (auto url = remote_url(repo.get(), *remote)) {
+            if (auto parsed = parse_github_remote_repo(*url))
+                return parsed;
+            try_origin = false;
+        }
+    }
+    if (try_origin) {
+        if (auto url = remote_url(repo.get(), "origin")) {
+            if (auto parsed = parse_github_remote_repo(*url))
+                return parsed;
+        }
+    }
+    for (const std::string& name : TRY(list_remote_names(repo.get()))) {
+        if (auto url = remote_url(repo.get(), name)) {
+            if (auto parsed = parse_github_remote_repo(*url))
+                return parsed;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<void> sync_current_branch_to_head(
+    std::string_view repo_path, std::string_view expected_branch, std::string_view target_head_sha)
+{
+    std::string branch(trim_unicode(expected_branch));
+    if (branch.empty())
+        return platform::fail("branch name is empty");
+    std::string sha(trim_unicode(target_head_sha));
+    if (sha.empty())
+        return platform::fail("target head sha is empty");
+    {
+        RepositoryPtr repo = TRY(open_repository(repo_path));
+        TRY(require_clean(repo.get()));
+    }
+    TRY(fetch(repo_path));
+
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    git_reference* head = nullptr;
+    TRY_CONTEXT(check(git_repository_head(&head, repo.get())), "read HEAD reference");
+    ReferencePtr owned_head(head);
+    if (!git_reference_is_branch(head))
+        return platform::fail("current HEAD is detached");
+    std::string current = git_reference_shorthand(head);
+    if (current != branch)
+        return platform::fail(
+            "current branch " + quote(current) + " does not match expected branch " + quote(branch));
+    const git_oid* head_id = git_reference_target(head);
+    if (!head_id)
+        return platform::fail("read HEAD target");
+    git_oid target;
+    TRY_CONTEXT(check(git_oid_fromstr(&target, sha.c_str())), "parse target pull request head sha");
+    if (git_oid_equal(&target, head_id))
+        return {};
+    git_commit* commit = nullptr;
+    TRY_CONTEXT(check(git_commit_lookup(&commit, repo.get(), &target)), "find target commit " + sha + " after fetch");
+    CommitPtr owned_commit(commit);
+    int descends = git_graph_descendant_of(repo.get(), &target, head_id);
+    TRY_CONTEXT(check(descends), "compare current branch and target pull request head");
+    if (descends != 1)
+        return platform::fail("target pull request head is not a fast-forward from the current branch");
+
+    git_reference* local = nullptr;
+    TRY_CONTEXT(check(git_branch_lookup(&local, repo.get(), branch.c_str(), GIT_BRANCH_LOCAL)),
+        "find local branch " + quote(branch));
+    ReferencePtr owned_local(local);
+    // The forced checkout below would overwrite edits made while the fetch ran.
+    TRY(require_clean(repo.get()));
+    git_reference* moved = nullptr;
+    TRY_CONTEXT(check(git_reference_set_target(&moved, local, &target, "norla: sync to PR head")),
+        "advance local branch to pull request head");
+    git_reference_free(moved);
+    TRY_CONTEXT(check(git_repository_set_head(repo.get(), ("refs/heads/" + branch).c_str())),
+        "point HEAD at synced local branch");
+    git_checkout_options options;
+    git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
+    options.checkout_strategy = GIT_CHECKOUT_FORCE;
+    TRY_CONTEXT(check(git_checkout_head(repo.get(), &options)), "checkout synced pull request head");
+    return {};
+}
+
+} // namespace git::branch

@@ -1,0 +1,42 @@
+#pragma once
+
+// The network-facing half of the branch module and the link between a clone and GitHub.
+
+#include "platform/base/error.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace git::branch {
+
+struct GithubRemoteRepo {
+    std::string owner;
+    std::string repo;
+    bool operator==(const GithubRemoteRepo&) const = default;
+};
+
+// The host GitHub remote URLs name.
+inline constexpr std::string_view kGithubWebHost = "github.com";
+
+// Fetches every remote with its configured refspecs, in order; the first failure ends it.
+Result<void> fetch(std::string_view repo_path);
+
+// `git pull`; a failure quotes git's standard error.
+Result<void> pull(std::string_view repo_path);
+
+// Owner and repository of a GitHub web, SSH or scp-style URL; none for anything else.
+// `host` is the application's GitHub web host setting.
+std::optional<GithubRemoteRepo> parse_github_remote_repo(std::string_view url, std::string_view host = kGithubWebHost);
+
+// The GitHub repository of the clone: its upstream's remote, then origin, then the first
+// remote with a GitHub URL.
+Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_view repo_path);
+
+// Fast-forwards `expected_branch` (which HEAD must be on) to `target_head_sha` after
+// fetching, with the reflog message "norla: sync to PR head". Refuses when the working
+// tree has changes, checked both before and after the fetch.
+Result<void> sync_current_branch_to_head(
+    std::string_view repo_path, std::string_view expected_branch, std::string_view target_head_sha);
+
+} // namespace git::branch
