@@ -1,0 +1,189 @@
+#include "git/remote.h"
+
+#include "tests/support/git/scratch_repo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace git::branch;
+using git_test::ScratchRepo;
+
+namespace {
+
+std::string trim(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// A clone of `repo`'s remote in `dir`, for moving the remote from elsewhere.
+std::string clone_remote(const ScratchRepo& repo, const git_test::TempDir& dir)
+{
+    std::string clone = dir.path() + "/other";
+    git_test::run_git_checked(dir.path(), { "clone", "-q", repo.remote()->path(), clone });
+    return clone;
+}
+
+} // namespace
+
+TEST(GithubRemoteUrl, RecognisedForms)
+{
+    struct Case {
+        std::string url;
+        std::optional<GithubRemoteRepo> expected;
+    };
+    const GithubRemoteRepo owner_repo { "owner", "repo" };
+    const std::vector<Case> cases = {
+        { "https://github.com/owner/repo.git", owner_repo },
+        { "  https://github.com/owner/repo//  ", owner_repo },
+        { "https://github.com/owner/repo.git/", owner_repo },
+        { "http://github.com/owner/repo", owner_repo },
+        { "ssh://git@github.com/owner/repo.git", owner_repo },
+        { "git@github.com:owner/repo.git", owner_repo },
+        { "https://github.com/owner//repo", owner_repo },
+        { "https://github.com/owner/repo.git.git", GithubRemoteRepo { "owner", "repo.git" } },
+        { "https://github.example.com/owner/repo", std::nullopt },
+        { "ssh://someone@github.com/owner/repo", std::nullopt },
+        { "https://user@github.com/owner/repo", std::nullopt },
+        { "https://GITHUB.COM/owner/repo", std::nullopt },
+        { "git://github.com/owner/repo", std::nullopt },
+        { "https://github.com/owner", std::nullopt },
+        { "https://github.com/owner/repo/tree/main", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_github_remote_repo(c.url), c.expected) << c.url;
+}
+
+TEST(GithubRemoteUrl, CurrentRepoPrefersUpstreamThenOriginThenFirstListed)
+{
+    ScratchRepo repo;
+    repo.commit_all("root");
+    EXPECT_EQ(current_github_remote_repo(repo.path()), std::nullopt) << "no remotes is no error";
+
+    repo.git({ "remote", "add", "origin", "https://github.com/org/origin-repo" });
+    repo.git({ "remote", "add", "another", "git@github.com:org/another.git" });
+    EXPECT_EQ(current_github_remote_repo(repo.path()), (GithubRemoteRepo { "org", "origin-repo" }));
+
+    repo.git({ "remote", "add", "mirror", "https://mirror.example.com/org/repo" });
+    repo.git({ "update-ref", "refs/remotes/mirror/main", "HEAD" });
+    repo.git({ "branch", "-q", "--set-upstream-to=mirror/main" });
+    EXPECT_EQ(current_github_remote_repo(repo.path()), (GithubRemoteRepo { "org", "another" }))
+        << "a non-GitHub upstream skips origin and takes the first listed GitHub remote";
+}
+
+TEST(Fetch, FetchesEveryRemoteAndStopsAtTheFirstFailure)
+{
+    ScratchRepo repo;
+    repo.commit_all("root");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "origin", "main" });
+    ASSERT_TRUE(fetch(repo.path()));
+    EXPECT_EQ(trim(repo.git({ "rev-parse", "origin/main" })), trim(repo.git({ "rev-parse", "HEAD" })));
+
+    repo.git({ "remote", "add", "a-broken", repo.path() + "/no-such-remote" });
+    repo.git({ "remote", "add", "z-good", repo.remote()->path() });
+    auto failed = fetch(repo.path());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().chain().front(), "fetch remote \"a-broken\"");
+    EXPECT_EQ(repo.git_result({ "rev-parse", "--verify", "-q", "z-good/main" }).exit_code, 1)
+        << "remotes after the failing one are not fetched";
+}
+
+TEST(Pull, RunsGitPullAndQuotesItsError)
+{
+    ScratchRepo repo;
+    repo.commit_all("root");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+    git_test::TempDir dir;
+    std::string other = clone_remote(repo, dir);
+    git_test::run_git_checked(other, { "commit", "-q", "--allow-empty", "-m", "theirs" });
+    git_test::run_git_checked(other, { "push", "-q", "origin", "main" });
+
+    ASSERT_TRUE(pull(repo.path()));
+    EXPECT_EQ(trim(repo.git({ "log", "-1", "--format=%s" })), "theirs");
+
+    repo.git({ "checkout", "-q", "-b", "no-upstream" });
+    auto failed = pull(repo.path());
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().to_string().starts_with("git pull failed: ")) << failed.error().to_string();
+    EXPECT_GT(failed.error().to_string().size(), std::string("git pull failed: ").size());
+}
+
+class SyncToPullRequestHead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        repo.write(".gitignore", "*.log\n");
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        repo.add_bare_remote("origin");
+        repo.git({ "push", "-q", "-u", "origin", "main" });
+        std::string other = clone_remote(repo, dir);
+        git_test::run_git_checked(other, { "checkout", "-q", "-b", "pr" });
+        std::ofstream(other + "/f.txt") << "pr\n";
+        git_test::run_git_checked(other, { "commit", "-q", "-am", "pr change" });
+        git_test::run_git_checked(other, { "push", "-q", "origin", "pr" });
+        pr_head = trim(git_test::run_git_checked(other, { "rev-parse", "HEAD" }));
+        base = trim(repo.git({ "rev-parse", "HEAD" }));
+    }
+
+    ScratchRepo repo;
+    git_test::TempDir dir;
+    std::string pr_head;
+    std::string base;
+};
+
+TEST_F(SyncToPullRequestHead, FastForwardsTheBranchWithAReflogEntry)
+{
+    repo.write("ignored.log", "x\n");
+    ASSERT_TRUE(sync_current_branch_to_head(repo.path(), " main ", pr_head + "\n"));
+    EXPECT_EQ(trim(repo.git({ "rev-parse", "HEAD" })), pr_head);
+    EXPECT_EQ(trim(repo.git({ "symbolic-ref", "HEAD" })), "refs/heads/main");
+    EXPECT_EQ(repo.read("f.txt"), "pr\n");
+    EXPECT_EQ(trim(repo.git({ "reflog", "-1", "--format=%gs", "refs/heads/main" })), "norla: sync to PR head");
+    EXPECT_EQ(repo.git({ "status", "--porcelain" }), "");
+
+    ASSERT_TRUE(sync_current_branch_to_head(repo.path(), "main", pr_head)) << "already there";
+}
+
+TEST_F(SyncToPullRequestHead, RefusesWithoutChangingTheBranch)
+{
+    repo.write("untracked.txt", "u\n");
+    auto dirty = sync_current_branch_to_head(repo.path(), "main", pr_head);
+    ASSERT_FALSE(dirty);
+    EXPECT_EQ(dirty.error().to_string(), "local changes detected");
+    EXPECT_EQ(repo.git_result({ "rev-parse", "--verify", "-q", "origin/pr" }).exit_code, 1) << "checked before fetching";
+    repo.remove("untracked.txt");
+
+    struct Case {
+        std::string branch;
+        std::string sha;
+        std::string message;
+    };
+    repo.git({ "checkout", "-q", "-b", "rewritten" });
+    repo.git({ "commit", "-q", "--amend", "-m", "rewritten" });
+    std::string rewritten = trim(repo.git({ "rev-parse", "HEAD" }));
+    repo.git({ "checkout", "-q", "main" });
+    const std::vector<Case> cases = {
+        { " ", pr_head, "branch name is empty" },
+        { "main", " ", "target head sha is empty" },
+        { "other", pr_head, "current branch \"main\" does not match expected branch \"other\"" },
+        { "main", rewritten, "target pull request head is not a fast-forward from the current branch" },
+        { "main", "not-hex", "parse target pull request head sha" },
+        { "main", std::string(40, 'b'), "find target commit " + std::string(40, 'b') + " after fetch" },
+    };
+    for (const Case& c : cases) {
+        auto result = sync_current_branch_to_head(repo.path(), c.branch, c.sha);
+        ASSERT_FALSE(result) << c.message;
+        EXPECT_EQ(result.error().chain().front(), c.message);
+        EXPECT_EQ(trim(repo.git({ "rev-parse", "main" })), base) << c.message;
+    }
+
+    repo.git({ "checkout", "-q", "--detach" });
+    auto detached = sync_current_branch_to_head(repo.path(), "main", pr_head);
+    ASSERT_FALSE(detached);
+    EXPECT_EQ(detached.error().to_string(), "current HEAD is detached");
+}
