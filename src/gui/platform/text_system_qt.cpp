@@ -324,18 +324,21 @@ ShapedLine TextSystem::shape_truncated(std::string_view text, float font_size, c
     run.len = kEllipsis.size();
     float ellipsis = shape_line(kEllipsis, font_size, std::span<const TextRun>(&run, 1)).width();
     float room = std::max(0.f, max_width - ellipsis);
+    auto is_boundary = [&](std::size_t i) { return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
     std::string cut;
     if (overflow == TextOverflow::EllipsisEnd) {
         std::size_t end = full.closest_index_for_x(room);
         while (end > 0 && full.x_for_index(end) > room)
-            end = full.closest_index_for_x(full.x_for_index(end) - 1);
+            do
+                --end;
+            while (end > 0 && !is_boundary(end));
         cut = std::string(text.substr(0, end)) + std::string(kEllipsis);
     } else {
         std::size_t start = full.closest_index_for_x(full.width() - room);
-        while (start < text.size() && full.width() - full.x_for_index(start) > room) {
-            std::size_t next = full.closest_index_for_x(full.x_for_index(start) + 1);
-            start = next > start ? next : text.size();
-        }
+        while (start < text.size() && full.width() - full.x_for_index(start) > room)
+            do
+                ++start;
+            while (start < text.size() && !is_boundary(start));
         cut = std::string(kEllipsis) + std::string(text.substr(start));
     }
     run.len = cut.size();
