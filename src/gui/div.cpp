@@ -185,19 +185,26 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
     });
 }
 
-Style Div::paint_style(Window& window) const
+const Style& Div::paint_style(Window& window, Style& scratch) const
 {
-    Style style = style_;
     if (!hitbox_)
-        return style;
-    if (hover_ && hitbox_->is_hovered(window))
-        hover_(style);
+        return style_;
+    bool hovered = hover_ && hitbox_->is_hovered(window);
+    bool group_hovered = false;
     if (group_hover_)
         if (auto group = window.group_hitbox(group_hover_->first); group && group->is_hovered(window))
-            group_hover_->second(style);
-    if (active_ && window.is_pressed(hitbox_->id))
-        active_(style);
-    return style;
+            group_hovered = true;
+    bool pressed = active_ && window.is_pressed(hitbox_->id);
+    if (!hovered && !group_hovered && !pressed)
+        return style_;
+    scratch = style_;
+    if (hovered)
+        hover_(scratch);
+    if (group_hovered)
+        group_hover_->second(scratch);
+    if (pressed)
+        active_(scratch);
+    return scratch;
 }
 
 void Div::register_mouse_listeners(Window& window)
@@ -310,7 +317,8 @@ void Div::paint(Bounds bounds, Window& window, App& app)
     if (style_.display == Display::None || !style_.visible)
         return;
     window.with_element_id(id_ ? &*id_ : nullptr, [&] {
-        Style style = paint_style(window);
+        Style scratch;
+        const Style& style = paint_style(window, scratch);
         const float rem = window.rem_size();
         window.with_opacity(style.opacity, [&] {
             if (id_) {
@@ -346,8 +354,7 @@ void Div::paint(Bounds bounds, Window& window, App& app)
             }
             register_mouse_listeners(window);
 
-            TextStyleRefinement text = style.text;
-            window.with_text_style(text, [&] {
+            window.with_text_style(style.text, [&] {
                 window.with_content_mask(clip_bounds(bounds, rem), [&] {
                     window.with_element_offset(scroll_offset_, [&] {
                         for (auto& child : children_)

@@ -160,7 +160,8 @@ private:
     bool needs_hitbox() const;
     bool is_scrollable() const;
     std::optional<Bounds> clip_bounds(Bounds bounds, float rem) const;
-    Style paint_style(Window& window) const;
+    // The style to paint with: the base style, or `scratch` refined by hover/active.
+    const Style& paint_style(Window& window, Style& scratch) const;
     void register_mouse_listeners(Window& window);
     void paint_tooltip(Window& window, App& app);
 

@@ -6,21 +6,6 @@
 
 namespace gui {
 
-std::optional<float> Dimension::resolve(std::optional<float> base) const
-{
-    switch (kind) {
-    case Kind::Auto:
-        return std::nullopt;
-    case Kind::Px:
-        return value;
-    case Kind::Percent:
-        if (base)
-            return *base * value;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // CSS: when min and max conflict, min wins.
@@ -231,12 +216,30 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         Align align;
         float basis, hypothetical, target, cross = 0;
         bool frozen = false;
+        Known measure_known;
+        bool basis_from_content = false;
         float margins_main() const { return margin_main_start + margin_main_end; }
         float margins_cross() const { return margin_cross_start + margin_cross_end; }
     };
 
     // Percentages of children resolve against this box's content box.
     Known child_containing{inner_w, inner_h};
+    auto resolve_auto_min = [&](auto& it) {
+        AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
+        Known content_known = it.measure_known;
+        content_known.content_only = true;
+        if (it.cross_spec)
+            (row ? content_known.height : content_known.width) = it.cross_spec;
+        Size min_content = compute_node(it.id, content_known, row ? AvailableSpace::min_content() : child_cross,
+                                        row ? child_cross : AvailableSpace::min_content(), child_containing, false);
+        float content_min = main_of(min_content, row);
+        if (it.main_spec)
+            content_min = std::min(content_min, *it.main_spec);
+        if (it.max_main)
+            content_min = std::min(content_min, *it.max_main);
+        it.min_main = content_min;
+        it.auto_min = false;
+    };
     std::vector<Item> items;
     items.reserve(nodes_[id].children.size());
     for (LayoutId child : nodes_[id].children) {
@@ -276,9 +279,9 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
             basis = it.main_spec;
         bool basis_from_content = !basis;
         if (!basis) {
-            // The content basis is the max-content size (widths) or the height the
-            // content takes at its width (columns).
-            AvailableSpace child_main = row ? AvailableSpace::max_content() : avail_main.minus(it.margins_main());
+            // The content basis is the max-content size; for columns, the height the content
+            // takes at its width. The same probe in every pass keeps the cache warm.
+            AvailableSpace child_main = AvailableSpace::max_content();
             AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
             Size measured = compute_node(child, measure_known, row ? child_main : child_cross,
                                          row ? child_cross : child_main, child_containing, false);
@@ -286,26 +289,14 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         }
         it.basis = *basis;
 
-        // Automatic minimum: the min-content size, unless the item clips its overflow.
-        if (it.auto_min) {
-            if (it.clips_main) {
-                it.min_main = 0.f;
-            } else if (!basis_from_content || avail_main.kind == AvailableSpace::Kind::Definite) {
-                AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
-                Known content_known = measure_known;
-                content_known.content_only = true;
-                if (it.cross_spec)
-                    (row ? content_known.height : content_known.width) = it.cross_spec;
-                Size min_content = compute_node(child, content_known, row ? AvailableSpace::min_content() : child_cross,
-                                                row ? child_cross : AvailableSpace::min_content(), child_containing, false);
-                float content_min = main_of(min_content, row);
-                if (it.main_spec)
-                    content_min = std::min(content_min, *it.main_spec);
-                if (it.max_main)
-                    content_min = std::min(content_min, *it.max_main);
-                it.min_main = content_min;
-            }
-        }
+        it.measure_known = measure_known;
+        it.basis_from_content = basis_from_content;
+        // Automatic minimum: the min-content size, unless the item clips its overflow. A
+        // content basis is never below it, so it is only needed once items must shrink.
+        if (it.auto_min && it.clips_main)
+            it.min_main = 0.f;
+        else if (it.auto_min && !basis_from_content)
+            resolve_auto_min(it);
         it.hypothetical = clamp_size(it.basis, it.min_main, it.max_main);
         items.push_back(it);
     }
@@ -335,6 +326,10 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
 
     // Resolve flexible lengths.
     const bool growing = sum_hypothetical < used_main;
+    if (!growing && sum_hypothetical > used_main)
+        for (auto& it : items)
+            if (it.auto_min && !it.clips_main)
+                resolve_auto_min(it);
     for (auto& it : items) {
         float factor = growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
         if (factor == 0 || (growing && it.basis > it.hypothetical) || (!growing && it.basis < it.hypothetical)) {
@@ -508,9 +503,9 @@ void LayoutEngine::layout_absolute_children(LayoutId id, const Box& box, Size bo
     Size padding_box{border_box.width - box.border.left - box.border.right,
                      border_box.height - box.border.top - box.border.bottom};
     Known containing{padding_box.width, padding_box.height};
-    const std::vector<LayoutId> children = nodes_[id].children;
-    for (LayoutId child : children) {
-        const LayoutStyle cs = nodes_[child].style;
+    for (std::size_t index = 0; index < nodes_[id].children.size(); ++index) {
+        LayoutId child = nodes_[id].children[index];
+        const LayoutStyle& cs = nodes_[child].style;
         if (cs.position != Position::Absolute || cs.display == Display::None)
             continue;
         auto resolve_w = [&](Dimension d) { return d.resolve(padding_box.width); };

@@ -33,7 +33,14 @@ struct Dimension {
     static Dimension fraction(float f) { return {Kind::Percent, f}; }
     bool is_auto() const { return kind == Kind::Auto; }
     // Px as is, percent of `base` when known, otherwise nothing.
-    std::optional<float> resolve(std::optional<float> base) const;
+    std::optional<float> resolve(std::optional<float> base) const
+    {
+        if (kind == Kind::Px)
+            return value;
+        if (kind == Kind::Percent && base)
+            return *base * value;
+        return std::nullopt;
+    }
     bool operator==(const Dimension&) const = default;
 };
 

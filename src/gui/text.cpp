@@ -46,10 +46,18 @@ LayoutId Text::request_layout(Window& window, App& app)
     TextStyle style = style_;
     float line_height = line_height_;
     Style layout_style;
+    // Measures repeat with the same constraints during one layout; remember the answers.
+    struct Measured {
+        std::optional<float> line_width;
+        std::vector<std::pair<float, Size>> wrapped; // by wrap width (-1: none)
+    };
+    auto measured = std::make_shared<Measured>();
     return window.request_measured_layout(layout_style, [=](std::optional<float> known_width, std::optional<float>,
                                                            AvailableSpace avail_width, AvailableSpace) -> Size {
         if (style.white_space == WhiteSpace::NoWrap) {
-            float width = text_system->shape_line(text, style.font_size, runs).width();
+            if (!measured->line_width)
+                measured->line_width = text_system->shape_line(text, style.font_size, runs).width();
+            float width = *measured->line_width;
             if (style.overflow) {
                 // Truncated text gives way: it shrinks to whatever space it gets.
                 if (known_width)
@@ -68,8 +76,15 @@ LayoutId Text::request_layout(Window& window, App& app)
             else if (avail_width.kind == AvailableSpace::Kind::MinContent)
                 wrap_width = 0.f;
         }
-        WrappedText layout = text_system->layout_wrapped(text, style.font_size, runs, wrap_width, line_height);
-        Size size = layout.size();
+        float key = wrap_width.value_or(-1);
+        Size size;
+        auto found = std::find_if(measured->wrapped.begin(), measured->wrapped.end(), [&](const auto& e) { return e.first == key; });
+        if (found != measured->wrapped.end()) {
+            size = found->second;
+        } else {
+            size = text_system->layout_wrapped(text, style.font_size, runs, wrap_width, line_height).size();
+            measured->wrapped.emplace_back(key, size);
+        }
         if (known_width)
             size.width = *known_width;
         return size;
