@@ -132,8 +132,10 @@ TEST(Projection, UnchangedRowsAfterAHunkCarryTheBaseLine)
     Projection projection = project(numbered(14), numbered(14), work);
     EXPECT_EQ(render(projection).back(), "= 12/14");
     for (const auto& row : projection.lines) {
-        if (const auto* line = std::get_if<DocumentLine>(&row); line && line->doc_line > 8)
+        const auto* line = std::get_if<DocumentLine>(&row);
+        if (line && line->doc_line > 8) {
             EXPECT_EQ(line->old_line, line->doc_line + 2) << render(row);
+        }
     }
 }
 
