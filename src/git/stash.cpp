@@ -1,0 +1,109 @@
+#include "git/stash.h"
+
+#include "git/git_program.h"
+#include "git/libgit2.h"
+#include "git/repository.h"
+#include "git/text.h"
+
+#include <fmt/format.h>
+
+namespace git::branch {
+namespace {
+
+int collect_stash(size_t index, const char* message, const git_oid* id, void* payload)
+{
+    auto& entries = *static_cast<std::vector<StashEntry>*>(payload);
+    entries.push_back({ static_cast<unsigned>(index), message ? message : "", git_oid_tostr_s(id) });
+    return 0;
+}
+
+// Whether the index of the repository now holds conflict entries.
+Result<bool> index_has_conflicts(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    IndexPtr index = TRY(repository_index(repo.get()));
+    return git_index_has_conflicts(index.get()) != 0;
+}
+
+Result<void> apply_or_pop(std::string_view repo_path, unsigned index, std::string_view verb)
+{
+    std::vector<std::string> args { "stash", std::string(verb), fmt::format("stash@{{{}}}", index) };
+    CommandOutput output
+        = TRY_CONTEXT(run_git(repo_path, args), fmt::format("run git stash {} at index {}", verb, index));
+    if (output.success())
+        return {};
+    // Conflicts stay in the working tree for the user to resolve.
+    if (TRY(index_has_conflicts(repo_path)))
+        return {};
+    return platform::fail(fmt::format("git stash {} failed: {}", verb, output_text(output.stderr_bytes)));
+}
+
+} // namespace
+
+Result<std::vector<StashEntry>> list_stashes(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    std::vector<StashEntry> entries;
+    TRY_CONTEXT(check(git_stash_foreach(repo.get(), collect_stash, &entries)), "list stash entries");
+    return entries;
+}
+
+Result<void> drop_stash(std::string_view repo_path, unsigned index)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    TRY_CONTEXT(check(git_stash_drop(repo.get(), index)), fmt::format("drop stash at index {}", index));
+    return {};
+}
+
+Result<void> create_stash(
+    std::string_view repo_path, bool include_untracked, const std::optional<std::string>& message)
+{
+    std::vector<std::string> args { "stash", "push" };
+    if (include_untracked)
+        args.push_back("--include-untracked");
+    if (message) {
+        std::string_view trimmed = trim_unicode(*message);
+        if (!trimmed.empty()) {
+            args.push_back("-m");
+            args.emplace_back(trimmed);
+        }
+    }
+    CommandOutput output = TRY_CONTEXT(run_git(repo_path, args), "run git stash push");
+    if (!output.success())
+        return platform::fail("git stash push failed: " + output_text(output.stderr_bytes));
+    return {};
+}
+
+Result<void> apply_stash(std::string_view repo_path, unsigned index) { return apply_or_pop(repo_path, index, "apply"); }
+
+Result<void> pop_stash(std::string_view repo_path, unsigned index) { return apply_or_pop(repo_path, index, "pop"); }
+
+Result<std::string> default_stash_message(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    git_reference* raw_head = nullptr;
+    TRY_CONTEXT(check(git_repository_head(&raw_head, repo.get())), "read HEAD reference");
+    ReferencePtr head(raw_head);
+
+    std::string branch = "HEAD";
+    if (git_reference_is_branch(head.get()))
+        branch = git_reference_shorthand(head.get());
+
+    git_object* raw_commit = nullptr;
+    TRY_CONTEXT(check(git_reference_peel(&raw_commit, head.get(), GIT_OBJECT_COMMIT)), "read HEAD commit");
+    CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
+
+    std::string short_id = std::string(git_oid_tostr_s(git_commit_id(commit.get()))).substr(0, 7);
+    const char* summary = git_commit_summary(commit.get());
+    std::string text;
+    if (summary && is_valid_utf8(summary))
+        text = summary;
+    else if (const char* whole = git_commit_message(commit.get()))
+        text = decode_lossy(whole);
+    std::string trimmed(trim_unicode(text));
+    if (trimmed.empty())
+        trimmed = "WIP";
+    return fmt::format("WIP on {}: {} {}", branch, short_id, trimmed);
+}
+
+} // namespace git::branch
