@@ -4,7 +4,7 @@
 // them through `git rebase -i` with a generated todo file, so git takes the plan without
 // opening an editor.
 
-#include "git/branch_ref.h"
+#include "git/branch.h"
 #include "git/libgit2.h"
 
 #include <cstdint>

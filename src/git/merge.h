@@ -6,7 +6,7 @@
 // operation that meets them stops with a short message and leaves the repository in its
 // merging, rebasing or cherry-picking state for the user.
 
-#include "git/branch_ref.h"
+#include "git/branch.h"
 #include "platform/base/error.h"
 
 #include <optional>
