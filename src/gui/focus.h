@@ -16,6 +16,14 @@ class FocusHandle {
 public:
     FocusHandle() = default; // no identity; never focused
     static FocusHandle create();
+    // A handle sharing the identity `id` (to give focus back to what held it before).
+    static FocusHandle from_id(FocusId id)
+    {
+        FocusHandle handle;
+        if (id)
+            handle.id_ = std::make_shared<const FocusId>(id);
+        return handle;
+    }
 
     FocusId id() const { return id_ ? *id_ : 0; }
     explicit operator bool() const { return id_ != nullptr; }
