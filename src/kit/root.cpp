@@ -69,6 +69,7 @@ gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx)
     const Theme& theme = Theme::of(cx);
     auto root = gui::div()
                     .id("root")
+                    .key_context("KitRoot") // keys go here when nothing is focused
                     .size_full()
                     .relative_position()
                     .bg(theme.colors.background)
