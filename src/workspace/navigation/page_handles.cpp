@@ -1,0 +1,120 @@
+#include "workspace/navigation/page_handles.h"
+
+#include "workspace/core/unicode_text.h"
+
+namespace workspace {
+namespace {
+
+// A copy, so that a page replacing its handle during the call cannot pull the function
+// out from under it.
+template <typename H, typename Member>
+auto handle_fn(gui::App& app, Member member)
+{
+    auto* handle = app.try_global<H>();
+    return handle ? handle->*member : std::remove_cvref_t<decltype(std::declval<H&>().*member)> {};
+}
+
+} // namespace
+
+void GitPageHandle::refresh_page(gui::App& app)
+{
+    if (auto f = handle_fn<GitPageHandle>(app, &GitPageHandle::refresh_page_fn))
+        f(app);
+}
+
+bool GitPageHandle::is_refreshing(gui::App& app)
+{
+    auto f = handle_fn<GitPageHandle>(app, &GitPageHandle::is_refreshing_fn);
+    return f && f(app);
+}
+
+void GithubPageHandle::refresh(gui::App& app)
+{
+    if (auto f = handle_fn<GithubPageHandle>(app, &GithubPageHandle::refresh_fn))
+        f(app);
+}
+
+bool GithubPageHandle::is_loading(gui::App& app)
+{
+    auto f = handle_fn<GithubPageHandle>(app, &GithubPageHandle::is_loading_fn);
+    return f && f(app);
+}
+
+void GithubRepoPageHandle::show_with_target(gui::App& app, const std::string& owner, const std::string& repo,
+                                            const GithubRepoTarget& target)
+{
+    if (auto f = handle_fn<GithubRepoPageHandle>(app, &GithubRepoPageHandle::show_with_target_fn))
+        f(owner, repo, target, app);
+}
+
+void GithubRepoPageHandle::refresh(gui::App& app)
+{
+    if (auto f = handle_fn<GithubRepoPageHandle>(app, &GithubRepoPageHandle::refresh_fn))
+        f(app);
+}
+
+bool GithubRepoPageHandle::is_refreshing(gui::App& app)
+{
+    auto f = handle_fn<GithubRepoPageHandle>(app, &GithubRepoPageHandle::is_refreshing_fn);
+    return f && f(app);
+}
+
+void GithubPrDetailsPageHandle::show_with_back_target_and_open_target(gui::App& app, const std::string& owner,
+                                                                      const std::string& repo, std::uint64_t number,
+                                                                      const PrBackTarget& back, const PrOpenTarget& open)
+{
+    if (auto f = handle_fn<GithubPrDetailsPageHandle>(app, &GithubPrDetailsPageHandle::show_fn))
+        f(owner, repo, number, back, open, app);
+}
+
+void GithubPrDetailsPageHandle::show_with_repo_return_open_target(gui::App& app, const std::string& owner,
+                                                                  const std::string& repo, std::uint64_t number,
+                                                                  const std::string& return_owner,
+                                                                  const std::string& return_repo, const PrOpenTarget& open)
+{
+    auto owner_text = trim_unicode_whitespace(return_owner);
+    auto repo_text = trim_unicode_whitespace(return_repo);
+    PrBackTarget back = PrBackDefault {};
+    if (!owner_text.empty() && !repo_text.empty())
+        back = PrBackToRepo {std::string(owner_text), std::string(repo_text)};
+    show_with_back_target_and_open_target(app, owner, repo, number, back, open);
+}
+
+void GithubPrDetailsPageHandle::show_with_repo_return(gui::App& app, const std::string& owner, const std::string& repo,
+                                                      std::uint64_t number, const std::string& return_owner,
+                                                      const std::string& return_repo)
+{
+    show_with_repo_return_open_target(app, owner, repo, number, return_owner, return_repo, PrOpenTarget {});
+}
+
+void GithubPrDetailsPageHandle::refresh(gui::App& app)
+{
+    if (auto f = handle_fn<GithubPrDetailsPageHandle>(app, &GithubPrDetailsPageHandle::refresh_fn))
+        f(app);
+}
+
+bool GithubPrDetailsPageHandle::is_refreshing(gui::App& app)
+{
+    auto f = handle_fn<GithubPrDetailsPageHandle>(app, &GithubPrDetailsPageHandle::is_refreshing_fn);
+    return f && f(app);
+}
+
+void AuthCallbackTarget::handle_auth_code(gui::App& app, const std::string& code)
+{
+    if (auto f = handle_fn<AuthCallbackTarget>(app, &AuthCallbackTarget::handle_auth_code_fn))
+        f(code, app);
+}
+
+void AuthCallbackTarget::sign_out(gui::App& app)
+{
+    if (auto f = handle_fn<AuthCallbackTarget>(app, &AuthCallbackTarget::sign_out_fn))
+        f(app);
+}
+
+void AuthCallbackTarget::start_sign_in(gui::App& app)
+{
+    if (auto f = handle_fn<AuthCallbackTarget>(app, &AuthCallbackTarget::start_sign_in_fn))
+        f(app);
+}
+
+} // namespace workspace

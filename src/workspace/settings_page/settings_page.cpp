@@ -1,0 +1,170 @@
+#include "workspace/settings_page/settings_page.h"
+
+#include "editor/settings.h"
+#include "kit/theme.h"
+#include "workspace/config/config_store.h"
+
+namespace workspace {
+
+void store_app_settings(gui::App& app, config::AppSettings settings)
+{
+    app.set_global(settings);
+    config::ConfigStore::persist_app_settings(settings);
+}
+
+void follow_system_appearance(gui::App& app, gui::Appearance appearance)
+{
+    kit::Theme theme = kit::Theme::of(app);
+    kit::ThemeMode mode = kit::mode_for(appearance);
+    if (theme.mode != mode) {
+        kit::Theme changed = kit::Theme::for_mode(mode);
+        changed.font_size = theme.font_size;
+        changed.font_family = theme.font_family;
+        changed.mono_font_family = theme.mono_font_family;
+        changed.mono_font_size = theme.mono_font_size;
+        changed.radius = theme.radius;
+        theme = std::move(changed);
+    }
+    theme.follow_system = true;
+    kit::Theme::set(app, std::move(theme));
+}
+
+namespace {
+
+void set_theme_mode(gui::App& app, bool dark)
+{
+    kit::Theme::change(app, dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+    kit::Theme theme = kit::Theme::of(app);
+    if (theme.follow_system) {
+        theme.follow_system = false;
+        kit::Theme::set(app, std::move(theme));
+    }
+}
+
+} // namespace
+
+void apply_app_settings(gui::App& app, const config::AppSettings& settings)
+{
+    editor::settings::set_indent_rainbow_enabled(settings.indent_rainbow);
+    kit::Theme::set_font_size(app, settings.font_size);
+    if (settings.auto_switch_theme)
+        follow_system_appearance(app, app.appearance());
+    else
+        set_theme_mode(app, settings.dark_mode);
+}
+
+SettingsPage::SettingsPage(const config::AppSettings& settings, gui::FocusHandle focus)
+    : focus_(std::move(focus))
+    , auto_switch_theme_(settings.auto_switch_theme)
+    , indent_rainbow_(settings.indent_rainbow)
+    , git_unified_file_view_(settings.git_unified_file_view)
+    , split_diff_view_(settings.split_diff_view)
+    , hide_whitespace_(settings.hide_whitespace)
+{
+}
+
+gui::Entity<SettingsPage> SettingsPage::create(const config::AppSettings& settings, gui::App& app)
+{
+    return app.new_entity<SettingsPage>([&](gui::Context<SettingsPage>& cx) { return SettingsPage(settings, cx.focus_handle()); });
+}
+
+void SettingsPage::set_dark_mode(bool on, gui::App& app)
+{
+    update_app_settings(app, [&](config::AppSettings& s) { s.dark_mode = on; });
+    // Auto-switch stays as it is: the next change of the system appearance takes over
+    // again when it is on.
+    kit::Theme::change(app, on ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+    app.refresh_windows();
+}
+
+void SettingsPage::set_auto_switch_theme(bool on, gui::App& app)
+{
+    auto_switch_theme_ = on;
+    if (on)
+        follow_system_appearance(app, app.appearance());
+    update_app_settings(app, [&](config::AppSettings& s) { s.auto_switch_theme = on; });
+    app.refresh_windows();
+}
+
+void SettingsPage::set_font_size(double px, gui::App& app)
+{
+    auto size = static_cast<float>(px);
+    kit::Theme::set_font_size(app, size);
+    update_app_settings(app, [&](config::AppSettings& s) { s.font_size = size; });
+    app.refresh_windows();
+}
+
+void SettingsPage::set_split_diff_view(bool on, gui::App& app)
+{
+    split_diff_view_ = on;
+    update_app_settings(app, [&](config::AppSettings& s) { s.split_diff_view = on; });
+    app.refresh_windows();
+}
+
+void SettingsPage::set_hide_whitespace(bool on, gui::App& app)
+{
+    hide_whitespace_ = on;
+    update_app_settings(app, [&](config::AppSettings& s) { s.hide_whitespace = on; });
+    app.refresh_windows();
+}
+
+void SettingsPage::set_indent_rainbow(bool on, gui::App& app)
+{
+    indent_rainbow_ = on;
+    editor::settings::set_indent_rainbow_enabled(on);
+    update_app_settings(app, [&](config::AppSettings& s) { s.indent_rainbow = on; });
+    app.refresh_windows();
+}
+
+void SettingsPage::set_git_unified_file_view(bool on, gui::App& app)
+{
+    git_unified_file_view_ = on;
+    update_app_settings(app, [&](config::AppSettings& s) { s.git_unified_file_view = on; });
+    app.refresh_windows();
+}
+
+void SettingsPage::follow_appearance(gui::Appearance appearance, gui::App& app)
+{
+    if (!auto_switch_theme_)
+        return;
+    follow_system_appearance(app, appearance);
+    bool dark = kit::Theme::of(app).is_dark();
+    update_app_settings(app, [&](config::AppSettings& s) { s.dark_mode = dark; });
+}
+
+} // namespace workspace
+
+// ---- rendering ----
+
+#include "gui/div.h"
+#include "kit/button.h"
+#include "workspace/actions/actions.h"
+#include "workspace/navigation/navigation_history.h"
+
+namespace workspace {
+
+gui::AnyElement SettingsPage::render(gui::Window&, gui::Context<SettingsPage>& cx)
+{
+    const auto& colors = kit::Theme::of(cx).colors;
+    auto header = gui::h_flex()
+                      .justify_between()
+                      .p_x(gui::rems(1))
+                      .p_y(gui::rems(0.75f))
+                      .border_b()
+                      .border_color(colors.border)
+                      .child(gui::div().text_size(gui::rems(1.125f)).font_weight(gui::FontWeight::Semibold).child("Settings"))
+                      .child(kit::icon_button("close-settings", "icons/x.svg")
+                                 .tooltip("Close settings")
+                                 .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                     NavigationHistory::navigate_back(app);
+                                 }));
+    return gui::v_flex()
+        .id("settings-page")
+        .track_focus(focus_)
+        .size_full()
+        .bg(colors.background)
+        .on_action<CloseWorkspacePage>([](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); })
+        .child(std::move(header));
+}
+
+} // namespace workspace

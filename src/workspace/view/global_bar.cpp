@@ -1,0 +1,202 @@
+// The global bar: the strip at the top of the workspace that switches between the Git and
+// GitHub sides, refreshes the page, offers an available update, opens the file search and
+// the command palette, starts the sign-in and carries the user menu.
+
+#include "workspace/view/workspace_view.h"
+
+#include "gui/div.h"
+#include "kit/button.h"
+#include "kit/tabs.h"
+#include "kit/tag.h"
+#include "kit/theme.h"
+#include "workspace/actions/actions.h"
+#include "workspace/app_update/app_update_store.h"
+#include "workspace/core/app_profile.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/page_handles.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/notification_count_store.h"
+
+namespace workspace {
+namespace {
+
+#ifdef __APPLE__
+// Room for the window buttons drawn over the content.
+constexpr float kLeadingPadding = 85;
+#else
+constexpr float kLeadingPadding = 12;
+#endif
+
+std::vector<std::string_view> path_segments(std::string_view path)
+{
+    while (path.starts_with('/'))
+        path.remove_prefix(1);
+    std::vector<std::string_view> segments;
+    while (true) {
+        auto slash = path.find('/');
+        segments.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos)
+            return segments;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+std::string_view refresh_tooltip(WorkspaceRoute route)
+{
+    switch (route) {
+    case WorkspaceRoute::GithubHome:
+        return "Refresh GitHub";
+    case WorkspaceRoute::GithubRepo:
+        return "Refresh Repo";
+    case WorkspaceRoute::GithubPr:
+        return "Refresh PR";
+    default:
+        return "Refresh Git";
+    }
+}
+
+bool has_refresh_button(WorkspaceRoute route)
+{
+    return route == WorkspaceRoute::Git || route == WorkspaceRoute::GithubHome || route == WorkspaceRoute::GithubRepo
+        || route == WorkspaceRoute::GithubPr;
+}
+
+std::optional<std::size_t> selected_tab(WorkspaceRoute route)
+{
+    switch (route) {
+    case WorkspaceRoute::Git:
+        return 0;
+    case WorkspaceRoute::GithubHome:
+    case WorkspaceRoute::GithubRepo:
+    case WorkspaceRoute::GithubPr:
+        return 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+void open_github_home(gui::App& app)
+{
+    if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(app)))
+        GithubPageHandle::refresh(app);
+    NavigationHistory::navigate(app, "/github");
+}
+
+} // namespace
+
+bool is_file_search_path(std::string_view path)
+{
+    if (path == "/git")
+        return true;
+    if (!path.starts_with("/github/"))
+        return false;
+    auto segments = path_segments(path);
+    bool has_pull = std::find(segments.begin(), segments.end(), "pull") != segments.end();
+    if (segments.size() >= 4 && segments[3] == "code" && !has_pull)
+        return true;
+    return segments.size() >= 6 && segments[3] == "pull" && segments[5] == "changes";
+}
+
+gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceRoute route, const std::string& path,
+                                                 gui::Context<WorkspaceView>& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    const auto& colors = theme.colors;
+    AuthState auth = AuthStateStore::get(app);
+    bool authenticated = std::holds_alternative<AuthAuthenticated>(auth);
+    std::size_t unread = NotificationCountStore::get(app);
+
+    auto left = gui::h_flex().gap(gui::rems(0.75f));
+    if (app_profile::current() == app_profile::AppProfile::Dev)
+        left.child(kit::text_badge("DEV"));
+
+    auto github_label = gui::h_flex().gap(gui::rems(0.5f)).child("GitHub");
+    if (authenticated && unread > 0) {
+        gui::Hsla red = theme.is_dark() ? gui::hsla(0, 0.75f, 0.58f, 1) : colors.danger;
+        github_label.child(gui::div().id("workspace-github-unread").text_color(red).child(std::to_string(unread)));
+    }
+    left.child(kit::tab_bar("workspace-primary-navigation")
+                   .tab("Git")
+                   .tab_element(std::move(github_label))
+                   .selected(selected_tab(route))
+                   .on_click([](std::size_t index, gui::Window&, gui::App& app) {
+                       if (index == 0)
+                           NavigationHistory::navigate(app, "/git");
+                       else
+                           open_github_home(app);
+                   }));
+
+    if (has_refresh_button(route)) {
+        bool busy = refresh_in_progress_for_workspace_page(route, app);
+        left.child(kit::button("workspace-global-refresh")
+                       .icon("icons/refresh-ccw.svg")
+                       .ghost()
+                       .small()
+                       .tooltip(std::string(refresh_tooltip(route)))
+                       .loading(busy)
+                       .disabled(busy)
+                       .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
+                           window.dispatch_action(RefreshCurrentPage {});
+                       }));
+    }
+
+    auto right = gui::h_flex().gap(gui::rems(0.5f));
+    if (app_update::AppUpdateStore::try_available_update(app)) {
+        auto state = app_update::AppUpdateStore::try_state(app);
+        using Phase = app_update::AppUpdateState::Phase;
+        Phase phase = state ? state->phase : Phase::Idle;
+        std::string label = phase == Phase::ReadyToInstall ? "Restart to update"
+            : phase == Phase::Downloading                  ? "Downloading..."
+                                                           : "New version available";
+        right.child(kit::button("workspace-global-update-download")
+                        .icon("icons/download.svg")
+                        .label(std::move(label))
+                        .small()
+                        .loading(phase == Phase::Downloading));
+    }
+    if (is_file_search_path(path))
+        right.child(kit::button("workspace-global-file-search")
+                        .label("File search")
+                        .ghost()
+                        .small()
+                        .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
+                            window.dispatch_action(ShowFileSearch {});
+                        }));
+    right.child(kit::button("workspace-global-command-palette")
+                    .label("Command palette")
+                    .ghost()
+                    .small()
+                    .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
+                        window.dispatch_action(ShowCommandPalette {});
+                    }));
+    if (std::holds_alternative<AuthUnauthenticated>(auth))
+        right.child(kit::button("workspace-global-sign-in")
+                        .icon("icons/github.svg")
+                        .label("Sign in with GitHub")
+                        .small()
+                        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { AuthCallbackTarget::start_sign_in(app); }));
+    right.child(render_user_menu(route, app));
+    (void)window;
+
+    return gui::h_flex()
+        .id("workspace-global-bar")
+        .w_full()
+        .h(gui::px(36))
+        .flex_none()
+        .justify_between()
+        .bg(colors.sidebar)
+        .border_b()
+        .border_color(colors.border)
+        .pl(gui::px(kLeadingPadding))
+        .pr(gui::rems(0.75f))
+        .child(std::move(left))
+        .child(std::move(right));
+}
+
+gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute, gui::App&)
+{
+    return kit::icon_button("workspace-auth-menu", "icons/ellipsis-vertical.svg").small();
+}
+
+} // namespace workspace

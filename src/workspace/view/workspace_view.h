@@ -1,0 +1,108 @@
+#pragma once
+
+// The content of the main window. Creating it sets up every process-wide store and global
+// of the workspace, applies the saved appearance, creates one entity per page and starts
+// the periodic work (notification polling every 60 s while signed in, the update check at
+// start and every 12 hours). Each render shows the loading screen while the sign-in state
+// is unknown; afterwards it maps the router path to a page, reports page changes to error
+// telemetry, moves the focus to a newly shown page, and draws the global bar above the
+// page with the workspace actions' listeners on the root.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/subscription.h"
+#include "gui/task.h"
+#include "gui/window.h"
+#include "workspace/api/github_notification.h"
+#include "workspace/core/workspace_route.h"
+#include "workspace/view/placeholder_pages.h"
+
+namespace workspace {
+
+class SettingsPage;
+
+class WorkspaceView {
+public:
+    static constexpr std::chrono::seconds kNotificationPollInterval {60};
+    static constexpr std::chrono::seconds kUpdateCheckInterval {43'200};
+
+    // Called once per window, inside the window's build step.
+    static gui::Entity<WorkspaceView> create(gui::Window& window, gui::App& app);
+
+    gui::AnyElement render(gui::Window& window, gui::Context<WorkspaceView>& cx);
+
+    // The focus handle of the page that the current route shows.
+    [[nodiscard]] gui::FocusHandle focus_handle(gui::App& app) const;
+
+    // Opens a notification chosen outside the window: marks it read (count and badge go
+    // down at once; the request's answer is ignored) and opens its issue, pull request or
+    // repository web page.
+    void open_notification(const api::GithubNotification& notification, gui::App& app);
+
+    // The window's appearance changed: with the settings page's auto-switch on, the theme
+    // follows it and the new mode is stored.
+    void appearance_changed(gui::Window& window, gui::Context<WorkspaceView>& cx);
+
+    // STAND-IN: one update check. The update subsystem is not built: the check records
+    // itself and fetches nothing.
+    void check_for_updates(gui::Context<WorkspaceView>& cx);
+    [[nodiscard]] int update_checks_started() const { return update_checks_started_; }
+
+    [[nodiscard]] const gui::Entity<PlaceholderPage>& git_page() const { return git_page_; }
+    [[nodiscard]] const gui::Entity<PlaceholderPage>& github_page() const { return github_page_; }
+    [[nodiscard]] const gui::Entity<PlaceholderPage>& github_repo_page() const { return github_repo_page_; }
+    [[nodiscard]] const gui::Entity<PlaceholderPage>& github_pr_page() const { return github_pr_page_; }
+    [[nodiscard]] const gui::Entity<SettingsPage>& settings_page() const { return settings_page_; }
+
+private:
+    WorkspaceView(gui::Entity<PlaceholderPage> git_page, gui::Entity<PlaceholderPage> git_config_page,
+                  gui::Entity<PlaceholderPage> github_page, gui::Entity<PlaceholderPage> github_repo_page,
+                  gui::Entity<PlaceholderPage> github_pr_page, gui::Entity<SettingsPage> settings_page,
+                  gui::Entity<PlaceholderPage> about_page, gui::WindowId window_id);
+
+    void start_periodic_update_checks(gui::Context<WorkspaceView>& cx);
+    void start_notification_polling(gui::Context<WorkspaceView>& cx);
+    void poll_notifications(gui::Context<WorkspaceView>& cx);
+    void apply_notifications(const std::vector<api::GithubNotification>& notifications, gui::Context<WorkspaceView>& cx);
+
+    gui::AnyElement render_loading_screen(gui::Context<WorkspaceView>& cx);
+    gui::AnyElement render_route(std::string_view path);
+    gui::AnyElement render_global_bar(gui::Window& window, WorkspaceRoute route, const std::string& path,
+                                      gui::Context<WorkspaceView>& cx);
+    gui::AnyElement render_user_menu(WorkspaceRoute route, gui::App& app);
+
+    std::vector<gui::Subscription> observers_;
+    gui::Task<void> update_check_task_;
+    gui::Task<void> periodic_update_task_;
+    gui::Task<void> update_download_task_;
+    gui::Task<void> notification_poll_task_;
+    gui::Entity<PlaceholderPage> git_page_;
+    gui::Entity<PlaceholderPage> git_config_page_;
+    gui::Entity<PlaceholderPage> github_page_;
+    gui::Entity<PlaceholderPage> github_repo_page_;
+    gui::Entity<PlaceholderPage> github_pr_page_;
+    gui::Entity<SettingsPage> settings_page_;
+    gui::Entity<PlaceholderPage> about_page_;
+    gui::WindowId window_id_;
+    std::optional<WorkspaceRoute> last_route_;
+    int update_checks_started_ = 0;
+};
+
+// Whether the page of `route` reports a refresh in progress (always false for the git
+// configuration, settings and About pages).
+[[nodiscard]] bool refresh_in_progress_for_workspace_page(WorkspaceRoute route, gui::App& app);
+
+// Refreshes the page of the current route unless it is already refreshing.
+void refresh_current_workspace_page(gui::App& app);
+
+// Whether the global bar offers the file search on `path`: "/git", a repository's code
+// below "/github/" (no "pull" segment), or a pull request's changes.
+[[nodiscard]] bool is_file_search_path(std::string_view path);
+
+} // namespace workspace

@@ -1,0 +1,383 @@
+#include "workspace/view/workspace_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "gui/test/test_app.h"
+#include "kit/actions.h"
+#include "kit/root.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/scratch_dir.h"
+#include "workspace/actions/actions.h"
+#include "workspace/app_update/app_update_store.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/router.h"
+#include "workspace/navigation/workspace_routes.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/notification_count_store.h"
+#include "workspace/telemetry/crash_context.h"
+#include "workspace/telemetry/sentry_context.h"
+
+namespace workspace {
+namespace {
+
+using namespace std::chrono_literals;
+
+const User kUser {.id = "1", .name = "Mona Octo", .email = "mona@example.com"};
+
+class WorkspaceViewTest : public ::testing::Test {
+protected:
+    WorkspaceViewTest()
+    {
+        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+        ::setenv("API_BASE_URL", server.base_url().c_str(), 1);
+        register_actions();
+    }
+    ~WorkspaceViewTest() override { ::unsetenv("API_BASE_URL"); }
+
+    // Opens the window; the sign-in state is still unknown until the app runs.
+    gui::test::TestWindow open()
+    {
+        auto window = t.open_window<kit::Root>(
+            [this](gui::Window& window, gui::App& app) {
+                kit::init(app);
+                view = WorkspaceView::create(window, app);
+                return kit::Root::create(*view, window, app);
+            },
+            {1200, 800});
+        return window;
+    }
+    // Opens the window and lets the stand-in Git page decide the sign-in state.
+    gui::test::TestWindow open_signed_out()
+    {
+        auto window = open();
+        t.run_until_parked();
+        window.draw();
+        return window;
+    }
+    void navigate(const gui::test::TestWindow& window, std::string_view path)
+    {
+        NavigationHistory::navigate(t, path);
+        window.draw();
+    }
+    std::string path() { return Router::pathname(t); }
+
+    test_support::ScratchDir scratch;
+    test_support::FakeHttpServer server;
+    gui::test::TestApp t;
+    std::optional<gui::Entity<WorkspaceView>> view;
+};
+
+TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPage)
+{
+    std::optional<AuthState> state_at_creation;
+    auto window = t.open_window<kit::Root>(
+        [&](gui::Window& window, gui::App& app) {
+            kit::init(app);
+            view = WorkspaceView::create(window, app);
+            state_at_creation = AuthStateStore::get(app);
+            return kit::Root::create(*view, window, app);
+        },
+        {1200, 800});
+    EXPECT_TRUE(std::holds_alternative<AuthUnknown>(*state_at_creation));
+    EXPECT_EQ(path(), "/git");
+    EXPECT_TRUE(NavigationHistory::entries(t).empty());
+    EXPECT_EQ(NotificationCountStore::get(t), 0u);
+
+    // The stand-in Git page decides "signed out" after the first frame.
+    EXPECT_TRUE(std::holds_alternative<AuthUnauthenticated>(AuthStateStore::get(t)));
+    EXPECT_TRUE(window.find("workspace-global-bar"));
+    EXPECT_TRUE(window.find("page-git"));
+    EXPECT_TRUE(view->read(t).git_page().read(t).focus_handle().is_focused(window.window()));
+
+    AuthStateStore::set(t, AuthUnknown {});
+    window.draw();
+    ASSERT_TRUE(window.find("workspace-loading-version"));
+    EXPECT_EQ(window.find("workspace-loading-version")->text, "Norla v0.2.0");
+    EXPECT_FALSE(window.find("workspace-global-bar"));
+    EXPECT_FALSE(window.find("page-git"));
+    EXPECT_FALSE(window.dispatch_action(OpenSettingsPage {})) << "no workspace listeners while loading";
+    EXPECT_EQ(path(), "/git");
+}
+
+TEST_F(WorkspaceViewTest, RoutesShowTheirPagesAndMoveFocusToThem)
+{
+    auto window = open_signed_out();
+    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    struct Case {
+        std::string_view path;
+        std::optional<std::string_view> page;
+    };
+    const Case cases[] = {
+        {"/github", "page-github"},
+        {"/github/octo/app", "page-github-repo"},
+        {"/github/octo/app/issues", "page-github-repo"},
+        {"/github/octo/app/pull/7", "page-github-pr"},
+        {"/github/octo/app/pull/7/changes", "page-github-pr"},
+        {"/git-config", "page-git-config"},
+        {"/settings", "settings-page"},
+        {"/about", "page-about"},
+        {"/git", "page-git"},
+        {"/github/octo", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        navigate(window, c.path);
+        EXPECT_EQ(current_workspace_route(t), route_for_path(c.path)) << c.path;
+        for (std::string_view id : {"page-git", "page-github", "page-github-repo", "page-github-pr", "page-git-config",
+                                    "settings-page", "page-about"})
+            EXPECT_EQ(window.find(id).has_value(), c.page == id) << c.path << " " << id;
+        if (c.page) {
+            EXPECT_TRUE(view->read(t).focus_handle(t).contains_focused(window.window())) << c.path;
+        }
+    }
+}
+
+TEST_F(WorkspaceViewTest, PageChangesReachTelemetryAndClearThePreviousPageContext)
+{
+    auto window = open_signed_out();
+    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    window.draw();
+    auto snapshot = sentry_context::current_crash_context_snapshot();
+    EXPECT_EQ(snapshot.pathname, "/git");
+    EXPECT_EQ(snapshot.workspace_page, "git");
+
+    sentry_context::sync_git_context(std::filesystem::path("/tmp/repo"), std::nullopt, "main", "changes", "inline");
+    sentry_context::sync_github_pr_context("octo", "app", 7, std::nullopt, std::nullopt);
+    navigate(window, "/github/octo/app");
+    snapshot = sentry_context::current_crash_context_snapshot();
+    EXPECT_EQ(snapshot.pathname, "/github/octo/app");
+    EXPECT_EQ(snapshot.workspace_page, "github_repo");
+    EXPECT_FALSE(snapshot.git_context) << "leaving the Git page clears its context";
+    EXPECT_TRUE(snapshot.github_pr_context);
+
+    navigate(window, "/github/octo/app/pull/7");
+    EXPECT_TRUE(sentry_context::current_crash_context_snapshot().github_pr_context) << "going to a pull request clears nothing";
+
+    sentry_context::sync_git_context(std::filesystem::path("/tmp/repo"), std::nullopt, "main", "changes", "inline");
+    navigate(window, "/git");
+    snapshot = sentry_context::current_crash_context_snapshot();
+    EXPECT_EQ(snapshot.workspace_page, "git");
+    EXPECT_FALSE(snapshot.github_pr_context);
+    EXPECT_TRUE(snapshot.git_context) << "leaving a pull request clears only its context";
+}
+
+TEST_F(WorkspaceViewTest, RefreshGoesToTheShownPageUnlessItIsStillRefreshing)
+{
+    auto window = open_signed_out();
+    auto git_refreshes = [&] { return view->read(t).git_page().read(t).refresh_count(); };
+
+    window.dispatch_action(RefreshCurrentPage {});
+    window.dispatch_action(RefreshCurrentPage {});
+    EXPECT_EQ(git_refreshes(), 1);
+    window.draw();
+    ASSERT_TRUE(window.find("workspace-global-refresh"));
+    EXPECT_FALSE(window.find("workspace-global-refresh")->enabled);
+
+    t.advance_clock(PlaceholderPage::kRefreshTime);
+    window.draw();
+    EXPECT_TRUE(window.find("workspace-global-refresh")->enabled);
+    window.simulate_click("workspace-global-refresh");
+    EXPECT_EQ(git_refreshes(), 2);
+
+    for (std::string_view path : {"/settings", "/about", "/git-config"}) {
+        navigate(window, path);
+        window.dispatch_action(RefreshCurrentPage {});
+    }
+    EXPECT_EQ(git_refreshes(), 2);
+}
+
+TEST_F(WorkspaceViewTest, WorkspaceActionsNavigate)
+{
+    auto window = open_signed_out();
+    window.dispatch_action(OpenSettingsPage {});
+    EXPECT_EQ(path(), "/settings");
+    window.draw();
+    window.dispatch_action(CloseWorkspacePage {});
+    EXPECT_EQ(path(), "/git");
+    window.draw();
+
+    window.dispatch_action(OpenAboutPage {});
+    window.draw();
+    window.dispatch_action(OpenGitConfigPage {});
+    window.draw();
+    window.dispatch_action(NavigateBack {});
+    EXPECT_EQ(path(), "/about");
+    window.draw();
+
+    // Signed out: the home page is not refreshed, but shown.
+    window.dispatch_action(OpenGithubPage {});
+    EXPECT_EQ(path(), "/github");
+    EXPECT_EQ(view->read(t).github_page().read(t).refresh_count(), 0);
+    window.draw();
+
+    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    window.dispatch_action(OpenGitPage {});
+    window.draw();
+    window.dispatch_action(OpenGithubPage {});
+    EXPECT_EQ(view->read(t).github_page().read(t).refresh_count(), 1);
+
+    // The Git page listens for none of the settings page's actions.
+    window.draw();
+    window.dispatch_action(CloseWorkspacePage {});
+    EXPECT_EQ(path(), "/github");
+}
+
+TEST_F(WorkspaceViewTest, GlobalBarContentsFollowRouteAndState)
+{
+    auto window = open_signed_out();
+    struct Case {
+        std::string_view path;
+        bool signed_in;
+        std::size_t unread;
+        std::optional<std::size_t> selected_tab;
+        bool refresh, file_search, sign_in;
+        std::string_view github_tab_text;
+    };
+    const Case cases[] = {
+        {"/settings", true, 0, std::nullopt, false, false, false, "GitHub"},
+        {"/github/octo/app", true, 0, 1, true, false, false, "GitHub"},
+        {"/git", true, 12, 0, true, true, false, "GitHub 12"},
+        {"/github", false, 12, 1, true, false, true, "GitHub"},
+        {"/github/octo/app/code/src", true, 0, 1, true, true, false, "GitHub"},
+        {"/github/octo/app/pull/7/changes", true, 0, 1, true, true, false, "GitHub"},
+        {"/github/octo/app/pull/7", true, 0, 1, true, false, false, "GitHub"},
+        {"/about", true, 3, std::nullopt, false, false, false, "GitHub 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        AuthStateStore::set(t, c.signed_in ? AuthState {AuthAuthenticated {kUser}} : AuthState {AuthUnauthenticated {}});
+        NotificationCountStore::set(t, c.unread);
+        navigate(window, c.path);
+        window.draw();
+        ASSERT_TRUE(window.find("workspace-primary-navigation"));
+        EXPECT_EQ(window.find("tab-0")->selected, c.selected_tab == 0u);
+        EXPECT_EQ(window.find("tab-1")->selected, c.selected_tab == 1u);
+        EXPECT_EQ(window.find("tab-1")->text, c.github_tab_text);
+        EXPECT_EQ(window.find("workspace-global-refresh").has_value(), c.refresh);
+        EXPECT_EQ(window.find("workspace-global-file-search").has_value(), c.file_search);
+        EXPECT_EQ(window.find("workspace-global-sign-in").has_value(), c.sign_in);
+        EXPECT_TRUE(window.find("workspace-global-command-palette"));
+        EXPECT_TRUE(window.find("workspace-auth-menu"));
+        EXPECT_FALSE(window.find("workspace-global-update-download"));
+    }
+}
+
+TEST_F(WorkspaceViewTest, UpdateButtonFollowsTheUpdateState)
+{
+    auto window = open_signed_out();
+    using Phase = app_update::AppUpdateState::Phase;
+    struct Case {
+        Phase phase;
+        std::string_view label;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {Phase::Available, "New version available", true},
+        {Phase::Downloading, "Downloading...", false},
+        {Phase::ReadyToInstall, "Restart to update", true},
+    };
+    for (const auto& c : cases) {
+        app_update::AppUpdateStore::set_state(t, {c.phase, app_update::AvailableUpdate {"0.3.0"}});
+        t.app().refresh_windows();
+        window.draw();
+        auto button = window.find("workspace-global-update-download");
+        ASSERT_TRUE(button) << c.label;
+        EXPECT_EQ(button->text, c.label);
+        EXPECT_EQ(button->enabled, c.enabled) << c.label;
+    }
+}
+
+TEST_F(WorkspaceViewTest, GlobalBarTabsNavigate)
+{
+    auto window = open_signed_out();
+    window.simulate_click("tab-1");
+    EXPECT_EQ(path(), "/github");
+    window.draw();
+    window.simulate_click("tab-0");
+    EXPECT_EQ(path(), "/git");
+}
+
+constexpr std::string_view kNotifications = R"({"notifications":[
+  {"id":"1","repository":{"name":"app","full_name":"octo/app"},"subject":{"title":"Fix","type":"Issue","url":"https://api/x/issues/42"},
+   "reason":"mention","unread":true,"updated_at":"2024-01-01T00:00:00Z","url":"u1","subscription_url":"s1"},
+  {"id":"2","repository":{"name":"app","full_name":"octo/app"},"subject":{"title":"Add","type":"PullRequest","url":"https://api/x/pulls/7"},
+   "reason":"mention","unread":true,"updated_at":"2024-01-01T00:00:00Z","url":"u2","subscription_url":"s2"},
+  {"id":"3","repository":{"name":"app","full_name":"octo/app"},"subject":{"title":"v1","type":"Release"},
+   "reason":"mention","unread":false,"updated_at":"2024-01-01T00:00:00Z","url":"u3","subscription_url":"s3"}]})";
+
+TEST_F(WorkspaceViewTest, NotificationsArePolledEveryMinuteWhileSignedIn)
+{
+    server.respond_json("GET", "/github/notifications", std::string(kNotifications));
+    auto window = open_signed_out();
+
+    t.advance_clock(WorkspaceView::kNotificationPollInterval);
+    EXPECT_TRUE(server.requests_to("/github/notifications").empty()) << "signed out: no request";
+
+    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    t.advance_clock(WorkspaceView::kNotificationPollInterval - 1s);
+    EXPECT_TRUE(server.requests_to("/github/notifications").empty());
+    t.advance_clock(1s);
+    EXPECT_EQ(server.requests_to("/github/notifications").size(), 1u);
+    EXPECT_EQ(NotificationCountStore::get(t), 2u);
+
+    server.respond_status("GET", "/github/notifications", 500);
+    t.advance_clock(WorkspaceView::kNotificationPollInterval);
+    EXPECT_EQ(server.requests_to("/github/notifications").size(), 2u);
+    EXPECT_EQ(NotificationCountStore::get(t), 2u) << "a failed poll keeps the count";
+}
+
+TEST_F(WorkspaceViewTest, UpdatesAreCheckedAtStartAndEveryTwelveHours)
+{
+    auto window = open_signed_out();
+    EXPECT_EQ(view->read(t).update_checks_started(), 1);
+    t.advance_clock(WorkspaceView::kUpdateCheckInterval - 1s);
+    EXPECT_EQ(view->read(t).update_checks_started(), 1);
+    t.advance_clock(1s);
+    EXPECT_EQ(view->read(t).update_checks_started(), 2);
+}
+
+TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
+{
+    server.respond_status("PATCH", "/github/notifications/1/read", 200);
+    auto window = open_signed_out();
+    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    auto parsed = nlohmann::json::parse(kNotifications)["notifications"];
+    auto notification = [&](std::size_t i) {
+        api::GithubNotification n;
+        n.id = parsed[i]["id"];
+        n.repository.full_name = parsed[i]["repository"]["full_name"];
+        n.subject.type = parsed[i]["subject"]["type"];
+        if (parsed[i]["subject"].contains("url"))
+            n.subject.url = parsed[i]["subject"]["url"];
+        n.unread = parsed[i]["unread"];
+        return n;
+    };
+
+    NotificationCountStore::set(t, 0);
+    view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(notification(0), cx); });
+    t.run_until_parked();
+    EXPECT_EQ(NotificationCountStore::get(t), 0u) << "never below zero";
+    EXPECT_EQ(path(), "/github/octo/app");
+    EXPECT_EQ(view->read(t).github_repo_page().read(t).shown(), "octo/app");
+    EXPECT_EQ(server.requests_to("/github/notifications/1/read").size(), 1u);
+
+    NotificationCountStore::set(t, 5);
+    view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(notification(1), cx); });
+    EXPECT_EQ(NotificationCountStore::get(t), 4u);
+    EXPECT_EQ(path(), "/github/octo/app/pull/7");
+
+    view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(notification(2), cx); });
+    EXPECT_EQ(NotificationCountStore::get(t), 4u) << "a read notification leaves the count";
+    auto release = notification(2);
+    release.subject.url = "https://api/x/releases/1";
+    view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(release, cx); });
+    EXPECT_EQ(t.platform().opened_urls,
+              (std::vector<std::string> {"https://github.com/octo/app", "https://github.com/octo/app/releases"}));
+}
+
+} // namespace
+} // namespace workspace
