@@ -65,7 +65,10 @@ SettingsPage::SettingsPage(const config::AppSettings& settings, gui::FocusHandle
 
 gui::Entity<SettingsPage> SettingsPage::create(const config::AppSettings& settings, gui::App& app)
 {
-    return app.new_entity<SettingsPage>([&](gui::Context<SettingsPage>& cx) { return SettingsPage(settings, cx.focus_handle()); });
+    return app.new_entity<SettingsPage>([&](gui::Context<SettingsPage>& cx) {
+        SettingsPage page(settings, cx.focus_handle());
+        return page;
+    });
 }
 
 void SettingsPage::set_dark_mode(bool on, gui::App& app)
@@ -138,14 +141,91 @@ void SettingsPage::follow_appearance(gui::Appearance appearance, gui::App& app)
 
 #include "gui/div.h"
 #include "kit/button.h"
+#include "kit/settings.h"
 #include "workspace/actions/actions.h"
 #include "workspace/navigation/navigation_history.h"
 
 namespace workspace {
+namespace {
+
+template <typename F>
+kit::SettingField::BoolGetter read_page(gui::WeakEntity<SettingsPage> weak, F f)
+{
+    return [weak, f](gui::App& app) {
+        auto page = weak.upgrade();
+        return page && f(page->read(app));
+    };
+}
+
+template <typename F>
+kit::SettingField::BoolSetter write_page(gui::WeakEntity<SettingsPage> weak, F f)
+{
+    return [weak, f](bool on, gui::App& app) { (void)weak.update(app, [&](SettingsPage& page, auto& cx) { f(page, on, cx); }); };
+}
+
+kit::SettingItem item(std::string title, std::string description, kit::SettingField field)
+{
+    return kit::SettingItem(std::move(title), std::move(field)).description(std::move(description));
+}
+
+} // namespace
 
 gui::AnyElement SettingsPage::render(gui::Window&, gui::Context<SettingsPage>& cx)
 {
     const auto& colors = kit::Theme::of(cx).colors;
+    auto weak = cx.weak_entity();
+
+    auto appearance = kit::SettingGroup("Appearance")
+                          .item(item("Dark Mode", "Switch between light and dark themes.",
+                                     kit::SettingField::switch_field([](gui::App& app) { return kit::Theme::of(app).is_dark(); },
+                                                                     write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
+                                                                         page.set_dark_mode(on, cx);
+                                                                     }))
+                                         .default_value(false)))
+                          .item(item("Auto Switch Theme", "Automatically switch theme based on system settings.",
+                                     kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.auto_switch_theme(); }),
+                                                                 write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
+                                                                     page.set_auto_switch_theme(on, cx);
+                                                                 }))
+                                         .default_value(auto_switch_theme_)))
+                          .item(item("Font Size", "Base font size for the application (12–24px).",
+                                     kit::SettingField::number_input(
+                                         kit::NumberRange {kMinFontSize, kMaxFontSize, 1},
+                                         [](gui::App& app) { return double(kit::Theme::of(app).font_size); },
+                                         [weak](double px, gui::App& app) {
+                                             (void)weak.update(app, [&](SettingsPage& page, auto& cx) { page.set_font_size(px, cx); });
+                                         })
+                                         .default_value(16.0)));
+    auto editor = kit::SettingGroup("Editor")
+                      .item(item("Split Diff View", "Use side-by-side diff view instead of inline by default.",
+                                 kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.split_diff_view(); }),
+                                                             write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
+                                                                 page.set_split_diff_view(on, cx);
+                                                             }))
+                                     .default_value(split_diff_view_)))
+                      .item(item("Hide Whitespace", "Hide whitespace changes in diffs by default.",
+                                 kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.hide_whitespace(); }),
+                                                             write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
+                                                                 page.set_hide_whitespace(on, cx);
+                                                             }))
+                                     .default_value(hide_whitespace_)))
+                      .item(item("Indent Rainbow", "Color indentation guides by level in the editor.",
+                                 kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.indent_rainbow(); }),
+                                                             write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
+                                                                 page.set_indent_rainbow(on, cx);
+                                                             }))
+                                     .default_value(indent_rainbow_)));
+    auto git = kit::SettingGroup("Git").item(
+        item("Unified File View", "Show all changed files in a single list instead of separate staged/unstaged groups.",
+             kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.git_unified_file_view(); }),
+                                         write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
+                                             page.set_git_unified_file_view(on, cx);
+                                         }))
+                 .default_value(git_unified_file_view_)));
+
+    auto keyboard = kit::SettingPage("Keyboard Shortcuts")
+                        .description("Edit desktop shortcuts grouped by workflow. Use the search field to filter by action or key "
+                                     "combo. Changes apply immediately in the app.");
     auto header = gui::h_flex()
                       .justify_between()
                       .p_x(gui::rems(1))
@@ -158,13 +238,23 @@ gui::AnyElement SettingsPage::render(gui::Window&, gui::Context<SettingsPage>& c
                                  .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                      NavigationHistory::navigate_back(app);
                                  }));
-    return gui::v_flex()
-        .id("settings-page")
-        .track_focus(focus_)
-        .size_full()
-        .bg(colors.background)
-        .on_action<CloseWorkspacePage>([](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); })
-        .child(std::move(header));
+
+    auto root = gui::v_flex()
+                    .id("settings-page")
+                    .track_focus(focus_)
+                    .size_full()
+                    .bg(colors.background)
+                    .on_action<CloseWorkspacePage>(
+                        [](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); })
+                    .child(std::move(header))
+                    .child(gui::div()
+                               .flex_1()
+                               .min_h(gui::px(0))
+                               .w_full()
+                               .child(kit::settings("app-settings")
+                                          .page(kit::SettingPage("General").group(std::move(appearance)).group(std::move(editor)).group(std::move(git)))
+                                          .page(std::move(keyboard))));
+    return std::move(root);
 }
 
 } // namespace workspace

@@ -12,6 +12,8 @@
 #include "gui/appearance.h"
 #include "gui/element.h"
 #include "gui/focus.h"
+#include "gui/keystroke.h"
+#include "gui/subscription.h"
 #include "gui/window.h"
 #include "workspace/config/app_settings.h"
 
