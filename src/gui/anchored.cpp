@@ -28,21 +28,62 @@ LayoutId Anchored::request_layout(Window& window, App& app)
     return window.request_measured_layout(style, [](auto, auto, auto, auto) { return Size{}; });
 }
 
+namespace {
+
+bool is_left(Corner c) { return c == Corner::TopLeft || c == Corner::BottomLeft; }
+bool is_top(Corner c) { return c == Corner::TopLeft || c == Corner::TopRight; }
+
+// Start along the vertical axis: after the anchor, or ending where it starts.
+float place_on_axis(bool after, float anchor_start, float anchor_end, float size, float offset)
+{
+    return after ? anchor_end + offset : anchor_start + offset - size;
+}
+
+// Start along the horizontal axis: aligned with the anchor's left or right edge.
+float align_on_axis(bool left, float anchor_start, float anchor_end, float size, float offset)
+{
+    return left ? anchor_start + offset : anchor_end + offset - size;
+}
+
+bool overflows(float start, float size, float limit) { return start < 0 || start + size > limit; }
+
+// Shifts inside [0, limit]; something larger than the limit keeps its start in view.
+float snap(float start, float size, float limit) { return std::max(0.f, std::min(start, limit - size)); }
+
+} // namespace
+
+Bounds place_anchored(Size size, Bounds anchor, Corner corner, Point offset, Size window, AnchoredFit fit)
+{
+    bool left = is_left(corner);
+    bool top = is_top(corner);
+    float x = align_on_axis(left, anchor.left(), anchor.right(), size.width, offset.x);
+    float y = place_on_axis(top, anchor.top(), anchor.bottom(), size.height, offset.y);
+    if (fit.switch_anchor) {
+        if (overflows(x, size.width, window.width)) {
+            float other = align_on_axis(!left, anchor.left(), anchor.right(), size.width, -offset.x);
+            if (!overflows(other, size.width, window.width))
+                x = other;
+        }
+        if (overflows(y, size.height, window.height)) {
+            float other = place_on_axis(!top, anchor.top(), anchor.bottom(), size.height, -offset.y);
+            if (!overflows(other, size.height, window.height))
+                y = other;
+        }
+    }
+    if (fit.snap_to_window) {
+        x = snap(x, size.width, window.width);
+        y = snap(y, size.height, window.height);
+    }
+    return {{x, y}, size};
+}
+
 void Anchored::prepaint(Bounds bounds, Window& window, App& app)
 {
-    Point at = position_.value_or(bounds.origin) + offset_;
+    Bounds anchor = anchor_bounds_.value_or(Bounds{bounds.origin, {}});
     Size viewport = window.viewport_size();
     for (std::size_t i = 0; i < children_.size(); ++i) {
         Size size = window.layout_engine().measure(child_ids_[i], std::nullopt, std::nullopt);
-        Point origin = at;
-        if (anchor_ == Corner::TopRight || anchor_ == Corner::BottomRight)
-            origin.x -= size.width;
-        if (anchor_ == Corner::BottomLeft || anchor_ == Corner::BottomRight)
-            origin.y -= size.height;
-        if (snap_) {
-            origin.x = std::clamp(origin.x, 0.f, std::max(0.f, viewport.width - size.width));
-            origin.y = std::clamp(origin.y, 0.f, std::max(0.f, viewport.height - size.height));
-        }
+        Point origin = place_anchored(size, anchor, anchor_, offset_, viewport, fit_).origin;
         Bounds laid = window.layout_engine().bounds(child_ids_[i]);
         window.with_element_offset(origin - laid.origin - window.element_offset(), [&] { children_[i].prepaint(window, app); });
     }

@@ -2,9 +2,9 @@
 
 // Overlays. `deferred(child)` paints its child after the whole tree (above everything,
 // higher priority on top), laid out at the child's own size from where the deferred
-// element sits. `anchored()` places its children so that the chosen corner sits at a
-// position (its own place when none is given), moved back inside the window when it would
-// overflow: popovers, menus, tooltips.
+// element sits. `anchored()` places its children against an anchor — a point (its own
+// place when none is given) or a box such as a popover's trigger — and keeps them inside
+// the window: popovers, menus, tooltips.
 
 #include <optional>
 #include <vector>
@@ -15,6 +15,23 @@
 namespace gui {
 
 enum class Corner : std::uint8_t { TopLeft, TopRight, BottomLeft, BottomRight };
+
+// How an overlay that would leave the window is brought back.
+struct AnchoredFit {
+    // Opens on the other side of the anchor along an axis where it overflows, if it fits
+    // there.
+    bool switch_anchor = true;
+    // Then shifts it inside the window; one larger than the window keeps its top-left
+    // edge in view.
+    bool snap_to_window = true;
+};
+
+// The bounds of an overlay of `size` whose `corner` touches `anchor`: top corners hang
+// below the anchor, bottom corners stand above it; left corners line up with its left
+// edge, right corners with its right edge (a point anchor is a box of no size). `offset`
+// then moves it, mirrored on an axis where the overlay switches sides (a gap below the
+// anchor becomes a gap above it). `window` is the window's size.
+Bounds place_anchored(Size size, Bounds anchor, Corner corner, Point offset, Size window, AnchoredFit fit = {});
 
 class Deferred final : public Element {
 public:
@@ -39,9 +56,17 @@ inline Deferred deferred(AnyElement child) { return Deferred(std::move(child)); 
 
 class Anchored final : public Element {
 public:
+    // The anchor point in window coordinates.
     Anchored&& position(Point p)
     {
-        position_ = p;
+        anchor_bounds_ = Bounds{p, {}};
+        return std::move(*this);
+    }
+    // An anchor box in window coordinates (the trigger of a popover): switching sides
+    // moves the overlay across the whole box.
+    Anchored&& around(Bounds anchor)
+    {
+        anchor_bounds_ = anchor;
         return std::move(*this);
     }
     Anchored&& anchor(Corner corner)
@@ -54,10 +79,17 @@ public:
         offset_ = by;
         return std::move(*this);
     }
-    // Keeps the children inside the window (on by default).
+    // Opens on the other side of the anchor when that keeps the children inside the
+    // window (on by default).
+    Anchored&& switch_anchor(bool on = true)
+    {
+        fit_.switch_anchor = on;
+        return std::move(*this);
+    }
+    // Shifts the children inside the window (on by default).
     Anchored&& snap_to_window(bool snap = true)
     {
-        snap_ = snap;
+        fit_.snap_to_window = snap;
         return std::move(*this);
     }
     Anchored&& child(AnyElement child)
@@ -71,10 +103,10 @@ public:
     void paint(Bounds bounds, Window& window, App& app) override;
 
 private:
-    std::optional<Point> position_;
+    std::optional<Bounds> anchor_bounds_;
     Corner anchor_ = Corner::TopLeft;
     Point offset_;
-    bool snap_ = true;
+    AnchoredFit fit_;
     std::vector<AnyElement> children_;
     std::vector<LayoutId> child_ids_;
 };

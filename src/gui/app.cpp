@@ -1,6 +1,8 @@
 #include "gui/app.h"
 
 #include "gui/asset_source.h"
+#include "gui/credentials.h"
+#include "gui/folder_prompt.h"
 #include "gui/keymap.h"
 #include "gui/text_system.h"
 #include "gui/platform.h"
@@ -21,14 +23,19 @@ App::App(std::unique_ptr<Platform> platform, std::unique_ptr<Clock> clock)
     : dispatcher_(std::make_unique<Dispatcher>(std::move(clock)))
     , platform_(std::move(platform))
     , assets_(std::make_shared<MemoryAssetSource>())
+    , credentials_(std::make_shared<UnavailableCredentialStore>())
+    , folder_prompt_(std::make_shared<NoFolderPrompt>())
     , keymap_(std::make_unique<Keymap>())
 {
     assert(g_app == nullptr && "one app per process at a time");
     g_app = this;
+    last_appearance_ = platform_->appearance();
+    platform_->set_appearance_listener([this] { appearance_may_have_changed(); });
 }
 
 App::~App()
 {
+    platform_->set_appearance_listener(nullptr);
     // Windows and globals may own entities whose destructors touch the app.
     windows_.clear();
     globals_.clear();
@@ -159,6 +166,48 @@ void App::open_url(const std::string& url) { platform_->open_url(url); }
 
 Appearance App::appearance() const { return platform_->appearance(); }
 
+Subscription App::observe_appearance(std::function<void(App&)> f) { return appearance_observers_.insert(0, std::move(f)); }
+
+void App::appearance_may_have_changed()
+{
+    push_effect([](App& app) {
+        // An observer may close windows: look each one up again.
+        std::vector<WindowId> ids;
+        for (auto& [id, window] : app.windows_)
+            ids.push_back(id);
+        for (WindowId id : ids)
+            if (Window* window = app.window(id))
+                window->check_appearance();
+        Appearance now = app.appearance();
+        if (now == app.last_appearance_)
+            return;
+        app.last_appearance_ = now;
+        for (const auto& entry : app.appearance_observers_.snapshot(0))
+            if (entry->active)
+                entry->callback(app);
+    });
+}
+
+void App::set_menus(std::vector<Menu> menus)
+{
+    Window* context_window = nullptr;
+    for (auto& [id, window] : windows_)
+        if (!context_window || window->is_window_active())
+            context_window = window.get();
+    std::vector<KeyContext> stack;
+    if (context_window)
+        stack = context_window->context_stack();
+    for (auto& menu : menus)
+        for (auto& item : menu.items) {
+            item.keystroke.reset();
+            if (!item.action)
+                continue;
+            if (const KeyBinding* binding = keymap_->binding_for_action(*item.action, stack))
+                item.keystroke = binding->keystroke;
+        }
+    menus_ = std::move(menus);
+}
+
 AssetSource& App::asset_source() { return *assets_; }
 
 TextSystem& App::text_system()
@@ -171,6 +220,10 @@ TextSystem& App::text_system()
 void App::bind_keys(std::vector<KeyBinding> bindings) { keymap_->add(std::move(bindings)); }
 
 void App::set_asset_source(std::shared_ptr<AssetSource> source) { assets_ = std::move(source); }
+
+void App::set_credential_store(std::shared_ptr<CredentialStore> store) { credentials_ = std::move(store); }
+
+void App::set_folder_prompt(std::shared_ptr<FolderPrompt> prompt) { folder_prompt_ = std::move(prompt); }
 
 Subscription App::intercept_keystrokes(std::function<bool(const Keystroke&, Window&, App&)> f)
 {

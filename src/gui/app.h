@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "gui/appearance.h"
 #include "gui/focus.h"
+#include "gui/menu.h"
 #include "gui/subscription.h"
 #include "gui/task.h"
 #include "platform/base/error.h"
@@ -34,6 +36,8 @@ class App;
 class Window;
 class Platform;
 class Clipboard;
+class CredentialStore;
+class FolderPrompt;
 class AssetSource;
 class TextSystem;
 class Keymap;
@@ -41,7 +45,6 @@ struct KeyBinding;
 class Action;
 struct Keystroke;
 struct WindowOptions;
-enum class Appearance;
 template <typename T>
 class Entity;
 template <typename T>
@@ -200,13 +203,32 @@ public:
     Dispatcher& dispatcher() { return *dispatcher_; }
     Clipboard& clipboard();
     void open_url(const std::string& url);
+    // The desktop's light or dark mode.
     Appearance appearance() const;
+    // Calls `f` after the desktop's appearance changed; windows re-render and their own
+    // appearance observers run first.
+    Subscription observe_appearance(std::function<void(App&)> f);
+    // The platform calls this whenever the appearance may have changed (it checks).
+    void appearance_may_have_changed();
     AssetSource& asset_source();
     void set_asset_source(std::shared_ptr<AssetSource> source);
+    // The secret store (the desktop's secret service in the application; one that fails
+    // every call until one is installed).
+    CredentialStore& credentials() { return *credentials_; }
+    void set_credential_store(std::shared_ptr<CredentialStore> store);
+    // The folder dialog (one that always answers nothing until one is installed).
+    FolderPrompt& folder_prompt() { return *folder_prompt_; }
+    void set_folder_prompt(std::shared_ptr<FolderPrompt> prompt);
     TextSystem& text_system();
     Keymap& keymap() { return *keymap_; }
     // Adds key bindings; nothing is ever removed (later additions win ties).
     void bind_keys(std::vector<KeyBinding> bindings);
+
+    // Replaces the application menus. Each action item records the binding its action
+    // has now: resolved in the focus context of the active window (the first window when
+    // none is active, no context before any window exists).
+    void set_menus(std::vector<Menu> menus);
+    const std::vector<Menu>& menus() const { return menus_; }
 
     // Keystroke interceptors run before any other key handling; returning true marks the
     // keystroke handled and stops it.
@@ -270,6 +292,8 @@ private:
     std::unique_ptr<Dispatcher> dispatcher_;
     std::unique_ptr<Platform> platform_;
     std::shared_ptr<AssetSource> assets_;
+    std::shared_ptr<CredentialStore> credentials_;
+    std::shared_ptr<FolderPrompt> folder_prompt_;
     std::unique_ptr<TextSystem> text_system_;
     std::unique_ptr<Keymap> keymap_;
     std::uint64_t last_id_ = 0;
@@ -288,6 +312,9 @@ private:
     detail::SubscriberSet<std::type_index, std::function<void(App&)>> global_observers_;
     detail::SubscriberSet<int, ActionListener> action_listeners_;
     detail::SubscriberSet<int, std::function<bool(const Keystroke&, Window&, App&)>> interceptors_;
+    detail::SubscriberSet<int, std::function<void(App&)>> appearance_observers_;
+    Appearance last_appearance_;
+    std::vector<Menu> menus_;
     std::map<WindowId, std::shared_ptr<Window>> windows_;
     Window* rendering_window_ = nullptr;
 };
@@ -348,6 +375,10 @@ public:
             (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, cx); });
         });
     }
+    // `f(T& self, Window& window, Context<T>& cx)` after `window`'s appearance changed
+    // (defined in window.h).
+    template <typename F>
+    Subscription observe_window_appearance(Window& window, F f);
     // `f(T& self, Context<T>& cx)` after the current update and its effects.
     template <typename F>
     void defer(F f)

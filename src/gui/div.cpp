@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gui/anchored.h"
 #include "gui/clock.h"
 #include "gui/platform.h"
 
@@ -395,8 +396,8 @@ void Div::paint_tooltip(Window& window, App& app)
     }
     if (now - *state.hover_start < kTooltipDelay)
         return;
-    Point at = state.position + Point{0, 20};
-    window.defer_draw(tooltip_(window, app), at, 100);
+    // Below the pointer, or above it and shifted sideways near the window's edges.
+    window.defer_draw(anchored().position(state.position).offset({0, 20}).child(tooltip_(window, app)), {}, 100);
 }
 
 } // namespace gui

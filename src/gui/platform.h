@@ -50,13 +50,28 @@ public:
     // Opens `url` with the desktop's default handler (browser, mail program).
     virtual void open_url(const std::string& url) = 0;
     virtual Appearance appearance() const = 0;
+
+    // Called on the main thread whenever the desktop's appearance may have changed.
+    void set_appearance_listener(std::function<void()> f) { appearance_listener_ = std::move(f); }
+
+protected:
+    void appearance_may_have_changed()
+    {
+        if (appearance_listener_)
+            appearance_listener_();
+    }
+
+private:
+    std::function<void()> appearance_listener_;
 };
 
 // A window without a screen: frames are drawn when the test asks.
 class HeadlessWindow final : public PlatformWindow {
 public:
-    explicit HeadlessWindow(Size size)
+    // `appearance` is the platform's, which outlives its windows.
+    HeadlessWindow(Size size, const Appearance& appearance)
         : size_(size)
+        , appearance_(appearance)
     {
     }
     Size content_size() const override { return size_; }
@@ -67,7 +82,7 @@ public:
     void activate() override { active = true; }
     bool is_active() const override { return active; }
     void input_method_changed(bool reset) override { (reset ? ime_resets : ime_updates)++; }
-    Appearance appearance() const override { return Appearance::Light; }
+    Appearance appearance() const override { return appearance_; }
     void resize(Size size) { size_ = size; }
 
     bool frame_requested = false;
@@ -79,6 +94,7 @@ public:
 
 private:
     Size size_;
+    const Appearance& appearance_;
 };
 
 // No event loop of its own: tests drive it with `App::run_until_parked`.
@@ -90,7 +106,12 @@ public:
     Clipboard& clipboard() override { return clipboard_; }
     void open_url(const std::string& url) override { opened_urls.push_back(url); }
     Appearance appearance() const override { return appearance_; }
-    void set_appearance(Appearance appearance) { appearance_ = appearance; }
+    // Switches light/dark as a desktop would, notifying the app.
+    void set_appearance(Appearance appearance)
+    {
+        appearance_ = appearance;
+        appearance_may_have_changed();
+    }
 
     std::vector<std::string> opened_urls;
     bool quit_requested = false;

@@ -35,7 +35,7 @@ bool Hitbox::is_hovered(const Window& window) const { return window.is_hitbox_ho
 
 std::unique_ptr<PlatformWindow> HeadlessPlatform::open_window(Window&, const WindowOptions& options)
 {
-    return std::make_unique<HeadlessWindow>(options.size);
+    return std::make_unique<HeadlessWindow>(options.size, appearance_);
 }
 
 // ---- window ----
@@ -47,11 +47,35 @@ Window::Window(App& app, WindowId id, const WindowOptions& options)
     platform_ = app.platform().open_window(*this, options);
     if (platform_)
         platform_->set_title(options.title);
+    last_appearance_ = appearance();
 }
 
 Window::~Window() = default;
 
-void Window::set_platform_window(std::unique_ptr<PlatformWindow> platform) { platform_ = std::move(platform); }
+void Window::set_platform_window(std::unique_ptr<PlatformWindow> platform)
+{
+    platform_ = std::move(platform);
+    last_appearance_ = appearance();
+}
+
+Subscription Window::observe_appearance(std::function<void(Window&, App&)> f) { return appearance_observers_.insert(0, std::move(f)); }
+
+void Window::check_appearance()
+{
+    Appearance now = appearance();
+    if (now == last_appearance_)
+        return;
+    last_appearance_ = now;
+    // Colours chosen by appearance are read while rendering.
+    refresh();
+    auto alive = std::weak_ptr<int>(alive_);
+    for (const auto& entry : appearance_observers_.snapshot(0)) {
+        if (alive.expired())
+            return;
+        if (entry->active)
+            entry->callback(*this, app_);
+    }
+}
 
 void Window::set_root(std::function<AnyElement(Window&, App&)> render_root, EntityId root_view)
 {
@@ -160,30 +184,39 @@ void Window::draw()
 
         // Overlays: laid out against the whole window after the tree, so their hitboxes
         // sit above everything painted before them.
-        std::stable_sort(deferred_.begin(), deferred_.end(), [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
-        for (std::size_t i = 0; i < deferred_.size(); ++i) {
-            Deferred& d = deferred_[i];
-            text_style_stack_.push_back(d.text_style);
-            auto saved_ids = std::exchange(id_stack_, d.ids);
-            LayoutId id = d.element.request_layout(*this, app_);
-            // Overlays take their content size, not the whole window.
-            LayoutStyle wrapper_style;
-            wrapper_style.align_items = Align::Start;
-            LayoutId wrapper = layout_.add_node(wrapper_style, std::span<const LayoutId>(&id, 1));
-            layout_.compute(wrapper, viewport);
-            with_element_offset(d.origin, [&] { d.element.prepaint(*this, app_); });
-            id_stack_ = std::move(saved_ids);
-            text_style_stack_.pop_back();
-        }
+        std::size_t laid_out = 0;
+        auto lay_out_overlays = [&] {
+            std::stable_sort(deferred_.begin() + std::ptrdiff_t(laid_out), deferred_.end(),
+                             [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+            for (; laid_out < deferred_.size(); ++laid_out) {
+                Deferred& d = deferred_[laid_out];
+                text_style_stack_.push_back(d.text_style);
+                auto saved_ids = std::exchange(id_stack_, d.ids);
+                LayoutId id = d.element.request_layout(*this, app_);
+                // Overlays take their content size, not the whole window.
+                LayoutStyle wrapper_style;
+                wrapper_style.align_items = Align::Start;
+                LayoutId wrapper = layout_.add_node(wrapper_style, std::span<const LayoutId>(&id, 1));
+                layout_.compute(wrapper, viewport);
+                with_element_offset(d.origin, [&] { d.element.prepaint(*this, app_); });
+                id_stack_ = std::move(saved_ids);
+                text_style_stack_.pop_back();
+            }
+        };
+        lay_out_overlays();
         update_hovered();
 
         root.paint(*this, app_);
-        for (auto& d : deferred_) {
+        // Tooltips are added while painting, once this frame's hover state is known.
+        lay_out_overlays();
+        for (std::size_t i = 0; i < deferred_.size(); ++i) {
+            Deferred& d = deferred_[i];
             text_style_stack_.push_back(d.text_style);
             auto saved_ids = std::exchange(id_stack_, d.ids);
             d.element.paint(*this, app_);
             id_stack_ = std::move(saved_ids);
             text_style_stack_.pop_back();
+            lay_out_overlays();
         }
         app_.set_rendering_window(nullptr);
         end_frame();

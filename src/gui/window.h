@@ -7,6 +7,7 @@
 // A window re-renders when an entity it rendered (read or rendered as a view) notifies,
 // or when `refresh()` is called; requests are coalesced into one frame.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,6 +113,10 @@ public:
     Point mouse_position() const { return mouse_position_; }
     Modifiers modifiers() const { return modifiers_; }
     Appearance appearance() const;
+    // Calls `f` after this window's appearance changed (the window re-renders as well).
+    Subscription observe_appearance(std::function<void(Window&, App&)> f);
+    // Runs the appearance observers if the appearance differs from the last one seen.
+    void check_appearance();
     void activate_window();
     bool is_window_active() const;
     void set_title(const std::string& title);
@@ -287,6 +292,8 @@ private:
     bool animation_requested_ = false;
     float rem_size_ = 16;
     TextStyle base_text_style_;
+    Appearance last_appearance_ = Appearance::Light;
+    detail::SubscriberSet<int, std::function<void(Window&, App&)>> appearance_observers_;
 
     LayoutEngine layout_;
     Scene scene_;
@@ -324,7 +331,7 @@ private:
     std::shared_ptr<InputHandler> input_handler_;
     std::shared_ptr<InputHandler> previous_input_handler_;
 
-    std::vector<Deferred> deferred_;
+    std::deque<Deferred> deferred_; // grows while overlays are painted: references must stay valid
     std::vector<ElementRecord> records_;
     std::vector<std::size_t> open_records_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // lets queued callbacks see the window is gone
@@ -494,6 +501,16 @@ template <typename V>
 AnyElement view(const Entity<V>& entity)
 {
     return detail::ViewElement<V>(entity);
+}
+
+template <typename T>
+template <typename F>
+Subscription Context<T>::observe_window_appearance(Window& window, F f)
+{
+    WeakEntity<T> self = weak_entity();
+    return window.observe_appearance([self, f = std::move(f)](Window& window, App& app) mutable {
+        (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, window, cx); });
+    });
 }
 
 template <typename V, typename F>

@@ -61,6 +61,9 @@ public:
     }
 };
 
+// Qt 6.4 has no colour-scheme query (it came with 6.5), so the window palette's lightness
+// stands in for the desktop's light/dark setting; desktop themes that switch to dark set
+// a dark palette.
 Appearance palette_appearance()
 {
     QColor window = QGuiApplication::palette().color(QPalette::Window);
@@ -153,6 +156,9 @@ protected:
             if (window_.is_dirty() || window_.animation_requested())
                 update();
             return true;
+        case QEvent::ThemeChange:
+            App::current().appearance_may_have_changed();
+            return QRasterWindow::event(event);
         case QEvent::Close:
             // Closing removes the window from the app, which destroys this object later.
             QTimer::singleShot(0, QCoreApplication::instance(), [id = window_.id()] { App::current().close_window(id); });
@@ -258,8 +264,15 @@ private:
     std::chrono::steady_clock::time_point last_press_time_;
 };
 
-class QtPlatform final : public Platform {
+class QtPlatform final : public Platform, private QObject {
 public:
+    QtPlatform() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QtPlatform() override
+    {
+        if (auto* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
     void run(std::function<void()> on_ready) override
     {
         QTimer::singleShot(0, QCoreApplication::instance(), std::move(on_ready));
@@ -275,6 +288,15 @@ public:
     Appearance appearance() const override { return palette_appearance(); }
 
 private:
+    // A palette or theme change may have switched light and dark.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() &&
+            (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
+            appearance_may_have_changed();
+        return false;
+    }
+
     QtClipboard clipboard_;
 };
 
