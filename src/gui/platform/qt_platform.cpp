@@ -22,6 +22,8 @@
 
 #include "gui/app.h"
 #include "gui/platform.h"
+#include "gui/platform/folder_prompt_desktop.h"
+#include "gui/platform/keychain.h"
 #include "gui/platform/input_method_bridge.h"
 #include "gui/platform/key_mapping.h"
 #include "gui/platform/painter_qt.h"
@@ -328,6 +330,8 @@ std::unique_ptr<App> create_desktop_app(int& argc, char** argv)
     if (!QCoreApplication::instance())
         g_qt_app = new QGuiApplication(argc, argv);
     auto app = std::make_unique<App>(std::make_unique<QtPlatform>(), std::make_unique<QtClock>());
+    app->set_credential_store(create_keychain_store());
+    app->set_folder_prompt(create_desktop_folder_prompt());
     App* raw = app.get();
     app->dispatcher().set_wake([raw] {
         run_on_main_thread([raw] {

@@ -1,0 +1,120 @@
+#include "gui/platform/keychain.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qt6keychain/keychain.h>
+
+namespace gui {
+
+namespace {
+
+// Every entry lives under the program's service name, keyed by item name.
+constexpr const char* kService = "norla";
+
+// One entry holds the user name and the secret: the user name, a NUL byte, the secret.
+QByteArray pack(const std::string& user, const std::vector<std::uint8_t>& secret)
+{
+    QByteArray data(user.data(), qsizetype(user.size()));
+    data.append('\0');
+    data.append(reinterpret_cast<const char*>(secret.data()), qsizetype(secret.size()));
+    return data;
+}
+
+Result<Credentials> unpack(const QByteArray& data)
+{
+    qsizetype split = data.indexOf('\0');
+    if (split < 0)
+        return platform::fail("the entry was not written by this program");
+    Credentials credentials;
+    credentials.user.assign(data.constData(), std::size_t(split));
+    credentials.secret.assign(data.begin() + split + 1, data.end());
+    return credentials;
+}
+
+// The keychain's own message; it names the item at most, never the secret.
+Error job_error(const QKeychain::Job& job, const std::string& what, const std::string& item)
+{
+    std::string message = job.errorString().toStdString();
+    if (message.empty())
+        message = "keychain error " + std::to_string(int(job.error()));
+    return Error(std::move(message)).context(what + " \"" + item + "\"");
+}
+
+template <typename J>
+J* start_job(const std::string& item)
+{
+    auto* job = new J(QString::fromLatin1(kService));
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(QString::fromStdString(item));
+    return job;
+}
+
+class KeychainStore final : public CredentialStore {
+public:
+    Task<Result<void>> write_credentials(std::string item, std::string user, std::vector<std::uint8_t> secret) override
+    {
+        if (user.find('\0') != std::string::npos)
+            return ready(Result<void>(std::unexpected(Error("the user name holds a NUL character").context("write credentials \"" + item + "\""))));
+        auto state = std::make_shared<detail::TaskState<Result<void>>>();
+        Task<Result<void>> task(state);
+        auto* job = start_job<QKeychain::WritePasswordJob>(item);
+        job->setBinaryData(pack(user, secret));
+        QObject::connect(job, &QKeychain::Job::finished, [state, item](QKeychain::Job* job) {
+            if (job->error() != QKeychain::NoError)
+                state->complete(std::unexpected(job_error(*job, "write credentials", item)));
+            else
+                state->complete(Result<void>());
+        });
+        job->start();
+        return task;
+    }
+
+    Task<Result<std::optional<Credentials>>> read_credentials(std::string item) override
+    {
+        auto state = std::make_shared<detail::TaskState<Result<std::optional<Credentials>>>>();
+        Task<Result<std::optional<Credentials>>> task(state);
+        auto* job = start_job<QKeychain::ReadPasswordJob>(item);
+        QObject::connect(job, &QKeychain::Job::finished, [state, item](QKeychain::Job* job) {
+            switch (job->error()) {
+            case QKeychain::NoError: {
+                auto credentials = unpack(static_cast<QKeychain::ReadPasswordJob*>(job)->binaryData());
+                if (!credentials)
+                    state->complete(std::unexpected(std::move(credentials).error().context("read credentials \"" + item + "\"")));
+                else
+                    state->complete(std::optional<Credentials>(std::move(*credentials)));
+                return;
+            }
+            case QKeychain::EntryNotFound:
+                state->complete(std::optional<Credentials>());
+                return;
+            default:
+                state->complete(std::unexpected(job_error(*job, "read credentials", item)));
+            }
+        });
+        job->start();
+        return task;
+    }
+
+    Task<Result<void>> delete_credentials(std::string item) override
+    {
+        auto state = std::make_shared<detail::TaskState<Result<void>>>();
+        Task<Result<void>> task(state);
+        auto* job = start_job<QKeychain::DeletePasswordJob>(item);
+        QObject::connect(job, &QKeychain::Job::finished, [state, item](QKeychain::Job* job) {
+            if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+                state->complete(std::unexpected(job_error(*job, "delete credentials", item)));
+            else
+                state->complete(Result<void>());
+        });
+        job->start();
+        return task;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<CredentialStore> create_keychain_store() { return std::make_shared<KeychainStore>(); }
+
+} // namespace gui
