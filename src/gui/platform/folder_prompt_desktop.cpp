@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileInfo>
@@ -115,10 +117,18 @@ public:
         QVariantMap options{{"handle_token", token}, {"directory", true}, {"multiple", false}, {"modal", true}};
         call << QString() << QString::fromStdString(prompt) << options;
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), request);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request, [request](QDBusPendingCallWatcher* watcher) {
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, path](QDBusPendingCallWatcher* watcher) {
             watcher->deleteLater();
-            if (watcher->isError())
-                request->call_failed(watcher->error().message());
+            QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+            if (reply.isError()) {
+                request->call_failed(reply.error().message());
+                return;
+            }
+            // Portals older than the handle token choose their own request path.
+            QString actual = reply.value().path();
+            if (actual != path)
+                QDBusConnection::sessionBus().connect(kPortalService, actual, "org.freedesktop.portal.Request", "Response", request,
+                                                      SLOT(response(uint, QVariantMap)));
         });
         return task;
     }
