@@ -5,7 +5,10 @@
 #include "git/text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <queue>
+#include <unordered_map>
 
 namespace git::history {
 namespace {
@@ -132,6 +135,169 @@ Result<std::pair<std::string, std::optional<std::string>>> load_commit_file_cont
     return std::pair<std::string, std::optional<std::string>> { std::string(), std::move(bytes) };
 }
 
+struct OidHash {
+    size_t operator()(const git_oid& oid) const
+    {
+        size_t out;
+        std::memcpy(&out, oid.id, sizeof out);
+        return out;
+    }
+};
+
+struct OidEqual {
+    bool operator()(const git_oid& a, const git_oid& b) const { return git_oid_equal(&a, &b); }
+};
+
+// The order of a full topological sort of everything reachable from HEAD that takes the
+// most recently released commit first (a parent is released when its last child has been
+// emitted), read lazily: commits are read newest first by commit time, and a parent is
+// released only after every commit at least as new as it has been read, so all of its
+// children are known by then. That holds while no commit is older than one of its
+// parents; a walk that meets such a commit says so and its result must not be used.
+class IncrementalTopoWalk {
+public:
+    explicit IncrementalTopoWalk(git_repository* repo)
+        : repo_(repo)
+    {
+    }
+
+    // False when HEAD's commit cannot be read.
+    bool start(const git_oid& head)
+    {
+        git_commit* raw = nullptr;
+        if (git_commit_lookup(&raw, repo_, &head) < 0)
+            return false;
+        add_entry(head, CommitPtr(raw)).released = true;
+        ready_.push_back(head);
+        return true;
+    }
+
+    // The next commit, or none at the end of the history.
+    Result<std::optional<git_oid>> next()
+    {
+        if (ready_.empty())
+            return std::optional<git_oid> {};
+        git_oid id = ready_.back();
+        ready_.pop_back();
+        Entry& entry = entries_.at(id);
+        TRY(read_down_to(entry.time));
+        for (const git_oid& parent_id : entry.parents) {
+            Entry& parent = entries_.at(parent_id);
+            TRY(read_down_to(parent.time));
+            if (--parent.unemitted_children == 0) {
+                parent.released = true;
+                ready_.push_back(parent_id);
+            }
+        }
+        return std::optional<git_oid> { id };
+    }
+
+    // A commit older than one of its parents was met after that parent was released.
+    bool clock_skew_seen() const { return clock_skew_seen_; }
+
+private:
+    struct Entry {
+        int64_t time = 0;
+        CommitPtr commit; // held until its parents are read
+        std::vector<git_oid> parents;
+        uint32_t unemitted_children = 0; // among the children read so far
+        bool released = false;
+    };
+
+    struct Unread {
+        int64_t time;
+        git_oid id;
+        bool operator<(const Unread& other) const { return time < other.time; }
+    };
+
+    Entry& add_entry(const git_oid& id, CommitPtr commit)
+    {
+        Entry entry;
+        entry.time = git_commit_time(commit.get());
+        entry.commit = std::move(commit);
+        unread_.push({ entry.time, id });
+        return entries_.emplace(id, std::move(entry)).first->second;
+    }
+
+    // Reads the parents of every commit not older than `time`, so that each commit of
+    // that age or older has counted all of its newer children.
+    Result<void> read_down_to(int64_t time)
+    {
+        while (!unread_.empty() && unread_.top().time >= time) {
+            git_oid id = unread_.top().id;
+            unread_.pop();
+            TRY(read_parents(entries_.at(id)));
+        }
+        return {};
+    }
+
+    Result<void> read_parents(Entry& entry)
+    {
+        CommitPtr commit = std::move(entry.commit);
+        for (unsigned i = 0; i < git_commit_parentcount(commit.get()); ++i) {
+            const git_oid& parent_id = *git_commit_parent_id(commit.get(), i);
+            auto found = entries_.find(parent_id);
+            Entry* parent = found == entries_.end() ? nullptr : &found->second;
+            if (!parent) {
+                git_commit* raw = nullptr;
+                TRY(check(git_commit_lookup(&raw, repo_, &parent_id)));
+                parent = &add_entry(parent_id, CommitPtr(raw));
+            }
+            if (parent->released)
+                clock_skew_seen_ = true;
+            ++parent->unemitted_children;
+            entry.parents.push_back(parent_id);
+        }
+        return {};
+    }
+
+    git_repository* repo_;
+    std::unordered_map<git_oid, Entry, OidHash, OidEqual> entries_;
+    std::priority_queue<Unread> unread_;
+    std::vector<git_oid> ready_;
+    bool clock_skew_seen_ = false;
+};
+
+// At most `limit` commits from `head` in walk order, reading about as many commits as it
+// returns; none when commit times disagree with the graph in the part read.
+Result<std::optional<std::vector<git_oid>>> topological_page(git_repository* repo, const git_oid& head, unsigned limit)
+{
+    IncrementalTopoWalk walk(repo);
+    std::vector<git_oid> order;
+    if (!walk.start(head))
+        return std::optional { std::move(order) };
+    while (order.size() < limit) {
+        std::optional<git_oid> next = TRY(walk.next());
+        if (walk.clock_skew_seen())
+            return std::optional<std::vector<git_oid>> {};
+        if (!next)
+            break;
+        order.push_back(*next);
+    }
+    return std::optional { std::move(order) };
+}
+
+// The same order from libgit2's topological sort, which reads the whole history first.
+Result<std::vector<git_oid>> topological_page_of_whole_history(git_repository* repo, const git_oid& head, unsigned limit)
+{
+    git_revwalk* raw = nullptr;
+    TRY(check(git_revwalk_new(&raw, repo)));
+    RevwalkPtr walk(raw);
+    TRY(check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL)));
+    std::vector<git_oid> order;
+    if (git_revwalk_push(walk.get(), &head) < 0)
+        return order;
+    while (order.size() < limit) {
+        git_oid oid;
+        int code = git_revwalk_next(&oid, walk.get());
+        if (code == GIT_ITEROVER)
+            break;
+        TRY(check(code));
+        order.push_back(oid);
+    }
+    return order;
+}
+
 } // namespace
 
 std::optional<std::pair<git_oid, std::string>> head_target(git_repository* repo)
@@ -180,23 +346,18 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
         return std::vector<HistoryCommitNode> {};
     RepositoryPtr repo = TRY(open_repository(repo_path));
     LabelMap labels = TRY(refs_by_oid(repo.get()));
-    git_revwalk* raw = nullptr;
-    TRY(check(git_revwalk_new(&raw, repo.get())));
-    RevwalkPtr walk(raw);
-    TRY(check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL)));
 
     auto head = head_target(repo.get());
-    if (!head || git_revwalk_push(walk.get(), &head->first) < 0)
+    if (!head)
         return std::vector<HistoryCommitNode> {};
+    std::optional<std::vector<git_oid>> order = TRY(topological_page(repo.get(), head->first, limit));
+    if (!order)
+        order = TRY(topological_page_of_whole_history(repo.get(), head->first, limit));
     insert_ref_label(labels, oid_text(head->first), head->second);
 
     std::vector<HistoryCommitNode> nodes;
-    for (unsigned step = 0; step < limit; ++step) {
-        git_oid oid;
-        int code = git_revwalk_next(&oid, walk.get());
-        if (code == GIT_ITEROVER)
-            break;
-        TRY(check(code));
+    nodes.reserve(order->size());
+    for (const git_oid& oid : *order) {
         git_commit* commit = nullptr;
         if (git_commit_lookup(&commit, repo.get(), &oid) < 0)
             continue;

@@ -51,8 +51,11 @@ struct CommitFileDiff {
 
 using LabelMap = std::map<std::string, std::vector<std::string>>;
 
-// At most `limit` commits from HEAD, children before parents. Only `limit` commits are
-// read however long the history is. A limit of 0 or an unborn HEAD gives an empty list.
+// At most `limit` commits from HEAD, children before parents, in the order of
+// `git rev-list --topo-order`; a larger limit continues the same order. About `limit`
+// commits are read however long the history is, unless commit times contradict the
+// graph among them (a commit dated before its parent), when the whole history is read.
+// A limit of 0 or an unborn HEAD gives an empty list.
 Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo_path, unsigned limit);
 
 // Branch labels and HEAD; equal values mean the history needs no reload.

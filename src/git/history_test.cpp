@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace git::history;
 using git_test::ScratchRepo;
 
@@ -71,6 +73,84 @@ TEST(History, WalksFromHeadInTopologicalOrderLikeTheGitProgram)
     auto none = list_commit_history("/no/such/repo", 0);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+}
+
+namespace {
+
+// A commit at a fixed committer time (seconds since the epoch).
+void commit_at(const ScratchRepo& repo, const std::string& message, int64_t time)
+{
+    auto output = git::run_git(repo.path(), { "commit", "-q", "--allow-empty", "-m", message },
+        { { "GIT_COMMITTER_DATE", "@" + std::to_string(time) + " +0000" } });
+    ASSERT_TRUE(output && output->success()) << message;
+}
+
+void merge_at(const ScratchRepo& repo, const std::string& branch, int64_t time)
+{
+    auto output = git::run_git(repo.path(), { "merge", "-q", "--no-ff", "-m", "merge " + branch, branch },
+        { { "GIT_COMMITTER_DATE", "@" + std::to_string(time) + " +0000" } });
+    ASSERT_TRUE(output && output->success()) << branch;
+}
+
+} // namespace
+
+// Every page, from one commit to the whole history, must be the start of the order of
+// `git rev-list --topo-order`, however the commit times relate to the graph.
+TEST(History, PagesFollowTheGitProgramsTopologicalOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchRepo&)> build;
+    };
+    const Case cases[] = {
+        { "branches interleaved in time, merged in turn",
+            [](const ScratchRepo& repo) {
+                commit_at(repo, "root", 1000);
+                commit_at(repo, "m1", 2000);
+                repo.git({ "branch", "side" });
+                repo.git({ "branch", "other", "HEAD~1" });
+                repo.git({ "checkout", "-q", "side" });
+                commit_at(repo, "s1", 3000);
+                repo.git({ "checkout", "-q", "main" });
+                commit_at(repo, "m2", 4000);
+                repo.git({ "branch", "late", "HEAD" });
+                repo.git({ "checkout", "-q", "side" });
+                commit_at(repo, "s2", 5000);
+                repo.git({ "checkout", "-q", "other" });
+                commit_at(repo, "o1", 6000);
+                repo.git({ "checkout", "-q", "main" });
+                merge_at(repo, "side", 7000);
+                repo.git({ "checkout", "-q", "late" });
+                commit_at(repo, "l1", 8000);
+                repo.git({ "checkout", "-q", "main" });
+                commit_at(repo, "m3", 9000);
+                merge_at(repo, "other", 10000);
+                merge_at(repo, "late", 11000);
+                commit_at(repo, "m4", 12000);
+            } },
+        { "a side commit dated before the commit it builds on",
+            [](const ScratchRepo& repo) {
+                commit_at(repo, "root", 1000);
+                commit_at(repo, "base", 5000);
+                repo.git({ "checkout", "-q", "-b", "side" });
+                commit_at(repo, "side one", 9000);
+                commit_at(repo, "side two, clock behind", 2000);
+                repo.git({ "checkout", "-q", "main" });
+                merge_at(repo, "side", 10000);
+                commit_at(repo, "tip", 11000);
+            } },
+    };
+    for (const Case& c : cases) {
+        ScratchRepo repo;
+        c.build(repo);
+        std::vector<std::string> expected = lines(repo.git({ "rev-list", "--topo-order", "HEAD" }));
+        for (size_t limit = 1; limit <= expected.size() + 1; ++limit) {
+            auto page = list_commit_history(repo.path(), static_cast<unsigned>(limit));
+            ASSERT_TRUE(page) << c.name << ": " << page.error().to_string();
+            std::vector<std::string> want(expected.begin(), expected.begin() + std::min(limit, expected.size()));
+            EXPECT_EQ(ids(*page), want) << c.name << ", limit " << limit;
+        }
+    }
 }
 
 TEST(History, LabelsBranchesAndHead)
