@@ -8,7 +8,10 @@
 #include "gui/div.h"
 #include "kit/button.h"
 #include "kit/dropdown_menu.h"
+#include "kit/pagination.h"
 #include "kit/popover.h"
+#include "kit/radio_group.h"
+#include "kit/select.h"
 #include "kit/theme.h"
 #include "tests/support/kit/kit_test_window.h"
 
@@ -32,9 +35,15 @@ gui::Div section(std::string title)
 
 struct Gallery {
     bool popover_open = false;
+    std::optional<gui::Entity<SelectState>> empty_select, select;
 
-    gui::AnyElement render(Window&, App&)
+    gui::AnyElement render(Window&, App& app)
     {
+        if (!select) {
+            empty_select = app.new_entity(SelectState(select_items({"Bug report", "Feature request"})));
+            select = app.new_entity(SelectState({{"merge", "Create a merge commit"}, {"squash", "Squash and merge"}, {"rebase", "Rebase and merge"}}));
+            select->update(app, [](SelectState& s, auto& cx) { s.set_selected_value("squash", cx); });
+        }
         auto popovers = gui::h_flex().gap(gui::px(16)).items_start();
         popovers.child(popover("closed-popover").trigger(button("closed-trigger").label("Closed")).content([](PopoverState&, Window&, gui::Context<PopoverState>&) {
             return gui::AnyElement("never shown");
@@ -63,7 +72,29 @@ struct Gallery {
                         .separator()
                         .item(menu_item("Sign out").icon("arrow-right").on_click([](Window&, App&) {}));
                 })));
-        return gui::v_flex().p(gui::px(20)).gap(gui::px(16)).child(section("Popover and menu").child(std::move(popovers)));
+        auto selects = gui::h_flex().gap(gui::px(16)).items_start();
+        selects.child(kit::select(*empty_select).id("select-empty"));
+        selects.child(kit::select(*select).id("select-method").w(gui::px(220)));
+
+        auto choices = gui::h_flex().gap(gui::px(48)).items_start();
+        choices.child(radio_group("decision")
+                          .selected_index(0)
+                          .child(radio("decision-comment").label("Comment"))
+                          .child(radio("decision-approve").label("Approve").disabled().tooltip("Authors cannot approve."))
+                          .child(radio("decision-request").label("Request changes")));
+        choices.child(gui::v_flex()
+                          .gap(gui::px(8))
+                          .child(pagination("pages-few").current_page(2).total_pages(4))
+                          .child(pagination("pages-many").current_page(9).total_pages(20)));
+
+        return gui::v_flex()
+            .p(gui::px(20))
+            .gap(gui::px(16))
+            .child(section("Popover and menu").child(std::move(popovers)))
+            .child(gui::div().h(gui::px(150))) // room for the open overlays
+            .child(section("Select").child(std::move(selects)))
+            .child(gui::div().h(gui::px(110)))
+            .child(section("Radio group and pagination").child(std::move(choices)));
     }
 };
 
@@ -71,31 +102,46 @@ TEST(GalleryOverlays, RendersClosedAndOpenLightAndDark)
 {
     gui::test::TestApp t;
     Gallery gallery;
-    auto w = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, {900, 480});
+    auto w = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, {900, 640});
     auto dir = screenshot_dir();
-    ASSERT_TRUE(w.render_to_image((dir / "overlays-closed-light.png").string()));
+    EXPECT_EQ(w.find("select-empty")->text, "Select...");
+    EXPECT_EQ(w.find("select-method")->text, "Squash and merge");
+    EXPECT_TRUE(w.find("decision-comment")->selected);
+    EXPECT_FALSE(w.find("decision-approve")->enabled);
+    EXPECT_TRUE(w.find("page-9")->selected);
+    EXPECT_EQ(w.find("pages-many")->text, "1 … 8 9 10 … 20");
 
-    gallery.popover_open = true;
-    w.window().refresh();
-    w.simulate_click("actions-trigger");
-    w.simulate_keystrokes("down");
-    w.draw();
-    ASSERT_TRUE(w.find("review-content"));
-    EXPECT_EQ(w.find("menu-item-0")->text, "View on GitHub");
-    EXPECT_TRUE(w.find("menu-item-0")->selected);
-    EXPECT_FALSE(w.find("menu-item-1")->enabled);
-    ASSERT_TRUE(w.render_to_image((dir / "overlays-open-light.png").string()));
+    for (auto mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        const std::string suffix = mode == ThemeMode::Light ? "-light.png" : "-dark.png";
+        Theme::change(t.app(), mode);
+        w.draw();
+        ASSERT_TRUE(w.render_to_image((dir / ("overlays-closed" + suffix)).string()));
 
-    Theme::change(t.app(), ThemeMode::Dark);
-    w.draw();
-    ASSERT_TRUE(w.render_to_image((dir / "overlays-open-dark.png").string()));
-    gallery.popover_open = false;
-    w.simulate_keystrokes("escape");
-    w.window().refresh();
-    w.draw();
-    EXPECT_FALSE(w.find("review-content"));
-    EXPECT_FALSE(w.find("menu-item-0"));
-    ASSERT_TRUE(w.render_to_image((dir / "overlays-closed-dark.png").string()));
+        // The review popover (controlled) and the actions menu with its first item highlighted.
+        gallery.popover_open = true;
+        w.window().refresh();
+        w.simulate_click("actions-trigger");
+        w.simulate_keystrokes("down");
+        w.draw();
+        ASSERT_TRUE(w.find("review-content"));
+        EXPECT_EQ(w.find("menu-item-0")->text, "View on GitHub");
+        EXPECT_TRUE(w.find("menu-item-0")->selected);
+        EXPECT_FALSE(w.find("menu-item-1")->enabled);
+        ASSERT_TRUE(w.render_to_image((dir / ("overlays-open" + suffix)).string()));
+
+        // The select's list; opening it is a click outside the menu, which closes.
+        gallery.popover_open = false;
+        w.window().refresh();
+        w.simulate_click("select-method");
+        w.draw();
+        EXPECT_FALSE(w.find("menu-item-0"));
+        EXPECT_TRUE(w.find("select-item-1")->selected);
+        ASSERT_TRUE(w.render_to_image((dir / ("select-open" + suffix)).string()));
+        w.simulate_keystrokes("escape");
+        w.draw();
+        EXPECT_FALSE(w.find("select-item-0"));
+        EXPECT_FALSE(w.find("review-content"));
+    }
 }
 
 } // namespace
