@@ -4,6 +4,7 @@
 #include "kit/button.h"
 #include "kit/dropdown_menu.h"
 #include "kit/root.h"
+#include "kit/tag.h"
 #include "tests/support/kit/kit_test_window.h"
 
 namespace kit {
@@ -139,12 +140,14 @@ TEST(DropdownMenu, ChoiceThatOpensADialogLeavesFocusToReturnToThePage)
                 m.item(menu_item("Delete…").on_click([](Window& w, App& app) {
                     open_dialog(w, app, {.content = [](Window&, App&) { return gui::AnyElement("Sure?"); }, .title = "Delete"});
                 }));
+                m.item(menu_item("GitHub").label_element([](Window&, App&) { return gui::h_flex().gap(gui::px(4)).child("GitHub").child(tag("3")); }));
             }));
     });
     page.focus.focus(w.window());
     w.draw();
     w.simulate_click("open");
     w.draw();
+    EXPECT_EQ(w.find("menu-item-1")->text, "GitHub 3"); // a label given as an element
     w.simulate_click("menu-item-0");
     w.draw();
     ASSERT_TRUE(w.find("dialog-0"));

@@ -9,19 +9,6 @@ namespace {
 // Space between the trigger and the content.
 constexpr float kGap = 4;
 
-// A zero-size box at the trigger's corner where the content attaches.
-gui::Div anchor_point(gui::Corner anchor)
-{
-    auto point = gui::div().absolute().size(gui::px(0));
-    switch (anchor) {
-    case gui::Corner::TopLeft: return std::move(point).left(gui::px(0)).top(gui::relative(1));
-    case gui::Corner::TopRight: return std::move(point).right(gui::px(0)).top(gui::relative(1));
-    case gui::Corner::BottomLeft: return std::move(point).left(gui::px(0)).bottom(gui::relative(1));
-    case gui::Corner::BottomRight: break;
-    }
-    return std::move(point).right(gui::px(0)).bottom(gui::relative(1));
-}
-
 bool is_top(gui::Corner corner) { return corner == gui::Corner::TopLeft || corner == gui::Corner::TopRight; }
 
 } // namespace
@@ -86,6 +73,18 @@ public:
     {
         state_->update(app, [&](PopoverState& s, gui::Context<PopoverState>&) { s.trigger_bounds_ = bounds; });
         root_.prepaint(window, app);
+        if (!overlay_)
+            return;
+        // Placed against the whole trigger, so switching sides to fit the window moves the
+        // content across the trigger rather than over it.
+        window.with_element_id(&config_.id_, [&] {
+            window.defer_draw(gui::anchored()
+                                  .around(bounds)
+                                  .anchor(config_.anchor_)
+                                  .offset({0, is_top(config_.anchor_) ? kGap : -kGap})
+                                  .child(std::move(overlay_)),
+                              bounds.origin, 1);
+        });
     }
 
     void paint(gui::Bounds, gui::Window& window, gui::App& app) override { root_.paint(window, app); }
@@ -111,12 +110,7 @@ private:
         box.id(config_.id_).relative_position().child(std::move(config_.trigger_)).on_click([weak, open](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
             (void)weak.update(app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(!open, w, cx); });
         });
-        if (open && config_.content_)
-            box.child(anchor_point(config_.anchor_).child(gui::deferred(gui::anchored()
-                                                                               .anchor(config_.anchor_)
-                                                                               .offset({0, is_top(config_.anchor_) ? kGap : -kGap})
-                                                                               .child(frame(s, window, cx)))
-                                                                   .priority(1)));
+        overlay_ = open && config_.content_ ? frame(s, window, cx) : gui::AnyElement();
         return std::move(box);
     }
 
@@ -155,6 +149,7 @@ private:
     Popover config_;
     std::optional<gui::Entity<PopoverState>> state_;
     gui::AnyElement root_;
+    gui::AnyElement overlay_; // the content in its frame, while open
 };
 
 gui::AnyElement Popover::into_element() && { return PopoverElement(std::move(*this)); }

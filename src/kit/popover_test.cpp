@@ -22,6 +22,7 @@ struct Page {
     std::optional<gui::WeakEntity<PopoverState>> handle;
     bool track_inner = false;
     bool framed = true;
+    float top = 200;
 
     gui::AnyElement render(Window&, App&)
     {
@@ -43,7 +44,7 @@ struct Page {
             .id("page")
             .size_full()
             .track_focus(focus)
-            .child(gui::div().absolute().left(gui::px(200)).top(gui::px(200)).child(std::move(p)));
+            .child(gui::div().absolute().left(gui::px(200)).top(gui::px(top)).child(std::move(p)));
     }
 };
 
@@ -151,21 +152,26 @@ TEST(Popover, AnchorCornerAttachesToTheTrigger)
 {
     struct Case {
         gui::Corner anchor;
+        float top; // of the trigger, in a 600 px high window
         bool below, left_aligned;
     };
-    for (const Case& c : std::vector<Case>{{gui::Corner::TopLeft, true, true},
-                                           {gui::Corner::TopRight, true, false},
-                                           {gui::Corner::BottomLeft, false, true},
-                                           {gui::Corner::BottomRight, false, false}}) {
+    for (const Case& c : std::vector<Case>{{gui::Corner::TopLeft, 200, true, true},
+                                           {gui::Corner::TopRight, 200, true, false},
+                                           {gui::Corner::BottomLeft, 200, false, true},
+                                           {gui::Corner::BottomRight, 200, false, false},
+                                           // no room below: it opens above instead of covering the trigger
+                                           {gui::Corner::TopLeft, 540, false, true},
+                                           {gui::Corner::BottomRight, 10, true, false}}) {
         gui::test::TestApp t;
         Page page;
         page.anchor = c.anchor;
+        page.top = c.top;
         page.controlled = true;
         page.framed = false;
         auto w = open_page(t, page);
         auto trigger = w.find("trigger")->bounds;
         auto content = w.find("content")->bounds;
-        SCOPED_TRACE(int(c.anchor));
+        SCOPED_TRACE(testing::Message() << int(c.anchor) << " at " << c.top);
         if (c.below)
             EXPECT_FLOAT_EQ(content.top(), trigger.bottom() + 4);
         else
