@@ -22,6 +22,7 @@
 
 #include "gui/app.h"
 #include "gui/platform.h"
+#include "gui/platform/color_scheme_portal.h"
 #include "gui/platform/folder_prompt_desktop.h"
 #include "gui/platform/keychain.h"
 #include "gui/platform/input_method_bridge.h"
@@ -63,9 +64,9 @@ public:
     }
 };
 
-// Qt 6.4 has no colour-scheme query (it came with 6.5), so the window palette's lightness
-// stands in for the desktop's light/dark setting; desktop themes that switch to dark set
-// a dark palette.
+// Without a portal preference: Qt 6.4 has no colour-scheme query (it came with 6.5), so
+// the window palette's lightness stands in; desktop themes that switch to dark set a
+// dark palette.
 Appearance palette_appearance()
 {
     QColor window = QGuiApplication::palette().color(QPalette::Window);
@@ -117,8 +118,9 @@ MouseButton button_from_qt(Qt::MouseButton button)
 
 class QtWindow final : public QRasterWindow, public PlatformWindow {
 public:
-    QtWindow(gui::Window& window, const WindowOptions& options)
+    QtWindow(gui::Window& window, const WindowOptions& options, const Platform& platform)
         : window_(window)
+        , platform_(platform)
         , bridge_(window)
     {
         resize(int(options.size.width), int(options.size.height));
@@ -147,7 +149,7 @@ public:
             QGuiApplication::inputMethod()->reset();
         QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
     }
-    Appearance appearance() const override { return palette_appearance(); }
+    Appearance appearance() const override { return platform_.appearance(); }
     QObject* focusObject() const override { return const_cast<InputMethodBridge*>(&bridge_); }
 
 protected:
@@ -260,6 +262,7 @@ private:
     }
 
     gui::Window& window_;
+    const Platform& platform_;
     InputMethodBridge bridge_;
     int clicks_ = 0;
     Point last_press_{-100, -100};
@@ -283,11 +286,11 @@ public:
     void quit() override { QCoreApplication::quit(); }
     std::unique_ptr<PlatformWindow> open_window(Window& window, const WindowOptions& options) override
     {
-        return std::make_unique<QtWindow>(window, options);
+        return std::make_unique<QtWindow>(window, options, *this);
     }
     Clipboard& clipboard() override { return clipboard_; }
     void open_url(const std::string& url) override { QDesktopServices::openUrl(QUrl(detail::to_qstring(url))); }
-    Appearance appearance() const override { return palette_appearance(); }
+    Appearance appearance() const override { return color_scheme_.preference().value_or(palette_appearance()); }
 
 private:
     // A palette or theme change may have switched light and dark.
@@ -300,6 +303,7 @@ private:
     }
 
     QtClipboard clipboard_;
+    ColorSchemePortal color_scheme_{[this] { appearance_may_have_changed(); }};
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "gui/app.h"
@@ -23,6 +24,8 @@ QPalette palette_with_window(QColor color)
 TEST(QtPlatform, PaletteChangesSwitchTheAppearance)
 {
     ensure_qt_application(true);
+    // A desktop portal's colour-scheme preference would win over the palette.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/norla-test-bus", 1);
     int argc = 1;
     char name[] = "norla";
     char* argv[] = {name, nullptr};
