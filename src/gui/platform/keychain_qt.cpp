@@ -35,10 +35,13 @@ Result<Credentials> unpack(const QByteArray& data)
 // The keychain's own message; it names the item at most, never the secret.
 Error job_error(const QKeychain::Job& job, const std::string& what, const std::string& item)
 {
+    std::string context = what + " \"" + item + "\"";
+    if (job.error() == QKeychain::NoBackendAvailable)
+        return Error("no secret service is available to keep credentials").context(std::move(context));
     std::string message = job.errorString().toStdString();
     if (message.empty())
-        message = "keychain error " + std::to_string(int(job.error()));
-    return Error(std::move(message)).context(what + " \"" + item + "\"");
+        message = "error " + std::to_string(int(job.error()));
+    return Error(std::move(message)).context("secret service").context(std::move(context));
 }
 
 template <typename J>
