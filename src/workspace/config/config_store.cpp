@@ -4,6 +4,8 @@
 #include "workspace/config/sqlite.h"
 #include "workspace/core/unicode_text.h"
 
+#include "gui/keystroke.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -329,7 +331,7 @@ void ConfigStore::persist_app_settings(const AppSettings& s)
             flag(s.git_unified_file_view), flag(s.split_diff_view), flag(s.hide_whitespace) });
 }
 
-ShortcutOverrides ConfigStore::load_shortcut_overrides(const ShortcutOverrideFilter& keep)
+shortcuts::ShortcutOverrideMap ConfigStore::load_shortcut_overrides()
 {
     auto db = open_with_tables();
     if (!db)
@@ -340,7 +342,7 @@ ShortcutOverrides ConfigStore::load_shortcut_overrides(const ShortcutOverrideFil
         report("Failed to load shortcut overrides: {}", query.error().to_string());
         return {};
     }
-    ShortcutOverrides overrides;
+    shortcuts::ShortcutOverrideMap overrides;
     bool first = true;
     while (true) {
         auto row = query->step();
@@ -351,26 +353,30 @@ ShortcutOverrides ConfigStore::load_shortcut_overrides(const ShortcutOverrideFil
             break;
         auto key = query->column_text(0);
         auto keystroke = query->column_text(1);
-        if (!key || !keystroke || (keep && !keep(*key, *keystroke)))
+        if (!key || !keystroke)
             continue;
-        overrides.emplace(std::move(*key), std::move(*keystroke));
+        auto id = shortcuts::ShortcutId::from_storage_key(*key);
+        // The parse only checks the text; the stored text is kept as it is.
+        if (!id || !gui::Keystroke::parse(*keystroke))
+            continue;
+        overrides.emplace(*id, std::move(*keystroke));
     }
     return overrides;
 }
 
-void ConfigStore::persist_shortcut_override(std::string_view storage_key, std::string_view keystroke)
+void ConfigStore::persist_shortcut_override(shortcuts::ShortcutId id, std::string_view keystroke)
 {
     write("Failed to persist shortcut override",
         with_table("INSERT INTO {table} (shortcut_id, keystroke) VALUES (?1, ?2)\n"
                    "         ON CONFLICT(shortcut_id) DO UPDATE SET keystroke = excluded.keystroke",
             kShortcutOverridesTable),
-        { storage_key, keystroke });
+        { id.storage_key(), keystroke });
 }
 
-void ConfigStore::clear_shortcut_override(std::string_view storage_key)
+void ConfigStore::clear_shortcut_override(shortcuts::ShortcutId id)
 {
     write("Failed to clear shortcut override",
-        with_table("DELETE FROM {table} WHERE shortcut_id = ?1", kShortcutOverridesTable), { storage_key });
+        with_table("DELETE FROM {table} WHERE shortcut_id = ?1", kShortcutOverridesTable), { id.storage_key() });
 }
 
 std::vector<RecentRepository> ConfigStore::load_recent_repositories()

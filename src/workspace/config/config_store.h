@@ -10,6 +10,7 @@
 
 #include "workspace/config/app_settings.h"
 #include "workspace/config/stored_pull_request_tab.h"
+#include "workspace/shortcuts/shortcut_id.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,12 +21,6 @@
 #include <vector>
 
 namespace workspace::config {
-
-// Stand-in until the shortcut table exists: overrides are keyed by the shortcut's storage
-// key; `ShortcutOverrideFilter` tells whether a stored row names a known shortcut with a
-// keystroke that parses.
-using ShortcutOverrides = std::map<std::string, std::string>;
-using ShortcutOverrideFilter = std::function<bool(std::string_view storage_key, std::string_view keystroke)>;
 
 struct RecentRepository {
     std::string path;
@@ -39,11 +34,11 @@ public:
     static AppSettings load_app_settings();
     static void persist_app_settings(const AppSettings& settings);
 
-    // Rows that `keep` accepts, keystrokes exactly as stored, ordered by storage key.
-    // Rejected rows stay in the table.
-    static ShortcutOverrides load_shortcut_overrides(const ShortcutOverrideFilter& keep);
-    static void persist_shortcut_override(std::string_view storage_key, std::string_view keystroke);
-    static void clear_shortcut_override(std::string_view storage_key);
+    // Rows whose storage key names a shortcut and whose keystroke text parses, with the
+    // text exactly as stored. Other rows are skipped and stay in the table.
+    static shortcuts::ShortcutOverrideMap load_shortcut_overrides();
+    static void persist_shortcut_override(shortcuts::ShortcutId id, std::string_view keystroke);
+    static void clear_shortcut_override(shortcuts::ShortcutId id);
 
     // Most recently opened first; the list is neither limited nor pruned.
     static std::vector<RecentRepository> load_recent_repositories();

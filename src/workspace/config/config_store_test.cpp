@@ -173,23 +173,27 @@ TEST_F(ConfigStoreTest, SettingsRoundTripAndUnreadableRowFallsBackWhole)
     EXPECT_EQ(ConfigStore::load_app_settings(), AppSettings {});
 }
 
-TEST_F(ConfigStoreTest, ShortcutOverridesKeepOnlyAcceptedRowsButLeaveTheRestStored)
+TEST_F(ConfigStoreTest, ShortcutOverridesKeepOnlyKnownParsableRowsButLeaveTheRestStored)
 {
-    ConfigStore::persist_shortcut_override("open_settings", "ctrl-,");
-    ConfigStore::persist_shortcut_override("command_palette", "ctrl-p");
-    ConfigStore::persist_shortcut_override("command_palette", "ctrl-shift-p");
-    ConfigStore::persist_shortcut_override("retired_shortcut", "ctrl-r");
-    ConfigStore::persist_shortcut_override("find", "not a key");
+    using workspace::shortcuts::ShortcutId;
+    using workspace::shortcuts::ShortcutOverrideMap;
+    ConfigStore::persist_shortcut_override(ShortcutId::OpenSettingsPage, "ctrl-,");
+    ConfigStore::persist_shortcut_override(ShortcutId::ShowCommandPalette, "ctrl-p");
+    ConfigStore::persist_shortcut_override(ShortcutId::ShowCommandPalette, "shift-ctrl-p");
+    execute("INSERT INTO shortcut_overrides VALUES ('retired_shortcut', 'ctrl-r')");
+    execute("INSERT INTO shortcut_overrides VALUES ('Pull_Changes', 'ctrl-r')");
+    execute("INSERT INTO shortcut_overrides VALUES ('push_changes', 'hyper-k')");
 
-    auto keep = [](std::string_view key, std::string_view keystroke) {
-        return key != "retired_shortcut" && keystroke != "not a key";
-    };
-    EXPECT_EQ(ConfigStore::load_shortcut_overrides(keep),
-        (ShortcutOverrides { { "command_palette", "ctrl-shift-p" }, { "open_settings", "ctrl-," } }));
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM shortcut_overrides", 1)[0][0], "4");
+    // The text is kept exactly as stored, not rewritten in canonical order.
+    EXPECT_EQ(ConfigStore::load_shortcut_overrides(),
+        (ShortcutOverrideMap { { ShortcutId::ShowCommandPalette, "shift-ctrl-p" }, { ShortcutId::OpenSettingsPage, "ctrl-," } }));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM shortcut_overrides", 1)[0][0], "5");
+    EXPECT_EQ(rows("SELECT shortcut_id FROM shortcut_overrides WHERE keystroke = 'ctrl-,'", 1)[0][0], "open_settings_page");
 
-    ConfigStore::clear_shortcut_override("open_settings");
-    EXPECT_EQ(ConfigStore::load_shortcut_overrides(keep), (ShortcutOverrides { { "command_palette", "ctrl-shift-p" } }));
+    ConfigStore::clear_shortcut_override(ShortcutId::OpenSettingsPage);
+    ConfigStore::clear_shortcut_override(ShortcutId::NextPageTab);
+    EXPECT_EQ(ConfigStore::load_shortcut_overrides(),
+        (ShortcutOverrideMap { { ShortcutId::ShowCommandPalette, "shift-ctrl-p" } }));
 }
 
 TEST_F(ConfigStoreTest, RecentRepositoriesMoveToTheFrontWithoutDuplicates)
