@@ -1,0 +1,103 @@
+#include "norla/application.h"
+
+#include "norla/app_root.h"
+#include "norla/single_instance.h"
+#include "norla/stand_in_workspace_view.h"
+#include "norla/url_channel.h"
+#include "norla/url_loop.h"
+
+#include "editor/actions.h"
+#include "gui/asset_source.h"
+#include "gui/platform/qt_platform.h"
+#include "kit/actions.h"
+#include "kit/root.h"
+#include "ui/app_assets.h"
+#include "workspace/actions/actions.h"
+#include "workspace/core/app_profile.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/telemetry/error_reporting.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace norla {
+
+namespace {
+
+using workspace::app_profile::AppProfile;
+
+// Becomes the running instance, or forwards `urls` to it. Without a usable socket the
+// program still runs, on its own; its start-up URLs then go straight to the channel.
+std::variant<std::unique_ptr<SingleInstance>, SingleInstance::Forwarded> claim_instance(
+    AppProfile profile, const std::vector<std::string>& urls, const std::shared_ptr<UrlChannel>& channel)
+{
+    auto folder = SingleInstance::socket_folder(profile == AppProfile::Dev ? "norla.dev" : "norla");
+    auto outcome = folder ? SingleInstance::acquire(*folder, urls, channel) : std::unexpected(folder.error());
+    if (outcome)
+        return std::move(*outcome);
+    std::fprintf(stderr, "Failed to set up single-instance forwarding: %s\n", outcome.error().to_string().c_str());
+    if (!urls.empty())
+        channel->send({ urls, false });
+    return std::unique_ptr<SingleInstance>();
+}
+
+void activate(gui::App& app)
+{
+    for (gui::Window* window : app.windows())
+        window->activate_window();
+}
+
+void open_main_window(gui::App& app)
+{
+    gui::WindowOptions options; // "Norla", 1200 x 800, centred
+    auto window = gui::open_window<kit::Root>(app, options, [](gui::Window& window, gui::App& app) {
+        return app_root::build_root_views(app.new_entity(StandInWorkspaceView {}), window, app);
+    });
+    if (!window) {
+        std::fprintf(stderr, "Failed to open the main window: %s\n", window.error().to_string().c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const AppProfile profile = workspace::app_profile::current();
+    auto channel = std::make_shared<UrlChannel>();
+    const std::vector<std::string> urls(argv + 1, argv + argc);
+    auto instance = claim_instance(profile, urls, channel);
+    if (std::holds_alternative<SingleInstance::Forwarded>(instance))
+        return 0;
+
+    auto error_reporting = workspace::sentry_context::start_error_reporting(workspace::sentry_context::dsn_setting());
+    if (!error_reporting) {
+        std::fprintf(stderr, "%s\n", error_reporting.error().to_string().c_str());
+        return 1;
+    }
+    // Crash reports of an earlier run are not offered yet: the crash reporter does not exist.
+
+    workspace::register_actions();
+    editor::register_actions();
+    auto app = gui::create_desktop_app(argc, argv);
+    app->set_asset_source(std::make_shared<ui::assets::AppAssets>(std::make_shared<gui::MemoryAssetSource>()));
+
+    gui::Subscription quit;
+    app->run([&](gui::App& a) {
+        kit::init(a);
+        workspace::shortcuts::install_app_key_bindings(a);
+        open_main_window(a);
+        activate(a);
+        start_url_loop(a, channel, activate);
+        // Quitting happens only through this action (its binding and the menu item).
+        quit = a.on_action<editor::Quit>([](const editor::Quit&, gui::App& app) { app.quit(); });
+    });
+    // The instance socket goes before error reporting flushes its last events.
+    instance = std::unique_ptr<SingleInstance>();
+    return 0;
+}
+
+} // namespace norla
