@@ -15,6 +15,7 @@
 #include "workspace/actions/actions.h"
 #include "workspace/core/app_profile.h"
 #include "workspace/shortcuts/key_bindings.h"
+#include "workspace/status_bar/status_bar.h"
 #include "workspace/telemetry/error_reporting.h"
 
 #include <cstdio>
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
         workspace::shortcuts::install_app_key_bindings(a);
         open_main_window(a);
         activate(a);
+        // The workspace view creates it too; the second call does nothing.
+        workspace::status_bar::init_status_bar(workspace::status_bar::status_bar_icon());
         start_url_loop(a, channel, activate);
         // Quitting happens only through this action (its binding and the menu item).
         quit = a.on_action<editor::Quit>([](const editor::Quit&, gui::App& app) { app.quit(); });
