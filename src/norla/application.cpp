@@ -2,7 +2,6 @@
 
 #include "norla/app_root.h"
 #include "norla/single_instance.h"
-#include "norla/stand_in_workspace_view.h"
 #include "norla/url_channel.h"
 #include "norla/url_loop.h"
 
@@ -13,10 +12,12 @@
 #include "kit/root.h"
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
+#include "workspace/app_menus/app_menus.h"
 #include "workspace/core/app_profile.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/status_bar/status_bar.h"
 #include "workspace/telemetry/error_reporting.h"
+#include "workspace/view/workspace_view.h"
 
 #include <cstdio>
 #include <memory>
@@ -55,7 +56,7 @@ void open_main_window(gui::App& app)
 {
     gui::WindowOptions options; // "Norla", 1200 x 800, centred
     auto window = gui::open_window<kit::Root>(app, options, [](gui::Window& window, gui::App& app) {
-        return app_root::build_root_views(app.new_entity(StandInWorkspaceView {}), window, app);
+        return app_root::build_root_views(workspace::WorkspaceView::create(window, app), window, app);
     });
     if (!window) {
         std::fprintf(stderr, "Failed to open the main window: %s\n", window.error().to_string().c_str());
@@ -87,9 +88,12 @@ int main(int argc, char** argv)
     app->set_asset_source(std::make_shared<ui::assets::AppAssets>(std::make_shared<gui::MemoryAssetSource>()));
 
     gui::Subscription quit;
+    std::vector<gui::Subscription> menus;
     app->run([&](gui::App& a) {
         kit::init(a);
         workspace::shortcuts::install_app_key_bindings(a);
+        workspace::set_app_menus(a);
+        menus = workspace::keep_app_menus_current(a);
         open_main_window(a);
         activate(a);
         // The workspace view creates it too; the second call does nothing.
