@@ -102,6 +102,8 @@ int main(int argc, char** argv)
         // Quitting happens only through this action (its binding and the menu item).
         quit = a.on_action<editor::Quit>([](const editor::Quit&, gui::App& app) { app.quit(); });
     });
+    // The tray item goes while the application object it talks through still exists.
+    workspace::status_bar::close_status_bar();
     // The instance socket goes before error reporting flushes its last events.
     instance = std::unique_ptr<SingleInstance>();
     return 0;

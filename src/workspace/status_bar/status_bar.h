@@ -43,6 +43,9 @@ std::string status_bar_title(std::uint64_t unread_count);
 // until the first update. `icon_bytes`: PNG or SVG.
 void init_status_bar(std::string_view icon_bytes);
 
+// Removes the tray item; call before the application object goes.
+void close_status_bar();
+
 // Caches `notifications` (also when there is no tray item) and rebuilds the menu.
 void update_status_bar(std::uint64_t unread_count, const std::vector<api::GithubNotification>& notifications);
 
