@@ -64,15 +64,28 @@ void BM_ProjectionBuild(benchmark::State& state, DiffViewMode mode)
 BENCHMARK_CAPTURE(BM_ProjectionBuild, inline, DiffViewMode::Inline)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjectionBuild, split, DiffViewMode::Split)->Unit(benchmark::kMillisecond);
 
-// Offsets of lines spread over the document, shown and folded alike.
+// What every rebuild request reads of the document on the UI thread besides the diffs.
+void BM_ExtraLineBreaks(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(extra_line_breaks(f.text));
+}
+BENCHMARK(BM_ExtraLineBreaks)->Unit(benchmark::kMicrosecond);
+
+// Offsets of lines spread over the document, shown and folded alike; the offsets are
+// found before timing so that only the mapping is measured.
 void BM_OffsetToDisplayPosition(benchmark::State& state)
 {
     const Fixture& f = fixture();
     Projection projection = f.build(DiffViewMode::Inline);
-    uint64_t line = 0;
+    std::vector<uint64_t> offsets;
+    for (uint64_t i = 0, line = 0; i < 4096; ++i, line = (line + 7919) % kLines)
+        offsets.push_back(f.text.line_to_char(line) + 3);
+    size_t next = 0;
     for (auto _ : state) {
-        line = (line + 7919) % kLines;
-        benchmark::DoNotOptimize(display_cursor_for_offset(f.text, &projection, f.text.line_to_char(line) + 3));
+        benchmark::DoNotOptimize(display_cursor_for_offset(f.text, &projection, offsets[next]));
+        next = (next + 1) % offsets.size();
     }
 }
 BENCHMARK(BM_OffsetToDisplayPosition);

@@ -1,6 +1,10 @@
 #include "buffer/rope.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +35,75 @@ std::size_t break_length(std::string_view text, std::size_t i)
     return 0;
 }
 
+// Bytes that can start a line break, so that scans test one table entry per byte and
+// call break_length only on these.
+constexpr auto kBreakLead = [] {
+    std::array<bool, 256> table {};
+    for (int c : {0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2})
+        table[c] = true;
+    return table;
+}();
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t load_word(std::string_view text, std::size_t i)
+{
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    return word;
+}
+
+// Whether some byte of `word` is below 0x0E or not ASCII, so may start a break (it may
+// also be a tab or any other such byte).
+bool may_hold_break(std::uint64_t word) { return (((word - kEveryByte * 0x0E) | word) & kHighBits) != 0; }
+
+// The first byte from `i` that can start a break, skipping eight plain bytes at a time.
+std::size_t next_break_lead(std::string_view text, std::size_t i, std::size_t end)
+{
+    while (i < end) {
+        if (i + 8 <= end && !may_hold_break(load_word(text, i))) {
+            i += 8;
+            continue;
+        }
+        if (kBreakLead[static_cast<unsigned char>(text[i])])
+            return i;
+        ++i;
+    }
+    return end;
+}
+
+// Byte offset just past the `nth` (≥ 1) break of `text`, or none when it has fewer.
+std::optional<std::size_t> end_of_break(std::string_view text, std::uint64_t nth)
+{
+    for (std::size_t i = 0; (i = next_break_lead(text, i, text.size())) < text.size(); ++i) {
+        auto length = break_length(text, i);
+        if (length == 0)
+            continue;
+        if (--nth == 0)
+            return i + length;
+        i += length - 1;
+    }
+    return std::nullopt;
+}
+
+// Breaks of `text` that end at or before byte `end` (a character boundary); a CR LF pair
+// that `end` cuts has not ended.
+std::uint64_t breaks_ending_by(std::string_view text, std::size_t end)
+{
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; (i = next_break_lead(text, i, end)) < end; ++i) {
+        auto length = break_length(text, i);
+        if (length == 0)
+            continue;
+        if (i + length > end)
+            break;
+        ++count;
+        i += length - 1;
+    }
+    return count;
+}
+
 std::uint32_t count_chars(std::string_view text)
 {
     std::uint32_t count = 0;
@@ -58,6 +131,11 @@ std::uint32_t count_breaks(std::string_view text)
 std::size_t byte_of_char(std::string_view text, std::uint64_t chars)
 {
     std::size_t i = 0;
+    // Eight ASCII bytes are eight characters.
+    while (chars >= 8 && i + 8 <= text.size() && (load_word(text, i) & kHighBits) == 0) {
+        i += 8;
+        chars -= 8;
+    }
     for (; i < text.size(); ++i) {
         if (is_continuation(static_cast<unsigned char>(text[i])))
             continue;
@@ -87,21 +165,26 @@ std::size_t safe_cut(std::string_view text, std::size_t near)
 
 } // namespace
 
-struct Rope::Node {
-    std::string text;
-    std::uint32_t chunk_chars = 0;
-    std::uint32_t chunk_breaks = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t chars = 0;
-    std::uint64_t breaks = 0;
-    std::uint64_t priority = 0;
+// What a descent reads (children, counts) comes first and a node starts a cache line,
+// so each level of a lookup touches one line.
+struct alignas(64) Rope::Node {
     std::unique_ptr<Node> left;
     std::unique_ptr<Node> right;
+    std::uint64_t chars = 0;
+    std::uint64_t breaks = 0;
+    std::uint64_t bytes = 0;
+    std::uint32_t chunk_chars = 0;
+    std::uint32_t chunk_breaks = 0;
+    std::uint64_t line_feeds = 0;
+    std::uint64_t priority = 0;
+    std::uint32_t chunk_line_feeds = 0;
+    std::string text;
 
     void recount_chunk()
     {
         chunk_chars = count_chars(text);
         chunk_breaks = count_breaks(text);
+        chunk_line_feeds = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
     }
 
     void update()
@@ -109,12 +192,14 @@ struct Rope::Node {
         bytes = text.size();
         chars = chunk_chars;
         breaks = chunk_breaks;
+        line_feeds = chunk_line_feeds;
         for (auto* child : {left.get(), right.get()}) {
             if (!child)
                 continue;
             bytes += child->bytes;
             chars += child->chars;
             breaks += child->breaks;
+            line_feeds += child->line_feeds;
         }
     }
 };
@@ -268,6 +353,7 @@ Rope& Rope::operator=(Rope&&) noexcept = default;
 std::uint64_t Rope::len_bytes() const { return bytes_of(root_); }
 std::uint64_t Rope::len_chars() const { return chars_of(root_); }
 std::uint64_t Rope::line_breaks() const { return breaks_of(root_); }
+std::uint64_t Rope::line_feeds() const { return root_ ? root_->line_feeds : 0; }
 
 void Rope::insert(std::uint64_t char_pos, std::string_view text)
 {
@@ -377,19 +463,9 @@ std::uint64_t Rope::line_to_char(std::uint64_t line) const
         }
         // The line-th break of this chunk: count characters up to its end.
         std::string_view text = node->text;
-        std::uint64_t seen = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            auto length = break_length(text, i);
-            if (length == 0) {
-                chars += is_continuation(static_cast<unsigned char>(text[i])) ? 0 : 1;
-                ++i;
-                continue;
-            }
-            chars += text[i] == '\r' && length == 2 ? 2 : 1;
-            i += length;
-            if (++seen == line)
-                return chars;
-        }
+        if (auto end = end_of_break(text, line))
+            return chars + count_chars(text.substr(0, *end));
+        chars += node->chunk_chars;
         break;
     }
     return chars;
@@ -415,21 +491,7 @@ std::uint64_t Rope::char_to_line(std::uint64_t char_pos) const
             continue;
         }
         std::string_view text = node->text;
-        std::uint64_t chars = 0;
-        for (std::size_t i = 0; i < text.size() && chars < char_pos;) {
-            auto length = break_length(text, i);
-            if (length == 0) {
-                chars += is_continuation(static_cast<unsigned char>(text[i])) ? 0 : 1;
-                ++i;
-                continue;
-            }
-            auto pair = text[i] == '\r' && length == 2;
-            if (pair && chars + 1 == char_pos)
-                break;  // between CR and LF: the pair has not ended yet
-            chars += pair ? 2 : 1;
-            ++breaks;
-            i += length;
-        }
+        breaks += breaks_ending_by(text, byte_of_char(text, char_pos));
         break;
     }
     return breaks;

@@ -31,6 +31,9 @@ public:
     std::uint64_t len_chars() const;
     // Number of line breaks (the line count is one more).
     std::uint64_t line_breaks() const;
+    // Number of LF characters; it equals line_breaks() when the only breaks are LF and
+    // CR LF.
+    std::uint64_t line_feeds() const;
 
     // Inserts `text` before the character at `char_pos` (≤ len_chars()).
     void insert(std::uint64_t char_pos, std::string_view text);

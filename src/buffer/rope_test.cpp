@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -88,6 +89,7 @@ void expect_same(const Rope& rope, const std::u32string& model, std::mt19937& rn
     ASSERT_EQ(rope.to_string(), text);
     auto starts = model_line_starts(model);
     ASSERT_EQ(rope.line_breaks() + 1, starts.size());
+    ASSERT_EQ(rope.line_feeds(), static_cast<std::uint64_t>(std::count(model.begin(), model.end(), U'\n')));
     for (std::size_t probe = 0; probe < (every_line ? starts.size() : 20); ++probe) {
         auto line = every_line ? probe : rng() % starts.size();
         ASSERT_EQ(rope.line_to_char(line), starts[line]) << "line " << line;
@@ -125,6 +127,23 @@ TEST(Rope, RandomEditsAgreeWithAPlainStringModel)
         if (HasFatalFailure())
             FAIL() << "after step " << step;
     }
+}
+
+// Source-like text: runs of plain ASCII (where scans skip whole words) between breaks
+// and multi-byte characters.
+TEST(Rope, ConversionsAgreeOnMostlyPlainText)
+{
+    std::mt19937 rng(777);
+    std::u32string model;
+    while (model.size() < 20000) {
+        for (auto run = rng() % 40; run > 0; --run)
+            model += static_cast<char32_t>(rng() % 7 == 0 ? '\t' : 'a' + rng() % 26);
+        model += random_text(rng, 1);
+    }
+    Rope rope(utf8(model));
+    expect_same(rope, model, rng, true);
+    for (int probe = 0; probe < 200 && !HasFatalFailure(); ++probe)
+        expect_same(rope, model, rng, false);
 }
 
 TEST(Rope, CrLfPairSurvivesEditsAtItsEdges)

@@ -1,8 +1,56 @@
 #include "editor/position_mapping.h"
 
+#include "editor/extra_line_breaks.h"
+
 #include <algorithm>
 
 namespace editor::projection {
+
+namespace {
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Byte offset of character `chars` in `chunk`.
+size_t byte_of_char(std::string_view chunk, uint64_t chars)
+{
+    size_t i = 0;
+    for (; i < chunk.size(); ++i) {
+        if (is_continuation(chunk[i]))
+            continue;
+        if (chars == 0)
+            return i;
+        --chars;
+    }
+    return i;
+}
+
+// Characters from `from` to the end of its line without a "\n" or "\r\n" break (other
+// breaks count as characters), at most `limit`. Reads the text in place, so a short
+// line or a small limit costs one lookup of `from`.
+uint64_t chars_before_break(const buffer::TextBuffer& text, uint64_t from, uint64_t limit)
+{
+    uint64_t count = 0;
+    if (limit == 0)
+        return 0;
+    text.rope().for_each_chunk(
+        [&](std::string_view chunk, uint64_t first_char) {
+            size_t i = from > first_char ? byte_of_char(chunk, from - first_char) : 0;
+            for (; i < chunk.size(); ++i) {
+                char c = chunk[i];
+                if (is_continuation(c))
+                    continue;
+                if (c == '\n' || (c == '\r' && i + 1 < chunk.size() && chunk[i + 1] == '\n'))
+                    return false;
+                if (++count == limit || extra_break_at(chunk, i))
+                    return false;
+            }
+            return true;
+        },
+        from);
+    return count;
+}
+
+} // namespace
 
 uint64_t line_char_count(const buffer::TextBuffer& text, uint64_t line)
 {
@@ -10,15 +58,9 @@ uint64_t line_char_count(const buffer::TextBuffer& text, uint64_t line)
     if (!range)
         return 0;
     auto [start, end] = *range;
-    uint64_t count = end - start;
-    if (count == 0)
-        return 0;
-    std::string tail = text.slice_to_string(std::max(start, end - 2), end);
-    if (tail.ends_with("\r\n"))
-        return count - 2;
-    if (tail.ends_with('\n'))
-        return count - 1;
-    return count;
+    // Only the last two characters can be the "\r\n" or "\n" that does not count.
+    uint64_t tail = end - std::min<uint64_t>(end - start, 2);
+    return (tail - start) + chars_before_break(text, tail, end - tail);
 }
 
 std::optional<DisplayPosition> display_cursor_for_offset(
@@ -90,7 +132,8 @@ uint64_t doc_offset_for_display_cursor(
         return 0;
     uint64_t line = projection ? nearest_doc_line(*projection, row).value_or(0) : row;
     line = std::min(line, text.len_lines() - 1);
-    return text.line_to_char(line) + std::min(column, line_char_count(text, line));
+    uint64_t start = text.line_to_char(line);
+    return start + chars_before_break(text, start, column);
 }
 
 LineSpan doc_range_for_display_viewport(const Projection* projection, uint64_t first, uint64_t end)

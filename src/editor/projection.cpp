@@ -223,6 +223,65 @@ GapExpansion expansion_for(const GapExpansions& expansions, uint64_t start, uint
     return {};
 }
 
+// Rows built on diff lines moved onto document lines. A diff line covering several
+// document lines repeats its row for each; the removed text of a split pair stays
+// beside the first of them, the others show as added lines.
+std::vector<DisplayLine> rows_on_doc_lines(std::vector<DisplayLine> rows, const ExtraLineBreaks& breaks)
+{
+    auto doc = [&](uint64_t diff_line) { return doc_line_of_diff_line(breaks, diff_line); };
+    std::vector<DisplayLine> out;
+    out.reserve(rows.size() + breaks.size());
+    for (DisplayLine& row : rows) {
+        if (auto* line = std::get_if<DocumentLine>(&row)) {
+            uint64_t first = doc(line->doc_line);
+            uint64_t end = std::max(doc(sat_add(line->doc_line, 1)), sat_add(first, 1));
+            for (uint64_t d = first; d < end; ++d) {
+                DocumentLine copy = *line;
+                copy.doc_line = d;
+                out.push_back(std::move(copy));
+            }
+        } else if (auto* pair = std::get_if<SplitPair>(&row)) {
+            uint64_t first = doc(pair->doc_line);
+            uint64_t end = doc(sat_add(pair->doc_line, 1));
+            DocumentLine added {
+                .status = LineStatus::Added,
+                .unstaged = pair->staged ? Staging::Staged : Staging::Unstaged,
+                .staged = pair->staged,
+                .doc_line = 0,
+                .group_id = pair->group_id,
+                .old_line = std::nullopt,
+            };
+            pair->doc_line = first;
+            out.push_back(std::move(*pair));
+            for (uint64_t d = sat_add(first, 1); d < end; ++d) {
+                added.doc_line = d;
+                out.push_back(added);
+            }
+        } else if (auto* removed = std::get_if<RemovedLine>(&row)) {
+            removed->doc_line = doc(removed->doc_line);
+            out.push_back(std::move(row));
+        } else if (auto* gap = std::get_if<Gap>(&row)) {
+            *gap = Gap {
+                .run_start = doc(gap->run_start),
+                .run_end = doc(gap->run_end),
+                .hidden_start = doc(gap->hidden_start),
+                .hidden_end = doc(gap->hidden_end),
+            };
+            out.push_back(std::move(row));
+        } else {
+            out.push_back(std::move(row));
+        }
+    }
+    return out;
+}
+
+std::optional<LineSpan> span_on_doc_lines(std::optional<LineSpan> span, const ExtraLineBreaks& breaks)
+{
+    if (!span)
+        return span;
+    return LineSpan { doc_line_of_diff_line(breaks, span->first), doc_line_of_diff_line(breaks, span->second) };
+}
+
 } // namespace
 
 HunkDisplay build_hunk_display_inline(const DiffHunk& hunk, const KeyMap& unstaged_keys, OccurrenceCounter& occurrences)
@@ -327,10 +386,16 @@ void fold_unchanged_run(
 }
 
 Projection Projection::from_diffs(uint64_t doc_line_count, const FileDiff& combined, const FileDiff& unstaged,
-    const FileDiff& staged, const GapExpansions& expansions, DiffViewMode mode)
+    const FileDiff& staged, const GapExpansions& expansions, DiffViewMode mode, const ExtraLineBreaks& extra_breaks)
 {
-    if (combined.hunks.empty())
+    if (combined.hunks.empty() && extra_breaks.empty())
         return full(doc_line_count);
+    // Rows are built on diff lines and moved onto document lines at the end.
+    uint64_t diff_line_count = sat_sub(doc_line_count, extra_breaks.size());
+    if (combined.hunks.empty()) {
+        return from_lines(doc_line_count, rows_on_doc_lines(full(diff_line_count).lines, extra_breaks), {},
+            std::nullopt, std::nullopt);
+    }
 
     CollectedGroups unstaged_groups = collect_groups(unstaged.hunks, true);
     GroupMap staged_groups = collect_groups(staged.hunks, false).groups;
@@ -355,14 +420,16 @@ Projection Projection::from_diffs(uint64_t doc_line_count, const FileDiff& combi
     std::optional<uint64_t> cursor;
     int64_t delta = 0;
 
+    // Folds are keyed by their runs as the rows show them, on document lines.
     auto fold_up_to = [&](uint64_t end) {
         uint64_t start = cursor ? sat_add(*cursor, 1) : 0;
-        GapExpansion expansion = expansion_for(expansions, start, end);
-        fold_unchanged_run(doc_line_count, start, end, expansion.revealed_top, expansion.revealed_bottom, delta, out);
+        GapExpansion expansion = expansion_for(expansions, doc_line_of_diff_line(extra_breaks, start),
+            doc_line_of_diff_line(extra_breaks, end));
+        fold_unchanged_run(diff_line_count, start, end, expansion.revealed_top, expansion.revealed_bottom, delta, out);
     };
 
     for (HunkDisplay& display : displays) {
-        uint64_t end = std::min(hunk_sort_key(display), doc_line_count);
+        uint64_t end = std::min(hunk_sort_key(display), diff_line_count);
         fold_up_to(end);
         for (PendingStagedGroup& group : display.pending_groups) {
             for (size_t& row : group.rows)
@@ -376,10 +443,15 @@ Projection Projection::from_diffs(uint64_t doc_line_count, const FileDiff& combi
         else if (end > 0)
             cursor = end - 1;
     }
-    fold_up_to(doc_line_count);
+    fold_up_to(diff_line_count);
 
     GroupMap groups = std::move(unstaged_groups.groups);
     resolve_staged_groups(pending, staged_groups, groups, rows);
+    if (!extra_breaks.empty()) {
+        rows = rows_on_doc_lines(std::move(rows), extra_breaks);
+        leading_hidden = span_on_doc_lines(leading_hidden, extra_breaks);
+        trailing_hidden = span_on_doc_lines(trailing_hidden, extra_breaks);
+    }
     return from_lines(doc_line_count, std::move(rows), std::move(groups), leading_hidden, trailing_hidden);
 }
 

@@ -8,6 +8,7 @@
 
 #include "editor/change_group.h"
 #include "editor/display_line.h"
+#include "editor/extra_line_breaks.h"
 #include "git/diff_model.h"
 
 #include <cstdint>
@@ -53,8 +54,12 @@ struct Projection {
 
     bool operator==(const Projection&) const = default;
 
+    // The diffs number lines by "\n" alone; `extra_breaks` (of the same text) places them
+    // on document lines, a diff line holding extra breaks getting one row per document
+    // line it covers.
     static Projection from_diffs(uint64_t doc_line_count, const FileDiff& combined, const FileDiff& unstaged,
-        const FileDiff& staged, const GapExpansions& expansions, DiffViewMode mode);
+        const FileDiff& staged, const GapExpansions& expansions, DiffViewMode mode,
+        const ExtraLineBreaks& extra_breaks = {});
     // Derives the maps from `lines`; review-comment rows are inserted this way too.
     static Projection from_lines(uint64_t doc_line_count, std::vector<DisplayLine> lines, GroupMap groups,
         std::optional<LineSpan> leading_hidden, std::optional<LineSpan> trailing_hidden);

@@ -36,8 +36,8 @@ Projection build_projection(const ProjectionBuildInput& input)
 {
     static const DiffSet kNoDiffs;
     const DiffSet& diffs = input.diffs ? *input.diffs : kNoDiffs;
-    Projection base = Projection::from_diffs(
-        input.doc_line_count, diffs.combined, diffs.unstaged, diffs.staged, input.gap_expansions, input.view_mode);
+    Projection base = Projection::from_diffs(input.doc_line_count, diffs.combined, diffs.unstaged, diffs.staged,
+        input.gap_expansions, input.view_mode, input.extra_breaks);
     return with_review_comments(std::move(base), input.review);
 }
 
@@ -142,6 +142,7 @@ void ProjectionState::rebuild_projection()
         .gap_expansions = gap_expansions_,
         .doc_line_count = host_.text().len_lines(),
         .view_mode = view_mode_,
+        .extra_breaks = extra_line_breaks(host_.text()),
     };
     uint64_t generation = generation_->fetch_add(1) + 1;
     if (input.doc_line_count >= kBackgroundBuildLines) {

@@ -66,6 +66,8 @@ struct ProjectionBuildInput {
     GapExpansions gap_expansions;
     uint64_t doc_line_count = 0;
     DiffViewMode view_mode = DiffViewMode::Inline;
+    // Of the document when the snapshot was taken.
+    ExtraLineBreaks extra_breaks;
 };
 
 // The diff rows with the review rows of one snapshot.

@@ -234,3 +234,20 @@ TEST(ProjectionState, RowTextsAndGroups)
     f.state->set_diff_view_mode(DiffViewMode::Split);
     EXPECT_EQ(f.state->removed_line_text(1), std::nullopt); // a split pair
 }
+
+// The state hands the document's other line breaks to the build, so diff lines (counted
+// by "\n") land on the right rows.
+TEST(ProjectionState, RowsFollowTheDocumentsOwnLineBreaks)
+{
+    std::string head = "a\rb\nline\n";
+    std::string work = "a\rb\nchanged\n";
+    Fixture f(work);
+    f.state->apply_diffs(diffs_of(head, work));
+    ASSERT_TRUE(f.state->projection());
+    EXPECT_EQ(f.state->display_cursor_for_offset(f.host.buffer.line_to_char(2)), (DisplayPosition { 3, 0 }));
+    EXPECT_EQ(f.state->display_line(3, 4),
+        (DisplayLine { DocumentLine { .status = LineStatus::Added,
+            .unstaged = Staging::Unstaged,
+            .doc_line = 2,
+            .group_id = std::get<DocumentLine>(*f.state->display_line(3, 4)).group_id } }));
+}

@@ -1,5 +1,7 @@
 #include "editor/projection.h"
 
+#include "editor/position_mapping.h"
+
 #include "git/buffer_diff.h"
 
 #include <fmt/format.h>
@@ -361,4 +363,42 @@ TEST(Projection, RepeatedExpansionOfOneRunKeepsWorking)
     }
     // Dropping the expansion folds the run again.
     EXPECT_EQ(project(head, head, work), folded);
+}
+
+// The diff counts lines by "\n" alone, the document also breaks at a lone CR and at
+// U+2028: rows must land on the document lines that hold the diff's lines, and a diff line
+// spanning two document lines shows both.
+TEST(Projection, DiffLinesLandOnTheDocumentLinesThatHoldThem)
+{
+    std::string middle = "a\nb\nc\u2028d\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\n";
+    std::string head = "one\rtwo\n" + middle + "six\n";
+    std::string work = "one\rTWO\n" + middle + "six changed\n";
+    auto text = buffer::TextBuffer::from_text(work);
+    ExtraLineBreaks breaks = extra_line_breaks(text);
+    ASSERT_EQ(breaks, (ExtraLineBreaks { 0, 3 }));
+    auto combined = compute_buffer_diff(DiffKind::Combined, head, work);
+    auto build = [&](DiffViewMode mode) {
+        return Projection::from_diffs(text.len_lines(), combined, combined, {}, {}, mode, breaks);
+    };
+
+    Projection inline_rows = build(DiffViewMode::Inline);
+    EXPECT_EQ(render(inline_rows),
+        (Rows { "-u 0/0 one\rtwo", "+u 0", "+u 1", "c 2/1", "c 3/2", "c 4/3", "c 5/3", "gap 6-13 [6,13)", "c 13/11",
+            "c 14/12", "c 15/13", "-u 16/14 six", "+u 16", "= 17/15" }));
+    EXPECT_EQ(render(build(DiffViewMode::Split)),
+        (Rows { "~u 0/0 one\rtwo", "+u 1", "c 2/1", "c 3/2", "c 4/3", "c 5/3", "gap 6-13 [6,13)", "c 13/11", "c 14/12",
+            "c 15/13", "~u 16/14 six", "= 17/15" }));
+
+    // The cursor in "six changed" is on its added row, and that row maps back into it.
+    uint64_t six = text.line_to_char(16);
+    EXPECT_EQ(display_cursor_for_offset(text, &inline_rows, six + 4), (DisplayPosition { 12, 4 }));
+    EXPECT_EQ(doc_offset_for_display_cursor(text, &inline_rows, 12, 99), six + 11);
+    // Without other breaks nothing moves.
+    EXPECT_TRUE(extra_line_breaks(buffer::TextBuffer::from_text("a\r\nb\nc")).empty());
+    EXPECT_EQ(build(DiffViewMode::Inline).lines.size(), inline_rows.lines.size());
+    // A fold is keyed by its run on document lines.
+    GapExpansions open { { { 6, 13 }, { .revealed_top = 5, .revealed_bottom = 5 } } };
+    Projection opened = Projection::from_diffs(
+        text.len_lines(), combined, combined, {}, open, DiffViewMode::Inline, breaks);
+    EXPECT_EQ(opened.visible_doc_lines.size(), text.len_lines());
 }
