@@ -66,6 +66,11 @@ void open_main_window(gui::App& app)
 
 } // namespace
 
+gui::Subscription quit_on_quit_action(gui::App& app)
+{
+    return app.on_action<editor::Quit>([](const editor::Quit&, gui::App& app) { app.quit(); });
+}
+
 int main(int argc, char** argv)
 {
     const AppProfile profile = workspace::app_profile::current();
@@ -99,8 +104,7 @@ int main(int argc, char** argv)
         // The workspace view creates it too; the second call does nothing.
         workspace::status_bar::init_status_bar(workspace::status_bar::status_bar_icon());
         start_url_loop(a, channel, activate);
-        // Quitting happens only through this action (its binding and the menu item).
-        quit = a.on_action<editor::Quit>([](const editor::Quit&, gui::App& app) { app.quit(); });
+        quit = quit_on_quit_action(a);
     });
     // The tray item goes while the application object it talks through still exists.
     workspace::status_bar::close_status_bar();
