@@ -1,6 +1,8 @@
 #include "kit/actions.h"
 
+#include "gui/asset_source.h"
 #include "gui/keymap.h"
+#include "kit/assets.h"
 #include "kit/theme.h"
 
 namespace kit {
@@ -102,10 +104,14 @@ void init(gui::App& app)
         KeyBinding::make("enter", Confirm{}, "Tree"),
 
         KeyBinding::make("escape", Cancel{}, "Dialog"),
+        KeyBinding::make("escape", Cancel{}, "Sheet"),
         KeyBinding::make("enter", Confirm{}, "AlertDialog"),
         KeyBinding::make("escape", Cancel{}, "Popover"),
     });
     (void)Theme::of(app);
+    // The kit's icons, unless the application installed a source with icons already.
+    if (auto icons = app.asset_source().list("icons/"); icons && icons->empty())
+        app.set_asset_source(asset_source());
 }
 
 } // namespace kit

@@ -9,7 +9,9 @@
 #include "gui/div.h"
 #include "kit/button.h"
 #include "kit/number_input.h"
+#include "kit/root.h"
 #include "kit/settings.h"
+#include "kit/skeleton.h"
 #include "kit/theme.h"
 #include "tests/support/kit/kit_test_window.h"
 
@@ -123,6 +125,37 @@ TEST(GallerySettings, NumberInputStates)
     EXPECT_FALSE(w.find("number-min-decrement")->enabled);
     EXPECT_EQ(w.find("number-focused")->text, "0.35");
     write_light_and_dark(t, w, "number-input");
+}
+
+TEST(GallerySettings, SheetAndSkeleton)
+{
+    gui::test::TestApp t;
+    auto w = test::open_kit_window(t, [](Window&, App&) {
+        auto rows = gui::v_flex().gap(gui::px(10)).p(gui::px(20)).w(gui::px(420));
+        for (int i = 0; i < 4; ++i)
+            rows.child(gui::h_flex()
+                           .gap(gui::px(10))
+                           .child(skeleton().size(gui::px(28)).rounded(gui::px(14)))
+                           .child(gui::v_flex().flex_1().gap(gui::px(6)).child(skeleton().h(gui::px(12))).child(skeleton().w(gui::px(180)).h(gui::px(10)))));
+        return gui::AnyElement(std::move(rows));
+    }, {900, 420});
+    EXPECT_TRUE(w.window().animation_requested());
+    write_light_and_dark(t, w, "skeleton");
+
+    open_sheet(w.window(), t.app(), [](Window&, App&) {
+        return Sheet{.title = "Issue #42",
+                     .width = gui::px(480),
+                     .content = gui::v_flex()
+                                    .id("sheet-content")
+                                    .p(gui::px(16))
+                                    .gap(gui::px(10))
+                                    .child(gui::div().font_weight(gui::FontWeight::Semibold).child("Crash when opening settings"))
+                                    .child(skeleton().h(gui::px(12)))
+                                    .child(skeleton().w(gui::px(240)).h(gui::px(12)))};
+    });
+    w.draw();
+    EXPECT_EQ(w.find("sheet-title")->text, "Issue #42");
+    write_light_and_dark(t, w, "sheet");
 }
 
 } // namespace

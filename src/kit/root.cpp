@@ -77,11 +77,100 @@ gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx)
                     .font_family(theme.font_family)
                     .text_size(gui::px(theme.font_size))
                     .child(gui::div().size_full().child(content_(window, cx)));
+    if (auto layer = sheet_layer(window, cx))
+        root.child(std::move(*layer));
     if (auto layer = dialog_layer(window, cx))
         root.child(std::move(*layer));
     if (auto layer = notification_layer(window, cx))
         root.child(std::move(*layer));
     return std::move(root);
+}
+
+std::optional<gui::AnyElement> Root::sheet_layer(gui::Window& window, gui::Context<Root>& cx)
+{
+    if (!sheet_)
+        return std::nullopt;
+    const Theme& theme = Theme::of(cx);
+    const auto& c = theme.colors;
+    auto weak = cx.weak_entity();
+    auto close = [weak](gui::Window& w, gui::App& app) {
+        (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_sheet(w, cx); });
+    };
+    Sheet sheet = sheet_->build(window, cx);
+    sheet_->on_close = sheet.on_close;
+    sheet_->built = true;
+
+    auto header = gui::h_flex()
+                      .flex_none()
+                      .justify_between()
+                      .gap(gui::rems(0.5f))
+                      .p_x(gui::rems(1))
+                      .p_y(gui::rems(0.625f))
+                      .border_b()
+                      .border_color(c.border)
+                      .child(gui::div().id("sheet-title").flex_1().min_w(gui::px(0)).truncate().font_weight(gui::FontWeight::Semibold).child(sheet.title))
+                      .child(icon_button("sheet-close", "close").small().tooltip("Close").on_click(
+                          [close](const gui::ClickEvent&, gui::Window& w, gui::App& app) { close(w, app); }));
+    auto panel = gui::v_flex()
+                     .id("sheet")
+                     .occlude()
+                     .key_context("Sheet")
+                     .track_focus(sheet_->focus)
+                     .absolute()
+                     .top(gui::px(0))
+                     .right(gui::px(0))
+                     .h_full()
+                     .w(sheet.width)
+                     .max_w(gui::relative(1))
+                     .bg(c.background)
+                     .text_color(c.foreground)
+                     .border_l()
+                     .border_color(c.border)
+                     .shadow({{gui::hsla(0, 0, 0, 0.2f), {-4, 0}, 24, -4}})
+                     .on_action<Cancel>([close](const Cancel&, gui::Window& w, gui::App& app) { close(w, app); })
+                     .child(std::move(header))
+                     .child(gui::v_flex().flex_1().min_h(gui::px(0)).child(std::move(sheet.content)));
+    // A click beside the sheet closes it, and nothing below it takes the click.
+    auto overlay = gui::div()
+                       .id("sheet-overlay")
+                       .absolute()
+                       .inset(gui::px(0))
+                       .occlude()
+                       .bg(c.overlay.opacity(0.4f))
+                       .on_click([close](const gui::ClickEvent&, gui::Window& w, gui::App& app) { close(w, app); });
+    return gui::AnyElement(gui::div().absolute().inset(gui::px(0)).child(std::move(overlay)).child(std::move(panel)));
+}
+
+void Root::open_sheet(SheetBuilder build, gui::Window& window, gui::Context<Root>& cx)
+{
+    if (sheet_)
+        close_sheet(window, cx);
+    OpenSheet open{std::move(build), gui::FocusHandle::create(), window.focused().value_or(0), {}, false};
+    open.focus.focus(window);
+    sheet_ = std::move(open);
+    cx.notify();
+}
+
+void Root::close_sheet(gui::Window& window, gui::Context<Root>& cx)
+{
+    if (!sheet_)
+        return;
+    OpenSheet closed = std::move(*sheet_);
+    sheet_.reset();
+    if (closed.previous_focus)
+        gui::FocusHandle::from_id(closed.previous_focus).focus(window);
+    else if (closed.focus.contains_focused(window) || closed.focus.is_focused(window))
+        window.blur();
+    if (!closed.built)
+        closed.on_close = closed.build(window, cx).on_close; // closed before its first frame
+    if (closed.on_close) {
+        gui::WindowId id = window.id();
+        cx.app().defer([f = std::move(closed.on_close), id](gui::App& app) {
+            if (auto* w = app.window(id))
+                f(*w, app);
+        });
+    }
+    cx.notify();
 }
 
 std::optional<gui::AnyElement> Root::dialog_layer(gui::Window& window, gui::Context<Root>& cx)
@@ -328,6 +417,22 @@ bool has_active_dialog(gui::Window& window, gui::App& app)
 {
     auto root = root_of(window, app);
     return root && root->read(app).has_dialog();
+}
+
+void open_sheet(gui::Window& window, gui::App& app, SheetBuilder build)
+{
+    with_root(window, app, [&](Root& r, gui::Context<Root>& cx) { r.open_sheet(std::move(build), window, cx); });
+}
+
+void close_sheet(gui::Window& window, gui::App& app)
+{
+    with_root(window, app, [&](Root& r, gui::Context<Root>& cx) { r.close_sheet(window, cx); });
+}
+
+bool has_active_sheet(gui::Window& window, gui::App& app)
+{
+    auto root = root_of(window, app);
+    return root && root->read(app).has_sheet();
 }
 
 void push_notification(gui::Window& window, gui::App& app, Notification n)

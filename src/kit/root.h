@@ -1,9 +1,10 @@
 #pragma once
 
-// The window's root view. It paints the application's view, then the dialog layer (a
-// stack: the top dialog gets the keyboard, Escape closes it) and the notification layer
-// (top right; a notification whose identity is already on screen replaces it). It also
-// keeps the window's rem and base text style in step with the theme.
+// The window's root view. It paints the application's view, then the sheet layer (one
+// sheet at the right edge; Escape, its close button or a click beside it closes it), the
+// dialog layer (a stack: the top dialog gets the keyboard, Escape closes it) and the
+// notification layer (top right; a notification whose identity is already on screen
+// replaces it). It also keeps the window's rem and base text style in step with the theme.
 //
 // Components and pages reach the root of their window through the free functions below.
 
@@ -62,6 +63,17 @@ struct Notification {
     ElementBuilder content; // custom content below the message (buttons)
 };
 
+// A sheet as its builder gives it, every frame while open (so it can follow state such as
+// a width the user drags).
+struct Sheet {
+    std::string title;
+    gui::Length width = gui::px(640);
+    // Runs after the sheet has closed, however it closed.
+    std::function<void(gui::Window&, gui::App&)> on_close;
+    gui::AnyElement content;
+};
+using SheetBuilder = std::function<Sheet(gui::Window&, gui::App&)>;
+
 class Root {
 public:
     explicit Root(ElementBuilder content)
@@ -81,6 +93,7 @@ public:
     gui::AnyElement render(gui::Window& window, gui::Context<Root>& cx);
 
     // Layers, for a custom root that paints them itself.
+    std::optional<gui::AnyElement> sheet_layer(gui::Window& window, gui::Context<Root>& cx);
     std::optional<gui::AnyElement> dialog_layer(gui::Window& window, gui::Context<Root>& cx);
     std::optional<gui::AnyElement> notification_layer(gui::Window& window, gui::Context<Root>& cx);
 
@@ -90,6 +103,12 @@ public:
     void close_dialog(gui::Window& window, gui::Context<Root>& cx, bool confirmed = false);
     bool has_dialog() const { return !dialogs_.empty(); }
     std::size_t dialog_count() const { return dialogs_.size(); }
+
+    // Opens a sheet, replacing an open one (which closes first), and gives it the keyboard.
+    void open_sheet(SheetBuilder build, gui::Window& window, gui::Context<Root>& cx);
+    // Closes the sheet and gives focus back to what held it before it opened.
+    void close_sheet(gui::Window& window, gui::Context<Root>& cx);
+    bool has_sheet() const { return sheet_.has_value(); }
 
     void push_notification(Notification n, gui::Context<Root>& cx);
     void close_notification(const std::string& identity, gui::Context<Root>& cx);
@@ -104,6 +123,13 @@ private:
         gui::FocusHandle focus;
         gui::FocusId previous_focus = 0;
     };
+    struct OpenSheet {
+        SheetBuilder build;
+        gui::FocusHandle focus;
+        gui::FocusId previous_focus = 0;
+        std::function<void(gui::Window&, gui::App&)> on_close; // from the last frame
+        bool built = false;
+    };
     struct Shown {
         std::uint64_t key;
         std::string identity;
@@ -116,6 +142,7 @@ private:
     void remove_notification(std::uint64_t key, gui::Context<Root>& cx);
 
     ElementBuilder content_;
+    std::optional<OpenSheet> sheet_;
     std::vector<OpenDialog> dialogs_;
     std::vector<Shown> notifications_;
     std::uint64_t next_key_ = 0;
@@ -128,6 +155,9 @@ void open_dialog(gui::Window& window, gui::App& app, Dialog dialog);
 void open_alert_dialog(gui::Window& window, gui::App& app, AlertDialog alert);
 void close_dialog(gui::Window& window, gui::App& app);
 bool has_active_dialog(gui::Window& window, gui::App& app);
+void open_sheet(gui::Window& window, gui::App& app, SheetBuilder build);
+void close_sheet(gui::Window& window, gui::App& app);
+bool has_active_sheet(gui::Window& window, gui::App& app);
 void push_notification(gui::Window& window, gui::App& app, Notification n);
 void close_notification(gui::Window& window, gui::App& app, const std::string& identity);
 

@@ -245,7 +245,7 @@ public:
                 auto runs = std::vector{gui::run_for(ph, s.placeholder().size())};
                 ts.shape_line(s.placeholder(), style.font_size, runs).paint({bounds.left(), bounds.top()}, line_height, window);
             }
-            if (focused_ && sel.empty() && cursor_line >= layout->first_line && cursor_line - layout->first_line < layout->lines.size()) {
+            if (focused_ && s.caret_visible() && sel.empty() && cursor_line >= layout->first_line && cursor_line - layout->first_line < layout->lines.size()) {
                 const auto& [start, shape] = layout->lines[cursor_line - layout->first_line];
                 gui::QuadPrimitive caret;
                 float inset = line_height * 0.1f;
@@ -288,6 +288,7 @@ gui::Entity<InputState> InputState::create(gui::Window& window, gui::App& app)
         s.focus_in_ = window.on_focus_in(s.focus_, [weak](gui::Window&, gui::App& app) {
             (void)weak.update(app, [](InputState& s, gui::Context<InputState>& cx) {
                 s.focused_ = true;
+                s.restart_blink(cx);
                 cx.emit(InputFocused{});
                 cx.notify();
             });
@@ -296,6 +297,7 @@ gui::Entity<InputState> InputState::create(gui::Window& window, gui::App& app)
             (void)weak.update(app, [](InputState& s, gui::Context<InputState>& cx) {
                 s.focused_ = false;
                 s.selecting_ = false;
+                s.restart_blink(cx);
                 cx.emit(InputBlurred{});
                 cx.notify();
             });
@@ -355,6 +357,26 @@ void InputState::after_edit(bool changed, gui::Context<InputState>& cx)
 {
     if (changed)
         cx.emit(InputChanged{});
+    restart_blink(cx);
+    cx.notify();
+}
+
+void InputState::restart_blink(gui::Context<InputState>& cx)
+{
+    caret_visible_ = true;
+    if (!focused_) {
+        blink_ = {};
+        return;
+    }
+    blink_ = gui::timer(kCaretBlink).then(cx.weak_entity(), [](InputState& s, gui::Context<InputState>& cx) { s.blink(cx); });
+}
+
+void InputState::blink(gui::Context<InputState>& cx)
+{
+    if (!focused_)
+        return;
+    caret_visible_ = !caret_visible_;
+    blink_ = gui::timer(kCaretBlink).then(cx.weak_entity(), [](InputState& s, gui::Context<InputState>& cx) { s.blink(cx); });
     cx.notify();
 }
 
@@ -513,6 +535,7 @@ gui::AnyElement TextInput::into_element() &&
             else
                 s.edit().move_to(offset, e.modifiers.shift);
             s.selecting_ = e.click_count == 1;
+            s.restart_blink(cx);
             cx.notify();
         });
     });

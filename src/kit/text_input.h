@@ -11,7 +11,11 @@
 // Escape is the action `input::Escape`: the input handles it only to cancel a
 // composition; otherwise it propagates to ancestors and then to the next binding.
 // Up/down in a single-line input propagate too, so a list around it can move.
+//
+// The caret blinks while the input is focused (on the app's timers, `kCaretBlink` on and
+// off), stays solid right after typing or moving it, and stops when the input is blurred.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +24,7 @@
 #include "gui/div.h"
 #include "gui/focus.h"
 #include "gui/subscription.h"
+#include "gui/task.h"
 #include "gui/text_system.h"
 #include "kit/control_size.h"
 #include "kit/text_edit.h"
@@ -57,6 +62,9 @@ public:
     void set_disabled(bool disabled, gui::Context<InputState>& cx);
     bool disabled() const { return disabled_; }
     bool focused() const { return focused_; }
+    // Whether the blinking caret is in its visible half (it is painted only when focused).
+    bool caret_visible() const { return caret_visible_; }
+    static constexpr std::chrono::milliseconds kCaretBlink{500};
     void set_loading(bool loading, gui::Context<InputState>& cx);
     bool loading() const { return loading_; }
     // Multi-line with a fixed number of rows.
@@ -73,10 +81,14 @@ public:
     std::shared_ptr<detail::InputLayout> layout() const { return layout_; }
 
     // Applies an edit made through the keyboard, the mouse or an input method: emits
-    // `InputChanged` and re-renders.
+    // `InputChanged`, shows the caret solid and re-renders.
     void after_edit(bool changed, gui::Context<InputState>& cx);
 
 private:
+    // Shows the caret and starts the blink over (stops it when not focused).
+    void restart_blink(gui::Context<InputState>& cx);
+    void blink(gui::Context<InputState>& cx);
+
     gui::FocusHandle focus_;
     TextEdit edit_;
     std::string placeholder_;
@@ -86,6 +98,8 @@ private:
     gui::Subscription focus_in_, focus_out_;
     bool selecting_ = false;
     bool focused_ = false;
+    bool caret_visible_ = true;
+    gui::Task<void> blink_;
     friend class TextInput;
 };
 

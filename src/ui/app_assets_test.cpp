@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/assets.h"
 #include "ui/ui_assets.h"
 
 namespace ui::assets {
@@ -65,6 +66,22 @@ TEST(AppAssets, ListMergesBothSourcesSortedAndOnce)
 
     EXPECT_EQ(assets.list("").value().size(), 161u + 2u);
     EXPECT_TRUE(assets.list("nothing/").value().empty());
+}
+
+TEST(AppAssets, OverKitIconsReplacesTheSixSharedDrawingsOnly)
+{
+    auto kit = kit::asset_source();
+    AppAssets assets(kit);
+    for (std::string path : {"icons/check.svg", "icons/circle-check.svg", "icons/ellipsis-vertical.svg", "icons/eye.svg", "icons/info.svg",
+                             "icons/square-terminal.svg"}) {
+        ASSERT_TRUE(kit->load(path).value()) << path << " is in the kit's set";
+        EXPECT_EQ(assets.load(path).value(), std::string(*UiAssets::get(path))) << path;
+    }
+    for (std::string path : {"icons/close.svg", "icons/plus.svg", "icons/search.svg", "icons/chevron-down.svg"}) {
+        auto kit_bytes = kit->load(path).value();
+        ASSERT_TRUE(kit_bytes) << path;
+        EXPECT_EQ(assets.load(path).value(), kit_bytes) << path;
+    }
 }
 
 } // namespace
