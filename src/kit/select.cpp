@@ -6,6 +6,11 @@
 #include "kit/theme.h"
 
 namespace kit {
+namespace {
+
+constexpr float kListPadding = 4;
+
+} // namespace
 
 std::vector<SelectItem> select_items(std::vector<std::string> texts)
 {
@@ -62,6 +67,7 @@ void SelectState::set_open(bool open, gui::Context<SelectState>& cx)
         return;
     open_ = open;
     highlighted_ = open ? selected_index() : std::nullopt;
+    reveal_on_open_ = open;
     cx.notify();
 }
 
@@ -76,7 +82,25 @@ void SelectState::move_highlight(int dir, gui::Context<SelectState>& cx)
         highlighted_ = *highlighted_ < last ? *highlighted_ + 1 : last;
     else
         highlighted_ = *highlighted_ > 0 ? *highlighted_ - 1 : 0;
+    reveal_highlight();
     cx.notify();
+}
+
+void SelectState::reveal_highlight()
+{
+    const gui::Bounds frame = scroll_.bounds();
+    if (!highlighted_ || items_.empty() || frame.size.height <= 0)
+        return;
+    // The list's content box holds the rows between its padding and border.
+    const float inset = kListPadding + 1;
+    const float row = (scroll_.content_size().height - 2 * inset) / float(items_.size());
+    const float top = inset + row * float(*highlighted_);
+    const float shown_top = -scroll_.offset().y + inset;
+    const float shown_bottom = -scroll_.offset().y + frame.size.height - inset;
+    if (top < shown_top)
+        scroll_.set_offset({0, -(top - inset)});
+    else if (top + row > shown_bottom)
+        scroll_.set_offset({0, -(top + row - frame.size.height + inset)});
 }
 
 namespace {
@@ -134,11 +158,20 @@ gui::AnyElement Select::into_element() &&
         .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
             (void)weak.update(app, [&](SelectState& s, gui::Context<SelectState>& cx) { s.set_open(open, cx); });
         })
-        .content([state, min_width, text_size](PopoverState&, gui::Window&, gui::Context<PopoverState>& cx) -> gui::AnyElement {
+        .content([state, min_width, text_size](PopoverState&, gui::Window& window, gui::Context<PopoverState>& cx) -> gui::AnyElement {
             const Theme& theme = Theme::of(cx);
             const auto& c = theme.colors;
             const SelectState& s = state.read(cx);
             auto weak = state.downgrade();
+            if (s.reveal_on_open_)
+                window.on_next_frame([weak](gui::Window&, gui::App& app) {
+                    (void)weak.update(app, [](SelectState& s, gui::Context<SelectState>& cx) {
+                        if (!std::exchange(s.reveal_on_open_, false))
+                            return;
+                        s.reveal_highlight();
+                        cx.notify();
+                    });
+                });
             auto popover = cx.weak_entity();
             auto move = [weak](int dir) {
                 return [weak, dir](const auto&, gui::Window&, gui::App& app) {
@@ -146,12 +179,14 @@ gui::AnyElement Select::into_element() &&
                 };
             };
             auto list = gui::v_flex()
+                            .id("select-list")
                             .key_context("Menu")
                             .track_focus(s.focus_handle())
+                            .track_scroll(s.scroll_)
                             .min_w(min_width)
                             .max_h(gui::rems(20))
                             .overflow_y_scroll()
-                            .p(gui::px(4))
+                            .p(gui::px(kListPadding))
                             .bg(c.popover)
                             .text_color(c.popover_foreground)
                             .text_size(text_size)

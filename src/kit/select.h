@@ -9,7 +9,7 @@
 // highlight, which starts on the selected item; Escape closes without choosing. Setting
 // the value or the items from code emits nothing. A selected value that is not among the
 // items is kept (items may arrive later) and shows the placeholder meanwhile.
-// List rows have the ids ("select-item", n).
+// The list has the id "select-list", its rows ("select-item", n).
 
 #include <optional>
 #include <string>
@@ -17,6 +17,7 @@
 
 #include "gui/anchored.h"
 #include "gui/div.h"
+#include "gui/scroll_handle.h"
 #include "kit/control_size.h"
 
 namespace kit {
@@ -62,6 +63,8 @@ private:
     friend class Select;
     void set_open(bool open, gui::Context<SelectState>& cx);
     void move_highlight(int dir, gui::Context<SelectState>& cx);
+    // Scrolls the open list so the highlighted row shows (rows are of one height).
+    void reveal_highlight();
 
     std::vector<SelectItem> items_;
     std::optional<std::string> selected_;
@@ -69,6 +72,8 @@ private:
     bool open_ = false;
     std::optional<std::size_t> highlighted_;
     gui::FocusHandle focus_ = gui::FocusHandle::create();
+    gui::ScrollHandle scroll_;
+    bool reveal_on_open_ = false; // once the opened list has been laid out
 };
 
 class Select {

@@ -99,5 +99,40 @@ TEST(Select, OwnerSetsValueAndItemsWithoutEvents)
     EXPECT_EQ(f.confirmed, (std::vector<std::optional<std::string>>{"main"}));
 }
 
+TEST(Select, KeyboardScrollsTheHighlightIntoView)
+{
+    Fixture f;
+    std::vector<std::string> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back("branch-" + std::to_string(i));
+    f.update([&](SelectState& s, auto& cx) { s.set_items(select_items(many), cx); });
+    f.w.simulate_click("template");
+    f.w.draw();
+    EXPECT_FALSE(f.w.find("select-item-20")->visible); // the list is shorter than its rows
+
+    for (int i = 0; i < 21; ++i)
+        f.w.simulate_keystrokes("down");
+    f.w.draw();
+    auto list = f.w.find("select-list")->bounds;
+    auto row = f.w.find("select-item-20")->bounds;
+    EXPECT_LE(row.bottom(), list.bottom());
+    EXPECT_GE(row.top(), list.top());
+    EXPECT_FALSE(f.w.find("select-item-0")->visible);
+
+    for (int i = 0; i < 20; ++i)
+        f.w.simulate_keystrokes("up");
+    f.w.draw();
+    row = f.w.find("select-item-0")->bounds;
+    EXPECT_GE(row.top(), f.w.find("select-list")->bounds.top());
+
+    // Opening shows the selected item.
+    f.w.simulate_keystrokes("escape");
+    f.update([](SelectState& s, auto& cx) { s.set_selected_value("branch-25", cx); });
+    f.w.simulate_click("template");
+    f.w.draw();
+    EXPECT_TRUE(f.w.find("select-item-25")->visible);
+    EXPECT_TRUE(f.w.find("select-item-25")->selected);
+}
+
 } // namespace
 } // namespace kit
