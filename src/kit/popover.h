@@ -9,7 +9,7 @@
 //
 // `anchor` names the corner of the content that attaches to the trigger: a top corner
 // hangs the content below the trigger, a bottom corner stands it above, aligned on the
-// named side. The content builder runs on every render while open, inside an update of
+// named side; where that leaves the window it opens on the other side, then shifts in. The content builder runs on every render while open, inside an update of
 // the popover's state, so it can keep `cx.weak_entity()` and later `dismiss()` through it.
 //
 // Open or closed:
