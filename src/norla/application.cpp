@@ -6,9 +6,9 @@
 #include "norla/url_loop.h"
 
 #include "editor/actions.h"
-#include "gui/asset_source.h"
 #include "gui/platform/qt_platform.h"
 #include "kit/actions.h"
+#include "kit/assets.h"
 #include "kit/root.h"
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
@@ -90,7 +90,8 @@ int main(int argc, char** argv)
     workspace::register_actions();
     editor::register_actions();
     auto app = gui::create_desktop_app(argc, argv);
-    app->set_asset_source(std::make_shared<ui::assets::AppAssets>(std::make_shared<gui::MemoryAssetSource>()));
+    // The program's own icons first, then the kit's (six of which they replace).
+    app->set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
 
     gui::Subscription quit;
     std::vector<gui::Subscription> menus;
