@@ -165,20 +165,18 @@ std::size_t safe_cut(std::string_view text, std::size_t near)
 
 } // namespace
 
-// What a descent reads (children, counts) comes first and a node starts a cache line,
-// so each level of a lookup touches one line.
-struct alignas(64) Rope::Node {
-    std::unique_ptr<Node> left;
-    std::unique_ptr<Node> right;
-    std::uint64_t chars = 0;
-    std::uint64_t breaks = 0;
-    std::uint64_t bytes = 0;
+struct Rope::Node {
+    std::string text;
     std::uint32_t chunk_chars = 0;
     std::uint32_t chunk_breaks = 0;
+    std::uint32_t chunk_line_feeds = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t chars = 0;
+    std::uint64_t breaks = 0;
     std::uint64_t line_feeds = 0;
     std::uint64_t priority = 0;
-    std::uint32_t chunk_line_feeds = 0;
-    std::string text;
+    std::unique_ptr<Node> left;
+    std::unique_ptr<Node> right;
 
     void recount_chunk()
     {
