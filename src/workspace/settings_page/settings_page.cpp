@@ -67,8 +67,45 @@ gui::Entity<SettingsPage> SettingsPage::create(const config::AppSettings& settin
 {
     return app.new_entity<SettingsPage>([&](gui::Context<SettingsPage>& cx) {
         SettingsPage page(settings, cx.focus_handle());
+        page.interceptor_ = cx.app().intercept_keystrokes(
+            [weak = cx.weak_entity()](const gui::Keystroke& keystroke, gui::Window& window, gui::App& app) {
+                return weak.update(app, [&](SettingsPage& page, gui::Context<SettingsPage>& cx) {
+                               return page.handle_shortcut_capture(keystroke, window, cx);
+                           })
+                    .value_or(false);
+            });
         return page;
     });
+}
+
+void SettingsPage::start_shortcut_recording(shortcuts::ShortcutId id, gui::Window& window, gui::Context<SettingsPage>& cx)
+{
+    recorder_.start(id);
+    window.focus(focus_);
+    cx.notify();
+}
+
+void SettingsPage::stop_shortcut_recording(gui::Context<SettingsPage>& cx)
+{
+    recorder_.stop();
+    cx.notify();
+}
+
+bool SettingsPage::handle_shortcut_capture(const gui::Keystroke& keystroke, gui::Window& window, gui::Context<SettingsPage>& cx)
+{
+    using Capture = shortcuts::ShortcutRecorder::Capture;
+    Capture capture = recorder_.capture(cx, keystroke, focus_.contains_focused(window));
+    if (capture == Capture::PassedOn)
+        return false;
+    if (capture != Capture::Ignored)
+        cx.notify();
+    return true;
+}
+
+void SettingsPage::reset_shortcut_override(shortcuts::ShortcutId id, gui::Context<SettingsPage>& cx)
+{
+    recorder_.reset(cx, id);
+    cx.notify();
 }
 
 void SettingsPage::set_dark_mode(bool on, gui::App& app)
@@ -144,6 +181,8 @@ void SettingsPage::follow_appearance(gui::Appearance appearance, gui::App& app)
 #include "kit/settings.h"
 #include "workspace/actions/actions.h"
 #include "workspace/navigation/navigation_history.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/shortcuts/shortcut_overrides.h"
 
 namespace workspace {
 namespace {
@@ -170,7 +209,66 @@ kit::SettingItem item(std::string title, std::string description, kit::SettingFi
 
 } // namespace
 
-gui::AnyElement SettingsPage::render(gui::Window&, gui::Context<SettingsPage>& cx)
+namespace {
+
+// What a shortcut row shows, taken from the page when it renders.
+struct ShortcutRow {
+    shortcuts::ShortcutId id;
+    std::string key;
+    std::string keystroke;
+    bool recording = false;
+    bool customized = false;
+    std::optional<std::string> error;
+    gui::WeakEntity<SettingsPage> page;
+};
+
+gui::AnyElement render_shortcut_row(const ShortcutRow& row, gui::App& app)
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    auto controls = gui::h_flex().gap(gui::rems(0.5f));
+    controls.child(gui::div()
+                       .id("settings-shortcut-keystroke-" + row.key)
+                       .font_family(theme.mono_font_family)
+                       .text_size(gui::rems(0.8125f))
+                       .child(row.keystroke));
+    controls.child(kit::button(row.recording ? "settings-shortcut-cancel-" + row.key : "settings-shortcut-edit-" + row.key)
+                       .label(row.recording ? "Recording..." : "Edit")
+                       .small()
+                       .on_click([page = row.page, id = row.id, recording = row.recording](const gui::ClickEvent&,
+                                                                                          gui::Window& window, gui::App& app) {
+                           (void)page.update(app, [&](SettingsPage& page, auto& cx) {
+                               if (recording)
+                                   page.stop_shortcut_recording(cx);
+                               else
+                                   page.start_shortcut_recording(id, window, cx);
+                           });
+                       }));
+    if (row.customized && !row.recording)
+        controls.child(kit::button("settings-shortcut-reset-" + row.key)
+                           .label("Reset")
+                           .small()
+                           .ghost()
+                           .on_click([page = row.page, id = row.id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                               (void)page.update(app, [&](SettingsPage& page, auto& cx) { page.reset_shortcut_override(id, cx); });
+                           }));
+
+    auto column = gui::v_flex().items_end().gap(gui::rems(0.25f)).child(std::move(controls));
+    if (row.recording)
+        column.child(gui::div()
+                         .id("settings-shortcut-hint-" + row.key)
+                         .text_size(gui::rems(0.75f))
+                         .text_color(theme.colors.muted_foreground)
+                         .child("Press a new shortcut. Esc cancels."));
+    if (row.error) {
+        gui::Hsla red = theme.is_dark() ? gui::hsla(0, 0.75f, 0.58f, 1) : theme.colors.danger;
+        column.child(gui::div().id("settings-shortcut-error-" + row.key).text_size(gui::rems(0.75f)).text_color(red).child(*row.error));
+    }
+    return std::move(column);
+}
+
+} // namespace
+
+gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsPage>& cx)
 {
     const auto& colors = kit::Theme::of(cx).colors;
     auto weak = cx.weak_entity();
@@ -226,6 +324,35 @@ gui::AnyElement SettingsPage::render(gui::Window&, gui::Context<SettingsPage>& c
     auto keyboard = kit::SettingPage("Keyboard Shortcuts")
                         .description("Edit desktop shortcuts grouped by workflow. Use the search field to filter by action or key "
                                      "combo. Changes apply immediately in the app.");
+    for (auto group : {shortcuts::ShortcutGroup::Core, shortcuts::ShortcutGroup::Review, shortcuts::ShortcutGroup::LocalGit,
+                       shortcuts::ShortcutGroup::App}) {
+        auto settings_group = kit::SettingGroup(std::string(shortcuts::shortcut_group_label(group)));
+        for (const auto& definition : shortcuts::SHORTCUT_DEFINITIONS) {
+            if (definition.group != group)
+                continue;
+            std::string keystroke = shortcuts::serialize_keystroke(
+                shortcuts::resolved_shortcut_keystroke_in(cx, window, definition.id, definition.primary_context));
+            std::string description = std::string(definition.description) + " Shortcut: " + keystroke + ". Available on "
+                + std::string(definition.scope) + ".";
+            ShortcutRow row {
+                .id = definition.id,
+                .key = std::string(definition.id.storage_key()),
+                .keystroke = keystroke,
+                .recording = recorder_.recording() == definition.id,
+                .customized = shortcuts::shortcut_is_customized(cx, definition.id),
+                .error = recorder_.capture_error() && recorder_.capture_error()->id == definition.id
+                    ? std::optional(recorder_.capture_error()->message)
+                    : std::nullopt,
+                .page = weak,
+            };
+            settings_group.item(item(std::string(definition.label), std::move(description),
+                                     kit::SettingField::element([row](gui::Window&, gui::App& app) {
+                                         return render_shortcut_row(row, app);
+                                     })));
+        }
+        keyboard.group(std::move(settings_group));
+    }
+
     auto header = gui::h_flex()
                       .justify_between()
                       .p_x(gui::rems(1))
@@ -254,6 +381,8 @@ gui::AnyElement SettingsPage::render(gui::Window&, gui::Context<SettingsPage>& c
                                .child(kit::settings("app-settings")
                                           .page(kit::SettingPage("General").group(std::move(appearance)).group(std::move(editor)).group(std::move(git)))
                                           .page(std::move(keyboard))));
+    if (recorder_.recording())
+        root.key_context(shortcuts::kShortcutRecordingContext);
     return std::move(root);
 }
 

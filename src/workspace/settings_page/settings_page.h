@@ -16,6 +16,8 @@
 #include "gui/subscription.h"
 #include "gui/window.h"
 #include "workspace/config/app_settings.h"
+#include "workspace/shortcuts/shortcut_definitions.h"
+#include "workspace/shortcuts/shortcut_recording.h"
 
 namespace workspace {
 
@@ -49,10 +51,23 @@ public:
     // new dark or light mode is stored; otherwise nothing happens.
     void follow_appearance(gui::Appearance appearance, gui::App& app);
 
+    // Recording a shortcut's keystroke. While recording, every keystroke made with the
+    // focus inside the page goes to the recorder and reaches nothing else; an accepted
+    // one is stored and the key bindings are reinstalled.
+    [[nodiscard]] std::optional<shortcuts::ShortcutId> recording_shortcut() const { return recorder_.recording(); }
+    [[nodiscard]] const std::optional<shortcuts::ShortcutCaptureError>& capture_error() const { return recorder_.capture_error(); }
+    void start_shortcut_recording(shortcuts::ShortcutId id, gui::Window& window, gui::Context<SettingsPage>& cx);
+    void stop_shortcut_recording(gui::Context<SettingsPage>& cx);
+    // Returns whether the keystroke was taken (it must then reach nothing else).
+    bool handle_shortcut_capture(const gui::Keystroke& keystroke, gui::Window& window, gui::Context<SettingsPage>& cx);
+    void reset_shortcut_override(shortcuts::ShortcutId id, gui::Context<SettingsPage>& cx);
+
 private:
     SettingsPage(const config::AppSettings& settings, gui::FocusHandle focus);
 
     gui::FocusHandle focus_;
+    gui::Subscription interceptor_;
+    shortcuts::ShortcutRecorder recorder_;
     bool auto_switch_theme_;
     bool indent_rainbow_;
     bool git_unified_file_view_;

@@ -9,13 +9,17 @@
 #include "kit/tabs.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
+#include "ui/user_menu.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
 #include "workspace/core/app_profile.h"
+#include "workspace/core/unicode_text.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/page_handles.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
+#include "workspace/status_bar/status_bar.h"
+#include "workspace/shortcuts/key_bindings.h"
 
 namespace workspace {
 namespace {
@@ -104,6 +108,8 @@ gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceR
     const kit::Theme& theme = kit::Theme::of(app);
     const auto& colors = theme.colors;
     AuthState auth = AuthStateStore::get(app);
+    std::string_view page_context = shortcuts::key_context_for_pathname(path);
+    auto key_of = [&](shortcuts::ShortcutId id) { return shortcuts::resolved_shortcut_keystroke_in(app, window, id, page_context); };
     bool authenticated = std::holds_alternative<AuthAuthenticated>(auth);
     std::size_t unread = NotificationCountStore::get(app);
 
@@ -134,6 +140,7 @@ gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceR
                        .ghost()
                        .small()
                        .tooltip(std::string(refresh_tooltip(route)))
+                       .key_binding(key_of(shortcuts::ShortcutId::RefreshCurrentPage))
                        .loading(busy)
                        .disabled(busy)
                        .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
@@ -158,6 +165,7 @@ gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceR
     if (is_file_search_path(path))
         right.child(kit::button("workspace-global-file-search")
                         .label("File search")
+                        .key_binding(key_of(shortcuts::ShortcutId::ShowFileSearch))
                         .ghost()
                         .small()
                         .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
@@ -165,6 +173,7 @@ gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceR
                         }));
     right.child(kit::button("workspace-global-command-palette")
                     .label("Command palette")
+                    .key_binding(key_of(shortcuts::ShortcutId::ShowCommandPalette))
                     .ghost()
                     .small()
                     .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
@@ -177,7 +186,6 @@ gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceR
                         .small()
                         .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { AuthCallbackTarget::start_sign_in(app); }));
     right.child(render_user_menu(route, app));
-    (void)window;
 
     return gui::h_flex()
         .id("workspace-global-bar")
@@ -194,9 +202,52 @@ gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceR
         .child(std::move(right));
 }
 
-gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute, gui::App&)
+gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute route, gui::App& app)
 {
-    return kit::icon_button("workspace-auth-menu", "icons/ellipsis-vertical.svg").small();
+    using namespace ui::user_menu;
+    auto go_to = [](std::string path) {
+        return make_action([path](gui::Window&, gui::App& app) { NavigationHistory::navigate(app, path); });
+    };
+    UserMenuConfig config;
+    config.id = "workspace-auth-menu";
+    config.on_git_config = go_to("/git-config");
+    config.on_settings = go_to("/settings");
+    config.on_about = go_to("/about");
+    switch (route) {
+    case WorkspaceRoute::Git:
+        config.current_page = UserMenuPage::Git;
+        break;
+    case WorkspaceRoute::GithubHome:
+    case WorkspaceRoute::GithubRepo:
+        config.current_page = UserMenuPage::Github;
+        break;
+    case WorkspaceRoute::GithubPr:
+        config.current_page = UserMenuPage::PullRequest;
+        break;
+    case WorkspaceRoute::GitConfig:
+        config.current_page = UserMenuPage::GitConfig;
+        break;
+    case WorkspaceRoute::Settings:
+        config.current_page = UserMenuPage::Settings;
+        break;
+    case WorkspaceRoute::About:
+        config.current_page = UserMenuPage::About;
+        break;
+    }
+    AuthState auth = AuthStateStore::get(app);
+    if (const auto* signed_in = std::get_if<AuthAuthenticated>(&auth)) {
+        const User& user = signed_in->user;
+        std::string name = trim_unicode_whitespace(user.name).empty() ? user.email : user.name;
+        config.state = UserMenuSignedIn {UserMenuUser {name, user.email, user.image}};
+        config.unread_notifications = NotificationCountStore::get(app);
+        config.on_sign_out = make_action([](gui::Window&, gui::App& app) {
+            AuthCallbackTarget::sign_out(app);
+            NotificationCountStore::set(app, 0);
+            dock_badge::set_dock_badge(0);
+            app.refresh_windows();
+        });
+    }
+    return user_menu(std::move(config));
 }
 
 } // namespace workspace

@@ -15,6 +15,8 @@
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
 #include "workspace/settings_page/settings_page.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/status_bar/status_bar.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
@@ -91,7 +93,9 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
 
     config::AppSettings settings = config::ConfigStore::load_app_settings();
     app.set_global(settings);
+    shortcuts::ShortcutOverrides::set(app, config::ConfigStore::load_shortcut_overrides());
     apply_app_settings(app, settings);
+    shortcuts::install_app_key_bindings(app);
 
     auto git_page = PlaceholderPage::create(PlaceholderKind::Git, window, app);
     auto git_config_page = PlaceholderPage::create(PlaceholderKind::GitConfig, window, app);
@@ -106,9 +110,12 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
                            std::move(github_repo_page), std::move(github_pr_page), std::move(settings_page),
                            std::move(about_page), window.id());
         view.observers_.push_back(cx.template observe_global<AuthStateStore>([](WorkspaceView&, auto& cx) { cx.notify(); }));
+        view.observers_.push_back(
+            cx.template observe_global<shortcuts::ShortcutOverrides>([](WorkspaceView&, auto& cx) { cx.notify(); }));
         view.check_for_updates(cx);
         view.start_periodic_update_checks(cx);
         view.start_notification_polling(cx);
+        status_bar::init_status_bar(status_bar::status_bar_icon());
         return view;
     });
 }
@@ -161,6 +168,8 @@ void WorkspaceView::apply_notifications(const std::vector<api::GithubNotificatio
     for (const auto& notification : notifications)
         unread += notification.unread ? 1 : 0;
     NotificationCountStore::set(cx, unread);
+    dock_badge::set_dock_badge(unread);
+    status_bar::update_status_bar(unread, notifications);
     cx.app().refresh_windows();
 }
 
@@ -170,6 +179,7 @@ void WorkspaceView::open_notification(const api::GithubNotification& notificatio
         api::ApiClient client = WorkspaceApi::get(app);
         std::size_t count = NotificationCountStore::get(app);
         NotificationCountStore::set(app, count > 0 ? count - 1 : 0);
+        dock_badge::set_dock_badge(NotificationCountStore::get(app));
         gui::spawn_blocking([client, id = notification.id] { (void)client.mark_notification_read(id); }).detach();
     }
     const std::string& full_name = notification.repository.full_name;
@@ -315,6 +325,8 @@ gui::AnyElement WorkspaceView::render_route(std::string_view path)
 
 gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<WorkspaceView>& cx)
 {
+    if (auto chosen = status_bar::take_pending_notification())
+        open_notification(*chosen, cx);
     if (std::holds_alternative<AuthUnknown>(AuthStateStore::get(cx)))
         return render_loading_screen(cx);
 
@@ -332,7 +344,7 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
         window.focus(focus_handle(cx));
     }
 
-    auto root = gui::v_flex().id("workspace-root").size_full();
+    auto root = gui::v_flex().id("workspace-root").size_full().key_context(shortcuts::current_key_context_for_pathname(path, cx));
     root.on_action<OpenGitPage>([](const OpenGitPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git"); });
     root.on_action<OpenGithubPage>([](const OpenGithubPage&, gui::Window&, gui::App& app) {
         if (signed_in(app))

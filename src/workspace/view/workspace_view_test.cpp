@@ -13,6 +13,8 @@
 #include "tests/support/scratch_dir.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
+#include "workspace/config/config_store.h"
+#include "workspace/shortcuts/key_bindings.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
@@ -377,6 +379,133 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
     view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(release, cx); });
     EXPECT_EQ(t.platform().opened_urls,
               (std::vector<std::string> {"https://github.com/octo/app", "https://github.com/octo/app/releases"}));
+}
+
+
+std::vector<std::string> open_menu_entries(const gui::test::TestWindow& window)
+{
+    window.simulate_click("workspace-auth-menu");
+    window.draw();
+    std::vector<std::string> entries;
+    for (int i = 0; auto item = window.find("menu-item-" + std::to_string(i)); ++i)
+        entries.push_back(item->text);
+    return entries;
+}
+
+TEST_F(WorkspaceViewTest, UserMenuOffersThePagesNotShownAndSignOutWhenSignedIn)
+{
+    auto window = open_signed_out();
+    navigate(window, "/github");
+    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> {"Git Config", "Settings", "About"}));
+    window.simulate_keystrokes("escape");
+
+    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    navigate(window, "/settings");
+    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> {"Git Config", "About", "Sign out"}));
+    window.simulate_keystrokes("escape");
+
+    navigate(window, "/github/octo/app/pull/7");
+    auto entries = open_menu_entries(window);
+    EXPECT_EQ(entries, (std::vector<std::string> {"Git Config", "Settings", "About", "Sign out"}));
+
+    // Sign out: the Git page signs out, the count goes to 0.
+    NotificationCountStore::set(t, 7);
+    window.simulate_click("menu-item-3");
+    window.draw();
+    EXPECT_TRUE(std::holds_alternative<AuthUnauthenticated>(AuthStateStore::get(t)));
+    EXPECT_EQ(NotificationCountStore::get(t), 0u);
+
+    // Choosing a page entry navigates.
+    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> {"Git Config", "Settings", "About"}));
+    window.simulate_click("menu-item-1");
+    EXPECT_EQ(path(), "/settings");
+}
+
+TEST_F(WorkspaceViewTest, KeyBadgesShowTheCurrentBindings)
+{
+    auto window = open_signed_out();
+    ASSERT_TRUE(window.find("workspace-global-refresh"));
+    EXPECT_EQ(window.find("workspace-global-refresh")->text, "Ctrl+R");
+    EXPECT_EQ(window.find("workspace-global-command-palette")->text, "Command palette Ctrl+K");
+    EXPECT_EQ(window.find("workspace-global-file-search")->text, "File search Ctrl+P");
+
+    shortcuts::ShortcutOverrides::set(t, {{shortcuts::ShortcutId::RefreshCurrentPage, "ctrl-shift-f5"}});
+    shortcuts::install_app_key_bindings(t);
+    window.draw();
+    EXPECT_EQ(window.find("workspace-global-refresh")->text, "Ctrl+Shift+F5");
+    EXPECT_TRUE(window.simulate_keystrokes("ctrl-shift-f5"));
+    EXPECT_EQ(view->read(t).git_page().read(t).refresh_count(), 1);
+}
+
+TEST_F(WorkspaceViewTest, RecordingAShortcutOnTheSettingsPage)
+{
+    auto window = open_signed_out();
+    navigate(window, "/settings");
+    window.simulate_click("settings-page-1");
+    window.draw();
+    // The search finds a row by its keystroke too.
+    window.simulate_click("settings-search");
+    window.simulate_text("ctrl-u");
+    window.draw();
+    EXPECT_FALSE(window.find("settings-shortcut-edit-show_command_palette"));
+    EXPECT_TRUE(window.find("settings-shortcut-edit-pull_changes"));
+    window.simulate_keystrokes("ctrl-a backspace");
+    window.simulate_text("Pull Changes");
+    window.draw();
+    window.simulate_click("settings-shortcut-edit-pull_changes");
+    window.draw();
+    ASSERT_TRUE(window.find("settings-shortcut-cancel-pull_changes"));
+    EXPECT_EQ(window.find("settings-shortcut-cancel-pull_changes")->text, "Recording...");
+    EXPECT_TRUE(window.find("settings-shortcut-hint-pull_changes"));
+
+    // Refused keystrokes keep recording and say why; workspace bindings stay quiet.
+    window.simulate_keystrokes("ctrl-k");
+    window.draw();
+    ASSERT_TRUE(window.find("settings-shortcut-error-pull_changes"));
+    EXPECT_EQ(window.find("settings-shortcut-error-pull_changes")->text,
+              "Conflicts with \"Command Palette\" in an overlapping context.");
+    window.simulate_keystrokes("k");
+    window.draw();
+    EXPECT_EQ(window.find("settings-shortcut-error-pull_changes")->text,
+              "Shortcut must include Command, Control, Alt, or a function key.");
+    window.simulate_keystrokes("ctrl-1");
+    window.draw();
+    EXPECT_EQ(path(), "/settings") << "no binding fires while recording";
+
+    window.simulate_keystrokes("ctrl-alt-u");
+    window.draw();
+    EXPECT_FALSE(window.find("settings-shortcut-cancel-pull_changes"));
+    ASSERT_TRUE(window.find("settings-shortcut-keystroke-pull_changes"));
+    EXPECT_EQ(window.find("settings-shortcut-keystroke-pull_changes")->text, "ctrl-alt-u");
+    EXPECT_TRUE(window.find("settings-shortcut-reset-pull_changes"));
+    EXPECT_EQ(config::ConfigStore::load_shortcut_overrides().at(shortcuts::ShortcutId::PullChanges), "ctrl-alt-u");
+
+    // Escape ends recording without a change; Reset drops the override.
+    window.simulate_click("settings-shortcut-edit-pull_changes");
+    window.draw();
+    window.simulate_keystrokes("escape");
+    window.draw();
+    ASSERT_TRUE(window.find("settings-shortcut-keystroke-pull_changes"));
+    EXPECT_EQ(window.find("settings-shortcut-keystroke-pull_changes")->text, "ctrl-alt-u");
+    window.simulate_click("settings-search");
+    window.simulate_keystrokes("ctrl-a backspace");
+    window.simulate_text("Go to Settings");
+    window.draw();
+    window.simulate_click("settings-shortcut-edit-open_settings_page");
+    window.simulate_keystrokes("escape");
+    window.draw();
+    EXPECT_TRUE(window.find("settings-shortcut-edit-open_settings_page"));
+    EXPECT_FALSE(window.find("settings-shortcut-reset-open_settings_page"));
+    window.simulate_click("settings-search");
+    window.simulate_keystrokes("ctrl-a backspace");
+    window.simulate_text("Pull");
+    window.draw();
+    window.simulate_click("settings-shortcut-reset-pull_changes");
+    window.draw();
+    EXPECT_FALSE(window.find("settings-shortcut-reset-pull_changes"));
+    ASSERT_TRUE(window.find("settings-shortcut-keystroke-pull_changes"));
+    EXPECT_EQ(window.find("settings-shortcut-keystroke-pull_changes")->text, "ctrl-u");
+    EXPECT_TRUE(config::ConfigStore::load_shortcut_overrides().empty());
 }
 
 } // namespace

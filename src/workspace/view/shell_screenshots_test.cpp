@@ -1,0 +1,89 @@
+// Renders the shell's main screens, light and dark, and writes PNGs to
+// build/screenshots/shell/ for a person to look at: the loading screen, the Git route,
+// both settings pages and the user menu open.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "gui/asset_source.h"
+#include "gui/test/test_app.h"
+#include "kit/actions.h"
+#include "kit/root.h"
+#include "kit/theme.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/app_assets.h"
+#include "workspace/actions/actions.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/view/workspace_view.h"
+
+namespace workspace {
+namespace {
+
+std::filesystem::path screenshot_dir()
+{
+    auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / "shell";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST(ShellScreenshots, MainScreensLightAndDark)
+{
+    test_support::ScratchDir scratch;
+    ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    ::setenv("API_BASE_URL", "http://127.0.0.1:9", 1);
+    gui::test::TestApp t;
+    t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(std::make_shared<gui::MemoryAssetSource>()));
+    register_actions();
+    auto window = t.open_window<kit::Root>(
+        [](gui::Window& window, gui::App& app) {
+            kit::init(app);
+            shortcuts::install_app_key_bindings(app);
+            auto view = WorkspaceView::create(window, app);
+            return kit::Root::create(view, window, app);
+        },
+        {1200, 800});
+
+    for (auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+        std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
+        auto shot = [&](std::string name) {
+            window.draw();
+            ASSERT_TRUE(window.render_to_image((screenshot_dir() / (name + suffix)).string()).has_value()) << name;
+        };
+        kit::Theme::change(t, mode);
+
+        AuthStateStore::set(t, AuthUnknown {});
+        window.draw();
+        ASSERT_TRUE(window.find("workspace-loading-version"));
+        shot("loading");
+
+        AuthStateStore::set(t, AuthUnauthenticated {});
+        NavigationHistory::navigate(t, "/git");
+        window.draw();
+        ASSERT_TRUE(window.find("page-git"));
+        shot("git");
+
+        window.simulate_click("workspace-auth-menu");
+        window.draw();
+        ASSERT_TRUE(window.find("menu-item-0"));
+        shot("user-menu");
+        window.simulate_keystrokes("escape");
+
+        NavigationHistory::navigate(t, "/settings");
+        window.draw();
+        ASSERT_TRUE(window.find("app-settings"));
+        window.simulate_click("settings-page-0");
+        shot("settings-general");
+        window.simulate_click("settings-page-1");
+        window.draw();
+        ASSERT_TRUE(window.find("settings-shortcut-edit-show_command_palette"));
+        shot("settings-keyboard-shortcuts");
+        window.simulate_click("settings-page-0");
+    }
+}
+
+} // namespace
+} // namespace workspace
