@@ -99,12 +99,6 @@ bool GithubPrDetailsPageHandle::is_refreshing(gui::App& app)
     return f && f(app);
 }
 
-void AuthCallbackTarget::handle_auth_code(gui::App& app, const std::string& code)
-{
-    if (auto f = handle_fn<AuthCallbackTarget>(app, &AuthCallbackTarget::handle_auth_code_fn))
-        f(code, app);
-}
-
 void AuthCallbackTarget::sign_out(gui::App& app)
 {
     if (auto f = handle_fn<AuthCallbackTarget>(app, &AuthCallbackTarget::sign_out_fn))

@@ -101,14 +101,13 @@ struct GithubPrDetailsPageHandle {
     [[nodiscard]] static bool is_refreshing(gui::App& app);
 };
 
-// The Git page's sign-in hooks, registered by the Git page when it is created; without a
-// registered page every call does nothing.
+// The Git page's sign-in and sign-out hooks for the global bar, registered by the Git page
+// when it is created; without a registered page every call does nothing. (Sign-in codes
+// from the URL scheme go through `auth_callback::AuthCallbackTarget`.)
 struct AuthCallbackTarget {
-    std::function<void(const std::string& code, gui::App&)> handle_auth_code_fn;
     std::function<void(gui::App&)> sign_out_fn;
     std::function<void(gui::App&)> start_sign_in_fn;
 
-    static void handle_auth_code(gui::App& app, const std::string& code);
     static void sign_out(gui::App& app);
     static void start_sign_in(gui::App& app);
 };

@@ -71,7 +71,6 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
     case PlaceholderKind::Git:
         app.set_global(GitPageHandle {.refresh_page_fn = refresh, .is_refreshing_fn = refreshing});
         app.set_global(AuthCallbackTarget {
-            .handle_auth_code_fn = [](const std::string&, gui::App&) {},
             .sign_out_fn = [](gui::App& app) { AuthStateStore::set(app, AuthUnauthenticated {}); },
             .start_sign_in_fn = [](gui::App&) {},
         });

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "gui/div.h"
+#include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "workspace/actions/actions.h"
@@ -202,6 +203,21 @@ void WorkspaceView::open_notification(const api::GithubNotification& notificatio
     else if (subject.url && subject.type == "Discussion")
         address += "/discussions";
     app.open_url(address);
+}
+
+void WorkspaceView::show_update_notification(const std::string& version,
+                                             std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons,
+                                             gui::App& app) const
+{
+    gui::Window* window = app.window(window_id_);
+    if (!window)
+        return;
+    kit::Notification notification;
+    notification.title = "New Norla version " + version + " available";
+    notification.message = "Download the latest version.";
+    notification.identity = std::string(kUpdateNotificationId);
+    notification.content = std::move(buttons);
+    kit::push_notification(*window, app, std::move(notification));
 }
 
 // ---- appearance and focus ----

@@ -9,6 +9,7 @@
 // page with the workspace actions' listeners on the root.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ public:
     // The window's appearance changed: with the settings page's auto-switch on, the theme
     // follows it and the new mode is stored.
     void appearance_changed(gui::Window& window, gui::Context<WorkspaceView>& cx);
+
+    // Shows "New Norla version <version> available" in the view's window, replacing an
+    // earlier one; `buttons` is the notification's content.
+    static constexpr std::string_view kUpdateNotificationId = "workspace-update-available";
+    void show_update_notification(const std::string& version, std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons,
+                                  gui::App& app) const;
 
     // STAND-IN: one update check. The update subsystem is not built: the check records
     // itself and fetches nothing.

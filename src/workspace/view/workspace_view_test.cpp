@@ -508,5 +508,18 @@ TEST_F(WorkspaceViewTest, RecordingAShortcutOnTheSettingsPage)
     EXPECT_TRUE(config::ConfigStore::load_shortcut_overrides().empty());
 }
 
+TEST_F(WorkspaceViewTest, UpdateNotificationReplacesAnEarlierOne)
+{
+    auto window = open_signed_out();
+    view->read(t).show_update_notification("0.3.0", nullptr, t);
+    view->read(t).show_update_notification("0.3.1", nullptr, t);
+    auto root = kit::root_of(window.window(), t);
+    ASSERT_TRUE(root);
+    auto shown = root->read(t).notifications();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "New Norla version 0.3.1 available");
+    EXPECT_EQ(shown[0].message, "Download the latest version.");
+}
+
 } // namespace
 } // namespace workspace
