@@ -110,6 +110,8 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
         WorkspaceView view(std::move(git_page), std::move(git_config_page), std::move(github_page),
                            std::move(github_repo_page), std::move(github_pr_page), std::move(settings_page),
                            std::move(about_page), window.id());
+        view.observers_.push_back(cx.observe_window_appearance(
+            window, [](WorkspaceView& view, gui::Window& window, auto& cx) { view.appearance_changed(window, cx); }));
         view.observers_.push_back(cx.template observe_global<AuthStateStore>([](WorkspaceView&, auto& cx) { cx.notify(); }));
         view.observers_.push_back(
             cx.template observe_global<shortcuts::ShortcutOverrides>([](WorkspaceView&, auto& cx) { cx.notify(); }));

@@ -9,6 +9,8 @@
 #include "gui/test/test_app.h"
 #include "kit/actions.h"
 #include "kit/root.h"
+#include "kit/theme.h"
+#include "workspace/settings_page/settings_page.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/scratch_dir.h"
 #include "workspace/actions/actions.h"
@@ -519,6 +521,22 @@ TEST_F(WorkspaceViewTest, UpdateNotificationReplacesAnEarlierOne)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "New Norla version 0.3.1 available");
     EXPECT_EQ(shown[0].message, "Download the latest version.");
+}
+
+TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)
+{
+    auto window = open_signed_out();
+    ASSERT_TRUE(view->read(t).settings_page().read(t).auto_switch_theme()) << "the default";
+    t.platform().set_appearance(gui::Appearance::Dark);
+    window.draw();
+    EXPECT_TRUE(kit::Theme::of(t).is_dark());
+    EXPECT_TRUE(config::ConfigStore::load_app_settings().dark_mode);
+
+    view->read(t).settings_page().update(t, [](SettingsPage& page, auto& cx) { page.set_auto_switch_theme(false, cx); });
+    t.platform().set_appearance(gui::Appearance::Light);
+    window.draw();
+    EXPECT_TRUE(kit::Theme::of(t).is_dark());
+    EXPECT_TRUE(config::ConfigStore::load_app_settings().dark_mode);
 }
 
 } // namespace
