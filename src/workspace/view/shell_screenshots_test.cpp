@@ -10,6 +10,7 @@
 #include "gui/asset_source.h"
 #include "gui/test/test_app.h"
 #include "kit/actions.h"
+#include "kit/assets.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "tests/support/scratch_dir.h"
@@ -36,7 +37,7 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
     ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
     ::setenv("API_BASE_URL", "http://127.0.0.1:9", 1);
     gui::test::TestApp t;
-    t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(std::make_shared<gui::MemoryAssetSource>()));
+    t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
     register_actions();
     auto window = t.open_window<kit::Root>(
         [](gui::Window& window, gui::App& app) {
