@@ -53,7 +53,8 @@ TEST(VirtualLists, BuildOnlyVisibleRowsAndScrollToItems)
     EXPECT_FALSE(window.find("row-5").has_value());
     EXPECT_FLOAT_EQ(window.find("variable")->bounds.size.height, 100); // capped by max height
 
-    // Already visible: nothing moves. Out of view: the row comes to the top.
+    // Already visible: nothing moves. Below the view: the row comes to the bottom edge;
+    // above it: to the top edge.
     l.uniform.scroll_to_item(3);
     window.window().refresh();
     window.draw();
@@ -62,10 +63,14 @@ TEST(VirtualLists, BuildOnlyVisibleRowsAndScrollToItems)
     l.variable.scroll_to_item(3, ScrollStrategy::Bottom);
     window.window().refresh();
     window.draw();
-    EXPECT_FLOAT_EQ(l.uniform.scroll_top(), 100000);
+    EXPECT_FLOAT_EQ(l.uniform.scroll_top(), 100020 - 100);
     EXPECT_FLOAT_EQ(l.variable.scroll_top(), 20); // rows 0..3 span 0..120
     EXPECT_EQ(window.find("row-5000")->text, "Row 5000");
-    EXPECT_FLOAT_EQ(window.find("row-5000")->bounds.top(), 0);
+    EXPECT_FLOAT_EQ(window.find("row-5000")->bounds.top(), 80);
+    l.uniform.scroll_to_item(4000);
+    window.window().refresh();
+    window.draw();
+    EXPECT_FLOAT_EQ(window.find("row-4000")->bounds.top(), 0);
 
     // The wheel scrolls the list under the pointer, clamped at the end.
     window.simulate_scroll({50, 50}, {0, -1e9f});

@@ -98,7 +98,7 @@ void VirtualList::prepaint(Bounds bounds, Window& window, App& app)
                 bool visible = top >= state->scroll_top && bottom <= state->scroll_top + viewport;
                 if (!visible) {
                     if (strategy == ScrollStrategy::Top)
-                        state->scroll_top = top;
+                        state->scroll_top = top < state->scroll_top || bottom - top > viewport ? top : bottom - viewport;
                     else if (strategy == ScrollStrategy::Bottom)
                         state->scroll_top = bottom - viewport;
                     else

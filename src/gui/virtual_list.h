@@ -19,7 +19,8 @@
 namespace gui {
 
 enum class ScrollStrategy : std::uint8_t {
-    Top,    // the row's top at the top of the view
+    Top,    // the least move that shows the row: a row above the view comes to its top
+            // edge, a row below to its bottom edge (its top edge when taller than the view)
     Center, // the row in the middle
     Bottom, // the row's bottom at the bottom of the view
 };

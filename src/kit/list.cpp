@@ -1,0 +1,403 @@
+#include "kit/list.h"
+
+#include <algorithm>
+
+#include "gui/window.h"
+#include "kit/actions.h"
+#include "kit/icon.h"
+#include "kit/scrollbar.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+
+namespace kit {
+namespace {
+
+// Decodes the UTF-8 sequence at `i` (malformed bytes count as themselves).
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t* len)
+{
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 1;
+    if (i + n > s.size())
+        n = 1;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
+    for (std::size_t k = 1; k < n; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    *len = n;
+    return c;
+}
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+float measure_height(gui::AnyElement element, gui::Window& window, gui::App& app)
+{
+    if (!element)
+        return 0;
+    gui::LayoutId id = element.request_layout(window, app);
+    return window.layout_engine().measure(id, std::nullopt, std::nullopt).height;
+}
+
+template <typename A, typename F>
+void on_list_action(gui::Div& root, const gui::WeakEntity<ListState>& weak, F f)
+{
+    root.on_action<A>([weak, f](const A& action, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](ListState& s, ListContext& cx) { f(s, action, window, cx); });
+    });
+}
+
+} // namespace
+
+std::string trim_query(std::string_view text)
+{
+    std::size_t start = 0, end = text.size();
+    while (start < end) {
+        std::size_t len = 0;
+        if (!is_white_space(decode_at(text, start, &len)))
+            break;
+        start += len;
+    }
+    while (end > start) {
+        std::size_t i = end - 1;
+        while (i > start && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80)
+            --i;
+        std::size_t len = 0;
+        if (!is_white_space(decode_at(text, i, &len)))
+            break;
+        end = i;
+    }
+    return std::string(text.substr(start, end - start));
+}
+
+// ---- delegate defaults and helpers ----
+
+gui::AnyElement ListDelegate::render_empty(gui::Window&, ListContext& cx)
+{
+    const auto& c = Theme::of(cx.app()).colors;
+    return gui::h_flex().w_full().justify_center().p_y(gui::rems(1.5f)).text_size(gui::rems(0.875f)).text_color(c.muted_foreground).child("No results");
+}
+
+gui::AnyElement ListDelegate::render_loading(gui::Window&, ListContext& cx)
+{
+    const auto& c = Theme::of(cx.app()).colors;
+    return gui::h_flex().id("list-loading").size_full().justify_center().p_y(gui::rems(1.5f)).child(spinner().small().color(c.muted_foreground));
+}
+
+std::optional<IndexPath> ListDelegate::selection_after_search(gui::App& app) const { return first_index(app); }
+
+std::size_t ListDelegate::total_items(gui::App& app) const
+{
+    std::size_t total = 0;
+    for (std::size_t s = 0, n = sections_count(app); s < n; ++s)
+        total += items_count(s, app);
+    return total;
+}
+
+std::optional<IndexPath> ListDelegate::first_index(gui::App& app) const
+{
+    for (std::size_t s = 0, n = sections_count(app); s < n; ++s)
+        if (items_count(s, app) > 0)
+            return IndexPath{s, 0};
+    return std::nullopt;
+}
+
+std::optional<IndexPath> ListDelegate::last_index(gui::App& app) const
+{
+    for (std::size_t s = sections_count(app); s-- > 0;)
+        if (std::size_t rows = items_count(s, app); rows > 0)
+            return IndexPath{s, rows - 1};
+    return std::nullopt;
+}
+
+bool ListDelegate::contains(IndexPath index, gui::App& app) const
+{
+    return index.section < sections_count(app) && index.row < items_count(index.section, app);
+}
+
+std::optional<IndexPath> ListDelegate::next_index(std::optional<IndexPath> index, gui::App& app) const
+{
+    if (!index || !contains(*index, app))
+        return first_index(app);
+    std::size_t row = index->row + 1;
+    for (std::size_t s = index->section, n = sections_count(app); s < n; ++s, row = 0)
+        if (row < items_count(s, app))
+            return IndexPath{s, row};
+    return first_index(app);
+}
+
+std::optional<IndexPath> ListDelegate::prev_index(std::optional<IndexPath> index, gui::App& app) const
+{
+    if (!index || !contains(*index, app))
+        return last_index(app);
+    if (index->row > 0)
+        return IndexPath{index->section, index->row - 1};
+    for (std::size_t s = index->section; s-- > 0;)
+        if (std::size_t rows = items_count(s, app); rows > 0)
+            return IndexPath{s, rows - 1};
+    return last_index(app);
+}
+
+// ---- state ----
+
+gui::Entity<ListState> ListState::create(gui::Window& window, gui::App& app, std::unique_ptr<ListDelegate> delegate)
+{
+    auto input = InputState::create(window, app);
+    input.update(app, [](InputState& s, gui::Context<InputState>& cx) { s.set_placeholder("Search...", cx); });
+    return app.new_entity<ListState>([&](ListContext& cx) {
+        ListState s(input);
+        s.delegate_ = std::move(delegate);
+        s.window_ = window.id();
+        s.focus_ = cx.focus_handle();
+        s.subscriptions_.push_back(cx.subscribe(input, [](ListState& s, const gui::Entity<InputState>&, const InputChanged&, ListContext& cx) {
+            if (gui::Window* w = cx.app().window(s.window_))
+                s.on_query_changed(*w, cx);
+        }));
+        s.subscriptions_.push_back(cx.subscribe(input, [](ListState& s, const gui::Entity<InputState>&, const InputPressEnter& e, ListContext& cx) {
+            if (gui::Window* w = cx.app().window(s.window_))
+                s.confirm(e.secondary, *w, cx);
+        }));
+        return s;
+    });
+}
+
+void ListState::focus(gui::Window& window, gui::App& app) const
+{
+    if (searchable_)
+        query_input_.read(app).focus(window);
+    else
+        focus_.focus(window);
+}
+
+void ListState::apply_selection(std::optional<IndexPath> index, gui::Window& window, ListContext& cx)
+{
+    selected_ = index;
+    delegate_->set_selected_index(index, window, cx);
+    if (index)
+        pending_scroll_ = *index;
+    cx.notify();
+}
+
+void ListState::set_selected_index(std::optional<IndexPath> index, gui::Window& window, ListContext& cx)
+{
+    // Owners may set the selection on every render; only a change re-renders.
+    if (index != selected_)
+        apply_selection(index, window, cx);
+}
+
+void ListState::select_by_user(std::optional<IndexPath> index, gui::Window& window, ListContext& cx)
+{
+    if (!index || delegate_->loading(cx.app()))
+        return;
+    apply_selection(index, window, cx);
+    cx.emit(ListSelect{*index});
+}
+
+void ListState::select_next(gui::Window& window, ListContext& cx) { select_by_user(delegate_->next_index(selected_, cx.app()), window, cx); }
+void ListState::select_prev(gui::Window& window, ListContext& cx) { select_by_user(delegate_->prev_index(selected_, cx.app()), window, cx); }
+void ListState::select_first(gui::Window& window, ListContext& cx) { select_by_user(delegate_->first_index(cx.app()), window, cx); }
+void ListState::select_last(gui::Window& window, ListContext& cx) { select_by_user(delegate_->last_index(cx.app()), window, cx); }
+
+void ListState::confirm(bool secondary, gui::Window& window, ListContext& cx)
+{
+    if (delegate_->loading(cx.app()) || !selected_ || !delegate_->contains(*selected_, cx.app()))
+        return;
+    IndexPath index = *selected_;
+    delegate_->confirm(secondary, window, cx);
+    cx.emit(ListConfirm{index, secondary});
+    cx.notify();
+}
+
+void ListState::cancel(gui::Window& window, ListContext& cx)
+{
+    if (delegate_->loading(cx.app()))
+        return;
+    selected_.reset();
+    delegate_->set_selected_index(std::nullopt, window, cx);
+    delegate_->cancel(window, cx);
+    cx.emit(ListCancel{});
+    cx.notify();
+}
+
+void ListState::click(IndexPath index, bool secondary, gui::Window& window, ListContext& cx)
+{
+    if (delegate_->loading(cx.app()) || !delegate_->contains(index, cx.app()))
+        return;
+    select_by_user(index, window, cx);
+    confirm(secondary, window, cx);
+}
+
+void ListState::on_query_changed(gui::Window& window, ListContext& cx)
+{
+    gui::App& app = cx.app();
+    std::string query = trim_query(query_input_.read(app).value());
+    if (last_query_ == query)
+        return;
+    last_query_ = query;
+    query_input_.update(app, [](InputState& s, gui::Context<InputState>& icx) { s.set_loading(true, icx); });
+    auto task = delegate_->perform_search(query, window, cx);
+    apply_selection(delegate_->selection_after_search(app), window, cx);
+    // The rows of a search that finishes later replace those the selection was made on.
+    search_task_ = std::move(task).then(cx.weak_entity(), [](ListState& s, ListContext& cx) {
+        gui::App& app = cx.app();
+        s.query_input_.update(app, [](InputState& in, gui::Context<InputState>& icx) { in.set_loading(false, icx); });
+        if (!s.selected_ || !s.delegate_->contains(*s.selected_, app))
+            if (gui::Window* w = app.window(s.window_))
+                s.apply_selection(s.delegate_->selection_after_search(app), *w, cx);
+        cx.notify();
+    });
+}
+
+// ---- rendering ----
+
+gui::AnyElement ListState::render(gui::Window& window, ListContext& cx)
+{
+    gui::App& app = cx.app();
+    const Theme& theme = Theme::of(app);
+    const auto& c = theme.colors;
+    auto weak = cx.weak_entity();
+    const bool loading = delegate_->loading(app);
+
+    auto root = gui::v_flex().key_context("List").track_focus(focus_).flex_grow().flex_shrink().min_h(gui::px(0));
+    if (searchable_) {
+        root.child(gui::h_flex()
+                       .flex_none()
+                       .h(gui::px(control_height(ControlSize::Medium, theme.font_size) + 1))
+                       .p_x(gui::rems(0.5f))
+                       .border_b()
+                       .border_color(c.border)
+                       .child(text_input(query_input_).id("list-search").appearance(false).cleanable().w(gui::relative(1)).prefix(icon("search"))));
+    }
+    if (loading) {
+        flat_.clear();
+        return std::move(root).child(delegate_->render_loading(window, cx));
+    }
+
+    on_list_action<SelectNext>(root, weak, [](ListState& s, const SelectNext&, gui::Window& w, ListContext& cx) { s.select_next(w, cx); });
+    on_list_action<SelectPrev>(root, weak, [](ListState& s, const SelectPrev&, gui::Window& w, ListContext& cx) { s.select_prev(w, cx); });
+    on_list_action<SelectFirst>(root, weak, [](ListState& s, const SelectFirst&, gui::Window& w, ListContext& cx) { s.select_first(w, cx); });
+    on_list_action<SelectLast>(root, weak, [](ListState& s, const SelectLast&, gui::Window& w, ListContext& cx) { s.select_last(w, cx); });
+    on_list_action<Confirm>(root, weak, [](ListState& s, const Confirm& a, gui::Window& w, ListContext& cx) { s.confirm(a.secondary, w, cx); });
+    root.on_action<Cancel>([weak](const Cancel&, gui::Window& w, gui::App& app) {
+        (void)weak.update(app, [&](ListState& s, ListContext& cx) { s.cancel(w, cx); });
+        app.propagate(); // an enclosing dialog or popover closes on the same key
+    });
+
+    if (delegate_->total_items(app) == 0) {
+        flat_.clear();
+        return std::move(root).child(gui::v_flex().id("list-empty").flex_grow().child(delegate_->render_empty(window, cx)));
+    }
+    return std::move(root).child(render_rows(window, cx));
+}
+
+gui::AnyElement ListState::render_rows(gui::Window& window, ListContext& cx)
+{
+    gui::App& app = cx.app();
+    // Rows are not measured one by one: items share the height of the first item and
+    // headers that of the first header.
+    flat_.clear();
+    auto headers = std::make_shared<std::vector<std::pair<std::size_t, gui::AnyElement>>>();
+    std::optional<std::size_t> first_header_section;
+    std::optional<IndexPath> first_item;
+    for (std::size_t s = 0, n = delegate_->sections_count(app); s < n; ++s) {
+        if (auto header = delegate_->render_section_header(s, window, cx)) {
+            if (!first_header_section)
+                first_header_section = s;
+            headers->emplace_back(flat_.size(), std::move(header));
+            flat_.emplace_back(s, std::nullopt);
+        }
+        std::size_t rows = delegate_->items_count(s, app);
+        if (rows > 0 && !first_item)
+            first_item = IndexPath{s, 0};
+        for (std::size_t r = 0; r < rows; ++r)
+            flat_.emplace_back(s, r);
+    }
+    float item_height = first_item ? measure_height(delegate_->render_item(*first_item, window, cx), window, app) : 0;
+    float header_height = first_header_section ? measure_height(delegate_->render_section_header(*first_header_section, window, cx), window, app) : 0;
+    std::vector<float> heights;
+    heights.reserve(flat_.size());
+    for (const auto& entry : flat_)
+        heights.push_back(entry.second ? item_height : header_height);
+
+    if (pending_scroll_) {
+        std::pair<std::size_t, std::optional<std::size_t>> key{pending_scroll_->section, pending_scroll_->row};
+        auto it = std::lower_bound(flat_.begin(), flat_.end(), key);
+        if (it != flat_.end() && *it == key) {
+            std::size_t ix = std::size_t(it - flat_.begin());
+            // The header goes into view with the first row of its section.
+            if (pending_scroll_->row == 0 && ix > 0 && !flat_[ix - 1].second)
+                --ix;
+            scroll_.scroll_to_item(ix, gui::ScrollStrategy::Top);
+        }
+        pending_scroll_.reset();
+    }
+
+    auto weak = cx.weak_entity();
+    auto render = [weak, headers](std::size_t start, std::size_t end, gui::Window& w, gui::App& app) {
+        std::vector<gui::AnyElement> rows;
+        (void)weak.update(app, [&](ListState& s, ListContext& cx) {
+            for (std::size_t i = start; i < end && i < s.flat_.size(); ++i)
+                rows.push_back(s.render_row(i, *headers, w, cx));
+        });
+        while (rows.size() < end - start)
+            rows.push_back(gui::empty()); // the list counts on one element per row
+        return rows;
+    };
+    auto rows = gui::variable_list("list-rows", std::move(heights), std::move(render))
+                    .w_full()
+                    .flex_grow()
+                    .flex_shrink()
+                    .min_h(gui::px(0))
+                    .track_scroll(scroll_);
+    auto area = gui::v_flex().relative_position().flex_grow().flex_shrink().min_h(gui::px(0));
+    if (options_.max_height) {
+        rows.max_h(*options_.max_height);
+        area.max_h(*options_.max_height);
+    }
+    return std::move(area).child(std::move(rows)).child(vertical_scrollbar("list-scrollbar", scroll_));
+}
+
+gui::AnyElement ListState::render_row(std::size_t flat_index, std::vector<std::pair<std::size_t, gui::AnyElement>>& headers, gui::Window& window,
+                                      ListContext& cx)
+{
+    auto [section, row] = flat_[flat_index];
+    if (!row) {
+        for (auto& [ix, element] : headers)
+            if (ix == flat_index && element)
+                return std::move(element);
+        return delegate_->render_section_header(section, window, cx);
+    }
+    IndexPath index{section, *row};
+    auto item = delegate_->render_item(index, window, cx);
+    auto weak = cx.weak_entity();
+    return gui::div()
+        .id(gui::ElementId("list-row-" + std::to_string(section), std::int64_t(*row)))
+        .w_full()
+        .state_selected(selected_ == index)
+        .on_click([weak, index](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
+            (void)weak.update(app, [&](ListState& s, ListContext& cx) { s.click(index, e.modifiers().secondary(), w, cx); });
+        })
+        .child(item ? std::move(item) : gui::empty());
+}
+
+gui::AnyElement List::into_element() &&
+{
+    auto& app = gui::App::current();
+    std::optional<gui::Length> max_height;
+    if (style_.max_height.unit != gui::Length::Unit::Auto)
+        max_height = std::exchange(style_.max_height, gui::Length{});
+    state_.update(app, [&](ListState& s, ListContext&) {
+        s.set_options({max_height});
+        if (placeholder_ && s.query_input().read(app).placeholder() != *placeholder_)
+            s.query_input().update(app, [&](InputState& in, gui::Context<InputState>& icx) { in.set_placeholder(*placeholder_, icx); });
+    });
+    auto outer = gui::div();
+    outer.style() = style_;
+    if (id_)
+        outer.id(*id_);
+    return std::move(outer).child(gui::view(state_));
+}
+
+} // namespace kit

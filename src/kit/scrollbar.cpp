@@ -1,0 +1,109 @@
+#include "kit/scrollbar.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "gui/window.h"
+#include "kit/theme.h"
+
+namespace kit {
+
+std::optional<ScrollbarThumb> scrollbar_thumb(float track, float viewport, float content, float scroll_top)
+{
+    if (track <= 0 || viewport <= 0 || content <= viewport)
+        return std::nullopt;
+    float height = std::min(track, std::max(kMinScrollbarThumb, track * viewport / content));
+    float progress = std::clamp(scroll_top / (content - viewport), 0.f, 1.f);
+    return ScrollbarThumb{(track - height) * progress, height};
+}
+
+float scroll_top_for_thumb(float thumb_top, float track, float viewport, float content)
+{
+    auto thumb = scrollbar_thumb(track, viewport, content, 0);
+    if (!thumb || track <= thumb->height)
+        return 0;
+    float progress = std::clamp(thumb_top / (track - thumb->height), 0.f, 1.f);
+    return progress * (content - viewport);
+}
+
+gui::LayoutId Scrollbar::request_layout(gui::Window& window, gui::App&)
+{
+    gui::Style style;
+    style.absolute().top(gui::px(0)).right(gui::px(0)).bottom(gui::px(0)).w(gui::px(kScrollbarWidth));
+    return window.request_layout(style, {});
+}
+
+void Scrollbar::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&)
+{
+    // The list this bar serves was prepainted just before, so the handle holds this
+    // frame's sizes.
+    thumb_ = scrollbar_thumb(bounds.size.height, handle_.viewport_height(), handle_.content_height(), handle_.scroll_top());
+    hitbox_.reset();
+    if (thumb_)
+        hitbox_ = window.insert_hitbox(bounds);
+}
+
+void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
+{
+    if (!thumb_ || !hitbox_)
+        return;
+    auto& slot = window.element_state<std::shared_ptr<Drag>>(id_);
+    if (!slot)
+        slot = std::make_shared<Drag>();
+    std::shared_ptr<Drag> drag = slot;
+    const auto& c = Theme::of(app).colors;
+
+    window.begin_record(id_, bounds);
+    gui::QuadPrimitive quad;
+    quad.bounds = gui::bounds(bounds.left() + 2, bounds.top() + thumb_->top, bounds.size.width - 4, thumb_->height);
+    float radius = (bounds.size.width - 4) / 2;
+    quad.radii = {radius, radius, radius, radius};
+    bool active = drag->grab || hitbox_->is_hovered(window);
+    quad.background = c.muted_foreground.opacity(active ? 0.7f : 0.4f);
+    window.paint_quad(quad);
+    window.end_record();
+
+    gui::Hitbox hitbox = *hitbox_;
+    gui::ListScrollHandle handle = handle_;
+    ScrollbarThumb thumb = *thumb_;
+    auto scroll_to = [handle, hitbox](float pointer_y, float grab, gui::Window& w) {
+        float top = scroll_top_for_thumb(pointer_y - hitbox.bounds.top() - grab, hitbox.bounds.size.height, handle.viewport_height(),
+                                         handle.content_height());
+        if (top != handle.scroll_top()) {
+            handle.set_scroll_top(top);
+            w.refresh();
+        }
+    };
+    window.on_mouse_event<gui::MouseDownEvent>([hitbox, thumb, drag, scroll_to](const gui::MouseDownEvent& e, gui::DispatchPhase phase, gui::Window& w,
+                                                                                gui::App&) {
+        if (phase != gui::DispatchPhase::Bubble || e.button != gui::MouseButton::Left || !hitbox.is_hovered(w))
+            return;
+        float y = e.position.y - hitbox.bounds.top();
+        if (y >= thumb.top && y <= thumb.top + thumb.height) {
+            drag->grab = y - thumb.top;
+        } else {
+            drag->grab = thumb.height / 2;
+            scroll_to(e.position.y, *drag->grab, w);
+        }
+        w.refresh();
+        w.stop_propagation(); // not a press on the row below
+    });
+    window.on_mouse_event<gui::MouseMoveEvent>([drag, scroll_to](const gui::MouseMoveEvent& e, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
+        if (phase != gui::DispatchPhase::Bubble || !drag->grab)
+            return;
+        if (e.pressed_button != gui::MouseButton::Left) {
+            drag->grab.reset();
+            return;
+        }
+        scroll_to(e.position.y, *drag->grab, w);
+        w.stop_propagation();
+    });
+    window.on_mouse_event<gui::MouseUpEvent>([drag](const gui::MouseUpEvent&, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
+        if (phase == gui::DispatchPhase::Bubble && drag->grab) {
+            drag->grab.reset();
+            w.refresh();
+        }
+    });
+}
+
+} // namespace kit
