@@ -251,9 +251,10 @@ TEST(Scrollbar, ThumbGeometry)
     for (const Case& c : cases) {
         auto thumb = scrollbar_thumb(c.track, c.viewport, c.content, c.scroll_top);
         EXPECT_EQ(thumb, c.thumb) << c.track << " " << c.viewport << " " << c.content << " " << c.scroll_top;
-        if (thumb) // the inverse maps the thumb back to the (clamped) offset
+        if (thumb) { // the inverse maps the thumb back to the (clamped) offset
             EXPECT_NEAR(scroll_top_for_thumb(thumb->top, c.track, c.viewport, c.content), std::min(c.scroll_top, c.content - c.viewport), 0.01)
                 << c.content << " " << c.scroll_top;
+        }
     }
 }
 
