@@ -316,7 +316,7 @@ constexpr std::string_view kNotifications = R"({"notifications":[
 TEST_F(WorkspaceViewTest, NotificationsArePolledEveryMinuteWhileSignedIn)
 {
     server.respond_json("GET", "/github/notifications", std::string(kNotifications));
-    auto window = open_signed_out();
+    open_signed_out();
 
     t.advance_clock(WorkspaceView::kNotificationPollInterval);
     EXPECT_TRUE(server.requests_to("/github/notifications").empty()) << "signed out: no request";
@@ -336,7 +336,7 @@ TEST_F(WorkspaceViewTest, NotificationsArePolledEveryMinuteWhileSignedIn)
 
 TEST_F(WorkspaceViewTest, UpdatesAreCheckedAtStartAndEveryTwelveHours)
 {
-    auto window = open_signed_out();
+    open_signed_out();
     EXPECT_EQ(view->read(t).update_checks_started(), 1);
     t.advance_clock(WorkspaceView::kUpdateCheckInterval - 1s);
     EXPECT_EQ(view->read(t).update_checks_started(), 1);
@@ -347,7 +347,7 @@ TEST_F(WorkspaceViewTest, UpdatesAreCheckedAtStartAndEveryTwelveHours)
 TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
 {
     server.respond_status("PATCH", "/github/notifications/1/read", 200);
-    auto window = open_signed_out();
+    open_signed_out();
     AuthStateStore::set(t, AuthAuthenticated {kUser});
     auto parsed = nlohmann::json::parse(kNotifications)["notifications"];
     auto notification = [&](std::size_t i) {
