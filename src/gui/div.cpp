@@ -131,11 +131,18 @@ std::optional<Bounds> Div::clip_bounds(Bounds bounds, float rem) const
 LayoutId Div::request_layout(Window& window, App& app)
 {
     return window.with_element_id(id_ ? &*id_ : nullptr, [&] {
-        std::vector<LayoutId> ids;
-        ids.reserve(children_.size());
+        // Most boxes have a handful of children: keep their ids on the stack.
+        constexpr std::size_t kInline = 16;
+        LayoutId inline_ids[kInline];
+        std::vector<LayoutId> heap_ids;
+        std::span<LayoutId> ids(inline_ids, children_.size() <= kInline ? children_.size() : 0);
+        if (children_.size() > kInline) {
+            heap_ids.resize(children_.size());
+            ids = heap_ids;
+        }
         window.with_text_style(style_.text, [&] {
-            for (auto& child : children_)
-                ids.push_back(child.request_layout(window, app));
+            for (std::size_t i = 0; i < children_.size(); ++i)
+                ids[i] = children_[i].request_layout(window, app);
         });
         layout_id_ = window.request_layout(style_, ids);
         return layout_id_;
@@ -147,10 +154,14 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
     if (style_.display == Display::None)
         return;
     window.with_element_id(id_ ? &*id_ : nullptr, [&] {
-        state_key_ = id_ ? window.global_id() : window.global_id() + fmt_bounds_key(bounds);
         hitbox_.reset();
-        if (needs_hitbox())
+        // The state key is only read by what hangs off the hitbox (listeners, scrolling,
+        // tooltips); most boxes have none and skip building it.
+        state_key_.clear();
+        if (needs_hitbox()) {
+            state_key_ = id_ ? window.global_id() : window.global_id() + fmt_bounds_key(bounds);
             hitbox_ = window.insert_hitbox(bounds, occlude_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal);
+        }
         if (group_ && hitbox_)
             window.push_group(*group_, *hitbox_);
 

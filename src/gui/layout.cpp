@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <memory>
 
 namespace gui {
 
@@ -52,19 +53,17 @@ void LayoutEngine::clear() { nodes_.clear(); }
 
 LayoutId LayoutEngine::add_node(const LayoutStyle& style, std::span<const LayoutId> children)
 {
-    Node node;
+    Node& node = nodes_.emplace_back();
     node.style = style;
     node.children.assign(children.begin(), children.end());
-    nodes_.push_back(std::move(node));
     return LayoutId(nodes_.size() - 1);
 }
 
 LayoutId LayoutEngine::add_measured(const LayoutStyle& style, MeasureFn measure)
 {
-    Node node;
+    Node& node = nodes_.emplace_back();
     node.style = style;
     node.measure = std::move(measure);
-    nodes_.push_back(std::move(node));
     return LayoutId(nodes_.size() - 1);
 }
 
@@ -141,8 +140,11 @@ Size LayoutEngine::compute_node(LayoutId id, Known known, AvailableSpace avail_w
         again.laid_out = entry;
         again.size = size;
     } else {
-        if (again.cache.size() >= 4)
+        constexpr std::size_t kCacheSize = 4;
+        if (again.cache.size() >= kCacheSize)
             again.cache.erase(again.cache.begin());
+        else if (again.cache.empty())
+            again.cache.reserve(kCacheSize); // one allocation for the node's whole cache
         again.cache.push_back(entry);
     }
     return size;
@@ -151,7 +153,7 @@ Size LayoutEngine::compute_node(LayoutId id, Known known, AvailableSpace avail_w
 Size LayoutEngine::compute_uncached(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h,
                                     Known containing, bool perform)
 {
-    const LayoutStyle style = nodes_[id].style;
+    const LayoutStyle& style = nodes_[id].style;
     Box box(style, containing);
 
     Known size = known;
@@ -218,6 +220,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         bool frozen = false;
         Known measure_known;
         bool basis_from_content = false;
+        bool min_deferred = false; // automatic minimum not needed unless the line shrinks
         float margins_main() const { return margin_main_start + margin_main_end; }
         float margins_cross() const { return margin_cross_start + margin_cross_end; }
     };
@@ -240,8 +243,19 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         it.min_main = content_min;
         it.auto_min = false;
     };
-    std::vector<Item> items;
-    items.reserve(nodes_[id].children.size());
+    // Item lists are reused across passes and frames, one per nesting depth (the list of an
+    // enclosing pass stays in use while its children are measured).
+    thread_local std::vector<std::unique_ptr<std::vector<Item>>> item_pool;
+    thread_local std::size_t depth = 0;
+    if (item_pool.size() <= depth)
+        item_pool.push_back(std::make_unique<std::vector<Item>>());
+    std::vector<Item>& items = *item_pool[depth];
+    items.clear();
+    ++depth;
+    struct Leave {
+        std::size_t& depth;
+        ~Leave() { --depth; }
+    } leave{depth};
     for (LayoutId child : nodes_[id].children) {
         const LayoutStyle& cs = nodes_[child].style;
         if (cs.display == Display::None) {
@@ -275,6 +289,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         (row ? measure_known.height : measure_known.width) = cross_known;
 
         std::optional<float> basis = cs.basis.resolve(inner_main);
+        const bool basis_from_spec = !basis && it.main_spec;
         if (!basis)
             basis = it.main_spec;
         bool basis_from_content = !basis;
@@ -295,6 +310,10 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         // content basis is never below it, so it is only needed once items must shrink.
         if (it.auto_min && it.clips_main)
             it.min_main = 0.f;
+        else if (it.auto_min && basis_from_spec && (!it.max_main || *it.max_main >= *basis))
+            // Capped by the specified size, it cannot raise the hypothetical size, and a
+            // growing line never goes below the basis.
+            it.min_deferred = true;
         else if (it.auto_min && !basis_from_content)
             resolve_auto_min(it);
         it.hypothetical = clamp_size(it.basis, it.min_main, it.max_main);
@@ -326,10 +345,15 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
 
     // Resolve flexible lengths.
     const bool growing = sum_hypothetical < used_main;
-    if (!growing && sum_hypothetical > used_main)
+    if (!growing && sum_hypothetical > used_main) {
         for (auto& it : items)
             if (it.auto_min && !it.clips_main)
                 resolve_auto_min(it);
+    } else if (!growing) {
+        for (auto& it : items)
+            if (it.min_deferred)
+                resolve_auto_min(it);
+    }
     for (auto& it : items) {
         float factor = growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
         if (factor == 0 || (growing && it.basis > it.hypothetical) || (!growing && it.basis < it.hypothetical)) {

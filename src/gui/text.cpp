@@ -1,6 +1,9 @@
 #include "gui/text.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "gui/app.h"
 #include "gui/window.h"
@@ -40,25 +43,29 @@ LayoutId Text::request_layout(Window& window, App& app)
 {
     style_ = window.text_style();
     line_height_ = style_.line_height_px(window.rem_size());
-    TextSystem* text_system = &app.text_system();
-    std::string text = text_;
-    std::vector<TextRun> runs = effective_runs();
-    TextStyle style = style_;
-    float line_height = line_height_;
-    Style layout_style;
-    // Measures repeat with the same constraints during one layout; remember the answers.
-    struct Measured {
+    // Everything the measure needs, in one allocation. Measures repeat with the same
+    // constraints during one layout; it remembers the answers.
+    struct Measure {
+        TextSystem* text_system;
+        std::string text;
+        std::vector<TextRun> runs;
+        float font_size;
+        WhiteSpace white_space;
+        bool truncates;
+        float line_height;
         std::optional<float> line_width;
         std::vector<std::pair<float, Size>> wrapped; // by wrap width (-1: none)
     };
-    auto measured = std::make_shared<Measured>();
-    return window.request_measured_layout(layout_style, [=](std::optional<float> known_width, std::optional<float>,
-                                                           AvailableSpace avail_width, AvailableSpace) -> Size {
-        if (style.white_space == WhiteSpace::NoWrap) {
-            if (!measured->line_width)
-                measured->line_width = text_system->shape_line(text, style.font_size, runs).width();
-            float width = *measured->line_width;
-            if (style.overflow) {
+    auto m = std::make_shared<Measure>(Measure{&app.text_system(), text_, effective_runs(), style_.font_size, style_.white_space,
+                                               style_.overflow.has_value(), line_height_, std::nullopt, {}});
+    Style layout_style;
+    return window.request_measured_layout(layout_style, [m = std::move(m)](std::optional<float> known_width, std::optional<float>,
+                                                                          AvailableSpace avail_width, AvailableSpace) -> Size {
+        if (m->white_space == WhiteSpace::NoWrap) {
+            if (!m->line_width)
+                m->line_width = m->text_system->shape_line(m->text, m->font_size, m->runs).width();
+            float width = *m->line_width;
+            if (m->truncates) {
                 // Truncated text gives way: it shrinks to whatever space it gets.
                 if (known_width)
                     width = *known_width;
@@ -67,7 +74,7 @@ LayoutId Text::request_layout(Window& window, App& app)
                 else if (avail_width.kind == AvailableSpace::Kind::Definite)
                     width = std::min(width, avail_width.value);
             }
-            return {width, line_height};
+            return {width, m->line_height};
         }
         std::optional<float> wrap_width = known_width;
         if (!wrap_width) {
@@ -78,12 +85,12 @@ LayoutId Text::request_layout(Window& window, App& app)
         }
         float key = wrap_width.value_or(-1);
         Size size;
-        auto found = std::find_if(measured->wrapped.begin(), measured->wrapped.end(), [&](const auto& e) { return e.first == key; });
-        if (found != measured->wrapped.end()) {
+        auto found = std::find_if(m->wrapped.begin(), m->wrapped.end(), [&](const auto& e) { return e.first == key; });
+        if (found != m->wrapped.end()) {
             size = found->second;
         } else {
-            size = text_system->layout_wrapped(text, style.font_size, runs, wrap_width, line_height).size();
-            measured->wrapped.emplace_back(key, size);
+            size = m->text_system->layout_wrapped(m->text, m->font_size, m->runs, wrap_width, m->line_height).size();
+            m->wrapped.emplace_back(key, size);
         }
         if (known_width)
             size.width = *known_width;
@@ -97,7 +104,13 @@ void Text::paint(Bounds bounds, Window& window, App& app)
 {
     window.record_text(text_);
     TextSystem& text_system = app.text_system();
-    auto runs = effective_runs();
+    // Without runs of its own the text is one run in its style; no list needed.
+    TextRun own_run;
+    std::span<const TextRun> runs = runs_;
+    if (runs_.empty()) {
+        own_run = run_for(style_, text_.size());
+        runs = std::span<const TextRun>(&own_run, 1);
+    }
     if (style_.white_space == WhiteSpace::NoWrap) {
         ShapedLine line = style_.overflow && !runs.empty()
                               ? text_system.shape_truncated(text_, style_.font_size, runs.front(), bounds.size.width, *style_.overflow)

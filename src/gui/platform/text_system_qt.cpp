@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -246,22 +247,33 @@ std::string cache_key(char kind, std::string_view text, float font_size, std::sp
 
 } // namespace
 
+// One table stamped with the frame that last used each entry, so an entry used every
+// frame is neither copied nor rehashed from frame to frame.
 struct TextSystem::Cache {
-    std::unordered_map<std::string, std::shared_ptr<const TextLayoutData>> current, previous;
+    struct Entry {
+        std::shared_ptr<const TextLayoutData> data;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<std::string, Entry> entries;
+    std::uint64_t frame = 1;
 
     template <typename Build>
     std::shared_ptr<const TextLayoutData> get(std::string key, Build&& build)
     {
-        if (auto found = current.find(key); found != current.end())
-            return found->second;
-        if (auto found = previous.find(key); found != previous.end()) {
-            auto data = found->second;
-            current.emplace(std::move(key), data);
-            return data;
+        if (auto found = entries.find(key); found != entries.end()) {
+            found->second.used = frame;
+            return found->second.data;
         }
         std::shared_ptr<const TextLayoutData> data = build();
-        current.emplace(std::move(key), data);
+        entries.emplace(std::move(key), Entry{data, frame});
         return data;
+    }
+    void clear() { entries.clear(); }
+    // Keeps what the finished frame used: the next frame can reuse it.
+    void finish_frame()
+    {
+        std::erase_if(entries, [this](const auto& entry) { return entry.second.used < frame; });
+        ++frame;
     }
 };
 
@@ -285,14 +297,12 @@ void TextSystem::set_family_mapping(std::string ui_family, std::string monospace
 {
     ui_family_ = std::move(ui_family);
     monospace_family_ = std::move(monospace_family);
-    cache_->current.clear();
-    cache_->previous.clear();
+    cache_->clear();
 }
 
 void TextSystem::finish_frame()
 {
-    cache_->previous = std::move(cache_->current);
-    cache_->current.clear();
+    cache_->finish_frame();
 }
 
 ShapedLine TextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun> runs)
