@@ -120,6 +120,8 @@ TEST(FlexLayout, BoxesFollowCssRules)
          {bounds(0, 0, 10, 20), bounds(10, 0, 190, 10)}},
         {"max width caps growth", box(fill_row, {leaf(0, 10, with(row(), [](auto& s) { s.grow = 1; s.max_width = px(50); })), leaf(0, 10, with(row(), [](auto& s) { s.grow = 1; }))}), {200, 100},
          {bounds(0, 0, 50, 100), bounds(50, 0, 150, 100)}},
+        {"specified width shrinks no further than its content", box(fill_row, {words("aaaaaaaaaaaa", sized(row(), 150, 10)), leaf(0, 10, sized(row(), 150, 10))}), {200, 100},
+         {bounds(0, 0, 120, 10), bounds(120, 0, 80, 10)}},
         {"min width stops shrinking", box(fill_row, {leaf(0, 10, with(sized(row(), 150, 10), [](auto& s) { s.min_width = px(140); })), leaf(0, 10, sized(row(), 150, 10))}), {200, 100},
          {bounds(0, 0, 140, 10), bounds(140, 0, 60, 10)}},
         {"percent sizes use the parent's content box", box(with(fill, [](auto& s) { s.padding = {px(0), px(20), px(0), px(20)}; s.align_items = Align::Start; }), {leaf(0, 0, with(col(), [](auto& s) { s.width = pct(50); s.height = pct(25); }))}), {200, 100},
