@@ -349,10 +349,6 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         for (auto& it : items)
             if (it.auto_min && !it.clips_main)
                 resolve_auto_min(it);
-    } else if (!growing) {
-        for (auto& it : items)
-            if (it.min_deferred)
-                resolve_auto_min(it);
     }
     for (auto& it : items) {
         float factor = growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
@@ -377,6 +373,12 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         }
         if (factor_sum < 1 && std::abs(initial_free * factor_sum) < std::abs(free))
             free = initial_free * factor_sum;
+        // Items only go below their basis when space is missing (a line that fits may
+        // still come out a rounding error short); only then do deferred minimums count.
+        if (free < 0)
+            for (auto& it : items)
+                if (!it.frozen && it.min_deferred && it.auto_min)
+                    resolve_auto_min(it);
         float scaled_sum = 0;
         if (!growing)
             for (const auto& it : items)
