@@ -20,18 +20,6 @@ namespace {
 using gui::App;
 using gui::Window;
 
-std::filesystem::path screenshot_dir()
-{
-    auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / "kit";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-gui::Div titled(std::string title)
-{
-    return gui::v_flex().gap(gui::px(6)).child(gui::div().text_size(gui::rems(0.75f)).font_weight(gui::FontWeight::Semibold).child(std::move(title)));
-}
-
 // Branches in two sections; the current one carries the check mark.
 struct Branches final : ListDelegate {
     std::vector<std::pair<std::string, std::vector<std::string>>> sections;
@@ -136,11 +124,11 @@ struct ListsGallery {
             .child(gui::h_flex()
                        .items_start()
                        .gap(gui::px(16))
-                       .child(titled("Sections, selection, check").child(frame(*sectioned, "list-sectioned").search_placeholder("Search branches...")))
-                       .child(titled("Scrollbar, no search field").child(frame(*scrolling, "list-scrolling")))
-                       .child(titled("Loading").child(frame(*loading, "list-busy")))
-                       .child(titled("Empty").child(frame(*empty, "list-none"))))
-            .child(titled("Resizable panels with a tree")
+                       .child(kit::test::gallery_section("Sections, selection, check", 6).child(frame(*sectioned, "list-sectioned").search_placeholder("Search branches...")))
+                       .child(kit::test::gallery_section("Scrollbar, no search field", 6).child(frame(*scrolling, "list-scrolling")))
+                       .child(kit::test::gallery_section("Loading", 6).child(frame(*loading, "list-busy")))
+                       .child(kit::test::gallery_section("Empty", 6).child(frame(*empty, "list-none"))))
+            .child(kit::test::gallery_section("Resizable panels with a tree", 6)
                        .child(gui::div()
                                   .w(gui::px(700))
                                   .h(gui::px(220))
@@ -176,7 +164,7 @@ TEST(GalleryLists, RendersListsLightAndDark)
     EXPECT_TRUE(w.find("tree-src/kit/tree.cpp")->selected);
     EXPECT_FLOAT_EQ(w.find("gallery-split-panel-0")->bounds.size.width, 240);
 
-    auto dir = screenshot_dir();
+    auto dir = kit::test::screenshot_dir("kit");
     ASSERT_TRUE(w.render_to_image((dir / "lists-light.png").string()));
     Theme::change(t.app(), ThemeMode::Dark);
     w.draw();

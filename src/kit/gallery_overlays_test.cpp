@@ -21,18 +21,6 @@ namespace {
 using gui::App;
 using gui::Window;
 
-std::filesystem::path screenshot_dir()
-{
-    auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / "kit";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-gui::Div section(std::string title)
-{
-    return gui::v_flex().gap(gui::px(8)).child(gui::div().text_size(gui::rems(0.75f)).font_weight(gui::FontWeight::Semibold).child(std::move(title)));
-}
-
 struct Gallery {
     bool popover_open = false;
     std::optional<gui::Entity<SelectState>> empty_select, select;
@@ -90,11 +78,11 @@ struct Gallery {
         return gui::v_flex()
             .p(gui::px(20))
             .gap(gui::px(16))
-            .child(section("Popover and menu").child(std::move(popovers)))
+            .child(kit::test::gallery_section("Popover and menu").child(std::move(popovers)))
             .child(gui::div().h(gui::px(150))) // room for the open overlays
-            .child(section("Select").child(std::move(selects)))
+            .child(kit::test::gallery_section("Select").child(std::move(selects)))
             .child(gui::div().h(gui::px(110)))
-            .child(section("Radio group and pagination").child(std::move(choices)));
+            .child(kit::test::gallery_section("Radio group and pagination").child(std::move(choices)));
     }
 };
 
@@ -103,7 +91,7 @@ TEST(GalleryOverlays, RendersClosedAndOpenLightAndDark)
     gui::test::TestApp t;
     Gallery gallery;
     auto w = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, {900, 640});
-    auto dir = screenshot_dir();
+    auto dir = kit::test::screenshot_dir("kit");
     EXPECT_EQ(w.find("select-empty")->text, "Select...");
     EXPECT_EQ(w.find("select-method")->text, "Squash and merge");
     EXPECT_TRUE(w.find("decision-comment")->selected);

@@ -21,16 +21,9 @@ namespace {
 using gui::App;
 using gui::Window;
 
-std::filesystem::path screenshot_dir()
-{
-    auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / "kit";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 void write_light_and_dark(gui::test::TestApp& t, gui::test::TestWindow& w, const std::string& name)
 {
-    auto dir = screenshot_dir();
+    auto dir = kit::test::screenshot_dir("kit");
     Theme::change(t.app(), ThemeMode::Light);
     w.draw();
     ASSERT_TRUE(w.render_to_image((dir / (name + "-light.png")).string()));

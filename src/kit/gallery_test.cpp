@@ -23,19 +23,6 @@ namespace {
 using gui::App;
 using gui::Window;
 
-std::filesystem::path screenshot_dir()
-{
-    // The test runs in build/<config>/src/kit; screenshots go next to the build folders.
-    auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / "kit";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-gui::Div section(std::string title)
-{
-    return gui::v_flex().gap(gui::px(8)).child(gui::div().text_size(gui::rems(0.75f)).font_weight(gui::FontWeight::Semibold).child(std::move(title)));
-}
-
 struct Gallery {
     std::optional<gui::Entity<InputState>> empty, filled, multi, disabled;
     bool checked = true;
@@ -104,11 +91,11 @@ struct Gallery {
         return gui::v_flex()
             .p(gui::px(20))
             .gap(gui::px(16))
-            .child(section("Buttons").child(std::move(buttons)).child(std::move(states)))
-            .child(section("Display").child(std::move(small)))
-            .child(section("Toggles").child(std::move(toggles)))
-            .child(section("Tabs").child(tab_bar("tabs").tab("Changes").tab("History").tab("Stashes").selected(tab)))
-            .child(section("Inputs").child(std::move(inputs)));
+            .child(kit::test::gallery_section("Buttons").child(std::move(buttons)).child(std::move(states)))
+            .child(kit::test::gallery_section("Display").child(std::move(small)))
+            .child(kit::test::gallery_section("Toggles").child(std::move(toggles)))
+            .child(kit::test::gallery_section("Tabs").child(tab_bar("tabs").tab("Changes").tab("History").tab("Stashes").selected(tab)))
+            .child(kit::test::gallery_section("Inputs").child(std::move(inputs)));
     }
 };
 
@@ -131,7 +118,7 @@ TEST(Gallery, RendersEveryComponentLightAndDark)
     EXPECT_EQ(w.find("input-filled")->text, "feature/gallery");
     EXPECT_FALSE(w.find("input-disabled")->enabled);
 
-    auto dir = screenshot_dir();
+    auto dir = kit::test::screenshot_dir("kit");
     ASSERT_TRUE(w.render_to_image((dir / "gallery-light.png").string()));
     open_alert_dialog(w.window(), t.app(),
                       {.title = "Discard changes?", .description = [](Window&, App&) { return gui::AnyElement("2 files will be reset."); },

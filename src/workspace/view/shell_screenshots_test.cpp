@@ -13,6 +13,7 @@
 #include "kit/assets.h"
 #include "kit/root.h"
 #include "kit/theme.h"
+#include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
@@ -23,13 +24,6 @@
 
 namespace workspace {
 namespace {
-
-std::filesystem::path screenshot_dir()
-{
-    auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / "shell";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 TEST(ShellScreenshots, MainScreensLightAndDark)
 {
@@ -52,7 +46,7 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
         std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
         auto shot = [&](std::string name) {
             window.draw();
-            ASSERT_TRUE(window.render_to_image((screenshot_dir() / (name + suffix)).string()).has_value()) << name;
+            ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("shell") / (name + suffix)).string()).has_value()) << name;
         };
         kit::Theme::change(t, mode);
 

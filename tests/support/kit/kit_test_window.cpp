@@ -16,4 +16,17 @@ gui::test::TestWindow open_kit_window(gui::test::TestApp& t, std::function<gui::
         size);
 }
 
+std::filesystem::path screenshot_dir(std::string_view group)
+{
+    auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / group;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+gui::Div gallery_section(std::string title, float gap_px)
+{
+    return gui::v_flex().gap(gui::px(gap_px)).child(
+        gui::div().text_size(gui::rems(0.75f)).font_weight(gui::FontWeight::Semibold).child(std::move(title)));
+}
+
 } // namespace kit::test
