@@ -27,7 +27,6 @@
 namespace workspace {
 namespace {
 
-constexpr std::string_view kVersion = "0.2.0";
 constexpr std::string_view kGithubWebBase = "https://github.com/";
 
 // The routes under "/", in the order they are declared.
@@ -311,7 +310,7 @@ gui::AnyElement WorkspaceView::render_loading_screen(gui::Context<WorkspaceView>
         .child(gui::div()
                    .id("workspace-loading-version")
                    .text_size(gui::rems(0.875f))
-                   .child("Norla v" + app_update::resolved_build_version(kVersion)))
+                   .child("Norla v" + app_update::resolved_build_version(app_update::kPackageVersion)))
         .child(kit::spinner());
 }
 
