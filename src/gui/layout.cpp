@@ -212,7 +212,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
     struct Item {
         LayoutId id;
         float margin_main_start, margin_main_end, margin_cross_start, margin_cross_end;
-        std::optional<float> min_main, max_main, min_cross, max_cross, cross_spec, main_spec;
+        std::optional<float> min_main, max_main, min_cross, max_cross, cross_given, main_given;
         bool auto_min;
         bool clips_main;
         Align align;
@@ -231,13 +231,13 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
         Known content_known = it.measure_known;
         content_known.content_only = true;
-        if (it.cross_spec)
-            (row ? content_known.height : content_known.width) = it.cross_spec;
+        if (it.cross_given)
+            (row ? content_known.height : content_known.width) = it.cross_given;
         Size min_content = compute_node(it.id, content_known, row ? AvailableSpace::min_content() : child_cross,
                                         row ? child_cross : AvailableSpace::min_content(), child_containing, false);
         float content_min = main_of(min_content, row);
-        if (it.main_spec)
-            content_min = std::min(content_min, *it.main_spec);
+        if (it.main_given)
+            content_min = std::min(content_min, *it.main_given);
         if (it.max_main)
             content_min = std::min(content_min, *it.max_main);
         it.min_main = content_min;
@@ -277,21 +277,21 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         it.max_main = (row ? cs.max_width : cs.max_height).resolve(inner_main);
         it.min_cross = (row ? cs.min_height : cs.min_width).resolve(inner_cross);
         it.max_cross = (row ? cs.max_height : cs.max_width).resolve(inner_cross);
-        it.cross_spec = clamp_opt((row ? cs.height : cs.width).resolve(inner_cross), it.min_cross, it.max_cross);
-        it.main_spec = (row ? cs.width : cs.height).resolve(inner_main);
+        it.cross_given = clamp_opt((row ? cs.height : cs.width).resolve(inner_cross), it.min_cross, it.max_cross);
+        it.main_given = (row ? cs.width : cs.height).resolve(inner_main);
         it.clips_main = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
         it.align = cs.align_self.value_or(style.align_items);
 
         Known measure_known;
-        std::optional<float> cross_known = it.cross_spec;
+        std::optional<float> cross_known = it.cross_given;
         if (!cross_known && it.align == Align::Stretch && inner_cross)
             cross_known = clamp_size(std::max(0.f, *inner_cross - it.margins_cross()), it.min_cross, it.max_cross);
         (row ? measure_known.height : measure_known.width) = cross_known;
 
         std::optional<float> basis = cs.basis.resolve(inner_main);
-        const bool basis_from_spec = !basis && it.main_spec;
+        const bool basis_from_given = !basis && it.main_given;
         if (!basis)
-            basis = it.main_spec;
+            basis = it.main_given;
         bool basis_from_content = !basis;
         if (!basis) {
             // The content basis is the max-content size; for columns, the height the content
@@ -310,7 +310,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         // content basis is never below it, so it is only needed once items must shrink.
         if (it.auto_min && it.clips_main)
             it.min_main = 0.f;
-        else if (it.auto_min && basis_from_spec && (!it.max_main || *it.max_main >= *basis))
+        else if (it.auto_min && basis_from_given && (!it.max_main || *it.max_main >= *basis))
             // Capped by the specified size, it cannot raise the hypothetical size, and a
             // growing line never goes below the basis.
             it.min_deferred = true;
@@ -413,8 +413,8 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
 
     // Cross sizes.
     for (auto& it : items) {
-        if (it.cross_spec) {
-            it.cross = *it.cross_spec;
+        if (it.cross_given) {
+            it.cross = *it.cross_given;
             continue;
         }
         if (it.align == Align::Stretch && inner_cross) {
@@ -441,7 +441,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         used_cross = clamp_size(used_cross, minus(row ? box.min_h : box.min_w, pb_cross),
                                 minus(row ? box.max_h : box.max_w, pb_cross));
         for (auto& it : items)
-            if (it.align == Align::Stretch && !it.cross_spec)
+            if (it.align == Align::Stretch && !it.cross_given)
                 it.cross = clamp_size(std::max(0.f, used_cross - it.margins_cross()), it.min_cross, it.max_cross);
     }
 

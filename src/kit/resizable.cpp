@@ -11,7 +11,7 @@ namespace {
 
 using State = ResizablePanelGroup::State;
 
-struct PanelSpec {
+struct PanelSizing {
     std::optional<float> initial;
     float min = 0, max = 0;
 };
@@ -44,12 +44,12 @@ private:
 
 // Applies a drag of `delta` px on the handle after panel `a`, keeping both neighbours in
 // their ranges (as laid out when the drag began).
-void apply_drag(State& state, const std::vector<PanelSpec>& specs, float delta)
+void apply_drag(State& state, const std::vector<PanelSizing>& sizings, float delta)
 {
     const State::Drag& drag = *state.drag;
     std::size_t a = drag.handle, b = a + 1;
-    float lo = std::max(specs[a].min - drag.size_a, drag.size_b - specs[b].max);
-    float hi = std::min(specs[a].max - drag.size_a, drag.size_b - specs[b].min);
+    float lo = std::max(sizings[a].min - drag.size_a, drag.size_b - sizings[b].max);
+    float hi = std::min(sizings[a].max - drag.size_a, drag.size_b - sizings[b].min);
     delta = lo > hi ? 0 : std::clamp(delta, lo, hi);
     bool a_fixed = state.sizes[a].has_value(), b_fixed = state.sizes[b].has_value();
     if (a_fixed || !b_fixed)
@@ -62,23 +62,23 @@ void apply_drag(State& state, const std::vector<PanelSpec>& specs, float delta)
 class PanelGroupElement final : public gui::Element {
 public:
     PanelGroupElement(gui::ElementId id, PanelAxis axis, gui::Style style, std::vector<std::vector<gui::AnyElement>> panels,
-                      std::vector<PanelSpec> specs)
+                      std::vector<PanelSizing> sizings)
         : id_(std::move(id))
         , axis_(axis)
         , style_(std::move(style))
         , panels_(std::move(panels))
-        , specs_(std::move(specs))
+        , sizings_(std::move(sizings))
     {
     }
 
     gui::LayoutId request_layout(gui::Window& window, gui::App& app) override
     {
         auto& slot = window.element_state<std::shared_ptr<State>>(gui::ElementId(id_.text + "#panels"));
-        if (!slot || slot->sizes.size() != specs_.size()) {
+        if (!slot || slot->sizes.size() != sizings_.size()) {
             slot = std::make_shared<State>();
-            for (const PanelSpec& spec : specs_)
-                slot->sizes.push_back(spec.initial ? std::optional(std::clamp(*spec.initial, spec.min, std::max(spec.min, spec.max))) : std::nullopt);
-            slot->measured.assign(specs_.size(), 0);
+            for (const PanelSizing& sizing : sizings_)
+                slot->sizes.push_back(sizing.initial ? std::optional(std::clamp(*sizing.initial, sizing.min, std::max(sizing.min, sizing.max))) : std::nullopt);
+            slot->measured.assign(sizings_.size(), 0);
         }
         root_ = build(slot, app);
         return root_.request_layout(window, app);
@@ -97,7 +97,7 @@ public:
             group.flex_row();
         else
             group.flex_col();
-        auto specs = specs_;
+        auto sizings = sizings_;
         auto along = [horizontal](gui::Point p) { return horizontal ? p.x : p.y; };
         for (std::size_t i = 0; i < panels_.size(); ++i) {
             if (i > 0) {
@@ -121,7 +121,7 @@ public:
                     line.h(gui::px(1));
                 group.child(std::move(line));
             }
-            const PanelSpec& spec = specs_[i];
+            const PanelSizing& sizing = sizings_[i];
             auto panel = gui::v_flex().id(gui::ElementId(id_.text + "-panel", std::int64_t(i))).overflow_hidden().children(std::move(panels_[i]));
             if (auto size = state->sizes[i]) {
                 panel.flex_none();
@@ -132,26 +132,26 @@ public:
             } else {
                 panel.flex_1();
                 if (horizontal)
-                    panel.min_w(gui::px(spec.min));
+                    panel.min_w(gui::px(sizing.min));
                 else
-                    panel.min_h(gui::px(spec.min));
-                if (spec.max < std::numeric_limits<float>::infinity()) {
+                    panel.min_h(gui::px(sizing.min));
+                if (sizing.max < std::numeric_limits<float>::infinity()) {
                     if (horizontal)
-                        panel.max_w(gui::px(spec.max));
+                        panel.max_w(gui::px(sizing.max));
                     else
-                        panel.max_h(gui::px(spec.max));
+                        panel.max_h(gui::px(sizing.max));
                 }
             }
             group.child(gui::AnyElement(std::make_unique<SizeProbe>(std::move(panel), state, i, axis_)));
         }
-        group.on_mouse_move([state, specs, along](const gui::MouseMoveEvent& e, gui::Window& w, gui::App&) {
+        group.on_mouse_move([state, sizings, along](const gui::MouseMoveEvent& e, gui::Window& w, gui::App&) {
             if (!state->drag)
                 return;
             if (e.pressed_button != gui::MouseButton::Left) {
                 state->drag.reset();
                 return;
             }
-            apply_drag(*state, specs, along(e.position) - state->drag->start);
+            apply_drag(*state, sizings, along(e.position) - state->drag->start);
             w.refresh();
         });
         group.on_any_mouse_up([state](const gui::MouseUpEvent&, gui::Window&, gui::App&) { state->drag.reset(); });
@@ -163,7 +163,7 @@ private:
     PanelAxis axis_;
     gui::Style style_;
     std::vector<std::vector<gui::AnyElement>> panels_; // each panel's children
-    std::vector<PanelSpec> specs_;
+    std::vector<PanelSizing> sizings_;
     gui::AnyElement root_;
 };
 
@@ -178,13 +178,13 @@ ResizablePanelGroup::ResizablePanelGroup(gui::ElementId id, PanelAxis axis)
 
 gui::AnyElement ResizablePanelGroup::into_element() &&
 {
-    std::vector<PanelSpec> specs;
+    std::vector<PanelSizing> sizings;
     std::vector<std::vector<gui::AnyElement>> contents;
     for (ResizablePanel& p : panels_) {
-        specs.push_back({p.size_, p.min_, p.max_});
+        sizings.push_back({p.size_, p.min_, p.max_});
         contents.push_back(std::move(p.children_));
     }
-    return gui::AnyElement(std::make_unique<PanelGroupElement>(std::move(id_), axis_, std::move(style_), std::move(contents), std::move(specs)));
+    return gui::AnyElement(std::make_unique<PanelGroupElement>(std::move(id_), axis_, std::move(style_), std::move(contents), std::move(sizings)));
 }
 
 } // namespace kit
