@@ -9,46 +9,53 @@
 
 namespace {
 
-const char* const kHeader =
-    "<div align=\"center\">\n\n"
-    "<picture>\n"
-    "  <source media=\"(prefers-color-scheme: dark)\" srcset=\"docs/logo-dark.svg\">\n"
-    "  <img src=\"docs/logo.svg\" width=\"240\" alt=\"Project\">\n"
-    "</picture>\n\n"
-    "[![CI](https://img.shields.io/badge/ci-passing-green.svg)](https://ci.example.com)\n"
-    "[![License](https://img.shields.io/badge/license-MIT-blue.svg)](LICENSE)\n\n"
-    "</div>\n\n"
-    "# Project\n\n";
+const char* const kHeader = "<div align=\"center\">\n\n"
+                            "<picture>\n"
+                            "  <source media=\"(prefers-color-scheme: dark)\" srcset=\"docs/logo-dark.svg\">\n"
+                            "  <img src=\"docs/logo.svg\" width=\"240\" alt=\"Project\">\n"
+                            "</picture>\n\n"
+                            "[![CI](https://img.shields.io/badge/ci-passing-green.svg)](https://ci.example.com)\n"
+                            "[![License](https://img.shields.io/badge/license-MIT-blue.svg)](LICENSE)\n\n"
+                            "</div>\n\n"
+                            "# Project\n\n";
 
 // A section in the proportions of a real README: mostly prose, a list, a code block,
 // and now and then a table or a collapsible section.
 std::string readme_section(int n)
 {
     const std::string i = std::to_string(n);
-    std::string s = "## Topic " + i + "\n\n"
-        "This section explains how the tool handles case " + i + ". It reads the configuration from "
-        "`config.toml`, merges it with the defaults and reports *every* problem it finds, so that a "
-        "broken setup is caught **before** anything is written. See [the guide](https://example.com/guide/" + i +
-        ") for the full list of options, or open an issue at https://example.com/issues if something is unclear.\n"
-        "Most users never need to change these values; the defaults are chosen to be safe on small machines.\n\n"
-        "When the input is large, the tool works in chunks and shows its progress. \"Chunks\" are processed "
-        "in order -- never in parallel -- so the output stays deterministic...\n\n"
-        "- Run `tool check` to validate the configuration.\n"
-        "- Run `tool build --release` for an optimised build.\n"
-        "- [x] Document the flags of case " + i + "\n"
-        "- [ ] Add an example for ~~old~~ new users\n\n"
-        "```bash\n"
-        "tool check --config config.toml\n"
-        "tool build --release --jobs 4\n"
-        "```\n\n"
-        "If the build fails, the log names the step that failed and the command to run it again.<br>\n"
-        "The exit status is non-zero in that case.\n\n";
+    std::string s = "## Topic " + i
+        + "\n\n"
+          "This section explains how the tool handles case "
+        + i
+        + ". It reads the configuration from "
+          "`config.toml`, merges it with the defaults and reports *every* problem it finds, so that a "
+          "broken setup is caught **before** anything is written. See [the guide](https://example.com/guide/"
+        + i
+        + ") for the full list of options, or open an issue at https://example.com/issues if something is unclear.\n"
+          "Most users never need to change these values; the defaults are chosen to be safe on small machines.\n\n"
+          "When the input is large, the tool works in chunks and shows its progress. \"Chunks\" are processed "
+          "in order -- never in parallel -- so the output stays deterministic...\n\n"
+          "- Run `tool check` to validate the configuration.\n"
+          "- Run `tool build --release` for an optimised build.\n"
+          "- [x] Document the flags of case "
+        + i
+        + "\n"
+          "- [ ] Add an example for ~~old~~ new users\n\n"
+          "```bash\n"
+          "tool check --config config.toml\n"
+          "tool build --release --jobs 4\n"
+          "```\n\n"
+          "If the build fails, the log names the step that failed and the command to run it again.<br>\n"
+          "The exit status is non-zero in that case.\n\n";
     if (n % 4 == 0)
         s += "| Option | Default | Meaning |\n|:--|:-:|--:|\n"
-             "| `jobs` | 4 | parallel steps |\n| `cache` | on | reuse results |\n| `colour` | auto | coloured output |\n\n";
+             "| `jobs` | 4 | parallel steps |\n| `cache` | on | reuse results |\n| `colour` | auto | coloured output "
+             "|\n\n";
     if (n % 8 == 0)
-        s += "<details>\n<summary>Troubleshooting " + i + "</summary>\n\n"
-             "Delete the cache folder and run the build again.\n\n</details>\n\n";
+        s += "<details>\n<summary>Troubleshooting " + i
+            + "</summary>\n\n"
+              "Delete the cache folder and run the build again.\n\n</details>\n\n";
     return s;
 }
 
@@ -56,17 +63,23 @@ std::string readme_section(int n)
 std::string dense_section(int n)
 {
     const std::string i = std::to_string(n);
-    return "<div align=\"center\">\n\n[![b](https://img.shields.io/badge/" + i + ".svg)](https://ci.example.com)\n"
-           "<img src=\"docs/logo-" + i + ".png\" width=\"120\" alt=\"Logo\">\n\n</div>\n\n"
-           "## Section " + i + "\n\nThis is **section " + i + "** with *how*, `code`, [docs](https://e.com/" + i +
-           " \"Docs\") and www.example.org. \"Smart\" -- dashes...\nA ~~struck~~ line  \nthen more<br>after.\n\n"
-           "- [x] done " + i + "\n- [ ] open\n  - nested `code`\n1. first\n2. second\n\n"
-           "| A | B |\n|:--|--:|\n| `a` | 1 |\n\n```rust\nfn main() {}\n```\n\n> Quoted [link](#a).\n\n"
-           "<details>\n<summary>More " + i + "</summary>\n\nHidden *text*.\n\n</details>\n\n---\n\n";
+    return "<div align=\"center\">\n\n[![b](https://img.shields.io/badge/" + i
+        + ".svg)](https://ci.example.com)\n"
+          "<img src=\"docs/logo-"
+        + i
+        + ".png\" width=\"120\" alt=\"Logo\">\n\n</div>\n\n"
+          "## Section "
+        + i + "\n\nThis is **section " + i + "** with *how*, `code`, [docs](https://e.com/" + i
+        + " \"Docs\") and www.example.org. \"Smart\" -- dashes...\nA ~~struck~~ line  \nthen more<br>after.\n\n"
+          "- [x] done "
+        + i
+        + "\n- [ ] open\n  - nested `code`\n1. first\n2. second\n\n"
+          "| A | B |\n|:--|--:|\n| `a` | 1 |\n\n```rust\nfn main() {}\n```\n\n> Quoted [link](#a).\n\n"
+          "<details>\n<summary>More "
+        + i + "</summary>\n\nHidden *text*.\n\n</details>\n\n---\n\n";
 }
 
-template <typename Section>
-std::string document_of_size(std::size_t bytes, Section section)
+template<typename Section> std::string document_of_size(std::size_t bytes, Section section)
 {
     std::string text = kHeader;
     for (int n = 0; text.size() < bytes; ++n)
@@ -81,10 +94,16 @@ void parse_benchmark(benchmark::State& state, const std::string& text)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
-void BM_ParseReadme1MB(benchmark::State& state) { parse_benchmark(state, document_of_size(1 << 20, readme_section)); }
+void BM_ParseReadme1MB(benchmark::State& state)
+{
+    parse_benchmark(state, document_of_size(1 << 20, readme_section));
+}
 BENCHMARK(BM_ParseReadme1MB)->Unit(benchmark::kMillisecond);
 
-void BM_ParseDenseFeatures1MB(benchmark::State& state) { parse_benchmark(state, document_of_size(1 << 20, dense_section)); }
+void BM_ParseDenseFeatures1MB(benchmark::State& state)
+{
+    parse_benchmark(state, document_of_size(1 << 20, dense_section));
+}
 BENCHMARK(BM_ParseDenseFeatures1MB)->Unit(benchmark::kMillisecond);
 
 // A comment-sized text already in the cache.

@@ -34,8 +34,7 @@ std::string make_history_repo(int count)
             stream << "commit refs/heads/main\n"
                    << "committer Bench <bench@example.com> " << 1'000'000 + i << " +0000\n"
                    << "data " << message.size() << "\n"
-                   << message
-                   << "M 100644 inline file.txt\n"
+                   << message << "M 100644 inline file.txt\n"
                    << "data " << content.size() << "\n"
                    << content << "\n";
         }

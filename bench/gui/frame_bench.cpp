@@ -16,8 +16,8 @@ namespace {
 
 using namespace gui;
 
-constexpr const char* kIcon =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"><path d="M20 6 9 17l-5-5"/></svg>)";
+constexpr const char* kIcon
+    = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"><path d="M20 6 9 17l-5-5"/></svg>)";
 
 std::shared_ptr<MemoryAssetSource> assets()
 {
@@ -36,16 +36,18 @@ struct Tree {
             Div section = v_flex().gap(px(2));
             for (int row = 0; row < 10; ++row) {
                 int n = group * 10 + row;
-                section.child(h_flex()
-                                  .h(px(24))
-                                  .gap(px(6))
-                                  .p_x(px(8))
-                                  .rounded(px(4))
-                                  .hover([](Style& s) { s.bg(rgb(0xf1f5f9)); })
-                                  .child(svg().path("icons/check.svg").size(px(16)).text_color(rgb(0x2563eb)))
-                                  .child(div().flex_1().min_w(px(0)).truncate().child("src/module/file_" + std::to_string(n) + ".cpp"))
-                                  .child(div().text_color(rgb(0x64748b)).child("modified"))
-                                  .child(div().p_x(px(6)).rounded_full().bg(rgb(0xe2e8f0)).child(std::to_string(n % 17))));
+                section.child(
+                    h_flex()
+                        .h(px(24))
+                        .gap(px(6))
+                        .p_x(px(8))
+                        .rounded(px(4))
+                        .hover([](Style& s) { s.bg(rgb(0xf1f5f9)); })
+                        .child(svg().path("icons/check.svg").size(px(16)).text_color(rgb(0x2563eb)))
+                        .child(div().flex_1().min_w(px(0)).truncate().child(
+                            "src/module/file_" + std::to_string(n) + ".cpp"))
+                        .child(div().text_color(rgb(0x64748b)).child("modified"))
+                        .child(div().p_x(px(6)).rounded_full().bg(rgb(0xe2e8f0)).child(std::to_string(n % 17))));
             }
             root.child(std::move(section));
         }
@@ -57,7 +59,7 @@ void BM_Frame2000Elements(benchmark::State& state)
 {
     test::TestApp t;
     t.app().set_asset_source(assets());
-    auto window = t.open_window<Tree>([](Window&, App& app) { return app.new_entity(Tree{}); }, {1200, 800});
+    auto window = t.open_window<Tree>([](Window&, App& app) { return app.new_entity(Tree {}); }, { 1200, 800 });
     for (auto _ : state) {
         window.window().refresh();
         window.window().draw();
@@ -70,9 +72,9 @@ void BM_Rasterise2000Elements(benchmark::State& state)
 {
     test::TestApp t;
     t.app().set_asset_source(assets());
-    auto window = t.open_window<Tree>([](Window&, App& app) { return app.new_entity(Tree{}); }, {1200, 800});
+    auto window = t.open_window<Tree>([](Window&, App& app) { return app.new_entity(Tree {}); }, { 1200, 800 });
     for (auto _ : state)
-        benchmark::DoNotOptimize(render_scene(window.window().scene(), {1200, 800}, 1, white()));
+        benchmark::DoNotOptimize(render_scene(window.window().scene(), { 1200, 800 }, 1, white()));
 }
 BENCHMARK(BM_Rasterise2000Elements)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -80,18 +82,19 @@ struct LongList {
     ListScrollHandle scroll;
     AnyElement render(Window&, Context<LongList>&)
     {
-        return div().size_full().child(uniform_list("rows", 100000, [](std::size_t start, std::size_t end, Window&, App&) {
-                                           std::vector<AnyElement> rows;
-                                           for (std::size_t i = start; i < end; ++i)
-                                               rows.push_back(h_flex()
-                                                                  .h(px(22))
-                                                                  .gap(px(8))
-                                                                  .p_x(px(8))
-                                                                  .child(svg().path("icons/check.svg").size(px(14)))
-                                                                  .child(div().flex_1().truncate().child("Row " + std::to_string(i)))
-                                                                  .child(std::to_string(i % 100)));
-                                           return rows;
-                                       })
+        return div().size_full().child(uniform_list("rows", 100000,
+            [](std::size_t start, std::size_t end, Window&, App&) {
+                std::vector<AnyElement> rows;
+                for (std::size_t i = start; i < end; ++i)
+                    rows.push_back(h_flex()
+                                       .h(px(22))
+                                       .gap(px(8))
+                                       .p_x(px(8))
+                                       .child(svg().path("icons/check.svg").size(px(14)))
+                                       .child(div().flex_1().truncate().child("Row " + std::to_string(i)))
+                                       .child(std::to_string(i % 100)));
+                return rows;
+            })
                                            .size_full()
                                            .track_scroll(scroll));
     }
@@ -101,8 +104,8 @@ void BM_ScrollVirtualList100k(benchmark::State& state)
 {
     test::TestApp t;
     t.app().set_asset_source(assets());
-    auto list = t.app().new_entity(LongList{});
-    auto window = t.open_window<LongList>([&](Window&, App&) { return list; }, {1200, 800});
+    auto list = t.app().new_entity(LongList {});
+    auto window = t.open_window<LongList>([&](Window&, App&) { return list; }, { 1200, 800 });
     float top = 0;
     for (auto _ : state) {
         top += 37;

@@ -114,6 +114,11 @@ void ViewportAfterEdit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     state.SetLabel(state.range(0) == 0 ? "cpp lines" : "typescript lines");
 }
-BENCHMARK(ViewportAfterEdit)->Args({0, 100})->Args({0, 300})->Args({1, 100})->Args({1, 300})->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewportAfterEdit)
+    ->Args({ 0, 100 })
+    ->Args({ 0, 300 })
+    ->Args({ 1, 100 })
+    ->Args({ 1, 300 })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -51,7 +51,7 @@ struct Fixture {
 void BM_CatLargeFile(benchmark::State& state)
 {
     Fixture fixture;
-    const terminal::session::TerminalSize size{120, 32, 8, 16};
+    const terminal::session::TerminalSize size { 120, 32, 8, 16 };
     for (auto _ : state) {
         auto session = terminal::session::TerminalSession::spawn(fixture.dir, size);
         if (!session) {
@@ -77,7 +77,7 @@ void BM_ParseIntoGrid(benchmark::State& state)
             + std::string(std::size_t(line % 40), 'x') + "\r\n";
     }
     for (auto _ : state) {
-        terminal::core::Term term(terminal::core::Config{20000}, 120, 32, [](terminal::core::Event) {});
+        terminal::core::Term term(terminal::core::Config { 20000 }, 120, 32, [](terminal::core::Event) {});
         // The pseudo-terminal hands output over in pieces of about this size.
         for (std::size_t at = 0; at < text.size(); at += 4096)
             term.feed(std::string_view(text).substr(at, 4096));

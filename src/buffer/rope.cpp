@@ -16,7 +16,10 @@ namespace {
 constexpr std::size_t kMaxChunkBytes = 1024;
 constexpr std::size_t kBuildChunkBytes = kMaxChunkBytes / 2;
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 // Length of the line break at byte `i` of `text`, 0 when none starts there.
 std::size_t break_length(std::string_view text, std::size_t i)
@@ -39,7 +42,7 @@ std::size_t break_length(std::string_view text, std::size_t i)
 // call break_length only on these.
 constexpr auto kBreakLead = [] {
     std::array<bool, 256> table {};
-    for (int c : {0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2})
+    for (int c : { 0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2 })
         table[c] = true;
     return table;
 }();
@@ -56,7 +59,10 @@ std::uint64_t load_word(std::string_view text, std::size_t i)
 
 // Whether some byte of `word` is below 0x0E or not ASCII, so may start a break (it may
 // also be a tab or any other such byte).
-bool may_hold_break(std::uint64_t word) { return (((word - kEveryByte * 0x0E) | word) & kHighBits) != 0; }
+bool may_hold_break(std::uint64_t word)
+{
+    return (((word - kEveryByte * 0x0E) | word) & kHighBits) != 0;
+}
 
 // The first byte from `i` that can start a break, skipping eight plain bytes at a time.
 std::size_t next_break_lead(std::string_view text, std::size_t i, std::size_t end)
@@ -191,7 +197,7 @@ struct Rope::Node {
         chars = chunk_chars;
         breaks = chunk_breaks;
         line_feeds = chunk_line_feeds;
-        for (auto* child : {left.get(), right.get()}) {
+        for (auto* child : { left.get(), right.get() }) {
             if (!child)
                 continue;
             bytes += child->bytes;
@@ -206,9 +212,18 @@ namespace {
 
 using NodePtr = std::unique_ptr<Rope::Node>;
 
-std::uint64_t chars_of(const NodePtr& node) { return node ? node->chars : 0; }
-std::uint64_t breaks_of(const NodePtr& node) { return node ? node->breaks : 0; }
-std::uint64_t bytes_of(const NodePtr& node) { return node ? node->bytes : 0; }
+std::uint64_t chars_of(const NodePtr& node)
+{
+    return node ? node->chars : 0;
+}
+std::uint64_t breaks_of(const NodePtr& node)
+{
+    return node ? node->breaks : 0;
+}
+std::uint64_t bytes_of(const NodePtr& node)
+{
+    return node ? node->bytes : 0;
+}
 
 std::uint64_t next_priority(std::uint64_t& seed)
 {
@@ -254,13 +269,13 @@ std::pair<NodePtr, NodePtr> split(NodePtr node, std::uint64_t pos, std::uint64_t
         auto [a, b] = split(std::move(node->left), pos, seed);
         node->left = std::move(b);
         node->update();
-        return {std::move(a), std::move(node)};
+        return { std::move(a), std::move(node) };
     }
     if (pos >= left_chars + node->chunk_chars) {
         auto [a, b] = split(std::move(node->right), pos - left_chars - node->chunk_chars, seed);
         node->right = std::move(a);
         node->update();
-        return {std::move(node), std::move(b)};
+        return { std::move(node), std::move(b) };
     }
     auto cut = byte_of_char(node->text, pos - left_chars);
     auto tail = make_node(node->text.substr(cut), seed);
@@ -269,7 +284,7 @@ std::pair<NodePtr, NodePtr> split(NodePtr node, std::uint64_t pos, std::uint64_t
     tail->right = std::move(node->right);
     tail->update();
     node->update();
-    return {std::move(node), std::move(tail)};
+    return { std::move(node), std::move(tail) };
 }
 
 NodePtr build(std::string_view text, std::uint64_t& seed)
@@ -309,15 +324,13 @@ const Rope::Node* find_chunk(const Rope::Node* node, std::uint64_t pos, bool inc
 
 // Applies `edit(text, offset_in_chunk)` to the chunk found as find_chunk does, then
 // recounts the nodes on the path back to the root.
-template <typename Edit>
-void edit_chunk(Rope::Node* node, std::uint64_t pos, bool inclusive_end, Edit&& edit)
+template<typename Edit> void edit_chunk(Rope::Node* node, std::uint64_t pos, bool inclusive_end, Edit&& edit)
 {
     auto left_chars = chars_of(node->left);
     bool in_left = node->left && (inclusive_end ? pos <= left_chars : pos < left_chars);
     if (in_left) {
         edit_chunk(node->left.get(), pos, inclusive_end, edit);
-    } else if (pos - left_chars <= node->chunk_chars
-        && (inclusive_end || pos - left_chars < node->chunk_chars)) {
+    } else if (pos - left_chars <= node->chunk_chars && (inclusive_end || pos - left_chars < node->chunk_chars)) {
         edit(node->text, pos - left_chars);
         node->recount_chunk();
     } else {
@@ -329,7 +342,10 @@ void edit_chunk(Rope::Node* node, std::uint64_t pos, bool inclusive_end, Edit&& 
 } // namespace
 
 Rope::Rope() = default;
-Rope::Rope(std::string_view text) { root_ = build(text, seed_); }
+Rope::Rope(std::string_view text)
+{
+    root_ = build(text, seed_);
+}
 Rope::~Rope()
 {
     // Tear down iteratively so a degenerate tree cannot exhaust the stack.
@@ -348,10 +364,22 @@ Rope::~Rope()
 Rope::Rope(Rope&&) noexcept = default;
 Rope& Rope::operator=(Rope&&) noexcept = default;
 
-std::uint64_t Rope::len_bytes() const { return bytes_of(root_); }
-std::uint64_t Rope::len_chars() const { return chars_of(root_); }
-std::uint64_t Rope::line_breaks() const { return breaks_of(root_); }
-std::uint64_t Rope::line_feeds() const { return root_ ? root_->line_feeds : 0; }
+std::uint64_t Rope::len_bytes() const
+{
+    return bytes_of(root_);
+}
+std::uint64_t Rope::len_chars() const
+{
+    return chars_of(root_);
+}
+std::uint64_t Rope::line_breaks() const
+{
+    return breaks_of(root_);
+}
+std::uint64_t Rope::line_feeds() const
+{
+    return root_ ? root_->line_feeds : 0;
+}
 
 void Rope::insert(std::uint64_t char_pos, std::string_view text)
 {
@@ -394,8 +422,7 @@ void Rope::remove(std::uint64_t start, std::uint64_t end)
         return;
     std::uint64_t chunk_start = 0;
     const auto* chunk = find_chunk(root_.get(), start, false, chunk_start);
-    bool inside_one_chunk = chunk && end <= chunk_start + chunk->chunk_chars
-        && end - start < chunk->chunk_chars;
+    bool inside_one_chunk = chunk && end <= chunk_start + chunk->chunk_chars && end - start < chunk->chunk_chars;
     if (inside_one_chunk) {
         edit_chunk(root_.get(), start, false, [&](std::string& text, std::uint64_t offset) {
             auto from = byte_of_char(text, offset);
@@ -536,8 +563,8 @@ std::string Rope::slice(std::uint64_t start, std::uint64_t end) const
     return out;
 }
 
-void Rope::visit_chunks(std::uint64_t from_char, bool (*visit)(void*, std::string_view, std::uint64_t),
-    void* context) const
+void Rope::visit_chunks(
+    std::uint64_t from_char, bool (*visit)(void*, std::string_view, std::uint64_t), void* context) const
 {
     // The stack holds the chunks still to visit in order, with their first characters:
     // the path to the starting chunk where the walk went left, then in-order successors.
@@ -547,12 +574,12 @@ void Rope::visit_chunks(std::uint64_t from_char, bool (*visit)(void*, std::strin
     while (node) {
         auto left_chars = chars_of(node->left);
         if (node->left && from_char < left_chars) {
-            stack.push_back({node, base + left_chars});
+            stack.push_back({ node, base + left_chars });
             node = node->left.get();
             continue;
         }
         if (from_char < left_chars + node->chunk_chars || !node->right) {
-            stack.push_back({node, base + left_chars});
+            stack.push_back({ node, base + left_chars });
             break;
         }
         from_char -= left_chars + node->chunk_chars;
@@ -567,7 +594,7 @@ void Rope::visit_chunks(std::uint64_t from_char, bool (*visit)(void*, std::strin
         // Next come the leftmost chunks of the right subtree.
         auto next_base = first_char + current->chunk_chars;
         for (const Node* child = current->right.get(); child; child = child->left.get()) {
-            stack.push_back({child, next_base + chars_of(child->left)});
+            stack.push_back({ child, next_base + chars_of(child->left) });
         }
     }
 }

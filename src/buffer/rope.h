@@ -55,23 +55,21 @@ public:
 
     // Calls `visit(chunk, first_char)` for every chunk in order, from the one holding
     // character `from_char`, until it returns false.
-    template <typename Visit>
-    void for_each_chunk(Visit&& visit, std::uint64_t from_char = 0) const;
+    template<typename Visit> void for_each_chunk(Visit&& visit, std::uint64_t from_char = 0) const;
 
     struct Node;
 
 private:
     void insert_small(std::uint64_t char_pos, std::string_view text);
     void join_split_pair(std::uint64_t char_pos);
-    void visit_chunks(std::uint64_t from_char, bool (*visit)(void*, std::string_view, std::uint64_t),
-        void* context) const;
+    void visit_chunks(
+        std::uint64_t from_char, bool (*visit)(void*, std::string_view, std::uint64_t), void* context) const;
 
     std::unique_ptr<Node> root_;
     std::uint64_t seed_ = 0x9E3779B97F4A7C15ull;
 };
 
-template <typename Visit>
-void Rope::for_each_chunk(Visit&& visit, std::uint64_t from_char) const
+template<typename Visit> void Rope::for_each_chunk(Visit&& visit, std::uint64_t from_char) const
 {
     using V = std::remove_reference_t<Visit>;
     visit_chunks(

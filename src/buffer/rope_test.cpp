@@ -41,7 +41,7 @@ bool is_break(char32_t c)
 // The line model computed the slow way: start of each line, in characters.
 std::vector<std::uint64_t> model_line_starts(const std::u32string& text)
 {
-    std::vector<std::uint64_t> starts{0};
+    std::vector<std::uint64_t> starts { 0 };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!is_break(text[i]))
             continue;
@@ -59,7 +59,8 @@ std::uint64_t model_char_to_line(const std::vector<std::uint64_t>& starts, std::
 
 std::u32string random_text(std::mt19937& rng, std::size_t length)
 {
-    static const char32_t alphabet[] = {'a', 'b', ' ', U'é', U'中', U'😀', '\n', '\r', '\v', '\f', 0x85, 0x2028, 0x2029};
+    static const char32_t alphabet[]
+        = { 'a', 'b', ' ', U'é', U'中', U'😀', '\n', '\r', '\v', '\f', 0x85, 0x2028, 0x2029 };
     std::u32string text;
     for (std::size_t i = 0; i < length; ++i) {
         auto pick = rng() % 20;
@@ -151,7 +152,7 @@ TEST(Rope, CrLfPairSurvivesEditsAtItsEdges)
     // Cutting a pair apart and joining it again must count one break each time.
     Rope rope(std::string(1500, 'x') + "\r\n" + std::string(1500, 'y'));
     EXPECT_EQ(rope.line_breaks(), 1u);
-    rope.insert(1501, "z");  // between CR and LF
+    rope.insert(1501, "z"); // between CR and LF
     EXPECT_EQ(rope.line_breaks(), 2u);
     rope.remove(1501, 1502);
     EXPECT_EQ(rope.line_breaks(), 1u);
@@ -165,7 +166,7 @@ TEST(TextBuffer, RandomEditsUndoToTheStartAndRedoToTheEnd)
     std::mt19937 rng(777);
     auto original = utf8(random_text(rng, 500));
     auto buffer = buffer::TextBuffer::from_text(original);
-    auto time = buffer::Clock::time_point{};
+    auto time = buffer::Clock::time_point {};
     for (int step = 0; step < 200; ++step) {
         time += std::chrono::milliseconds(rng() % 2 == 0 ? 100 : 400);
         std::uint64_t start = rng() % (buffer.len() + 1);
@@ -176,11 +177,9 @@ TEST(TextBuffer, RandomEditsUndoToTheStartAndRedoToTheEnd)
         });
     }
     auto edited = buffer.slice_to_string(0, buffer.len());
-    while (buffer.undo()) {
-    }
+    while (buffer.undo()) { }
     EXPECT_EQ(buffer.slice_to_string(0, buffer.len()), original);
-    while (buffer.redo()) {
-    }
+    while (buffer.redo()) { }
     EXPECT_EQ(buffer.slice_to_string(0, buffer.len()), edited);
 }
 

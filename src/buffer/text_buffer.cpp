@@ -37,7 +37,7 @@ void TextBuffer::insert(std::vector<TextOperation>& pending, std::uint64_t posit
 {
     require(position <= len(), "insert position out of bounds");
     rope_.insert(position, text);
-    pending.push_back({"", std::string(text), position, position});
+    pending.push_back({ "", std::string(text), position, position });
 }
 
 void TextBuffer::remove(std::vector<TextOperation>& pending, std::uint64_t start, std::uint64_t end)
@@ -45,18 +45,18 @@ void TextBuffer::remove(std::vector<TextOperation>& pending, std::uint64_t start
     require(start <= end && end <= len(), "remove range out of bounds");
     auto removed = rope_.slice(start, end);
     rope_.remove(start, end);
-    pending.push_back({std::move(removed), "", start, end});
+    pending.push_back({ std::move(removed), "", start, end });
 }
 
-void TextBuffer::replace(std::vector<TextOperation>& pending, std::uint64_t start, std::uint64_t end,
-    std::string_view text)
+void TextBuffer::replace(
+    std::vector<TextOperation>& pending, std::uint64_t start, std::uint64_t end, std::string_view text)
 {
     remove(pending, start, end);
     insert(pending, start, text);
 }
 
-std::uint64_t TextBuffer::transaction(Clock::time_point time,
-    const std::function<void(TextBuffer&, std::vector<TextOperation>&)>& edit)
+std::uint64_t TextBuffer::transaction(
+    Clock::time_point time, const std::function<void(TextBuffer&, std::vector<TextOperation>&)>& edit)
 {
     std::vector<TextOperation> pending;
     edit(*this, pending);
@@ -79,7 +79,7 @@ std::uint64_t TextBuffer::commit_transaction(std::vector<TextOperation> operatio
             return last.id;
         }
     }
-    undo_stack_.push_back({std::move(operations), time, id});
+    undo_stack_.push_back({ std::move(operations), time, id });
     return id;
 }
 
@@ -90,7 +90,7 @@ std::optional<std::uint64_t> TextBuffer::undo()
     auto transaction = std::move(undo_stack_.back());
     undo_stack_.pop_back();
     for (auto it = transaction.operations.rbegin(); it != transaction.operations.rend(); ++it) {
-        exec_operation({it->new_text, it->old_text, it->start, it->start + count_chars(it->new_text)});
+        exec_operation({ it->new_text, it->old_text, it->start, it->start + count_chars(it->new_text) });
     }
     auto id = transaction.id;
     redo_stack_.push_back(std::move(transaction));
@@ -138,7 +138,7 @@ std::optional<CharRange> TextBuffer::line_range(std::uint64_t line) const
 {
     if (line >= len_lines())
         return std::nullopt;
-    return CharRange{rope_.line_to_char(line), rope_.line_to_char(line + 1)};
+    return CharRange { rope_.line_to_char(line), rope_.line_to_char(line + 1) };
 }
 
 std::optional<std::string> TextBuffer::line_content(std::uint64_t line) const

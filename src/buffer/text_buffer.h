@@ -38,8 +38,8 @@ public:
 
     // Runs `edit` with an empty pending list and commits what it recorded at `time`;
     // returns the commit's id, or the next id unconsumed when nothing was recorded.
-    std::uint64_t transaction(Clock::time_point time,
-        const std::function<void(TextBuffer&, std::vector<TextOperation>&)>& edit);
+    std::uint64_t transaction(
+        Clock::time_point time, const std::function<void(TextBuffer&, std::vector<TextOperation>&)>& edit);
     std::uint64_t commit_transaction(std::vector<TextOperation> operations, Clock::time_point time);
 
     // Reverts the newest step and returns its id; none when there is nothing to undo.
@@ -70,7 +70,7 @@ public:
     const std::deque<Transaction>& undo_stack() const { return undo_stack_; }
     const std::deque<Transaction>& redo_stack() const { return redo_stack_; }
 
-    static constexpr std::chrono::milliseconds kMergeInterval{300};
+    static constexpr std::chrono::milliseconds kMergeInterval { 300 };
 
 private:
     Rope rope_;

@@ -9,14 +9,16 @@ using buffer::TextBuffer;
 using buffer::TextOperation;
 using namespace std::chrono_literals;
 
-std::string text_of(const TextBuffer& buffer) { return buffer.slice_to_string(0, buffer.len()); }
-
-std::uint64_t replace(TextBuffer& buffer, Clock::time_point time, std::uint64_t start, std::uint64_t end,
-    std::string_view text)
+std::string text_of(const TextBuffer& buffer)
 {
-    return buffer.transaction(time, [&](TextBuffer& b, std::vector<TextOperation>& pending) {
-        b.replace(pending, start, end, text);
-    });
+    return buffer.slice_to_string(0, buffer.len());
+}
+
+std::uint64_t replace(
+    TextBuffer& buffer, Clock::time_point time, std::uint64_t start, std::uint64_t end, std::string_view text)
+{
+    return buffer.transaction(
+        time, [&](TextBuffer& b, std::vector<TextOperation>& pending) { b.replace(pending, start, end, text); });
 }
 
 TEST(TextBufferLines, LineQuestionsFollowTheLineModel)
@@ -24,16 +26,16 @@ TEST(TextBufferLines, LineQuestionsFollowTheLineModel)
     struct Case {
         std::string text;
         std::uint64_t lines;
-        std::vector<std::optional<std::string>> contents;  // lines 0.. plus one past the end
+        std::vector<std::optional<std::string>> contents; // lines 0.. plus one past the end
         std::vector<buffer::CharRange> ranges;
     };
     const Case cases[] = {
-        {"", 1, {"", std::nullopt}, {{0, 0}}},
-        {"a\r\nb", 2, {"a", "b", std::nullopt}, {{0, 3}, {3, 4}}},
-        {"a\rb", 2, {"a\r", "b", std::nullopt}, {{0, 2}, {2, 3}}},
-        {"a\fb", 2, {"a\f", "b", std::nullopt}, {{0, 2}, {2, 3}}},
-        {"x\n", 2, {"x", "", std::nullopt}, {{0, 2}, {2, 2}}},
-        {"é\u2028中\u0085z", 3, {"é\u2028", "中\u0085", "z", std::nullopt}, {{0, 2}, {2, 4}, {4, 5}}},
+        { "", 1, { "", std::nullopt }, { { 0, 0 } } },
+        { "a\r\nb", 2, { "a", "b", std::nullopt }, { { 0, 3 }, { 3, 4 } } },
+        { "a\rb", 2, { "a\r", "b", std::nullopt }, { { 0, 2 }, { 2, 3 } } },
+        { "a\fb", 2, { "a\f", "b", std::nullopt }, { { 0, 2 }, { 2, 3 } } },
+        { "x\n", 2, { "x", "", std::nullopt }, { { 0, 2 }, { 2, 2 } } },
+        { "é\u2028中\u0085z", 3, { "é\u2028", "中\u0085", "z", std::nullopt }, { { 0, 2 }, { 2, 4 }, { 4, 5 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -49,7 +51,7 @@ TEST(TextBufferLines, LineQuestionsFollowTheLineModel)
     }
     auto crlf = TextBuffer::from_text("a\r\nb");
     EXPECT_EQ(crlf.line_to_char(1), 3u);
-    EXPECT_EQ(crlf.char_to_line(2), 0u);  // between CR and LF
+    EXPECT_EQ(crlf.char_to_line(2), 0u); // between CR and LF
     EXPECT_EQ(crlf.char_to_line(3), 1u);
     EXPECT_EQ(crlf.chars(), U"a\r\nb");
 }
@@ -57,7 +59,7 @@ TEST(TextBufferLines, LineQuestionsFollowTheLineModel)
 TEST(TextBufferHistory, EditsCloserThan300MsShareOneUndoStep)
 {
     auto buffer = TextBuffer::from_text("");
-    auto t0 = Clock::time_point{} + 1h;
+    auto t0 = Clock::time_point {} + 1h;
     auto first = replace(buffer, t0, 0, 0, "a");
     EXPECT_EQ(replace(buffer, t0 + 100ms, 1, 1, "b"), first);
     EXPECT_EQ(replace(buffer, t0 + 200ms, 2, 2, "c"), first);
@@ -78,7 +80,7 @@ TEST(TextBufferHistory, EditsCloserThan300MsShareOneUndoStep)
 TEST(TextBufferHistory, AnyCommitAfterUndoClearsRedo)
 {
     auto buffer = TextBuffer::from_text("xyz");
-    auto t0 = Clock::time_point{} + 1h;
+    auto t0 = Clock::time_point {} + 1h;
     replace(buffer, t0, 0, 0, "a");
     buffer.undo();
     replace(buffer, t0 + 1s, 0, 0, "b");
@@ -88,7 +90,7 @@ TEST(TextBufferHistory, AnyCommitAfterUndoClearsRedo)
 
 TEST(TextBufferHistory, UndoRemovesCharactersNotBytes)
 {
-    auto t0 = Clock::time_point{} + 1h;
+    auto t0 = Clock::time_point {} + 1h;
     auto accented = TextBuffer::from_text("abc");
     replace(accented, t0, 0, 0, "é");
     accented.undo();
@@ -106,7 +108,7 @@ TEST(TextBufferHistory, EmptyReplaceStillCommitsAndFreshBufferHasNothingToUndo)
     auto buffer = TextBuffer::from_text("abc");
     EXPECT_EQ(buffer.undo(), std::nullopt);
     EXPECT_EQ(buffer.redo(), std::nullopt);
-    auto id = replace(buffer, Clock::time_point{} + 1h, 1, 1, "");
+    auto id = replace(buffer, Clock::time_point {} + 1h, 1, 1, "");
     EXPECT_EQ(id, 0u);
     ASSERT_EQ(buffer.undo_stack().size(), 1u);
     EXPECT_EQ(buffer.undo_stack().back().operations.size(), 2u);
@@ -114,9 +116,9 @@ TEST(TextBufferHistory, EmptyReplaceStillCommitsAndFreshBufferHasNothingToUndo)
     EXPECT_EQ(text_of(buffer), "abc");
 
     // An edit function that records nothing consumes no id.
-    auto next = buffer.transaction(Clock::time_point{} + 2h, [](TextBuffer&, std::vector<TextOperation>&) {});
+    auto next = buffer.transaction(Clock::time_point {} + 2h, [](TextBuffer&, std::vector<TextOperation>&) {});
     EXPECT_EQ(next, 1u);
-    EXPECT_EQ(replace(buffer, Clock::time_point{} + 3h, 0, 1, "z"), 1u);
+    EXPECT_EQ(replace(buffer, Clock::time_point {} + 3h, 0, 1, "z"), 1u);
 }
 
 TEST(TextBufferDeathTest, OutOfBoundsIsAProgrammingError)

@@ -11,10 +11,10 @@ namespace buffer {
 
 // One edit, in character indices of the text as it was when the edit ran.
 struct TextOperation {
-    std::string old_text;  // removed text, empty for an insertion
-    std::string new_text;  // inserted text, empty for a removal
+    std::string old_text; // removed text, empty for an insertion
+    std::string new_text; // inserted text, empty for a removal
     std::uint64_t start = 0;
-    std::uint64_t end = 0;  // end of the removed range; equals start for an insertion
+    std::uint64_t end = 0; // end of the removed range; equals start for an insertion
 
     bool operator==(const TextOperation&) const = default;
 };

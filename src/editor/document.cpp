@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 struct StreamShared {
     std::mutex queue_mutex;
     std::deque<HighlightBatch> batch_queue;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::mutex error_mutex;
     std::optional<std::string> error_slot;
 };
@@ -58,10 +58,10 @@ struct HighlightStreamState {
             std::upper_bound(line_ends.begin(), line_ends.end(), offset) - line_ends.begin());
         while (flushed_lines < ready) {
             auto end = std::min<std::uint64_t>(ready, flushed_lines + kHighlightBatchLines);
-            HighlightBatch batch{flushed_lines, {}};
+            HighlightBatch batch { flushed_lines, {} };
             for (auto line = flushed_lines; line < end; ++line)
-                batch.lines.push_back(std::make_shared<const std::vector<syntax::HighlightSpan>>(
-                    std::exchange(line_spans[line], {})));
+                batch.lines.push_back(
+                    std::make_shared<const std::vector<syntax::HighlightSpan>>(std::exchange(line_spans[line], {})));
             {
                 std::lock_guard lock(shared.queue_mutex);
                 shared.batch_queue.push_back(std::move(batch));
@@ -80,7 +80,7 @@ void stream_highlights(const std::string& text, const syntax::SyntaxLanguageConf
     line_ends.reserve(bounds.size());
     for (const auto& line : bounds)
         line_ends.push_back(line.end);
-    HighlightStreamState state{std::vector<std::vector<syntax::HighlightSpan>>(bounds.size()), 0};
+    HighlightStreamState state { std::vector<std::vector<syntax::HighlightSpan>>(bounds.size()), 0 };
     auto current = [&] { return slots.recompute_generation.load() == generation; };
 
     syntax::SyntaxHighlighter highlighter(config);
@@ -118,7 +118,7 @@ bool apply_batches(HighlightSlots& slots, std::deque<HighlightBatch>& batches)
             auto line = batch.start_line + i;
             if (line >= slots.slots.size())
                 continue;
-            slots.slots[line] = {LineHighlight::Origin::WholeDocument, std::move(batch.lines[i])};
+            slots.slots[line] = { LineHighlight::Origin::WholeDocument, std::move(batch.lines[i]) };
             slots.dirty_lines.push_back(line);
             changed = true;
         }
@@ -158,8 +158,8 @@ bool apply_viewport(HighlightSlots& slots, std::vector<std::vector<syntax::Highl
         bool inside_edit = edited && line >= edited->first && line < edited->second;
         if (slot.origin == LineHighlight::Origin::WholeDocument && !inside_edit)
             continue;
-        slot = {LineHighlight::Origin::Viewport,
-            std::make_shared<const std::vector<syntax::HighlightSpan>>(std::move(lists[i]))};
+        slot = { LineHighlight::Origin::Viewport,
+            std::make_shared<const std::vector<syntax::HighlightSpan>>(std::move(lists[i])) };
         slots.dirty_lines.push_back(line);
         changed = true;
     }
@@ -170,7 +170,10 @@ bool apply_viewport(HighlightSlots& slots, std::vector<std::vector<syntax::Highl
     return changed;
 }
 
-std::shared_ptr<std::atomic<bool>> new_flag() { return std::make_shared<std::atomic<bool>>(false); }
+std::shared_ptr<std::atomic<bool>> new_flag()
+{
+    return std::make_shared<std::atomic<bool>>(false);
+}
 
 // The recompute task's polling loop: takes waiting batches every 16 ms until the
 // background side is done, then reports its error, if any.
@@ -192,7 +195,8 @@ void poll_batches(std::weak_ptr<Document::Core> weak, std::weak_ptr<HighlightExe
     }
     if (!done) {
         if (auto ex = executor.lock())
-            ex->post_ui(kBatchPollInterval, [=] { poll_batches(weak, executor, slots, shared, cancelled, generation); });
+            ex->post_ui(
+                kBatchPollInterval, [=] { poll_batches(weak, executor, slots, shared, cancelled, generation); });
         return;
     }
     std::lock_guard lock(shared->error_mutex);
@@ -208,8 +212,8 @@ void poll_batches(std::weak_ptr<Document::Core> weak, std::weak_ptr<HighlightExe
 
 } // namespace
 
-Document::Document(std::string_view text, std::optional<std::string_view> language,
-    std::shared_ptr<HighlightExecutor> executor)
+Document::Document(
+    std::string_view text, std::optional<std::string_view> language, std::shared_ptr<HighlightExecutor> executor)
     : core_(std::make_shared<Core>())
 {
     core_->buffer = buffer::TextBuffer::from_text(text);
@@ -228,18 +232,39 @@ Document::~Document()
     core_->viewport_task.cancel();
 }
 
-const buffer::TextBuffer& Document::buffer() const { return core_->buffer; }
-bool Document::has_highlighter() const { return core_->config != nullptr; }
+const buffer::TextBuffer& Document::buffer() const
+{
+    return core_->buffer;
+}
+bool Document::has_highlighter() const
+{
+    return core_->config != nullptr;
+}
 std::string Document::slice_to_string(std::uint64_t start, std::uint64_t end) const
 {
     return core_->buffer.slice_to_string(start, end);
 }
-std::uint64_t Document::len() const { return core_->buffer.len(); }
-std::uint64_t Document::len_lines() const { return core_->buffer.len_lines(); }
-const std::shared_ptr<HighlightSlots>& Document::slots() const { return core_->slots; }
-void Document::observe(std::function<void()> observer) { core_->observers.push_back(std::move(observer)); }
+std::uint64_t Document::len() const
+{
+    return core_->buffer.len();
+}
+std::uint64_t Document::len_lines() const
+{
+    return core_->buffer.len_lines();
+}
+const std::shared_ptr<HighlightSlots>& Document::slots() const
+{
+    return core_->slots;
+}
+void Document::observe(std::function<void()> observer)
+{
+    core_->observers.push_back(std::move(observer));
+}
 
-bool Document::is_small() const { return len_lines() <= kSmallDocumentLines && len() <= kSmallDocumentChars; }
+bool Document::is_small() const
+{
+    return len_lines() <= kSmallDocumentLines && len() <= kSmallDocumentChars;
+}
 
 void Document::start_by_size()
 {
@@ -269,14 +294,15 @@ std::uint64_t Document::edit(std::uint64_t start, std::uint64_t end, std::string
 {
     auto& buffer = core_->buffer;
     auto first_line = buffer.char_to_line(start);
-    auto last_line = std::max<std::uint64_t>(buffer.char_to_line(end),
-        first_line + static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
+    auto last_line = std::max<std::uint64_t>(
+        buffer.char_to_line(end), first_line + static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
     auto id = buffer.transaction(Clock::now(), [&](buffer::TextBuffer& b, std::vector<buffer::TextOperation>& pending) {
         b.replace(pending, start, end, text);
     });
     if (is_small())
         schedule_recompute_highlights();
-    schedule_viewport_highlights(visible.first, visible.second, LineRange{first_line, last_line + 1}, kViewportMargin);
+    schedule_viewport_highlights(
+        visible.first, visible.second, LineRange { first_line, last_line + 1 }, kViewportMargin);
     core_->notify();
     return id;
 }
@@ -312,7 +338,7 @@ LineHighlight Document::line_highlight(std::uint64_t line) const
 {
     auto& slots = *core_->slots;
     std::shared_lock lock(slots.slots_mutex);
-    return line < slots.slots.size() ? slots.slots[line] : LineHighlight{};
+    return line < slots.slots.size() ? slots.slots[line] : LineHighlight {};
 }
 
 std::uint64_t Document::highlight_revision() const
@@ -322,8 +348,8 @@ std::uint64_t Document::highlight_revision() const
     return slots.revision;
 }
 
-void Document::schedule_viewport_highlights(std::uint64_t first_line, std::uint64_t end_line,
-    std::optional<LineRange> edited_lines, std::uint64_t margin)
+void Document::schedule_viewport_highlights(
+    std::uint64_t first_line, std::uint64_t end_line, std::optional<LineRange> edited_lines, std::uint64_t margin)
 {
     core_->viewport_task.cancel();
     if (!has_highlighter())
@@ -367,8 +393,7 @@ void Document::schedule_viewport_highlights(std::uint64_t first_line, std::uint6
             if (*cancelled || slots->viewport_generation.load() != generation)
                 return;
             if (!*shared_result) {
-                std::fprintf(stderr, "Viewport highlighting failed: %s\n",
-                    shared_result->error().to_string().c_str());
+                std::fprintf(stderr, "Viewport highlighting failed: %s\n", shared_result->error().to_string().c_str());
                 return;
             }
             auto core = weak.lock();

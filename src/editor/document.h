@@ -38,7 +38,7 @@ struct LineHighlight {
 // Finished lines of a whole-document pass on their way to the UI thread.
 struct HighlightBatch {
     std::uint64_t start_line = 0;
-    std::vector<SpanList> lines;  // at most kHighlightBatchLines
+    std::vector<SpanList> lines; // at most kHighlightBatchLines
 };
 
 // A line range [first, second).
@@ -48,8 +48,8 @@ inline constexpr std::uint64_t kSmallDocumentLines = 30000;
 inline constexpr std::uint64_t kSmallDocumentChars = 2000000;
 inline constexpr std::uint64_t kViewportMargin = 100;
 inline constexpr std::size_t kHighlightBatchLines = 200;
-inline constexpr std::chrono::milliseconds kRecomputeDelay{150};
-inline constexpr std::chrono::milliseconds kBatchPollInterval{16};
+inline constexpr std::chrono::milliseconds kRecomputeDelay { 150 };
+inline constexpr std::chrono::milliseconds kBatchPollInterval { 16 };
 
 // Shared between the document, its passes and the readers of its colours.
 struct HighlightSlots {
@@ -59,16 +59,16 @@ struct HighlightSlots {
     std::vector<std::uint64_t> dirty_lines;
     mutable std::shared_mutex revision_mutex;
     std::uint64_t revision = 0;
-    std::atomic<std::uint64_t> recompute_generation{0};
-    std::atomic<std::uint64_t> viewport_generation{0};
+    std::atomic<std::uint64_t> recompute_generation { 0 };
+    std::atomic<std::uint64_t> viewport_generation { 0 };
 };
 
 class Document {
 public:
     // `language` is a name as detect_language_name_for_path gives it, or none. Starts
     // highlighting at once when the language is known and has a grammar.
-    Document(std::string_view text, std::optional<std::string_view> language,
-        std::shared_ptr<HighlightExecutor> executor);
+    Document(
+        std::string_view text, std::optional<std::string_view> language, std::shared_ptr<HighlightExecutor> executor);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -96,8 +96,8 @@ public:
     std::uint64_t highlight_revision() const;
     const std::shared_ptr<HighlightSlots>& slots() const;
 
-    void schedule_viewport_highlights(std::uint64_t first_line, std::uint64_t end_line,
-        std::optional<LineRange> edited_lines, std::uint64_t margin);
+    void schedule_viewport_highlights(
+        std::uint64_t first_line, std::uint64_t end_line, std::optional<LineRange> edited_lines, std::uint64_t margin);
     void schedule_recompute_highlights();
 
     // Called after every change that readers should see (edits, applied colours).

@@ -43,8 +43,8 @@ std::vector<Origin> origins(const Document& document)
 TEST(Document, WithoutAKnownLanguageNothingIsHighlighted)
 {
     auto executor = manual_executor();
-    for (std::optional<std::string_view> language : {std::optional<std::string_view>(), std::optional<std::string_view>("nope"),
-             std::optional<std::string_view>("cmake")}) {
+    for (std::optional<std::string_view> language : { std::optional<std::string_view>(),
+             std::optional<std::string_view>("nope"), std::optional<std::string_view>("cmake") }) {
         Document document("x = 1\n", language, executor);
         EXPECT_FALSE(document.has_highlighter());
         document.schedule_viewport_highlights(0, 2, std::nullopt, 100);
@@ -63,14 +63,14 @@ TEST(Document, SmallDocumentGetsAWholeDocumentPassAfterItsDelay)
     executor->advance(100ms);
     EXPECT_EQ(document.line_highlight(0).origin, Origin::None);
     executor->advance(60ms);
-    EXPECT_EQ(origins(document), (std::vector{Origin::WholeDocument, Origin::WholeDocument, Origin::WholeDocument}));
-    EXPECT_EQ(document.drain_dirty_highlight_lines(), (std::vector<std::uint64_t>{0, 1, 2}));
+    EXPECT_EQ(origins(document), (std::vector { Origin::WholeDocument, Origin::WholeDocument, Origin::WholeDocument }));
+    EXPECT_EQ(document.drain_dirty_highlight_lines(), (std::vector<std::uint64_t> { 0, 1, 2 }));
     EXPECT_TRUE(document.drain_dirty_highlight_lines().empty());
     EXPECT_GE(document.highlight_revision(), 1u);
     EXPECT_GE(notified, 1);
     auto spans = document.line_highlight(1).spans;
     ASSERT_TRUE(spans);
-    EXPECT_EQ(spans->back(), (syntax::HighlightSpan{4, 7, syntax::HighlightKind::String}));
+    EXPECT_EQ(spans->back(), (syntax::HighlightSpan { 4, 7, syntax::HighlightKind::String }));
 }
 
 TEST(Document, LargeDocumentsGetOnlyViewportPasses)
@@ -98,13 +98,13 @@ TEST(Document, ViewportPassesKeepWholeDocumentEntriesOutsideEditedLines)
     Document document(repeated_lines(120, "x = 1"), std::string_view("python"), executor);
     executor->advance(1s);
     document.drain_dirty_highlight_lines();
-    document.schedule_viewport_highlights(50, 80, editor::LineRange{60, 62}, 100);
+    document.schedule_viewport_highlights(50, 80, editor::LineRange { 60, 62 }, 100);
     executor->advance(1ms);
     EXPECT_EQ(document.line_highlight(59).origin, Origin::WholeDocument);
     EXPECT_EQ(document.line_highlight(60).origin, Origin::Viewport);
     EXPECT_EQ(document.line_highlight(61).origin, Origin::Viewport);
     EXPECT_EQ(document.line_highlight(62).origin, Origin::WholeDocument);
-    EXPECT_EQ(document.drain_dirty_highlight_lines(), (std::vector<std::uint64_t>{60, 61}));
+    EXPECT_EQ(document.drain_dirty_highlight_lines(), (std::vector<std::uint64_t> { 60, 61 }));
 }
 
 TEST(Document, OnlyTheLastOfQuickRecomputesRuns)
@@ -114,9 +114,9 @@ TEST(Document, OnlyTheLastOfQuickRecomputesRuns)
     executor->advance(100ms);
     document.replace_all("b = 2\nc = 3");
     executor->advance(100ms);
-    EXPECT_EQ(document.line_highlight(0).origin, Origin::None);  // the first pass never ran
+    EXPECT_EQ(document.line_highlight(0).origin, Origin::None); // the first pass never ran
     executor->advance(60ms);
-    EXPECT_EQ(origins(document), (std::vector{Origin::WholeDocument, Origin::WholeDocument}));
+    EXPECT_EQ(origins(document), (std::vector { Origin::WholeDocument, Origin::WholeDocument }));
 }
 
 TEST(Document, EditsRecolourEditedLinesFirstThenTheWholeDocument)
@@ -125,7 +125,7 @@ TEST(Document, EditsRecolourEditedLinesFirstThenTheWholeDocument)
     Document document("a = 1\nb = 2\n", std::string_view("python"), executor);
     executor->advance(1s);
     document.drain_dirty_highlight_lines();
-    document.edit(0, 0, "x\n", {0, 3});
+    document.edit(0, 0, "x\n", { 0, 3 });
     executor->advance(1ms);
     EXPECT_EQ(document.slice_to_string(0, document.len()), "x\na = 1\nb = 2\n");
     EXPECT_EQ(document.line_highlight(0).origin, Origin::Viewport);
@@ -148,12 +148,13 @@ TEST(Document, ColoursFollowTheBufferLinesAfterALoneCarriageReturn)
     ASSERT_EQ(document.len_lines(), 3u);
     auto second = document.line_highlight(1).spans;
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->back(), (syntax::HighlightSpan{4, 7, syntax::HighlightKind::String}));
+    EXPECT_EQ(second->back(), (syntax::HighlightSpan { 4, 7, syntax::HighlightKind::String }));
 
-    document.schedule_viewport_highlights(0, 3, editor::LineRange{0, 3}, 100);
+    document.schedule_viewport_highlights(0, 3, editor::LineRange { 0, 3 }, 100);
     executor->advance(1ms);
     EXPECT_EQ(document.line_highlight(1).origin, Origin::Viewport);
-    EXPECT_EQ(document.line_highlight(1).spans->back(), (syntax::HighlightSpan{4, 7, syntax::HighlightKind::String}));
+    EXPECT_EQ(
+        document.line_highlight(1).spans->back(), (syntax::HighlightSpan { 4, 7, syntax::HighlightKind::String }));
 }
 
 TEST(Document, PassesRunOnTheBackgroundThreadAndApplyOnTheUiQueue)
@@ -174,12 +175,13 @@ TEST(Document, HighlightsThroughTheUiFrameworkExecutors)
     auto* manual = clock.get();
     gui::Dispatcher dispatcher(std::move(clock));
     {
-        Document document("x = 1\ny = 2", std::string_view("python"), std::make_shared<editor::GuiHighlightExecutor>(dispatcher));
+        Document document(
+            "x = 1\ny = 2", std::string_view("python"), std::make_shared<editor::GuiHighlightExecutor>(dispatcher));
         for (int step = 0; step < 100 && document.line_highlight(1).origin == Origin::None; ++step) {
             manual->advance(16ms);
             dispatcher.run_until_parked();
         }
-        EXPECT_EQ(origins(document), (std::vector{Origin::WholeDocument, Origin::WholeDocument}));
+        EXPECT_EQ(origins(document), (std::vector { Origin::WholeDocument, Origin::WholeDocument }));
     }
     dispatcher.run_until_parked();
 }
@@ -187,7 +189,8 @@ TEST(Document, HighlightsThroughTheUiFrameworkExecutors)
 TEST(TextOffsets, ByteOffsetToCharOffset)
 {
     const std::string text = "h\u00e9llo";
-    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {6, 5}, {99, 5}};
+    const std::pair<std::uint64_t, std::uint64_t> cases[]
+        = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 6, 5 }, { 99, 5 } };
     for (auto [byte, expected] : cases)
         EXPECT_EQ(editor::byte_offset_to_char_offset(text, byte), expected) << byte;
 }

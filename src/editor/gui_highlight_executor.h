@@ -11,7 +11,10 @@ namespace editor {
 
 class GuiHighlightExecutor final : public HighlightExecutor {
 public:
-    explicit GuiHighlightExecutor(gui::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+    explicit GuiHighlightExecutor(gui::Dispatcher& dispatcher)
+        : dispatcher_(dispatcher)
+    {
+    }
 
     void post_ui(std::chrono::milliseconds delay, std::function<void()> job) override
     {

@@ -3,7 +3,8 @@
 namespace editor {
 
 QueueHighlightExecutor::QueueHighlightExecutor(Background background, bool manual_time)
-    : manual_time_(manual_time), background_(background)
+    : manual_time_(manual_time)
+    , background_(background)
 {
     if (background_ == Background::Thread)
         worker_ = std::thread([this] { work(); });

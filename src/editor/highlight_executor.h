@@ -19,7 +19,10 @@ namespace editor {
 class TaskHandle {
 public:
     TaskHandle() = default;
-    explicit TaskHandle(std::shared_ptr<std::atomic<bool>> cancelled) : cancelled_(std::move(cancelled)) {}
+    explicit TaskHandle(std::shared_ptr<std::atomic<bool>> cancelled)
+        : cancelled_(std::move(cancelled))
+    {
+    }
     ~TaskHandle() { cancel(); }
     TaskHandle(TaskHandle&& other) noexcept = default;
     TaskHandle& operator=(TaskHandle&& other) noexcept
@@ -80,7 +83,7 @@ private:
 
     bool manual_time_;
     Background background_;
-    Clock::time_point manual_now_{};
+    Clock::time_point manual_now_ {};
     std::mutex mutex_;
     std::condition_variable changed_;
     std::multimap<Clock::time_point, std::function<void()>> ui_jobs_;

@@ -8,7 +8,10 @@ namespace editor::projection {
 
 namespace {
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool is_continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // Byte offset of character `chars` in `chunk`.
 size_t byte_of_char(std::string_view chunk, uint64_t chars)

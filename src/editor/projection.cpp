@@ -423,8 +423,8 @@ Projection Projection::from_diffs(uint64_t doc_line_count, const FileDiff& combi
     // Folds are keyed by their runs as the rows show them, on document lines.
     auto fold_up_to = [&](uint64_t end) {
         uint64_t start = cursor ? sat_add(*cursor, 1) : 0;
-        GapExpansion expansion = expansion_for(expansions, doc_line_of_diff_line(extra_breaks, start),
-            doc_line_of_diff_line(extra_breaks, end));
+        GapExpansion expansion = expansion_for(
+            expansions, doc_line_of_diff_line(extra_breaks, start), doc_line_of_diff_line(extra_breaks, end));
         fold_unchanged_run(diff_line_count, start, end, expansion.revealed_top, expansion.revealed_bottom, delta, out);
     };
 

@@ -77,7 +77,6 @@ struct Fixture {
     }
 };
 
-
 } // namespace
 
 TEST(ProjectionState, ClearingDiffsReturnsToThePlainText)

@@ -398,7 +398,7 @@ TEST(Projection, DiffLinesLandOnTheDocumentLinesThatHoldThem)
     EXPECT_EQ(build(DiffViewMode::Inline).lines.size(), inline_rows.lines.size());
     // A fold is keyed by its run on document lines.
     GapExpansions open { { { 6, 13 }, { .revealed_top = 5, .revealed_bottom = 5 } } };
-    Projection opened = Projection::from_diffs(
-        text.len_lines(), combined, combined, {}, open, DiffViewMode::Inline, breaks);
+    Projection opened
+        = Projection::from_diffs(text.len_lines(), combined, combined, {}, open, DiffViewMode::Inline, breaks);
     EXPECT_EQ(opened.visible_doc_lines.size(), text.len_lines());
 }

@@ -16,7 +16,10 @@ static_assert(kAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 constexpr std::size_t kHeader = kAlignment; // holds the block's size, keeps alignment
 constexpr std::size_t kSlabSize = std::size_t(1) << 20;
 
-std::size_t round_up(std::size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
+std::size_t round_up(std::size_t n)
+{
+    return (n + kAlignment - 1) & ~(kAlignment - 1);
+}
 
 class Arena {
 public:
@@ -40,7 +43,8 @@ public:
         std::memcpy(&old_size, static_cast<std::byte*>(pointer) - kHeader, sizeof old_size);
         // The most recent block can usually grow where it stands.
         if (pointer == last_) {
-            const std::size_t start = static_cast<std::size_t>(static_cast<std::byte*>(pointer) - slabs_[current_].data.get());
+            const std::size_t start
+                = static_cast<std::size_t>(static_cast<std::byte*>(pointer) - slabs_[current_].data.get());
             const std::size_t end = start + round_up(std::max<std::size_t>(size, 1));
             if (end <= slabs_[current_].size) {
                 used_ = end;
@@ -58,7 +62,7 @@ public:
         std::size_t used;
     };
 
-    [[nodiscard]] Mark mark() const { return {current_, used_}; }
+    [[nodiscard]] Mark mark() const { return { current_, used_ }; }
 
     // Gives back everything allocated since `mark`; later slabs stay for reuse.
     void release(Mark mark)
@@ -104,7 +108,7 @@ private:
         }
         const std::size_t size = std::max(kSlabSize, needed);
         // operator new[] aligns to 16 bytes, which is `kAlignment` here.
-        Slab slab{std::unique_ptr<std::byte[]>(new std::byte[size]), size};
+        Slab slab { std::unique_ptr<std::byte[]>(new std::byte[size]), size };
         slabs_.insert(slabs_.begin() + std::ptrdiff_t(slabs_.empty() ? 0 : current_ + 1), std::move(slab));
         current_ = slabs_.size() == 1 ? 0 : current_ + 1;
         peak_ = std::max(peak_, current_);
@@ -128,11 +132,16 @@ void* arena_calloc(std::size_t count, std::size_t size)
     return block;
 }
 
-void* arena_realloc(void* pointer, std::size_t size) { return arena.reallocate(pointer, size); }
+void* arena_realloc(void* pointer, std::size_t size)
+{
+    return arena.reallocate(pointer, size);
+}
 
-void arena_free(void*) {}
+void arena_free(void*)
+{
+}
 
-cmark_mem kArenaMem{arena_calloc, arena_realloc, arena_free};
+cmark_mem kArenaMem { arena_calloc, arena_realloc, arena_free };
 
 } // namespace
 
@@ -145,7 +154,7 @@ CmarkArenaScope::CmarkArenaScope()
 
 CmarkArenaScope::~CmarkArenaScope()
 {
-    arena.release({mark_slab_, mark_used_});
+    arena.release({ mark_slab_, mark_used_ });
     if (--arena.depth == 0)
         arena.reset();
 }

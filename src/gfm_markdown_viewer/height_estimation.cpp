@@ -79,11 +79,11 @@ bool paragraph_has_images(const Inlines& inlines)
 
 // The width-dependent quantities of one nesting level.
 struct Frame {
-    std::uint64_t columns;      // N, as passed in
-    std::uint64_t depth;        // d
-    float line_height;          // L
-    std::uint64_t effective;    // R
-    float content_width;        // W
+    std::uint64_t columns; // N, as passed in
+    std::uint64_t depth; // d
+    float line_height; // L
+    std::uint64_t effective; // R
+    float content_width; // W
     float default_image_height; // D
 };
 
@@ -93,7 +93,7 @@ Frame make_frame(std::uint64_t columns, std::uint64_t depth, float line_height)
     const std::uint64_t reduced = columns > indent_columns ? columns - indent_columns : 0;
     const std::uint64_t effective = std::max(kMinColumns, reduced);
     const float content_width = std::max(float(effective) * kCharWidth, std::max(line_height, 1.0f));
-    return {columns, depth, line_height, effective, content_width, content_width * kSixteenByNine};
+    return { columns, depth, line_height, effective, content_width, content_width * kSixteenByNine };
 }
 
 float image_height(const InlineImageData& image, const Frame& frame)
@@ -174,10 +174,14 @@ float paragraph_with_images_height(const Inlines& inlines, const Frame& frame)
 float heading_scale(std::uint8_t level)
 {
     switch (level) {
-    case 1: return 1.35f;
-    case 2: return 1.2f;
-    case 3: return 1.05f;
-    default: return 1.0f;
+    case 1:
+        return 1.35f;
+    case 2:
+        return 1.2f;
+    case 3:
+        return 1.05f;
+    default:
+        return 1.0f;
     }
 }
 
@@ -191,7 +195,8 @@ std::uint64_t code_line_count(std::string_view code)
 
 float row_base_height(const TableRow& row, float line_height)
 {
-    const bool has_image = std::any_of(row.begin(), row.end(), [](const TableCell& cell) { return paragraph_has_images(cell); });
+    const bool has_image
+        = std::any_of(row.begin(), row.end(), [](const TableCell& cell) { return paragraph_has_images(cell); });
     return has_image ? std::max(line_height, kBadgeHeight) : line_height;
 }
 
@@ -207,7 +212,8 @@ float list_height(const Block::List& list, const Frame& frame)
 {
     if (list.items.empty())
         return frame.line_height;
-    const std::uint64_t item_columns = std::max<std::uint64_t>(frame.effective > 4 ? frame.effective - 4 : 0, kMinColumns);
+    const std::uint64_t item_columns
+        = std::max<std::uint64_t>(frame.effective > 4 ? frame.effective - 4 : 0, kMinColumns);
     float sum = 0;
     for (std::size_t i = 0; i < list.items.size(); ++i)
         sum += (i > 0 ? kListItemGap : 0.0f)
@@ -238,7 +244,8 @@ float block_height(const Block& block, const Frame& frame)
     if (const auto* table = block.as<Block::Table>())
         return table_height(*table, L);
     if (const auto* details = block.as<Block::Details>()) {
-        const std::uint64_t summary_columns = std::max<std::uint64_t>(frame.effective > 3 ? frame.effective - 3 : 0, kMinColumns);
+        const std::uint64_t summary_columns
+            = std::max<std::uint64_t>(frame.effective > 3 ? frame.effective - 3 : 0, kMinColumns);
         float height = float(estimate_inline_lines(details->summary, summary_columns)) * L;
         if (details->open)
             height += kBlockGap + estimate_blocks_height_px(details->body, frame.columns, frame.depth + 1, L);
@@ -260,7 +267,8 @@ std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t column
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);
-        const std::string_view piece = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string_view piece
+            = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
         total += wrapped_piece_lines(piece, columns);
         if (end == std::string::npos)
             break;
@@ -289,8 +297,8 @@ float estimate_blocks_height_px(const Blocks& blocks, std::uint64_t columns, std
 float estimate_parsed_markdown_height_px(const ParsedDocument& document, float line_height, std::uint64_t columns)
 {
     static const Blocks kEmpty;
-    return estimate_blocks_height_px(document ? *document : kEmpty, std::max(columns, kMinColumns), 0,
-                                     std::max(line_height, 1.0f));
+    return estimate_blocks_height_px(
+        document ? *document : kEmpty, std::max(columns, kMinColumns), 0, std::max(line_height, 1.0f));
 }
 
 float estimate_markdown_height_px(std::string_view text, float line_height, std::uint64_t columns)

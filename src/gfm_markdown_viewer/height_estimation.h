@@ -17,12 +17,12 @@ namespace gfm_markdown_viewer {
 [[nodiscard]] float estimate_markdown_height_px(std::string_view text, float line_height, std::uint64_t columns);
 
 // The same for an already parsed document.
-[[nodiscard]] float estimate_parsed_markdown_height_px(const ParsedDocument& document, float line_height,
-                                                       std::uint64_t columns);
+[[nodiscard]] float estimate_parsed_markdown_height_px(
+    const ParsedDocument& document, float line_height, std::uint64_t columns);
 
 // The height of `blocks` at nesting `depth` (each level indents by 12 px).
-[[nodiscard]] float estimate_blocks_height_px(const Blocks& blocks, std::uint64_t columns, std::uint64_t depth,
-                                              float line_height);
+[[nodiscard]] float estimate_blocks_height_px(
+    const Blocks& blocks, std::uint64_t columns, std::uint64_t depth, float line_height);
 
 // The number of wrapped lines of the inlines' plain text, at least 1.
 [[nodiscard]] std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t columns);

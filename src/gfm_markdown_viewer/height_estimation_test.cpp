@@ -15,7 +15,7 @@ Blocks image_paragraph(std::optional<std::string> width, std::optional<std::stri
     image.src = std::move(src);
     image.width = std::move(width);
     image.height = std::move(height);
-    return {Block{Block::Paragraph{{Inline{image}}}}};
+    return { Block { Block::Paragraph { { Inline { image } } } } };
 }
 
 std::string words(int count, int length)
@@ -34,17 +34,17 @@ TEST(EstimateInlineLines, WrapsGreedilyAtWords)
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {"", 80, 1},
-        {words(10, 9), 80, 2},             // eight words fit on the first line
-        {std::string(200, 'x'), 80, 3},    // two full lines and a remainder of 40
-        {std::string(160, 'x'), 80, 2},    // an exact fit leaves no empty line
-        {"a\n\nb", 80, 3},                 // blank pieces are one line each
-        {"a\n", 80, 2},                    // a trailing line feed adds a line
-        {"\xC3\xA9\xC3\xA9\xC3\xA9 ab", 6, 1}, // characters, not bytes
-        {"abc " + std::string(10, 'x'), 8, 3},
+        { "", 80, 1 },
+        { words(10, 9), 80, 2 }, // eight words fit on the first line
+        { std::string(200, 'x'), 80, 3 }, // two full lines and a remainder of 40
+        { std::string(160, 'x'), 80, 2 }, // an exact fit leaves no empty line
+        { "a\n\nb", 80, 3 }, // blank pieces are one line each
+        { "a\n", 80, 2 }, // a trailing line feed adds a line
+        { "\xC3\xA9\xC3\xA9\xC3\xA9 ab", 6, 1 }, // characters, not bytes
+        { "abc " + std::string(10, 'x'), 8, 3 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(estimate_inline_lines({Inline{Inline::Text{c.text}}}, c.columns), c.expected) << c.text;
+        EXPECT_EQ(estimate_inline_lines({ Inline { Inline::Text { c.text } } }, c.columns), c.expected) << c.text;
 }
 
 TEST(EstimateMarkdownHeight, BlockRules)
@@ -56,20 +56,20 @@ TEST(EstimateMarkdownHeight, BlockRules)
         float expected;
     };
     const Case cases[] = {
-        {"empty text is one line", "", 20, 20},
-        {"two paragraphs", "a\n\nb", 20, 48},
-        {"paragraph then h1", "a\n\n# H", 20, 20 + 18 + 27},
-        {"h2 and h3 scale", "## a\n\n### b", 20, 24 + 18 + 21},
-        {"code block", "```\na\nb\nc\n```", 20, 75},
-        {"long code block is capped", "```\n" + std::string(100, '\n') + "```", 20, 400},
-        {"bullet list of two items", "- a\n- b", 20, 44},
-        {"block quote", "> a\n>\n> b", 20, 48},
-        {"thematic break is 1 px", "a\n\n---", 20, 29},
-        {"table", "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |", 20, 112},
-        {"badge in a cell, tall line", "| a |\n|---|\n| ![b](b.svg) |", 20, 38 + 37},
-        {"badge in a cell, short line", "| a |\n|---|\n| ![b](b.svg) |", 14, 32 + 35},
-        {"closed details", "<details><summary>S</summary>\n\nbody\n\n</details>", 20, 20},
-        {"open details", "<details open><summary>S</summary>\n\nbody\n\n</details>", 20, 48},
+        { "empty text is one line", "", 20, 20 },
+        { "two paragraphs", "a\n\nb", 20, 48 },
+        { "paragraph then h1", "a\n\n# H", 20, 20 + 18 + 27 },
+        { "h2 and h3 scale", "## a\n\n### b", 20, 24 + 18 + 21 },
+        { "code block", "```\na\nb\nc\n```", 20, 75 },
+        { "long code block is capped", "```\n" + std::string(100, '\n') + "```", 20, 400 },
+        { "bullet list of two items", "- a\n- b", 20, 44 },
+        { "block quote", "> a\n>\n> b", 20, 48 },
+        { "thematic break is 1 px", "a\n\n---", 20, 29 },
+        { "table", "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |", 20, 112 },
+        { "badge in a cell, tall line", "| a |\n|---|\n| ![b](b.svg) |", 20, 38 + 37 },
+        { "badge in a cell, short line", "| a |\n|---|\n| ![b](b.svg) |", 14, 32 + 35 },
+        { "closed details", "<details><summary>S</summary>\n\nbody\n\n</details>", 20, 20 },
+        { "open details", "<details open><summary>S</summary>\n\nbody\n\n</details>", 20, 48 },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(estimate_markdown_height_px(c.markdown, c.line_height, 80), c.expected) << c.name;
@@ -79,7 +79,9 @@ TEST(EstimateBlocksHeight, ListItemsLoseColumnsAndIndentation)
 {
     // 76 columns at depth 1 leave 74: 74 characters fit, 75 wrap.
     const auto item = [](std::size_t length) {
-        return Blocks{Block{Block::List{false, std::nullopt, {ListItem{{Block{Block::Paragraph{{Inline{Inline::Text{std::string(length, 'x')}}}}}}, std::nullopt}}}}};
+        return Blocks { Block { Block::List { false, std::nullopt,
+            { ListItem { { Block { Block::Paragraph { { Inline { Inline::Text { std::string(length, 'x') } } } } } },
+                std::nullopt } } } } };
     };
     EXPECT_FLOAT_EQ(estimate_blocks_height_px(item(74), 80, 0, 20), 20);
     EXPECT_FLOAT_EQ(estimate_blocks_height_px(item(75), 80, 0, 20), 40);
@@ -95,15 +97,15 @@ TEST(EstimateBlocksHeight, Images)
     };
     const std::string attachment = "https://github.com/user-attachments/assets/1";
     const Case cases[] = {
-        {"width and height", image_paragraph("400", "200"), 20, 200},
-        {"scaled to the content width", image_paragraph("1000", "500"), 20, 352},
-        {"only width", image_paragraph("400", std::nullopt), 20, 225},
-        {"only height", image_paragraph(std::nullopt, "100"), 20, 100},
-        {"percentage uses 16:9 of the width", image_paragraph("50%", std::nullopt), 20, 396},
-        {"badge on a short line", image_paragraph(std::nullopt, std::nullopt), 16, 18},
-        {"badge on a tall line", image_paragraph(std::nullopt, std::nullopt), 20, 20},
-        {"attachment without size", image_paragraph(std::nullopt, std::nullopt, attachment), 20, 396},
-        {"capped at 420", image_paragraph(std::nullopt, "900"), 20, 420},
+        { "width and height", image_paragraph("400", "200"), 20, 200 },
+        { "scaled to the content width", image_paragraph("1000", "500"), 20, 352 },
+        { "only width", image_paragraph("400", std::nullopt), 20, 225 },
+        { "only height", image_paragraph(std::nullopt, "100"), 20, 100 },
+        { "percentage uses 16:9 of the width", image_paragraph("50%", std::nullopt), 20, 396 },
+        { "badge on a short line", image_paragraph(std::nullopt, std::nullopt), 16, 18 },
+        { "badge on a tall line", image_paragraph(std::nullopt, std::nullopt), 20, 20 },
+        { "attachment without size", image_paragraph(std::nullopt, std::nullopt, attachment), 20, 396 },
+        { "capped at 420", image_paragraph(std::nullopt, "900"), 20, 420 },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(estimate_blocks_height_px(c.blocks, 80, 0, c.line_height), c.expected) << c.name;
@@ -115,15 +117,21 @@ TEST(EstimateBlocksHeight, ImagesMixedWithText)
     badge.src = "b.svg";
     Inline::Image sized = badge;
     sized.height = "100";
-    const Inline text{Inline::Text{"text"}};
-    const Inline br{Inline::LineBreak{}};
+    const Inline text { Inline::Text { "text" } };
+    const Inline br { Inline::LineBreak {} };
 
     // Badges flow in the text line; the line is as tall as its tallest part.
-    EXPECT_FLOAT_EQ(estimate_blocks_height_px({Block{Block::Paragraph{{text, Inline{badge}, Inline{badge}}}}}, 80, 0, 16), 18);
+    EXPECT_FLOAT_EQ(estimate_blocks_height_px(
+                        { Block { Block::Paragraph { { text, Inline { badge }, Inline { badge } } } } }, 80, 0, 16),
+        18);
     // A sized image stands on its own line below the text before it.
-    EXPECT_FLOAT_EQ(estimate_blocks_height_px({Block{Block::Paragraph{{text, Inline{sized}, text}}}}, 80, 0, 20), 20 + 100 + 20);
+    EXPECT_FLOAT_EQ(
+        estimate_blocks_height_px({ Block { Block::Paragraph { { text, Inline { sized }, text } } } }, 80, 0, 20),
+        20 + 100 + 20);
     // Hard breaks separate pieces by 14 px; an empty piece is one line.
-    EXPECT_FLOAT_EQ(estimate_blocks_height_px({Block{Block::Paragraph{{Inline{badge}, br, br, text}}}}, 80, 0, 20), 20 + 14 + 20 + 14 + 20);
+    EXPECT_FLOAT_EQ(
+        estimate_blocks_height_px({ Block { Block::Paragraph { { Inline { badge }, br, br, text } } } }, 80, 0, 20),
+        20 + 14 + 20 + 14 + 20);
 }
 
 TEST(CodeReferencePreviewEstimates, HeightAndWidth)
@@ -134,7 +142,7 @@ TEST(CodeReferencePreviewEstimates, HeightAndWidth)
 
     GithubCodeReferencePreview preview;
     preview.start_line = 98;
-    preview.lines = {"short", "mid", std::string(30, 'x')};
+    preview.lines = { "short", "mid", std::string(30, 'x') };
     EXPECT_FLOAT_EQ(estimate_code_reference_preview_min_content_width_px(preview), 288);
     preview.lines.clear();
     EXPECT_FLOAT_EQ(estimate_code_reference_preview_min_content_width_px(preview), 24);
@@ -143,7 +151,8 @@ TEST(CodeReferencePreviewEstimates, HeightAndWidth)
 TEST(EstimateParsedMarkdownHeight, RaisesColumnsAndLineHeight)
 {
     const auto document = parse_markdown(words(3, 5));
-    EXPECT_FLOAT_EQ(estimate_parsed_markdown_height_px(document, 0.2f, 1), 3) << "three lines of 8 columns, line height 1";
+    EXPECT_FLOAT_EQ(estimate_parsed_markdown_height_px(document, 0.2f, 1), 3)
+        << "three lines of 8 columns, line height 1";
 }
 
 } // namespace

@@ -26,7 +26,10 @@ struct CursorCloser {
     void operator()(TSTreeCursor* cursor) const { ts_tree_cursor_delete(cursor); }
 };
 
-bool is_kind(TSNode node, const char* kind) { return std::strcmp(ts_node_type(node), kind) == 0; }
+bool is_kind(TSNode node, const char* kind)
+{
+    return std::strcmp(ts_node_type(node), kind) == 0;
+}
 
 std::string_view node_text(TSNode node, std::string_view source)
 {
@@ -36,8 +39,7 @@ std::string_view node_text(TSNode node, std::string_view source)
 }
 
 // Calls `visit` for each named child, in order, without the quadratic cost of indexing.
-template <typename Visit>
-void for_each_named_child(TSNode node, Visit visit)
+template<typename Visit> void for_each_named_child(TSNode node, Visit visit)
 {
     TSTreeCursor cursor = ts_tree_cursor_new(node);
     const std::unique_ptr<TSTreeCursor, CursorCloser> closer(&cursor);
@@ -55,7 +57,7 @@ void append_html_text_node_from_range(HtmlNodes& nodes, std::string_view source,
 {
     if (end <= start || end > source.size() || !is_char_boundary(source, start) || !is_char_boundary(source, end))
         return;
-    nodes.push_back(HtmlNode{HtmlNode::Text{std::string(source.substr(start, end - start))}});
+    nodes.push_back(HtmlNode { HtmlNode::Text { std::string(source.substr(start, end - start)) } });
 }
 
 struct TagInfo {
@@ -108,8 +110,8 @@ std::optional<TagInfo> html_tag_from_tree_sitter(TSNode tag, std::string_view so
 // tag inside it (`<br>two` holds "two"); that text belongs after it.
 bool is_void_element(std::string_view tag)
 {
-    static constexpr std::string_view kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img",
-                                                 "input", "link", "meta", "param", "source", "track", "wbr"};
+    static constexpr std::string_view kVoid[] = { "area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+        "meta", "param", "source", "track", "wbr" };
     for (const auto name : kVoid)
         if (tag == name)
             return true;
@@ -150,11 +152,12 @@ void append_element_from_tree_sitter(HtmlNodes& out, TSNode node, std::string_vi
     if (text_may_follow)
         append_html_text_node_from_range(children, source, pos, ts_node_end_byte(node));
     if (is_void_element(tag->name)) {
-        out.push_back(HtmlNode{HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
+        out.push_back(HtmlNode { HtmlNode::Element { std::move(tag->name), std::move(tag->attributes), {} } });
         std::move(children.begin(), children.end(), std::back_inserter(out));
         return;
     }
-    out.push_back(HtmlNode{HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), std::move(children)}});
+    out.push_back(
+        HtmlNode { HtmlNode::Element { std::move(tag->name), std::move(tag->attributes), std::move(children) } });
 }
 
 // Appends the conversion of one syntax node: a text, an element, or nothing for kinds
@@ -165,7 +168,7 @@ void append_html_nodes_from_tree_sitter(HtmlNodes& out, TSNode node, std::string
     if (is_kind(node, "text") || is_kind(node, "entity")) {
         const auto start = ts_node_start_byte(node);
         if (!text.empty() && is_char_boundary(source, start) && is_char_boundary(source, start + text.size()))
-            out.push_back(HtmlNode{HtmlNode::Text{std::string(text)}});
+            out.push_back(HtmlNode { HtmlNode::Text { std::string(text) } });
         return;
     }
     const bool element = is_kind(node, "element");
@@ -174,7 +177,7 @@ void append_html_nodes_from_tree_sitter(HtmlNodes& out, TSNode node, std::string
     // Past the nesting limit an element is only its text, so hostile nesting cannot
     // exhaust the stack here or in the conversions that walk the nodes.
     if (depth > kMaxHtmlDepth) {
-        out.push_back(HtmlNode{HtmlNode::Text{strip_html_tags(text)}});
+        out.push_back(HtmlNode { HtmlNode::Text { strip_html_tags(text) } });
         return;
     }
     if (element) {
@@ -182,10 +185,13 @@ void append_html_nodes_from_tree_sitter(HtmlNodes& out, TSNode node, std::string
         return;
     }
     if (auto tag = html_tag_from_tree_sitter(node, source))
-        out.push_back(HtmlNode{HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
+        out.push_back(HtmlNode { HtmlNode::Element { std::move(tag->name), std::move(tag->attributes), {} } });
 }
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_alpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // How deeply the start tags of the text nest, counted roughly: each start tag that is
 // not void or self-closing opens a level, each end tag closes one.
@@ -203,7 +209,8 @@ std::size_t estimated_tag_nesting(std::string_view text)
         if (!is_ascii_alpha(text[pos + 1]))
             continue;
         std::size_t name_end = pos + 1;
-        while (name_end < text.size() && (is_ascii_alpha(text[name_end]) || (text[name_end] >= '0' && text[name_end] <= '9')))
+        while (name_end < text.size()
+            && (is_ascii_alpha(text[name_end]) || (text[name_end] >= '0' && text[name_end] <= '9')))
             ++name_end;
         const auto close = text.find('>', name_end);
         const bool self_closing = close != std::string_view::npos && close > 0 && text[close - 1] == '/';

@@ -79,7 +79,10 @@ std::string InlineImageData::themed_url(bool dark) const
     return trimmed.empty() ? url : std::string(trimmed);
 }
 
-bool is_github_user_attachment_url(std::string_view url) { return url.starts_with(user_attachment_prefix()); }
+bool is_github_user_attachment_url(std::string_view url)
+{
+    return url.starts_with(user_attachment_prefix());
+}
 
 bool inline_contains_image(const Inline& inline_node)
 {
@@ -95,12 +98,12 @@ bool inline_contains_image(const Inline& inline_node)
 std::optional<InlineImageData> inline_image_data(const Inline& inline_node)
 {
     if (const auto* image = inline_node.as<Inline::Image>())
-        return InlineImageData{image->src, image->alt, std::nullopt, image->width, image->height,
-                               image->dark_src, image->light_src};
+        return InlineImageData { image->src, image->alt, std::nullopt, image->width, image->height, image->dark_src,
+            image->light_src };
     if (const auto* link = inline_node.as<Inline::Link>()) {
         if (is_bare_attachment_link(*link))
-            return InlineImageData{link->url, "Attachment", link->url, std::nullopt, std::nullopt, std::nullopt,
-                                   std::nullopt};
+            return InlineImageData { link->url, "Attachment", link->url, std::nullopt, std::nullopt, std::nullopt,
+                std::nullopt };
         auto data = first_image_data(link->children);
         if (data && !data->link)
             data->link = link->url;
@@ -125,14 +128,14 @@ std::optional<ImageDimension> parse_markdown_image_dimension(const std::optional
         const auto value = parse_float(trim_unicode(rest));
         if (!value || !std::isfinite(*value) || *value <= 0)
             return std::nullopt;
-        return ImageDimension{ImageDimension::Unit::Fraction, std::min(*value / 100.0f, 1.0f)};
+        return ImageDimension { ImageDimension::Unit::Fraction, std::min(*value / 100.0f, 1.0f) };
     }
     if (rest.ends_with("px"))
         rest.remove_suffix(2);
     const auto value = parse_float(trim_unicode(rest));
     if (!value || !std::isfinite(*value) || *value <= 0)
         return std::nullopt;
-    return ImageDimension{ImageDimension::Unit::Pixels, *value};
+    return ImageDimension { ImageDimension::Unit::Pixels, *value };
 }
 
 std::vector<Inlines> split_inlines_by_hard_breaks(const Inlines& inlines)

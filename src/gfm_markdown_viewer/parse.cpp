@@ -31,7 +31,7 @@ namespace {
 
 // Trees live in the parse's arena, which releases them all at once.
 struct NodeDeleter {
-    void operator()(cmark_node*) const {}
+    void operator()(cmark_node*) const { }
 };
 struct ParserDeleter {
     void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
@@ -51,7 +51,7 @@ const std::vector<cmark_syntax_extension*>& github_extensions()
     static const std::vector<cmark_syntax_extension*> extensions = [] {
         cmark_gfm_core_extensions_ensure_registered();
         std::vector<cmark_syntax_extension*> found;
-        for (const char* name : {"table", "strikethrough", "autolink", "tasklist", "tagfilter"})
+        for (const char* name : { "table", "strikethrough", "autolink", "tasklist", "tagfilter" })
             if (auto* extension = cmark_find_syntax_extension(name))
                 found.push_back(extension);
         return found;
@@ -62,7 +62,8 @@ const std::vector<cmark_syntax_extension*>& github_extensions()
 NodePtr parse_commonmark(std::string_view text)
 {
     const auto& extensions = github_extensions();
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator()));
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(
+        cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator()));
     for (auto* extension : extensions)
         cmark_parser_attach_syntax_extension(parser.get(), extension);
     cmark_parser_feed(parser.get(), text.data(), text.size());
@@ -75,11 +76,20 @@ std::string_view literal(cmark_node* node)
     return text ? std::string_view(text) : std::string_view();
 }
 
-std::string_view c_text(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+std::string_view c_text(const char* text)
+{
+    return text ? std::string_view(text) : std::string_view();
+}
 
-bool is_block_type(cmark_node_type type) { return (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK; }
+bool is_block_type(cmark_node_type type)
+{
+    return (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+}
 
-bool is_tasklist_item(cmark_node* node) { return c_text(cmark_node_get_type_string(node)) == "tasklist"; }
+bool is_tasklist_item(cmark_node* node)
+{
+    return c_text(cmark_node_get_type_string(node)) == "tasklist";
+}
 
 // The readable text of a whole subtree, collected without recursion: what content past
 // the nesting limits turns into.
@@ -107,7 +117,10 @@ std::string subtree_plain_text(cmark_node* root)
     return out;
 }
 
-Block plain_text_paragraph(std::string_view text) { return Block{Block::Paragraph{{Inline{Inline::Text{std::string(text)}}}}}; }
+Block plain_text_paragraph(std::string_view text)
+{
+    return Block { Block::Paragraph { { Inline { Inline::Text { std::string(text) } } } } };
+}
 
 // ---- forward declarations of the mutually recursive conversions ----
 
@@ -145,11 +158,11 @@ void append_inline_html(Inlines& out, std::string_view html)
         return;
     }
     if (is_html_line_break_tag(html)) {
-        out.push_back(Inline{Inline::LineBreak{}});
+        out.push_back(Inline { Inline::LineBreak {} });
         return;
     }
     if (auto text = strip_html_tags(html); !text.empty())
-        out.push_back(Inline{Inline::Text{std::move(text)}});
+        out.push_back(Inline { Inline::Text { std::move(text) } });
 }
 
 std::optional<std::string> non_empty(const char* text)
@@ -174,38 +187,38 @@ void append_inline(Inlines& out, cmark_node* node, std::size_t inline_depth)
 {
     if (inline_depth > kMaxInlineDepth) {
         if (auto text = subtree_plain_text(node); !text.empty())
-            out.push_back(Inline{Inline::Text{std::move(text)}});
+            out.push_back(Inline { Inline::Text { std::move(text) } });
         return;
     }
     const auto type = cmark_node_get_type(node);
     const auto children = [&] { return inlines_from_nodes(cmark_node_first_child(node), inline_depth + 1); };
     if (type == CMARK_NODE_TEXT) {
-        out.push_back(Inline{Inline::Text{std::string(literal(node))}});
+        out.push_back(Inline { Inline::Text { std::string(literal(node)) } });
     } else if (type == CMARK_NODE_SOFTBREAK) {
-        out.push_back(Inline{Inline::SoftBreak{}});
+        out.push_back(Inline { Inline::SoftBreak {} });
     } else if (type == CMARK_NODE_LINEBREAK) {
-        out.push_back(Inline{Inline::LineBreak{}});
+        out.push_back(Inline { Inline::LineBreak {} });
     } else if (type == CMARK_NODE_CODE) {
-        out.push_back(Inline{Inline::Code{std::string(literal(node))}});
+        out.push_back(Inline { Inline::Code { std::string(literal(node)) } });
     } else if (type == CMARK_NODE_HTML_INLINE) {
         append_inline_html(out, literal(node));
     } else if (type == CMARK_NODE_EMPH) {
-        out.push_back(Inline{Inline::Emphasis{children()}});
+        out.push_back(Inline { Inline::Emphasis { children() } });
     } else if (type == CMARK_NODE_STRONG) {
-        out.push_back(Inline{Inline::Strong{children()}});
+        out.push_back(Inline { Inline::Strong { children() } });
     } else if (type == CMARK_NODE_STRIKETHROUGH) {
-        out.push_back(Inline{Inline::Strikethrough{children()}});
+        out.push_back(Inline { Inline::Strikethrough { children() } });
     } else if (type == CMARK_NODE_LINK) {
-        out.push_back(Inline{Inline::Link{std::string(c_text(cmark_node_get_url(node))),
-                                          non_empty(cmark_node_get_title(node)), children()}});
+        out.push_back(Inline { Inline::Link {
+            std::string(c_text(cmark_node_get_url(node))), non_empty(cmark_node_get_title(node)), children() } });
     } else if (type == CMARK_NODE_IMAGE) {
         Inline::Image image;
         image.src = c_text(cmark_node_get_url(node));
         image.alt = inline_to_plain_text(children());
         image.title = non_empty(cmark_node_get_title(node));
-        out.push_back(Inline{std::move(image)});
+        out.push_back(Inline { std::move(image) });
     } else if (auto text = collect_text(node); !text.empty()) {
-        out.push_back(Inline{Inline::Text{std::move(text)}});
+        out.push_back(Inline { Inline::Text { std::move(text) } });
     }
 }
 
@@ -236,7 +249,7 @@ Inlines summary_inlines_from_text(std::string_view text, std::size_t depth)
             return paragraph->inlines;
         break;
     }
-    return {Inline{Inline::Text{strip_html_tags(text)}}};
+    return { Inline { Inline::Text { strip_html_tags(text) } } };
 }
 
 Details make_details(const std::optional<std::string>& summary, std::string_view body, bool open, std::size_t depth)
@@ -274,7 +287,8 @@ std::optional<Blocks> parse_centered_div_html(std::string_view text, std::size_t
         return std::nullopt;
     const auto last_close = [&] {
         std::size_t found = std::string_view::npos;
-        for (auto at = find_ignoring_ascii_case(trimmed, "</div>"); at != std::string_view::npos; at = find_ignoring_ascii_case(trimmed, "</div>", at + 1))
+        for (auto at = find_ignoring_ascii_case(trimmed, "</div>"); at != std::string_view::npos;
+             at = find_ignoring_ascii_case(trimmed, "</div>", at + 1))
             found = at;
         return found;
     }();
@@ -285,8 +299,8 @@ std::optional<Blocks> parse_centered_div_html(std::string_view text, std::size_t
         return std::nullopt;
     auto blocks = parse_gfm_at(trimmed.substr(tag_end + 1, last_close - tag_end - 1), depth + 1);
     if (blocks.empty())
-        return Blocks{};
-    return Blocks{Block{Block::Container{std::move(blocks), true}}};
+        return Blocks {};
+    return Blocks { Block { Block::Container { std::move(blocks), true } } };
 }
 
 void append_html_block(Blocks& out, std::string_view html, std::size_t depth)
@@ -294,7 +308,7 @@ void append_html_block(Blocks& out, std::string_view html, std::size_t depth)
     if (is_html_comment_only_block(html) || is_details_close_only_block(html))
         return;
     if (auto details = parse_details_html(html, depth)) {
-        out.push_back(Block{std::move(*details)});
+        out.push_back(Block { std::move(*details) });
         return;
     }
     if (auto blocks = parse_centered_div_html(html, depth)) {
@@ -345,7 +359,7 @@ Block list_from_node(cmark_node* node, std::size_t depth)
             list_item.task = cmark_gfm_extensions_get_tasklist_item_checked(item);
         list.items.push_back(std::move(list_item));
     }
-    return Block{std::move(list)};
+    return Block { std::move(list) };
 }
 
 Block table_from_node(cmark_node* node)
@@ -362,7 +376,7 @@ Block table_from_node(cmark_node* node)
         else
             table.rows.push_back(std::move(cells));
     }
-    return Block{std::move(table)};
+    return Block { std::move(table) };
 }
 
 void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth)
@@ -375,23 +389,24 @@ void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth)
     }
     const auto type = cmark_node_get_type(node);
     if (type == CMARK_NODE_BLOCK_QUOTE) {
-        out.push_back(Block{Block::BlockQuote{child_blocks(node, depth + 1)}});
+        out.push_back(Block { Block::BlockQuote { child_blocks(node, depth + 1) } });
     } else if (type == CMARK_NODE_LIST) {
         out.push_back(list_from_node(node, depth));
     } else if (type == CMARK_NODE_ITEM) {
         auto blocks = child_blocks(node, depth);
         std::move(blocks.begin(), blocks.end(), std::back_inserter(out));
     } else if (type == CMARK_NODE_CODE_BLOCK) {
-        out.push_back(Block{Block::CodeBlock{first_word(c_text(cmark_node_get_fence_info(node))), std::string(literal(node))}});
+        out.push_back(Block {
+            Block::CodeBlock { first_word(c_text(cmark_node_get_fence_info(node))), std::string(literal(node)) } });
     } else if (type == CMARK_NODE_HTML_BLOCK) {
         append_html_block(out, literal(node), depth);
     } else if (type == CMARK_NODE_PARAGRAPH) {
-        out.push_back(Block{Block::Paragraph{inlines_from_nodes(cmark_node_first_child(node), 0)}});
+        out.push_back(Block { Block::Paragraph { inlines_from_nodes(cmark_node_first_child(node), 0) } });
     } else if (type == CMARK_NODE_HEADING) {
         const auto level = static_cast<std::uint8_t>(std::clamp(cmark_node_get_heading_level(node), 1, 6));
-        out.push_back(Block{Block::Heading{level, inlines_from_nodes(cmark_node_first_child(node), 0)}});
+        out.push_back(Block { Block::Heading { level, inlines_from_nodes(cmark_node_first_child(node), 0) } });
     } else if (type == CMARK_NODE_THEMATIC_BREAK) {
-        out.push_back(Block{Block::ThematicBreak{}});
+        out.push_back(Block { Block::ThematicBreak {} });
     } else if (type == CMARK_NODE_TABLE) {
         out.push_back(table_from_node(node));
     } else if (type == CMARK_NODE_TEXT) {
@@ -444,12 +459,12 @@ Segment details_block_segment(const std::vector<std::string_view>& collected, bo
     const auto tag_start = find_ignoring_ascii_case(block, "<details");
     const auto tag_end = tag_start == std::string::npos ? std::string::npos : block.find('>', tag_start);
     if (tag_end == std::string::npos)
-        return MarkdownSegment{std::move(block)};
+        return MarkdownSegment { std::move(block) };
     const auto end = find_last_details_close_end(block).value_or(block.size());
     if (end <= tag_end)
-        return MarkdownSegment{std::move(block)};
+        return MarkdownSegment { std::move(block) };
     auto split = extract_summary(std::string_view(block).substr(tag_end + 1, end - tag_end - 1));
-    return DetailsSegment{std::move(split.remaining), std::move(split.summary), open};
+    return DetailsSegment { std::move(split.remaining), std::move(split.summary), open };
 }
 
 // Cuts raw details blocks out of the text; fenced code is never cut.
@@ -463,7 +478,7 @@ std::vector<Segment> split_segments(std::string_view text)
     std::size_t next = 0;
     const auto flush = [&] {
         if (!buffer.empty())
-            segments.push_back(MarkdownSegment{std::exchange(buffer, {})});
+            segments.push_back(MarkdownSegment { std::exchange(buffer, {}) });
     };
     while (pending || next < lines.size()) {
         const std::string_view line = pending ? *std::exchange(pending, std::nullopt) : lines[next++];
@@ -515,7 +530,7 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
     Blocks group;
     const auto close_group = [&] {
         if (!group.empty())
-            out.push_back(Block{Block::Container{std::exchange(group, {}), true}});
+            out.push_back(Block { Block::Container { std::exchange(group, {}), true } });
     };
     for (cmark_node* node = cmark_node_first_child(document.get()); node; node = cmark_node_next(node)) {
         if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
@@ -545,7 +560,7 @@ Blocks parse_gfm_at(std::string_view text, std::size_t depth)
     if (depth > kMaxBlockDepth) {
         const auto plain = strip_html_tags(text);
         if (const auto trimmed = trim_unicode(plain); !trimmed.empty())
-            return {plain_text_paragraph(trimmed)};
+            return { plain_text_paragraph(trimmed) };
         return {};
     }
     Blocks out;
@@ -555,7 +570,7 @@ Blocks parse_gfm_at(std::string_view text, std::size_t depth)
             continue;
         }
         const auto& details = std::get<DetailsSegment>(segment);
-        out.push_back(Block{make_details(details.summary, details.body, details.open, depth)});
+        out.push_back(Block { make_details(details.summary, details.body, details.open, depth) });
     }
     return out;
 }
@@ -574,11 +589,11 @@ void update_fence_state(std::string_view line, FenceState& state)
     if (run < 3)
         return;
     if (!state.is_open()) {
-        state = FenceState{character, run};
+        state = FenceState { character, run };
         return;
     }
     if (character == state.character && run >= state.length)
-        state = FenceState{};
+        state = FenceState {};
 }
 
 DetailsLineSplit split_details_line(std::string_view line, std::size_t depth)
@@ -595,7 +610,7 @@ DetailsLineSplit split_details_line(std::string_view line, std::size_t depth)
             continue;
         }
         if (close == std::string_view::npos)
-            return {line, std::nullopt, depth};
+            return { line, std::nullopt, depth };
         const auto gt = line.find('>', close);
         const auto end = gt == std::string_view::npos ? close + kClose.size() : gt + 1;
         if (depth >= 2) {
@@ -604,7 +619,7 @@ DetailsLineSplit split_details_line(std::string_view line, std::size_t depth)
             continue;
         }
         const auto tail = line.substr(end);
-        return {line.substr(0, end), tail.empty() ? std::nullopt : std::optional(tail), 0};
+        return { line.substr(0, end), tail.empty() ? std::nullopt : std::optional(tail), 0 };
     }
 }
 
@@ -660,10 +675,10 @@ SummarySplit extract_summary(std::string_view text)
     const auto gt = open == std::string_view::npos ? open : text.find('>', open);
     const auto close = gt == std::string_view::npos ? gt : find_ignoring_ascii_case(text, kClose, gt);
     if (close == std::string_view::npos)
-        return {std::nullopt, std::string(text)};
+        return { std::nullopt, std::string(text) };
     std::string remaining(text.substr(0, open));
     remaining.append(text.substr(close + kClose.size()));
-    return {std::string(text.substr(gt + 1, close - gt - 1)), std::move(remaining)};
+    return { std::string(text.substr(gt + 1, close - gt - 1)), std::move(remaining) };
 }
 
 Blocks parse_gfm(std::string_view text)
@@ -672,6 +687,9 @@ Blocks parse_gfm(std::string_view text)
     return parse_gfm_at(text, 0);
 }
 
-ParsedDocument parse_markdown(std::string_view text) { return std::make_shared<const Blocks>(parse_gfm(text)); }
+ParsedDocument parse_markdown(std::string_view text)
+{
+    return std::make_shared<const Blocks>(parse_gfm(text));
+}
 
 } // namespace gfm_markdown_viewer

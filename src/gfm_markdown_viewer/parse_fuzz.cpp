@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CodeReferencePreviews previews;
     for (const auto& reference : extract_github_blob_line_references(text))
-        previews[reference.url] = GithubCodeReferencePreview{{"line"}, reference.url, "", reference.path,
-                                                             reference.git_ref, reference.start_line,
-                                                             reference.end_line, std::nullopt};
+        previews[reference.url] = GithubCodeReferencePreview { { "line" }, reference.url, "", reference.path,
+            reference.git_ref, reference.start_line, reference.end_line, std::nullopt };
     (void)split_markdown_preview_segments(text, previews);
     return 0;
 }

@@ -57,14 +57,14 @@ bool is_heading_tag(std::string_view tag)
 
 std::string decode_character_references(std::string_view text)
 {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kReferences{{
-        {"&nbsp;", " "},
-        {"&amp;", "&"},
-        {"&lt;", "<"},
-        {"&gt;", ">"},
-        {"&quot;", "\""},
-        {"&#39;", "'"},
-    }};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kReferences { {
+        { "&nbsp;", " " },
+        { "&amp;", "&" },
+        { "&lt;", "<" },
+        { "&gt;", ">" },
+        { "&quot;", "\"" },
+        { "&#39;", "'" },
+    } };
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -90,7 +90,10 @@ std::string decode_character_references(std::string_view text)
     return out;
 }
 
-bool text_accepts_space(const Inline::Text& text) { return !text.text.empty() && text.text.back() != '\n'; }
+bool text_accepts_space(const Inline::Text& text)
+{
+    return !text.text.empty() && text.text.back() != '\n';
+}
 
 // Puts in the space that white space before a visible character left due.
 void emit_pending_space_before_character(HtmlInlineBuffer& buffer)
@@ -107,7 +110,7 @@ void emit_pending_space_before_character(HtmlInlineBuffer& buffer)
         return;
     }
     if (!last.as<Inline::LineBreak>())
-        buffer.inlines.push_back(Inline{Inline::Text{" "}});
+        buffer.inlines.push_back(Inline { Inline::Text { " " } });
 }
 
 // Adds already decoded text, collapsing white space.
@@ -127,7 +130,7 @@ void push_collapsed_text(HtmlInlineBuffer& buffer, std::string_view text)
                 text_node->text.append(character);
                 continue;
             }
-        buffer.inlines.push_back(Inline{Inline::Text{std::string(character)}});
+        buffer.inlines.push_back(Inline { Inline::Text { std::string(character) } });
     }
 }
 
@@ -140,8 +143,8 @@ Inlines anchor_to_inlines(const HtmlNode::Element& element)
     if (!href)
         return children;
     if (children.empty())
-        return {Inline{Inline::Text{*href}}};
-    return {Inline{Inline::Link{*href, trimmed_attribute(element.attributes, "title"), std::move(children)}}};
+        return { Inline { Inline::Text { *href } } };
+    return { Inline { Inline::Link { *href, trimmed_attribute(element.attributes, "title"), std::move(children) } } };
 }
 
 Inlines image_to_inlines(const HtmlNode::Element& element)
@@ -155,7 +158,7 @@ Inlines image_to_inlines(const HtmlNode::Element& element)
     image.title = trimmed_attribute(element.attributes, "title");
     image.width = trimmed_attribute(element.attributes, "width");
     image.height = trimmed_attribute(element.attributes, "height");
-    return {Inline{std::move(image)}};
+    return { Inline { std::move(image) } };
 }
 
 // The first address of a srcset: the first word of its first piece that has one.
@@ -164,7 +167,8 @@ std::optional<std::string> first_srcset_url(std::string_view srcset)
     std::size_t start = 0;
     while (start <= srcset.size()) {
         const auto comma = srcset.find(',', start);
-        const auto piece = srcset.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const auto piece
+            = srcset.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         const auto trimmed = trim_unicode(piece);
         if (!trimmed.empty()) {
             std::size_t end = 0;
@@ -220,7 +224,7 @@ Inlines picture_to_inlines(const HtmlNode::Element& element)
         image.height = data->height;
         image.dark_src = dark ? dark : data->dark_url;
         image.light_src = light ? light : data->light_url;
-        return {Inline{std::move(image)}};
+        return { Inline { std::move(image) } };
     }
     return inlines;
 }
@@ -234,9 +238,9 @@ void append_element_blocks(Blocks& blocks, const HtmlNode::Element& element)
         auto inlines = html_nodes_to_inlines(element.children);
         if (!html_inlines_have_visible_content(inlines))
             return;
-        Block heading{Block::Heading{static_cast<std::uint8_t>(element.tag[1] - '0'), std::move(inlines)}};
+        Block heading { Block::Heading { static_cast<std::uint8_t>(element.tag[1] - '0'), std::move(inlines) } };
         if (centered)
-            blocks.push_back(Block{Block::Container{{std::move(heading)}, true}});
+            blocks.push_back(Block { Block::Container { { std::move(heading) }, true } });
         else
             blocks.push_back(std::move(heading));
         return;
@@ -245,12 +249,12 @@ void append_element_blocks(Blocks& blocks, const HtmlNode::Element& element)
     if (children.empty()) {
         auto inlines = html_nodes_to_inlines(element.children);
         if (html_inlines_have_visible_content(inlines))
-            children.push_back(Block{Block::Paragraph{std::move(inlines)}});
+            children.push_back(Block { Block::Paragraph { std::move(inlines) } });
     }
     if (children.empty())
         return;
     if (centered) {
-        blocks.push_back(Block{Block::Container{std::move(children), true}});
+        blocks.push_back(Block { Block::Container { std::move(children), true } });
         return;
     }
     for (auto& child : children)
@@ -275,14 +279,14 @@ Blocks scan_html_text(std::string_view text)
         if (auto image = parse_inline_html_image(tag)) {
             buffer.inlines.push_back(std::move(*image));
         } else if (is_html_line_break_tag(tag)) {
-            buffer.inlines.push_back(Inline{Inline::LineBreak{}});
+            buffer.inlines.push_back(Inline { Inline::LineBreak {} });
             buffer.pending_space = false;
         }
     }
     auto inlines = merge_adjacent_text(std::move(buffer.inlines));
     if (inlines.empty())
         return {};
-    return {Block{Block::Paragraph{std::move(inlines)}}};
+    return { Block { Block::Paragraph { std::move(inlines) } } };
 }
 
 // ---- raw-text searches ----
@@ -292,7 +296,10 @@ bool is_attribute_name_char(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool is_tag_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 // Drops leading pieces that start with `opener` and end at `closer`, with the white
 // space after each; true when nothing else is left.
@@ -312,7 +319,10 @@ bool only_pieces(std::string_view text, std::string_view opener, std::string_vie
     return true;
 }
 
-bool style_centers_text(std::string_view style) { return without_whitespace_lowered(style).find("text-align:center") != std::string::npos; }
+bool style_centers_text(std::string_view style)
+{
+    return without_whitespace_lowered(style).find("text-align:center") != std::string::npos;
+}
 
 } // namespace
 
@@ -340,7 +350,7 @@ void push_html_inlines(HtmlInlineBuffer& buffer, Inlines inlines)
             if (last && text_accepts_space(*last))
                 last->text.push_back(' ');
             else
-                buffer.inlines.push_back(Inline{Inline::Text{" "}});
+                buffer.inlines.push_back(Inline { Inline::Text { " " } });
         }
         buffer.pending_space = false;
         buffer.inlines.push_back(std::move(inline_node));
@@ -362,7 +372,7 @@ void flush_html_inline_buffer_to_blocks(Blocks& blocks, HtmlInlineBuffer& buffer
     auto inlines = merge_adjacent_text(std::exchange(buffer.inlines, {}));
     buffer.pending_space = false;
     if (html_inlines_have_visible_content(inlines))
-        blocks.push_back(Block{Block::Paragraph{std::move(inlines)}});
+        blocks.push_back(Block { Block::Paragraph { std::move(inlines) } });
 }
 
 Inlines html_nodes_to_inlines(const HtmlNodes& nodes)
@@ -382,7 +392,7 @@ Inlines html_element_to_inlines(const HtmlNode::Element& element)
     if (element.tag == "a")
         return anchor_to_inlines(element);
     if (element.tag == "br")
-        return {Inline{Inline::LineBreak{}}};
+        return { Inline { Inline::LineBreak {} } };
     if (element.tag == "img")
         return image_to_inlines(element);
     if (element.tag == "source")
@@ -438,8 +448,8 @@ Blocks blocks_from_html_fragment(std::string_view text)
 bool is_centered_div_open_tag(std::string_view text)
 {
     const auto trimmed = trim_unicode(text);
-    if (!starts_with_ignoring_ascii_case(trimmed, "<div") || find_ignoring_ascii_case(trimmed, "</div") != std::string_view::npos
-        || trimmed.ends_with("/>"))
+    if (!starts_with_ignoring_ascii_case(trimmed, "<div")
+        || find_ignoring_ascii_case(trimmed, "</div") != std::string_view::npos || trimmed.ends_with("/>"))
         return false;
     if (const auto align = extract_html_attribute(trimmed, "align"))
         if (equals_ignoring_ascii_case(trim_unicode(*align), "center"))
@@ -476,7 +486,8 @@ std::optional<std::string> extract_html_attribute(std::string_view tag, std::str
         const char quote = tag[pos];
         if (quote == '"' || quote == '\'') {
             const auto end = tag.find(quote, pos + 1);
-            return std::string(tag.substr(pos + 1, end == std::string_view::npos ? std::string_view::npos : end - pos - 1));
+            return std::string(
+                tag.substr(pos + 1, end == std::string_view::npos ? std::string_view::npos : end - pos - 1));
         }
         std::size_t end = pos;
         while (end < tag.size() && !is_tag_space(tag[end]) && tag[end] != '/' && tag[end] != '>')
@@ -511,7 +522,7 @@ std::optional<Inline> parse_inline_html_image(std::string_view text)
     image.title = extract_html_attribute(tag, "title");
     image.width = trimmed_or_none("width");
     image.height = trimmed_or_none("height");
-    return Inline{std::move(image)};
+    return Inline { std::move(image) };
 }
 
 bool is_html_line_break_tag(std::string_view text)
@@ -525,9 +536,15 @@ bool is_html_line_break_tag(std::string_view text)
     return equals_ignoring_ascii_case(inner, "br");
 }
 
-bool is_html_comment_only_block(std::string_view text) { return only_pieces(text, "<!--", "-->"); }
+bool is_html_comment_only_block(std::string_view text)
+{
+    return only_pieces(text, "<!--", "-->");
+}
 
-bool is_details_close_only_block(std::string_view text) { return only_pieces(text, "</details", ">"); }
+bool is_details_close_only_block(std::string_view text)
+{
+    return only_pieces(text, "</details", ">");
+}
 
 std::string strip_html_tags(std::string_view text)
 {

@@ -17,92 +17,100 @@ struct Case {
     std::string expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ParseGfm : public ::testing::TestWithParam<Case> {};
+class ParseGfm : public ::testing::TestWithParam<Case> { };
 
 TEST_P(ParseGfm, BuildsTheModel)
 {
     EXPECT_EQ(dump(parse_gfm(GetParam().markdown)), GetParam().expected) << GetParam().markdown;
 }
 
-INSTANTIATE_TEST_SUITE_P(Markdown, ParseGfm, ::testing::Values(
-    Case{"empty", "", ""},
-    Case{"blank lines", "\n  \n\n", ""},
-    Case{"paragraph with soft break", "a\nb", "P[T\"a\" SB T\"b\"]"},
-    Case{"crlf like lf", "a\r\nb\r\n\r\nc", "P[T\"a\" SB T\"b\"] P[T\"c\"]"},
-    Case{"headings", "# One\nTwo\n---\n###### Six", "H1[T\"One\"] H2[T\"Two\"] H6[T\"Six\"]"},
-    Case{"emphasis, strong, code, hard break", "*a* **b** `c`  \nd",
-         "P[E{T\"a\"} T\" \" S{T\"b\"} T\" \" C\"c\" T\"\" BR T\"d\"]"},
-    Case{"strikethrough", "~~gone~~ and ~one~", "P[X{T\"gone\"} T\" and \" X{T\"one\"}]"},
-    Case{"smart punctuation", "\"quoted\" -- it's...", "P[T\"\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6\"]"},
-    Case{"task list", "- [ ] todo\n- [x] done\n- plain",
-         "UL[[ ]P[T\"todo\"]|[x]P[T\"done\"]|P[T\"plain\"]]"},
-    Case{"task marker needs a space or x", "- [y] no\n- [X] yes", "UL[P[T\"[y] no\"]|[x]P[T\"yes\"]]"},
-    Case{"ordered list keeps its start", "1986. a\n1987. b", "OL1986[P[T\"a\"]|P[T\"b\"]]"},
-    Case{"nested list", "- a\n  - b", "UL[P[T\"a\"] UL[P[T\"b\"]]]"},
-    Case{"fenced code with info string", "```rust ignore\nfn x() {}\n```", "Code(rust)\"fn x() {}\\n\""},
-    Case{"fence without info", "~~~\ncode\n~~~", "Code()\"code\\n\""},
-    Case{"indented code", "    x = 1\n", "Code()\"x = 1\\n\""},
-    Case{"block quote with alert marker stays text", "> [!NOTE]\n> Hi",
-         "Q[P[T\"[!NOTE]\" SB T\"Hi\"]]"},
-    Case{"thematic break", "a\n\n***", "P[T\"a\"] HR"},
-    Case{"table", "| a | b |\n|---|---|\n| 1 | *2* |", "Table(T\"a\";T\"b\")(T\"1\";E{T\"2\"})"},
-    Case{"table alignments leave no trace", "| a | b |\n|:--|--:|\n| 1 | 2 |", "Table(T\"a\";T\"b\")(T\"1\";T\"2\")"},
-    Case{"link with title", "[x](http://a.b \"T\")", "P[L(http://a.b \"T\"){T\"x\"}]"},
-    Case{"link with empty title", "[x](/y \"\")", "P[L(/y){T\"x\"}]"},
-    Case{"extended autolinks", "see www.example.com and https://a.io/x.",
-         "P[T\"see \" L(http://www.example.com){T\"www.example.com\"} T\" and \" L(https://a.io/x){T\"https://a.io/x\"} T\".\"]"},
-    Case{"angle autolink", "<https://a.io>", "P[L(https://a.io){T\"https://a.io\"}]"},
-    Case{"image alt is plain text", "![a *b* `c`](i.png \"t\")", "P[I(i.png alt=\"a b c\" title=\"t\")]"},
-    Case{"link reference definition", "[x][r]\n\n[r]: /u", "P[L(/u){T\"x\"}]"},
-    Case{"inline br", "a<br>b<br/>c", "P[T\"a\" BR T\"b\" BR T\"c\"]"},
-    Case{"inline img with size", "x <img src=\"a.png\" width=\"120\" alt=\"A\"> y",
-         "P[T\"x \" I(a.png alt=\"A\" w=120) T\" y\"]"},
-    Case{"inline tags around text keep the text", "a <b>bold</b> c", "P[T\"a bold c\"]"},
-    Case{"inline anchors around badges show no address", "<a href=\"https://ci\"><img src=\"b.svg\" alt=\"CI\"></a> text",
-         "P[I(b.svg alt=\"CI\") T\" text\"]"},
-    Case{"a complete inline element", "x <img src=\"a.png\"/> y <span>z</span>", "P[T\"x \" I(a.png) T\" y z\"]"}
-));
+INSTANTIATE_TEST_SUITE_P(Markdown, ParseGfm,
+    ::testing::Values(Case { "empty", "", "" }, Case { "blank lines", "\n  \n\n", "" },
+        Case { "paragraph with soft break", "a\nb", "P[T\"a\" SB T\"b\"]" },
+        Case { "crlf like lf", "a\r\nb\r\n\r\nc", "P[T\"a\" SB T\"b\"] P[T\"c\"]" },
+        Case { "headings", "# One\nTwo\n---\n###### Six", "H1[T\"One\"] H2[T\"Two\"] H6[T\"Six\"]" },
+        Case { "emphasis, strong, code, hard break", "*a* **b** `c`  \nd",
+            "P[E{T\"a\"} T\" \" S{T\"b\"} T\" \" C\"c\" T\"\" BR T\"d\"]" },
+        Case { "strikethrough", "~~gone~~ and ~one~", "P[X{T\"gone\"} T\" and \" X{T\"one\"}]" },
+        Case { "smart punctuation", "\"quoted\" -- it's...",
+            "P[T\"\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6\"]" },
+        Case { "task list", "- [ ] todo\n- [x] done\n- plain", "UL[[ ]P[T\"todo\"]|[x]P[T\"done\"]|P[T\"plain\"]]" },
+        Case { "task marker needs a space or x", "- [y] no\n- [X] yes", "UL[P[T\"[y] no\"]|[x]P[T\"yes\"]]" },
+        Case { "ordered list keeps its start", "1986. a\n1987. b", "OL1986[P[T\"a\"]|P[T\"b\"]]" },
+        Case { "nested list", "- a\n  - b", "UL[P[T\"a\"] UL[P[T\"b\"]]]" },
+        Case { "fenced code with info string", "```rust ignore\nfn x() {}\n```", "Code(rust)\"fn x() {}\\n\"" },
+        Case { "fence without info", "~~~\ncode\n~~~", "Code()\"code\\n\"" },
+        Case { "indented code", "    x = 1\n", "Code()\"x = 1\\n\"" },
+        Case { "block quote with alert marker stays text", "> [!NOTE]\n> Hi", "Q[P[T\"[!NOTE]\" SB T\"Hi\"]]" },
+        Case { "thematic break", "a\n\n***", "P[T\"a\"] HR" },
+        Case { "table", "| a | b |\n|---|---|\n| 1 | *2* |", "Table(T\"a\";T\"b\")(T\"1\";E{T\"2\"})" },
+        Case { "table alignments leave no trace", "| a | b |\n|:--|--:|\n| 1 | 2 |",
+            "Table(T\"a\";T\"b\")(T\"1\";T\"2\")" },
+        Case { "link with title", "[x](http://a.b \"T\")", "P[L(http://a.b \"T\"){T\"x\"}]" },
+        Case { "link with empty title", "[x](/y \"\")", "P[L(/y){T\"x\"}]" },
+        Case { "extended autolinks", "see www.example.com and https://a.io/x.",
+            "P[T\"see \" L(http://www.example.com){T\"www.example.com\"} T\" and \" "
+            "L(https://a.io/x){T\"https://a.io/x\"} T\".\"]" },
+        Case { "angle autolink", "<https://a.io>", "P[L(https://a.io){T\"https://a.io\"}]" },
+        Case { "image alt is plain text", "![a *b* `c`](i.png \"t\")", "P[I(i.png alt=\"a b c\" title=\"t\")]" },
+        Case { "link reference definition", "[x][r]\n\n[r]: /u", "P[L(/u){T\"x\"}]" },
+        Case { "inline br", "a<br>b<br/>c", "P[T\"a\" BR T\"b\" BR T\"c\"]" },
+        Case { "inline img with size", "x <img src=\"a.png\" width=\"120\" alt=\"A\"> y",
+            "P[T\"x \" I(a.png alt=\"A\" w=120) T\" y\"]" },
+        Case { "inline tags around text keep the text", "a <b>bold</b> c", "P[T\"a bold c\"]" },
+        Case { "inline anchors around badges show no address",
+            "<a href=\"https://ci\"><img src=\"b.svg\" alt=\"CI\"></a> text", "P[I(b.svg alt=\"CI\") T\" text\"]" },
+        Case {
+            "a complete inline element", "x <img src=\"a.png\"/> y <span>z</span>", "P[T\"x \" I(a.png) T\" y z\"]" }));
 
-INSTANTIATE_TEST_SUITE_P(Details, ParseGfm, ::testing::Values(
-    Case{"details on one line between text", "text <details><summary>S</summary>body</details> more",
-         "P[T\"text\"] Details{T\"S\"}[P[T\"body\"]] P[T\"more\"]"},
-    Case{"details over lines with open attribute",
-         "<details open>\n<summary>Click *me*</summary>\n\n- item\n\n</details>\nafter",
-         "Details(open){T\"Click \" E{T\"me\"}}[UL[P[T\"item\"]]] P[T\"after\"]"},
-    Case{"details without summary", "<details>\nbody\n</details>", "Details{T\"Details\"}[P[T\"body\"]]"},
-    Case{"nested details", "<details><summary>A</summary>\n<details><summary>B</summary>\ninner\n</details>\n</details>",
-         "Details{T\"A\"}[Details{T\"B\"}[P[T\"inner\"]]]"},
-    Case{"open= with any value", "<details open=\"false\"><summary>S</summary>x</details>",
-         "Details(open){T\"S\"}[P[T\"x\"]]"},
-    Case{"details inside a fence stays code", "```\n<details>\n```\nafter", "Code()\"<details>\\n\" P[T\"after\"]"},
-    Case{"details mentioned in a code span still opens", "`<details>` x\n</details>", "P[T\"`\"] Details{T\"Details\"}[P[T\"` x\"]]"},
-    Case{"unclosed details runs to the end", "<details><summary>S</summary>\na\n\nb", "Details{T\"S\"}[P[T\"a\"] P[T\"b\"]]"},
-    Case{"opening tag without > stays markdown", "<details", "P[T\"<details\"]"}
-));
+INSTANTIATE_TEST_SUITE_P(Details, ParseGfm,
+    ::testing::Values(
+        Case { "details on one line between text", "text <details><summary>S</summary>body</details> more",
+            "P[T\"text\"] Details{T\"S\"}[P[T\"body\"]] P[T\"more\"]" },
+        Case { "details over lines with open attribute",
+            "<details open>\n<summary>Click *me*</summary>\n\n- item\n\n</details>\nafter",
+            "Details(open){T\"Click \" E{T\"me\"}}[UL[P[T\"item\"]]] P[T\"after\"]" },
+        Case { "details without summary", "<details>\nbody\n</details>", "Details{T\"Details\"}[P[T\"body\"]]" },
+        Case { "nested details",
+            "<details><summary>A</summary>\n<details><summary>B</summary>\ninner\n</details>\n</details>",
+            "Details{T\"A\"}[Details{T\"B\"}[P[T\"inner\"]]]" },
+        Case { "open= with any value", "<details open=\"false\"><summary>S</summary>x</details>",
+            "Details(open){T\"S\"}[P[T\"x\"]]" },
+        Case {
+            "details inside a fence stays code", "```\n<details>\n```\nafter", "Code()\"<details>\\n\" P[T\"after\"]" },
+        Case { "details mentioned in a code span still opens", "`<details>` x\n</details>",
+            "P[T\"`\"] Details{T\"Details\"}[P[T\"` x\"]]" },
+        Case { "unclosed details runs to the end", "<details><summary>S</summary>\na\n\nb",
+            "Details{T\"S\"}[P[T\"a\"] P[T\"b\"]]" },
+        Case { "opening tag without > stays markdown", "<details", "P[T\"<details\"]" }));
 
-INSTANTIATE_TEST_SUITE_P(RawHtml, ParseGfm, ::testing::Values(
-    Case{"centred div groups the blocks between its tags", "<div align=\"center\">\n\n# Title\n\n</div>",
-         "Center[H1[T\"Title\"]]"},
-    Case{"unclosed centred div still groups", "<div align=\"center\">\n\ntext", "Center[P[T\"text\"]]"},
-    Case{"nested centred divs close together", "<div align=center>\n\n<div align=center>\n\na\n\n</div>\n\nb\n\n</div>\n\nc",
-         "Center[P[T\"a\"] P[T\"b\"]] P[T\"c\"]"},
-    Case{"centred div in one block, trailing text dropped",
-         "<div align=\"center\">\n<img src=\"logo.png\" width=\"80\">\n</div> tail",
-         "Center[P[I(logo.png w=80)]]"},
-    Case{"a details tag cuts its line even inside a list item", "- <details><summary>S</summary>\n\n  body\n\n  </details>",
-         "UL[] Details{T\"S\"}[P[T\"body\"]]"},
-    Case{"comment-only block vanishes", "<!-- a -->  <!-- b -->\n\ntext", "P[T\"text\"]"},
-    Case{"html table is reduced to its text", "<table><tr><td>cell &amp; more</td></tr></table>", "P[T\"cell & more\"]"},
-    Case{"picture block merges its sources",
-         "<picture>\n<source media=\"(prefers-color-scheme: dark)\" srcset=\"d.png\">\n<img src=\"l.png\" alt=\"Logo\">\n</picture>",
-         "P[I(l.png alt=\"Logo\" dark=d.png)]"},
-    Case{"centred paragraph block with line breaks", "<p align=\"center\">\nOne<br>Two\n</p>",
-         "Center[P[T\"One\" BR T\"Two\"]]"},
-    Case{"details html keeps what follows its summary", "<details open><summary>S</summary>\n\nbody\n\n</details>",
-         "Details(open){T\"S\"}[P[T\"body\"]]"}
-));
+INSTANTIATE_TEST_SUITE_P(RawHtml, ParseGfm,
+    ::testing::Values(Case { "centred div groups the blocks between its tags",
+                          "<div align=\"center\">\n\n# Title\n\n</div>", "Center[H1[T\"Title\"]]" },
+        Case { "unclosed centred div still groups", "<div align=\"center\">\n\ntext", "Center[P[T\"text\"]]" },
+        Case { "nested centred divs close together",
+            "<div align=center>\n\n<div align=center>\n\na\n\n</div>\n\nb\n\n</div>\n\nc",
+            "Center[P[T\"a\"] P[T\"b\"]] P[T\"c\"]" },
+        Case { "centred div in one block, trailing text dropped",
+            "<div align=\"center\">\n<img src=\"logo.png\" width=\"80\">\n</div> tail", "Center[P[I(logo.png w=80)]]" },
+        Case { "a details tag cuts its line even inside a list item",
+            "- <details><summary>S</summary>\n\n  body\n\n  </details>", "UL[] Details{T\"S\"}[P[T\"body\"]]" },
+        Case { "comment-only block vanishes", "<!-- a -->  <!-- b -->\n\ntext", "P[T\"text\"]" },
+        Case { "html table is reduced to its text", "<table><tr><td>cell &amp; more</td></tr></table>",
+            "P[T\"cell & more\"]" },
+        Case { "picture block merges its sources",
+            "<picture>\n<source media=\"(prefers-color-scheme: dark)\" srcset=\"d.png\">\n<img src=\"l.png\" "
+            "alt=\"Logo\">\n</picture>",
+            "P[I(l.png alt=\"Logo\" dark=d.png)]" },
+        Case { "centred paragraph block with line breaks", "<p align=\"center\">\nOne<br>Two\n</p>",
+            "Center[P[T\"One\" BR T\"Two\"]]" },
+        Case { "details html keeps what follows its summary",
+            "<details open><summary>S</summary>\n\nbody\n\n</details>", "Details(open){T\"S\"}[P[T\"body\"]]" }));
 
 TEST(ParseMarkdown, SharesTheParse)
 {
@@ -160,7 +168,7 @@ TEST(PrePass, FenceState)
 {
     FenceState state;
     update_fence_state("  ``` js", state);
-    EXPECT_EQ(state, (FenceState{'`', 3}));
+    EXPECT_EQ(state, (FenceState { '`', 3 }));
     update_fence_state("~~~~", state);
     EXPECT_TRUE(state.is_open()) << "another character does not close";
     update_fence_state("``", state);

@@ -28,7 +28,10 @@ std::size_t ParsedMarkdownCache::TextHash::operator()(std::string_view text) con
     return static_cast<std::size_t>(platform::hash::hash_text(text));
 }
 
-void ParsedMarkdownCache::touch(Entry& entry) { recency_.splice(recency_.end(), recency_, entry.recency); }
+void ParsedMarkdownCache::touch(Entry& entry)
+{
+    recency_.splice(recency_.end(), recency_, entry.recency);
+}
 
 std::optional<ParsedDocument> ParsedMarkdownCache::get(std::string_view text)
 {
@@ -48,7 +51,7 @@ void ParsedMarkdownCache::insert(std::shared_ptr<const std::string> text, Parsed
         return;
     }
     recency_.push_back(text);
-    entries_.emplace(std::string_view(*text), Entry{std::move(document), std::prev(recency_.end())});
+    entries_.emplace(std::string_view(*text), Entry { std::move(document), std::prev(recency_.end()) });
     while (entries_.size() > kCapacity && !recency_.empty()) {
         entries_.erase(std::string_view(*recency_.front()));
         recency_.pop_front();

@@ -9,8 +9,14 @@
 namespace gfm_markdown_viewer {
 namespace {
 
-std::shared_ptr<const std::string> key(int i) { return std::make_shared<const std::string>("text " + std::to_string(i)); }
-ParsedDocument document() { return std::make_shared<const Blocks>(); }
+std::shared_ptr<const std::string> key(int i)
+{
+    return std::make_shared<const std::string>("text " + std::to_string(i));
+}
+ParsedDocument document()
+{
+    return std::make_shared<const Blocks>();
+}
 
 TEST(ParsedMarkdownCache, EvictsTheLeastRecentlyUsed)
 {
@@ -51,7 +57,7 @@ TEST(ParsedMarkdownCache, InsertingAKnownTextKeepsTheFirstDocument)
 TEST(ParsedMarkdownCache, EvictedDocumentsStayUsable)
 {
     ParsedMarkdownCache cache;
-    auto held = std::make_shared<const Blocks>(Blocks{Block{Block::ThematicBreak{}}});
+    auto held = std::make_shared<const Blocks>(Blocks { Block { Block::ThematicBreak {} } });
     cache.insert(key(0), held);
     for (int i = 1; i <= 600; ++i)
         cache.insert(key(i), document());

@@ -27,7 +27,7 @@ std::optional<std::uint64_t> read_line_number(std::string_view text, std::size_t
 
 std::optional<std::string_view> strip_host_prefix(std::string_view url)
 {
-    for (const std::string_view scheme : {"https://", "http://"}) {
+    for (const std::string_view scheme : { "https://", "http://" }) {
         if (!url.starts_with(scheme))
             continue;
         auto rest = url.substr(scheme.size());
@@ -64,7 +64,7 @@ std::optional<LineRange> parse_line_fragment(std::string_view fragment)
             return std::nullopt;
         second = *number; // anything after the second number is ignored
     }
-    return LineRange{std::min(*first, second), std::max(*first, second)};
+    return LineRange { std::min(*first, second), std::max(*first, second) };
 }
 
 bool is_stripped_edge(char c)
@@ -158,8 +158,8 @@ std::optional<GithubBlobLineReference> parse_github_blob_line_reference(std::str
     const auto path = after_blob.substr(ref_end + 1);
     if (git_ref.empty() || path.empty())
         return std::nullopt;
-    return GithubBlobLineReference{std::string(url), std::string(owner), std::string(repository), std::string(git_ref),
-                                   std::string(path), range->start, range->end};
+    return GithubBlobLineReference { std::string(url), std::string(owner), std::string(repository),
+        std::string(git_ref), std::string(path), range->start, range->end };
 }
 
 std::vector<GithubBlobLineReference> extract_github_blob_line_references(std::string_view text)
@@ -185,10 +185,12 @@ std::vector<GithubBlobLineReference> extract_github_blob_line_references(std::st
     return references;
 }
 
-std::vector<MarkdownRenderSegment> split_markdown_preview_segments(std::string_view text,
-                                                                   const CodeReferencePreviews& previews)
+std::vector<MarkdownRenderSegment> split_markdown_preview_segments(
+    std::string_view text, const CodeReferencePreviews& previews)
 {
-    const auto whole = [&] { return std::vector{MarkdownRenderSegment{MarkdownRenderSegment::Markdown{std::string(text)}}}; };
+    const auto whole = [&] {
+        return std::vector { MarkdownRenderSegment { MarkdownRenderSegment::Markdown { std::string(text) } } };
+    };
     if (text.empty() || previews.empty())
         return whole();
 
@@ -208,14 +210,14 @@ std::vector<MarkdownRenderSegment> split_markdown_preview_segments(std::string_v
         }
         any_card = true;
         if (!buffer.empty())
-            segments.push_back({MarkdownRenderSegment::Markdown{std::move(buffer)}});
+            segments.push_back({ MarkdownRenderSegment::Markdown { std::move(buffer) } });
         buffer.clear();
-        segments.push_back({*preview});
+        segments.push_back({ *preview });
     }
     if (!any_card)
         return whole();
     if (!buffer.empty())
-        segments.push_back({MarkdownRenderSegment::Markdown{std::move(buffer)}});
+        segments.push_back({ MarkdownRenderSegment::Markdown { std::move(buffer) } });
     return segments;
 }
 

@@ -54,7 +54,7 @@ using CodeReferencePreviews = std::map<std::string, GithubCodeReferencePreview, 
 // `text` cut at the lines that hold only a URL with a preview (bare, in angle brackets
 // or as a link target): those lines become cards. Never empty; without any card line
 // the single segment holds the unchanged text.
-[[nodiscard]] std::vector<MarkdownRenderSegment> split_markdown_preview_segments(std::string_view text,
-                                                                                 const CodeReferencePreviews& previews);
+[[nodiscard]] std::vector<MarkdownRenderSegment> split_markdown_preview_segments(
+    std::string_view text, const CodeReferencePreviews& previews);
 
 } // namespace gfm_markdown_viewer

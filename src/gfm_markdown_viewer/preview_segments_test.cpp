@@ -14,14 +14,14 @@ TEST(ParseBlobLineReference, AcceptedForms)
         GithubBlobLineReference expected;
     };
     const Case cases[] = {
-        {kBase + "#L10", {kBase + "#L10", "octo", "repo", "main", "src/lib.rs", 10, 10}},
-        {kBase + "#L10-L20", {kBase + "#L10-L20", "octo", "repo", "main", "src/lib.rs", 10, 20}},
-        {kBase + "#L10-20", {kBase + "#L10-20", "octo", "repo", "main", "src/lib.rs", 10, 20}},
-        {kBase + "#L20-L10", {kBase + "#L20-L10", "octo", "repo", "main", "src/lib.rs", 10, 20}},
-        {kBase + "#L1-L2C4", {kBase + "#L1-L2C4", "octo", "repo", "main", "src/lib.rs", 1, 2}},
-        {kBase + "?plain=1#L5", {kBase + "?plain=1#L5", "octo", "repo", "main", "src/lib.rs", 5, 5}},
-        {"  http://github.com/o/r/blob/feature/x/a%20b.md#L3\n",
-         {"http://github.com/o/r/blob/feature/x/a%20b.md#L3", "o", "r", "feature", "x/a%20b.md", 3, 3}},
+        { kBase + "#L10", { kBase + "#L10", "octo", "repo", "main", "src/lib.rs", 10, 10 } },
+        { kBase + "#L10-L20", { kBase + "#L10-L20", "octo", "repo", "main", "src/lib.rs", 10, 20 } },
+        { kBase + "#L10-20", { kBase + "#L10-20", "octo", "repo", "main", "src/lib.rs", 10, 20 } },
+        { kBase + "#L20-L10", { kBase + "#L20-L10", "octo", "repo", "main", "src/lib.rs", 10, 20 } },
+        { kBase + "#L1-L2C4", { kBase + "#L1-L2C4", "octo", "repo", "main", "src/lib.rs", 1, 2 } },
+        { kBase + "?plain=1#L5", { kBase + "?plain=1#L5", "octo", "repo", "main", "src/lib.rs", 5, 5 } },
+        { "  http://github.com/o/r/blob/feature/x/a%20b.md#L3\n",
+            { "http://github.com/o/r/blob/feature/x/a%20b.md#L3", "o", "r", "feature", "x/a%20b.md", 3, 3 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse_github_blob_line_reference(c.url), c.expected) << c.url;
@@ -55,8 +55,8 @@ TEST(ExtractBlobLineReferences, StripsPunctuationAndDeduplicates)
 {
     const std::string a = kBase + "#L1";
     const std::string b = kBase + "#L2";
-    const std::string text = "See " + a + ", and (" + a + ") or <" + b + "> here. Also [x](" + b + ") too.\n"
-        + "Then " + a + ". and " + kBase + "#L3). http://github.com/o/r/blob/m/f#L9";
+    const std::string text = "See " + a + ", and (" + a + ") or <" + b + "> here. Also [x](" + b + ") too.\n" + "Then "
+        + a + ". and " + kBase + "#L3). http://github.com/o/r/blob/m/f#L9";
     const auto references = extract_github_blob_line_references(text);
     ASSERT_EQ(references.size(), 3u);
     EXPECT_EQ(references[0].url, a);
@@ -70,24 +70,27 @@ TEST(SplitPreviewSegments, CardLines)
     const std::string url = kBase + "#L1-L3";
     GithubCodeReferencePreview preview;
     preview.url = url;
-    preview.lines = {"a", "b", "c"};
-    const CodeReferencePreviews previews{{url, preview}};
-    const auto markdown = [](std::string text) { return MarkdownRenderSegment{MarkdownRenderSegment::Markdown{std::move(text)}}; };
-    const MarkdownRenderSegment card{preview};
+    preview.lines = { "a", "b", "c" };
+    const CodeReferencePreviews previews { { url, preview } };
+    const auto markdown = [](std::string text) {
+        return MarkdownRenderSegment { MarkdownRenderSegment::Markdown { std::move(text) } };
+    };
+    const MarkdownRenderSegment card { preview };
 
-    for (const std::string& line : {url, "<" + url + ">", "[lines](" + url + ")", "  " + url + "  "}) {
+    for (const std::string& line : { url, "<" + url + ">", "[lines](" + url + ")", "  " + url + "  " }) {
         EXPECT_EQ(split_markdown_preview_segments("before\n" + line + "\nafter", previews),
-                  (std::vector{markdown("before\n"), card, markdown("after")}))
+            (std::vector { markdown("before\n"), card, markdown("after") }))
             << line;
     }
-    EXPECT_EQ(split_markdown_preview_segments(url, previews), std::vector{card});
-    EXPECT_EQ(split_markdown_preview_segments(url + "\n" + url + "\n", previews), (std::vector{card, card}));
+    EXPECT_EQ(split_markdown_preview_segments(url, previews), std::vector { card });
+    EXPECT_EQ(split_markdown_preview_segments(url + "\n" + url + "\n", previews), (std::vector { card, card }));
 
-    for (const std::string& text : {"see " + url, "<" + url + "> x", std::string("[x](other)"), std::string("no final line feed"), std::string()}) {
-        EXPECT_EQ(split_markdown_preview_segments(text, previews), std::vector{markdown(text)}) << text;
-        EXPECT_EQ(split_markdown_preview_segments(text, {}), std::vector{markdown(text)}) << text;
+    for (const std::string& text : { "see " + url, "<" + url + "> x", std::string("[x](other)"),
+             std::string("no final line feed"), std::string() }) {
+        EXPECT_EQ(split_markdown_preview_segments(text, previews), std::vector { markdown(text) }) << text;
+        EXPECT_EQ(split_markdown_preview_segments(text, {}), std::vector { markdown(text) }) << text;
     }
-    EXPECT_EQ(split_markdown_preview_segments(url, {}), std::vector{markdown(url)});
+    EXPECT_EQ(split_markdown_preview_segments(url, {}), std::vector { markdown(url) });
 }
 
 } // namespace

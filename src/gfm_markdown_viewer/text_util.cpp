@@ -6,11 +6,11 @@ namespace gfm_markdown_viewer {
 
 DecodedChar decode_utf8(std::string_view text, std::size_t pos)
 {
-    constexpr DecodedChar kInvalid{0xFFFD, 1};
+    constexpr DecodedChar kInvalid { 0xFFFD, 1 };
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
     if (lead < 0x80)
-        return {lead, 1};
+        return { lead, 1 };
     std::size_t length = 0;
     char32_t code_point = 0;
     char32_t minimum = 0;
@@ -32,14 +32,13 @@ DecodedChar decode_utf8(std::string_view text, std::size_t pos)
     }
     if (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
         return kInvalid;
-    return {code_point, length};
+    return { code_point, length };
 }
 
 bool is_unicode_whitespace(char32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string_view trim_unicode_start(std::string_view text)
@@ -74,7 +73,10 @@ std::string_view trim_unicode_end(std::string_view text)
     return text.substr(0, end);
 }
 
-std::string_view trim_unicode(std::string_view text) { return trim_unicode_end(trim_unicode_start(text)); }
+std::string_view trim_unicode(std::string_view text)
+{
+    return trim_unicode_end(trim_unicode_start(text));
+}
 
 std::string ascii_lower(std::string_view text)
 {

@@ -31,8 +31,8 @@ struct DecodedChar {
 [[nodiscard]] bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
 // The first position at or after `from` where `needle` (lower case, not starting with a
 // letter) occurs, ignoring ASCII case; npos when none.
-[[nodiscard]] std::size_t find_ignoring_ascii_case(std::string_view haystack, std::string_view needle,
-                                                   std::size_t from = 0);
+[[nodiscard]] std::size_t find_ignoring_ascii_case(
+    std::string_view haystack, std::string_view needle, std::size_t from = 0);
 
 // The number of code points (invalid bytes count one each).
 [[nodiscard]] std::size_t count_chars(std::string_view text);

@@ -6,7 +6,10 @@ namespace gfm_markdown_viewer {
 
 // Defined here, where `Block` is complete. Written out because some compilers recurse
 // without end instantiating defaulted comparisons of these mutually recursive types.
-bool ListItem::operator==(const ListItem& other) const { return blocks == other.blocks && task == other.task; }
+bool ListItem::operator==(const ListItem& other) const
+{
+    return blocks == other.blocks && task == other.task;
+}
 bool Details::operator==(const Details& other) const
 {
     return summary == other.summary && body == other.body && open == other.open;

@@ -64,10 +64,8 @@ struct Inline {
     using Node = std::variant<Text, Link, Image, Code, SoftBreak, LineBreak, Strong, Emphasis, Strikethrough>;
     Node node;
 
-    template <typename Kind>
-    [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
-    template <typename Kind>
-    [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
+    template<typename Kind> [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
+    template<typename Kind> [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
 
     bool operator==(const Inline&) const = default;
 };
@@ -139,13 +137,12 @@ struct Block {
         bool operator==(const Container&) const = default;
     };
 
-    using Node = std::variant<Paragraph, Heading, List, CodeBlock, BlockQuote, ThematicBreak, Table, Details, Container>;
+    using Node
+        = std::variant<Paragraph, Heading, List, CodeBlock, BlockQuote, ThematicBreak, Table, Details, Container>;
     Node node;
 
-    template <typename Kind>
-    [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
-    template <typename Kind>
-    [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
+    template<typename Kind> [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
+    template<typename Kind> [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
 
     bool operator==(const Block&) const = default;
 };

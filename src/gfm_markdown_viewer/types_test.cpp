@@ -5,7 +5,10 @@
 namespace gfm_markdown_viewer {
 namespace {
 
-Inline text(std::string t) { return Inline{Inline::Text{std::move(t)}}; }
+Inline text(std::string t)
+{
+    return Inline { Inline::Text { std::move(t) } };
+}
 
 TEST(InlineToPlainText, KeepsWhatAReaderSees)
 {
@@ -13,18 +16,18 @@ TEST(InlineToPlainText, KeepsWhatAReaderSees)
     image.src = "http://img";
     image.alt = "c";
     image.title = "title";
-    const Inlines inlines{
+    const Inlines inlines {
         text("a"),
-        Inline{Inline::SoftBreak{}},
-        Inline{Inline::Strong{{text("b")}}},
-        Inline{Inline::LineBreak{}},
-        Inline{image},
-        Inline{Inline::Link{"http://url", "t", {Inline{Inline::Code{"d"}}}}},
-        Inline{Inline::Strikethrough{{Inline{Inline::Emphasis{{text("e")}}}}}},
+        Inline { Inline::SoftBreak {} },
+        Inline { Inline::Strong { { text("b") } } },
+        Inline { Inline::LineBreak {} },
+        Inline { image },
+        Inline { Inline::Link { "http://url", "t", { Inline { Inline::Code { "d" } } } } },
+        Inline { Inline::Strikethrough { { Inline { Inline::Emphasis { { text("e") } } } } } },
     };
     EXPECT_EQ(inline_to_plain_text(inlines), "a b\ncde");
     EXPECT_EQ(inline_to_plain_text({}), "");
-    EXPECT_EQ(inline_to_plain_text({Inline{Inline::Link{"http://x", std::nullopt, {}}}}), "");
+    EXPECT_EQ(inline_to_plain_text({ Inline { Inline::Link { "http://x", std::nullopt, {} } } }), "");
 }
 
 TEST(MergeAdjacentText, JoinsRunsButNotNestedLists)
@@ -32,14 +35,14 @@ TEST(MergeAdjacentText, JoinsRunsButNotNestedLists)
     const Inlines merged = merge_adjacent_text({
         text("a"),
         text("b"),
-        Inline{Inline::Emphasis{{text("x"), text("y")}}},
+        Inline { Inline::Emphasis { { text("x"), text("y") } } },
         text("c"),
         text(""),
         text("d"),
     });
-    const Inlines expected{
+    const Inlines expected {
         text("ab"),
-        Inline{Inline::Emphasis{{text("x"), text("y")}}},
+        Inline { Inline::Emphasis { { text("x"), text("y") } } },
         text("cd"),
     };
     EXPECT_EQ(merged, expected);
@@ -47,13 +50,14 @@ TEST(MergeAdjacentText, JoinsRunsButNotNestedLists)
 
 TEST(Model, CopiesAreDeep)
 {
-    Block::List inner{false, std::nullopt, {ListItem{{Block{Block::Paragraph{{text("inner")}}}}, std::nullopt}}};
-    Block source{Block::List{true, 1, {ListItem{{Block{inner}}, true}}}};
+    Block::List inner { false, std::nullopt,
+        { ListItem { { Block { Block::Paragraph { { text("inner") } } } }, std::nullopt } } };
+    Block source { Block::List { true, 1, { ListItem { { Block { inner } }, true } } } };
     Block copy = source;
     auto& copied_inner = *copy.as<Block::List>()->items[0].blocks[0].as<Block::List>();
-    copied_inner.items[0].blocks[0] = Block{Block::ThematicBreak{}};
+    copied_inner.items[0].blocks[0] = Block { Block::ThematicBreak {} };
     EXPECT_NE(copy, source);
-    EXPECT_EQ(source.as<Block::List>()->items[0].blocks[0], Block{inner});
+    EXPECT_EQ(source.as<Block::List>()->items[0].blocks[0], Block { inner });
 }
 
 } // namespace

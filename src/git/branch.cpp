@@ -14,7 +14,10 @@ namespace {
 using BranchIteratorPtr = Libgit2Ptr<git_branch_iterator, git_branch_iterator_free>;
 using RemotePtr = Libgit2Ptr<git_remote, git_remote_free>;
 
-bool is_head_alias(std::string_view name) { return name.size() >= 5 && name.ends_with("/HEAD"); }
+bool is_head_alias(std::string_view name)
+{
+    return name.size() >= 5 && name.ends_with("/HEAD");
+}
 
 std::string oid_text(const git_oid& oid)
 {
@@ -64,7 +67,8 @@ std::optional<std::pair<ReferencePtr, std::string>> head_branch(git_repository* 
 Result<void> checkout_and_set_head(git_repository* repo, const git_oid& id, const std::string& ref_name)
 {
     git_object* object = nullptr;
-    TRY_CONTEXT(check(git_object_lookup(&object, repo, &id, GIT_OBJECT_ANY)), "find target object for " + quote(ref_name));
+    TRY_CONTEXT(
+        check(git_object_lookup(&object, repo, &id, GIT_OBJECT_ANY)), "find target object for " + quote(ref_name));
     ObjectPtr owned(object);
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
@@ -85,7 +89,8 @@ Result<void> delete_local_branch(git_repository* repo, const std::string& name)
             return platform::fail("cannot delete the current branch");
     }
     git_reference* branch = nullptr;
-    TRY_CONTEXT(check(git_branch_lookup(&branch, repo, name.c_str(), GIT_BRANCH_LOCAL)), "find local branch " + quote(name));
+    TRY_CONTEXT(
+        check(git_branch_lookup(&branch, repo, name.c_str(), GIT_BRANCH_LOCAL)), "find local branch " + quote(name));
     ReferencePtr owned(branch);
     TRY_CONTEXT(check(git_branch_delete(branch)), "delete local branch " + quote(name));
     return {};
@@ -215,7 +220,8 @@ Result<void> create_branch_from(std::string_view repo_path, std::string_view nam
     RepositoryPtr repo = TRY(open_repository(repo_path));
     std::string ref_name = (source.is_remote ? "refs/remotes/" : "refs/heads/") + source.name;
     git_oid id;
-    TRY_CONTEXT(check(git_reference_name_to_id(&id, repo.get(), ref_name.c_str())), "resolve branch " + quote(source.name));
+    TRY_CONTEXT(
+        check(git_reference_name_to_id(&id, repo.get(), ref_name.c_str())), "resolve branch " + quote(source.name));
     git_commit* commit = nullptr;
     TRY(check(git_commit_lookup(&commit, repo.get(), &id)));
     CommitPtr owned(commit);
@@ -259,7 +265,8 @@ Result<void> switch_branch(std::string_view repo_path, const BranchRef& target)
     }
     std::string ref_name = "refs/heads/" + local;
     git_oid id;
-    TRY_CONTEXT(check(git_reference_name_to_id(&id, repo.get(), ref_name.c_str())), "resolve local branch " + quote(local));
+    TRY_CONTEXT(
+        check(git_reference_name_to_id(&id, repo.get(), ref_name.c_str())), "resolve local branch " + quote(local));
     return checkout_and_set_head(repo.get(), id, ref_name);
 }
 

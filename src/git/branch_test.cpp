@@ -16,7 +16,10 @@ std::string trim(std::string text)
     return text;
 }
 
-std::string head_ref(const ScratchRepo& repo) { return trim(repo.git({ "symbolic-ref", "-q", "HEAD" })); }
+std::string head_ref(const ScratchRepo& repo)
+{
+    return trim(repo.git({ "symbolic-ref", "-q", "HEAD" }));
+}
 
 } // namespace
 

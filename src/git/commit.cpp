@@ -37,9 +37,8 @@ Result<void> commit_merge(std::string_view repo_path, git_repository* repo, cons
     IndexPtr index = TRY(repository_index(repo));
     if (git_index_has_conflicts(index.get()))
         return platform::fail("merge has conflicts");
-    CommandOutput output
-        = TRY_CONTEXT(run_git(repo_path, { "commit", "-m", message }, { { "GIT_EDITOR", ":" } }),
-            "run git commit for merge");
+    CommandOutput output = TRY_CONTEXT(
+        run_git(repo_path, { "commit", "-m", message }, { { "GIT_EDITOR", ":" } }), "run git commit for merge");
     if (output.success())
         return {};
     std::string details = command_output_details(output);
@@ -151,8 +150,8 @@ Result<void> commit_changes(std::string_view repo_path, std::string_view message
     CommitPtr parent = find_head_commit(repo.get());
     const git_commit* parents[] = { parent.get() };
     git_oid id;
-    return check(git_commit_create(&id, repo.get(), "HEAD", signature.get(), signature.get(), nullptr,
-        trimmed.c_str(), tree.get(), parent ? 1 : 0, parents));
+    return check(git_commit_create(&id, repo.get(), "HEAD", signature.get(), signature.get(), nullptr, trimmed.c_str(),
+        tree.get(), parent ? 1 : 0, parents));
 }
 
 Result<void> amend_commit(std::string_view repo_path, std::optional<std::string_view> message)
@@ -203,8 +202,8 @@ Result<void> push(std::string_view repo_path, bool force)
     git_push_options options;
     git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
     options.callbacks = remote_callbacks(state, true);
-    std::string refspec = (force ? "+" : "") + ("refs/heads/" + target.local_branch) + ":refs/heads/"
-        + target.remote_branch;
+    std::string refspec
+        = (force ? "+" : "") + ("refs/heads/" + target.local_branch) + ":refs/heads/" + target.remote_branch;
     char* specs[] = { refspec.data() };
     git_strarray refspecs { specs, 1 };
     int code = git_remote_push(remote, &refspecs, &options);

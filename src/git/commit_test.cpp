@@ -69,8 +69,8 @@ TEST(Commit, RefusalsAndTheirMessages)
     repo.git({ "config", "--unset", "user.email" });
     auto no_identity = commit_changes(repo.path(), "msg");
     ASSERT_FALSE(no_identity);
-    EXPECT_EQ(no_identity.error().chain().front(),
-        "git user identity is not configured (set user.name and user.email)");
+    EXPECT_EQ(
+        no_identity.error().chain().front(), "git user identity is not configured (set user.name and user.email)");
 
     for (auto result : { amend_commit(repo.path(), "x"), undo_last_commit(repo.path()) }) {
         ASSERT_FALSE(result);

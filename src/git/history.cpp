@@ -30,7 +30,10 @@ void sort_unique(std::vector<std::string>& texts)
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
-bool ends_with_head_alias(std::string_view name) { return name.size() >= 5 && name.ends_with("/HEAD"); }
+bool ends_with_head_alias(std::string_view name)
+{
+    return name.size() >= 5 && name.ends_with("/HEAD");
+}
 
 Result<void> add_branch_labels(git_repository* repo, git_branch_t kind, LabelMap& map)
 {
@@ -278,7 +281,8 @@ Result<std::optional<std::vector<git_oid>>> topological_page(git_repository* rep
 }
 
 // The same order from libgit2's topological sort, which reads the whole history first.
-Result<std::vector<git_oid>> topological_page_of_whole_history(git_repository* repo, const git_oid& head, unsigned limit)
+Result<std::vector<git_oid>> topological_page_of_whole_history(
+    git_repository* repo, const git_oid& head, unsigned limit)
 {
     git_revwalk* raw = nullptr;
     TRY(check(git_revwalk_new(&raw, repo)));
@@ -391,14 +395,29 @@ std::optional<CommitChangedFile> commit_changed_file_from_delta(const git_diff_d
 {
     CommitChangeStatus status;
     switch (delta.status) {
-    case GIT_DELTA_ADDED: status = CommitChangeStatus::Added; break;
-    case GIT_DELTA_DELETED: status = CommitChangeStatus::Deleted; break;
-    case GIT_DELTA_MODIFIED: status = CommitChangeStatus::Modified; break;
-    case GIT_DELTA_RENAMED: status = CommitChangeStatus::Renamed; break;
-    case GIT_DELTA_COPIED: status = CommitChangeStatus::Copied; break;
-    case GIT_DELTA_TYPECHANGE: status = CommitChangeStatus::Typechange; break;
-    case GIT_DELTA_CONFLICTED: status = CommitChangeStatus::Conflicted; break;
-    default: return std::nullopt;
+    case GIT_DELTA_ADDED:
+        status = CommitChangeStatus::Added;
+        break;
+    case GIT_DELTA_DELETED:
+        status = CommitChangeStatus::Deleted;
+        break;
+    case GIT_DELTA_MODIFIED:
+        status = CommitChangeStatus::Modified;
+        break;
+    case GIT_DELTA_RENAMED:
+        status = CommitChangeStatus::Renamed;
+        break;
+    case GIT_DELTA_COPIED:
+        status = CommitChangeStatus::Copied;
+        break;
+    case GIT_DELTA_TYPECHANGE:
+        status = CommitChangeStatus::Typechange;
+        break;
+    case GIT_DELTA_CONFLICTED:
+        status = CommitChangeStatus::Conflicted;
+        break;
+    default:
+        return std::nullopt;
     }
     auto side = [](const git_diff_file& file) -> std::optional<std::string> {
         if (!file.path)
@@ -407,8 +426,8 @@ std::optional<CommitChangedFile> commit_changed_file_from_delta(const git_diff_d
     };
     std::optional<std::string> old_side = side(delta.old_file);
     std::optional<std::string> new_side = side(delta.new_file);
-    std::optional<std::string> path = status == CommitChangeStatus::Deleted ? (old_side ? old_side : new_side)
-                                                                            : (new_side ? new_side : old_side);
+    std::optional<std::string> path
+        = status == CommitChangeStatus::Deleted ? (old_side ? old_side : new_side) : (new_side ? new_side : old_side);
     if (!path)
         return std::nullopt;
     CommitChangedFile file { *path, std::nullopt, status };

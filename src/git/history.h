@@ -62,7 +62,8 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
 Result<HistoryRevision> current_history_revision(std::string_view repo_path);
 
 // The files `commit_id` changed against its first parent, renames and copies detected.
-Result<std::vector<CommitChangedFile>> list_commit_changed_files(std::string_view repo_path, std::string_view commit_id);
+Result<std::vector<CommitChangedFile>> list_commit_changed_files(
+    std::string_view repo_path, std::string_view commit_id);
 
 // The patch and content of `file_path` (slashes or backslashes) in `commit_id`.
 Result<CommitFileDiff> load_commit_file_diff(

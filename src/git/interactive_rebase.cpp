@@ -24,14 +24,20 @@ namespace fs = std::filesystem;
 
 using RevwalkPtr = Libgit2Ptr<git_revwalk, git_revwalk_free>;
 
-Error os_error(int code, std::string context) { return Error(std::strerror(code)).context(std::move(context)); }
+Error os_error(int code, std::string context)
+{
+    return Error(std::strerror(code)).context(std::move(context));
+}
 
 std::string full_reference_name(const BranchRef& branch)
 {
     return (branch.is_remote ? "refs/remotes/" : "refs/heads/") + branch.name;
 }
 
-std::string oid_text(const git_oid& oid) { return git_oid_tostr_s(&oid); }
+std::string oid_text(const git_oid& oid)
+{
+    return git_oid_tostr_s(&oid);
+}
 
 Result<CommitPtr> head_commit(git_repository* repo)
 {
@@ -58,7 +64,7 @@ Result<git_oid> base_to_hide(git_repository* repo, const InteractiveRebaseTarget
         return *git_commit_id(commit.get());
     }
     const BranchRef& branch = std::holds_alternative<OntoBranch>(target) ? std::get<OntoBranch>(target).branch
-                                                                        : std::get<EditBranchCommits>(target).branch;
+                                                                         : std::get<EditBranchCommits>(target).branch;
     return resolve_branch_oid(repo, branch);
 }
 
@@ -84,7 +90,8 @@ Result<std::vector<InteractiveRebaseCommit>> list_commits(git_repository* repo, 
     git_revwalk* raw_walk = nullptr;
     TRY_CONTEXT(check(git_revwalk_new(&raw_walk, repo)), "open revwalk");
     RevwalkPtr walk(raw_walk);
-    TRY_CONTEXT(check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_REVERSE)), "configure revwalk sort");
+    TRY_CONTEXT(
+        check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_REVERSE)), "configure revwalk sort");
     TRY_CONTEXT(check(git_revwalk_push(walk.get(), git_commit_id(head.get()))), "push HEAD onto revwalk");
     TRY_CONTEXT(check(git_revwalk_hide(walk.get(), &base)), "hide base commit " + oid_text(base) + " from revwalk");
 
@@ -121,7 +128,8 @@ Result<void> check_plan(
         if (!seen.insert(entry.id).second)
             return platform::fail("interactive rebase todo contains duplicate commits");
     }
-    auto kept = std::ranges::find_if(plan, [](const auto& entry) { return entry.action != InteractiveRebaseAction::Drop; });
+    auto kept
+        = std::ranges::find_if(plan, [](const auto& entry) { return entry.action != InteractiveRebaseAction::Drop; });
     if (kept == plan.end())
         return platform::fail("interactive rebase todo cannot drop all commits");
     if (kept->action != InteractiveRebaseAction::Pick)
@@ -159,7 +167,10 @@ public:
             return std::unexpected(os_error(errno, "create temporary folder " + quote(pattern)));
         return PrivateTempDir(std::move(pattern));
     }
-    PrivateTempDir(PrivateTempDir&& other) noexcept : path_(std::exchange(other.path_, {})) { }
+    PrivateTempDir(PrivateTempDir&& other) noexcept
+        : path_(std::exchange(other.path_, {}))
+    {
+    }
     PrivateTempDir(const PrivateTempDir&) = delete;
     PrivateTempDir& operator=(const PrivateTempDir&) = delete;
     ~PrivateTempDir()
@@ -172,7 +183,10 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    explicit PrivateTempDir(std::string path) : path_(std::move(path)) { }
+    explicit PrivateTempDir(std::string path)
+        : path_(std::move(path))
+    {
+    }
     std::string path_;
 };
 

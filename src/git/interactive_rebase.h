@@ -72,8 +72,8 @@ Result<std::string> resolve_merge_base(std::string_view repo_path, const BranchR
 std::string target_command_arg(const InteractiveRebaseTarget& target);
 
 // The todo file's text: "<word> <id> <summary>\n" per entry, summaries taken from `commits`.
-std::string todo_text(const std::vector<InteractiveRebaseTodoEntry>& plan,
-    const std::vector<InteractiveRebaseCommit>& commits);
+std::string todo_text(
+    const std::vector<InteractiveRebaseTodoEntry>& plan, const std::vector<InteractiveRebaseCommit>& commits);
 
 // A two-line shell script copying the todo file over the file git passes as "$1".
 std::string editor_script(std::string_view todo_path);

@@ -121,7 +121,8 @@ TEST(InteractiveRebase, RefusesPlansThatDoNotMatchTheCommitsWithoutWritingAnythi
     auto pick = [&](size_t i) { return InteractiveRebaseTodoEntry { commits[i].id, Action::Pick }; };
     std::vector<Case> cases {
         { { pick(0), pick(1) }, "interactive rebase todo does not match selected commits" },
-        { { pick(0), pick(1), { std::string(40, 'a'), Action::Pick } }, "interactive rebase todo contains unknown commit" },
+        { { pick(0), pick(1), { std::string(40, 'a'), Action::Pick } },
+            "interactive rebase todo contains unknown commit" },
         { { pick(0), pick(1), pick(1) }, "interactive rebase todo contains duplicate commits" },
         { plan_of(commits, { { 0, Action::Drop }, { 1, Action::Drop }, { 2, Action::Drop } }),
             "interactive rebase todo cannot drop all commits" },
@@ -143,7 +144,8 @@ TEST(InteractiveRebase, RunsThePlanAndRemovesItsFilesEvenUnderAQuotedTempPath)
     OwnTempDir temp("it's here");
     auto commits = list_interactive_rebase_commits(repo.path(), LastCommits { 4 }).value();
 
-    auto plan = plan_of(commits, { { 2, Action::Pick }, { 0, Action::Fixup }, { 3, Action::Drop }, { 1, Action::Pick } });
+    auto plan
+        = plan_of(commits, { { 2, Action::Pick }, { 0, Action::Fixup }, { 3, Action::Drop }, { 1, Action::Pick } });
     EXPECT_EQ(todo_text(plan, commits),
         "pick " + commits[2].id + " three\nfixup " + commits[0].id + " one\ndrop " + commits[3].id + " four\npick "
             + commits[1].id + " two\n");
@@ -156,8 +158,8 @@ TEST(InteractiveRebase, RunsThePlanAndRemovesItsFilesEvenUnderAQuotedTempPath)
     EXPECT_TRUE(temp.empty());
 
     commits = list_interactive_rebase_commits(repo.path(), LastCommits { 2 }).value();
-    ASSERT_TRUE(start_interactive_rebase(repo.path(), LastCommits { 2 },
-        plan_of(commits, { { 0, Action::Pick }, { 1, Action::Squash } })));
+    ASSERT_TRUE(start_interactive_rebase(
+        repo.path(), LastCommits { 2 }, plan_of(commits, { { 0, Action::Pick }, { 1, Action::Squash } })));
     EXPECT_EQ(repo.git({ "log", "-1", "--format=%B", "HEAD" }), "three\n\ntwo\n\n");
     EXPECT_TRUE(temp.empty());
 }
@@ -180,7 +182,8 @@ TEST(InteractiveRebase, EditBranchCommitsStaysOnTheMergeBase)
     EXPECT_EQ(resolve_merge_base(repo.path(), { "main", false }).value() + "\n", base);
     auto commits = list_interactive_rebase_commits(repo.path(), target).value();
     ASSERT_EQ(commits.size(), 2u);
-    ASSERT_TRUE(start_interactive_rebase(repo.path(), target, plan_of(commits, { { 1, Action::Pick }, { 0, Action::Pick } })));
+    ASSERT_TRUE(
+        start_interactive_rebase(repo.path(), target, plan_of(commits, { { 1, Action::Pick }, { 0, Action::Pick } })));
     EXPECT_EQ(subjects(repo), "f1\nf2\none\nbase\n");
     EXPECT_FALSE(repo.exists("later.txt")) << "the branch's new commits are not taken in";
 }

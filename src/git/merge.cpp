@@ -108,7 +108,8 @@ Result<void> fast_forward(git_repository* repo, const git_annotated_commit* thei
     return {};
 }
 
-Result<void> merge_commit(git_repository* repo, const BranchRef& branch, git_commit* ours, const git_annotated_commit* theirs)
+Result<void> merge_commit(
+    git_repository* repo, const BranchRef& branch, git_commit* ours, const git_annotated_commit* theirs)
 {
     const git_annotated_commit* heads[] = { theirs };
     git_merge_options merge_options = GIT_MERGE_OPTIONS_INIT;
@@ -131,8 +132,8 @@ Result<void> merge_commit(git_repository* repo, const BranchRef& branch, git_com
     const git_commit* parents[] = { ours, their_commit.get() };
     std::string message = "Merge branch '" + branch.name + "'";
     git_oid commit_id;
-    TRY(check(git_commit_create(&commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr, message.c_str(),
-        tree.get(), 2, parents)));
+    TRY(check(git_commit_create(
+        &commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr, message.c_str(), tree.get(), 2, parents)));
     TRY(checkout_head_safely(repo));
     return check(git_repository_state_cleanup(repo));
 }
@@ -232,7 +233,8 @@ Result<void> cherry_pick_one(git_repository* repo, const std::string& entry)
     TRY_CONTEXT(check(git_revparse_single(&raw_object, repo, trimmed.c_str())), "resolve commit " + quote(trimmed));
     ObjectPtr object(raw_object);
     git_object* raw_peeled = nullptr;
-    TRY_CONTEXT(check(git_object_peel(&raw_peeled, object.get(), GIT_OBJECT_COMMIT)), "resolve commit " + quote(trimmed));
+    TRY_CONTEXT(
+        check(git_object_peel(&raw_peeled, object.get(), GIT_OBJECT_COMMIT)), "resolve commit " + quote(trimmed));
     CommitPtr picked(reinterpret_cast<git_commit*>(raw_peeled));
     CommitPtr head = TRY(head_commit(repo, "read HEAD commit"));
 
@@ -292,8 +294,7 @@ Result<void> abort_merge(std::string_view repo_path)
     // throw away the user's unrelated uncommitted work.
     CommandOutput output = TRY_CONTEXT(run_git(repo_path, { "merge", "--abort" }), "reset merge state to HEAD");
     if (!output.success())
-        return std::unexpected(
-            Error(commit::command_output_details(output)).context("reset merge state to HEAD"));
+        return std::unexpected(Error(commit::command_output_details(output)).context("reset merge state to HEAD"));
     return {};
 }
 
@@ -302,7 +303,10 @@ Result<bool> is_merge_in_progress(std::string_view repo_path)
     return TRY(repository_state(repo_path)) == GIT_REPOSITORY_STATE_MERGE;
 }
 
-Result<bool> is_rebase_in_progress(std::string_view repo_path) { return is_rebase_state(TRY(repository_state(repo_path))); }
+Result<bool> is_rebase_in_progress(std::string_view repo_path)
+{
+    return is_rebase_state(TRY(repository_state(repo_path)));
+}
 
 Result<void> rebase_branch(std::string_view repo_path, const BranchRef& onto)
 {

@@ -13,7 +13,10 @@ std::string porcelain(const git_test::ScratchRepo& repo)
     return repo.git({ "status", "--porcelain", "--untracked-files=all" });
 }
 
-std::string subjects(const git_test::ScratchRepo& repo) { return repo.git({ "log", "--format=%s", "HEAD" }); }
+std::string subjects(const git_test::ScratchRepo& repo)
+{
+    return repo.git({ "log", "--format=%s", "HEAD" });
+}
 
 // main: base with a.txt and b.txt; branch "other" from base.
 git_test::ScratchRepo two_branches()

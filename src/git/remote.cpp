@@ -208,8 +208,7 @@ Result<void> sync_current_branch_to_head(
         return platform::fail("current HEAD is detached");
     std::string current = git_reference_shorthand(head);
     if (current != branch)
-        return platform::fail(
-            "current branch " + quote(current) + " does not match expected branch " + quote(branch));
+        return platform::fail("current branch " + quote(current) + " does not match expected branch " + quote(branch));
     const git_oid* head_id = git_reference_target(head);
     if (!head_id)
         return platform::fail("read HEAD target");

@@ -70,7 +70,8 @@ git_remote_callbacks remote_callbacks(RemoteCallbackState& state, bool for_push)
 Error network_error(int code, const RemoteCallbackState& state)
 {
     if (state.lease_broken)
-        return Error("remote branch " + state.lease_ref + " changed since last fetch; fetch and review it before forcing");
+        return Error(
+            "remote branch " + state.lease_ref + " changed since last fetch; fetch and review it before forcing");
     if (state.credentials_exhausted)
         return Error("authentication failed: every available credential was refused");
     return libgit2_error(code);

@@ -155,7 +155,8 @@ TEST_F(SyncToPullRequestHead, RefusesWithoutChangingTheBranch)
     auto dirty = sync_current_branch_to_head(repo.path(), "main", pr_head);
     ASSERT_FALSE(dirty);
     EXPECT_EQ(dirty.error().to_string(), "local changes detected");
-    EXPECT_EQ(repo.git_result({ "rev-parse", "--verify", "-q", "origin/pr" }).exit_code, 1) << "checked before fetching";
+    EXPECT_EQ(repo.git_result({ "rev-parse", "--verify", "-q", "origin/pr" }).exit_code, 1)
+        << "checked before fetching";
     repo.remove("untracked.txt");
 
     struct Case {

@@ -55,8 +55,7 @@ Result<void> drop_stash(std::string_view repo_path, unsigned index)
     return {};
 }
 
-Result<void> create_stash(
-    std::string_view repo_path, bool include_untracked, const std::optional<std::string>& message)
+Result<void> create_stash(std::string_view repo_path, bool include_untracked, const std::optional<std::string>& message)
 {
     std::vector<std::string> args { "stash", "push" };
     if (include_untracked)
@@ -74,9 +73,15 @@ Result<void> create_stash(
     return {};
 }
 
-Result<void> apply_stash(std::string_view repo_path, unsigned index) { return apply_or_pop(repo_path, index, "apply"); }
+Result<void> apply_stash(std::string_view repo_path, unsigned index)
+{
+    return apply_or_pop(repo_path, index, "apply");
+}
 
-Result<void> pop_stash(std::string_view repo_path, unsigned index) { return apply_or_pop(repo_path, index, "pop"); }
+Result<void> pop_stash(std::string_view repo_path, unsigned index)
+{
+    return apply_or_pop(repo_path, index, "pop");
+}
 
 Result<std::string> default_stash_message(std::string_view repo_path)
 {

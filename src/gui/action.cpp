@@ -12,7 +12,7 @@ ActionRegistry& ActionRegistry::instance()
 
 void ActionRegistry::add(std::string name, std::type_index type, ActionBuilder build)
 {
-    entries_.insert_or_assign(std::move(name), Entry{type, build});
+    entries_.insert_or_assign(std::move(name), Entry { type, build });
 }
 
 Result<std::unique_ptr<Action>> ActionRegistry::build(std::string_view name, const nlohmann::json& data) const
@@ -23,7 +23,10 @@ Result<std::unique_ptr<Action>> ActionRegistry::build(std::string_view name, con
     return found->second.build(data);
 }
 
-bool ActionRegistry::contains(std::string_view name) const { return entries_.contains(name); }
+bool ActionRegistry::contains(std::string_view name) const
+{
+    return entries_.contains(name);
+}
 
 std::vector<std::string> ActionRegistry::names() const
 {

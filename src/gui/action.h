@@ -35,8 +35,7 @@ public:
     std::type_index type() const { return typeid(*this); }
 };
 
-template <typename A>
-class ActionBase : public Action {
+template<typename A> class ActionBase : public Action {
 public:
     // Lets data actions default their `operator==` (the base holds nothing to compare).
     bool operator==(const ActionBase&) const { return true; }
@@ -60,8 +59,7 @@ class ActionRegistry {
 public:
     static ActionRegistry& instance();
 
-    template <typename A>
-    void register_action()
+    template<typename A> void register_action()
     {
         ActionBuilder builder;
         if constexpr (requires(const nlohmann::json& j) { A::build_from_json(j); })
@@ -86,8 +84,7 @@ private:
     std::map<std::string, Entry, std::less<>> entries_;
 };
 
-template <typename A>
-void register_action()
+template<typename A> void register_action()
 {
     ActionRegistry::instance().register_action<A>();
 }

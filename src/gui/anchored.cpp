@@ -25,13 +25,19 @@ LayoutId Anchored::request_layout(Window& window, App& app)
         child_ids_.push_back(child.request_layout(window, app));
     // The children keep their own sizes (measured in prepaint); the anchor takes no space.
     Style style;
-    return window.request_measured_layout(style, [](auto, auto, auto, auto) { return Size{}; });
+    return window.request_measured_layout(style, [](auto, auto, auto, auto) { return Size {}; });
 }
 
 namespace {
 
-bool is_left(Corner c) { return c == Corner::TopLeft || c == Corner::BottomLeft; }
-bool is_top(Corner c) { return c == Corner::TopLeft || c == Corner::TopRight; }
+bool is_left(Corner c)
+{
+    return c == Corner::TopLeft || c == Corner::BottomLeft;
+}
+bool is_top(Corner c)
+{
+    return c == Corner::TopLeft || c == Corner::TopRight;
+}
 
 // Start along the vertical axis: after the anchor, or ending where it starts.
 float place_on_axis(bool after, float anchor_start, float anchor_end, float size, float offset)
@@ -45,10 +51,16 @@ float align_on_axis(bool left, float anchor_start, float anchor_end, float size,
     return left ? anchor_start + offset : anchor_end + offset - size;
 }
 
-bool overflows(float start, float size, float limit) { return start < 0 || start + size > limit; }
+bool overflows(float start, float size, float limit)
+{
+    return start < 0 || start + size > limit;
+}
 
 // Shifts inside [0, limit]; something larger than the limit keeps its start in view.
-float snap(float start, float size, float limit) { return std::max(0.f, std::min(start, limit - size)); }
+float snap(float start, float size, float limit)
+{
+    return std::max(0.f, std::min(start, limit - size));
+}
 
 } // namespace
 
@@ -74,18 +86,19 @@ Bounds place_anchored(Size size, Bounds anchor, Corner corner, Point offset, Siz
         x = snap(x, size.width, window.width);
         y = snap(y, size.height, window.height);
     }
-    return {{x, y}, size};
+    return { { x, y }, size };
 }
 
 void Anchored::prepaint(Bounds bounds, Window& window, App& app)
 {
-    Bounds anchor = anchor_bounds_.value_or(Bounds{bounds.origin, {}});
+    Bounds anchor = anchor_bounds_.value_or(Bounds { bounds.origin, {} });
     Size viewport = window.viewport_size();
     for (std::size_t i = 0; i < children_.size(); ++i) {
         Size size = window.layout_engine().measure(child_ids_[i], std::nullopt, std::nullopt);
         Point origin = place_anchored(size, anchor, anchor_, offset_, viewport, fit_).origin;
         Bounds laid = window.layout_engine().bounds(child_ids_[i]);
-        window.with_element_offset(origin - laid.origin - window.element_offset(), [&] { children_[i].prepaint(window, app); });
+        window.with_element_offset(
+            origin - laid.origin - window.element_offset(), [&] { children_[i].prepaint(window, app); });
     }
 }
 

@@ -52,14 +52,17 @@ private:
     int priority_ = 0;
 };
 
-inline Deferred deferred(AnyElement child) { return Deferred(std::move(child)); }
+inline Deferred deferred(AnyElement child)
+{
+    return Deferred(std::move(child));
+}
 
 class Anchored final : public Element {
 public:
     // The anchor point in window coordinates.
     Anchored&& position(Point p)
     {
-        anchor_bounds_ = Bounds{p, {}};
+        anchor_bounds_ = Bounds { p, {} };
         return std::move(*this);
     }
     // An anchor box in window coordinates (the trigger of a popover): switching sides
@@ -111,6 +114,9 @@ private:
     std::vector<LayoutId> child_ids_;
 };
 
-inline Anchored anchored() { return Anchored(); }
+inline Anchored anchored()
+{
+    return Anchored();
+}
 
 } // namespace gui

@@ -4,8 +4,8 @@
 #include "gui/credentials.h"
 #include "gui/folder_prompt.h"
 #include "gui/keymap.h"
-#include "gui/text_system.h"
 #include "gui/platform.h"
+#include "gui/text_system.h"
 #include "gui/window.h"
 
 namespace gui {
@@ -98,7 +98,7 @@ void App::emit_raw(EntityId emitter, std::type_index type, std::shared_ptr<const
 
 Subscription App::subscribe_raw(EntityId emitter, std::type_index type, std::function<void(const void*, App&)> f)
 {
-    return event_listeners_.insert(emitter, EventListener{type, std::move(f)});
+    return event_listeners_.insert(emitter, EventListener { type, std::move(f) });
 }
 
 Subscription App::observe_raw(EntityId entity, std::function<void(App&)> f)
@@ -106,7 +106,10 @@ Subscription App::observe_raw(EntityId entity, std::function<void(App&)> f)
     return observers_.insert(entity, std::move(f));
 }
 
-void App::defer(std::function<void(App&)> f) { push_effect(std::move(f)); }
+void App::defer(std::function<void(App&)> f)
+{
+    push_effect(std::move(f));
+}
 
 void App::notify_global(std::type_index type)
 {
@@ -160,13 +163,25 @@ void App::refresh_windows()
         window->refresh();
 }
 
-Clipboard& App::clipboard() { return platform_->clipboard(); }
+Clipboard& App::clipboard()
+{
+    return platform_->clipboard();
+}
 
-void App::open_url(const std::string& url) { platform_->open_url(url); }
+void App::open_url(const std::string& url)
+{
+    platform_->open_url(url);
+}
 
-Appearance App::appearance() const { return platform_->appearance(); }
+Appearance App::appearance() const
+{
+    return platform_->appearance();
+}
 
-Subscription App::observe_appearance(std::function<void(App&)> f) { return appearance_observers_.insert(0, std::move(f)); }
+Subscription App::observe_appearance(std::function<void(App&)> f)
+{
+    return appearance_observers_.insert(0, std::move(f));
+}
 
 void App::appearance_may_have_changed()
 {
@@ -208,7 +223,10 @@ void App::set_menus(std::vector<Menu> menus)
     menus_ = std::move(menus);
 }
 
-AssetSource& App::asset_source() { return *assets_; }
+AssetSource& App::asset_source()
+{
+    return *assets_;
+}
 
 TextSystem& App::text_system()
 {
@@ -217,13 +235,25 @@ TextSystem& App::text_system()
     return *text_system_;
 }
 
-void App::bind_keys(std::vector<KeyBinding> bindings) { keymap_->add(std::move(bindings)); }
+void App::bind_keys(std::vector<KeyBinding> bindings)
+{
+    keymap_->add(std::move(bindings));
+}
 
-void App::set_asset_source(std::shared_ptr<AssetSource> source) { assets_ = std::move(source); }
+void App::set_asset_source(std::shared_ptr<AssetSource> source)
+{
+    assets_ = std::move(source);
+}
 
-void App::set_credential_store(std::shared_ptr<CredentialStore> store) { credentials_ = std::move(store); }
+void App::set_credential_store(std::shared_ptr<CredentialStore> store)
+{
+    credentials_ = std::move(store);
+}
 
-void App::set_folder_prompt(std::shared_ptr<FolderPrompt> prompt) { folder_prompt_ = std::move(prompt); }
+void App::set_folder_prompt(std::shared_ptr<FolderPrompt> prompt)
+{
+    folder_prompt_ = std::move(prompt);
+}
 
 Subscription App::intercept_keystrokes(std::function<bool(const Keystroke&, Window&, App&)> f)
 {
@@ -235,7 +265,10 @@ void App::run(std::function<void(App&)> on_ready)
     platform_->run([this, on_ready = std::move(on_ready)] { on_ready(*this); });
 }
 
-void App::quit() { platform_->quit(); }
+void App::quit()
+{
+    platform_->quit();
+}
 
 void App::run_until_parked()
 {

@@ -45,12 +45,9 @@ struct KeyBinding;
 class Action;
 struct Keystroke;
 struct WindowOptions;
-template <typename T>
-class Entity;
-template <typename T>
-class WeakEntity;
-template <typename T>
-class Context;
+template<typename T> class Entity;
+template<typename T> class WeakEntity;
+template<typename T> class Context;
 
 using EntityId = std::uint64_t;
 using WindowId = std::uint64_t;
@@ -63,30 +60,26 @@ struct EntityCellBase {
     virtual ~EntityCellBase() = default;
 };
 
-template <typename T>
-struct EntityCell final : EntityCellBase {
+template<typename T> struct EntityCell final : EntityCellBase {
     std::optional<T> value; // empty only while the initialiser runs
 };
 
-template <typename F>
-struct CallableTraits : CallableTraits<decltype(&F::operator())> {};
-template <typename C, typename R, typename... A>
-struct CallableTraits<R (C::*)(A...) const> {
+template<typename F> struct CallableTraits : CallableTraits<decltype(&F::operator())> {
+};
+template<typename C, typename R, typename... A> struct CallableTraits<R (C::*)(A...) const> {
     using Args = std::tuple<A...>;
 };
-template <typename C, typename R, typename... A>
-struct CallableTraits<R (C::*)(A...)> {
+template<typename C, typename R, typename... A> struct CallableTraits<R (C::*)(A...)> {
     using Args = std::tuple<A...>;
 };
-template <typename F, std::size_t N>
+template<typename F, std::size_t N>
 using ArgType = std::decay_t<std::tuple_element_t<N, typename CallableTraits<F>::Args>>;
 
 } // namespace detail
 
 // A strong, shared handle to state owned by the app. The state lives while any strong
 // handle does.
-template <typename T>
-class Entity {
+template<typename T> class Entity {
 public:
     EntityId entity_id() const { return cell_->id; }
     WeakEntity<T> downgrade() const { return WeakEntity<T>(cell_); }
@@ -94,8 +87,7 @@ public:
     // Reading during a window's render makes that window re-render when this notifies.
     const T& read(const App& app) const;
     // Calls `f(T&, Context<T>&)` and returns its result; effects run afterwards.
-    template <typename F>
-    decltype(auto) update(App& app, F&& f) const;
+    template<typename F> decltype(auto) update(App& app, F&& f) const;
 
     bool operator==(const Entity& other) const { return cell_ == other.cell_; }
 
@@ -112,8 +104,7 @@ private:
 
 // A handle that does not keep the state alive. `update` fails with "entity released" once
 // the state is gone; callers that only deliver late results ignore that error.
-template <typename T>
-class WeakEntity {
+template<typename T> class WeakEntity {
 public:
     WeakEntity() = default;
     std::optional<Entity<T>> upgrade() const
@@ -124,10 +115,12 @@ public:
     }
     bool is_alive() const { return !cell_.expired(); }
 
-    template <typename F>
-    auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, T&, Context<T>&>>;
+    template<typename F> auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, T&, Context<T>&>>;
 
-    bool operator==(const WeakEntity& other) const { return !cell_.owner_before(other.cell_) && !other.cell_.owner_before(cell_); }
+    bool operator==(const WeakEntity& other) const
+    {
+        return !cell_.owner_before(other.cell_) && !other.cell_.owner_before(cell_);
+    }
 
 private:
     friend class Entity<T>;
@@ -152,11 +145,10 @@ public:
     // --- entities ---
     // `init(Context<T>&) -> T` runs with a context of the new entity, so it can create
     // focus handles and subscriptions bound to it.
-    template <typename T, typename F>
-        requires std::invocable<F, Context<T>&>
-    Entity<T> new_entity(F&& init);
-    template <typename T>
-    Entity<T> new_entity(T value)
+    template<typename T, typename F>
+    requires std::invocable < F, Context<T>
+    & > Entity<T> new_entity(F&& init);
+    template<typename T> Entity<T> new_entity(T value)
     {
         return new_entity<T>([&](Context<T>&) { return std::move(value); });
     }
@@ -165,10 +157,11 @@ public:
     // re-render.
     void notify(EntityId id);
     // Calls `f(emitter, event, app)` for each event of type `E` that `emitter` emits.
-    template <typename E, typename T>
-    Subscription subscribe(const Entity<T>& emitter, std::type_identity_t<std::function<void(const Entity<T>&, const E&, App&)>> f);
+    template<typename E, typename T>
+    Subscription subscribe(
+        const Entity<T>& emitter, std::type_identity_t<std::function<void(const Entity<T>&, const E&, App&)>> f);
     // Calls `f(entity, app)` after each notification of `entity`.
-    template <typename T>
+    template<typename T>
     Subscription observe(const Entity<T>& entity, std::type_identity_t<std::function<void(const Entity<T>&, App&)>> f);
     // Runs `f` after the current effects (at once when nothing is being updated).
     void defer(std::function<void(App&)> f);
@@ -176,20 +169,14 @@ public:
     // --- globals ---
     // Installs (or replaces) the global of type G and notifies its observers, even when
     // the value did not change.
-    template <typename G>
-    void set_global(G value);
+    template<typename G> void set_global(G value);
     // The global of type G; asking for one that was never set is a programming error.
-    template <typename G>
-    G& global();
-    template <typename G>
-    G* try_global();
-    template <typename G>
-    bool has_global() const { return globals_.contains(typeid(G)); }
+    template<typename G> G& global();
+    template<typename G> G* try_global();
+    template<typename G> bool has_global() const { return globals_.contains(typeid(G)); }
     // Runs `f(G&, App&)` and notifies the observers of G.
-    template <typename G, typename F>
-    decltype(auto) update_global(F&& f);
-    template <typename G>
-    Subscription observe_global(std::function<void(App&)> f);
+    template<typename G, typename F> decltype(auto) update_global(F&& f);
+    template<typename G> Subscription observe_global(std::function<void(App&)> f);
 
     // --- windows ---
     Window* window(WindowId id);
@@ -234,8 +221,7 @@ public:
     // keystroke handled and stops it.
     Subscription intercept_keystrokes(std::function<bool(const Keystroke&, Window&, App&)> f);
     // App-level action listeners run after the focus path's listeners.
-    template <typename A>
-    Subscription on_action(std::type_identity_t<std::function<void(const A&, App&)>> f);
+    template<typename A> Subscription on_action(std::type_identity_t<std::function<void(const A&, App&)>> f);
     // Inside an action listener: let the action continue to the next listener.
     void propagate() { propagate_ = true; }
 
@@ -253,8 +239,7 @@ public:
     void set_rendering_window(Window* window) { rendering_window_ = window; }
     void flush_effects();
     // Runs `f` with effects held back until it returns.
-    template <typename F>
-    void batch(F&& f)
+    template<typename F> void batch(F&& f)
     {
         ++update_depth_;
         struct Scope {
@@ -265,12 +250,12 @@ public:
                 if (--depth == 0)
                     app.flush_effects();
             }
-        } scope{*this, update_depth_};
+        } scope { *this, update_depth_ };
         f();
     }
     void push_effect(std::function<void(App&)> effect);
 
-    template <typename T, typename F>
+    template<typename T, typename F>
     decltype(auto) update_cell(const std::shared_ptr<detail::EntityCell<T>>& cell, F&& f);
 
     void emit_raw(EntityId emitter, std::type_index type, std::shared_ptr<const void> event);
@@ -282,7 +267,10 @@ public:
         std::function<void(const Action&, App&)> f;
     };
     const detail::SubscriberSet<int, ActionListener>& global_action_listeners() const { return action_listeners_; }
-    const detail::SubscriberSet<int, std::function<bool(const Keystroke&, Window&, App&)>>& interceptors() const { return interceptors_; }
+    const detail::SubscriberSet<int, std::function<bool(const Keystroke&, Window&, App&)>>& interceptors() const
+    {
+        return interceptors_;
+    }
     bool take_propagate() { return std::exchange(propagate_, false); }
     WindowId add_window(std::shared_ptr<Window> window);
 
@@ -321,8 +309,7 @@ private:
 
 // The view of an entity while it is being updated: notify, emit, subscribe, observe,
 // defer and spawn on behalf of that entity. Converts to `App&`.
-template <typename T>
-class Context {
+template<typename T> class Context {
 public:
     Context(App& app, std::shared_ptr<detail::EntityCell<T>> cell)
         : app_(app)
@@ -340,26 +327,24 @@ public:
     // Observers of this entity run and windows that rendered it re-render (queued).
     void notify() { app_.notify(cell_->id); }
     // Delivers `event` to this entity's subscribers of type E (queued).
-    template <typename E>
-    void emit(E event)
+    template<typename E> void emit(E event)
     {
         app_.emit_raw(cell_->id, typeid(E), std::make_shared<const E>(std::move(event)));
     }
 
     // `f(T& self, const Entity<S>& emitter, const Event& event, Context<T>& cx)`; the event
     // type is the third parameter's. Dropped quietly once this entity is gone.
-    template <typename S, typename F>
-    Subscription subscribe(const Entity<S>& emitter, F f)
+    template<typename S, typename F> Subscription subscribe(const Entity<S>& emitter, F f)
     {
         using E = detail::ArgType<F, 2>;
         WeakEntity<T> self = weak_entity();
-        return app_.subscribe<E, S>(emitter, [self, f = std::move(f)](const Entity<S>& emitter, const E& event, App& app) mutable {
-            (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, emitter, event, cx); });
-        });
+        return app_.subscribe<E, S>(
+            emitter, [self, f = std::move(f)](const Entity<S>& emitter, const E& event, App& app) mutable {
+                (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, emitter, event, cx); });
+            });
     }
     // `f(T& self, const Entity<S>& observed, Context<T>& cx)` after each notification.
-    template <typename S, typename F>
-    Subscription observe(const Entity<S>& observed, F f)
+    template<typename S, typename F> Subscription observe(const Entity<S>& observed, F f)
     {
         WeakEntity<T> self = weak_entity();
         return app_.observe<S>(observed, [self, f = std::move(f)](const Entity<S>& observed, App& app) mutable {
@@ -367,8 +352,7 @@ public:
         });
     }
     // `f(T& self, Context<T>& cx)` whenever the global G is set or updated.
-    template <typename G, typename F>
-    Subscription observe_global(F f)
+    template<typename G, typename F> Subscription observe_global(F f)
     {
         WeakEntity<T> self = weak_entity();
         return app_.observe_global<G>([self, f = std::move(f)](App& app) mutable {
@@ -377,43 +361,29 @@ public:
     }
     // `f(T& self, Window& window, Context<T>& cx)` after `window`'s appearance changed
     // (defined in window.h).
-    template <typename F>
-    Subscription observe_window_appearance(Window& window, F f);
+    template<typename F> Subscription observe_window_appearance(Window& window, F f);
     // `f(T& self, Context<T>& cx)` after the current update and its effects.
-    template <typename F>
-    void defer(F f)
+    template<typename F> void defer(F f)
     {
         WeakEntity<T> self = weak_entity();
-        app_.defer([self, f = std::move(f)](App& app) mutable {
-            (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, cx); });
-        });
+        app_.defer([self, f = std::move(f)](
+                       App& app) mutable { (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, cx); }); });
     }
     // Runs `f(T& self, Context<T>& cx)` on a later turn of the main thread if the entity
     // still exists.
-    template <typename F>
-    Task<void> spawn(F f)
+    template<typename F> Task<void> spawn(F f)
     {
-        return spawn_foreground([] {}).then(weak_entity(), [f = std::move(f)](T& value, Context<T>& cx) mutable { f(value, cx); });
+        return spawn_foreground([] {}).then(
+            weak_entity(), [f = std::move(f)](T& value, Context<T>& cx) mutable { f(value, cx); });
     }
 
     FocusHandle focus_handle() { return FocusHandle::create(); }
 
-    template <typename U, typename F>
-        requires std::invocable<F, Context<U>&>
-    Entity<U> new_entity(F&& init)
-    {
-        return app_.new_entity<U>(std::forward<F>(init));
-    }
-    template <typename U>
-    Entity<U> new_entity(U value)
-    {
-        return app_.new_entity<U>(std::move(value));
-    }
-    template <typename G>
-    G& global()
-    {
-        return app_.global<G>();
-    }
+    template<typename U, typename F>
+    requires std::invocable < F, Context<U>
+    & > Entity<U> new_entity(F&& init) { return app_.new_entity<U>(std::forward<F>(init)); }
+    template<typename U> Entity<U> new_entity(U value) { return app_.new_entity<U>(std::move(value)); }
+    template<typename G> G& global() { return app_.global<G>(); }
 
 private:
     App& app_;
@@ -445,7 +415,7 @@ struct UpdateScope {
 };
 } // namespace detail
 
-template <typename T, typename F>
+template<typename T, typename F>
 decltype(auto) App::update_cell(const std::shared_ptr<detail::EntityCell<T>>& cell, F&& f)
 {
     auto keep_alive = cell;
@@ -454,22 +424,19 @@ decltype(auto) App::update_cell(const std::shared_ptr<detail::EntityCell<T>>& ce
     return std::forward<F>(f)(*cell->value, cx);
 }
 
-template <typename T>
-const T& Entity<T>::read(const App& app) const
+template<typename T> const T& Entity<T>::read(const App& app) const
 {
     const_cast<App&>(app).note_entity_read(cell_->id);
     return *cell_->value;
 }
 
-template <typename T>
-template <typename F>
-decltype(auto) Entity<T>::update(App& app, F&& f) const
+template<typename T> template<typename F> decltype(auto) Entity<T>::update(App& app, F&& f) const
 {
     return app.update_cell(cell_, std::forward<F>(f));
 }
 
-template <typename T>
-template <typename F>
+template<typename T>
+template<typename F>
 auto WeakEntity<T>::update(App& app, F&& f) const -> Result<std::invoke_result_t<F, T&, Context<T>&>>
 {
     auto cell = cell_.lock();
@@ -483,9 +450,9 @@ auto WeakEntity<T>::update(App& app, F&& f) const -> Result<std::invoke_result_t
     }
 }
 
-template <typename T, typename F>
-    requires std::invocable<F, Context<T>&>
-Entity<T> App::new_entity(F&& init)
+template<typename T, typename F>
+requires std::invocable < F, Context<T>
+& > Entity<T> App::new_entity(F&& init)
 {
     auto cell = std::make_shared<detail::EntityCell<T>>();
     cell->id = next_id();
@@ -497,8 +464,9 @@ Entity<T> App::new_entity(F&& init)
     return Entity<T>(std::move(cell));
 }
 
-template <typename E, typename T>
-Subscription App::subscribe(const Entity<T>& emitter, std::type_identity_t<std::function<void(const Entity<T>&, const E&, App&)>> f)
+template<typename E, typename T>
+Subscription App::subscribe(
+    const Entity<T>& emitter, std::type_identity_t<std::function<void(const Entity<T>&, const E&, App&)>> f)
 {
     WeakEntity<T> weak = emitter.downgrade();
     return subscribe_raw(emitter.entity_id(), typeid(E), [weak, f = std::move(f)](const void* event, App& app) {
@@ -507,7 +475,7 @@ Subscription App::subscribe(const Entity<T>& emitter, std::type_identity_t<std::
     });
 }
 
-template <typename T>
+template<typename T>
 Subscription App::observe(const Entity<T>& entity, std::type_identity_t<std::function<void(const Entity<T>&, App&)>> f)
 {
     WeakEntity<T> weak = entity.downgrade();
@@ -517,30 +485,26 @@ Subscription App::observe(const Entity<T>& entity, std::type_identity_t<std::fun
     });
 }
 
-template <typename G>
-void App::set_global(G value)
+template<typename G> void App::set_global(G value)
 {
     globals_[typeid(G)] = std::make_shared<G>(std::move(value));
     notify_global(typeid(G));
 }
 
-template <typename G>
-G& App::global()
+template<typename G> G& App::global()
 {
     auto found = globals_.find(typeid(G));
     assert(found != globals_.end() && "global was never set");
     return *static_cast<G*>(found->second.get());
 }
 
-template <typename G>
-G* App::try_global()
+template<typename G> G* App::try_global()
 {
     auto found = globals_.find(typeid(G));
     return found == globals_.end() ? nullptr : static_cast<G*>(found->second.get());
 }
 
-template <typename G, typename F>
-decltype(auto) App::update_global(F&& f)
+template<typename G, typename F> decltype(auto) App::update_global(F&& f)
 {
     ++update_depth_;
     struct Scope {
@@ -552,22 +516,20 @@ decltype(auto) App::update_global(F&& f)
             if (--depth == 0)
                 app.flush_effects();
         }
-    } scope{*this, update_depth_};
+    } scope { *this, update_depth_ };
     return std::forward<F>(f)(global<G>(), *this);
 }
 
-template <typename G>
-Subscription App::observe_global(std::function<void(App&)> f)
+template<typename G> Subscription App::observe_global(std::function<void(App&)> f)
 {
     return global_observers_.insert(typeid(G), std::move(f));
 }
 
-template <typename A>
-Subscription App::on_action(std::type_identity_t<std::function<void(const A&, App&)>> f)
+template<typename A> Subscription App::on_action(std::type_identity_t<std::function<void(const A&, App&)>> f)
 {
-    return action_listeners_.insert(0, ActionListener{typeid(A), [f = std::move(f)](const Action& action, App& app) {
-                                                          f(static_cast<const A&>(action), app);
-                                                      }});
+    return action_listeners_.insert(0, ActionListener { typeid(A), [f = std::move(f)](const Action& action, App& app) {
+                                                           f(static_cast<const A&>(action), app);
+                                                       } });
 }
 
 } // namespace gui

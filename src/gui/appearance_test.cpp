@@ -21,12 +21,15 @@ struct Page {
     }
 };
 
-const char* name(Appearance a) { return a == Appearance::Dark ? "dark" : "light"; }
+const char* name(Appearance a)
+{
+    return a == Appearance::Dark ? "dark" : "light";
+}
 
 TEST(Appearance, ChangesReachWindowAndAppObserversOnceAndWindowsRerender)
 {
     test::TestApp t;
-    auto page = t.app().new_entity(Page{});
+    auto page = t.app().new_entity(Page {});
     auto window = t.open_window<Page>([&](Window&, App&) { return page; });
     page.update(t.app(), [&](Page& p, Context<Page>& cx) {
         p.appearance = cx.observe_window_appearance(window.window(), [](Page& p, Window& w, Context<Page>&) {
@@ -34,7 +37,8 @@ TEST(Appearance, ChangesReachWindowAndAppObserversOnceAndWindowsRerender)
         });
     });
     std::vector<std::string> app_seen;
-    auto app_observer = t.app().observe_appearance([&](App& app) { app_seen.push_back(std::string("app ") + name(app.appearance())); });
+    auto app_observer = t.app().observe_appearance(
+        [&](App& app) { app_seen.push_back(std::string("app ") + name(app.appearance())); });
     EXPECT_EQ(window.find("mode")->text, "light");
 
     // A palette change that keeps the mode (same value again) notifies nobody.
@@ -47,8 +51,8 @@ TEST(Appearance, ChangesReachWindowAndAppObserversOnceAndWindowsRerender)
     window.draw();
     EXPECT_EQ(window.find("mode")->text, "light");
 
-    EXPECT_EQ(page.read(t).seen, (std::vector<std::string>{"window dark", "window light"}));
-    EXPECT_EQ(app_seen, (std::vector<std::string>{"app dark", "app light"}));
+    EXPECT_EQ(page.read(t).seen, (std::vector<std::string> { "window dark", "window light" }));
+    EXPECT_EQ(app_seen, (std::vector<std::string> { "app dark", "app light" }));
 
     // A dropped subscription and a released entity are not called.
     app_observer.reset();
@@ -62,8 +66,8 @@ TEST(Appearance, ChangesReachWindowAndAppObserversOnceAndWindowsRerender)
 TEST(Appearance, AnObserverMayCloseItsWindow)
 {
     test::TestApp t;
-    auto first = t.open_window<Page>([](Window&, App& app) { return app.new_entity(Page{}); });
-    auto second = t.open_window<Page>([](Window&, App& app) { return app.new_entity(Page{}); });
+    auto first = t.open_window<Page>([](Window&, App& app) { return app.new_entity(Page {}); });
+    auto second = t.open_window<Page>([](Window&, App& app) { return app.new_entity(Page {}); });
     WindowId second_id = second.window().id();
     int calls = 0;
     auto closes_other = first.window().observe_appearance([&](Window&, App& app) {

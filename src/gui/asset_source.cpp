@@ -25,17 +25,17 @@ bool is_safe_relative(std::string_view path)
 Result<std::optional<std::string>> DirectoryAssetSource::load(std::string_view path) const
 {
     if (!is_safe_relative(path))
-        return std::optional<std::string>{};
+        return std::optional<std::string> {};
     fs::path full = fs::path(root_) / path;
     std::error_code ec;
     if (!fs::is_regular_file(full, ec))
-        return std::optional<std::string>{};
+        return std::optional<std::string> {};
     std::ifstream in(full, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in.good() && !in.eof())
         return platform::fail("could not read asset " + std::string(path));
-    return std::optional<std::string>{std::move(bytes).str()};
+    return std::optional<std::string> { std::move(bytes).str() };
 }
 
 Result<std::vector<std::string>> DirectoryAssetSource::list(std::string_view prefix) const
@@ -62,8 +62,8 @@ Result<std::optional<std::string>> MemoryAssetSource::load(std::string_view path
 {
     auto found = files_.find(path);
     if (found == files_.end())
-        return std::optional<std::string>{};
-    return std::optional<std::string>{found->second};
+        return std::optional<std::string> {};
+    return std::optional<std::string> { found->second };
 }
 
 Result<std::vector<std::string>> MemoryAssetSource::list(std::string_view prefix) const

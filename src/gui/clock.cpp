@@ -11,7 +11,7 @@ TimePoint ManualClock::now() const
 void ManualClock::schedule(Duration delay, std::function<void()> fire)
 {
     std::lock_guard lock(mutex_);
-    timers_.emplace(std::pair{now_ + std::max(delay, Duration::zero()), sequence_++}, std::move(fire));
+    timers_.emplace(std::pair { now_ + std::max(delay, Duration::zero()), sequence_++ }, std::move(fire));
 }
 
 void ManualClock::advance(Duration by)

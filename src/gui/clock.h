@@ -33,7 +33,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    TimePoint now_{};
+    TimePoint now_ {};
     std::uint64_t sequence_ = 0;
     std::map<std::pair<TimePoint, std::uint64_t>, std::function<void()>> timers_;
 };

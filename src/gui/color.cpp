@@ -26,18 +26,18 @@ Rgba Hsla::to_rgba() const
 {
     float hue = h - std::floor(h);
     if (s <= 0)
-        return {l, l, l, a};
+        return { l, l, l, a };
     float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
     float p = 2 * l - q;
-    return {hue_to_channel(p, q, hue + 1.f / 3), hue_to_channel(p, q, hue), hue_to_channel(p, q, hue - 1.f / 3), a};
+    return { hue_to_channel(p, q, hue + 1.f / 3), hue_to_channel(p, q, hue), hue_to_channel(p, q, hue - 1.f / 3), a };
 }
 
 Hsla Hsla::from_rgba(Rgba c)
 {
-    float max = std::max({c.r, c.g, c.b}), min = std::min({c.r, c.g, c.b});
+    float max = std::max({ c.r, c.g, c.b }), min = std::min({ c.r, c.g, c.b });
     float l = (max + min) / 2;
     if (max == min)
-        return {0, 0, l, c.a};
+        return { 0, 0, l, c.a };
     float d = max - min;
     float s = l > 0.5f ? d / (2 - max - min) : d / (max + min);
     float h;
@@ -47,15 +47,18 @@ Hsla Hsla::from_rgba(Rgba c)
         h = (c.b - c.r) / d + 2;
     else
         h = (c.r - c.g) / d + 4;
-    return {h / 6, s, l, c.a};
+    return { h / 6, s, l, c.a };
 }
 
-Hsla rgb(std::uint32_t hex) { return rgba((hex << 8) | 0xff); }
+Hsla rgb(std::uint32_t hex)
+{
+    return rgba((hex << 8) | 0xff);
+}
 
 Hsla rgba(std::uint32_t hex)
 {
     auto channel = [&](int shift) { return float((hex >> shift) & 0xff) / 255.f; };
-    return Hsla::from_rgba({channel(24), channel(16), channel(8), channel(0)});
+    return Hsla::from_rgba({ channel(24), channel(16), channel(8), channel(0) });
 }
 
 std::optional<Hsla> parse_hex_color(std::string_view text)

@@ -18,12 +18,15 @@ struct Hsla {
 
     Rgba to_rgba() const;
     static Hsla from_rgba(Rgba rgba);
-    Hsla opacity(float factor) const { return {h, s, l, a * factor}; }
+    Hsla opacity(float factor) const { return { h, s, l, a * factor }; }
     bool is_transparent() const { return a <= 0; }
     bool operator==(const Hsla&) const = default;
 };
 
-inline Hsla hsla(float h, float s, float l, float a) { return {h, s, l, a}; }
+inline Hsla hsla(float h, float s, float l, float a)
+{
+    return { h, s, l, a };
+}
 // 0xRRGGBB, fully opaque.
 Hsla rgb(std::uint32_t hex);
 // 0xRRGGBBAA.
@@ -31,8 +34,17 @@ Hsla rgba(std::uint32_t hex);
 // "#RRGGBB" or "#RRGGBBAA"; nothing for any other text.
 std::optional<Hsla> parse_hex_color(std::string_view text);
 
-inline Hsla transparent_black() { return {0, 0, 0, 0}; }
-inline Hsla black() { return {0, 0, 0, 1}; }
-inline Hsla white() { return {0, 0, 1, 1}; }
+inline Hsla transparent_black()
+{
+    return { 0, 0, 0, 0 };
+}
+inline Hsla black()
+{
+    return { 0, 0, 0, 1 };
+}
+inline Hsla white()
+{
+    return { 0, 0, 1, 1 };
+}
 
 } // namespace gui

@@ -6,8 +6,7 @@ namespace {
 
 constexpr const char* kNoSecretService = "no secret service is available to keep credentials";
 
-template <typename T>
-Task<Result<T>> finished(Result<T> result)
+template<typename T> Task<Result<T>> finished(Result<T> result)
 {
     return ready(std::move(result));
 }
@@ -19,7 +18,8 @@ std::unexpected<Error> unavailable(std::string what, const std::string& item)
 
 } // namespace
 
-Task<Result<void>> UnavailableCredentialStore::write_credentials(std::string item, std::string, std::vector<std::uint8_t>)
+Task<Result<void>> UnavailableCredentialStore::write_credentials(
+    std::string item, std::string, std::vector<std::uint8_t>)
 {
     return finished<void>(unavailable("write credentials", item));
 }
@@ -34,11 +34,12 @@ Task<Result<void>> UnavailableCredentialStore::delete_credentials(std::string it
     return finished<void>(unavailable("delete credentials", item));
 }
 
-Task<Result<void>> MemoryCredentialStore::write_credentials(std::string item, std::string user, std::vector<std::uint8_t> secret)
+Task<Result<void>> MemoryCredentialStore::write_credentials(
+    std::string item, std::string user, std::vector<std::uint8_t> secret)
 {
     if (failure_)
         return finished<void>(platform::fail(*failure_));
-    entries_[std::move(item)] = Credentials{std::move(user), std::move(secret)};
+    entries_[std::move(item)] = Credentials { std::move(user), std::move(secret) };
     return finished<void>({});
 }
 

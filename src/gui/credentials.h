@@ -28,7 +28,8 @@ class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
     // Creates or replaces the entry `item`.
-    virtual Task<Result<void>> write_credentials(std::string item, std::string user, std::vector<std::uint8_t> secret) = 0;
+    virtual Task<Result<void>> write_credentials(std::string item, std::string user, std::vector<std::uint8_t> secret)
+        = 0;
     // The entry `item`, or nothing when there is none.
     virtual Task<Result<std::optional<Credentials>>> read_credentials(std::string item) = 0;
     // Removes the entry `item`; removing one that does not exist succeeds.

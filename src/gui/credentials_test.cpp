@@ -8,8 +8,7 @@
 namespace gui {
 namespace {
 
-template <typename T>
-T wait(test::TestApp& t, Task<T> task)
+template<typename T> T wait(test::TestApp& t, Task<T> task)
 {
     std::optional<T> result;
     auto done = std::move(task).then([&](T value) { result = std::move(value); });
@@ -18,7 +17,7 @@ T wait(test::TestApp& t, Task<T> task)
     return std::move(*result);
 }
 
-const std::vector<std::uint8_t> kToken{'t', 'o', 'k', 'e', 'n', 0, 0xff};
+const std::vector<std::uint8_t> kToken { 't', 'o', 'k', 'e', 'n', 0, 0xff };
 
 TEST(Credentials, WithoutASecretServiceEveryCallFailsAndNamesTheItemNeverTheSecret)
 {
@@ -26,7 +25,8 @@ TEST(Credentials, WithoutASecretServiceEveryCallFailsAndNamesTheItemNeverTheSecr
     auto& store = t.app().credentials();
     auto write = wait(t, store.write_credentials("norla_auth", "bearer", kToken));
     ASSERT_FALSE(write.has_value());
-    EXPECT_EQ(write.error().to_string(), "write credentials \"norla_auth\": no secret service is available to keep credentials");
+    EXPECT_EQ(write.error().to_string(),
+        "write credentials \"norla_auth\": no secret service is available to keep credentials");
     auto read = wait(t, store.read_credentials("norla_auth"));
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().chain().front(), "read credentials \"norla_auth\"");
@@ -43,9 +43,9 @@ TEST(Credentials, MemoryStoreKeepsEntriesUntilDeletedAndCanBeMadeToFail)
     auto& store = t.app().credentials();
 
     EXPECT_EQ(wait(t, store.read_credentials("norla_auth")).value(), std::nullopt);
-    EXPECT_TRUE(wait(t, store.write_credentials("norla_auth", "bearer", {'o', 'l', 'd'})).has_value());
+    EXPECT_TRUE(wait(t, store.write_credentials("norla_auth", "bearer", { 'o', 'l', 'd' })).has_value());
     EXPECT_TRUE(wait(t, store.write_credentials("norla_auth", "bearer", kToken)).has_value());
-    EXPECT_EQ(wait(t, store.read_credentials("norla_auth")).value(), (Credentials{"bearer", kToken}));
+    EXPECT_EQ(wait(t, store.read_credentials("norla_auth")).value(), (Credentials { "bearer", kToken }));
     EXPECT_EQ(wait(t, store.read_credentials("norla_auth.dev")).value(), std::nullopt);
 
     memory->set_failure("the keychain is locked");

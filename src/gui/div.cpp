@@ -99,13 +99,16 @@ Div&& Div::capture_key_down(std::function<void(const KeyDownEvent&, Window&, App
     return std::move(*this);
 }
 
-bool Div::is_scrollable() const { return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll; }
+bool Div::is_scrollable() const
+{
+    return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
+}
 
 bool Div::needs_hitbox() const
 {
-    return occlude_ || hover_ || active_ || group_ || tooltip_ || style_.cursor || is_scrollable() || !click_.empty() ||
-           !mouse_down_.empty() || !mouse_up_.empty() || !mouse_move_.empty() || !scroll_wheel_.empty() ||
-           !mouse_down_out_.empty();
+    return occlude_ || hover_ || active_ || group_ || tooltip_ || style_.cursor || is_scrollable() || !click_.empty()
+        || !mouse_down_.empty() || !mouse_up_.empty() || !mouse_move_.empty() || !scroll_wheel_.empty()
+        || !mouse_down_out_.empty();
 }
 
 std::optional<Bounds> Div::clip_bounds(Bounds bounds, float rem) const
@@ -113,8 +116,9 @@ std::optional<Bounds> Div::clip_bounds(Bounds bounds, float rem) const
     if (style_.overflow_x == Overflow::Visible && style_.overflow_y == Overflow::Visible)
         return std::nullopt;
     Edges<float> border = style_.border_px(rem);
-    Bounds inner{{bounds.left() + border.left, bounds.top() + border.top},
-                 {std::max(0.f, bounds.size.width - border.left - border.right), std::max(0.f, bounds.size.height - border.top - border.bottom)}};
+    Bounds inner { { bounds.left() + border.left, bounds.top() + border.top },
+        { std::max(0.f, bounds.size.width - border.left - border.right),
+            std::max(0.f, bounds.size.height - border.top - border.bottom) } };
     // Clip only the axes that do not overflow visibly.
     constexpr float kHuge = 1e7f;
     if (style_.overflow_x == Overflow::Visible) {
@@ -227,100 +231,110 @@ void Div::register_mouse_listeners(Window& window)
     std::string key = state_key_;
 
     for (auto& [button, f] : mouse_down_)
-        window.on_mouse_event<MouseDownEvent>([hitbox, button, f](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase == DispatchPhase::Bubble && e.button == button && hitbox.is_hovered(w))
-                f(e, w, app);
-        });
+        window.on_mouse_event<MouseDownEvent>(
+            [hitbox, button, f](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::Bubble && e.button == button && hitbox.is_hovered(w))
+                    f(e, w, app);
+            });
     for (auto& [button, f] : mouse_up_)
-        window.on_mouse_event<MouseUpEvent>([hitbox, button, f](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase == DispatchPhase::Bubble && e.button == button && hitbox.is_hovered(w))
-                f(e, w, app);
-        });
+        window.on_mouse_event<MouseUpEvent>(
+            [hitbox, button, f](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::Bubble && e.button == button && hitbox.is_hovered(w))
+                    f(e, w, app);
+            });
     for (auto& f : mouse_down_out_)
-        window.on_mouse_event<MouseDownEvent>([hitbox, f](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase == DispatchPhase::Capture && !hitbox.bounds.contains(e.position))
-                f(e, w, app);
-        });
+        window.on_mouse_event<MouseDownEvent>(
+            [hitbox, f](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::Capture && !hitbox.bounds.contains(e.position))
+                    f(e, w, app);
+            });
     for (auto& f : any_mouse_up_)
         window.on_mouse_event<MouseUpEvent>([f](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
             if (phase == DispatchPhase::Bubble)
                 f(e, w, app);
         });
     for (auto& f : mouse_move_)
-        window.on_mouse_event<MouseMoveEvent>([hitbox, f](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase == DispatchPhase::Bubble && (hitbox.is_hovered(w) || e.pressed_button))
-                f(e, w, app);
-        });
+        window.on_mouse_event<MouseMoveEvent>(
+            [hitbox, f](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::Bubble && (hitbox.is_hovered(w) || e.pressed_button))
+                    f(e, w, app);
+            });
     for (auto& f : scroll_wheel_)
-        window.on_mouse_event<ScrollWheelEvent>([hitbox, f](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase == DispatchPhase::Bubble && hitbox.is_hovered(w))
-                f(e, w, app);
-        });
+        window.on_mouse_event<ScrollWheelEvent>(
+            [hitbox, f](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::Bubble && hitbox.is_hovered(w))
+                    f(e, w, app);
+            });
     for (auto& f : modifiers_changed_)
-        window.on_mouse_event<ModifiersChangedEvent>([f](const ModifiersChangedEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase == DispatchPhase::Bubble)
-                f(e, w, app);
-        });
+        window.on_mouse_event<ModifiersChangedEvent>(
+            [f](const ModifiersChangedEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::Bubble)
+                    f(e, w, app);
+            });
 
     if (!click_.empty()) {
         window.state_by_key<ClickState>(key + "#click"); // keep a pending press across frames
         auto clicks = click_;
-        window.on_mouse_event<MouseDownEvent>([hitbox, key](const MouseDownEvent& e, DispatchPhase phase, Window& w, App&) {
-            if (phase == DispatchPhase::Bubble && e.button == MouseButton::Left && hitbox.is_hovered(w))
-                w.state_by_key<ClickState>(key + "#click").pending = e;
-        });
-        window.on_mouse_event<MouseUpEvent>([hitbox, key, clicks](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase != DispatchPhase::Bubble || e.button != MouseButton::Left)
-                return;
-            auto& state = w.state_by_key<ClickState>(key + "#click");
-            auto pending = std::exchange(state.pending, std::nullopt);
-            if (!pending || !hitbox.is_hovered(w))
-                return;
-            ClickEvent click{*pending, e};
-            for (const auto& f : clicks)
-                f(click, w, app);
-        });
+        window.on_mouse_event<MouseDownEvent>(
+            [hitbox, key](const MouseDownEvent& e, DispatchPhase phase, Window& w, App&) {
+                if (phase == DispatchPhase::Bubble && e.button == MouseButton::Left && hitbox.is_hovered(w))
+                    w.state_by_key<ClickState>(key + "#click").pending = e;
+            });
+        window.on_mouse_event<MouseUpEvent>(
+            [hitbox, key, clicks](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase != DispatchPhase::Bubble || e.button != MouseButton::Left)
+                    return;
+                auto& state = w.state_by_key<ClickState>(key + "#click");
+                auto pending = std::exchange(state.pending, std::nullopt);
+                if (!pending || !hitbox.is_hovered(w))
+                    return;
+                ClickEvent click { *pending, e };
+                for (const auto& f : clicks)
+                    f(click, w, app);
+            });
     }
 
     if (is_scrollable()) {
         Style style = style_;
         std::optional<ScrollHandle> handle = scroll_handle_;
         bool has_id = id_.has_value();
-        Point max{};
+        Point max {};
         LayoutId layout_id = layout_id_;
         Size content = window.layout_content_size(layout_id);
-        max = {std::min(0.f, hitbox.bounds.size.width - content.width), std::min(0.f, hitbox.bounds.size.height - content.height)};
+        max = { std::min(0.f, hitbox.bounds.size.width - content.width),
+            std::min(0.f, hitbox.bounds.size.height - content.height) };
         if (handle)
             max = handle->max_offset();
-        window.on_mouse_event<ScrollWheelEvent>([hitbox, key, style, handle, has_id, max](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
-            if (phase != DispatchPhase::Bubble || !hitbox.is_hovered(w))
-                return;
-            if (e.touch_phase != TouchPhase::Moved)
-                return;
-            Point delta = e.delta.pixels(w.line_height());
-            // A plain wheel over a horizontal-only scroller scrolls it sideways.
-            if (style.overflow_y != Overflow::Scroll && delta.x == 0)
-                delta = {delta.y, 0};
-            Point current = handle ? handle->offset() : Point{};
-            ScrollState* state = nullptr;
-            if (!handle && has_id) {
-                state = &w.state_by_key<ScrollState>(key + "#scroll");
-                current = state->offset;
-            }
-            Point next = current;
-            if (style.overflow_x == Overflow::Scroll)
-                next.x = std::clamp(current.x + delta.x, max.x, 0.f);
-            if (style.overflow_y == Overflow::Scroll)
-                next.y = std::clamp(current.y + delta.y, max.y, 0.f);
-            if (next == current)
-                return;
-            if (handle)
-                handle->set_offset(next);
-            else if (state)
-                state->offset = next;
-            w.refresh();
-            w.stop_propagation();
-        });
+        window.on_mouse_event<ScrollWheelEvent>(
+            [hitbox, key, style, handle, has_id, max](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
+                if (phase != DispatchPhase::Bubble || !hitbox.is_hovered(w))
+                    return;
+                if (e.touch_phase != TouchPhase::Moved)
+                    return;
+                Point delta = e.delta.pixels(w.line_height());
+                // A plain wheel over a horizontal-only scroller scrolls it sideways.
+                if (style.overflow_y != Overflow::Scroll && delta.x == 0)
+                    delta = { delta.y, 0 };
+                Point current = handle ? handle->offset() : Point {};
+                ScrollState* state = nullptr;
+                if (!handle && has_id) {
+                    state = &w.state_by_key<ScrollState>(key + "#scroll");
+                    current = state->offset;
+                }
+                Point next = current;
+                if (style.overflow_x == Overflow::Scroll)
+                    next.x = std::clamp(current.x + delta.x, max.x, 0.f);
+                if (style.overflow_y == Overflow::Scroll)
+                    next.y = std::clamp(current.y + delta.y, max.y, 0.f);
+                if (next == current)
+                    return;
+                if (handle)
+                    handle->set_offset(next);
+                else if (state)
+                    state->offset = next;
+                w.refresh();
+                w.stop_propagation();
+            });
     }
 }
 
@@ -342,13 +356,16 @@ void Div::paint(Bounds bounds, Window& window, App& app)
             if (!style.shadows.empty())
                 window.paint_shadows(bounds, radii, style.shadows);
             Edges<float> border = style.border_px(rem);
-            bool has_border = (border.top > 0 || border.right > 0 || border.bottom > 0 || border.left > 0) && !style.border_color.is_transparent();
+            bool has_border = (border.top > 0 || border.right > 0 || border.bottom > 0 || border.left > 0)
+                && !style.border_color.is_transparent();
             if ((style.background && !style.background->is_transparent()) || has_border)
-                window.paint_quad({bounds, radii, style.background.value_or(transparent_black()), has_border ? border : Edges<float>{}, style.border_color});
+                window.paint_quad({ bounds, radii, style.background.value_or(transparent_black()),
+                    has_border ? border : Edges<float> {}, style.border_color });
             if (style.cursor && hitbox_)
                 window.set_cursor_style(*style.cursor, *hitbox_);
 
-            bool joins_dispatch = key_context_ || focus_ || !key_down_.empty() || !key_down_capture_.empty() || !actions_.empty();
+            bool joins_dispatch
+                = key_context_ || focus_ || !key_down_.empty() || !key_down_capture_.empty() || !actions_.empty();
             if (joins_dispatch) {
                 window.begin_dispatch_node(key_context_ ? &*key_context_ : nullptr, focus_ ? &*focus_ : nullptr);
                 for (auto& f : key_down_)
@@ -399,16 +416,18 @@ void Div::paint_tooltip(Window& window, App& app)
         state.position = window.mouse_position();
         // Wake up when the delay has passed.
         auto weak_window = window.id();
-        timer(kTooltipDelay).then([weak_window, &app] {
-            if (Window* w = app.window(weak_window))
-                w->refresh();
-        }).detach();
+        timer(kTooltipDelay)
+            .then([weak_window, &app] {
+                if (Window* w = app.window(weak_window))
+                    w->refresh();
+            })
+            .detach();
         return;
     }
     if (now - *state.hover_start < kTooltipDelay)
         return;
     // Below the pointer, or above it and shifted sideways near the window's edges.
-    window.defer_draw(anchored().position(state.position).offset({0, 20}).child(tooltip_(window, app)), {}, 100);
+    window.defer_draw(anchored().position(state.position).offset({ 0, 20 }).child(tooltip_(window, app)), {}, 100);
 }
 
 } // namespace gui

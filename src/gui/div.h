@@ -78,7 +78,7 @@ public:
     }
     Div&& group_hover(std::string group, std::function<void(Style&)> refine)
     {
-        group_hover_ = {std::move(group), std::move(refine)};
+        group_hover_ = { std::move(group), std::move(refine) };
         return std::move(*this);
     }
     // States that tests can read through the element's record.
@@ -139,12 +139,11 @@ public:
     Div&& capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f);
     // Handles actions of type A dispatched while focus is inside this box; call
     // `app.propagate()` to let them continue.
-    template <typename A>
-    Div&& on_action(std::function<void(const A&, Window&, App&)> f)
+    template<typename A> Div&& on_action(std::function<void(const A&, Window&, App&)> f)
     {
-        actions_.push_back({typeid(A), [f = std::move(f)](const Action& action, Window& window, App& app) {
+        actions_.push_back({ typeid(A), [f = std::move(f)](const Action& action, Window& window, App& app) {
                                 f(static_cast<const A&>(action), window, app);
-                            }});
+                            } });
         return std::move(*this);
     }
 
@@ -196,10 +195,19 @@ private:
     std::string state_key_;
 };
 
-inline Div div() { return Div(); }
+inline Div div()
+{
+    return Div();
+}
 // A row with its children centred vertically.
-inline Div h_flex() { return div().flex_row().items_center(); }
+inline Div h_flex()
+{
+    return div().flex_row().items_center();
+}
 // A column.
-inline Div v_flex() { return div().flex_col(); }
+inline Div v_flex()
+{
+    return div().flex_col();
+}
 
 } // namespace gui

@@ -27,7 +27,10 @@ void AnyElement::prepaint_at(Bounds bounds, Window& window, App& app)
     element_->prepaint(bounds_, window, app);
 }
 
-void AnyElement::paint(Window& window, App& app) { element_->paint(bounds_, window, app); }
+void AnyElement::paint(Window& window, App& app)
+{
+    element_->paint(bounds_, window, app);
+}
 
 LayoutId Empty::request_layout(Window& window, App&)
 {

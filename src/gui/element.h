@@ -42,22 +42,19 @@ public:
     // Adds this element's layout node (after its children's) and returns it.
     virtual LayoutId request_layout(Window& window, App& app) = 0;
     // `bounds` is the element's border box in window coordinates.
-    virtual void prepaint(Bounds bounds, Window& window, App& app)
-    {
-        (void)bounds, (void)window, (void)app;
-    }
-    virtual void paint(Bounds bounds, Window& window, App& app)
-    {
-        (void)bounds, (void)window, (void)app;
-    }
+    virtual void prepaint(Bounds bounds, Window& window, App& app) { (void)bounds, (void)window, (void)app; }
+    virtual void paint(Bounds bounds, Window& window, App& app) { (void)bounds, (void)window, (void)app; }
 };
 
 class AnyElement;
 
 // Components (kit widgets) become elements through `into_element()`.
-template <typename T>
-concept IntoElement = requires(T&& t) {
-    { std::move(t).into_element() } -> std::same_as<AnyElement>;
+template<typename T>
+concept IntoElement = requires(T&& t)
+{
+    {
+        std::move(t).into_element()
+        } -> std::same_as<AnyElement>;
 };
 
 // An owned element of any kind. Strings become text elements. Converting an element or
@@ -68,15 +65,13 @@ public:
     AnyElement() = default;
     AnyElement(AnyElement&&) noexcept = default;
     AnyElement& operator=(AnyElement&&) noexcept = default;
-    template <typename E>
-        requires std::derived_from<std::decay_t<E>, Element>
-    AnyElement(E&& element)
+    template<typename E>
+    requires std::derived_from<std::decay_t<E>, Element> AnyElement(E&& element)
         : element_(std::make_unique<std::decay_t<E>>(std::move(element)))
     {
     }
-    template <typename C>
-        requires(IntoElement<C> && !std::derived_from<std::decay_t<C>, Element>)
-    AnyElement(C&& component)
+    template<typename C>
+    requires(IntoElement<C> && !std::derived_from<std::decay_t<C>, Element>) AnyElement(C&& component)
         : AnyElement(std::move(component).into_element())
     {
     }
@@ -110,6 +105,9 @@ class Empty final : public Element {
 public:
     LayoutId request_layout(Window& window, App& app) override;
 };
-inline AnyElement empty() { return Empty{}; }
+inline AnyElement empty()
+{
+    return Empty {};
+}
 
 } // namespace gui

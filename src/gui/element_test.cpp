@@ -17,19 +17,24 @@ struct CounterView {
         return div()
             .size_full()
             .child(div().id("label").child("Clicked " + std::to_string(clicks)))
-            .child(div().id("button").w(px(80)).h(px(20)).bg(rgb(0x2563eb)).on_click([weak](const ClickEvent&, Window&, App& app) {
-                (void)weak.update(app, [](CounterView& v, Context<CounterView>& cx) {
-                    ++v.clicks;
-                    cx.notify();
-                });
-            }));
+            .child(div()
+                       .id("button")
+                       .w(px(80))
+                       .h(px(20))
+                       .bg(rgb(0x2563eb))
+                       .on_click([weak](const ClickEvent&, Window&, App& app) {
+                           (void)weak.update(app, [](CounterView& v, Context<CounterView>& cx) {
+                               ++v.clicks;
+                               cx.notify();
+                           });
+                       }));
     }
 };
 
 TEST(Elements, ClickUpdatesTheViewAndTheWindowRerenders)
 {
     test::TestApp t;
-    auto window = t.open_window<CounterView>([](Window&, App& app) { return app.new_entity(CounterView{}); });
+    auto window = t.open_window<CounterView>([](Window&, App& app) { return app.new_entity(CounterView {}); });
     EXPECT_EQ(window.find("label")->text, "Clicked 0");
     window.simulate_click("button");
     window.simulate_click("button");
@@ -39,11 +44,11 @@ TEST(Elements, ClickUpdatesTheViewAndTheWindowRerenders)
 TEST(Elements, ClickNeedsPressAndReleaseOnTheSameElement)
 {
     test::TestApp t;
-    auto window = t.open_window<CounterView>([](Window&, App& app) { return app.new_entity(CounterView{}); });
+    auto window = t.open_window<CounterView>([](Window&, App& app) { return app.new_entity(CounterView {}); });
     auto button = window.find("button")->bounds;
-    window.window().dispatch_mouse_down({MouseButton::Left, button.center(), {}, 1});
+    window.window().dispatch_mouse_down({ MouseButton::Left, button.center(), {}, 1 });
     window.draw();
-    window.window().dispatch_mouse_up({MouseButton::Left, {button.right() + 50, button.center().y}, {}, 1});
+    window.window().dispatch_mouse_up({ MouseButton::Left, { button.right() + 50, button.center().y }, {}, 1 });
     EXPECT_EQ(window.find("label")->text, "Clicked 0");
 }
 
@@ -60,18 +65,18 @@ struct ListView {
 TEST(Elements, ScrollContainerKeepsItsOffsetUnderItsId)
 {
     test::TestApp t;
-    auto window = t.open_window<ListView>([](Window&, App& app) { return app.new_entity(ListView{}); });
+    auto window = t.open_window<ListView>([](Window&, App& app) { return app.new_entity(ListView {}); });
     EXPECT_TRUE(window.find("row-0")->visible);
     EXPECT_FALSE(window.find("row-10")->visible);
 
-    window.simulate_scroll({50, 50}, {0, -200});
+    window.simulate_scroll({ 50, 50 }, { 0, -200 });
     EXPECT_FLOAT_EQ(window.find("row-10")->bounds.top(), 0);
     EXPECT_TRUE(window.find("row-10")->visible);
     EXPECT_FALSE(window.find("row-0")->visible);
 
     // Re-rendering from scratch keeps the offset; scrolling past the end clamps.
     window.window().refresh();
-    window.simulate_scroll({50, 50}, {0, -1000});
+    window.simulate_scroll({ 50, 50 }, { 0, -1000 });
     EXPECT_FLOAT_EQ(window.find("row-19")->bounds.bottom(), 100);
     EXPECT_FLOAT_EQ(window.find("after")->bounds.top(), 100);
 }
@@ -81,14 +86,17 @@ struct TruncateView {
     AnyElement render(Window&, Context<TruncateView>&)
     {
         return div().size_full().child(
-            h_flex().w(px(width)).child(div().id("name").flex_1().min_w(px(0)).truncate().child("a-rather-long-branch-name")).child(div().w(px(10)).h(px(10))));
+            h_flex()
+                .w(px(width))
+                .child(div().id("name").flex_1().min_w(px(0)).truncate().child("a-rather-long-branch-name"))
+                .child(div().w(px(10)).h(px(10))));
     }
 };
 
 TEST(Elements, TruncatedTextEndsWithAnEllipsisAndFitsItsBox)
 {
     test::TestApp t;
-    auto window = t.open_window<TruncateView>([](Window&, App& app) { return app.new_entity(TruncateView{}); });
+    auto window = t.open_window<TruncateView>([](Window&, App& app) { return app.new_entity(TruncateView {}); });
     auto name = window.find("name");
     EXPECT_FLOAT_EQ(name->bounds.size.width, 50);
     auto texts = window.scene().texts();
@@ -110,17 +118,18 @@ struct OverlayView {
         return div()
             .size_full()
             .child(div().id("below").size(px(100)).on_click(bump(&OverlayView::below)))
-            .child(div().id("card").absolute().top(px(0)).left(px(0)).size(px(50)).occlude().on_click(bump(&OverlayView::above)));
+            .child(div().id("card").absolute().top(px(0)).left(px(0)).size(px(50)).occlude().on_click(
+                bump(&OverlayView::above)));
     }
 };
 
 TEST(Elements, OccludingBoxKeepsClicksFromWhatIsBelow)
 {
     test::TestApp t;
-    auto view = t.app().new_entity(OverlayView{});
+    auto view = t.app().new_entity(OverlayView {});
     auto window = t.open_window<OverlayView>([&](Window&, App&) { return view; });
-    window.simulate_click_at({25, 25});
-    window.simulate_click_at({75, 75});
+    window.simulate_click_at({ 25, 25 });
+    window.simulate_click_at({ 75, 75 });
     EXPECT_EQ(view.read(t).above, 1);
     EXPECT_EQ(view.read(t).below, 1);
 }

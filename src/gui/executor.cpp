@@ -78,7 +78,10 @@ Dispatcher::~Dispatcher()
         g_current = nullptr;
 }
 
-Dispatcher* Dispatcher::current() { return g_current; }
+Dispatcher* Dispatcher::current()
+{
+    return g_current;
+}
 
 void Dispatcher::post_foreground(std::function<void()> job)
 {
@@ -112,7 +115,10 @@ void Dispatcher::post_blocking(std::function<void()> job)
     blocking_->post(std::move(job));
 }
 
-void Dispatcher::schedule(Duration delay, std::function<void()> fire) { clock_->schedule(delay, std::move(fire)); }
+void Dispatcher::schedule(Duration delay, std::function<void()> fire)
+{
+    clock_->schedule(delay, std::move(fire));
+}
 
 void Dispatcher::job_done()
 {
@@ -146,8 +152,7 @@ bool Dispatcher::run_one_foreground()
 void Dispatcher::drain_foreground()
 {
     assert(on_main_thread());
-    while (run_one_foreground()) {
-    }
+    while (run_one_foreground()) { }
 }
 
 void Dispatcher::run_until_parked()

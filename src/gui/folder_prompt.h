@@ -22,7 +22,10 @@ public:
 // Never shows anything: every prompt ends with nothing.
 class NoFolderPrompt final : public FolderPrompt {
 public:
-    Task<std::optional<std::string>> prompt_for_folder(std::string) override { return ready(std::optional<std::string>()); }
+    Task<std::optional<std::string>> prompt_for_folder(std::string) override
+    {
+        return ready(std::optional<std::string>());
+    }
 };
 
 // Answers every prompt with `answer` (nothing = cancelled) and records the prompts.

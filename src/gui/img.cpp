@@ -21,19 +21,19 @@ struct ImageCache {
 ImageCache& cache(App& app)
 {
     if (!app.has_global<ImageCache>())
-        app.set_global(ImageCache{});
+        app.set_global(ImageCache {});
     return app.global<ImageCache>();
 }
 
 ImageLoadState decode(Result<std::optional<std::string>> bytes, const std::string& what, float scale)
 {
     if (!bytes)
-        return ImageLoadError{bytes.error().to_string()};
+        return ImageLoadError { bytes.error().to_string() };
     if (!*bytes)
-        return ImageLoadError{"no such image: " + what};
+        return ImageLoadError { "no such image: " + what };
     auto image = Image::decode(**bytes, scale);
     if (!image)
-        return ImageLoadError{what + ": " + image.error().to_string()};
+        return ImageLoadError { what + ": " + image.error().to_string() };
     return *image;
 }
 
@@ -41,10 +41,10 @@ Result<std::optional<std::string>> read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return std::optional<std::string>{};
+        return std::optional<std::string> {};
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    return std::optional<std::string>{std::move(bytes).str()};
+    return std::optional<std::string> { std::move(bytes).str() };
 }
 
 } // namespace
@@ -58,10 +58,10 @@ ImageLoadState Img::resolve(Window& window, App& app) const
         return (*loader)(window, app);
     if (auto* bytes = std::get_if<ImageBytes>(&source_)) {
         if (!bytes->bytes)
-            return ImageLoadError{"no image bytes"};
+            return ImageLoadError { "no image bytes" };
         auto image = Image::decode(*bytes->bytes, scale);
         if (!image)
-            return ImageLoadError{image.error().to_string()};
+            return ImageLoadError { image.error().to_string() };
         return *image;
     }
     auto& images = cache(app).images;
@@ -70,8 +70,8 @@ ImageLoadState Img::resolve(Window& window, App& app) const
     if (auto found = images.find(key); found != images.end())
         return found->second;
     ImageLoadState state = std::holds_alternative<AssetImage>(source_)
-                               ? decode(app.asset_source().load(std::get<AssetImage>(source_).path), std::get<AssetImage>(source_).path, scale)
-                               : decode(read_file(std::get<FileImage>(source_).path), std::get<FileImage>(source_).path, scale);
+        ? decode(app.asset_source().load(std::get<AssetImage>(source_).path), std::get<AssetImage>(source_).path, scale)
+        : decode(read_file(std::get<FileImage>(source_).path), std::get<FileImage>(source_).path, scale);
     images.emplace(key, state);
     return state;
 }
@@ -92,16 +92,17 @@ LayoutId Img::request_layout(Window& window, App& app)
         LayoutId child = placeholder_.request_layout(window, app);
         return window.request_layout(style_, std::span<const LayoutId>(&child, 1));
     }
-    Size natural = image_ ? image_.size() : Size{};
-    return window.request_measured_layout(style_, [natural](std::optional<float> w, std::optional<float> h, auto, auto) -> Size {
-        if (natural.width <= 0 || natural.height <= 0)
-            return {w.value_or(0), h.value_or(0)};
-        if (w && !h)
-            return {*w, *w * natural.height / natural.width};
-        if (h && !w)
-            return {*h * natural.width / natural.height, *h};
-        return {w.value_or(natural.width), h.value_or(natural.height)};
-    });
+    Size natural = image_ ? image_.size() : Size {};
+    return window.request_measured_layout(
+        style_, [natural](std::optional<float> w, std::optional<float> h, auto, auto) -> Size {
+            if (natural.width <= 0 || natural.height <= 0)
+                return { w.value_or(0), h.value_or(0) };
+            if (w && !h)
+                return { *w, *w * natural.height / natural.width };
+            if (h && !w)
+                return { *h * natural.width / natural.height, *h };
+            return { w.value_or(natural.width), h.value_or(natural.height) };
+        });
 }
 
 void Img::prepaint(Bounds, Window& window, App& app)
@@ -118,7 +119,8 @@ void Img::paint(Bounds bounds, Window& window, App& app)
     }
     if (!image_)
         return;
-    window.with_opacity(style_.opacity, [&] { window.paint_image(bounds, image_, style_.radii_px(window.rem_size(), bounds.size), grayscale_); });
+    window.with_opacity(style_.opacity,
+        [&] { window.paint_image(bounds, image_, style_.radii_px(window.rem_size(), bounds.size), grayscale_); });
 }
 
 LayoutId Svg::request_layout(Window& window, App&)

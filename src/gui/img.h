@@ -23,7 +23,7 @@
 
 namespace gui {
 
-struct ImageLoading {};
+struct ImageLoading { };
 struct ImageLoadError {
     std::string message;
 };
@@ -79,7 +79,10 @@ private:
     AnyElement placeholder_;
 };
 
-inline Img img(ImageSource source) { return Img(std::move(source)); }
+inline Img img(ImageSource source)
+{
+    return Img(std::move(source));
+}
 
 class Svg final : public Element, public Styled<Svg> {
 public:
@@ -98,6 +101,9 @@ private:
     Hsla color_;
 };
 
-inline Svg svg() { return Svg(); }
+inline Svg svg()
+{
+    return Svg();
+}
 
 } // namespace gui

@@ -51,7 +51,10 @@ struct ScrollDelta {
     enum class Unit : std::uint8_t { Pixels, Lines };
     Unit unit = Unit::Pixels;
     Point delta;
-    Point pixels(float line_height) const { return unit == Unit::Pixels ? delta : Point{delta.x * line_height, delta.y * line_height}; }
+    Point pixels(float line_height) const
+    {
+        return unit == Unit::Pixels ? delta : Point { delta.x * line_height, delta.y * line_height };
+    }
 };
 
 struct ScrollWheelEvent {

@@ -40,12 +40,17 @@ public:
     virtual void replace_text_in_range(std::optional<Utf16Range> range, const std::string& text) = 0;
     // As above and marks the new text as a composition; `selected` is the caret or
     // selection inside the new text.
-    virtual void replace_and_mark_text_in_range(std::optional<Utf16Range> range, const std::string& text,
-                                                std::optional<Utf16Range> selected) = 0;
+    virtual void replace_and_mark_text_in_range(
+        std::optional<Utf16Range> range, const std::string& text, std::optional<Utf16Range> selected)
+        = 0;
     virtual void unmark_text() = 0;
     // Window bounds of `range`, for placing the candidate window.
     virtual std::optional<Bounds> bounds_for_range(Utf16Range range) = 0;
-    virtual std::optional<std::size_t> character_index_for_point(Point point) { (void)point; return std::nullopt; }
+    virtual std::optional<std::size_t> character_index_for_point(Point point)
+    {
+        (void)point;
+        return std::nullopt;
+    }
     virtual bool accepts_text_input() { return true; }
 };
 

@@ -107,11 +107,13 @@ private:
     }
     std::unexpected<Error> error(const std::string& what) const
     {
-        return platform::fail("invalid context predicate \"" + std::string(text_) + "\" at " + std::to_string(pos_) + ": " + what);
+        return platform::fail(
+            "invalid context predicate \"" + std::string(text_) + "\" at " + std::to_string(pos_) + ": " + what);
     }
-    static std::shared_ptr<const Node> binary(Node::Kind kind, std::shared_ptr<const Node> a, std::shared_ptr<const Node> b)
+    static std::shared_ptr<const Node> binary(
+        Node::Kind kind, std::shared_ptr<const Node> a, std::shared_ptr<const Node> b)
     {
-        return std::make_shared<const Node>(Node{kind, {}, {}, std::move(a), std::move(b)});
+        return std::make_shared<const Node>(Node { kind, {}, {}, std::move(a), std::move(b) });
     }
 
     Result<std::shared_ptr<const Node>> parse_or()
@@ -144,13 +146,13 @@ private:
         std::string name = TRY(identifier());
         if (eat("==")) {
             std::string value = TRY(identifier());
-            return std::make_shared<const Node>(Node{Node::Kind::Equal, name, value, nullptr, nullptr});
+            return std::make_shared<const Node>(Node { Node::Kind::Equal, name, value, nullptr, nullptr });
         }
         if (eat("!=")) {
             std::string value = TRY(identifier());
-            return std::make_shared<const Node>(Node{Node::Kind::NotEqual, name, value, nullptr, nullptr});
+            return std::make_shared<const Node>(Node { Node::Kind::NotEqual, name, value, nullptr, nullptr });
         }
-        return std::make_shared<const Node>(Node{Node::Kind::Identifier, name, {}, nullptr, nullptr});
+        return std::make_shared<const Node>(Node { Node::Kind::Identifier, name, {}, nullptr, nullptr });
     }
     Result<std::string> identifier()
     {
@@ -159,7 +161,9 @@ private:
         while (pos_ < text_.size() && is_identifier_char(text_[pos_]))
             ++pos_;
         if (start == pos_)
-            return error(pos_ == text_.size() ? "expected an identifier" : "expected an identifier, found \"" + std::string(text_.substr(pos_, 1)) + "\"");
+            return error(pos_ == text_.size()
+                    ? "expected an identifier"
+                    : "expected an identifier, found \"" + std::string(text_.substr(pos_, 1)) + "\"");
         return std::string(text_.substr(start, pos_ - start));
     }
 
@@ -230,8 +234,8 @@ std::optional<int> KeyPredicate::match_depth(std::span<const KeyContext> stack) 
 
 // ---- bindings and keymap ----
 
-Result<KeyBinding> KeyBinding::create(std::string_view keystroke, std::shared_ptr<const Action> action,
-                                      std::optional<std::string_view> context)
+Result<KeyBinding> KeyBinding::create(
+    std::string_view keystroke, std::shared_ptr<const Action> action, std::optional<std::string_view> context)
 {
     if (keystroke.find(' ') != std::string_view::npos)
         return platform::fail("invalid keystroke \"" + std::string(keystroke) + "\": sequences are not supported");
@@ -274,7 +278,8 @@ std::vector<const KeyBinding*> Keymap::matching(const Keystroke& keystroke, std:
         if (auto depth = depth_of(bindings_[i], stack))
             found.emplace_back(*depth, i);
     }
-    std::sort(found.begin(), found.end(), [](auto a, auto b) { return a.first != b.first ? a.first > b.first : a.second > b.second; });
+    std::sort(found.begin(), found.end(),
+        [](auto a, auto b) { return a.first != b.first ? a.first > b.first : a.second > b.second; });
     std::vector<const KeyBinding*> result;
     for (auto [depth, index] : found)
         result.push_back(&bindings_[index]);

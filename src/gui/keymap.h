@@ -65,9 +65,9 @@ struct KeyBinding {
 
     // Parses the keystroke and the predicate (none when `context` is empty or absent).
     static Result<KeyBinding> create(std::string_view keystroke, std::shared_ptr<const Action> action,
-                                     std::optional<std::string_view> context = std::nullopt);
+        std::optional<std::string_view> context = std::nullopt);
     // For constants in code: a text that fails to parse is a programming error.
-    template <typename A>
+    template<typename A>
     static KeyBinding make(std::string_view keystroke, A action, std::optional<std::string_view> context = std::nullopt)
     {
         return must(create(keystroke, std::make_shared<A>(std::move(action)), context));

@@ -26,22 +26,23 @@ TEST(KeyPredicate, EvaluatesAgainstTheWholeContextStack)
         std::vector<KeyContext> stack;
         std::optional<int> depth;
     };
-    const auto stack = contexts({"Workspace WorkspaceGit workspace_shortcuts_generation=3", "Editor mode=full", "Input"});
+    const auto stack
+        = contexts({ "Workspace WorkspaceGit workspace_shortcuts_generation=3", "Editor mode=full", "Input" });
     const std::vector<Case> cases = {
-        {"Workspace", stack, 0},
-        {"Input", stack, 2},
-        {"Editor && Workspace", stack, 1},
-        {"Missing", stack, std::nullopt},
-        {"!CommandPalette", stack, -1},
-        {"!Input", stack, std::nullopt},
-        {"Missing || Editor", stack, 1},
-        {"workspace_shortcuts_generation == 3", stack, 0},
-        {"workspace_shortcuts_generation == 2", stack, std::nullopt},
-        {"mode != auto", stack, 1},
-        {"((WorkspaceGit) && !CommandPalette && !GitRepoSelect) && workspace_shortcuts_generation == 3", stack, 0},
-        {"Workspace && !(Editor || Terminal)", stack, std::nullopt},
-        {"Workspace", contexts({"Workspace", "CommandPalette"}), 0},
-        {"Workspace && !CommandPalette", contexts({"Workspace", "CommandPalette"}), std::nullopt},
+        { "Workspace", stack, 0 },
+        { "Input", stack, 2 },
+        { "Editor && Workspace", stack, 1 },
+        { "Missing", stack, std::nullopt },
+        { "!CommandPalette", stack, -1 },
+        { "!Input", stack, std::nullopt },
+        { "Missing || Editor", stack, 1 },
+        { "workspace_shortcuts_generation == 3", stack, 0 },
+        { "workspace_shortcuts_generation == 2", stack, std::nullopt },
+        { "mode != auto", stack, 1 },
+        { "((WorkspaceGit) && !CommandPalette && !GitRepoSelect) && workspace_shortcuts_generation == 3", stack, 0 },
+        { "Workspace && !(Editor || Terminal)", stack, std::nullopt },
+        { "Workspace", contexts({ "Workspace", "CommandPalette" }), 0 },
+        { "Workspace && !CommandPalette", contexts({ "Workspace", "CommandPalette" }), std::nullopt },
     };
     for (const auto& c : cases) {
         auto predicate = KeyPredicate::parse(c.predicate);
@@ -52,7 +53,7 @@ TEST(KeyPredicate, EvaluatesAgainstTheWholeContextStack)
 
 TEST(KeyPredicate, RejectsMalformedText)
 {
-    for (const char* text : {"", "&&", "A &&", "(A", "A B", "== 3", "!"})
+    for (const char* text : { "", "&&", "A &&", "(A", "A B", "== 3", "!" })
         EXPECT_FALSE(KeyPredicate::parse(text).has_value()) << text;
 }
 
@@ -62,9 +63,10 @@ TEST(Keystroke, ParsesAnyModifierOrderAndWritesCanonically)
         const char* text;
         const char* canonical;
     };
-    for (auto [text, canonical] : std::initializer_list<Case>{
-             {"shift-cmd-[", "shift-cmd-["}, {"cmd-shift-[", "shift-cmd-["}, {"secondary-enter", "ctrl-enter"},
-             {"alt-ctrl-fn-f5", "ctrl-alt-fn-f5"}, {"ctrl--", "ctrl--"}, {"K", "k"}, {"shift-cmd-y", "shift-cmd-y"}}) {
+    for (auto [text, canonical] :
+        std::initializer_list<Case> { { "shift-cmd-[", "shift-cmd-[" }, { "cmd-shift-[", "shift-cmd-[" },
+            { "secondary-enter", "ctrl-enter" }, { "alt-ctrl-fn-f5", "ctrl-alt-fn-f5" }, { "ctrl--", "ctrl--" },
+            { "K", "k" }, { "shift-cmd-y", "shift-cmd-y" } }) {
         auto parsed = Keystroke::parse(text);
         ASSERT_TRUE(parsed.has_value()) << text;
         EXPECT_EQ(parsed->to_string(), canonical) << text;
@@ -74,18 +76,35 @@ TEST(Keystroke, ParsesAnyModifierOrderAndWritesCanonically)
 }
 
 // Actions of a small workspace.
-struct Enter : ActionBase<Enter> { static constexpr std::string_view kName = "test::Enter"; };
-struct Backspace : ActionBase<Backspace> { static constexpr std::string_view kName = "test::Backspace"; };
-struct InputBackspace : ActionBase<InputBackspace> { static constexpr std::string_view kName = "test::InputBackspace"; };
-struct InputEscape : ActionBase<InputEscape> { static constexpr std::string_view kName = "test::InputEscape"; };
-struct CloseFind : ActionBase<CloseFind> { static constexpr std::string_view kName = "test::CloseFind"; };
-struct OpenPalette : ActionBase<OpenPalette> { static constexpr std::string_view kName = "test::OpenPalette"; };
-struct OpenPaletteStale : ActionBase<OpenPaletteStale> { static constexpr std::string_view kName = "test::OpenPaletteStale"; };
+struct Enter : ActionBase<Enter> {
+    static constexpr std::string_view kName = "test::Enter";
+};
+struct Backspace : ActionBase<Backspace> {
+    static constexpr std::string_view kName = "test::Backspace";
+};
+struct InputBackspace : ActionBase<InputBackspace> {
+    static constexpr std::string_view kName = "test::InputBackspace";
+};
+struct InputEscape : ActionBase<InputEscape> {
+    static constexpr std::string_view kName = "test::InputEscape";
+};
+struct CloseFind : ActionBase<CloseFind> {
+    static constexpr std::string_view kName = "test::CloseFind";
+};
+struct OpenPalette : ActionBase<OpenPalette> {
+    static constexpr std::string_view kName = "test::OpenPalette";
+};
+struct OpenPaletteStale : ActionBase<OpenPaletteStale> {
+    static constexpr std::string_view kName = "test::OpenPaletteStale";
+};
 struct Confirm : ActionBase<Confirm> {
     static constexpr std::string_view kName = "test::Confirm";
     bool secondary = false;
     bool operator==(const Confirm&) const = default;
-    static Result<std::unique_ptr<Action>> build_from_json(const nlohmann::json&) { return platform::fail("test::Confirm cannot be built from JSON"); }
+    static Result<std::unique_ptr<Action>> build_from_json(const nlohmann::json&)
+    {
+        return platform::fail("test::Confirm cannot be built from JSON");
+    }
 };
 
 TEST(Actions, RegistryBuildsByNameAndComparesByTypeAndData)
@@ -93,10 +112,10 @@ TEST(Actions, RegistryBuildsByNameAndComparesByTypeAndData)
     register_action<Enter>();
     register_action<Confirm>();
     auto& registry = ActionRegistry::instance();
-    for (auto json : {nlohmann::json(), nlohmann::json(3), nlohmann::json::object({{"a", 1}})}) {
+    for (auto json : { nlohmann::json(), nlohmann::json(3), nlohmann::json::object({ { "a", 1 } }) }) {
         auto built = registry.build("test::Enter", json);
         ASSERT_TRUE(built.has_value());
-        EXPECT_TRUE((*built)->equals(Enter{}));
+        EXPECT_TRUE((*built)->equals(Enter {}));
     }
     auto confirm = registry.build("test::Confirm", nlohmann::json::object());
     ASSERT_FALSE(confirm.has_value());
@@ -105,20 +124,29 @@ TEST(Actions, RegistryBuildsByNameAndComparesByTypeAndData)
 
     Confirm secondary;
     secondary.secondary = true;
-    EXPECT_FALSE(Confirm{}.equals(secondary));
+    EXPECT_FALSE(Confirm {}.equals(secondary));
     EXPECT_TRUE(secondary.clone()->equals(secondary));
-    EXPECT_FALSE(Enter{}.equals(Backspace{}));
+    EXPECT_FALSE(Enter {}.equals(Backspace {}));
 }
 
 class RecordingInput final : public InputHandler {
 public:
-    explicit RecordingInput(std::vector<std::string>* log) : log_(log) {}
-    std::optional<Utf16Selection> selected_text_range() override { return Utf16Selection{}; }
+    explicit RecordingInput(std::vector<std::string>* log)
+        : log_(log)
+    {
+    }
+    std::optional<Utf16Selection> selected_text_range() override { return Utf16Selection {}; }
     std::optional<Utf16Range> marked_text_range() override { return std::nullopt; }
     std::optional<std::string> text_for_range(Utf16Range, std::optional<Utf16Range>*) override { return ""; }
-    void replace_text_in_range(std::optional<Utf16Range>, const std::string& text) override { log_->push_back("typed " + text); }
-    void replace_and_mark_text_in_range(std::optional<Utf16Range>, const std::string&, std::optional<Utf16Range>) override {}
-    void unmark_text() override {}
+    void replace_text_in_range(std::optional<Utf16Range>, const std::string& text) override
+    {
+        log_->push_back("typed " + text);
+    }
+    void replace_and_mark_text_in_range(
+        std::optional<Utf16Range>, const std::string&, std::optional<Utf16Range>) override
+    {
+    }
+    void unmark_text() override { }
     std::optional<Bounds> bounds_for_range(Utf16Range) override { return std::nullopt; }
 
 private:
@@ -130,8 +158,9 @@ struct Workspace {
     int generation = 2;
     std::vector<std::string> log;
 
-    template <typename A>
-    static std::function<void(const A&, Window&, App&)> record(WeakEntity<Workspace> weak, std::string line, bool propagate = false)
+    template<typename A>
+    static std::function<void(const A&, Window&, App&)> record(
+        WeakEntity<Workspace> weak, std::string line, bool propagate = false)
     {
         return [weak, line, propagate](const A&, Window&, App& app) {
             (void)weak.update(app, [&](Workspace& w, Context<Workspace>&) { w.log.push_back(line); });
@@ -151,10 +180,16 @@ struct Workspace {
             .track_focus(root)
             .on_action<OpenPalette>(record<OpenPalette>(weak, "open palette"))
             .on_action<OpenPaletteStale>(record<OpenPaletteStale>(weak, "stale palette"))
-            .child(div().key_context("Terminal").track_focus(terminal).h(px(20)).on_key_down([weak](const KeyDownEvent& e, Window& w, App& app) {
-                (void)weak.update(app, [&](Workspace& ws, Context<Workspace>&) { ws.log.push_back("terminal " + e.keystroke.to_string()); });
-                w.stop_propagation();
-            }))
+            .child(div()
+                       .key_context("Terminal")
+                       .track_focus(terminal)
+                       .h(px(20))
+                       .on_key_down([weak](const KeyDownEvent& e, Window& w, App& app) {
+                           (void)weak.update(app, [&](Workspace& ws, Context<Workspace>&) {
+                               ws.log.push_back("terminal " + e.keystroke.to_string());
+                           });
+                           w.stop_propagation();
+                       }))
             .child(div()
                        .key_context("Editor")
                        .track_focus(editor)
@@ -174,16 +209,18 @@ TEST(KeyDispatch, PrecedenceAndFallThroughFollowTheFocusPath)
 {
     test::TestApp t;
     t.app().bind_keys({
-        KeyBinding::make("enter", Enter{}),
-        KeyBinding::make("backspace", Backspace{}),
-        KeyBinding::make("backspace", InputBackspace{}, "Input"),
-        KeyBinding::make("escape", CloseFind{}, "Editor"),
-        KeyBinding::make("escape", InputEscape{}, "Input"),
-        KeyBinding::make("ctrl-k", OpenPaletteStale{}, "Workspace && workspace_shortcuts_generation == 1"),
-        KeyBinding::make("ctrl-k", OpenPalette{}, "Workspace && !CommandPalette && workspace_shortcuts_generation == 2"),
+        KeyBinding::make("enter", Enter {}),
+        KeyBinding::make("backspace", Backspace {}),
+        KeyBinding::make("backspace", InputBackspace {}, "Input"),
+        KeyBinding::make("escape", CloseFind {}, "Editor"),
+        KeyBinding::make("escape", InputEscape {}, "Input"),
+        KeyBinding::make("ctrl-k", OpenPaletteStale {}, "Workspace && workspace_shortcuts_generation == 1"),
+        KeyBinding::make(
+            "ctrl-k", OpenPalette {}, "Workspace && !CommandPalette && workspace_shortcuts_generation == 2"),
     });
     auto workspace = t.app().new_entity<Workspace>([](Context<Workspace>& cx) {
-        return Workspace{cx.focus_handle(), cx.focus_handle(), cx.focus_handle(), cx.focus_handle(), cx.focus_handle()};
+        return Workspace { cx.focus_handle(), cx.focus_handle(), cx.focus_handle(), cx.focus_handle(),
+            cx.focus_handle() };
     });
     auto window = t.open_window<Workspace>([&](Window&, App&) { return workspace; });
 
@@ -194,13 +231,16 @@ TEST(KeyDispatch, PrecedenceAndFallThroughFollowTheFocusPath)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"terminal gets enter although a context-free binding names it", &Workspace::terminal, "enter", {"terminal enter"}},
-        {"workspace shortcut wins over the terminal", &Workspace::terminal, "ctrl-k", {"open palette"}},
-        {"input's own binding beats the context-free one", &Workspace::find_input, "backspace", {"input backspace"}},
-        {"context-free binding reaches the editor", &Workspace::editor, "backspace", {"editor backspace"}},
-        {"unhandled escape falls through to the next binding", &Workspace::find_input, "escape", {"input escape", "close find"}},
-        {"shortcut disabled inside an excluded context", &Workspace::palette, "ctrl-k", {}},
-        {"keys with text reach the input handler", &Workspace::find_input, "a", {"typed a"}},
+        { "terminal gets enter although a context-free binding names it", &Workspace::terminal, "enter",
+            { "terminal enter" } },
+        { "workspace shortcut wins over the terminal", &Workspace::terminal, "ctrl-k", { "open palette" } },
+        { "input's own binding beats the context-free one", &Workspace::find_input, "backspace",
+            { "input backspace" } },
+        { "context-free binding reaches the editor", &Workspace::editor, "backspace", { "editor backspace" } },
+        { "unhandled escape falls through to the next binding", &Workspace::find_input, "escape",
+            { "input escape", "close find" } },
+        { "shortcut disabled inside an excluded context", &Workspace::palette, "ctrl-k", {} },
+        { "keys with text reach the input handler", &Workspace::find_input, "a", { "typed a" } },
     };
     for (const auto& c : cases) {
         workspace.update(t.app(), [&](Workspace& w, Context<Workspace>&) {
@@ -219,7 +259,7 @@ TEST(KeyDispatch, PrecedenceAndFallThroughFollowTheFocusPath)
         cx.notify();
     });
     window.simulate_keystrokes("ctrl-k");
-    EXPECT_EQ(workspace.read(t).log, std::vector<std::string>{"stale palette"});
+    EXPECT_EQ(workspace.read(t).log, std::vector<std::string> { "stale palette" });
 
     // An interceptor stops everything.
     auto interceptor = t.app().intercept_keystrokes([&](const Keystroke& k, Window&, App&) { return k.key == "k"; });
@@ -231,9 +271,10 @@ TEST(KeyDispatch, PrecedenceAndFallThroughFollowTheFocusPath)
 TEST(KeyDispatch, FocusPathEventsAndKeyBadgeQuery)
 {
     test::TestApp t;
-    t.app().bind_keys({KeyBinding::make("ctrl-b", Backspace{}), KeyBinding::make("ctrl-i", Backspace{}, "Input")});
+    t.app().bind_keys({ KeyBinding::make("ctrl-b", Backspace {}), KeyBinding::make("ctrl-i", Backspace {}, "Input") });
     auto workspace = t.app().new_entity<Workspace>([](Context<Workspace>& cx) {
-        return Workspace{cx.focus_handle(), cx.focus_handle(), cx.focus_handle(), cx.focus_handle(), cx.focus_handle()};
+        return Workspace { cx.focus_handle(), cx.focus_handle(), cx.focus_handle(), cx.focus_handle(),
+            cx.focus_handle() };
     });
     std::vector<std::string> events;
     auto window = t.open_window<Workspace>([&](Window&, App&) { return workspace; });
@@ -246,12 +287,13 @@ TEST(KeyDispatch, FocusPathEventsAndKeyBadgeQuery)
     EXPECT_TRUE(ws.editor.contains_focused(window.window()));
     EXPECT_FALSE(ws.editor.is_focused(window.window()));
     auto stack = window.window().context_stack();
-    EXPECT_EQ(t.app().keymap().binding_for_action(Backspace{}, stack)->keystroke.to_string(), "ctrl-i");
+    EXPECT_EQ(t.app().keymap().binding_for_action(Backspace {}, stack)->keystroke.to_string(), "ctrl-i");
 
     window.window().focus(ws.terminal);
     window.draw();
-    EXPECT_EQ(events, (std::vector<std::string>{"editor in", "editor out"}));
-    EXPECT_EQ(t.app().keymap().binding_for_action(Backspace{}, window.window().context_stack())->keystroke.to_string(), "ctrl-b");
+    EXPECT_EQ(events, (std::vector<std::string> { "editor in", "editor out" }));
+    EXPECT_EQ(t.app().keymap().binding_for_action(Backspace {}, window.window().context_stack())->keystroke.to_string(),
+        "ctrl-b");
 }
 
 } // namespace

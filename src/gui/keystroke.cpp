@@ -63,7 +63,8 @@ Result<Keystroke> Keystroke::parse(std::string_view text)
             stroke.modifiers.control = true;
 #endif
         else
-            return platform::fail("invalid keystroke \"" + std::string(text) + "\": unknown modifier \"" + std::string(m) + "\"");
+            return platform::fail(
+                "invalid keystroke \"" + std::string(text) + "\": unknown modifier \"" + std::string(m) + "\"");
     }
     std::string key(parts.back());
     if (key.empty())
@@ -118,9 +119,21 @@ std::string Keystroke::display_label() const
         name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
     } else if (!name.empty()) {
         static const std::pair<const char*, const char*> names[] = {
-            {"enter", "Enter"}, {"escape", "Esc"}, {"backspace", "Backspace"}, {"delete", "Delete"}, {"tab", "Tab"},
-            {"space", "Space"}, {"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"},
-            {"home", "Home"}, {"end", "End"}, {"pageup", "PgUp"}, {"pagedown", "PgDown"}, {"insert", "Ins"},
+            { "enter", "Enter" },
+            { "escape", "Esc" },
+            { "backspace", "Backspace" },
+            { "delete", "Delete" },
+            { "tab", "Tab" },
+            { "space", "Space" },
+            { "up", "Up" },
+            { "down", "Down" },
+            { "left", "Left" },
+            { "right", "Right" },
+            { "home", "Home" },
+            { "end", "End" },
+            { "pageup", "PgUp" },
+            { "pagedown", "PgDown" },
+            { "insert", "Ins" },
         };
         bool found = false;
         for (auto [from, to] : names)

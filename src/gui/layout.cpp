@@ -26,8 +26,14 @@ std::optional<float> clamp_opt(std::optional<float> value, std::optional<float> 
     return clamp_size(*value, min, max);
 }
 
-float main_of(Size s, bool row) { return row ? s.width : s.height; }
-float cross_of(Size s, bool row) { return row ? s.height : s.width; }
+float main_of(Size s, bool row)
+{
+    return row ? s.width : s.height;
+}
+float cross_of(Size s, bool row)
+{
+    return row ? s.height : s.width;
+}
 
 } // namespace
 
@@ -40,7 +46,8 @@ struct LayoutEngine::Box {
     Box(const LayoutStyle& s, Known containing)
     {
         auto resolve0 = [&](Dimension d) { return d.resolve(containing.width).value_or(0); };
-        padding = {resolve0(s.padding.top), resolve0(s.padding.right), resolve0(s.padding.bottom), resolve0(s.padding.left)};
+        padding = { resolve0(s.padding.top), resolve0(s.padding.right), resolve0(s.padding.bottom),
+            resolve0(s.padding.left) };
         border = s.border;
         min_w = s.min_width.resolve(containing.width);
         max_w = s.max_width.resolve(containing.width);
@@ -49,7 +56,10 @@ struct LayoutEngine::Box {
     }
 };
 
-void LayoutEngine::clear() { nodes_.clear(); }
+void LayoutEngine::clear()
+{
+    nodes_.clear();
+}
 
 LayoutId LayoutEngine::add_node(const LayoutStyle& style, std::span<const LayoutId> children)
 {
@@ -71,11 +81,11 @@ void LayoutEngine::compute(LayoutId root, Size available)
 {
     assert(root < nodes_.size());
     const auto& style = nodes_[root].style;
-    Known containing{available.width, available.height};
-    Known known{style.width.resolve(available.width).value_or(available.width),
-                style.height.resolve(available.height).value_or(available.height)};
+    Known containing { available.width, available.height };
+    Known known { style.width.resolve(available.width).value_or(available.width),
+        style.height.resolve(available.height).value_or(available.height) };
     Size size = compute_node(root, known, AvailableSpace::definite(available.width),
-                             AvailableSpace::definite(available.height), containing, true);
+        AvailableSpace::definite(available.height), containing, true);
     nodes_[root].size = size;
     nodes_[root].location = {};
     assign_absolute(root, {});
@@ -84,8 +94,9 @@ void LayoutEngine::compute(LayoutId root, Size available)
 Size LayoutEngine::measure(LayoutId root, std::optional<float> width, std::optional<float> height)
 {
     assert(root < nodes_.size());
-    Known known{width, height};
-    auto avail = [](std::optional<float> v) { return v ? AvailableSpace::definite(*v) : AvailableSpace::max_content(); };
+    Known known { width, height };
+    auto avail
+        = [](std::optional<float> v) { return v ? AvailableSpace::definite(*v) : AvailableSpace::max_content(); };
     Size size = compute_node(root, known, avail(width), avail(height), known, true);
     nodes_[root].size = size;
     nodes_[root].location = {};
@@ -104,7 +115,7 @@ void LayoutEngine::assign_absolute(LayoutId id, Point parent_origin)
 Bounds LayoutEngine::bounds(LayoutId id) const
 {
     assert(id < nodes_.size());
-    return {nodes_[id].absolute, nodes_[id].size};
+    return { nodes_[id].absolute, nodes_[id].size };
 }
 
 Size LayoutEngine::content_size(LayoutId id) const
@@ -113,8 +124,8 @@ Size LayoutEngine::content_size(LayoutId id) const
     return nodes_[id].content;
 }
 
-Size LayoutEngine::compute_node(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h,
-                                Known containing, bool perform)
+Size LayoutEngine::compute_node(
+    LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform)
 {
     Node& node = nodes_[id];
     if (node.style.display == Display::None) {
@@ -134,7 +145,7 @@ Size LayoutEngine::compute_node(LayoutId id, Known known, AvailableSpace avail_w
                 return entry.size;
     }
     Size size = compute_uncached(id, known, avail_w, avail_h, containing, perform);
-    CacheEntry entry{known, avail_w, avail_h, containing, size};
+    CacheEntry entry { known, avail_w, avail_h, containing, size };
     Node& again = nodes_[id];
     if (perform) {
         again.laid_out = entry;
@@ -150,8 +161,8 @@ Size LayoutEngine::compute_node(LayoutId id, Known known, AvailableSpace avail_w
     return size;
 }
 
-Size LayoutEngine::compute_uncached(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h,
-                                    Known containing, bool perform)
+Size LayoutEngine::compute_uncached(
+    LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform)
 {
     const LayoutStyle& style = nodes_[id].style;
     Box box(style, containing);
@@ -176,11 +187,11 @@ Size LayoutEngine::compute_uncached(LayoutId id, Known known, AvailableSpace ava
         AvailableSpace aw = inner_w ? AvailableSpace::definite(*inner_w) : avail_w.minus(box.pb_w());
         AvailableSpace ah = inner_h ? AvailableSpace::definite(*inner_h) : avail_h.minus(box.pb_h());
         Size content = nodes_[id].measure(inner_w, inner_h, aw, ah);
-        Size result{size.width ? *size.width : clamp_size(content.width + box.pb_w(), box.min_w, box.max_w),
-                    size.height ? *size.height : clamp_size(content.height + box.pb_h(), box.min_h, box.max_h)};
+        Size result { size.width ? *size.width : clamp_size(content.width + box.pb_w(), box.min_w, box.max_w),
+            size.height ? *size.height : clamp_size(content.height + box.pb_h(), box.min_h, box.max_h) };
         if (perform)
-            nodes_[id].content = {std::max(result.width, content.width + box.pb_w()),
-                                  std::max(result.height, content.height + box.pb_h())};
+            nodes_[id].content = { std::max(result.width, content.width + box.pb_w()),
+                std::max(result.height, content.height + box.pb_h()) };
         return result;
     }
 
@@ -190,8 +201,8 @@ Size LayoutEngine::compute_uncached(LayoutId id, Known known, AvailableSpace ava
     return result;
 }
 
-Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, AvailableSpace avail_w,
-                               AvailableSpace avail_h, bool perform)
+Size LayoutEngine::flex_layout(
+    LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h, bool perform)
 {
     const LayoutStyle& style = nodes_[id].style;
     const bool row = style.direction == FlexDirection::Row;
@@ -226,7 +237,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
     };
 
     // Percentages of children resolve against this box's content box.
-    Known child_containing{inner_w, inner_h};
+    Known child_containing { inner_w, inner_h };
     auto resolve_auto_min = [&](auto& it) {
         AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
         Known content_known = it.measure_known;
@@ -234,7 +245,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         if (it.cross_given)
             (row ? content_known.height : content_known.width) = it.cross_given;
         Size min_content = compute_node(it.id, content_known, row ? AvailableSpace::min_content() : child_cross,
-                                        row ? child_cross : AvailableSpace::min_content(), child_containing, false);
+            row ? child_cross : AvailableSpace::min_content(), child_containing, false);
         float content_min = main_of(min_content, row);
         if (it.main_given)
             content_min = std::min(content_min, *it.main_given);
@@ -255,7 +266,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
     struct Leave {
         std::size_t& depth;
         ~Leave() { --depth; }
-    } leave{depth};
+    } leave { depth };
     for (LayoutId child : nodes_[id].children) {
         const LayoutStyle& cs = nodes_[child].style;
         if (cs.display == Display::None) {
@@ -264,7 +275,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         }
         if (cs.position == Position::Absolute)
             continue;
-        Item it{};
+        Item it {};
         it.id = child;
         auto margin = [&](Dimension d) { return d.resolve(inner_w).value_or(0); };
         it.margin_main_start = margin(row ? cs.margin.left : cs.margin.top);
@@ -299,7 +310,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
             AvailableSpace child_main = AvailableSpace::max_content();
             AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
             Size measured = compute_node(child, measure_known, row ? child_main : child_cross,
-                                         row ? child_cross : child_main, child_containing, false);
+                row ? child_cross : child_main, child_containing, false);
             basis = main_of(measured, row);
         }
         it.basis = *basis;
@@ -425,8 +436,8 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
         (row ? known.width : known.height) = it.target;
         AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
         AvailableSpace child_main = AvailableSpace::definite(it.target);
-        Size measured = compute_node(it.id, known, row ? child_main : child_cross, row ? child_cross : child_main,
-                                     child_containing, false);
+        Size measured = compute_node(
+            it.id, known, row ? child_main : child_cross, row ? child_cross : child_main, child_containing, false);
         it.cross = cross_of(measured, row);
     }
     float used_cross;
@@ -438,15 +449,15 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
             used_cross = std::max(used_cross, it.cross + it.margins_cross());
         auto minus = [](std::optional<float> v, float by) { return v ? std::optional(std::max(0.f, *v - by)) : v; };
         float pb_cross = row ? box.pb_h() : box.pb_w();
-        used_cross = clamp_size(used_cross, minus(row ? box.min_h : box.min_w, pb_cross),
-                                minus(row ? box.max_h : box.max_w, pb_cross));
+        used_cross = clamp_size(
+            used_cross, minus(row ? box.min_h : box.min_w, pb_cross), minus(row ? box.max_h : box.max_w, pb_cross));
         for (auto& it : items)
             if (it.align == Align::Stretch && !it.cross_given)
                 it.cross = clamp_size(std::max(0.f, used_cross - it.margins_cross()), it.min_cross, it.max_cross);
     }
 
-    Size result{row ? used_main + box.pb_w() : used_cross + box.pb_w(),
-                row ? used_cross + box.pb_h() : used_main + box.pb_h()};
+    Size result { row ? used_main + box.pb_w() : used_cross + box.pb_w(),
+        row ? used_cross + box.pb_h() : used_main + box.pb_h() };
     if (size.width)
         result.width = *size.width;
     if (size.height)
@@ -490,7 +501,7 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
     const float main_start = row ? box.padding.left + box.border.left : box.padding.top + box.border.top;
     const float cross_start = row ? box.padding.top + box.border.top : box.padding.left + box.border.left;
     float cursor = main_start + offset;
-    Size content{};
+    Size content {};
     for (const auto& it : items) {
         float main_pos = cursor + it.margin_main_start;
         cursor = main_pos + it.target + it.margin_main_end + gap + between;
@@ -507,11 +518,11 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
             cross_pos += used_cross - it.cross - it.margin_cross_end;
             break;
         }
-        Size child_size = row ? Size{it.target, it.cross} : Size{it.cross, it.target};
-        compute_node(it.id, {child_size.width, child_size.height}, AvailableSpace::definite(child_size.width),
-                     AvailableSpace::definite(child_size.height), child_containing, true);
+        Size child_size = row ? Size { it.target, it.cross } : Size { it.cross, it.target };
+        compute_node(it.id, { child_size.width, child_size.height }, AvailableSpace::definite(child_size.width),
+            AvailableSpace::definite(child_size.height), child_containing, true);
         Node& child = nodes_[it.id];
-        child.location = row ? Point{main_pos, cross_pos} : Point{cross_pos, main_pos};
+        child.location = row ? Point { main_pos, cross_pos } : Point { cross_pos, main_pos };
         child.size = child_size;
         float end_main = main_pos + it.target + it.margin_main_end;
         float end_cross = cross_pos + it.cross + it.margin_cross_end;
@@ -526,9 +537,9 @@ Size LayoutEngine::flex_layout(LayoutId id, const Box& box, Known size, Availabl
 
 void LayoutEngine::layout_absolute_children(LayoutId id, const Box& box, Size border_box)
 {
-    Size padding_box{border_box.width - box.border.left - box.border.right,
-                     border_box.height - box.border.top - box.border.bottom};
-    Known containing{padding_box.width, padding_box.height};
+    Size padding_box { border_box.width - box.border.left - box.border.right,
+        border_box.height - box.border.top - box.border.bottom };
+    Known containing { padding_box.width, padding_box.height };
     for (std::size_t index = 0; index < nodes_[id].children.size(); ++index) {
         LayoutId child = nodes_[id].children[index];
         const LayoutStyle& cs = nodes_[child].style;
@@ -546,28 +557,30 @@ void LayoutEngine::layout_absolute_children(LayoutId id, const Box& box, Size bo
         std::optional<float> width = clamp_opt(resolve_w(cs.width), child_box.min_w, child_box.max_w);
         std::optional<float> height = clamp_opt(resolve_h(cs.height), child_box.min_h, child_box.max_h);
         if (!width && left && right)
-            width = clamp_size(std::max(0.f, padding_box.width - *left - *right - ml - mr), child_box.min_w, child_box.max_w);
+            width = clamp_size(
+                std::max(0.f, padding_box.width - *left - *right - ml - mr), child_box.min_w, child_box.max_w);
         if (!height && top && bottom)
-            height = clamp_size(std::max(0.f, padding_box.height - *top - *bottom - mt - mb), child_box.min_h, child_box.max_h);
+            height = clamp_size(
+                std::max(0.f, padding_box.height - *top - *bottom - mt - mb), child_box.min_h, child_box.max_h);
         if (!width || !height) {
             float avail_w = padding_box.width - left.value_or(0) - right.value_or(0) - ml - mr;
-            Size measured = compute_node(child, {width, height}, AvailableSpace::definite(std::max(0.f, avail_w)),
-                                         AvailableSpace::definite(padding_box.height), containing, false);
+            Size measured = compute_node(child, { width, height }, AvailableSpace::definite(std::max(0.f, avail_w)),
+                AvailableSpace::definite(padding_box.height), containing, false);
             if (!width)
                 width = measured.width;
             if (!height)
                 height = measured.height;
         }
         float x = left ? box.border.left + *left + ml
-                  : right ? box.border.left + padding_box.width - *right - *width - mr
-                          : box.border.left + box.padding.left + ml;
+            : right    ? box.border.left + padding_box.width - *right - *width - mr
+                       : box.border.left + box.padding.left + ml;
         float y = top ? box.border.top + *top + mt
-                  : bottom ? box.border.top + padding_box.height - *bottom - *height - mb
-                           : box.border.top + box.padding.top + mt;
-        compute_node(child, {width, height}, AvailableSpace::definite(*width), AvailableSpace::definite(*height),
-                     containing, true);
-        nodes_[child].location = {x, y};
-        nodes_[child].size = {*width, *height};
+            : bottom  ? box.border.top + padding_box.height - *bottom - *height - mb
+                      : box.border.top + box.padding.top + mt;
+        compute_node(child, { width, height }, AvailableSpace::definite(*width), AvailableSpace::definite(*height),
+            containing, true);
+        nodes_[child].location = { x, y };
+        nodes_[child].size = { *width, *height };
         Size& content = nodes_[id].content;
         content.width = std::max(content.width, x + *width + mr);
         content.height = std::max(content.height, y + *height + mb);

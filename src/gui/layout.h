@@ -29,8 +29,8 @@ struct Dimension {
     float value = 0; // px, or a fraction (0.5 = 50 %)
 
     static Dimension automatic() { return {}; }
-    static Dimension pixels(float v) { return {Kind::Px, v}; }
-    static Dimension fraction(float f) { return {Kind::Percent, f}; }
+    static Dimension pixels(float v) { return { Kind::Px, v }; }
+    static Dimension fraction(float f) { return { Kind::Percent, f }; }
     bool is_auto() const { return kind == Kind::Auto; }
     // Px as is, percent of `base` when known, otherwise nothing.
     std::optional<float> resolve(std::optional<float> base) const
@@ -73,9 +73,9 @@ struct AvailableSpace {
     Kind kind = Kind::MaxContent;
     float value = 0;
 
-    static AvailableSpace definite(float v) { return {Kind::Definite, v}; }
-    static AvailableSpace min_content() { return {Kind::MinContent, 0}; }
-    static AvailableSpace max_content() { return {Kind::MaxContent, 0}; }
+    static AvailableSpace definite(float v) { return { Kind::Definite, v }; }
+    static AvailableSpace min_content() { return { Kind::MinContent, 0 }; }
+    static AvailableSpace max_content() { return { Kind::MaxContent, 0 }; }
     std::optional<float> as_definite() const { return kind == Kind::Definite ? std::optional(value) : std::nullopt; }
     AvailableSpace minus(float v) const { return kind == Kind::Definite ? definite(std::max(0.f, value - v)) : *this; }
     bool operator==(const AvailableSpace&) const = default;
@@ -83,8 +83,8 @@ struct AvailableSpace {
 
 // Content size of a measured leaf (without its padding and border). `known_*` are set
 // when the parent has fixed that side.
-using MeasureFn = std::function<Size(std::optional<float> known_width, std::optional<float> known_height,
-                                     AvailableSpace width, AvailableSpace height)>;
+using MeasureFn = std::function<Size(
+    std::optional<float> known_width, std::optional<float> known_height, AvailableSpace width, AvailableSpace height)>;
 
 class LayoutEngine {
 public:
@@ -132,12 +132,12 @@ private:
     };
     struct Box; // resolved padding, border, min and max of one computation
 
-    Size compute_node(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing,
-                      bool perform);
-    Size compute_uncached(LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h,
-                          Known containing, bool perform);
-    Size flex_layout(LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h,
-                     bool perform);
+    Size compute_node(
+        LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform);
+    Size compute_uncached(
+        LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform);
+    Size flex_layout(
+        LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h, bool perform);
     void layout_absolute_children(LayoutId id, const Box& box, Size border_box);
     void assign_absolute(LayoutId id, Point parent_origin);
 

@@ -37,38 +37,72 @@ Size measure_words(const std::string& text, std::optional<float> known_width, Av
         }
     }
     width = std::max(width, line);
-    return {known_width.value_or(std::max(0.f, width)), 10.f * float(std::max(1, lines))};
+    return { known_width.value_or(std::max(0.f, width)), 10.f * float(std::max(1, lines)) };
 }
 
 struct Node {
     LayoutStyle style;
     std::vector<Node> children;
-    std::optional<Size> fixed;         // a leaf with this content size
-    std::optional<std::string> words;  // a text-like leaf
+    std::optional<Size> fixed; // a leaf with this content size
+    std::optional<std::string> words; // a text-like leaf
 };
 
-LayoutStyle row() { LayoutStyle s; s.direction = FlexDirection::Row; return s; }
-LayoutStyle col() { return LayoutStyle{}; }
-Dimension px(float v) { return Dimension::pixels(v); }
-Dimension pct(float v) { return Dimension::fraction(v / 100); }
-Node box(LayoutStyle s, std::vector<Node> children = {}) { return {s, std::move(children), {}, {}}; }
-Node leaf(float w, float h, LayoutStyle s = {}) { return {s, {}, Size{w, h}, {}}; }
-Node words(std::string text, LayoutStyle s = {}) { return {s, {}, {}, std::move(text)}; }
-template <typename F>
-LayoutStyle with(LayoutStyle s, F f) { f(s); return s; }
-LayoutStyle sized(LayoutStyle s, float w, float h) { s.width = px(w); s.height = px(h); return s; }
+LayoutStyle row()
+{
+    LayoutStyle s;
+    s.direction = FlexDirection::Row;
+    return s;
+}
+LayoutStyle col()
+{
+    return LayoutStyle {};
+}
+Dimension px(float v)
+{
+    return Dimension::pixels(v);
+}
+Dimension pct(float v)
+{
+    return Dimension::fraction(v / 100);
+}
+Node box(LayoutStyle s, std::vector<Node> children = {})
+{
+    return { s, std::move(children), {}, {} };
+}
+Node leaf(float w, float h, LayoutStyle s = {})
+{
+    return { s, {}, Size { w, h }, {} };
+}
+Node words(std::string text, LayoutStyle s = {})
+{
+    return { s, {}, {}, std::move(text) };
+}
+template<typename F> LayoutStyle with(LayoutStyle s, F f)
+{
+    f(s);
+    return s;
+}
+LayoutStyle sized(LayoutStyle s, float w, float h)
+{
+    s.width = px(w);
+    s.height = px(h);
+    return s;
+}
 
 LayoutId build(LayoutEngine& engine, const Node& node, std::vector<LayoutId>& order)
 {
     if (node.fixed) {
         Size size = *node.fixed;
-        LayoutId id = engine.add_measured(node.style, [size](auto kw, auto kh, auto, auto) { return Size{kw.value_or(size.width), kh.value_or(size.height)}; });
+        LayoutId id = engine.add_measured(node.style, [size](auto kw, auto kh, auto, auto) {
+            return Size { kw.value_or(size.width), kh.value_or(size.height) };
+        });
         order.push_back(id);
         return id;
     }
     if (node.words) {
         std::string text = *node.words;
-        LayoutId id = engine.add_measured(node.style, [text](auto kw, auto, AvailableSpace aw, auto) { return measure_words(text, kw, aw); });
+        LayoutId id = engine.add_measured(
+            node.style, [text](auto kw, auto, AvailableSpace aw, auto) { return measure_words(text, kw, aw); });
         order.push_back(id);
         return id;
     }
@@ -183,9 +217,9 @@ TEST(FlexLayout, ScrollContainerReportsItsContentExtent)
     LayoutStyle scroller = sized(col(), 100, 50);
     scroller.overflow_y = Overflow::Scroll;
     scroller.padding.bottom = px(5);
-    LayoutId root = build(engine, box(scroller, {leaf(10, 30), leaf(10, 40)}), order);
-    engine.compute(root, {100, 50});
-    EXPECT_EQ(engine.content_size(root), (Size{100, 75}));
+    LayoutId root = build(engine, box(scroller, { leaf(10, 30), leaf(10, 40) }), order);
+    engine.compute(root, { 100, 50 });
+    EXPECT_EQ(engine.content_size(root), (Size { 100, 75 }));
 }
 
 } // namespace

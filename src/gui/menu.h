@@ -30,7 +30,7 @@ struct MenuItem {
     std::optional<Keystroke> keystroke;
 
     static MenuItem separator() { return {}; }
-    template <typename A>
+    template<typename A>
     static MenuItem action_item(std::string label, A action, std::optional<EditCommand> edit_command = std::nullopt)
     {
         MenuItem item;

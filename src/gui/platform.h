@@ -87,7 +87,7 @@ public:
 
     bool frame_requested = false;
     std::string title;
-    CursorStyle cursor{};
+    CursorStyle cursor {};
     bool active = true;
     int ime_updates = 0;
     int ime_resets = 0;

@@ -64,7 +64,8 @@ struct MonochromePrimitive {
 };
 
 struct Primitive {
-    std::variant<QuadPrimitive, ShadowPrimitive, PathPrimitive, TextPrimitive, ImagePrimitive, MonochromePrimitive> kind;
+    std::variant<QuadPrimitive, ShadowPrimitive, PathPrimitive, TextPrimitive, ImagePrimitive, MonochromePrimitive>
+        kind;
     std::optional<Bounds> clip;
     float opacity = 1;
 };

@@ -22,8 +22,8 @@ public:
     // The most negative offset allowed on each axis.
     Point max_offset() const
     {
-        return {std::min(0.f, state_->bounds.size.width - state_->content.width),
-                std::min(0.f, state_->bounds.size.height - state_->content.height)};
+        return { std::min(0.f, state_->bounds.size.width - state_->content.width),
+            std::min(0.f, state_->bounds.size.height - state_->content.height) };
     }
     bool operator==(const ScrollHandle& other) const { return state_ == other.state_; }
 
@@ -33,7 +33,7 @@ public:
         state_->bounds = bounds;
         state_->content = content;
         Point max = max_offset();
-        state_->offset = {std::clamp(state_->offset.x, max.x, 0.f), std::clamp(state_->offset.y, max.y, 0.f)};
+        state_->offset = { std::clamp(state_->offset.x, max.x, 0.f), std::clamp(state_->offset.y, max.y, 0.f) };
     }
 
 private:

@@ -72,7 +72,9 @@ void TextStyleRefinement::apply_to(TextStyle& s, float rem) const
 LayoutStyle Style::to_layout(float rem) const
 {
     auto dim = [rem](Length l) { return l.to_dimension(rem); };
-    auto edges = [&](const Edges<Length>& e) { return Edges<Dimension>{dim(e.top), dim(e.right), dim(e.bottom), dim(e.left)}; };
+    auto edges = [&](const Edges<Length>& e) {
+        return Edges<Dimension> { dim(e.top), dim(e.right), dim(e.bottom), dim(e.left) };
+    };
     LayoutStyle s;
     s.display = display;
     s.position = position;
@@ -102,15 +104,16 @@ LayoutStyle Style::to_layout(float rem) const
 
 Edges<float> Style::border_px(float rem) const
 {
-    return {border_widths.top.to_pixels(rem), border_widths.right.to_pixels(rem), border_widths.bottom.to_pixels(rem),
-            border_widths.left.to_pixels(rem)};
+    return { border_widths.top.to_pixels(rem), border_widths.right.to_pixels(rem), border_widths.bottom.to_pixels(rem),
+        border_widths.left.to_pixels(rem) };
 }
 
 Corners<float> Style::radii_px(float rem, Size size) const
 {
     float limit = std::min(size.width, size.height) / 2;
     auto r = [&](Length l) { return std::clamp(l.to_pixels(rem, std::min(size.width, size.height)), 0.f, limit); };
-    return {r(corner_radii.top_left), r(corner_radii.top_right), r(corner_radii.bottom_right), r(corner_radii.bottom_left)};
+    return { r(corner_radii.top_left), r(corner_radii.top_right), r(corner_radii.bottom_right),
+        r(corner_radii.bottom_left) };
 }
 
 } // namespace gui

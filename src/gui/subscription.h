@@ -49,8 +49,7 @@ namespace detail {
 
 // Callbacks grouped by key. Firing takes a snapshot, so callbacks may add or remove
 // subscriptions while they run; a removed callback is never called afterwards.
-template <typename Key, typename Callback>
-class SubscriberSet {
+template<typename Key, typename Callback> class SubscriberSet {
 public:
     struct Entry {
         Callback callback;
@@ -59,7 +58,7 @@ public:
 
     Subscription insert(const Key& key, Callback callback)
     {
-        auto entry = std::make_shared<Entry>(Entry{std::move(callback)});
+        auto entry = std::make_shared<Entry>(Entry { std::move(callback) });
         state_->map[key].push_back(entry);
         std::weak_ptr<State> weak_state = state_;
         return Subscription([weak_state, key, weak_entry = std::weak_ptr<Entry>(entry)] {

@@ -23,22 +23,17 @@
 namespace gui {
 
 class App;
-template <typename T>
-class WeakEntity;
-template <typename T>
-class Context;
-template <typename T>
-class Task;
+template<typename T> class WeakEntity;
+template<typename T> class Context;
+template<typename T> class Task;
 
 namespace detail {
 
-template <typename T>
-using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+template<typename T> using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
-template <typename T>
-struct IsTask : std::false_type {};
-template <typename T>
-struct IsTask<Task<T>> : std::true_type {
+template<typename T> struct IsTask : std::false_type {
+};
+template<typename T> struct IsTask<Task<T>> : std::true_type {
     using Value = T;
 };
 
@@ -49,7 +44,7 @@ struct TaskStateBase {
     // Ownership runs forwards (producer -> state -> continuation -> next state); these
     // back links only let a cancel reach the work that feeds this task.
     std::weak_ptr<TaskStateBase> upstream; // the task whose result feeds this one
-    std::weak_ptr<TaskStateBase> inner;    // a task returned by a continuation
+    std::weak_ptr<TaskStateBase> inner; // a task returned by a continuation
 
     void cancel()
     {
@@ -69,8 +64,7 @@ struct TaskStateBase {
     virtual void drop_continuation() = 0;
 };
 
-template <typename T>
-struct TaskState final : TaskStateBase, std::enable_shared_from_this<TaskState<T>> {
+template<typename T> struct TaskState final : TaskStateBase, std::enable_shared_from_this<TaskState<T>> {
     std::optional<Stored<T>> value;
     std::function<void(Stored<T>)> continuation;
 
@@ -114,18 +108,17 @@ struct TaskState final : TaskStateBase, std::enable_shared_from_this<TaskState<T
         auto* dispatcher = Dispatcher::current();
         if (!dispatcher)
             return;
-        dispatcher->post_foreground([self = this->shared_from_this(), next = std::move(next),
-                                     result = std::move(result)]() mutable {
-            if (!self->cancelled)
-                next(std::move(result));
-        });
+        dispatcher->post_foreground(
+            [self = this->shared_from_this(), next = std::move(next), result = std::move(result)]() mutable {
+                if (!self->cancelled)
+                    next(std::move(result));
+            });
     }
 };
 
 App& current_app();
 
-template <typename F, typename T>
-decltype(auto) invoke_with(F& f, Stored<T>&& value)
+template<typename F, typename T> decltype(auto) invoke_with(F& f, Stored<T>&& value)
 {
     if constexpr (std::is_void_v<T>)
         return f();
@@ -133,13 +126,12 @@ decltype(auto) invoke_with(F& f, Stored<T>&& value)
         return f(std::move(value));
 }
 
-template <typename F, typename T>
+template<typename F, typename T>
 using ThenResult = std::conditional_t<std::is_void_v<T>, std::invoke_result<F>, std::invoke_result<F, T>>::type;
 
 } // namespace detail
 
-template <typename T>
-class [[nodiscard]] Task {
+template<typename T> class [[nodiscard]] Task {
 public:
     using Value = T;
 
@@ -173,8 +165,7 @@ public:
 
     // Runs `f(value)` (or `f()` for void) on the main thread when this task finishes.
     // If `f` returns a task, the result waits for that task too.
-    template <typename F>
-    auto then(F f) &&
+    template<typename F> auto then(F f) &&
     {
         using R = detail::ThenResult<F, T>;
         if constexpr (detail::IsTask<R>::value) {
@@ -186,7 +177,7 @@ public:
                     return;
                 R inner = detail::invoke_with<F, T>(f, std::move(value));
                 Task<void> forward = std::move(inner).then([next](auto&&... result) {
-                    next->complete(detail::Stored<U>{std::forward<decltype(result)>(result)...});
+                    next->complete(detail::Stored<U> { std::forward<decltype(result)>(result)... });
                 });
                 {
                     std::lock_guard lock(next->mutex);
@@ -216,25 +207,21 @@ public:
 
     // Runs `f(entity, value, cx)` (or `f(entity, cx)` for void) inside an update of the
     // entity if it still exists; otherwise nothing happens and the task never finishes.
-    template <typename E, typename F>
-    auto then(WeakEntity<E> weak, F f) &&
+    template<typename E, typename F> auto then(WeakEntity<E> weak, F f) &&
     {
         return std::move(*this).then([weak = std::move(weak), f = std::move(f)](auto&&... value) mutable {
-            (void)weak.update(detail::current_app(), [&](E& entity, Context<E>& cx) {
-                f(entity, std::forward<decltype(value)>(value)..., cx);
-            });
+            (void)weak.update(detail::current_app(),
+                [&](E& entity, Context<E>& cx) { f(entity, std::forward<decltype(value)>(value)..., cx); });
         });
     }
 
 private:
-    template <typename>
-    friend class Task;
+    template<typename> friend class Task;
     std::shared_ptr<detail::TaskState<T>> state_;
 };
 
 // A task that is already finished.
-template <typename T>
-Task<std::decay_t<T>> ready(T&& value)
+template<typename T> Task<std::decay_t<T>> ready(T&& value)
 {
     auto state = std::make_shared<detail::TaskState<std::decay_t<T>>>();
     state->complete(std::forward<T>(value));
@@ -243,8 +230,7 @@ Task<std::decay_t<T>> ready(T&& value)
 Task<void> ready();
 
 namespace detail {
-template <typename F>
-auto spawn_on(void (Dispatcher::*post)(std::function<void()>), F f)
+template<typename F> auto spawn_on(void (Dispatcher::*post)(std::function<void()>), F f)
 {
     using R = std::invoke_result_t<F>;
     auto state = std::make_shared<TaskState<R>>();
@@ -264,22 +250,19 @@ auto spawn_on(void (Dispatcher::*post)(std::function<void()>), F f)
 } // namespace detail
 
 // Runs CPU work on the background pool.
-template <typename F>
-auto spawn_background(F f)
+template<typename F> auto spawn_background(F f)
 {
     return detail::spawn_on(&Dispatcher::post_background, std::move(f));
 }
 
 // Runs a call that waits (network, git, files) on the blocking pool.
-template <typename F>
-auto spawn_blocking(F f)
+template<typename F> auto spawn_blocking(F f)
 {
     return detail::spawn_on(&Dispatcher::post_blocking, std::move(f));
 }
 
 // Runs `f` on the main thread on a later turn.
-template <typename F>
-auto spawn_foreground(F f)
+template<typename F> auto spawn_foreground(F f)
 {
     return detail::spawn_on(&Dispatcher::post_foreground, std::move(f));
 }

@@ -40,13 +40,16 @@ protected:
 TEST_F(TaskTest, ResultsFlowThroughContinuationsOnTheMainThread)
 {
     std::vector<std::string> log;
-    auto task = spawn_blocking([] { return 20; })
-                    .then([](int v) { return v + 1; })
-                    .then([](int v) { return spawn_background([v] { return std::to_string(v * 2); }); })
-                    .then([&](std::string s) { log.push_back(s); });
+    auto task = spawn_blocking([] {
+        return 20;
+    }).then([](int v) {
+          return v + 1;
+      }).then([](int v) {
+            return spawn_background([v] { return std::to_string(v * 2); });
+        }).then([&](std::string s) { log.push_back(s); });
     EXPECT_TRUE(log.empty()); // never inline
     app->run_until_parked();
-    EXPECT_EQ(log, std::vector<std::string>{"42"});
+    EXPECT_EQ(log, std::vector<std::string> { "42" });
 }
 
 TEST_F(TaskTest, DroppedTaskNeverRunsItsContinuation)
@@ -54,7 +57,14 @@ TEST_F(TaskTest, DroppedTaskNeverRunsItsContinuation)
     std::atomic<int> work_runs = 0;
     bool continued = false;
     {
-        auto task = timer(10ms).then([&] { return spawn_background([&] { ++work_runs; return 1; }); }).then([&](int) { continued = true; });
+        auto task = timer(10ms)
+                        .then([&] {
+                            return spawn_background([&] {
+                                ++work_runs;
+                                return 1;
+                            });
+                        })
+                        .then([&](int) { continued = true; });
     }
     advance(20ms);
     EXPECT_FALSE(continued);
@@ -63,24 +73,28 @@ TEST_F(TaskTest, DroppedTaskNeverRunsItsContinuation)
 
 TEST_F(TaskTest, StoringANewTaskCancelsThePreviousOne)
 {
-    auto page = app->new_entity(Page{});
-    for (std::string label : {"first", "second"}) {
+    auto page = app->new_entity(Page {});
+    for (std::string label : { "first", "second" }) {
         page.update(*app, [&](Page& p, Context<Page>& cx) {
-            p.load = timer(label == "first" ? 50ms : 10ms).then(cx.weak_entity(), [label](Page& p, Context<Page>&) { p.results.push_back(label); });
+            p.load = timer(label == "first" ? 50ms : 10ms).then(cx.weak_entity(), [label](Page& p, Context<Page>&) {
+                p.results.push_back(label);
+            });
         });
     }
     advance(100ms);
-    EXPECT_EQ(page.read(*app).results, std::vector<std::string>{"second"});
+    EXPECT_EQ(page.read(*app).results, std::vector<std::string> { "second" });
 }
 
 TEST_F(TaskTest, LateResultForAReleasedEntityIsDropped)
 {
     bool delivered = false;
     {
-        auto page = app->new_entity(Page{});
-        spawn_blocking([] { return std::string("late"); })
-            .then(page.downgrade(), [&](Page&, std::string, Context<Page>&) { delivered = true; })
-            .detach();
+        auto page = app->new_entity(Page {});
+        spawn_blocking([] {
+            return std::string("late");
+        }).then(page.downgrade(), [&](Page&, std::string, Context<Page>&) {
+              delivered = true;
+          }).detach();
     }
     app->run_until_parked();
     EXPECT_FALSE(delivered);
@@ -93,11 +107,11 @@ TEST_F(TaskTest, TimersFireOnTheManualClockInDeadlineOrder)
     timer(10ms).then([&] { fired.push_back(10); }).detach();
     auto pending = timer(20ms).then([&] { fired.push_back(20); });
     advance(19ms);
-    EXPECT_EQ(fired, std::vector<int>{10});
+    EXPECT_EQ(fired, std::vector<int> { 10 });
     advance(1ms);
-    EXPECT_EQ(fired, (std::vector<int>{10, 20}));
+    EXPECT_EQ(fired, (std::vector<int> { 10, 20 }));
     advance(1h);
-    EXPECT_EQ(fired, (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(fired, (std::vector<int> { 10, 20, 30 }));
 }
 
 TEST_F(TaskTest, DetachedChainRunsWithoutAnOwner)

@@ -41,7 +41,13 @@ private:
     Bounds bounds_;
 };
 
-inline Text text(std::string s) { return Text(std::move(s)); }
-inline Text styled_text(std::string s, std::vector<TextRun> runs) { return Text(std::move(s)).runs(std::move(runs)); }
+inline Text text(std::string s)
+{
+    return Text(std::move(s));
+}
+inline Text styled_text(std::string s, std::vector<TextRun> runs)
+{
+    return Text(std::move(s)).runs(std::move(runs));
+}
 
 } // namespace gui

@@ -111,11 +111,11 @@ public:
     ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs);
     // Breaks at `wrap_width` (no breaking when absent) at word boundaries, else anywhere.
     WrappedText layout_wrapped(std::string_view text, float font_size, std::span<const TextRun> runs,
-                               std::optional<float> wrap_width, float line_height, TextAlign align = TextAlign::Left);
+        std::optional<float> wrap_width, float line_height, TextAlign align = TextAlign::Left);
     // Single line cut to `max_width` with "…" at the end or the start (whole text when it
     // fits).
-    ShapedLine shape_truncated(std::string_view text, float font_size, const TextRun& style, float max_width,
-                               TextOverflow overflow);
+    ShapedLine shape_truncated(
+        std::string_view text, float font_size, const TextRun& style, float max_width, TextOverflow overflow);
 
     // Advance of "m" in `font` at `font_size`.
     float em_advance(const Font& font, float font_size);

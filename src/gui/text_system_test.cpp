@@ -12,7 +12,7 @@ std::vector<TextRun> one_run(std::string_view text, Font font = {})
     TextRun run;
     run.len = text.size();
     run.font = std::move(font);
-    return {run};
+    return { run };
 }
 
 // Byte offsets of the character boundaries of `text` (every UTF-8 lead byte, plus the end).
@@ -30,7 +30,8 @@ TEST(ShapedLine, IndexAndXRoundTripOnEveryKindOfText)
 {
     test::TestApp t;
     TextSystem& system = t.app().text_system();
-    for (std::string_view text : {"hello world", "héllo wörld ñ", "e\xCC\x81t\xC3\xA9", "a😀b c", "日本語のテキスト", "tab\there"}) {
+    for (std::string_view text :
+        { "hello world", "héllo wörld ñ", "e\xCC\x81t\xC3\xA9", "a😀b c", "日本語のテキスト", "tab\there" }) {
         ShapedLine line = system.shape_line(text, 16, one_run(text));
         ASSERT_GT(line.width(), 0) << text;
         float previous = -1;
@@ -63,7 +64,7 @@ TEST(ShapedLine, MonospaceAdvanceMatchesEm)
 {
     test::TestApp t;
     TextSystem& system = t.app().text_system();
-    Font mono{kMonospaceFontFamily};
+    Font mono { kMonospaceFontFamily };
     std::string_view text = "0123456789";
     ShapedLine line = system.shape_line(text, 14, one_run(text, mono));
     float em = system.em_advance(mono, 14);
@@ -79,7 +80,7 @@ TEST(TextSystem, TruncationKeepsTheRightEndAndFits)
     TextRun style;
     std::string text = "feature/a-really-long-branch-name";
     float full = system.shape_line(text, 14, one_run(text)).width();
-    for (float width : {full, full * 0.6f, 30.f, 5.f}) {
+    for (float width : { full, full * 0.6f, 30.f, 5.f }) {
         ShapedLine end = system.shape_truncated(text, 14, style, width, TextOverflow::EllipsisEnd);
         ShapedLine start = system.shape_truncated(text, 14, style, width, TextOverflow::EllipsisStart);
         if (width >= full) {
@@ -107,10 +108,10 @@ TEST(WrappedText, PointsAndIndicesAcrossLines)
     EXPECT_LE(layout.size().width, 100);
     std::size_t gamma = text.find("gamma");
     Point at = layout.position_for_index(gamma);
-    EXPECT_EQ(*layout.index_for_point({at.x + 1, at.y + 10}), gamma);
-    EXPECT_FALSE(layout.index_for_point({5, 20.f * float(layout.line_count()) + 5}).has_value());
-    EXPECT_EQ(layout.closest_index_for_point({-10, -10}), 0u);
-    EXPECT_EQ(layout.closest_index_for_point({1000, 1000}), text.size());
+    EXPECT_EQ(*layout.index_for_point({ at.x + 1, at.y + 10 }), gamma);
+    EXPECT_FALSE(layout.index_for_point({ 5, 20.f * float(layout.line_count()) + 5 }).has_value());
+    EXPECT_EQ(layout.closest_index_for_point({ -10, -10 }), 0u);
+    EXPECT_EQ(layout.closest_index_for_point({ 1000, 1000 }), text.size());
 }
 
 } // namespace

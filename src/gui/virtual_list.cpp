@@ -33,9 +33,15 @@ float VirtualList::row_top(std::size_t index) const
     return tops_[std::min(index, count_)];
 }
 
-float VirtualList::row_height(std::size_t index) const { return uniform_ ? uniform_height_ : heights_[index]; }
+float VirtualList::row_height(std::size_t index) const
+{
+    return uniform_ ? uniform_height_ : heights_[index];
+}
 
-float VirtualList::content_height() const { return row_top(count_); }
+float VirtualList::content_height() const
+{
+    return row_top(count_);
+}
 
 std::size_t VirtualList::row_at(float y) const
 {
@@ -58,19 +64,21 @@ LayoutId VirtualList::request_layout(Window& window, App& app)
             probe = rows_.front().request_layout(window, app);
         }
     }
-    float padding = style_.padding.top.to_pixels(window.rem_size()) + style_.padding.bottom.to_pixels(window.rem_size());
+    float padding
+        = style_.padding.top.to_pixels(window.rem_size()) + style_.padding.bottom.to_pixels(window.rem_size());
     LayoutEngine* engine = &window.layout_engine();
     auto* self = this;
-    layout_id_ = window.request_measured_layout(style_, [self, probe, engine, padding](std::optional<float> known_width, std::optional<float> known_height,
-                                                                                     AvailableSpace avail_width, AvailableSpace) -> Size {
-        if (probe && self->uniform_height_ <= 0) {
-            std::optional<float> width = known_width ? known_width : avail_width.as_definite();
-            self->uniform_height_ = engine->measure(*probe, width, std::nullopt).height;
-        }
-        float width = known_width.value_or(avail_width.as_definite().value_or(0));
-        (void)padding;
-        return {width, known_height.value_or(self->content_height())};
-    });
+    layout_id_ = window.request_measured_layout(style_,
+        [self, probe, engine, padding](std::optional<float> known_width, std::optional<float> known_height,
+            AvailableSpace avail_width, AvailableSpace) -> Size {
+            if (probe && self->uniform_height_ <= 0) {
+                std::optional<float> width = known_width ? known_width : avail_width.as_definite();
+                self->uniform_height_ = engine->measure(*probe, width, std::nullopt).height;
+            }
+            float width = known_width.value_or(avail_width.as_definite().value_or(0));
+            (void)padding;
+            return { width, known_height.value_or(self->content_height()) };
+        });
     return layout_id_;
 }
 
@@ -80,13 +88,15 @@ void VirtualList::prepaint(Bounds bounds, Window& window, App& app)
         frame_handle_ = handle_ ? *handle_ : window.element_state<ListScrollHandle>(ElementId("list-scroll"));
         auto state = frame_handle_.state();
         const float rem = window.rem_size();
-        Edges<float> padding{style_.padding.top.to_pixels(rem), style_.padding.right.to_pixels(rem), style_.padding.bottom.to_pixels(rem),
-                             style_.padding.left.to_pixels(rem)};
+        Edges<float> padding { style_.padding.top.to_pixels(rem), style_.padding.right.to_pixels(rem),
+            style_.padding.bottom.to_pixels(rem), style_.padding.left.to_pixels(rem) };
         padding_top_ = padding.top;
-        Bounds inner{{bounds.left() + padding.left, bounds.top() + padding.top},
-                     {std::max(0.f, bounds.size.width - padding.left - padding.right), std::max(0.f, bounds.size.height - padding.top - padding.bottom)}};
+        Bounds inner { { bounds.left() + padding.left, bounds.top() + padding.top },
+            { std::max(0.f, bounds.size.width - padding.left - padding.right),
+                std::max(0.f, bounds.size.height - padding.top - padding.bottom) } };
         if (uniform_ && uniform_height_ <= 0 && !rows_.empty())
-            uniform_height_ = window.layout_engine().measure(rows_.front().layout_id(), inner.size.width, std::nullopt).height;
+            uniform_height_
+                = window.layout_engine().measure(rows_.front().layout_id(), inner.size.width, std::nullopt).height;
 
         const float content = content_height();
         const float viewport = inner.size.height;
@@ -98,7 +108,8 @@ void VirtualList::prepaint(Bounds bounds, Window& window, App& app)
                 bool visible = top >= state->scroll_top && bottom <= state->scroll_top + viewport;
                 if (!visible) {
                     if (strategy == ScrollStrategy::Top)
-                        state->scroll_top = top < state->scroll_top || bottom - top > viewport ? top : bottom - viewport;
+                        state->scroll_top
+                            = top < state->scroll_top || bottom - top > viewport ? top : bottom - viewport;
                     else if (strategy == ScrollStrategy::Bottom)
                         state->scroll_top = bottom - viewport;
                     else
@@ -114,10 +125,10 @@ void VirtualList::prepaint(Bounds bounds, Window& window, App& app)
         std::size_t last = first;
         while (last < count_ && row_top(last) < state->scroll_top + viewport)
             ++last;
-        state->visible = {first, last};
+        state->visible = { first, last };
         first_row_ = first;
 
-        rows_ = last > first ? render_(first, last, window, app) : std::vector<AnyElement>{};
+        rows_ = last > first ? render_(first, last, window, app) : std::vector<AnyElement> {};
         hitbox_ = window.insert_hitbox(bounds);
         window.with_content_mask(bounds, [&] {
             for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -125,8 +136,9 @@ void VirtualList::prepaint(Bounds bounds, Window& window, App& app)
                 LayoutId row = rows_[i].request_layout(window, app);
                 window.layout_engine().measure(row, inner.size.width, row_height(index));
                 Bounds laid = window.layout_engine().bounds(row);
-                Point origin{inner.left(), inner.top() + row_top(index) - state->scroll_top};
-                window.with_element_offset(origin - laid.origin - window.element_offset(), [&] { rows_[i].prepaint(window, app); });
+                Point origin { inner.left(), inner.top() + row_top(index) - state->scroll_top };
+                window.with_element_offset(
+                    origin - laid.origin - window.element_offset(), [&] { rows_[i].prepaint(window, app); });
             }
         });
     });
@@ -145,7 +157,8 @@ void VirtualList::paint(Bounds bounds, Window& window, App& app)
             return;
         Hitbox hitbox = *hitbox_;
         auto state = frame_handle_.state();
-        window.on_mouse_event<ScrollWheelEvent>([hitbox, state](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
+        window.on_mouse_event<ScrollWheelEvent>([hitbox, state](
+                                                    const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
             if (phase != DispatchPhase::Bubble || !hitbox.is_hovered(w) || e.touch_phase != TouchPhase::Moved)
                 return;
             float delta = e.delta.pixels(w.line_height()).y;

@@ -19,8 +19,8 @@
 namespace gui {
 
 enum class ScrollStrategy : std::uint8_t {
-    Top,    // the least move that shows the row: a row above the view comes to its top
-            // edge, a row below to its bottom edge (its top edge when taller than the view)
+    Top, // the least move that shows the row: a row above the view comes to its top
+         // edge, a row below to its bottom edge (its top edge when taller than the view)
     Center, // the row in the middle
     Bottom, // the row's bottom at the bottom of the view
 };
@@ -31,7 +31,7 @@ public:
     // already fully visible.
     void scroll_to_item(std::size_t index, ScrollStrategy strategy = ScrollStrategy::Top) const
     {
-        state_->pending = {index, strategy};
+        state_->pending = { index, strategy };
     }
     // Distance scrolled from the top (≥ 0).
     float scroll_top() const { return state_->scroll_top; }
@@ -47,7 +47,7 @@ public:
         float scroll_top = 0;
         float viewport = 0;
         float content = 0;
-        std::pair<std::size_t, std::size_t> visible{0, 0};
+        std::pair<std::size_t, std::size_t> visible { 0, 0 };
         std::optional<std::pair<std::size_t, ScrollStrategy>> pending;
     };
     std::shared_ptr<State> state() const { return state_; }

@@ -19,9 +19,15 @@ FocusHandle FocusHandle::create()
     return handle;
 }
 
-void FocusHandle::focus(Window& window) const { window.focus(*this); }
+void FocusHandle::focus(Window& window) const
+{
+    window.focus(*this);
+}
 
-bool FocusHandle::is_focused(const Window& window) const { return id_ && window.focused() == *id_; }
+bool FocusHandle::is_focused(const Window& window) const
+{
+    return id_ && window.focused() == *id_;
+}
 
 bool FocusHandle::contains_focused(const Window& window) const
 {
@@ -31,7 +37,10 @@ bool FocusHandle::contains_focused(const Window& window) const
     return std::find(path.begin(), path.end(), *id_) != path.end();
 }
 
-bool Hitbox::is_hovered(const Window& window) const { return window.is_hitbox_hovered(id); }
+bool Hitbox::is_hovered(const Window& window) const
+{
+    return window.is_hitbox_hovered(id);
+}
 
 std::unique_ptr<PlatformWindow> HeadlessPlatform::open_window(Window&, const WindowOptions& options)
 {
@@ -58,7 +67,10 @@ void Window::set_platform_window(std::unique_ptr<PlatformWindow> platform)
     last_appearance_ = appearance();
 }
 
-Subscription Window::observe_appearance(std::function<void(Window&, App&)> f) { return appearance_observers_.insert(0, std::move(f)); }
+Subscription Window::observe_appearance(std::function<void(Window&, App&)> f)
+{
+    return appearance_observers_.insert(0, std::move(f));
+}
 
 void Window::check_appearance()
 {
@@ -107,15 +119,27 @@ bool Window::draw_if_dirty()
     return true;
 }
 
-Size Window::viewport_size() const { return platform_ ? platform_->content_size() : Size{}; }
-float Window::scale_factor() const { return platform_ ? platform_->scale_factor() : 1.f; }
-Appearance Window::appearance() const { return platform_ ? platform_->appearance() : Appearance::Light; }
+Size Window::viewport_size() const
+{
+    return platform_ ? platform_->content_size() : Size {};
+}
+float Window::scale_factor() const
+{
+    return platform_ ? platform_->scale_factor() : 1.f;
+}
+Appearance Window::appearance() const
+{
+    return platform_ ? platform_->appearance() : Appearance::Light;
+}
 void Window::activate_window()
 {
     if (platform_)
         platform_->activate();
 }
-bool Window::is_window_active() const { return platform_ && platform_->is_active(); }
+bool Window::is_window_active() const
+{
+    return platform_ && platform_->is_active();
+}
 void Window::set_title(const std::string& title)
 {
     if (platform_)
@@ -140,7 +164,7 @@ void Window::begin_frame()
     layout_.clear();
     scene_.clear();
     rendered_.clear();
-    text_style_stack_ = {base_text_style_};
+    text_style_stack_ = { base_text_style_ };
     id_stack_.clear();
     masks_.clear();
     offsets_.clear();
@@ -151,7 +175,7 @@ void Window::begin_frame()
     mouse_listeners_.clear();
     dispatch_nodes_.clear();
     dispatch_nodes_.push_back({});
-    dispatch_stack_ = {0};
+    dispatch_stack_ = { 0 };
     previous_input_handler_ = std::move(input_handler_);
     input_handler_.reset();
     deferred_.clear();
@@ -176,7 +200,7 @@ void Window::draw()
     app_.batch([&] {
         begin_frame();
         app_.set_rendering_window(this);
-        AnyElement root = render_root_ ? render_root_(*this, app_) : AnyElement(Empty{});
+        AnyElement root = render_root_ ? render_root_(*this, app_) : AnyElement(Empty {});
         Size viewport = viewport_size();
         LayoutId root_id = root.request_layout(*this, app_);
         layout_.compute(root_id, viewport);
@@ -187,7 +211,7 @@ void Window::draw()
         std::size_t laid_out = 0;
         auto lay_out_overlays = [&] {
             std::stable_sort(deferred_.begin() + std::ptrdiff_t(laid_out), deferred_.end(),
-                             [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+                [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
             for (; laid_out < deferred_.size(); ++laid_out) {
                 Deferred& d = deferred_[laid_out];
                 text_style_stack_.push_back(d.text_style);
@@ -248,7 +272,9 @@ void Window::end_frame()
 
 void Window::handle_focus_changes()
 {
-    auto contains = [](const std::vector<FocusId>& path, FocusId id) { return std::find(path.begin(), path.end(), id) != path.end(); };
+    auto contains = [](const std::vector<FocusId>& path, FocusId id) {
+        return std::find(path.begin(), path.end(), id) != path.end();
+    };
     std::vector<FocusId> lost, gained;
     for (FocusId id : previous_focus_path_)
         if (!contains(focus_path_, id))
@@ -314,11 +340,20 @@ LayoutId Window::request_measured_layout(const Style& style, MeasureFn measure)
     return layout_.add_measured(style.to_layout(rem_size_), std::move(measure));
 }
 
-Bounds Window::layout_bounds(LayoutId id) const { return layout_.bounds(id).offset(element_offset()); }
+Bounds Window::layout_bounds(LayoutId id) const
+{
+    return layout_.bounds(id).offset(element_offset());
+}
 
-Size Window::layout_content_size(LayoutId id) const { return layout_.content_size(id); }
+Size Window::layout_content_size(LayoutId id) const
+{
+    return layout_.content_size(id);
+}
 
-void Window::compute_layout(LayoutId root, Size available) { layout_.compute(root, available); }
+void Window::compute_layout(LayoutId root, Size available)
+{
+    layout_.compute(root, available);
+}
 
 void Window::push_text_style(const TextStyleRefinement& refinement)
 {
@@ -349,7 +384,7 @@ Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior)
 {
     if (auto mask = content_mask())
         bounds = bounds.intersect(*mask);
-    Hitbox hitbox{std::uint32_t(hitboxes_.size() + 1), bounds};
+    Hitbox hitbox { std::uint32_t(hitboxes_.size() + 1), bounds };
     hitboxes_.push_back(hitbox);
     hitbox_behaviors_.push_back(behavior);
     return hitbox;
@@ -372,7 +407,10 @@ void Window::update_hovered()
     }
 }
 
-void Window::push_group(const std::string& name, const Hitbox& hitbox) { groups_[name].push_back(hitbox); }
+void Window::push_group(const std::string& name, const Hitbox& hitbox)
+{
+    groups_[name].push_back(hitbox);
+}
 
 void Window::pop_group(const std::string& name)
 {
@@ -389,7 +427,10 @@ std::optional<Hitbox> Window::group_hitbox(const std::string& name) const
     return found->second.back();
 }
 
-bool Window::is_pressed(std::uint32_t hitbox_id) const { return pressed_button_ == MouseButton::Left && pressed_hitbox_ == hitbox_id; }
+bool Window::is_pressed(std::uint32_t hitbox_id) const
+{
+    return pressed_button_ == MouseButton::Left && pressed_hitbox_ == hitbox_id;
+}
 
 void Window::set_cursor_style(CursorStyle style, const Hitbox& hitbox)
 {
@@ -400,7 +441,7 @@ void Window::set_cursor_style(CursorStyle style, const Hitbox& hitbox)
 namespace {
 Primitive make_primitive(auto kind, std::optional<Bounds> clip, float opacity)
 {
-    return Primitive{std::move(kind), clip, opacity};
+    return Primitive { std::move(kind), clip, opacity };
 }
 } // namespace
 
@@ -413,9 +454,11 @@ void Window::paint_shadows(Bounds bounds, Corners<float> radii, const std::vecto
 {
     for (const auto& shadow : shadows) {
         Bounds box = bounds.offset(shadow.offset);
-        box.origin = box.origin - Point{shadow.spread, shadow.spread};
-        box.size = {std::max(0.f, box.size.width + 2 * shadow.spread), std::max(0.f, box.size.height + 2 * shadow.spread)};
-        scene_.push(make_primitive(ShadowPrimitive{box, radii, shadow.color, shadow.blur}, content_mask(), current_opacity()));
+        box.origin = box.origin - Point { shadow.spread, shadow.spread };
+        box.size
+            = { std::max(0.f, box.size.width + 2 * shadow.spread), std::max(0.f, box.size.height + 2 * shadow.spread) };
+        scene_.push(make_primitive(
+            ShadowPrimitive { box, radii, shadow.color, shadow.blur }, content_mask(), current_opacity()));
     }
 }
 
@@ -423,7 +466,7 @@ void Window::paint_path(std::vector<Point> points, Hsla color, float width)
 {
     if (points.size() < 2)
         return;
-    scene_.push(make_primitive(PathPrimitive{std::move(points), color, width}, content_mask(), current_opacity()));
+    scene_.push(make_primitive(PathPrimitive { std::move(points), color, width }, content_mask(), current_opacity()));
 }
 
 void Window::paint_text(const TextPrimitive& text)
@@ -433,17 +476,17 @@ void Window::paint_text(const TextPrimitive& text)
 
 void Window::paint_image(Bounds bounds, const Image& image, Corners<float> radii, bool grayscale)
 {
-    scene_.push(make_primitive(ImagePrimitive{bounds, image, radii, grayscale}, content_mask(), current_opacity()));
+    scene_.push(make_primitive(ImagePrimitive { bounds, image, radii, grayscale }, content_mask(), current_opacity()));
 }
 
 void Window::paint_monochrome(Bounds bounds, const Image& mask, Hsla color)
 {
-    scene_.push(make_primitive(MonochromePrimitive{bounds, mask, color}, content_mask(), current_opacity()));
+    scene_.push(make_primitive(MonochromePrimitive { bounds, mask, color }, content_mask(), current_opacity()));
 }
 
 void Window::defer_draw(AnyElement element, Point origin, int priority)
 {
-    deferred_.push_back({std::move(element), origin, priority, text_style(), id_stack_});
+    deferred_.push_back({ std::move(element), origin, priority, text_style(), id_stack_ });
 }
 
 // ---- element records ----
@@ -454,7 +497,7 @@ void Window::begin_record(const ElementId& id, Bounds bounds)
     record.id = id.text;
     record.global_id = global_id();
     record.bounds = bounds;
-    Bounds visible_area{{0, 0}, viewport_size()};
+    Bounds visible_area { { 0, 0 }, viewport_size() };
     if (auto mask = content_mask())
         visible_area = visible_area.intersect(*mask);
     record.visible = current_opacity() > 0 && !bounds.intersect(visible_area).empty();
@@ -527,12 +570,12 @@ void Window::on_key_up(std::function<void(const KeyUpEvent&, DispatchPhase, Wind
 
 void Window::on_action(std::type_index type, std::function<void(const Action&, Window&, App&)> f)
 {
-    dispatch_nodes_[dispatch_stack_.back()].actions.push_back({type, DispatchPhase::Bubble, std::move(f)});
+    dispatch_nodes_[dispatch_stack_.back()].actions.push_back({ type, DispatchPhase::Bubble, std::move(f) });
 }
 
 void Window::capture_action(std::type_index type, std::function<void(const Action&, Window&, App&)> f)
 {
-    dispatch_nodes_[dispatch_stack_.back()].actions.push_back({type, DispatchPhase::Capture, std::move(f)});
+    dispatch_nodes_[dispatch_stack_.back()].actions.push_back({ type, DispatchPhase::Capture, std::move(f) });
 }
 
 void Window::handle_input(const FocusHandle& focus, std::shared_ptr<InputHandler> handler)
@@ -688,7 +731,7 @@ bool Window::dispatch_keystroke(const Keystroke& keystroke)
 
         const std::vector<int> path = dispatch_path();
         const auto nodes = dispatch_nodes_;
-        KeyDownEvent event{keystroke, false};
+        KeyDownEvent event { keystroke, false };
         propagate_ = true;
         for (auto it = path.rbegin(); it != path.rend(); ++it)
             for (const auto& listener : nodes[*it].key_down) {
@@ -718,8 +761,8 @@ bool Window::dispatch_keystroke(const Keystroke& keystroke)
                 }
             }
 
-        if (keystroke.key_char && !keystroke.key_char->empty() && !keystroke.modifiers.blocks_text() && input_handler_ &&
-            input_handler_->accepts_text_input()) {
+        if (keystroke.key_char && !keystroke.key_char->empty() && !keystroke.modifiers.blocks_text() && input_handler_
+            && input_handler_->accepts_text_input()) {
             auto handler = input_handler_;
             handler->replace_text_in_range(std::nullopt, *keystroke.key_char);
             handled = true;

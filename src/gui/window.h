@@ -37,7 +37,7 @@ class ShapedLine;
 
 struct WindowOptions {
     std::string title = "Norla";
-    Size size{1200, 800};
+    Size size { 1200, 800 };
     bool centered = true;
     bool focus = true;
     bool show = true;
@@ -62,7 +62,7 @@ struct Hitbox {
 
 // What tests can ask about an element that had an id in the last frame.
 struct ElementRecord {
-    std::string id;        // the element's own id
+    std::string id; // the element's own id
     std::string global_id; // ids of its ancestors and itself, joined by "/"
     Bounds bounds;
     std::string text; // the texts painted inside it, joined by spaces
@@ -99,8 +99,7 @@ public:
 
     // State kept under `key` for as long as a frame asks for it; created by
     // `init(Context<T>&)` the first time.
-    template <typename T, typename F>
-    Entity<T> use_keyed_state(const std::string& key, F&& init);
+    template<typename T, typename F> Entity<T> use_keyed_state(const std::string& key, F&& init);
 
     Size viewport_size() const;
     float scale_factor() const;
@@ -120,7 +119,7 @@ public:
     void activate_window();
     bool is_window_active() const;
     void set_title(const std::string& title);
-    void show_character_palette() {}
+    void show_character_palette() { }
     PlatformWindow& platform_window() { return *platform_; }
     void set_platform_window(std::unique_ptr<PlatformWindow> platform);
 
@@ -165,31 +164,21 @@ public:
     LayoutEngine& layout_engine() { return layout_; }
 
     // Text style, element id, clip, offset and opacity scopes.
-    template <typename F>
-    decltype(auto) with_text_style(const TextStyleRefinement& refinement, F&& f);
-    template <typename F>
-    decltype(auto) with_element_id(const ElementId* id, F&& f);
-    template <typename F>
-    decltype(auto) with_content_mask(std::optional<Bounds> mask, F&& f);
-    template <typename F>
-    decltype(auto) with_element_offset(Point offset, F&& f);
-    template <typename F>
-    decltype(auto) with_opacity(float opacity, F&& f);
+    template<typename F> decltype(auto) with_text_style(const TextStyleRefinement& refinement, F&& f);
+    template<typename F> decltype(auto) with_element_id(const ElementId* id, F&& f);
+    template<typename F> decltype(auto) with_content_mask(std::optional<Bounds> mask, F&& f);
+    template<typename F> decltype(auto) with_element_offset(Point offset, F&& f);
+    template<typename F> decltype(auto) with_opacity(float opacity, F&& f);
     std::optional<Bounds> content_mask() const { return masks_.empty() ? std::nullopt : std::optional(masks_.back()); }
-    Point element_offset() const { return offsets_.empty() ? Point{} : offsets_.back(); }
+    Point element_offset() const { return offsets_.empty() ? Point {} : offsets_.back(); }
     float current_opacity() const { return opacities_.empty() ? 1.f : opacities_.back(); }
     // The ids of the enclosing elements joined by "/", with `own` appended when given.
     std::string global_id(const ElementId* own = nullptr) const;
 
     // State of type S kept under the current element's global id while frames use it.
-    template <typename S>
-    S& element_state(const ElementId& id)
-    {
-        return state_by_key<S>(global_id(&id));
-    }
+    template<typename S> S& element_state(const ElementId& id) { return state_by_key<S>(global_id(&id)); }
     // The same store under a full key (for listeners, which run outside the tree).
-    template <typename S>
-    S& state_by_key(const std::string& key);
+    template<typename S> S& state_by_key(const std::string& key);
 
     Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
     bool is_hitbox_hovered(std::uint32_t id) const { return hovered_hitboxes_.contains(id); }
@@ -208,8 +197,7 @@ public:
     void paint_monochrome(Bounds bounds, const Image& mask, Hsla color);
 
     // Mouse listeners see every event of their type; they check their hitbox.
-    template <typename E>
-    void on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f);
+    template<typename E> void on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f);
 
     // The dispatch tree (keys, actions, focus) follows elements that join it.
     void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus);
@@ -339,8 +327,7 @@ private:
 
 // A handle to a window whose root view is a `V`. `update` fails with "window not found"
 // once the window is closed.
-template <typename V>
-class WindowHandle {
+template<typename V> class WindowHandle {
 public:
     WindowHandle() = default;
     WindowHandle(WindowId id, WeakEntity<V> root)
@@ -351,8 +338,7 @@ public:
     WindowId id() const { return id_; }
 
     // Calls `f(V&, Window&, Context<V>&)`.
-    template <typename F>
-    auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, V&, Window&, Context<V>&>>
+    template<typename F> auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, V&, Window&, Context<V>&>>
     {
         Window* window = app.window(id_);
         if (!window)
@@ -369,17 +355,14 @@ private:
 };
 
 // Renders the view `entity` (an entity with `AnyElement render(Window&, Context<V>&)`).
-template <typename V>
-AnyElement view(const Entity<V>& entity);
+template<typename V> AnyElement view(const Entity<V>& entity);
 
 // Opens a window whose root view is built by `build(Window&, App&) -> Entity<V>`.
-template <typename V, typename F>
-Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build);
+template<typename V, typename F> Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build);
 
 // ---- implementation ----
 
-template <typename T, typename F>
-Entity<T> Window::use_keyed_state(const std::string& key, F&& init)
+template<typename T, typename F> Entity<T> Window::use_keyed_state(const std::string& key, F&& init)
 {
     auto found = keyed_states_.find(key);
     if (found != keyed_states_.end() && found->second.type == std::type_index(typeid(T))) {
@@ -388,12 +371,11 @@ Entity<T> Window::use_keyed_state(const std::string& key, F&& init)
     }
     auto entity = std::make_shared<Entity<T>>(app_.new_entity<T>(std::forward<F>(init)));
     Entity<T> result = *entity;
-    keyed_states_.insert_or_assign(key, KeyedSlot{std::move(entity), typeid(T), true});
+    keyed_states_.insert_or_assign(key, KeyedSlot { std::move(entity), typeid(T), true });
     return result;
 }
 
-template <typename F>
-decltype(auto) Window::with_text_style(const TextStyleRefinement& refinement, F&& f)
+template<typename F> decltype(auto) Window::with_text_style(const TextStyleRefinement& refinement, F&& f)
 {
     if (refinement.empty())
         return f();
@@ -401,12 +383,11 @@ decltype(auto) Window::with_text_style(const TextStyleRefinement& refinement, F&
     struct Pop {
         std::vector<TextStyle>& stack;
         ~Pop() { stack.pop_back(); }
-    } pop{text_style_stack_};
+    } pop { text_style_stack_ };
     return f();
 }
 
-template <typename F>
-decltype(auto) Window::with_element_id(const ElementId* id, F&& f)
+template<typename F> decltype(auto) Window::with_element_id(const ElementId* id, F&& f)
 {
     if (!id)
         return f();
@@ -414,12 +395,11 @@ decltype(auto) Window::with_element_id(const ElementId* id, F&& f)
     struct Pop {
         std::vector<const ElementId*>& stack;
         ~Pop() { stack.pop_back(); }
-    } pop{id_stack_};
+    } pop { id_stack_ };
     return f();
 }
 
-template <typename F>
-decltype(auto) Window::with_content_mask(std::optional<Bounds> mask, F&& f)
+template<typename F> decltype(auto) Window::with_content_mask(std::optional<Bounds> mask, F&& f)
 {
     if (!mask)
         return f();
@@ -428,23 +408,21 @@ decltype(auto) Window::with_content_mask(std::optional<Bounds> mask, F&& f)
     struct Pop {
         std::vector<Bounds>& stack;
         ~Pop() { stack.pop_back(); }
-    } pop{masks_};
+    } pop { masks_ };
     return f();
 }
 
-template <typename F>
-decltype(auto) Window::with_element_offset(Point offset, F&& f)
+template<typename F> decltype(auto) Window::with_element_offset(Point offset, F&& f)
 {
     offsets_.push_back(element_offset() + offset);
     struct Pop {
         std::vector<Point>& stack;
         ~Pop() { stack.pop_back(); }
-    } pop{offsets_};
+    } pop { offsets_ };
     return f();
 }
 
-template <typename F>
-decltype(auto) Window::with_opacity(float opacity, F&& f)
+template<typename F> decltype(auto) Window::with_opacity(float opacity, F&& f)
 {
     if (opacity >= 1)
         return f();
@@ -452,31 +430,29 @@ decltype(auto) Window::with_opacity(float opacity, F&& f)
     struct Pop {
         std::vector<float>& stack;
         ~Pop() { stack.pop_back(); }
-    } pop{opacities_};
+    } pop { opacities_ };
     return f();
 }
 
-template <typename S>
-S& Window::state_by_key(const std::string& key)
+template<typename S> S& Window::state_by_key(const std::string& key)
 {
     auto found = element_states_.find(key);
     if (found == element_states_.end() || found->second.type != std::type_index(typeid(S)))
-        found = element_states_.insert_or_assign(key, StateSlot{std::make_shared<S>(), typeid(S), true}).first;
+        found = element_states_.insert_or_assign(key, StateSlot { std::make_shared<S>(), typeid(S), true }).first;
     found->second.used = true;
     return *static_cast<S*>(found->second.value.get());
 }
 
-template <typename E>
-void Window::on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f)
+template<typename E> void Window::on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f)
 {
-    mouse_listeners_.push_back({typeid(E), [f = std::move(f)](const void* event, DispatchPhase phase, Window& window, App& app) {
-                                    f(*static_cast<const E*>(event), phase, window, app);
-                                }});
+    mouse_listeners_.push_back(
+        { typeid(E), [f = std::move(f)](const void* event, DispatchPhase phase, Window& window, App& app) {
+             f(*static_cast<const E*>(event), phase, window, app);
+         } });
 }
 
 namespace detail {
-template <typename V>
-class ViewElement final : public Element {
+template<typename V> class ViewElement final : public Element {
 public:
     explicit ViewElement(Entity<V> entity)
         : entity_(std::move(entity))
@@ -497,15 +473,12 @@ private:
 };
 } // namespace detail
 
-template <typename V>
-AnyElement view(const Entity<V>& entity)
+template<typename V> AnyElement view(const Entity<V>& entity)
 {
     return detail::ViewElement<V>(entity);
 }
 
-template <typename T>
-template <typename F>
-Subscription Context<T>::observe_window_appearance(Window& window, F f)
+template<typename T> template<typename F> Subscription Context<T>::observe_window_appearance(Window& window, F f)
 {
     WeakEntity<T> self = weak_entity();
     return window.observe_appearance([self, f = std::move(f)](Window& window, App& app) mutable {
@@ -513,8 +486,7 @@ Subscription Context<T>::observe_window_appearance(Window& window, F f)
     });
 }
 
-template <typename V, typename F>
-Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build)
+template<typename V, typename F> Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build)
 {
     auto window = std::make_shared<Window>(app, app.next_id(), options);
     Entity<V> root = build(*window, app);

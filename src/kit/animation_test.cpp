@@ -25,7 +25,8 @@ std::vector<gui::QuadPrimitive> quads_in(const gui::Scene& scene, gui::Hsla colo
     std::vector<gui::QuadPrimitive> out;
     for (const auto& p : scene.primitives())
         if (auto* q = std::get_if<gui::QuadPrimitive>(&p.kind))
-            if (q->background.h == color.h && q->background.s == color.s && q->background.l == color.l && q->background.a > 0)
+            if (q->background.h == color.h && q->background.s == color.s && q->background.l == color.l
+                && q->background.a > 0)
                 out.push_back(*q);
     return out;
 }
@@ -93,7 +94,7 @@ TEST(Skeleton, PulsesOnTheAppClockAtItsSizeAndRadius)
     auto block = [&] {
         auto quads = quads_in(w.scene(), color);
         EXPECT_EQ(quads.size(), 1u);
-        return quads.empty() ? gui::QuadPrimitive{} : quads.front();
+        return quads.empty() ? gui::QuadPrimitive {} : quads.front();
     };
     auto into_pulse = std::chrono::nanoseconds(t.clock().now().time_since_epoch() % Skeleton::kPulse);
     if (into_pulse.count() > 0)

@@ -7,7 +7,10 @@
 namespace kit {
 namespace {
 
-std::string_view path_of(const assets::EmbeddedFile& file) { return file.path; }
+std::string_view path_of(const assets::EmbeddedFile& file)
+{
+    return file.path;
+}
 
 } // namespace
 
@@ -16,8 +19,8 @@ Result<std::optional<std::string>> KitAssets::load(std::string_view path) const
     auto files = assets::embedded_files();
     auto hit = std::ranges::lower_bound(files, path, {}, path_of);
     if (hit == files.end() || path_of(*hit) != path)
-        return std::optional<std::string>{};
-    return std::optional<std::string>{std::string(reinterpret_cast<const char*>(hit->bytes), hit->size)};
+        return std::optional<std::string> {};
+    return std::optional<std::string> { std::string(reinterpret_cast<const char*>(hit->bytes), hit->size) };
 }
 
 Result<std::vector<std::string>> KitAssets::list(std::string_view prefix) const

@@ -18,16 +18,20 @@ struct Colors {
 Colors colors_for(ButtonVariant variant, bool selected, const ThemeColors& c)
 {
     switch (variant) {
-    case ButtonVariant::Primary: return {c.primary, c.primary_hover, c.primary_foreground, std::nullopt};
-    case ButtonVariant::Danger: return {c.danger, c.danger_hover, c.danger_foreground, std::nullopt};
+    case ButtonVariant::Primary:
+        return { c.primary, c.primary_hover, c.primary_foreground, std::nullopt };
+    case ButtonVariant::Danger:
+        return { c.danger, c.danger_hover, c.danger_foreground, std::nullopt };
     case ButtonVariant::Ghost:
-        return {selected ? std::optional(c.accent) : std::nullopt, c.accent, c.foreground, std::nullopt};
-    case ButtonVariant::Link: return {std::nullopt, std::nullopt, c.link, std::nullopt};
+        return { selected ? std::optional(c.accent) : std::nullopt, c.accent, c.foreground, std::nullopt };
+    case ButtonVariant::Link:
+        return { std::nullopt, std::nullopt, c.link, std::nullopt };
     case ButtonVariant::Outline:
-        return {selected ? c.accent : c.background, c.accent, c.foreground, c.input};
-    case ButtonVariant::Secondary: break;
+        return { selected ? c.accent : c.background, c.accent, c.foreground, c.input };
+    case ButtonVariant::Secondary:
+        break;
     }
-    return {selected ? c.secondary_hover : c.secondary, c.secondary_hover, c.secondary_foreground, c.border};
+    return { selected ? c.secondary_hover : c.secondary, c.secondary_hover, c.secondary_foreground, c.border };
 }
 
 } // namespace
@@ -69,8 +73,8 @@ gui::AnyElement Button::into_element() &&
         box.bg(*colors.bg);
     if (colors.border && bordered_)
         box.border().border_color(*colors.border);
-    box.style().corner_radii = {gui::px(round_left_ ? radius : 0), gui::px(round_right_ ? radius : 0),
-                                gui::px(round_right_ ? radius : 0), gui::px(round_left_ ? radius : 0)};
+    box.style().corner_radii = { gui::px(round_left_ ? radius : 0), gui::px(round_right_ ? radius : 0),
+        gui::px(round_right_ ? radius : 0), gui::px(round_left_ ? radius : 0) };
     if (inert) {
         box.opacity(disabled_ ? 0.5f : 0.75f).cursor(gui::CursorStyle::NotAllowed);
     } else {

@@ -26,30 +26,90 @@ public:
         : id_(std::move(id))
     {
     }
-    Button&& label(std::string text) { label_ = std::move(text); return std::move(*this); }
+    Button&& label(std::string text)
+    {
+        label_ = std::move(text);
+        return std::move(*this);
+    }
     // A kit icon name or an asset path.
-    Button&& icon(std::string name) { icon_ = std::move(name); return std::move(*this); }
-    Button&& variant(ButtonVariant v) { variant_ = v; return std::move(*this); }
+    Button&& icon(std::string name)
+    {
+        icon_ = std::move(name);
+        return std::move(*this);
+    }
+    Button&& variant(ButtonVariant v)
+    {
+        variant_ = v;
+        return std::move(*this);
+    }
     Button&& primary() { return variant(ButtonVariant::Primary); }
     Button&& ghost() { return variant(ButtonVariant::Ghost); }
     Button&& danger() { return variant(ButtonVariant::Danger); }
     Button&& link() { return variant(ButtonVariant::Link); }
     Button&& outline() { return variant(ButtonVariant::Outline); }
-    Button&& size(ControlSize s) { size_ = s; return std::move(*this); }
+    Button&& size(ControlSize s)
+    {
+        size_ = s;
+        return std::move(*this);
+    }
     Button&& small() { return size(ControlSize::Small); }
     Button&& xsmall() { return size(ControlSize::XSmall); }
     Button&& large() { return size(ControlSize::Large); }
-    Button&& disabled(bool on = true) { disabled_ = on; return std::move(*this); }
-    Button&& loading(bool on = true) { loading_ = on; return std::move(*this); }
-    Button&& loading_icon(std::string name) { loading_icon_ = std::move(name); return std::move(*this); }
-    Button&& selected(bool on = true) { selected_ = on; return std::move(*this); }
-    Button&& tooltip(std::string text) { tooltip_ = std::move(text); return std::move(*this); }
-    Button&& key_binding(gui::Keystroke keystroke) { key_ = std::move(keystroke); return std::move(*this); }
-    Button&& full_width(bool on = true) { full_width_ = on; return std::move(*this); }
-    Button&& height(gui::Length h) { height_ = h; return std::move(*this); }
-    Button&& bordered(bool on) { bordered_ = on; return std::move(*this); }
-    Button&& rounded(bool on) { rounded_ = on; return std::move(*this); }
-    Button&& on_click(ClickHandler f) { on_click_ = std::move(f); return std::move(*this); }
+    Button&& disabled(bool on = true)
+    {
+        disabled_ = on;
+        return std::move(*this);
+    }
+    Button&& loading(bool on = true)
+    {
+        loading_ = on;
+        return std::move(*this);
+    }
+    Button&& loading_icon(std::string name)
+    {
+        loading_icon_ = std::move(name);
+        return std::move(*this);
+    }
+    Button&& selected(bool on = true)
+    {
+        selected_ = on;
+        return std::move(*this);
+    }
+    Button&& tooltip(std::string text)
+    {
+        tooltip_ = std::move(text);
+        return std::move(*this);
+    }
+    Button&& key_binding(gui::Keystroke keystroke)
+    {
+        key_ = std::move(keystroke);
+        return std::move(*this);
+    }
+    Button&& full_width(bool on = true)
+    {
+        full_width_ = on;
+        return std::move(*this);
+    }
+    Button&& height(gui::Length h)
+    {
+        height_ = h;
+        return std::move(*this);
+    }
+    Button&& bordered(bool on)
+    {
+        bordered_ = on;
+        return std::move(*this);
+    }
+    Button&& rounded(bool on)
+    {
+        rounded_ = on;
+        return std::move(*this);
+    }
+    Button&& on_click(ClickHandler f)
+    {
+        on_click_ = std::move(f);
+        return std::move(*this);
+    }
 
     gui::AnyElement into_element() &&;
 
@@ -69,9 +129,15 @@ private:
     bool round_left_ = true, round_right_ = true;
 };
 
-inline Button button(gui::ElementId id) { return Button(std::move(id)); }
+inline Button button(gui::ElementId id)
+{
+    return Button(std::move(id));
+}
 // A square button showing only an icon; give it a tooltip.
-inline Button icon_button(gui::ElementId id, std::string icon) { return Button(std::move(id)).icon(std::move(icon)).ghost(); }
+inline Button icon_button(gui::ElementId id, std::string icon)
+{
+    return Button(std::move(id)).icon(std::move(icon)).ghost();
+}
 
 class ButtonGroup {
 public:
@@ -79,7 +145,11 @@ public:
         : id_(std::move(id))
     {
     }
-    ButtonGroup&& child(Button b) { buttons_.push_back(std::move(b)); return std::move(*this); }
+    ButtonGroup&& child(Button b)
+    {
+        buttons_.push_back(std::move(b));
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -87,6 +157,9 @@ private:
     std::vector<Button> buttons_;
 };
 
-inline ButtonGroup button_group(gui::ElementId id) { return ButtonGroup(std::move(id)); }
+inline ButtonGroup button_group(gui::ElementId id)
+{
+    return ButtonGroup(std::move(id));
+}
 
 } // namespace kit

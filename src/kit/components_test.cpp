@@ -49,13 +49,15 @@ TEST(SmallComponents, BadgeLabelsAndInitials)
         int max;
         std::string label;
     };
-    for (const Case& c : std::vector<Case>{{0, 99, ""}, {-3, 99, ""}, {7, 99, "7"}, {99, 99, "99"}, {100, 99, "99+"}})
+    for (const Case& c :
+        std::vector<Case> { { 0, 99, "" }, { -3, 99, "" }, { 7, 99, "7" }, { 99, 99, "99" }, { 100, 99, "99+" } })
         EXPECT_EQ(Badge::label(c.count, c.max), c.label) << c.count;
 
     struct Name {
         std::string name, initials;
     };
-    for (const Name& n : std::vector<Name>{{"Ada Lovelace", "AL"}, {"grace", "G"}, {"  Jean  Luc  Picard ", "JP"}, {"", "?"}, {"émile zola", "éZ"}})
+    for (const Name& n : std::vector<Name> { { "Ada Lovelace", "AL" }, { "grace", "G" },
+             { "  Jean  Luc  Picard ", "JP" }, { "", "?" }, { "émile zola", "éZ" } })
         EXPECT_EQ(Avatar::initials(n.name), n.initials) << n.name;
 }
 

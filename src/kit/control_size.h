@@ -14,10 +14,18 @@ inline float control_height(ControlSize size, float rem)
 {
     float base = 32;
     switch (size) {
-    case ControlSize::XSmall: base = 20; break;
-    case ControlSize::Small: base = 26; break;
-    case ControlSize::Medium: base = 32; break;
-    case ControlSize::Large: base = 40; break;
+    case ControlSize::XSmall:
+        base = 20;
+        break;
+    case ControlSize::Small:
+        base = 26;
+        break;
+    case ControlSize::Medium:
+        base = 32;
+        break;
+    case ControlSize::Large:
+        base = 40;
+        break;
     }
     return base * rem / 16;
 }
@@ -26,10 +34,14 @@ inline float control_height(ControlSize size, float rem)
 inline float control_text_rem(ControlSize size)
 {
     switch (size) {
-    case ControlSize::XSmall: return 0.75f;
-    case ControlSize::Small: return 0.8125f;
-    case ControlSize::Medium: return 0.875f;
-    case ControlSize::Large: return 1.f;
+    case ControlSize::XSmall:
+        return 0.75f;
+    case ControlSize::Small:
+        return 0.8125f;
+    case ControlSize::Medium:
+        return 0.875f;
+    case ControlSize::Large:
+        return 1.f;
     }
     return 0.875f;
 }

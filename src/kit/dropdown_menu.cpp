@@ -19,7 +19,10 @@ struct MenuState {
     gui::FocusHandle focus = gui::FocusHandle::create();
 };
 
-bool is_enabled_item(const PopupMenu::Entry& e) { return e.kind == PopupMenu::Entry::Kind::Item && !e.item->is_disabled(); }
+bool is_enabled_item(const PopupMenu::Entry& e)
+{
+    return e.kind == PopupMenu::Entry::Kind::Item && !e.item->is_disabled();
+}
 
 // The next enabled item from `from` in direction `dir` (±1), wrapping; from nothing, the
 // first (or last) one.
@@ -47,8 +50,8 @@ void choose(const gui::WeakEntity<PopoverState>& popover, const MenuAction& acti
         action(window, app);
 }
 
-gui::AnyElement render_entry(const PopupMenu::Entry& entry, std::size_t item_no, bool highlighted, const gui::WeakEntity<PopoverState>& popover,
-                             gui::Window& window, gui::App& app)
+gui::AnyElement render_entry(const PopupMenu::Entry& entry, std::size_t item_no, bool highlighted,
+    const gui::WeakEntity<PopoverState>& popover, gui::Window& window, gui::App& app)
 {
     const Theme& theme = Theme::of(app);
     const auto& c = theme.colors;
@@ -56,7 +59,12 @@ gui::AnyElement render_entry(const PopupMenu::Entry& entry, std::size_t item_no,
     if (entry.kind == Kind::Separator)
         return gui::div().h(gui::px(1)).m_y(gui::px(4)).bg(c.border);
     if (entry.kind == Kind::Label) {
-        auto row = gui::h_flex().gap(gui::rems(0.5f)).p_x(gui::rems(0.5f)).p_y(gui::rems(0.375f)).text_size(gui::rems(0.8125f)).text_color(c.muted_foreground);
+        auto row = gui::h_flex()
+                       .gap(gui::rems(0.5f))
+                       .p_x(gui::rems(0.5f))
+                       .p_y(gui::rems(0.375f))
+                       .text_size(gui::rems(0.8125f))
+                       .text_color(c.muted_foreground);
         if (entry.icon)
             row.child(icon(*entry.icon).size(gui::rems(0.875f)));
         return std::move(row).child(gui::div().truncate().child(entry.text));
@@ -83,10 +91,12 @@ gui::AnyElement render_entry(const PopupMenu::Entry& entry, std::size_t item_no,
     return std::move(row)
         .cursor_pointer()
         .hover([accent = c.accent](gui::Style& s) { s.bg(accent); })
-        .on_click([popover, action](const gui::ClickEvent&, gui::Window& w, gui::App& app) { choose(popover, action, w, app); });
+        .on_click([popover, action](
+                      const gui::ClickEvent&, gui::Window& w, gui::App& app) { choose(popover, action, w, app); });
 }
 
-gui::AnyElement render_menu(const gui::Entity<MenuState>& state, const gui::WeakEntity<PopoverState>& popover, gui::Window& window, gui::App& app)
+gui::AnyElement render_menu(const gui::Entity<MenuState>& state, const gui::WeakEntity<PopoverState>& popover,
+    gui::Window& window, gui::App& app)
 {
     const Theme& theme = Theme::of(app);
     const MenuState& m = state.read(app);
@@ -140,19 +150,19 @@ gui::AnyElement render_menu(const gui::Entity<MenuState>& state, const gui::Weak
 
 PopupMenu& PopupMenu::label(std::string text, std::optional<std::string> icon)
 {
-    entries_.push_back({Entry::Kind::Label, std::move(text), std::move(icon), std::nullopt});
+    entries_.push_back({ Entry::Kind::Label, std::move(text), std::move(icon), std::nullopt });
     return *this;
 }
 
 PopupMenu& PopupMenu::separator()
 {
-    entries_.push_back({Entry::Kind::Separator, {}, std::nullopt, std::nullopt});
+    entries_.push_back({ Entry::Kind::Separator, {}, std::nullopt, std::nullopt });
     return *this;
 }
 
 PopupMenu& PopupMenu::item(MenuItem item)
 {
-    entries_.push_back({Entry::Kind::Item, {}, std::nullopt, std::move(item)});
+    entries_.push_back({ Entry::Kind::Item, {}, std::nullopt, std::move(item) });
     return *this;
 }
 
@@ -166,7 +176,8 @@ gui::AnyElement DropdownMenu::into_element() &&
 
 gui::AnyElement DropdownMenu::build(gui::Window& window, gui::App& app)
 {
-    auto state = window.use_keyed_state<MenuState>(window.global_id(&id_) + "#menu", [](gui::Context<MenuState>&) { return MenuState{}; });
+    auto state = window.use_keyed_state<MenuState>(
+        window.global_id(&id_) + "#menu", [](gui::Context<MenuState>&) { return MenuState {}; });
     const MenuState& m = state.read(app);
     auto weak = state.downgrade();
     MenuBuilder build = build_;
@@ -192,7 +203,9 @@ gui::AnyElement DropdownMenu::build(gui::Window& window, gui::App& app)
                 cx.notify();
             });
         })
-        .content([state](PopoverState&, gui::Window& w, gui::Context<PopoverState>& cx) { return render_menu(state, cx.weak_entity(), w, cx); });
+        .content([state](PopoverState&, gui::Window& w, gui::Context<PopoverState>& cx) {
+            return render_menu(state, cx.weak_entity(), w, cx);
+        });
 }
 
 } // namespace kit

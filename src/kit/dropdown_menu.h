@@ -34,11 +34,27 @@ public:
     {
     }
     // A kit icon name or an asset path.
-    MenuItem&& icon(std::string name_or_path) { icon_ = std::move(name_or_path); return std::move(*this); }
+    MenuItem&& icon(std::string name_or_path)
+    {
+        icon_ = std::move(name_or_path);
+        return std::move(*this);
+    }
     // Content in place of the plain label (a count badge around the text, say).
-    MenuItem&& label_element(std::function<gui::AnyElement(gui::Window&, gui::App&)> build) { label_element_ = std::move(build); return std::move(*this); }
-    MenuItem&& disabled(bool on = true) { disabled_ = on; return std::move(*this); }
-    MenuItem&& on_click(MenuAction f) { action_ = std::move(f); return std::move(*this); }
+    MenuItem&& label_element(std::function<gui::AnyElement(gui::Window&, gui::App&)> build)
+    {
+        label_element_ = std::move(build);
+        return std::move(*this);
+    }
+    MenuItem&& disabled(bool on = true)
+    {
+        disabled_ = on;
+        return std::move(*this);
+    }
+    MenuItem&& on_click(MenuAction f)
+    {
+        action_ = std::move(f);
+        return std::move(*this);
+    }
 
     const std::string& label() const { return label_; }
     const std::optional<std::string>& icon_name() const { return icon_; }
@@ -54,7 +70,10 @@ private:
     MenuAction action_;
 };
 
-inline MenuItem menu_item(std::string label) { return MenuItem(std::move(label)); }
+inline MenuItem menu_item(std::string label)
+{
+    return MenuItem(std::move(label));
+}
 
 // The entries of an open menu, in order.
 class PopupMenu {
@@ -67,7 +86,7 @@ public:
     struct Entry {
         enum class Kind : std::uint8_t { Label, Separator, Item };
         Kind kind;
-        std::string text;                // label text
+        std::string text; // label text
         std::optional<std::string> icon; // label icon
         std::optional<MenuItem> item;
     };
@@ -85,12 +104,28 @@ public:
         : id_(std::move(id))
     {
     }
-    DropdownMenu&& trigger(gui::AnyElement trigger) { trigger_ = std::move(trigger); return std::move(*this); }
+    DropdownMenu&& trigger(gui::AnyElement trigger)
+    {
+        trigger_ = std::move(trigger);
+        return std::move(*this);
+    }
     // The corner of the menu that attaches to the trigger (see `Popover::anchor`).
-    DropdownMenu&& anchor(gui::Corner corner) { anchor_ = corner; return std::move(*this); }
-    DropdownMenu&& menu(MenuBuilder build) { build_ = std::move(build); return std::move(*this); }
+    DropdownMenu&& anchor(gui::Corner corner)
+    {
+        anchor_ = corner;
+        return std::move(*this);
+    }
+    DropdownMenu&& menu(MenuBuilder build)
+    {
+        build_ = std::move(build);
+        return std::move(*this);
+    }
     // Shows the trigger only; the menu never opens.
-    DropdownMenu&& disabled(bool on = true) { disabled_ = on; return std::move(*this); }
+    DropdownMenu&& disabled(bool on = true)
+    {
+        disabled_ = on;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -103,6 +138,9 @@ private:
     bool disabled_ = false;
 };
 
-inline DropdownMenu dropdown_menu(gui::ElementId id) { return DropdownMenu(std::move(id)); }
+inline DropdownMenu dropdown_menu(gui::ElementId id)
+{
+    return DropdownMenu(std::move(id));
+}
 
 } // namespace kit

@@ -25,23 +25,23 @@ struct Page {
     {
         auto record = [this](std::string what) { return [this, what](Window&, App&) { chosen.push_back(what); }; };
         std::string push = push_label; // captured as it is in this render
-        return gui::div()
-            .id("page")
-            .size_full()
-            .track_focus(focus)
-            .child(gui::div().absolute().left(gui::px(300)).top(gui::px(300)).child(
-                dropdown_menu("commit-menu")
-                    .anchor(gui::Corner::BottomRight)
-                    .disabled(disabled)
-                    .trigger(icon_button("commit-button-menu", "chevron-down"))
-                    .menu([this, record, push](PopupMenu& m, Window&, App&) {
-                        ++builds;
-                        m.label("me@example.com", "user")
-                            .item(menu_item("Amend").icon("replace").on_click(record("amend")))
-                            .item(menu_item("Undo last commit").icon("undo").disabled().on_click(record("undo")))
-                            .separator()
-                            .item(menu_item(push).icon("arrow-up").on_click(record("push")));
-                    })));
+        return gui::div().id("page").size_full().track_focus(focus).child(
+            gui::div()
+                .absolute()
+                .left(gui::px(300))
+                .top(gui::px(300))
+                .child(dropdown_menu("commit-menu")
+                           .anchor(gui::Corner::BottomRight)
+                           .disabled(disabled)
+                           .trigger(icon_button("commit-button-menu", "chevron-down"))
+                           .menu([this, record, push](PopupMenu& m, Window&, App&) {
+                               ++builds;
+                               m.label("me@example.com", "user")
+                                   .item(menu_item("Amend").icon("replace").on_click(record("amend")))
+                                   .item(menu_item("Undo last commit").icon("undo").disabled().on_click(record("undo")))
+                                   .separator()
+                                   .item(menu_item(push).icon("arrow-up").on_click(record("push")));
+                           })));
     }
 };
 
@@ -77,7 +77,7 @@ TEST(DropdownMenu, ChoosingRunsTheCallbackClosesAndGivesFocusBack)
 
     w.simulate_click("menu-item-0");
     w.draw();
-    EXPECT_EQ(page.chosen, std::vector<std::string>{"amend"});
+    EXPECT_EQ(page.chosen, std::vector<std::string> { "amend" });
     EXPECT_FALSE(w.find("menu-item-0"));
     EXPECT_TRUE(page.focus.is_focused(w.window()));
 }
@@ -97,7 +97,7 @@ TEST(DropdownMenu, KeyboardSkipsDisabledItemsAndEscapeCloses)
     EXPECT_TRUE(w.find("menu-item-2")->selected);
     w.simulate_keystrokes("enter");
     w.draw();
-    EXPECT_EQ(page.chosen, std::vector<std::string>{"push"});
+    EXPECT_EQ(page.chosen, std::vector<std::string> { "push" });
     EXPECT_FALSE(w.find("menu-item-0"));
 
     w.simulate_click("commit-button-menu");
@@ -106,7 +106,7 @@ TEST(DropdownMenu, KeyboardSkipsDisabledItemsAndEscapeCloses)
     w.simulate_keystrokes("enter escape");
     w.draw();
     EXPECT_FALSE(w.find("menu-item-0"));
-    EXPECT_EQ(page.chosen, std::vector<std::string>{"push"});
+    EXPECT_EQ(page.chosen, std::vector<std::string> { "push" });
     EXPECT_TRUE(page.focus.is_focused(w.window()));
 }
 
@@ -135,12 +135,17 @@ TEST(DropdownMenu, ChoiceThatOpensADialogLeavesFocusToReturnToThePage)
     gui::test::TestApp t;
     Page page;
     auto w = test::open_kit_window(t, [&](Window&, App&) {
-        return gui::div().id("page").size_full().track_focus(page.focus).child(
-            dropdown_menu("menu").trigger(button("open").label("More")).menu([](PopupMenu& m, Window&, App&) {
+        return gui::div()
+            .id("page")
+            .size_full()
+            .track_focus(page.focus)
+            .child(dropdown_menu("menu").trigger(button("open").label("More")).menu([](PopupMenu& m, Window&, App&) {
                 m.item(menu_item("Delete…").on_click([](Window& w, App& app) {
-                    open_dialog(w, app, {.content = [](Window&, App&) { return gui::AnyElement("Sure?"); }, .title = "Delete"});
+                    open_dialog(w, app,
+                        { .content = [](Window&, App&) { return gui::AnyElement("Sure?"); }, .title = "Delete" });
                 }));
-                m.item(menu_item("GitHub").label_element([](Window&, App&) { return gui::h_flex().gap(gui::px(4)).child("GitHub").child(tag("3")); }));
+                m.item(menu_item("GitHub").label_element(
+                    [](Window&, App&) { return gui::h_flex().gap(gui::px(4)).child("GitHub").child(tag("3")); }));
             }));
     });
     page.focus.focus(w.window());

@@ -62,30 +62,41 @@ Branches sample_branches(bool two_sections)
     Branches b;
     b.current = "main";
     if (two_sections) {
-        b.sections = {{"Local", {"main", "feature/lists", "fix/scrollbar"}}, {"Remote", {"origin/main", "origin/release-1.2"}}};
+        b.sections = { { "Local", { "main", "feature/lists", "fix/scrollbar" } },
+            { "Remote", { "origin/main", "origin/release-1.2" } } };
         return b;
     }
-    b.sections = {{"", {}}};
+    b.sections = { { "", {} } };
     for (int i = 0; i < 40; ++i)
         b.sections[0].second.push_back("topic/" + std::to_string(100 + i));
     return b;
 }
 
-TreeItem file(std::string path) { return {path, path.substr(path.rfind('/') + 1), {}, false}; }
+TreeItem file(std::string path)
+{
+    return { path, path.substr(path.rfind('/') + 1), {}, false };
+}
 
 std::vector<TreeItem> sample_tree()
 {
-    return {{"src", "src", {{"src/kit", "kit", {file("src/kit/list.cpp"), file("src/kit/tree.cpp")}, true}, file("src/main.cpp")}, true},
-            {"docs", "docs", {file("docs/README.md")}, false},
-            file("CMakeLists.txt")};
+    return { { "src", "src",
+                 { { "src/kit", "kit", { file("src/kit/list.cpp"), file("src/kit/tree.cpp") }, true },
+                     file("src/main.cpp") },
+                 true },
+        { "docs", "docs", { file("docs/README.md") }, false }, file("CMakeLists.txt") };
 }
 
 ListItem tree_row(std::size_t, const TreeEntry& e, bool selected, Window&, App& app)
 {
     const auto& c = Theme::of(app).colors;
-    auto item = list_item("tree-" + e.id()).selected(selected).rounded(gui::px(Theme::of(app).radius)).pl(gui::px(12 + 16 * float(e.depth)));
+    auto item = list_item("tree-" + e.id())
+                    .selected(selected)
+                    .rounded(gui::px(Theme::of(app).radius))
+                    .pl(gui::px(12 + 16 * float(e.depth)));
     if (e.has_children())
-        item.child(icon(e.is_expanded() ? "chevron-down" : "chevron-right").size(gui::rems(0.75f)).color(c.muted_foreground))
+        item.child(icon(e.is_expanded() ? "chevron-down" : "chevron-right")
+                       .size(gui::rems(0.75f))
+                       .color(c.muted_foreground))
             .child(icon(e.is_expanded() ? "folder-open" : "folder").size(gui::rems(1)));
     else
         item.child(icon("file").size(gui::rems(1)));
@@ -106,7 +117,7 @@ struct ListsGallery {
             busy.is_loading = true;
             loading = ListState::create(window, app, std::move(busy));
             Branches none;
-            none.sections = {{"", {}}};
+            none.sections = { { "", {} } };
             empty = ListState::create(window, app, std::move(none));
             files = TreeState::create(app);
             files->update(app, [](TreeState& s, gui::Context<TreeState>& cx) {
@@ -116,7 +127,13 @@ struct ListsGallery {
         }
         const auto& c = Theme::of(app).colors;
         auto frame = [&](gui::Entity<ListState> state, const char* id) {
-            return list(std::move(state)).id(id).w(gui::px(260)).border().border_color(c.border).rounded(gui::px(Theme::of(app).radius)).max_h(gui::px(240));
+            return list(std::move(state))
+                .id(id)
+                .w(gui::px(260))
+                .border()
+                .border_color(c.border)
+                .rounded(gui::px(Theme::of(app).radius))
+                .max_h(gui::px(240));
         };
         return gui::v_flex()
             .p(gui::px(20))
@@ -124,8 +141,10 @@ struct ListsGallery {
             .child(gui::h_flex()
                        .items_start()
                        .gap(gui::px(16))
-                       .child(kit::test::gallery_section("Sections, selection, check", 6).child(frame(*sectioned, "list-sectioned").search_placeholder("Search branches...")))
-                       .child(kit::test::gallery_section("Scrollbar, no search field", 6).child(frame(*scrolling, "list-scrolling")))
+                       .child(kit::test::gallery_section("Sections, selection, check", 6)
+                                  .child(frame(*sectioned, "list-sectioned").search_placeholder("Search branches...")))
+                       .child(kit::test::gallery_section("Scrollbar, no search field", 6)
+                                  .child(frame(*scrolling, "list-scrolling")))
                        .child(kit::test::gallery_section("Loading", 6).child(frame(*loading, "list-busy")))
                        .child(kit::test::gallery_section("Empty", 6).child(frame(*empty, "list-none"))))
             .child(kit::test::gallery_section("Resizable panels with a tree", 6)
@@ -135,12 +154,19 @@ struct ListsGallery {
                                   .border()
                                   .border_color(c.border)
                                   .child(h_resizable("gallery-split")
-                                             .child(resizable_panel().size(240).size_range(160, 400).child(tree(*files, tree_row).id("tree").p(gui::px(4))))
+                                             .child(resizable_panel().size(240).size_range(160, 400).child(
+                                                 tree(*files, tree_row).id("tree").p(gui::px(4))))
                                              .child(resizable_panel().size_range(100).child(
                                                  v_resizable("gallery-stack")
                                                      .child(resizable_panel().size(120).size_range(60).child(
-                                                         gui::div().p(gui::px(8)).text_color(c.muted_foreground).child("Editor")))
-                                                     .child(resizable_panel().child(gui::div().p(gui::px(8)).text_color(c.muted_foreground).child("Terminal"))))))));
+                                                         gui::div()
+                                                             .p(gui::px(8))
+                                                             .text_color(c.muted_foreground)
+                                                             .child("Editor")))
+                                                     .child(resizable_panel().child(gui::div()
+                                                                                        .p(gui::px(8))
+                                                                                        .text_color(c.muted_foreground)
+                                                                                        .child("Terminal"))))))));
     }
 };
 
@@ -148,12 +174,15 @@ TEST(GalleryLists, RendersListsLightAndDark)
 {
     gui::test::TestApp t;
     ListsGallery gallery;
-    auto w = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, {1160, 700});
+    auto w = test::open_kit_window(
+        t, [&](Window& window, App& app) { return gallery.render(window, app); }, { 1160, 700 });
     gallery.sectioned->read(t.app()).focus(w.window(), t.app());
     w.draw();
     w.simulate_keystrokes("down down");
     w.simulate_mouse_move(w.find("branch-origin/main")->bounds.center()); // hover
-    gallery.scrolling->update(t.app(), [&](ListState& s, ListContext& cx) { s.set_selected_index(IndexPath{0, 20}, w.window(), cx); });
+    gallery.scrolling->update(t.app(), [&](ListState& s, ListContext& cx) {
+        s.set_selected_index(IndexPath { 0, 20 }, w.window(), cx);
+    });
     w.draw();
 
     EXPECT_TRUE(w.find("branch-feature/lists")->selected);

@@ -28,14 +28,17 @@ struct Gallery {
     gui::AnyElement render(Window&, App& app)
     {
         if (!select) {
-            empty_select = app.new_entity(SelectState(select_items({"Bug report", "Feature request"})));
-            select = app.new_entity(SelectState({{"merge", "Create a merge commit"}, {"squash", "Squash and merge"}, {"rebase", "Rebase and merge"}}));
+            empty_select = app.new_entity(SelectState(select_items({ "Bug report", "Feature request" })));
+            select = app.new_entity(SelectState({ { "merge", "Create a merge commit" },
+                { "squash", "Squash and merge" }, { "rebase", "Rebase and merge" } }));
             select->update(app, [](SelectState& s, auto& cx) { s.set_selected_value("squash", cx); });
         }
         auto popovers = gui::h_flex().gap(gui::px(16)).items_start();
-        popovers.child(popover("closed-popover").trigger(button("closed-trigger").label("Closed")).content([](PopoverState&, Window&, gui::Context<PopoverState>&) {
-            return gui::AnyElement("never shown");
-        }));
+        popovers.child(popover("closed-popover")
+                           .trigger(button("closed-trigger").label("Closed"))
+                           .content([](PopoverState&, Window&, gui::Context<PopoverState>&) {
+                               return gui::AnyElement("never shown");
+                           }));
         popovers.child(popover("review-popover")
                            .open(popover_open)
                            .trigger(button("review-trigger").label("Review").icon("chevron-down"))
@@ -45,31 +48,41 @@ struct Gallery {
                                    .w(gui::px(240))
                                    .gap(gui::px(8))
                                    .child(gui::div().font_weight(gui::FontWeight::Semibold).child("Submit review"))
-                                   .child(gui::div().text_size(gui::rems(0.875f)).child("Leave a comment, approve or request changes."))
-                                   .child(gui::h_flex().justify_end().gap(gui::px(8)).child(button("review-cancel").label("Cancel").small()).child(button("review-submit").label("Submit").primary().small()));
+                                   .child(gui::div()
+                                              .text_size(gui::rems(0.875f))
+                                              .child("Leave a comment, approve or request changes."))
+                                   .child(gui::h_flex()
+                                              .justify_end()
+                                              .gap(gui::px(8))
+                                              .child(button("review-cancel").label("Cancel").small())
+                                              .child(button("review-submit").label("Submit").primary().small()));
                            }));
-        popovers.child(gui::div().ml(gui::px(320)).child(
-            dropdown_menu("actions-menu")
-                .anchor(gui::Corner::TopRight)
-                .trigger(icon_button("actions-trigger", "ellipsis").tooltip("More"))
-                .menu([](PopupMenu& m, Window&, App&) {
-                    m.label("ada@example.com", "user")
-                        .separator()
-                        .item(menu_item("View on GitHub").icon("external-link").on_click([](Window&, App&) {}))
-                        .item(menu_item("Update branch").icon("arrow-down").disabled())
-                        .separator()
-                        .item(menu_item("Sign out").icon("arrow-right").on_click([](Window&, App&) {}));
-                })));
+        popovers.child(
+            gui::div()
+                .ml(gui::px(320))
+                .child(dropdown_menu("actions-menu")
+                           .anchor(gui::Corner::TopRight)
+                           .trigger(icon_button("actions-trigger", "ellipsis").tooltip("More"))
+                           .menu([](PopupMenu& m, Window&, App&) {
+                               m.label("ada@example.com", "user")
+                                   .separator()
+                                   .item(
+                                       menu_item("View on GitHub").icon("external-link").on_click([](Window&, App&) {}))
+                                   .item(menu_item("Update branch").icon("arrow-down").disabled())
+                                   .separator()
+                                   .item(menu_item("Sign out").icon("arrow-right").on_click([](Window&, App&) {}));
+                           })));
         auto selects = gui::h_flex().gap(gui::px(16)).items_start();
         selects.child(kit::select(*empty_select).id("select-empty"));
         selects.child(kit::select(*select).id("select-method").w(gui::px(220)));
 
         auto choices = gui::h_flex().gap(gui::px(48)).items_start();
-        choices.child(radio_group("decision")
-                          .selected_index(0)
-                          .child(radio("decision-comment").label("Comment"))
-                          .child(radio("decision-approve").label("Approve").disabled().tooltip("Authors cannot approve."))
-                          .child(radio("decision-request").label("Request changes")));
+        choices.child(
+            radio_group("decision")
+                .selected_index(0)
+                .child(radio("decision-comment").label("Comment"))
+                .child(radio("decision-approve").label("Approve").disabled().tooltip("Authors cannot approve."))
+                .child(radio("decision-request").label("Request changes")));
         choices.child(gui::v_flex()
                           .gap(gui::px(8))
                           .child(pagination("pages-few").current_page(2).total_pages(4))
@@ -90,7 +103,8 @@ TEST(GalleryOverlays, RendersClosedAndOpenLightAndDark)
 {
     gui::test::TestApp t;
     Gallery gallery;
-    auto w = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, {900, 640});
+    auto w
+        = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, { 900, 640 });
     auto dir = kit::test::screenshot_dir("kit");
     EXPECT_EQ(w.find("select-empty")->text, "Select...");
     EXPECT_EQ(w.find("select-method")->text, "Squash and merge");
@@ -99,7 +113,7 @@ TEST(GalleryOverlays, RendersClosedAndOpenLightAndDark)
     EXPECT_TRUE(w.find("page-9")->selected);
     EXPECT_EQ(w.find("pages-many")->text, "1 … 8 9 10 … 20");
 
-    for (auto mode : {ThemeMode::Light, ThemeMode::Dark}) {
+    for (auto mode : { ThemeMode::Light, ThemeMode::Dark }) {
         const std::string suffix = mode == ThemeMode::Light ? "-light.png" : "-dark.png";
         Theme::change(t.app(), mode);
         w.draw();

@@ -62,7 +62,8 @@ struct Gallery {
         states.child(button("b-selected").label("Selected").ghost().selected());
         states.child(button("b-small").label("Small").small());
         states.child(icon_button("b-icon", "settings-2").tooltip("Settings"));
-        states.child(button_group("group").child(button("g-1").label("Unified")).child(button("g-2").label("Split").selected()));
+        states.child(
+            button_group("group").child(button("g-1").label("Unified")).child(button("g-2").label("Split").selected()));
 
         auto small = gui::h_flex().gap(gui::px(12));
         small.child(tag("12").id("tag").small());
@@ -94,7 +95,8 @@ struct Gallery {
             .child(kit::test::gallery_section("Buttons").child(std::move(buttons)).child(std::move(states)))
             .child(kit::test::gallery_section("Display").child(std::move(small)))
             .child(kit::test::gallery_section("Toggles").child(std::move(toggles)))
-            .child(kit::test::gallery_section("Tabs").child(tab_bar("tabs").tab("Changes").tab("History").tab("Stashes").selected(tab)))
+            .child(kit::test::gallery_section("Tabs").child(
+                tab_bar("tabs").tab("Changes").tab("History").tab("Stashes").selected(tab)))
             .child(kit::test::gallery_section("Inputs").child(std::move(inputs)));
     }
 };
@@ -103,7 +105,8 @@ TEST(Gallery, RendersEveryComponentLightAndDark)
 {
     gui::test::TestApp t;
     Gallery gallery;
-    auto w = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, {900, 640});
+    auto w
+        = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, { 900, 640 });
     gallery.filled->read(t.app()).focus(w.window());
     w.draw();
     w.simulate_mouse_move(w.find("b-ghost")->bounds.center()); // hover
@@ -121,10 +124,14 @@ TEST(Gallery, RendersEveryComponentLightAndDark)
     auto dir = kit::test::screenshot_dir("kit");
     ASSERT_TRUE(w.render_to_image((dir / "gallery-light.png").string()));
     open_alert_dialog(w.window(), t.app(),
-                      {.title = "Discard changes?", .description = [](Window&, App&) { return gui::AnyElement("2 files will be reset."); },
-                       .ok_text = "Discard", .confirm_style = ConfirmStyle::Danger});
-    push_notification(w.window(), t.app(), {.type = NotificationType::Success, .title = "Pushed", .message = "main → origin/main"});
-    push_notification(w.window(), t.app(), {.type = NotificationType::Error, .message = "Could not fetch: network down", .autohide = false});
+        { .title = "Discard changes?",
+            .description = [](Window&, App&) { return gui::AnyElement("2 files will be reset."); },
+            .ok_text = "Discard",
+            .confirm_style = ConfirmStyle::Danger });
+    push_notification(
+        w.window(), t.app(), { .type = NotificationType::Success, .title = "Pushed", .message = "main → origin/main" });
+    push_notification(w.window(), t.app(),
+        { .type = NotificationType::Error, .message = "Could not fetch: network down", .autohide = false });
     w.draw();
     ASSERT_TRUE(w.render_to_image((dir / "dialog-light.png").string()));
 
@@ -143,7 +150,8 @@ TEST(Toggles, ClickReportsTheNewValue)
     std::optional<std::size_t> clicked_tab;
     auto w = test::open_kit_window(t, [&](Window&, App&) {
         return gui::v_flex()
-            .child(switch_control("sw").label("Draft").checked(value).on_click([&](bool v, Window&, App&) { value = v; }))
+            .child(
+                switch_control("sw").label("Draft").checked(value).on_click([&](bool v, Window&, App&) { value = v; }))
             .child(checkbox("cb").label("Off").disabled().on_click([&](bool v, Window&, App&) { value = v; }))
             .child(tab_bar("tabs").tab("A").tab("B").on_click([&](std::size_t i, Window&, App&) { clicked_tab = i; }));
     });

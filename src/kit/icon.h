@@ -39,6 +39,9 @@ private:
     std::optional<gui::Hsla> color_;
 };
 
-inline Icon icon(std::string name_or_path) { return Icon(std::move(name_or_path)); }
+inline Icon icon(std::string name_or_path)
+{
+    return Icon(std::move(name_or_path));
+}
 
 } // namespace kit

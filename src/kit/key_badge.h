@@ -26,6 +26,9 @@ private:
     bool inverted_ = false;
 };
 
-inline KeyBadge key_badge(gui::Keystroke keystroke) { return KeyBadge(std::move(keystroke)); }
+inline KeyBadge key_badge(gui::Keystroke keystroke)
+{
+    return KeyBadge(std::move(keystroke));
+}
 
 } // namespace kit

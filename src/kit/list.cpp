@@ -29,8 +29,8 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t* len)
 // The Unicode White_Space property.
 bool is_white_space(char32_t c)
 {
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
 float measure_height(gui::AnyElement element, gui::Window& window, gui::App& app)
@@ -41,8 +41,7 @@ float measure_height(gui::AnyElement element, gui::Window& window, gui::App& app
     return window.layout_engine().measure(id, std::nullopt, std::nullopt).height;
 }
 
-template <typename A, typename F>
-void on_list_action(gui::Div& root, const gui::WeakEntity<ListState>& weak, F f)
+template<typename A, typename F> void on_list_action(gui::Div& root, const gui::WeakEntity<ListState>& weak, F f)
 {
     root.on_action<A>([weak, f](const A& action, gui::Window& window, gui::App& app) {
         (void)weak.update(app, [&](ListState& s, ListContext& cx) { f(s, action, window, cx); });
@@ -77,16 +76,30 @@ std::string trim_query(std::string_view text)
 gui::AnyElement ListDelegate::render_empty(gui::Window&, ListContext& cx)
 {
     const auto& c = Theme::of(cx.app()).colors;
-    return gui::h_flex().w_full().justify_center().p_y(gui::rems(1.5f)).text_size(gui::rems(0.875f)).text_color(c.muted_foreground).child("No results");
+    return gui::h_flex()
+        .w_full()
+        .justify_center()
+        .p_y(gui::rems(1.5f))
+        .text_size(gui::rems(0.875f))
+        .text_color(c.muted_foreground)
+        .child("No results");
 }
 
 gui::AnyElement ListDelegate::render_loading(gui::Window&, ListContext& cx)
 {
     const auto& c = Theme::of(cx.app()).colors;
-    return gui::h_flex().id("list-loading").size_full().justify_center().p_y(gui::rems(1.5f)).child(spinner().small().color(c.muted_foreground));
+    return gui::h_flex()
+        .id("list-loading")
+        .size_full()
+        .justify_center()
+        .p_y(gui::rems(1.5f))
+        .child(spinner().small().color(c.muted_foreground));
 }
 
-std::optional<IndexPath> ListDelegate::selection_after_search(gui::App& app) const { return first_index(app); }
+std::optional<IndexPath> ListDelegate::selection_after_search(gui::App& app) const
+{
+    return first_index(app);
+}
 
 std::size_t ListDelegate::total_items(gui::App& app) const
 {
@@ -100,7 +113,7 @@ std::optional<IndexPath> ListDelegate::first_index(gui::App& app) const
 {
     for (std::size_t s = 0, n = sections_count(app); s < n; ++s)
         if (items_count(s, app) > 0)
-            return IndexPath{s, 0};
+            return IndexPath { s, 0 };
     return std::nullopt;
 }
 
@@ -108,7 +121,7 @@ std::optional<IndexPath> ListDelegate::last_index(gui::App& app) const
 {
     for (std::size_t s = sections_count(app); s-- > 0;)
         if (std::size_t rows = items_count(s, app); rows > 0)
-            return IndexPath{s, rows - 1};
+            return IndexPath { s, rows - 1 };
     return std::nullopt;
 }
 
@@ -124,7 +137,7 @@ std::optional<IndexPath> ListDelegate::next_index(std::optional<IndexPath> index
     std::size_t row = index->row + 1;
     for (std::size_t s = index->section, n = sections_count(app); s < n; ++s, row = 0)
         if (row < items_count(s, app))
-            return IndexPath{s, row};
+            return IndexPath { s, row };
     return first_index(app);
 }
 
@@ -133,10 +146,10 @@ std::optional<IndexPath> ListDelegate::prev_index(std::optional<IndexPath> index
     if (!index || !contains(*index, app))
         return last_index(app);
     if (index->row > 0)
-        return IndexPath{index->section, index->row - 1};
+        return IndexPath { index->section, index->row - 1 };
     for (std::size_t s = index->section; s-- > 0;)
         if (std::size_t rows = items_count(s, app); rows > 0)
-            return IndexPath{s, rows - 1};
+            return IndexPath { s, rows - 1 };
     return last_index(app);
 }
 
@@ -151,14 +164,16 @@ gui::Entity<ListState> ListState::create(gui::Window& window, gui::App& app, std
         s.delegate_ = std::move(delegate);
         s.window_ = window.id();
         s.focus_ = cx.focus_handle();
-        s.subscriptions_.push_back(cx.subscribe(input, [](ListState& s, const gui::Entity<InputState>&, const InputChanged&, ListContext& cx) {
-            if (gui::Window* w = cx.app().window(s.window_))
-                s.on_query_changed(*w, cx);
-        }));
-        s.subscriptions_.push_back(cx.subscribe(input, [](ListState& s, const gui::Entity<InputState>&, const InputPressEnter& e, ListContext& cx) {
-            if (gui::Window* w = cx.app().window(s.window_))
-                s.confirm(e.secondary, *w, cx);
-        }));
+        s.subscriptions_.push_back(
+            cx.subscribe(input, [](ListState& s, const gui::Entity<InputState>&, const InputChanged&, ListContext& cx) {
+                if (gui::Window* w = cx.app().window(s.window_))
+                    s.on_query_changed(*w, cx);
+            }));
+        s.subscriptions_.push_back(cx.subscribe(
+            input, [](ListState& s, const gui::Entity<InputState>&, const InputPressEnter& e, ListContext& cx) {
+                if (gui::Window* w = cx.app().window(s.window_))
+                    s.confirm(e.secondary, *w, cx);
+            }));
         return s;
     });
 }
@@ -192,13 +207,25 @@ void ListState::select_by_user(std::optional<IndexPath> index, gui::Window& wind
     if (!index || delegate_->loading(cx.app()))
         return;
     apply_selection(index, window, cx);
-    cx.emit(ListSelect{*index});
+    cx.emit(ListSelect { *index });
 }
 
-void ListState::select_next(gui::Window& window, ListContext& cx) { select_by_user(delegate_->next_index(selected_, cx.app()), window, cx); }
-void ListState::select_prev(gui::Window& window, ListContext& cx) { select_by_user(delegate_->prev_index(selected_, cx.app()), window, cx); }
-void ListState::select_first(gui::Window& window, ListContext& cx) { select_by_user(delegate_->first_index(cx.app()), window, cx); }
-void ListState::select_last(gui::Window& window, ListContext& cx) { select_by_user(delegate_->last_index(cx.app()), window, cx); }
+void ListState::select_next(gui::Window& window, ListContext& cx)
+{
+    select_by_user(delegate_->next_index(selected_, cx.app()), window, cx);
+}
+void ListState::select_prev(gui::Window& window, ListContext& cx)
+{
+    select_by_user(delegate_->prev_index(selected_, cx.app()), window, cx);
+}
+void ListState::select_first(gui::Window& window, ListContext& cx)
+{
+    select_by_user(delegate_->first_index(cx.app()), window, cx);
+}
+void ListState::select_last(gui::Window& window, ListContext& cx)
+{
+    select_by_user(delegate_->last_index(cx.app()), window, cx);
+}
 
 void ListState::confirm(bool secondary, gui::Window& window, ListContext& cx)
 {
@@ -206,7 +233,7 @@ void ListState::confirm(bool secondary, gui::Window& window, ListContext& cx)
         return;
     IndexPath index = *selected_;
     delegate_->confirm(secondary, window, cx);
-    cx.emit(ListConfirm{index, secondary});
+    cx.emit(ListConfirm { index, secondary });
     cx.notify();
 }
 
@@ -217,7 +244,7 @@ void ListState::cancel(gui::Window& window, ListContext& cx)
     selected_.reset();
     delegate_->set_selected_index(std::nullopt, window, cx);
     delegate_->cancel(window, cx);
-    cx.emit(ListCancel{});
+    cx.emit(ListCancel {});
     cx.notify();
 }
 
@@ -268,18 +295,28 @@ gui::AnyElement ListState::render(gui::Window& window, ListContext& cx)
                        .p_x(gui::rems(0.5f))
                        .border_b()
                        .border_color(c.border)
-                       .child(text_input(query_input_).id("list-search").appearance(false).cleanable().w(gui::relative(1)).prefix(icon("search"))));
+                       .child(text_input(query_input_)
+                                  .id("list-search")
+                                  .appearance(false)
+                                  .cleanable()
+                                  .w(gui::relative(1))
+                                  .prefix(icon("search"))));
     }
     if (loading) {
         flat_.clear();
         return std::move(root).child(delegate_->render_loading(window, cx));
     }
 
-    on_list_action<SelectNext>(root, weak, [](ListState& s, const SelectNext&, gui::Window& w, ListContext& cx) { s.select_next(w, cx); });
-    on_list_action<SelectPrev>(root, weak, [](ListState& s, const SelectPrev&, gui::Window& w, ListContext& cx) { s.select_prev(w, cx); });
-    on_list_action<SelectFirst>(root, weak, [](ListState& s, const SelectFirst&, gui::Window& w, ListContext& cx) { s.select_first(w, cx); });
-    on_list_action<SelectLast>(root, weak, [](ListState& s, const SelectLast&, gui::Window& w, ListContext& cx) { s.select_last(w, cx); });
-    on_list_action<Confirm>(root, weak, [](ListState& s, const Confirm& a, gui::Window& w, ListContext& cx) { s.confirm(a.secondary, w, cx); });
+    on_list_action<SelectNext>(
+        root, weak, [](ListState& s, const SelectNext&, gui::Window& w, ListContext& cx) { s.select_next(w, cx); });
+    on_list_action<SelectPrev>(
+        root, weak, [](ListState& s, const SelectPrev&, gui::Window& w, ListContext& cx) { s.select_prev(w, cx); });
+    on_list_action<SelectFirst>(
+        root, weak, [](ListState& s, const SelectFirst&, gui::Window& w, ListContext& cx) { s.select_first(w, cx); });
+    on_list_action<SelectLast>(
+        root, weak, [](ListState& s, const SelectLast&, gui::Window& w, ListContext& cx) { s.select_last(w, cx); });
+    on_list_action<Confirm>(root, weak,
+        [](ListState& s, const Confirm& a, gui::Window& w, ListContext& cx) { s.confirm(a.secondary, w, cx); });
     root.on_action<Cancel>([weak](const Cancel&, gui::Window& w, gui::App& app) {
         (void)weak.update(app, [&](ListState& s, ListContext& cx) { s.cancel(w, cx); });
         app.propagate(); // an enclosing dialog or popover closes on the same key
@@ -287,7 +324,8 @@ gui::AnyElement ListState::render(gui::Window& window, ListContext& cx)
 
     if (delegate_->total_items(app) == 0) {
         flat_.clear();
-        return std::move(root).child(gui::v_flex().id("list-empty").flex_grow().child(delegate_->render_empty(window, cx)));
+        return std::move(root).child(
+            gui::v_flex().id("list-empty").flex_grow().child(delegate_->render_empty(window, cx)));
     }
     return std::move(root).child(render_rows(window, cx));
 }
@@ -310,19 +348,21 @@ gui::AnyElement ListState::render_rows(gui::Window& window, ListContext& cx)
         }
         std::size_t rows = delegate_->items_count(s, app);
         if (rows > 0 && !first_item)
-            first_item = IndexPath{s, 0};
+            first_item = IndexPath { s, 0 };
         for (std::size_t r = 0; r < rows; ++r)
             flat_.emplace_back(s, r);
     }
     float item_height = first_item ? measure_height(delegate_->render_item(*first_item, window, cx), window, app) : 0;
-    float header_height = first_header_section ? measure_height(delegate_->render_section_header(*first_header_section, window, cx), window, app) : 0;
+    float header_height = first_header_section
+        ? measure_height(delegate_->render_section_header(*first_header_section, window, cx), window, app)
+        : 0;
     std::vector<float> heights;
     heights.reserve(flat_.size());
     for (const auto& entry : flat_)
         heights.push_back(entry.second ? item_height : header_height);
 
     if (pending_scroll_) {
-        std::pair<std::size_t, std::optional<std::size_t>> key{pending_scroll_->section, pending_scroll_->row};
+        std::pair<std::size_t, std::optional<std::size_t>> key { pending_scroll_->section, pending_scroll_->row };
         auto it = std::lower_bound(flat_.begin(), flat_.end(), key);
         if (it != flat_.end() && *it == key) {
             std::size_t ix = std::size_t(it - flat_.begin());
@@ -359,8 +399,8 @@ gui::AnyElement ListState::render_rows(gui::Window& window, ListContext& cx)
     return std::move(area).child(std::move(rows)).child(vertical_scrollbar("list-scrollbar", scroll_));
 }
 
-gui::AnyElement ListState::render_row(std::size_t flat_index, std::vector<std::pair<std::size_t, gui::AnyElement>>& headers, gui::Window& window,
-                                      ListContext& cx)
+gui::AnyElement ListState::render_row(std::size_t flat_index,
+    std::vector<std::pair<std::size_t, gui::AnyElement>>& headers, gui::Window& window, ListContext& cx)
 {
     auto [section, row] = flat_[flat_index];
     if (!row) {
@@ -369,7 +409,7 @@ gui::AnyElement ListState::render_row(std::size_t flat_index, std::vector<std::p
                 return std::move(element);
         return delegate_->render_section_header(section, window, cx);
     }
-    IndexPath index{section, *row};
+    IndexPath index { section, *row };
     auto item = delegate_->render_item(index, window, cx);
     auto weak = cx.weak_entity();
     return gui::div()
@@ -377,7 +417,8 @@ gui::AnyElement ListState::render_row(std::size_t flat_index, std::vector<std::p
         .w_full()
         .state_selected(selected_ == index)
         .on_click([weak, index](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
-            (void)weak.update(app, [&](ListState& s, ListContext& cx) { s.click(index, e.modifiers().secondary(), w, cx); });
+            (void)weak.update(
+                app, [&](ListState& s, ListContext& cx) { s.click(index, e.modifiers().secondary(), w, cx); });
         })
         .child(item ? std::move(item) : gui::empty());
 }
@@ -387,11 +428,12 @@ gui::AnyElement List::into_element() &&
     auto& app = gui::App::current();
     std::optional<gui::Length> max_height;
     if (style_.max_height.unit != gui::Length::Unit::Auto)
-        max_height = std::exchange(style_.max_height, gui::Length{});
+        max_height = std::exchange(style_.max_height, gui::Length {});
     state_.update(app, [&](ListState& s, ListContext&) {
-        s.set_options({max_height});
+        s.set_options({ max_height });
         if (placeholder_ && s.query_input().read(app).placeholder() != *placeholder_)
-            s.query_input().update(app, [&](InputState& in, gui::Context<InputState>& icx) { in.set_placeholder(*placeholder_, icx); });
+            s.query_input().update(
+                app, [&](InputState& in, gui::Context<InputState>& icx) { in.set_placeholder(*placeholder_, icx); });
     });
     auto outer = gui::div();
     outer.style() = style_;

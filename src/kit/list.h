@@ -48,7 +48,7 @@ struct ListConfirm {
     IndexPath index;
     bool secondary = false;
 };
-struct ListCancel {};
+struct ListCancel { };
 
 class ListState;
 using ListContext = gui::Context<ListState>;
@@ -119,8 +119,7 @@ public:
     // Creates the state in `window` around `delegate`, with the search field on and no
     // selection.
     static gui::Entity<ListState> create(gui::Window& window, gui::App& app, std::unique_ptr<ListDelegate> delegate);
-    template <typename D>
-    static gui::Entity<ListState> create(gui::Window& window, gui::App& app, D delegate)
+    template<typename D> static gui::Entity<ListState> create(gui::Window& window, gui::App& app, D delegate)
     {
         return create(window, app, std::unique_ptr<ListDelegate>(std::make_unique<D>(std::move(delegate))));
     }
@@ -128,16 +127,8 @@ public:
     ListDelegate& delegate() { return *delegate_; }
     const ListDelegate& delegate() const { return *delegate_; }
     // The delegate as the type it was created with.
-    template <typename D>
-    D& delegate()
-    {
-        return static_cast<D&>(*delegate_);
-    }
-    template <typename D>
-    const D& delegate() const
-    {
-        return static_cast<const D&>(*delegate_);
-    }
+    template<typename D> D& delegate() { return static_cast<D&>(*delegate_); }
+    template<typename D> const D& delegate() const { return static_cast<const D&>(*delegate_); }
 
     std::optional<IndexPath> selected_index() const { return selected_; }
     // Selects `index` (told to the delegate, scrolled into view) without an event; the
@@ -179,8 +170,8 @@ private:
     void apply_selection(std::optional<IndexPath> index, gui::Window& window, ListContext& cx);
     void on_query_changed(gui::Window& window, ListContext& cx);
     gui::AnyElement render_rows(gui::Window& window, ListContext& cx);
-    gui::AnyElement render_row(std::size_t flat_index, std::vector<std::pair<std::size_t, gui::AnyElement>>& headers, gui::Window& window,
-                               ListContext& cx);
+    gui::AnyElement render_row(std::size_t flat_index, std::vector<std::pair<std::size_t, gui::AnyElement>>& headers,
+        gui::Window& window, ListContext& cx);
 
     std::unique_ptr<ListDelegate> delegate_;
     std::optional<IndexPath> selected_;
@@ -213,8 +204,16 @@ public:
     {
     }
     gui::Style& style() { return style_; }
-    List&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
-    List&& search_placeholder(std::string text) { placeholder_ = std::move(text); return std::move(*this); }
+    List&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+    List&& search_placeholder(std::string text)
+    {
+        placeholder_ = std::move(text);
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -224,7 +223,10 @@ private:
     std::optional<std::string> placeholder_;
 };
 
-inline List list(gui::Entity<ListState> state) { return List(std::move(state)); }
+inline List list(gui::Entity<ListState> state)
+{
+    return List(std::move(state));
+}
 
 // Text with surrounding Unicode white space removed.
 std::string trim_query(std::string_view text);

@@ -8,7 +8,14 @@ namespace kit {
 ListItem::ListItem(gui::ElementId id)
     : id_(std::move(id))
 {
-    style_.flex_row().items_center().gap(gui::rems(0.5f)).text_size(gui::rems(0.875f)).p_x(gui::rems(0.5f)).p_y(gui::rems(0.25f)).min_h(gui::rems(2)).min_w(gui::px(0));
+    style_.flex_row()
+        .items_center()
+        .gap(gui::rems(0.5f))
+        .text_size(gui::rems(0.875f))
+        .p_x(gui::rems(0.5f))
+        .p_y(gui::rems(0.25f))
+        .min_h(gui::rems(2))
+        .min_w(gui::px(0));
 }
 
 gui::AnyElement ListItem::into_element() &&

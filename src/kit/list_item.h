@@ -19,14 +19,34 @@ public:
     explicit ListItem(gui::ElementId id);
     gui::Style& style() { return style_; }
 
-    ListItem&& selected(bool on = true) { selected_ = on; return std::move(*this); }
+    ListItem&& selected(bool on = true)
+    {
+        selected_ = on;
+        return std::move(*this);
+    }
     // Shows the check icon (when one is set) on this row.
-    ListItem&& confirmed(bool on = true) { confirmed_ = on; return std::move(*this); }
+    ListItem&& confirmed(bool on = true)
+    {
+        confirmed_ = on;
+        return std::move(*this);
+    }
     // The icon shown while confirmed; rows with a check icon keep its space either way,
     // so their content lines up.
-    ListItem&& check_icon(std::string name) { check_icon_ = std::move(name); return std::move(*this); }
-    ListItem&& child(gui::AnyElement child) { children_.push_back(std::move(child)); return std::move(*this); }
-    ListItem&& on_click(ClickHandler f) { on_click_ = std::move(f); return std::move(*this); }
+    ListItem&& check_icon(std::string name)
+    {
+        check_icon_ = std::move(name);
+        return std::move(*this);
+    }
+    ListItem&& child(gui::AnyElement child)
+    {
+        children_.push_back(std::move(child));
+        return std::move(*this);
+    }
+    ListItem&& on_click(ClickHandler f)
+    {
+        on_click_ = std::move(f);
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -38,6 +58,9 @@ private:
     ClickHandler on_click_;
 };
 
-inline ListItem list_item(gui::ElementId id) { return ListItem(std::move(id)); }
+inline ListItem list_item(gui::ElementId id)
+{
+    return ListItem(std::move(id));
+}
 
 } // namespace kit

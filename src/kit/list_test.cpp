@@ -53,11 +53,17 @@ struct Words final : ListDelegate {
         return gui::ready();
     }
     void set_selected_index(std::optional<IndexPath> ix, Window&, ListContext&) override { selected = ix; }
-    void confirm(bool secondary, Window&, ListContext&) override { log->push_back(secondary ? "delegate-confirm:secondary" : "delegate-confirm"); }
+    void confirm(bool secondary, Window&, ListContext&) override
+    {
+        log->push_back(secondary ? "delegate-confirm:secondary" : "delegate-confirm");
+    }
     void cancel(Window&, ListContext&) override { log->push_back("delegate-cancel"); }
 };
 
-std::string text(IndexPath ix) { return std::to_string(ix.section) + "." + std::to_string(ix.row); }
+std::string text(IndexPath ix)
+{
+    return std::to_string(ix.section) + "." + std::to_string(ix.row);
+}
 
 struct Fixture {
     gui::test::TestApp t;
@@ -67,27 +73,34 @@ struct Fixture {
     std::optional<gui::test::TestWindow> w;
     int outer_cancels = 0;
 
-    explicit Fixture(Sections sections, std::function<void(Words&)> configure = {}, std::optional<float> max_height = std::nullopt)
+    explicit Fixture(
+        Sections sections, std::function<void(Words&)> configure = {}, std::optional<float> max_height = std::nullopt)
     {
-        w.emplace(test::open_kit_window(t, [this, sections, configure, max_height](Window& window, App& app) -> gui::AnyElement {
-            if (!state) {
-                Words words;
-                words.all = words.shown = sections;
-                words.log = &log;
-                if (configure)
-                    configure(words);
-                state = ListState::create(window, app, std::move(words));
-                subs.push_back(app.subscribe<ListSelect>(*state, [this](auto&, const ListSelect& e, App&) { log.push_back("select:" + text(e.index)); }));
-                subs.push_back(app.subscribe<ListConfirm>(*state, [this](auto&, const ListConfirm& e, App&) {
-                    log.push_back("confirm:" + text(e.index) + (e.secondary ? ":secondary" : ""));
-                }));
-                subs.push_back(app.subscribe<ListCancel>(*state, [this](auto&, const ListCancel&, App&) { log.push_back("cancel"); }));
-            }
-            auto l = list(*state).id("words").w(gui::px(300)).search_placeholder("Search words...");
-            if (max_height)
-                l.max_h(gui::px(*max_height));
-            return gui::div().p(gui::px(10)).on_action<Cancel>([this](const Cancel&, Window&, App&) { ++outer_cancels; }).child(std::move(l));
-        }));
+        w.emplace(test::open_kit_window(
+            t, [this, sections, configure, max_height](Window& window, App& app) -> gui::AnyElement {
+                if (!state) {
+                    Words words;
+                    words.all = words.shown = sections;
+                    words.log = &log;
+                    if (configure)
+                        configure(words);
+                    state = ListState::create(window, app, std::move(words));
+                    subs.push_back(app.subscribe<ListSelect>(*state,
+                        [this](auto&, const ListSelect& e, App&) { log.push_back("select:" + text(e.index)); }));
+                    subs.push_back(app.subscribe<ListConfirm>(*state, [this](auto&, const ListConfirm& e, App&) {
+                        log.push_back("confirm:" + text(e.index) + (e.secondary ? ":secondary" : ""));
+                    }));
+                    subs.push_back(app.subscribe<ListCancel>(
+                        *state, [this](auto&, const ListCancel&, App&) { log.push_back("cancel"); }));
+                }
+                auto l = list(*state).id("words").w(gui::px(300)).search_placeholder("Search words...");
+                if (max_height)
+                    l.max_h(gui::px(*max_height));
+                return gui::div()
+                    .p(gui::px(10))
+                    .on_action<Cancel>([this](const Cancel&, Window&, App&) { ++outer_cancels; })
+                    .child(std::move(l));
+            }));
         state->read(t.app()).focus(w->window(), t.app());
         w->draw();
     }
@@ -107,14 +120,18 @@ struct Fixture {
     }
 };
 
-const Sections kFood = {{"Fruit", {"apple", "banana"}}, {"Nuts", {}}, {"Vegetables", {"carrot", "bean"}}};
+const Sections kFood = { { "Fruit", { "apple", "banana" } }, { "Nuts", {} }, { "Vegetables", { "carrot", "bean" } } };
 
 TEST(List, TrimQuery)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"  main", "main"},           {"main \t\n", "main"},  {"new feature", "new feature"},
-        {"\u00a0main\u3000", "main"}, {"  ", ""},             {"é\u2003", "é"},
-        {"", ""},
+        { "  main", "main" },
+        { "main \t\n", "main" },
+        { "new feature", "new feature" },
+        { "\u00a0main\u3000", "main" },
+        { "  ", "" },
+        { "é\u2003", "é" },
+        { "", "" },
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(trim_query(in), out) << in;
@@ -127,12 +144,12 @@ TEST(List, SearchGetsTheTrimmedTextOncePerChangeAndSelectsTheFirstMatch)
     f.type(" ");
     f.type(" ba");
     f.type(" ");
-    EXPECT_EQ(f.log, (std::vector<std::string>{"search:", "search:b", "search:ba"}));
+    EXPECT_EQ(f.log, (std::vector<std::string> { "search:", "search:b", "search:ba" }));
     EXPECT_TRUE(f.w->find("item-banana"));
     EXPECT_FALSE(f.w->find("item-apple"));
     EXPECT_FALSE(f.w->find("item-bean"));
-    EXPECT_EQ(f.selected(), (IndexPath{0, 0}));
-    EXPECT_EQ(f.words().selected, (IndexPath{0, 0}));
+    EXPECT_EQ(f.selected(), (IndexPath { 0, 0 }));
+    EXPECT_EQ(f.words().selected, (IndexPath { 0, 0 }));
     EXPECT_TRUE(f.w->find("item-banana")->selected);
     // No match: the empty view, no selection, and Enter does nothing.
     f.type("zz");
@@ -150,8 +167,9 @@ TEST(List, KeysMoveAcrossSectionsSkippingEmptyOnesAndWrap)
     EXPECT_EQ(f.w->find("header-0")->text, "Fruit");
     EXPECT_EQ(f.w->find("header-2")->text, "Vegetables");
     f.keys("down down down down down up up");
-    EXPECT_EQ(f.log, (std::vector<std::string>{"select:0.0", "select:0.1", "select:2.0", "select:2.1", "select:0.0", "select:2.1",
-                                               "select:2.0"}));
+    EXPECT_EQ(f.log,
+        (std::vector<std::string> {
+            "select:0.0", "select:0.1", "select:2.0", "select:2.1", "select:0.0", "select:2.1", "select:2.0" }));
     EXPECT_TRUE(f.w->find("list-row-2-0")->selected);
     EXPECT_TRUE(f.w->find("item-carrot")->selected);
 }
@@ -162,11 +180,12 @@ TEST(List, ConfirmAndCancelReachTheDelegateAndEmitEvents)
     f.keys("enter"); // nothing selected yet
     EXPECT_TRUE(f.log.empty());
     f.keys("down enter ctrl-enter");
-    EXPECT_EQ(f.log, (std::vector<std::string>{"select:0.0", "delegate-confirm", "confirm:0.0", "delegate-confirm:secondary",
-                                               "confirm:0.0:secondary"}));
+    EXPECT_EQ(f.log,
+        (std::vector<std::string> {
+            "select:0.0", "delegate-confirm", "confirm:0.0", "delegate-confirm:secondary", "confirm:0.0:secondary" }));
     f.log.clear();
     f.keys("escape");
-    EXPECT_EQ(f.log, (std::vector<std::string>{"delegate-cancel", "cancel"}));
+    EXPECT_EQ(f.log, (std::vector<std::string> { "delegate-cancel", "cancel" }));
     EXPECT_EQ(f.selected(), std::nullopt);
     EXPECT_EQ(f.words().selected, std::nullopt);
     EXPECT_EQ(f.outer_cancels, 1); // Escape goes on to the dialog or popover around
@@ -177,8 +196,9 @@ TEST(List, ConfirmAndCancelReachTheDelegateAndEmitEvents)
     ctrl.control = true;
     f.w->simulate_click("item-bean", ctrl);
     // (Events reach subscribers after the update, so after the delegate's call.)
-    EXPECT_EQ(f.log, (std::vector<std::string>{"delegate-confirm", "select:2.0", "confirm:2.0", "delegate-confirm:secondary", "select:2.1",
-                                               "confirm:2.1:secondary"}));
+    EXPECT_EQ(f.log,
+        (std::vector<std::string> { "delegate-confirm", "select:2.0", "confirm:2.0", "delegate-confirm:secondary",
+            "select:2.1", "confirm:2.1:secondary" }));
 }
 
 TEST(List, WhileLoadingShowsTheLoadingViewAndTakesNoActions)
@@ -196,7 +216,7 @@ TEST(List, WhileLoadingShowsTheLoadingViewAndTakesNoActions)
     f.words().is_loading = false;
     f.state->update(f.t.app(), [](ListState&, ListContext& cx) { cx.notify(); });
     f.keys("down");
-    EXPECT_EQ(f.log, (std::vector<std::string>{"select:0.0"}));
+    EXPECT_EQ(f.log, (std::vector<std::string> { "select:0.0" }));
 }
 
 std::vector<std::string> many_words()
@@ -209,12 +229,13 @@ std::vector<std::string> many_words()
 
 TEST(List, KeepsTheSelectedRowInViewAndHonoursMaxHeight)
 {
-    Fixture f({{"All", many_words()}}, [](Words& w) { w.headers = false; }, 200.f);
+    Fixture f(
+        { { "All", many_words() } }, [](Words& w) { w.headers = false; }, 200.f);
     EXPECT_FLOAT_EQ(f.w->find("list-rows")->bounds.size.height, 200);
     const auto& scroll = f.state->read(f.t.app()).scroll_handle();
     EXPECT_FLOAT_EQ(scroll.scroll_top(), 0);
     f.keys("up"); // wraps to the last row
-    EXPECT_EQ(f.selected(), (IndexPath{0, 99}));
+    EXPECT_EQ(f.selected(), (IndexPath { 0, 99 }));
     auto rows = f.w->find("list-rows")->bounds;
     auto last = f.w->find("item-w1099")->bounds;
     EXPECT_FLOAT_EQ(last.bottom(), rows.bottom()); // the least move that shows it
@@ -226,7 +247,8 @@ TEST(List, KeepsTheSelectedRowInViewAndHonoursMaxHeight)
 
 TEST(List, WithFewRowsTakesTheirHeight)
 {
-    Fixture f({{"All", {"a", "b"}}}, [](Words& w) { w.headers = false; }, 200.f);
+    Fixture f(
+        { { "All", { "a", "b" } } }, [](Words& w) { w.headers = false; }, 200.f);
     EXPECT_FLOAT_EQ(f.w->find("list-rows")->bounds.size.height, 2 * f.w->find("item-a")->bounds.size.height);
     EXPECT_FALSE(f.w->find("list-scrollbar")); // nothing to scroll
 }
@@ -238,21 +260,21 @@ TEST(Scrollbar, ThumbGeometry)
         std::optional<ScrollbarThumb> thumb;
     };
     const std::vector<Case> cases = {
-        {200, 200, 200, 0, std::nullopt},   // everything fits
-        {200, 200, 150, 0, std::nullopt},   // content shorter than the view
-        {200, 200, 400, 0, ScrollbarThumb{0, 100}},
-        {200, 200, 400, 100, ScrollbarThumb{50, 100}},
-        {200, 200, 400, 200, ScrollbarThumb{100, 100}},
-        {200, 200, 400, 999, ScrollbarThumb{100, 100}}, // clamped at the end
-        {200, 200, 100000, 0, ScrollbarThumb{0, kMinScrollbarThumb}},
-        {200, 200, 100000, 99800, ScrollbarThumb{200 - kMinScrollbarThumb, kMinScrollbarThumb}},
-        {0, 200, 400, 0, std::nullopt}, // no track
+        { 200, 200, 200, 0, std::nullopt }, // everything fits
+        { 200, 200, 150, 0, std::nullopt }, // content shorter than the view
+        { 200, 200, 400, 0, ScrollbarThumb { 0, 100 } }, { 200, 200, 400, 100, ScrollbarThumb { 50, 100 } },
+        { 200, 200, 400, 200, ScrollbarThumb { 100, 100 } },
+        { 200, 200, 400, 999, ScrollbarThumb { 100, 100 } }, // clamped at the end
+        { 200, 200, 100000, 0, ScrollbarThumb { 0, kMinScrollbarThumb } },
+        { 200, 200, 100000, 99800, ScrollbarThumb { 200 - kMinScrollbarThumb, kMinScrollbarThumb } },
+        { 0, 200, 400, 0, std::nullopt }, // no track
     };
     for (const Case& c : cases) {
         auto thumb = scrollbar_thumb(c.track, c.viewport, c.content, c.scroll_top);
         EXPECT_EQ(thumb, c.thumb) << c.track << " " << c.viewport << " " << c.content << " " << c.scroll_top;
         if (thumb) { // the inverse maps the thumb back to the (clamped) offset
-            EXPECT_NEAR(scroll_top_for_thumb(thumb->top, c.track, c.viewport, c.content), std::min(c.scroll_top, c.content - c.viewport), 0.01)
+            EXPECT_NEAR(scroll_top_for_thumb(thumb->top, c.track, c.viewport, c.content),
+                std::min(c.scroll_top, c.content - c.viewport), 0.01)
                 << c.content << " " << c.scroll_top;
         }
     }
@@ -260,32 +282,33 @@ TEST(Scrollbar, ThumbGeometry)
 
 TEST(Scrollbar, DraggingTheThumbAndPressingTheTrackScrollTheList)
 {
-    Fixture f({{"All", many_words()}}, [](Words& w) { w.headers = false; }, 200.f);
+    Fixture f(
+        { { "All", many_words() } }, [](Words& w) { w.headers = false; }, 200.f);
     const auto& scroll = f.state->read(f.t.app()).scroll_handle();
     auto bar = f.w->find("list-scrollbar");
     ASSERT_TRUE(bar);
     const float content = scroll.content_height(), viewport = scroll.viewport_height();
     auto thumb = *scrollbar_thumb(bar->bounds.size.height, viewport, content, 0);
     auto& window = f.w->window();
-    gui::Point grab{bar->bounds.center().x, bar->bounds.top() + thumb.height / 2};
+    gui::Point grab { bar->bounds.center().x, bar->bounds.top() + thumb.height / 2 };
     f.w->simulate_mouse_move(grab);
-    window.dispatch_mouse_down({gui::MouseButton::Left, grab, {}, 1});
-    f.w->simulate_mouse_move({grab.x, grab.y + 50}, gui::MouseButton::Left);
+    window.dispatch_mouse_down({ gui::MouseButton::Left, grab, {}, 1 });
+    f.w->simulate_mouse_move({ grab.x, grab.y + 50 }, gui::MouseButton::Left);
     f.w->draw();
     float per_px = (content - viewport) / (bar->bounds.size.height - thumb.height);
     EXPECT_NEAR(scroll.scroll_top(), 50 * per_px, 0.01);
     // The drag follows the pointer outside the bar until release.
-    f.w->simulate_mouse_move({grab.x - 200, grab.y + 10000}, gui::MouseButton::Left);
+    f.w->simulate_mouse_move({ grab.x - 200, grab.y + 10000 }, gui::MouseButton::Left);
     f.w->draw();
     EXPECT_FLOAT_EQ(scroll.scroll_top(), content - viewport);
-    window.dispatch_mouse_up({gui::MouseButton::Left, {grab.x - 200, grab.y}, {}, 1});
-    f.w->simulate_mouse_move({grab.x, grab.y});
+    window.dispatch_mouse_up({ gui::MouseButton::Left, { grab.x - 200, grab.y }, {}, 1 });
+    f.w->simulate_mouse_move({ grab.x, grab.y });
     f.w->draw();
     EXPECT_FLOAT_EQ(scroll.scroll_top(), content - viewport);
     EXPECT_TRUE(f.log.empty()); // no row was pressed
 
     // A press on the track centres the thumb there.
-    f.w->simulate_click_at({grab.x, bar->bounds.top() + thumb.height / 2 + 30});
+    f.w->simulate_click_at({ grab.x, bar->bounds.top() + thumb.height / 2 + 30 });
     f.w->draw();
     EXPECT_NEAR(scroll.scroll_top(), 30 * per_px, 0.01);
     EXPECT_TRUE(f.log.empty());
@@ -311,7 +334,9 @@ TEST(List, OwnerSettingTheSameSelectionEveryRenderSettles)
             words.log = &log;
             state = ListState::create(window, app, std::move(words));
         }
-        state->update(app, [&](ListState& s, ListContext& cx) { s.set_selected_index(IndexPath{2, 1}, window, cx); });
+        state->update(app, [&](ListState& s, ListContext& cx) {
+            s.set_selected_index(IndexPath { 2, 1 }, window, cx);
+        });
         return list(*state).w(gui::px(300));
     });
     w.draw();
@@ -335,7 +360,7 @@ TEST(List, InABoxOfFixedHeightTheRowsTakeTheRestAndScroll)
     auto w = test::open_kit_window(t, [&](Window& window, App& app) -> gui::AnyElement {
         if (!state) {
             Words words;
-            words.all = words.shown = {{"All", many_words()}};
+            words.all = words.shown = { { "All", many_words() } };
             words.headers = false;
             words.log = &log;
             state = ListState::create(window, app, std::move(words));

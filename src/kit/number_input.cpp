@@ -38,10 +38,12 @@ gui::Entity<NumberInputState> NumberInputState::create(gui::Window& window, gui:
     return app.new_entity<NumberInputState>([&](gui::Context<NumberInputState>& cx) {
         NumberInputState s;
         s.input_ = input;
-        s.on_enter_ = cx.subscribe(input, [](NumberInputState& self, const gui::Entity<InputState>&, const InputPressEnter&,
-                                             gui::Context<NumberInputState>& cx) { self.commit(cx); });
-        s.on_blur_ = cx.subscribe(input, [](NumberInputState& self, const gui::Entity<InputState>&, const InputBlurred&,
-                                            gui::Context<NumberInputState>& cx) { self.commit(cx); });
+        s.on_enter_ = cx.subscribe(input,
+            [](NumberInputState& self, const gui::Entity<InputState>&, const InputPressEnter&,
+                gui::Context<NumberInputState>& cx) { self.commit(cx); });
+        s.on_blur_ = cx.subscribe(input,
+            [](NumberInputState& self, const gui::Entity<InputState>&, const InputBlurred&,
+                gui::Context<NumberInputState>& cx) { self.commit(cx); });
         s.set_range(range, cx);
         s.value_ = s.clamp(0);
         s.show(cx);
@@ -76,7 +78,10 @@ void NumberInputState::commit(gui::Context<NumberInputState>& cx)
         show(cx);
 }
 
-void NumberInputState::focus(gui::Window& window, gui::App& app) const { input_->read(app).focus(window); }
+void NumberInputState::focus(gui::Window& window, gui::App& app) const
+{
+    input_->read(app).focus(window);
+}
 
 void NumberInputState::step_by(int direction, gui::Context<NumberInputState>& cx)
 {
@@ -91,7 +96,7 @@ void NumberInputState::change_to(double value, gui::Context<NumberInputState>& c
     value_ = next;
     show(cx);
     if (changed)
-        cx.emit(NumberInputChanged{value_});
+        cx.emit(NumberInputChanged { value_ });
 }
 
 void NumberInputState::show(gui::Context<NumberInputState>& cx)
@@ -104,7 +109,10 @@ void NumberInputState::show(gui::Context<NumberInputState>& cx)
     cx.notify();
 }
 
-double NumberInputState::clamp(double value) const { return std::clamp(value, range_.min, range_.max); }
+double NumberInputState::clamp(double value) const
+{
+    return std::clamp(value, range_.min, range_.max);
+}
 
 std::optional<double> NumberInputState::parse(std::string_view text)
 {
@@ -149,20 +157,21 @@ gui::AnyElement NumberInput::into_element() &&
         };
     };
     std::string id = id_.text;
-    auto box = gui::h_flex()
-                   .id(id_)
-                   .key_context("NumberInput")
-                   .flex_none()
-                   .gap(gui::px(2))
-                   .p_x(gui::px(3))
-                   .h(gui::px(control_height(size_, theme.font_size)))
-                   .bg(c.background)
-                   .border()
-                   .border_color(focused ? c.ring : c.input)
-                   .rounded(gui::px(theme.radius))
-                   // The input lets up and down through (it is single-line); here they step.
-                   .on_action<input::Up>([f = step(1)](const input::Up&, gui::Window& w, gui::App& app) { f(w, app); })
-                   .on_action<input::Down>([f = step(-1)](const input::Down&, gui::Window& w, gui::App& app) { f(w, app); });
+    auto box
+        = gui::h_flex()
+              .id(id_)
+              .key_context("NumberInput")
+              .flex_none()
+              .gap(gui::px(2))
+              .p_x(gui::px(3))
+              .h(gui::px(control_height(size_, theme.font_size)))
+              .bg(c.background)
+              .border()
+              .border_color(focused ? c.ring : c.input)
+              .rounded(gui::px(theme.radius))
+              // The input lets up and down through (it is single-line); here they step.
+              .on_action<input::Up>([f = step(1)](const input::Up&, gui::Window& w, gui::App& app) { f(w, app); })
+              .on_action<input::Down>([f = step(-1)](const input::Down&, gui::Window& w, gui::App& app) { f(w, app); });
     box.w(width_.value_or(gui::rems(8)));
     ControlSize button_size = size_ == ControlSize::Large ? ControlSize::Small : ControlSize::XSmall;
     box.child(icon_button(id + "-decrement", "minus")
@@ -170,7 +179,10 @@ gui::AnyElement NumberInput::into_element() &&
                   .tooltip("Decrease")
                   .disabled(s.value() <= s.range().min)
                   .on_click([f = step(-1)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(w, app); }));
-    box.child(gui::div().flex_1().min_w(gui::px(0)).child(text_input(s.input()).id(id + "-text").appearance(false).size(size_)));
+    box.child(gui::div()
+                  .flex_1()
+                  .min_w(gui::px(0))
+                  .child(text_input(s.input()).id(id + "-text").appearance(false).size(size_)));
     box.child(icon_button(id + "-increment", "plus")
                   .size(button_size)
                   .tooltip("Increase")

@@ -81,9 +81,21 @@ public:
     {
     }
     // The field's id; its buttons are "<id>-decrement" and "<id>-increment".
-    NumberInput&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
-    NumberInput&& size(ControlSize s) { size_ = s; return std::move(*this); }
-    NumberInput&& w(gui::Length width) { width_ = width; return std::move(*this); }
+    NumberInput&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+    NumberInput&& size(ControlSize s)
+    {
+        size_ = s;
+        return std::move(*this);
+    }
+    NumberInput&& w(gui::Length width)
+    {
+        width_ = width;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -93,6 +105,9 @@ private:
     std::optional<gui::Length> width_;
 };
 
-inline NumberInput number_input(gui::Entity<NumberInputState> state) { return NumberInput(std::move(state)); }
+inline NumberInput number_input(gui::Entity<NumberInputState> state)
+{
+    return NumberInput(std::move(state));
+}
 
 } // namespace kit

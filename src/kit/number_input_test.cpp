@@ -23,7 +23,8 @@ struct Fixture {
             if (!number) {
                 number = NumberInputState::create(window, app, range);
                 number->update(app, [&](NumberInputState& s, auto& cx) { s.set_value(start, cx); });
-                sub = app.subscribe<NumberInputChanged>(*number, [this](auto&, const NumberInputChanged& e, App&) { changes.push_back(e.value); });
+                sub = app.subscribe<NumberInputChanged>(
+                    *number, [this](auto&, const NumberInputChanged& e, App&) { changes.push_back(e.value); });
             }
             return gui::div().p(gui::px(20)).child(number_input(*number).id("size"));
         }));
@@ -53,51 +54,51 @@ TEST(NumberInput, TypedTextIsClampedOrRestored)
         bool changed;
     };
     const std::vector<Case> cases = {
-        {"20", 20, "20", true},
-        {"30", 24, "24", true},          // above the maximum
-        {"5", 12, "12", true},           // below the minimum
-        {" 18.5 ", 18.5, "18.5", true},  // blanks around, a fraction
-        {"+13", 13, "13", true},
-        {"16", 16, "16", false},         // unchanged: no event
-        {"abc", 16, "16", false},        // not a number: the last value comes back
-        {"", 16, "16", false},
-        {"12px", 16, "16", false},
-        {"1e3", 16, "16", false},
-        {"inf", 16, "16", false},
-        {"nan", 16, "16", false},
-        {"-", 16, "16", false},
+        { "20", 20, "20", true },
+        { "30", 24, "24", true }, // above the maximum
+        { "5", 12, "12", true }, // below the minimum
+        { " 18.5 ", 18.5, "18.5", true }, // blanks around, a fraction
+        { "+13", 13, "13", true },
+        { "16", 16, "16", false }, // unchanged: no event
+        { "abc", 16, "16", false }, // not a number: the last value comes back
+        { "", 16, "16", false },
+        { "12px", 16, "16", false },
+        { "1e3", 16, "16", false },
+        { "inf", 16, "16", false },
+        { "nan", 16, "16", false },
+        { "-", 16, "16", false },
     };
     for (const Case& c : cases) {
-        Fixture f({12, 24, 1}, 16);
+        Fixture f({ 12, 24, 1 }, 16);
         f.type(c.typed);
         f.w->simulate_keystrokes("enter");
         f.w->draw();
         EXPECT_EQ(f.value(), c.value) << c.typed;
         EXPECT_EQ(f.text(), c.text) << c.typed;
-        EXPECT_EQ(f.changes, c.changed ? std::vector<double>{c.value} : std::vector<double>{}) << c.typed;
+        EXPECT_EQ(f.changes, c.changed ? std::vector<double> { c.value } : std::vector<double> {}) << c.typed;
     }
 }
 
 TEST(NumberInput, LeavingTheFieldCommitsTheText)
 {
-    Fixture f({12, 24, 1}, 16);
+    Fixture f({ 12, 24, 1 }, 16);
     f.type("21");
     EXPECT_EQ(f.value(), 16); // nothing read while typing
     f.w->window().blur();
     f.w->draw();
     EXPECT_EQ(f.value(), 21);
-    EXPECT_EQ(f.changes, std::vector<double>{21});
+    EXPECT_EQ(f.changes, std::vector<double> { 21 });
 
     f.type("x");
     f.w->window().blur();
     f.w->draw();
     EXPECT_EQ(f.text(), "21");
-    EXPECT_EQ(f.changes, std::vector<double>{21});
+    EXPECT_EQ(f.changes, std::vector<double> { 21 });
 }
 
 TEST(NumberInput, ButtonsAndKeysStepWithinTheRange)
 {
-    Fixture f({12, 24, 1}, 23);
+    Fixture f({ 12, 24, 1 }, 23);
     f.w->simulate_click("size-increment");
     f.w->draw();
     EXPECT_EQ(f.value(), 24);
@@ -109,7 +110,7 @@ TEST(NumberInput, ButtonsAndKeysStepWithinTheRange)
     f.w->draw();
     EXPECT_EQ(f.value(), 22);
     EXPECT_EQ(f.text(), "22");
-    EXPECT_EQ(f.changes, (std::vector<double>{24, 23, 22}));
+    EXPECT_EQ(f.changes, (std::vector<double> { 24, 23, 22 }));
 
     // Typed text counts before the step; invalid text steps from the last value.
     f.type("15");
@@ -131,7 +132,7 @@ TEST(NumberInput, ButtonsAndKeysStepWithinTheRange)
 
 TEST(NumberInput, FractionalStepsStayOnTheStepsDecimals)
 {
-    Fixture f({0, 1, 0.1}, 0.2);
+    Fixture f({ 0, 1, 0.1 }, 0.2);
     f.w->simulate_click("size-increment");
     f.w->draw();
     EXPECT_EQ(f.text(), "0.3");
@@ -143,9 +144,9 @@ TEST(NumberInput, FractionalStepsStayOnTheStepsDecimals)
 
 TEST(NumberInput, SetValueAndRangeClampWithoutEvents)
 {
-    Fixture f({12, 24, 1}, 40);
+    Fixture f({ 12, 24, 1 }, 40);
     EXPECT_EQ(f.value(), 24);
-    f.number->update(f.t.app(), [](NumberInputState& s, auto& cx) { s.set_range({0, 10, 0}, cx); });
+    f.number->update(f.t.app(), [](NumberInputState& s, auto& cx) { s.set_range({ 0, 10, 0 }, cx); });
     f.w->draw();
     EXPECT_EQ(f.value(), 10);
     EXPECT_EQ(f.number->read(f.t.app()).range().step, 1);

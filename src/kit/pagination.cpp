@@ -56,10 +56,19 @@ gui::AnyElement Pagination::into_element() &&
     };
 
     auto row = gui::h_flex().id(id_).flex_none().gap(gui::px(4));
-    row.child(icon_button("page-prev", "chevron-left").small().tooltip("Previous page").disabled(current == 1).on_click(go(current - 1)));
+    row.child(icon_button("page-prev", "chevron-left")
+                  .small()
+                  .tooltip("Previous page")
+                  .disabled(current == 1)
+                  .on_click(go(current - 1)));
     for (const auto& page : visible_pages(current, total)) {
         if (!page) {
-            row.child(gui::div().w(gui::px(20)).text_center().text_color(c.muted_foreground).text_size(gui::rems(0.875f)).child("…"));
+            row.child(gui::div()
+                          .w(gui::px(20))
+                          .text_center()
+                          .text_color(c.muted_foreground)
+                          .text_size(gui::rems(0.875f))
+                          .child("…"));
             continue;
         }
         auto b = button(gui::ElementId("page", std::int64_t(*page))).label(std::to_string(*page)).small();
@@ -68,7 +77,11 @@ gui::AnyElement Pagination::into_element() &&
         else
             row.child(std::move(b).ghost().on_click(go(*page)));
     }
-    row.child(icon_button("page-next", "chevron-right").small().tooltip("Next page").disabled(current == total).on_click(go(current + 1)));
+    row.child(icon_button("page-next", "chevron-right")
+                  .small()
+                  .tooltip("Next page")
+                  .disabled(current == total)
+                  .on_click(go(current + 1)));
     return std::move(row);
 }
 

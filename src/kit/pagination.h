@@ -21,9 +21,21 @@ public:
         : id_(std::move(id))
     {
     }
-    Pagination&& current_page(std::size_t page) { current_ = page; return std::move(*this); }
-    Pagination&& total_pages(std::size_t total) { total_ = total; return std::move(*this); }
-    Pagination&& on_click(std::function<void(std::size_t page, gui::Window&, gui::App&)> f) { on_click_ = std::move(f); return std::move(*this); }
+    Pagination&& current_page(std::size_t page)
+    {
+        current_ = page;
+        return std::move(*this);
+    }
+    Pagination&& total_pages(std::size_t total)
+    {
+        total_ = total;
+        return std::move(*this);
+    }
+    Pagination&& on_click(std::function<void(std::size_t page, gui::Window&, gui::App&)> f)
+    {
+        on_click_ = std::move(f);
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
     // The page numbers shown, none standing for an ellipsis. A current page outside
@@ -36,6 +48,9 @@ private:
     std::function<void(std::size_t, gui::Window&, gui::App&)> on_click_;
 };
 
-inline Pagination pagination(gui::ElementId id) { return Pagination(std::move(id)); }
+inline Pagination pagination(gui::ElementId id)
+{
+    return Pagination(std::move(id));
+}
 
 } // namespace kit

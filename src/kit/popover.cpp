@@ -9,7 +9,10 @@ namespace {
 // Space between the trigger and the content.
 constexpr float kGap = 4;
 
-bool is_top(gui::Corner corner) { return corner == gui::Corner::TopLeft || corner == gui::Corner::TopRight; }
+bool is_top(gui::Corner corner)
+{
+    return corner == gui::Corner::TopLeft || corner == gui::Corner::TopRight;
+}
 
 } // namespace
 
@@ -64,8 +67,9 @@ public:
     gui::LayoutId request_layout(gui::Window& window, gui::App& app) override
     {
         std::string key = window.global_id(&config_.id_) + "#popover";
-        state_ = window.use_keyed_state<PopoverState>(key, [](gui::Context<PopoverState>&) { return PopoverState{}; });
-        root_ = state_->update(app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { return build(s, window, cx); });
+        state_ = window.use_keyed_state<PopoverState>(key, [](gui::Context<PopoverState>&) { return PopoverState {}; });
+        root_ = state_->update(
+            app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { return build(s, window, cx); });
         return root_.request_layout(window, app);
     }
 
@@ -81,9 +85,9 @@ public:
             window.defer_draw(gui::anchored()
                                   .around(bounds)
                                   .anchor(config_.anchor_)
-                                  .offset({0, is_top(config_.anchor_) ? kGap : -kGap})
+                                  .offset({ 0, is_top(config_.anchor_) ? kGap : -kGap })
                                   .child(std::move(overlay_)),
-                              bounds.origin, 1);
+                bounds.origin, 1);
         });
     }
 
@@ -107,9 +111,13 @@ private:
         auto weak = cx.weak_entity();
         gui::Div box;
         box.style() = config_.style_;
-        box.id(config_.id_).relative_position().child(std::move(config_.trigger_)).on_click([weak, open](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-            (void)weak.update(app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(!open, w, cx); });
-        });
+        box.id(config_.id_)
+            .relative_position()
+            .child(std::move(config_.trigger_))
+            .on_click([weak, open](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                (void)weak.update(
+                    app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(!open, w, cx); });
+            });
         overlay_ = open && config_.content_ ? frame(s, window, cx) : gui::AnyElement();
         return std::move(box);
     }
@@ -118,7 +126,8 @@ private:
     {
         auto weak = cx.weak_entity();
         auto close = [weak](gui::Window& w, gui::App& app) {
-            (void)weak.update(app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(false, w, cx); });
+            (void)weak.update(
+                app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(false, w, cx); });
         };
         auto frame = gui::div()
                          .occlude()
@@ -152,6 +161,9 @@ private:
     gui::AnyElement overlay_; // the content in its frame, while open
 };
 
-gui::AnyElement Popover::into_element() && { return PopoverElement(std::move(*this)); }
+gui::AnyElement Popover::into_element() &&
+{
+    return PopoverElement(std::move(*this));
+}
 
 } // namespace kit

@@ -9,8 +9,9 @@
 //
 // `anchor` names the corner of the content that attaches to the trigger: a top corner
 // hangs the content below the trigger, a bottom corner stands it above, aligned on the
-// named side; where that leaves the window it opens on the other side, then shifts in. The content builder runs on every render while open, inside an update of
-// the popover's state, so it can keep `cx.weak_entity()` and later `dismiss()` through it.
+// named side; where that leaves the window it opens on the other side, then shifts in. The content builder runs on
+// every render while open, inside an update of the popover's state, so it can keep `cx.weak_entity()` and later
+// `dismiss()` through it.
 //
 // Open or closed:
 // - uncontrolled (no `open(...)`): a click on the trigger toggles it; Escape, a click
@@ -75,16 +76,48 @@ public:
     }
     gui::Style& style() { return style_; }
 
-    Popover&& anchor(gui::Corner corner) { anchor_ = corner; return std::move(*this); }
-    Popover&& trigger(gui::AnyElement trigger) { trigger_ = std::move(trigger); return std::move(*this); }
-    Popover&& content(PopoverContent build) { content_ = std::move(build); return std::move(*this); }
+    Popover&& anchor(gui::Corner corner)
+    {
+        anchor_ = corner;
+        return std::move(*this);
+    }
+    Popover&& trigger(gui::AnyElement trigger)
+    {
+        trigger_ = std::move(trigger);
+        return std::move(*this);
+    }
+    Popover&& content(PopoverContent build)
+    {
+        content_ = std::move(build);
+        return std::move(*this);
+    }
     // Off: no background, border, shadow or padding; the content draws its own frame.
-    Popover&& appearance(bool framed) { framed_ = framed; return std::move(*this); }
-    Popover&& overlay_closable(bool on) { overlay_closable_ = on; return std::move(*this); }
-    Popover&& track_focus(gui::FocusHandle handle) { focus_ = std::move(handle); return std::move(*this); }
+    Popover&& appearance(bool framed)
+    {
+        framed_ = framed;
+        return std::move(*this);
+    }
+    Popover&& overlay_closable(bool on)
+    {
+        overlay_closable_ = on;
+        return std::move(*this);
+    }
+    Popover&& track_focus(gui::FocusHandle handle)
+    {
+        focus_ = std::move(handle);
+        return std::move(*this);
+    }
     // Makes the popover controlled.
-    Popover&& open(bool open) { open_ = open; return std::move(*this); }
-    Popover&& on_open_change(OpenChangeHandler f) { on_open_change_ = std::move(f); return std::move(*this); }
+    Popover&& open(bool open)
+    {
+        open_ = open;
+        return std::move(*this);
+    }
+    Popover&& on_open_change(OpenChangeHandler f)
+    {
+        on_open_change_ = std::move(f);
+        return std::move(*this);
+    }
 
     gui::AnyElement into_element() &&;
 
@@ -101,7 +134,10 @@ private:
     OpenChangeHandler on_open_change_;
 };
 
-inline Popover popover(gui::ElementId id) { return Popover(std::move(id)); }
+inline Popover popover(gui::ElementId id)
+{
+    return Popover(std::move(id));
+}
 
 // True when `handle` is focused, or holds the focused element as of the last frame and
 // focus has not moved since.

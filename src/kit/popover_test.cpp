@@ -34,17 +34,18 @@ struct Page {
                      .on_open_change([this](bool open, Window&, App&) { requests.push_back(open); })
                      .content([this](PopoverState&, Window&, gui::Context<PopoverState>& cx) {
                          handle = cx.weak_entity();
-                         return gui::v_flex().id("content").w(gui::px(120)).h(gui::px(60)).child(gui::div().id("inner").track_focus(inner).child("Inside"));
+                         return gui::v_flex()
+                             .id("content")
+                             .w(gui::px(120))
+                             .h(gui::px(60))
+                             .child(gui::div().id("inner").track_focus(inner).child("Inside"));
                      });
         if (controlled)
             p.open(*controlled);
         if (track_inner)
             p.track_focus(inner);
-        return gui::div()
-            .id("page")
-            .size_full()
-            .track_focus(focus)
-            .child(gui::div().absolute().left(gui::px(200)).top(gui::px(top)).child(std::move(p)));
+        return gui::div().id("page").size_full().track_focus(focus).child(
+            gui::div().absolute().left(gui::px(200)).top(gui::px(top)).child(std::move(p)));
     }
 };
 
@@ -78,7 +79,7 @@ TEST(Popover, TriggerTogglesEscapeAndOutsideClickCloseAndFocusReturns)
     w.simulate_click("inner");
     w.draw();
     EXPECT_TRUE(w.find("content"));
-    w.simulate_click_at({20, 20});
+    w.simulate_click_at({ 20, 20 });
     w.draw();
     EXPECT_FALSE(w.find("content"));
     EXPECT_TRUE(page.focus.is_focused(w.window()));
@@ -90,7 +91,7 @@ TEST(Popover, TriggerTogglesEscapeAndOutsideClickCloseAndFocusReturns)
     w.simulate_click("trigger");
     w.draw();
     EXPECT_FALSE(w.find("content"));
-    EXPECT_EQ(page.requests, (std::vector<bool>{true, false, true, false, true, false}));
+    EXPECT_EQ(page.requests, (std::vector<bool> { true, false, true, false, true, false }));
 }
 
 TEST(Popover, DismissThroughTheWeakHandleAndTrackedFocus)
@@ -104,13 +105,14 @@ TEST(Popover, DismissThroughTheWeakHandleAndTrackedFocus)
     w.draw();
     EXPECT_TRUE(page.inner.is_focused(w.window()));
 
-    w.simulate_click_at({20, 20}); // not closable by outside clicks
+    w.simulate_click_at({ 20, 20 }); // not closable by outside clicks
     w.draw();
     ASSERT_TRUE(w.find("content"));
 
     ASSERT_TRUE(page.handle);
     auto handle = *page.handle;
-    ASSERT_TRUE(handle.update(t.app(), [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.dismiss(w.window(), cx); }));
+    ASSERT_TRUE(
+        handle.update(t.app(), [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.dismiss(w.window(), cx); }));
     w.draw();
     EXPECT_FALSE(w.find("content"));
     EXPECT_TRUE(page.focus.is_focused(w.window()));
@@ -126,7 +128,7 @@ TEST(Popover, ControlledFollowsTheFlagAndReportsEveryRequest)
 
     w.simulate_click("trigger");
     w.draw();
-    EXPECT_EQ(page.requests, std::vector<bool>{true});
+    EXPECT_EQ(page.requests, std::vector<bool> { true });
     EXPECT_FALSE(w.find("content")); // the owner has not opened it
 
     page.controlled = true;
@@ -135,10 +137,10 @@ TEST(Popover, ControlledFollowsTheFlagAndReportsEveryRequest)
     ASSERT_TRUE(w.find("content"));
 
     w.simulate_keystrokes("escape");
-    w.simulate_click_at({20, 20});
+    w.simulate_click_at({ 20, 20 });
     w.simulate_click("trigger");
     w.draw();
-    EXPECT_EQ(page.requests, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(page.requests, (std::vector<bool> { true, false, false, false }));
     EXPECT_TRUE(w.find("content")); // still the owner's call
 
     page.controlled = false;
@@ -155,13 +157,11 @@ TEST(Popover, AnchorCornerAttachesToTheTrigger)
         float top; // of the trigger, in a 600 px high window
         bool below, left_aligned;
     };
-    for (const Case& c : std::vector<Case>{{gui::Corner::TopLeft, 200, true, true},
-                                           {gui::Corner::TopRight, 200, true, false},
-                                           {gui::Corner::BottomLeft, 200, false, true},
-                                           {gui::Corner::BottomRight, 200, false, false},
-                                           // no room below: it opens above instead of covering the trigger
-                                           {gui::Corner::TopLeft, 540, false, true},
-                                           {gui::Corner::BottomRight, 10, true, false}}) {
+    for (const Case& c :
+        std::vector<Case> { { gui::Corner::TopLeft, 200, true, true }, { gui::Corner::TopRight, 200, true, false },
+            { gui::Corner::BottomLeft, 200, false, true }, { gui::Corner::BottomRight, 200, false, false },
+            // no room below: it opens above instead of covering the trigger
+            { gui::Corner::TopLeft, 540, false, true }, { gui::Corner::BottomRight, 10, true, false } }) {
         gui::test::TestApp t;
         Page page;
         page.anchor = c.anchor;

@@ -37,7 +37,8 @@ gui::AnyElement RadioGroup::into_element() &&
         if (radio.disabled_) {
             row.opacity(0.5f).cursor(gui::CursorStyle::NotAllowed);
         } else if (on_click_) {
-            row.cursor_pointer().on_click([f = on_click_, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(i, w, app); });
+            row.cursor_pointer().on_click(
+                [f = on_click_, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(i, w, app); });
         }
         group.child(std::move(row));
     }

@@ -19,9 +19,21 @@ public:
         : id_(std::move(id))
     {
     }
-    Radio&& label(std::string text) { label_ = std::move(text); return std::move(*this); }
-    Radio&& disabled(bool on = true) { disabled_ = on; return std::move(*this); }
-    Radio&& tooltip(std::string text) { tooltip_ = std::move(text); return std::move(*this); }
+    Radio&& label(std::string text)
+    {
+        label_ = std::move(text);
+        return std::move(*this);
+    }
+    Radio&& disabled(bool on = true)
+    {
+        disabled_ = on;
+        return std::move(*this);
+    }
+    Radio&& tooltip(std::string text)
+    {
+        tooltip_ = std::move(text);
+        return std::move(*this);
+    }
 
 private:
     friend class RadioGroup;
@@ -31,7 +43,10 @@ private:
     std::optional<std::string> tooltip_;
 };
 
-inline Radio radio(gui::ElementId id) { return Radio(std::move(id)); }
+inline Radio radio(gui::ElementId id)
+{
+    return Radio(std::move(id));
+}
 
 class RadioGroup {
 public:
@@ -39,9 +54,21 @@ public:
         : id_(std::move(id))
     {
     }
-    RadioGroup&& selected_index(std::optional<std::size_t> index) { selected_ = index; return std::move(*this); }
-    RadioGroup&& child(Radio radio) { radios_.push_back(std::move(radio)); return std::move(*this); }
-    RadioGroup&& on_click(std::function<void(std::size_t, gui::Window&, gui::App&)> f) { on_click_ = std::move(f); return std::move(*this); }
+    RadioGroup&& selected_index(std::optional<std::size_t> index)
+    {
+        selected_ = index;
+        return std::move(*this);
+    }
+    RadioGroup&& child(Radio radio)
+    {
+        radios_.push_back(std::move(radio));
+        return std::move(*this);
+    }
+    RadioGroup&& on_click(std::function<void(std::size_t, gui::Window&, gui::App&)> f)
+    {
+        on_click_ = std::move(f);
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -51,6 +78,9 @@ private:
     std::function<void(std::size_t, gui::Window&, gui::App&)> on_click_;
 };
 
-inline RadioGroup radio_group(gui::ElementId id) { return RadioGroup(std::move(id)); }
+inline RadioGroup radio_group(gui::ElementId id)
+{
+    return RadioGroup(std::move(id));
+}
 
 } // namespace kit

@@ -21,7 +21,10 @@ TEST(RadioGroup, ReportsClickedIndexIgnoresDisabledAndShowsItsTooltip)
             .child(radio("comment").label("Comment"))
             .child(radio("approve").label("Approve").disabled().tooltip("Authors cannot approve."))
             .child(radio("request").label("Request changes"))
-            .on_click([&](std::size_t i, Window&, App&) { clicks.push_back(i); selected = i; });
+            .on_click([&](std::size_t i, Window&, App&) {
+                clicks.push_back(i);
+                selected = i;
+            });
     });
     EXPECT_FALSE(w.find("comment")->selected);
     EXPECT_FALSE(w.find("approve")->enabled);
@@ -29,11 +32,11 @@ TEST(RadioGroup, ReportsClickedIndexIgnoresDisabledAndShowsItsTooltip)
     w.simulate_click("approve");
     w.window().refresh();
     w.draw();
-    EXPECT_EQ(clicks, std::vector<std::size_t>{2});
+    EXPECT_EQ(clicks, std::vector<std::size_t> { 2 });
     EXPECT_TRUE(w.find("request")->selected);
     EXPECT_FALSE(w.find("comment")->selected);
     w.simulate_click("request"); // already selected: still reported
-    EXPECT_EQ(clicks, (std::vector<std::size_t>{2, 2}));
+    EXPECT_EQ(clicks, (std::vector<std::size_t> { 2, 2 }));
 
     w.simulate_mouse_move(w.find("approve")->bounds.center());
     t.advance_clock(std::chrono::seconds(1));

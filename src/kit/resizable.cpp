@@ -26,7 +26,10 @@ public:
         , axis_(axis)
     {
     }
-    gui::LayoutId request_layout(gui::Window& window, gui::App& app) override { return child_.request_layout(window, app); }
+    gui::LayoutId request_layout(gui::Window& window, gui::App& app) override
+    {
+        return child_.request_layout(window, app);
+    }
     void prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app) override
     {
         if (index_ < state_->measured.size())
@@ -61,8 +64,8 @@ void apply_drag(State& state, const std::vector<PanelSizing>& sizings, float del
 // Builds the group's box each frame from the kept sizes.
 class PanelGroupElement final : public gui::Element {
 public:
-    PanelGroupElement(gui::ElementId id, PanelAxis axis, gui::Style style, std::vector<std::vector<gui::AnyElement>> panels,
-                      std::vector<PanelSizing> sizings)
+    PanelGroupElement(gui::ElementId id, PanelAxis axis, gui::Style style,
+        std::vector<std::vector<gui::AnyElement>> panels, std::vector<PanelSizing> sizings)
         : id_(std::move(id))
         , axis_(axis)
         , style_(std::move(style))
@@ -77,7 +80,9 @@ public:
         if (!slot || slot->sizes.size() != sizings_.size()) {
             slot = std::make_shared<State>();
             for (const PanelSizing& sizing : sizings_)
-                slot->sizes.push_back(sizing.initial ? std::optional(std::clamp(*sizing.initial, sizing.min, std::max(sizing.min, sizing.max))) : std::nullopt);
+                slot->sizes.push_back(sizing.initial
+                        ? std::optional(std::clamp(*sizing.initial, sizing.min, std::max(sizing.min, sizing.max)))
+                        : std::nullopt);
             slot->measured.assign(sizings_.size(), 0);
         }
         root_ = build(slot, app);
@@ -106,10 +111,12 @@ public:
                                 .id(gui::ElementId(id_.text + "-handle", std::int64_t(handle)))
                                 .absolute()
                                 .cursor(horizontal ? gui::CursorStyle::ResizeColumn : gui::CursorStyle::ResizeRow)
-                                .on_mouse_down(gui::MouseButton::Left, [state, handle, along](const gui::MouseDownEvent& e, gui::Window& w, gui::App&) {
-                                    state->drag = State::Drag{handle, along(e.position), state->measured[handle], state->measured[handle + 1]};
-                                    w.stop_propagation();
-                                });
+                                .on_mouse_down(gui::MouseButton::Left,
+                                    [state, handle, along](const gui::MouseDownEvent& e, gui::Window& w, gui::App&) {
+                                        state->drag = State::Drag { handle, along(e.position), state->measured[handle],
+                                            state->measured[handle + 1] };
+                                        w.stop_propagation();
+                                    });
                 if (horizontal)
                     grip.top(gui::px(0)).bottom(gui::px(0)).left(gui::px(-3)).w(gui::px(7));
                 else
@@ -122,7 +129,10 @@ public:
                 group.child(std::move(line));
             }
             const PanelSizing& sizing = sizings_[i];
-            auto panel = gui::v_flex().id(gui::ElementId(id_.text + "-panel", std::int64_t(i))).overflow_hidden().children(std::move(panels_[i]));
+            auto panel = gui::v_flex()
+                             .id(gui::ElementId(id_.text + "-panel", std::int64_t(i)))
+                             .overflow_hidden()
+                             .children(std::move(panels_[i]));
             if (auto size = state->sizes[i]) {
                 panel.flex_none();
                 if (horizontal)
@@ -181,10 +191,11 @@ gui::AnyElement ResizablePanelGroup::into_element() &&
     std::vector<PanelSizing> sizings;
     std::vector<std::vector<gui::AnyElement>> contents;
     for (ResizablePanel& p : panels_) {
-        sizings.push_back({p.size_, p.min_, p.max_});
+        sizings.push_back({ p.size_, p.min_, p.max_ });
         contents.push_back(std::move(p.children_));
     }
-    return gui::AnyElement(std::make_unique<PanelGroupElement>(std::move(id_), axis_, std::move(style_), std::move(contents), std::move(sizings)));
+    return gui::AnyElement(std::make_unique<PanelGroupElement>(
+        std::move(id_), axis_, std::move(style_), std::move(contents), std::move(sizings)));
 }
 
 } // namespace kit

@@ -14,8 +14,7 @@ struct Roots {
     std::map<gui::WindowId, gui::WeakEntity<Root>> by_window;
 };
 
-template <typename F>
-void with_root(gui::Window& window, gui::App& app, F&& f)
+template<typename F> void with_root(gui::Window& window, gui::App& app, F&& f)
 {
     if (auto root = root_of(window, app))
         root->update(app, [&](Root& r, gui::Context<Root>& cx) { f(r, cx); });
@@ -24,10 +23,14 @@ void with_root(gui::Window& window, gui::App& app, F&& f)
 std::string type_icon(NotificationType type)
 {
     switch (type) {
-    case NotificationType::Success: return "circle-check";
-    case NotificationType::Warning: return "triangle-alert";
-    case NotificationType::Error: return "circle-x";
-    case NotificationType::Info: break;
+    case NotificationType::Success:
+        return "circle-check";
+    case NotificationType::Warning:
+        return "triangle-alert";
+    case NotificationType::Error:
+        return "circle-x";
+    case NotificationType::Info:
+        break;
     }
     return "info";
 }
@@ -35,10 +38,14 @@ std::string type_icon(NotificationType type)
 gui::Hsla type_color(NotificationType type, const ThemeColors& c)
 {
     switch (type) {
-    case NotificationType::Success: return c.success;
-    case NotificationType::Warning: return c.warning;
-    case NotificationType::Error: return c.danger;
-    case NotificationType::Info: break;
+    case NotificationType::Success:
+        return c.success;
+    case NotificationType::Warning:
+        return c.warning;
+    case NotificationType::Error:
+        return c.danger;
+    case NotificationType::Info:
+        break;
     }
     return c.info;
 }
@@ -48,7 +55,7 @@ gui::Hsla type_color(NotificationType type, const ThemeColors& c)
 void Root::register_root(const gui::Entity<Root>& root, gui::Window& window, gui::App& app)
 {
     if (!app.has_global<Roots>())
-        app.set_global(Roots{});
+        app.set_global(Roots {});
     app.global<Roots>().by_window[window.id()] = root.downgrade();
 }
 
@@ -100,17 +107,26 @@ std::optional<gui::AnyElement> Root::sheet_layer(gui::Window& window, gui::Conte
     sheet_->on_close = sheet.on_close;
     sheet_->built = true;
 
-    auto header = gui::h_flex()
-                      .flex_none()
-                      .justify_between()
-                      .gap(gui::rems(0.5f))
-                      .p_x(gui::rems(1))
-                      .p_y(gui::rems(0.625f))
-                      .border_b()
-                      .border_color(c.border)
-                      .child(gui::div().id("sheet-title").flex_1().min_w(gui::px(0)).truncate().font_weight(gui::FontWeight::Semibold).child(sheet.title))
-                      .child(icon_button("sheet-close", "close").small().tooltip("Close").on_click(
-                          [close](const gui::ClickEvent&, gui::Window& w, gui::App& app) { close(w, app); }));
+    auto header
+        = gui::h_flex()
+              .flex_none()
+              .justify_between()
+              .gap(gui::rems(0.5f))
+              .p_x(gui::rems(1))
+              .p_y(gui::rems(0.625f))
+              .border_b()
+              .border_color(c.border)
+              .child(gui::div()
+                         .id("sheet-title")
+                         .flex_1()
+                         .min_w(gui::px(0))
+                         .truncate()
+                         .font_weight(gui::FontWeight::Semibold)
+                         .child(sheet.title))
+              .child(icon_button("sheet-close", "close")
+                         .small()
+                         .tooltip("Close")
+                         .on_click([close](const gui::ClickEvent&, gui::Window& w, gui::App& app) { close(w, app); }));
     auto panel = gui::v_flex()
                      .id("sheet")
                      .occlude()
@@ -126,7 +142,7 @@ std::optional<gui::AnyElement> Root::sheet_layer(gui::Window& window, gui::Conte
                      .text_color(c.foreground)
                      .border_l()
                      .border_color(c.border)
-                     .shadow({{gui::hsla(0, 0, 0, 0.2f), {-4, 0}, 24, -4}})
+                     .shadow({ { gui::hsla(0, 0, 0, 0.2f), { -4, 0 }, 24, -4 } })
                      .on_action<Cancel>([close](const Cancel&, gui::Window& w, gui::App& app) { close(w, app); })
                      .child(std::move(header))
                      .child(gui::v_flex().flex_1().min_h(gui::px(0)).child(std::move(sheet.content)));
@@ -145,7 +161,7 @@ void Root::open_sheet(SheetBuilder build, gui::Window& window, gui::Context<Root
 {
     if (sheet_)
         close_sheet(window, cx);
-    OpenSheet open{std::move(build), gui::FocusHandle::create(), window.focused().value_or(0), {}, false};
+    OpenSheet open { std::move(build), gui::FocusHandle::create(), window.focused().value_or(0), {}, false };
     open.focus.focus(window);
     sheet_ = std::move(open);
     cx.notify();
@@ -213,7 +229,7 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
                    .border()
                    .border_color(c.border)
                    .rounded(gui::px(theme.radius * 1.5f))
-                   .shadow({{gui::hsla(0, 0, 0, 0.25f), {0, 12}, 32, -8}})
+                   .shadow({ { gui::hsla(0, 0, 0, 0.25f), { 0, 12 }, 32, -8 } })
                    .overflow_hidden()
                    .on_action<Cancel>([weak](const Cancel&, gui::Window& w, gui::App& app) {
                        (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
@@ -232,10 +248,13 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
                          .text_size(gui::rems(1.0625f))
                          .child(open.dialog.title.value_or("")));
         if (open.dialog.close_button)
-            header.child(icon_button("dialog-close", "close").small().tooltip("Close").on_click(
-                [weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                    (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
-                }));
+            header.child(icon_button("dialog-close", "close")
+                             .small()
+                             .tooltip("Close")
+                             .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                                 (void)weak.update(
+                                     app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
+                             }));
         if (!open.dialog.padding)
             header.p(gui::rems(0.75f));
         box.child(std::move(header));
@@ -259,18 +278,29 @@ gui::AnyElement Root::render_alert_body(const AlertDialog& alert, gui::Window& w
             (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx, true); });
     };
     auto body = gui::v_flex().gap(gui::rems(0.75f));
-    body.child(gui::div().id("alert-dialog-title").font_weight(gui::FontWeight::Semibold).text_size(gui::rems(1.0625f)).child(alert.title));
+    body.child(gui::div()
+                   .id("alert-dialog-title")
+                   .font_weight(gui::FontWeight::Semibold)
+                   .text_size(gui::rems(1.0625f))
+                   .child(alert.title));
     if (alert.description)
-        body.child(gui::div().id("alert-dialog-description").text_color(c.muted_foreground).text_size(gui::rems(0.875f)).child(alert.description(window, cx)));
+        body.child(gui::div()
+                       .id("alert-dialog-description")
+                       .text_color(c.muted_foreground)
+                       .text_size(gui::rems(0.875f))
+                       .child(alert.description(window, cx)));
     auto buttons = gui::h_flex().justify_end().gap(gui::rems(0.5f)).mt(gui::rems(0.5f));
     if (alert.show_cancel)
-        buttons.child(button("alert-dialog-cancel").label(alert.cancel_text).on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-            (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
-        }));
-    buttons.child(button("alert-dialog-ok")
-                      .label(alert.ok_text)
-                      .variant(alert.confirm_style == ConfirmStyle::Danger ? ButtonVariant::Danger : ButtonVariant::Primary)
-                      .on_click([confirm](const gui::ClickEvent& e, gui::Window& w, gui::App& app) { confirm(&e, w, app); }));
+        buttons.child(button("alert-dialog-cancel")
+                          .label(alert.cancel_text)
+                          .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                              (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
+                          }));
+    buttons.child(
+        button("alert-dialog-ok")
+            .label(alert.ok_text)
+            .variant(alert.confirm_style == ConfirmStyle::Danger ? ButtonVariant::Danger : ButtonVariant::Primary)
+            .on_click([confirm](const gui::ClickEvent& e, gui::Window& w, gui::App& app) { confirm(&e, w, app); }));
     body.child(std::move(buttons));
     body.on_action<Confirm>([confirm](const Confirm&, gui::Window& w, gui::App& app) { confirm(nullptr, w, app); });
     return std::move(body);
@@ -278,7 +308,7 @@ gui::AnyElement Root::render_alert_body(const AlertDialog& alert, gui::Window& w
 
 void Root::open_dialog(Dialog dialog, gui::Window& window, gui::Context<Root>& cx)
 {
-    OpenDialog open{std::move(dialog), std::nullopt, gui::FocusHandle::create(), window.focused().value_or(0)};
+    OpenDialog open { std::move(dialog), std::nullopt, gui::FocusHandle::create(), window.focused().value_or(0) };
     open.focus.focus(window);
     dialogs_.push_back(std::move(open));
     cx.notify();
@@ -290,7 +320,7 @@ void Root::open_alert_dialog(AlertDialog alert, gui::Window& window, gui::Contex
     dialog.width = alert.width;
     dialog.close_button = alert.close_button;
     dialog.overlay_closable = alert.overlay_closable;
-    OpenDialog open{std::move(dialog), std::move(alert), gui::FocusHandle::create(), window.focused().value_or(0)};
+    OpenDialog open { std::move(dialog), std::move(alert), gui::FocusHandle::create(), window.focused().value_or(0) };
     open.focus.focus(window);
     dialogs_.push_back(std::move(open));
     cx.notify();
@@ -327,7 +357,13 @@ std::optional<gui::AnyElement> Root::notification_layer(gui::Window& window, gui
 {
     if (notifications_.empty())
         return std::nullopt;
-    auto layer = gui::v_flex().id("notifications").absolute().top(gui::rems(1)).right(gui::rems(1)).w(gui::px(360)).gap(gui::rems(0.5f));
+    auto layer = gui::v_flex()
+                     .id("notifications")
+                     .absolute()
+                     .top(gui::rems(1))
+                     .right(gui::rems(1))
+                     .w(gui::px(360))
+                     .gap(gui::rems(0.5f));
     for (const Shown& shown : notifications_)
         layer.child(render_notification(shown, window, cx));
     return gui::AnyElement(std::move(layer));
@@ -342,9 +378,17 @@ gui::AnyElement Root::render_notification(const Shown& shown, gui::Window& windo
     std::uint64_t key = shown.key;
     auto text = gui::v_flex().flex_1().min_w(gui::px(0)).gap(gui::rems(0.25f));
     if (n.title)
-        text.child(gui::div().id("notification-title").font_weight(gui::FontWeight::Semibold).text_size(gui::rems(0.875f)).child(*n.title));
+        text.child(gui::div()
+                       .id("notification-title")
+                       .font_weight(gui::FontWeight::Semibold)
+                       .text_size(gui::rems(0.875f))
+                       .child(*n.title));
     if (!n.message.empty())
-        text.child(gui::div().id("notification-message").text_size(gui::rems(0.875f)).text_color(n.title ? c.muted_foreground : c.popover_foreground).child(n.message));
+        text.child(gui::div()
+                       .id("notification-message")
+                       .text_size(gui::rems(0.875f))
+                       .text_color(n.title ? c.muted_foreground : c.popover_foreground)
+                       .child(n.message));
     if (n.content)
         text.child(n.content(window, cx));
     return gui::h_flex()
@@ -361,9 +405,11 @@ gui::AnyElement Root::render_notification(const Shown& shown, gui::Window& windo
         .shadow_md()
         .child(gui::div().mt(gui::px(1)).child(icon(type_icon(n.type)).color(type_color(n.type, c))))
         .child(std::move(text))
-        .child(icon_button("notification-close", "close").xsmall().on_click([weak, key](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.remove_notification(key, cx); });
-        }));
+        .child(icon_button("notification-close", "close")
+                   .xsmall()
+                   .on_click([weak, key](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                       (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.remove_notification(key, cx); });
+                   }));
 }
 
 void Root::push_notification(Notification n, gui::Context<Root>& cx)
@@ -373,8 +419,10 @@ void Root::push_notification(Notification n, gui::Context<Root>& cx)
     std::erase_if(notifications_, [&](const Shown& s) { return s.identity == identity; });
     gui::Task<void> hide;
     if (n.autohide)
-        hide = gui::timer(kAutohideDelay).then(cx.weak_entity(), [key](Root& r, gui::Context<Root>& cx) { r.remove_notification(key, cx); });
-    notifications_.push_back({key, std::move(identity), std::move(n), std::move(hide)});
+        hide = gui::timer(kAutohideDelay).then(cx.weak_entity(), [key](Root& r, gui::Context<Root>& cx) {
+            r.remove_notification(key, cx);
+        });
+    notifications_.push_back({ key, std::move(identity), std::move(n), std::move(hide) });
     cx.notify();
 }
 

@@ -24,7 +24,7 @@ namespace kit {
 using ElementBuilder = std::function<gui::AnyElement(gui::Window&, gui::App&)>;
 
 struct Dialog {
-    ElementBuilder content;           // run every frame while open
+    ElementBuilder content; // run every frame while open
     std::optional<std::string> title; // a header line when set
     gui::Length width = gui::px(480);
     std::optional<gui::Length> max_height;
@@ -81,8 +81,7 @@ public:
     {
     }
     // A root showing `view`, registered as the root of `window`.
-    template <typename V>
-    static gui::Entity<Root> create(gui::Entity<V> view, gui::Window& window, gui::App& app)
+    template<typename V> static gui::Entity<Root> create(gui::Entity<V> view, gui::Window& window, gui::App& app)
     {
         auto root = app.new_entity(Root([view](gui::Window&, gui::App&) { return gui::view(view); }));
         register_root(root, window, app);
@@ -114,7 +113,7 @@ public:
     void close_notification(const std::string& identity, gui::Context<Root>& cx);
     std::vector<Notification> notifications() const;
 
-    static constexpr std::chrono::seconds kAutohideDelay{5};
+    static constexpr std::chrono::seconds kAutohideDelay { 5 };
 
 private:
     struct OpenDialog {

@@ -30,9 +30,11 @@ TEST(Dialogs, StackCloseTopFirstAndEscapeClosesTopAndFocusReturns)
     focus.focus(w.window());
     w.draw();
 
-    open_dialog(w.window(), t.app(), {.content = [](Window&, App&) { return gui::AnyElement("First"); }, .title = "One"});
+    open_dialog(
+        w.window(), t.app(), { .content = [](Window&, App&) { return gui::AnyElement("First"); }, .title = "One" });
     w.draw();
-    open_dialog(w.window(), t.app(), {.content = [](Window&, App&) { return gui::AnyElement("Second"); }, .title = "Two"});
+    open_dialog(
+        w.window(), t.app(), { .content = [](Window&, App&) { return gui::AnyElement("Second"); }, .title = "Two" });
     w.draw();
     ASSERT_TRUE(w.find("dialog-1"));
     EXPECT_EQ(w.find("dialog-1")->text.find("Second") != std::string::npos, true);
@@ -43,7 +45,7 @@ TEST(Dialogs, StackCloseTopFirstAndEscapeClosesTopAndFocusReturns)
     ASSERT_TRUE(w.find("dialog-0"));
 
     // Clicking the overlay outside the box closes it; focus is back on the page.
-    w.simulate_click_at({5, 5});
+    w.simulate_click_at({ 5, 5 });
     w.draw();
     EXPECT_FALSE(w.find("dialog-0"));
     EXPECT_TRUE(focus.is_focused(w.window()));
@@ -78,7 +80,7 @@ TEST(Dialogs, AlertOkRunsOnOkAndClosesOnlyWhenItSaysSo)
     EXPECT_TRUE(w.find("alert-dialog-ok")); // on_ok said no
 
     // Overlay clicks do not close an alert by default.
-    w.simulate_click_at({5, 5});
+    w.simulate_click_at({ 5, 5 });
     w.draw();
     EXPECT_TRUE(w.find("alert-dialog-ok"));
 
@@ -102,9 +104,15 @@ TEST(Notifications, IdentityReplacesAndAutohideRemoves)
 {
     gui::test::TestApp t;
     auto w = test::open_kit_window(t, [](Window&, App&) { return gui::AnyElement("Page"); });
-    push_notification(w.window(), t.app(), {.type = NotificationType::Info, .message = "Fetching", .identity = "sync", .autohide = false});
-    push_notification(w.window(), t.app(), {.type = NotificationType::Success, .message = "Saved"});
-    push_notification(w.window(), t.app(), {.type = NotificationType::Error, .title = "Sync failed", .message = "Network down", .identity = "sync", .autohide = false});
+    push_notification(w.window(), t.app(),
+        { .type = NotificationType::Info, .message = "Fetching", .identity = "sync", .autohide = false });
+    push_notification(w.window(), t.app(), { .type = NotificationType::Success, .message = "Saved" });
+    push_notification(w.window(), t.app(),
+        { .type = NotificationType::Error,
+            .title = "Sync failed",
+            .message = "Network down",
+            .identity = "sync",
+            .autohide = false });
     w.draw();
     auto root = *root_of(w.window(), t.app());
     auto shown = root.read(t.app()).notifications();
@@ -128,7 +136,8 @@ TEST(Notifications, IdentityReplacesAndAutohideRemoves)
 TEST(Theme, ChangingModeAndFontSizeRerendersWithNewRem)
 {
     gui::test::TestApp t;
-    auto w = test::open_kit_window(t, [](Window&, App&) { return gui::div().id("box").w(gui::rems(2)).h(gui::rems(1)).child(""); });
+    auto w = test::open_kit_window(
+        t, [](Window&, App&) { return gui::div().id("box").w(gui::rems(2)).h(gui::rems(1)).child(""); });
     EXPECT_FLOAT_EQ(w.find("box")->bounds.size.width, 32);
     Theme::set_font_size(t.app(), 20);
     Theme::change(t.app(), ThemeMode::Dark);

@@ -14,7 +14,7 @@ std::optional<ScrollbarThumb> scrollbar_thumb(float track, float viewport, float
         return std::nullopt;
     float height = std::min(track, std::max(kMinScrollbarThumb, track * viewport / content));
     float progress = std::clamp(scroll_top / (content - viewport), 0.f, 1.f);
-    return ScrollbarThumb{(track - height) * progress, height};
+    return ScrollbarThumb { (track - height) * progress, height };
 }
 
 float scroll_top_for_thumb(float thumb_top, float track, float viewport, float content)
@@ -37,7 +37,8 @@ void Scrollbar::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&)
 {
     // The list this bar serves was prepainted just before, so the handle holds this
     // frame's sizes.
-    thumb_ = scrollbar_thumb(bounds.size.height, handle_.viewport_height(), handle_.content_height(), handle_.scroll_top());
+    thumb_ = scrollbar_thumb(
+        bounds.size.height, handle_.viewport_height(), handle_.content_height(), handle_.scroll_top());
     hitbox_.reset();
     if (thumb_)
         hitbox_ = window.insert_hitbox(bounds);
@@ -57,7 +58,7 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
     gui::QuadPrimitive quad;
     quad.bounds = gui::bounds(bounds.left() + 2, bounds.top() + thumb_->top, bounds.size.width - 4, thumb_->height);
     float radius = (bounds.size.width - 4) / 2;
-    quad.radii = {radius, radius, radius, radius};
+    quad.radii = { radius, radius, radius, radius };
     bool active = drag->grab || hitbox_->is_hovered(window);
     quad.background = c.muted_foreground.opacity(active ? 0.7f : 0.4f);
     window.paint_quad(quad);
@@ -67,15 +68,15 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
     gui::ListScrollHandle handle = handle_;
     ScrollbarThumb thumb = *thumb_;
     auto scroll_to = [handle, hitbox](float pointer_y, float grab, gui::Window& w) {
-        float top = scroll_top_for_thumb(pointer_y - hitbox.bounds.top() - grab, hitbox.bounds.size.height, handle.viewport_height(),
-                                         handle.content_height());
+        float top = scroll_top_for_thumb(pointer_y - hitbox.bounds.top() - grab, hitbox.bounds.size.height,
+            handle.viewport_height(), handle.content_height());
         if (top != handle.scroll_top()) {
             handle.set_scroll_top(top);
             w.refresh();
         }
     };
-    window.on_mouse_event<gui::MouseDownEvent>([hitbox, thumb, drag, scroll_to](const gui::MouseDownEvent& e, gui::DispatchPhase phase, gui::Window& w,
-                                                                                gui::App&) {
+    window.on_mouse_event<gui::MouseDownEvent>([hitbox, thumb, drag, scroll_to](const gui::MouseDownEvent& e,
+                                                   gui::DispatchPhase phase, gui::Window& w, gui::App&) {
         if (phase != gui::DispatchPhase::Bubble || e.button != gui::MouseButton::Left || !hitbox.is_hovered(w))
             return;
         float y = e.position.y - hitbox.bounds.top();
@@ -88,22 +89,24 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
         w.refresh();
         w.stop_propagation(); // not a press on the row below
     });
-    window.on_mouse_event<gui::MouseMoveEvent>([drag, scroll_to](const gui::MouseMoveEvent& e, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
-        if (phase != gui::DispatchPhase::Bubble || !drag->grab)
-            return;
-        if (e.pressed_button != gui::MouseButton::Left) {
-            drag->grab.reset();
-            return;
-        }
-        scroll_to(e.position.y, *drag->grab, w);
-        w.stop_propagation();
-    });
-    window.on_mouse_event<gui::MouseUpEvent>([drag](const gui::MouseUpEvent&, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
-        if (phase == gui::DispatchPhase::Bubble && drag->grab) {
-            drag->grab.reset();
-            w.refresh();
-        }
-    });
+    window.on_mouse_event<gui::MouseMoveEvent>(
+        [drag, scroll_to](const gui::MouseMoveEvent& e, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
+            if (phase != gui::DispatchPhase::Bubble || !drag->grab)
+                return;
+            if (e.pressed_button != gui::MouseButton::Left) {
+                drag->grab.reset();
+                return;
+            }
+            scroll_to(e.position.y, *drag->grab, w);
+            w.stop_propagation();
+        });
+    window.on_mouse_event<gui::MouseUpEvent>(
+        [drag](const gui::MouseUpEvent&, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
+            if (phase == gui::DispatchPhase::Bubble && drag->grab) {
+                drag->grab.reset();
+                w.refresh();
+            }
+        });
 }
 
 } // namespace kit

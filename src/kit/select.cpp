@@ -17,7 +17,7 @@ std::vector<SelectItem> select_items(std::vector<std::string> texts)
     std::vector<SelectItem> items;
     items.reserve(texts.size());
     for (auto& text : texts)
-        items.push_back({text, text});
+        items.push_back({ text, text });
     return items;
 }
 
@@ -57,7 +57,7 @@ void SelectState::confirm(std::size_t index, gui::Context<SelectState>& cx)
     if (index >= items_.size())
         return;
     selected_ = items_[index].value;
-    cx.emit(SelectConfirm{selected_});
+    cx.emit(SelectConfirm { selected_ });
     cx.notify();
 }
 
@@ -98,16 +98,16 @@ void SelectState::reveal_highlight()
     const float shown_top = -scroll_.offset().y + inset;
     const float shown_bottom = -scroll_.offset().y + frame.size.height - inset;
     if (top < shown_top)
-        scroll_.set_offset({0, -(top - inset)});
+        scroll_.set_offset({ 0, -(top - inset) });
     else if (top + row > shown_bottom)
-        scroll_.set_offset({0, -(top + row - frame.size.height + inset)});
+        scroll_.set_offset({ 0, -(top + row - frame.size.height + inset) });
 }
 
 namespace {
 
 // Closes the list (focus goes back first), then selects the item.
-void choose(const gui::WeakEntity<PopoverState>& popover, const gui::WeakEntity<SelectState>& state, std::size_t index, gui::Window& window,
-            gui::App& app)
+void choose(const gui::WeakEntity<PopoverState>& popover, const gui::WeakEntity<SelectState>& state, std::size_t index,
+    gui::Window& window, gui::App& app)
 {
     (void)popover.update(app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.dismiss(window, cx); });
     (void)state.update(app, [&](SelectState& s, gui::Context<SelectState>& cx) { s.confirm(index, cx); });
@@ -146,7 +146,8 @@ gui::AnyElement Select::into_element() &&
                                   .child(selected ? s.items()[*selected].title : s.placeholder()))
                        .child(icon("chevron-down").size(gui::rems(0.875f)).color(c.muted_foreground));
 
-    const gui::Length min_width = width_.unit == gui::Length::Unit::Fraction || width_.unit == gui::Length::Unit::Auto ? gui::rems(10) : width_;
+    const gui::Length min_width
+        = width_.unit == gui::Length::Unit::Fraction || width_.unit == gui::Length::Unit::Auto ? gui::rems(10) : width_;
     gui::Entity<SelectState> state = state_;
     return popover(gui::ElementId("select-popover:" + id_.text))
         .w(width_)
@@ -158,7 +159,8 @@ gui::AnyElement Select::into_element() &&
         .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
             (void)weak.update(app, [&](SelectState& s, gui::Context<SelectState>& cx) { s.set_open(open, cx); });
         })
-        .content([state, min_width, text_size](PopoverState&, gui::Window& window, gui::Context<PopoverState>& cx) -> gui::AnyElement {
+        .content([state, min_width, text_size](
+                     PopoverState&, gui::Window& window, gui::Context<PopoverState>& cx) -> gui::AnyElement {
             const Theme& theme = Theme::of(cx);
             const auto& c = theme.colors;
             const SelectState& s = state.read(cx);
@@ -175,7 +177,8 @@ gui::AnyElement Select::into_element() &&
             auto popover = cx.weak_entity();
             auto move = [weak](int dir) {
                 return [weak, dir](const auto&, gui::Window&, gui::App& app) {
-                    (void)weak.update(app, [&](SelectState& s, gui::Context<SelectState>& cx) { s.move_highlight(dir, cx); });
+                    (void)weak.update(
+                        app, [&](SelectState& s, gui::Context<SelectState>& cx) { s.move_highlight(dir, cx); });
                 };
             };
             auto list = gui::v_flex()
@@ -203,22 +206,30 @@ gui::AnyElement Select::into_element() &&
                                     choose(popover, weak, *highlighted, w, app);
                             });
             if (s.items().empty())
-                list.child(gui::div().p_x(gui::rems(0.5f)).p_y(gui::rems(0.375f)).text_color(c.muted_foreground).child("No options"));
+                list.child(gui::div()
+                               .p_x(gui::rems(0.5f))
+                               .p_y(gui::rems(0.375f))
+                               .text_color(c.muted_foreground)
+                               .child("No options"));
             const auto selected = s.selected_index();
             for (std::size_t i = 0; i < s.items().size(); ++i) {
                 const bool highlighted = s.highlighted_index() == i;
-                auto row = gui::h_flex()
-                               .id(gui::ElementId("select-item", std::int64_t(i)))
-                               .state_selected(selected == i)
-                               .gap(gui::rems(0.5f))
-                               .p_x(gui::rems(0.5f))
-                               .p_y(gui::rems(0.375f))
-                               .rounded(gui::px(std::max(0.f, theme.radius - 2)))
-                               .cursor_pointer()
-                               .hover([accent = c.accent](gui::Style& st) { st.bg(accent); })
-                               .on_click([popover, weak, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) { choose(popover, weak, i, w, app); })
-                               .child(gui::div().flex_1().min_w(gui::px(0)).truncate().child(s.items()[i].title))
-                               .child(gui::div().size(gui::rems(1)).child_if(selected == i, icon("check").size(gui::rems(1))));
+                auto row
+                    = gui::h_flex()
+                          .id(gui::ElementId("select-item", std::int64_t(i)))
+                          .state_selected(selected == i)
+                          .gap(gui::rems(0.5f))
+                          .p_x(gui::rems(0.5f))
+                          .p_y(gui::rems(0.375f))
+                          .rounded(gui::px(std::max(0.f, theme.radius - 2)))
+                          .cursor_pointer()
+                          .hover([accent = c.accent](gui::Style& st) { st.bg(accent); })
+                          .on_click([popover, weak, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                              choose(popover, weak, i, w, app);
+                          })
+                          .child(gui::div().flex_1().min_w(gui::px(0)).truncate().child(s.items()[i].title))
+                          .child(
+                              gui::div().size(gui::rems(1)).child_if(selected == i, icon("check").size(gui::rems(1))));
                 if (highlighted)
                     row.bg(c.accent);
                 list.child(std::move(row));

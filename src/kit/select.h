@@ -82,13 +82,33 @@ public:
         : state_(std::move(state))
     {
     }
-    Select&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
+    Select&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
     // Width of the trigger; the list is at least as wide.
-    Select&& w(gui::Length width) { width_ = width; return std::move(*this); }
+    Select&& w(gui::Length width)
+    {
+        width_ = width;
+        return std::move(*this);
+    }
     // Height and text size from the control scale.
-    Select&& size(ControlSize size) { size_ = size; return std::move(*this); }
-    Select&& text_size(gui::Length size) { text_size_ = size; return std::move(*this); }
-    Select&& anchor(gui::Corner corner) { anchor_ = corner; return std::move(*this); }
+    Select&& size(ControlSize size)
+    {
+        size_ = size;
+        return std::move(*this);
+    }
+    Select&& text_size(gui::Length size)
+    {
+        text_size_ = size;
+        return std::move(*this);
+    }
+    Select&& anchor(gui::Corner corner)
+    {
+        anchor_ = corner;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -100,6 +120,9 @@ private:
     gui::Corner anchor_ = gui::Corner::TopLeft;
 };
 
-inline Select select(gui::Entity<SelectState> state) { return Select(std::move(state)); }
+inline Select select(gui::Entity<SelectState> state)
+{
+    return Select(std::move(state));
+}
 
 } // namespace kit

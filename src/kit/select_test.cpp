@@ -14,9 +14,11 @@ using gui::Window;
 struct Fixture {
     gui::test::TestApp t;
     gui::FocusHandle focus = gui::FocusHandle::create();
-    gui::Entity<SelectState> state = t.app().new_entity(SelectState({{"bug", "Bug report"}, {"feature", "Feature request"}, {"blank", "Blank"}}));
+    gui::Entity<SelectState> state = t.app().new_entity(
+        SelectState({ { "bug", "Bug report" }, { "feature", "Feature request" }, { "blank", "Blank" } }));
     std::vector<std::optional<std::string>> confirmed;
-    gui::Subscription sub = t.app().subscribe<SelectConfirm>(state, [this](const auto&, const SelectConfirm& e, App&) { confirmed.push_back(e.value); });
+    gui::Subscription sub = t.app().subscribe<SelectConfirm>(
+        state, [this](const auto&, const SelectConfirm& e, App&) { confirmed.push_back(e.value); });
     gui::test::TestWindow w = test::open_kit_window(t, [this](Window&, App&) {
         return gui::div().id("page").size_full().track_focus(focus).child(select(state).id("template").w(gui::px(200)));
     });
@@ -26,8 +28,7 @@ struct Fixture {
         focus.focus(w.window());
         w.draw();
     }
-    template <typename F>
-    void update(F f)
+    template<typename F> void update(F f)
     {
         state.update(t.app(), [&](SelectState& s, gui::Context<SelectState>& cx) { f(s, cx); });
         w.draw();
@@ -43,11 +44,11 @@ TEST(Select, ChoosingFromTheListConfirmsSelectsClosesAndGivesFocusBack)
     f.w.simulate_click("template");
     f.w.draw();
     ASSERT_TRUE(f.w.find("select-item-2"));
-    EXPECT_TRUE(f.w.find("select-item-1")->selected);     // the check mark
+    EXPECT_TRUE(f.w.find("select-item-1")->selected); // the check mark
     EXPECT_EQ(f.state.read(f.t.app()).highlighted_index(), 1u); // highlight starts there
-    f.w.simulate_keystrokes("down down down enter");         // stops at the last
+    f.w.simulate_keystrokes("down down down enter"); // stops at the last
     f.w.draw();
-    EXPECT_EQ(f.confirmed, (std::vector<std::optional<std::string>>{"blank"}));
+    EXPECT_EQ(f.confirmed, (std::vector<std::optional<std::string>> { "blank" }));
     EXPECT_EQ(f.state.read(f.t.app()).selected_value(), "blank");
     EXPECT_EQ(f.w.find("template")->text, "Blank");
     EXPECT_FALSE(f.w.find("select-item-0"));
@@ -57,7 +58,7 @@ TEST(Select, ChoosingFromTheListConfirmsSelectsClosesAndGivesFocusBack)
     f.w.draw();
     f.w.simulate_click("select-item-0");
     f.w.draw();
-    EXPECT_EQ(f.confirmed, (std::vector<std::optional<std::string>>{"blank", "bug"}));
+    EXPECT_EQ(f.confirmed, (std::vector<std::optional<std::string>> { "blank", "bug" }));
     EXPECT_FALSE(f.w.find("select-item-0"));
 
     // Escape and outside clicks close without choosing.
@@ -68,7 +69,7 @@ TEST(Select, ChoosingFromTheListConfirmsSelectsClosesAndGivesFocusBack)
     EXPECT_FALSE(f.w.find("select-item-0"));
     f.w.simulate_click("template");
     f.w.draw();
-    f.w.simulate_click_at({700, 500});
+    f.w.simulate_click_at({ 700, 500 });
     f.w.draw();
     EXPECT_FALSE(f.w.find("select-item-0"));
     EXPECT_EQ(f.confirmed.size(), 2u);
@@ -83,7 +84,7 @@ TEST(Select, OwnerSetsValueAndItemsWithoutEvents)
     EXPECT_EQ(f.w.find("template")->text, "Select..."); // not among the items (yet)
     EXPECT_FALSE(f.state.read(f.t.app()).selected_index());
 
-    f.update([](SelectState& s, auto& cx) { s.set_items(select_items({"develop", "main"}), cx); });
+    f.update([](SelectState& s, auto& cx) { s.set_items(select_items({ "develop", "main" }), cx); });
     EXPECT_EQ(f.w.find("template")->text, "main");
     EXPECT_EQ(f.state.read(f.t.app()).selected_index(), 1u);
     f.w.simulate_click("template");
@@ -93,10 +94,10 @@ TEST(Select, OwnerSetsValueAndItemsWithoutEvents)
 
     // Items replaced while open: a highlight past the end falls back to the selection.
     f.w.simulate_keystrokes("down");
-    f.update([](SelectState& s, auto& cx) { s.set_items(select_items({"main"}), cx); });
+    f.update([](SelectState& s, auto& cx) { s.set_items(select_items({ "main" }), cx); });
     EXPECT_EQ(f.state.read(f.t.app()).highlighted_index(), 0u);
     f.w.simulate_keystrokes("enter");
-    EXPECT_EQ(f.confirmed, (std::vector<std::optional<std::string>>{"main"}));
+    EXPECT_EQ(f.confirmed, (std::vector<std::optional<std::string>> { "main" }));
 }
 
 TEST(Select, KeyboardScrollsTheHighlightIntoView)

@@ -17,12 +17,16 @@ namespace {
 
 // The texts searched are the program's own English texts, so folding ASCII letters is
 // enough to ignore case.
-char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char fold(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool contains_folded(std::string_view text, std::string_view query)
 {
-    return std::search(text.begin(), text.end(), query.begin(), query.end(), [](char a, char b) { return fold(a) == fold(b); })
-        != text.end();
+    return std::search(text.begin(), text.end(), query.begin(), query.end(), [](char a, char b) {
+        return fold(a) == fold(b);
+    }) != text.end();
 }
 
 std::string_view trim(std::string_view text)
@@ -113,11 +117,13 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
 {
     const Theme& theme = Theme::of(app);
     const auto& c = theme.colors;
-    auto state = window.use_keyed_state<SettingsState>("kit-settings/" + window.global_id(&id_), [&](gui::Context<SettingsState>&) {
-        auto search = InputState::create(window, app);
-        search.update(app, [](InputState& s, gui::Context<InputState>& cx) { s.set_placeholder("Search settings...", cx); });
-        return SettingsState{.page = default_page_, .search = search};
-    });
+    auto state = window.use_keyed_state<SettingsState>(
+        "kit-settings/" + window.global_id(&id_), [&](gui::Context<SettingsState>&) {
+            auto search = InputState::create(window, app);
+            search.update(
+                app, [](InputState& s, gui::Context<InputState>& cx) { s.set_placeholder("Search settings...", cx); });
+            return SettingsState { .page = default_page_, .search = search };
+        });
     const SettingsState& st = state.read(app);
     std::size_t page_index = pages_.empty() ? 0 : std::min(st.page_chosen ? st.page : default_page_, pages_.size() - 1);
     std::string query(trim(st.search.read(app).value()));
@@ -135,7 +141,13 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
                        .text_color(c.sidebar_foreground)
                        .border_r()
                        .border_color(c.border);
-    sidebar.child(gui::div().mb(gui::rems(0.5f)).child(text_input(st.search).id("settings-search").prefix(icon("search").size(gui::rems(0.875f))).cleanable().size(ControlSize::Small)));
+    sidebar.child(gui::div()
+                      .mb(gui::rems(0.5f))
+                      .child(text_input(st.search)
+                                 .id("settings-search")
+                                 .prefix(icon("search").size(gui::rems(0.875f)))
+                                 .cleanable()
+                                 .size(ControlSize::Small)));
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         bool selected = i == page_index;
         auto entry = gui::h_flex()
@@ -172,9 +184,17 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
     if (!pages_.empty()) {
         SettingPage& page = pages_[page_index];
         auto header = gui::v_flex().gap(gui::rems(0.25f));
-        header.child(gui::div().id("settings-page-title").text_size(gui::rems(1.25f)).font_weight(gui::FontWeight::Semibold).child(page.title_));
+        header.child(gui::div()
+                         .id("settings-page-title")
+                         .text_size(gui::rems(1.25f))
+                         .font_weight(gui::FontWeight::Semibold)
+                         .child(page.title_));
         if (!page.description_.empty())
-            header.child(gui::div().id("settings-page-description").text_size(gui::rems(0.875f)).text_color(c.muted_foreground).child(page.description_));
+            header.child(gui::div()
+                             .id("settings-page-description")
+                             .text_size(gui::rems(0.875f))
+                             .text_color(c.muted_foreground)
+                             .child(page.description_));
         content.child(std::move(header));
 
         std::set<std::string> numbers_used;
@@ -182,7 +202,8 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
         for (std::size_t g = 0; g < page.groups_.size(); ++g) {
             SettingGroup& group = page.groups_[g];
             std::string group_key = std::to_string(page_index) + "-" + std::to_string(g);
-            auto rows = gui::v_flex().border().border_color(c.border).rounded(gui::px(theme.radius * 1.5f)).overflow_hidden();
+            auto rows
+                = gui::v_flex().border().border_color(c.border).rounded(gui::px(theme.radius * 1.5f)).overflow_hidden();
             std::size_t shown = 0;
             for (std::size_t i = 0; i < group.items_.size(); ++i) {
                 SettingItem& item = group.items_[i];
@@ -195,7 +216,8 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
                 switch (field.kind_) {
                 case SettingField::Kind::Switch:
                 case SettingField::Kind::Checkbox: {
-                    auto toggle = field.kind_ == SettingField::Kind::Switch ? switch_control(field_id) : kit::checkbox(field_id);
+                    auto toggle = field.kind_ == SettingField::Kind::Switch ? switch_control(field_id)
+                                                                            : kit::checkbox(field_id);
                     toggle.checked(field.bool_value(app));
                     if (auto set = field.set_bool_)
                         toggle.on_click([set](bool value, gui::Window&, gui::App& app) { set(value, app); });
@@ -209,11 +231,15 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
                         if (found == s.numbers.end()) {
                             auto input = NumberInputState::create(window, app, field.range_);
                             auto setter = std::make_shared<SettingField::NumberSetter>();
-                            auto changed = app.subscribe<NumberInputChanged>(input, [setter](const gui::Entity<NumberInputState>&, const NumberInputChanged& e, gui::App& app) {
-                                if (*setter)
-                                    (*setter)(e.value, app);
-                            });
-                            found = s.numbers.emplace(key, SettingsState::NumberField{input, setter, std::move(changed)}).first;
+                            auto changed = app.subscribe<NumberInputChanged>(input,
+                                [setter](
+                                    const gui::Entity<NumberInputState>&, const NumberInputChanged& e, gui::App& app) {
+                                    if (*setter)
+                                        (*setter)(e.value, app);
+                                });
+                            found = s.numbers
+                                        .emplace(key, SettingsState::NumberField { input, setter, std::move(changed) })
+                                        .first;
                         }
                         *found->second.setter = field.set_number_;
                         return found->second.state;
@@ -222,7 +248,9 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
                     const NumberInputState& ns = number.read(app);
                     double wanted = field.number_value(app);
                     bool typing = ns.input().read(app).focused();
-                    if (ns.range() != field.range_ || (!typing && std::isfinite(wanted) && std::clamp(wanted, field.range_.min, field.range_.max) != ns.value()))
+                    if (ns.range() != field.range_
+                        || (!typing && std::isfinite(wanted)
+                            && std::clamp(wanted, field.range_.min, field.range_.max) != ns.value()))
                         number.update(app, [&](NumberInputState& s, gui::Context<NumberInputState>& cx) {
                             s.set_range(field.range_, cx);
                             if (!typing)
@@ -236,9 +264,13 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
                     break;
                 }
                 auto text = gui::v_flex().flex_1().min_w(gui::px(0)).gap(gui::px(2));
-                text.child(gui::div().text_size(gui::rems(0.875f)).font_weight(gui::FontWeight::Medium).child(item.title_));
+                text.child(
+                    gui::div().text_size(gui::rems(0.875f)).font_weight(gui::FontWeight::Medium).child(item.title_));
                 if (!item.description_.empty())
-                    text.child(gui::div().text_size(gui::rems(0.8125f)).text_color(c.muted_foreground).child(item.description_));
+                    text.child(gui::div()
+                                   .text_size(gui::rems(0.8125f))
+                                   .text_color(c.muted_foreground)
+                                   .child(item.description_));
                 auto row = gui::h_flex()
                                .id("settings-item-" + key)
                                .gap(gui::rems(1))
@@ -256,13 +288,23 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
             any = any || shown > 0;
             auto section = gui::v_flex().id("settings-group-" + group_key).gap(gui::rems(0.5f));
             if (!group.title_.empty())
-                section.child(gui::div().text_size(gui::rems(0.8125f)).font_weight(gui::FontWeight::Semibold).text_color(c.muted_foreground).child(group.title_));
+                section.child(gui::div()
+                                  .text_size(gui::rems(0.8125f))
+                                  .font_weight(gui::FontWeight::Semibold)
+                                  .text_color(c.muted_foreground)
+                                  .child(group.title_));
             if (shown > 0)
                 section.child(std::move(rows));
             content.child(std::move(section));
         }
         if (!any && !query.empty())
-            content.child(gui::div().id("settings-empty").p_y(gui::rems(2)).text_center().text_size(gui::rems(0.875f)).text_color(c.muted_foreground).child(std::string(kNoResults)));
+            content.child(gui::div()
+                              .id("settings-empty")
+                              .p_y(gui::rems(2))
+                              .text_center()
+                              .text_size(gui::rems(0.875f))
+                              .text_color(c.muted_foreground)
+                              .child(std::string(kNoResults)));
 
         // Number fields of rows no longer shown lose their typing state.
         if (std::ranges::any_of(st.numbers, [&](const auto& entry) { return !numbers_used.contains(entry.first); }))
@@ -271,12 +313,7 @@ gui::AnyElement Settings::render(gui::Window& window, gui::App& app)
             });
     }
 
-    return gui::h_flex()
-        .id(id_)
-        .size_full()
-        .items_start()
-        .child(std::move(sidebar))
-        .child(std::move(content));
+    return gui::h_flex().id(id_).size_full().items_start().child(std::move(sidebar)).child(std::move(content));
 }
 
 } // namespace kit

@@ -72,7 +72,11 @@ public:
         , field_(std::move(field))
     {
     }
-    SettingItem&& description(std::string text) { description_ = std::move(text); return std::move(*this); }
+    SettingItem&& description(std::string text)
+    {
+        description_ = std::move(text);
+        return std::move(*this);
+    }
     const std::string& title() const { return title_; }
     const std::string& description() const { return description_; }
     // Whether the title or the description contains `query`, ignoring case; an empty
@@ -92,8 +96,16 @@ public:
         : title_(std::move(title))
     {
     }
-    SettingGroup&& title(std::string text) { title_ = std::move(text); return std::move(*this); }
-    SettingGroup&& item(SettingItem item) { items_.push_back(std::move(item)); return std::move(*this); }
+    SettingGroup&& title(std::string text)
+    {
+        title_ = std::move(text);
+        return std::move(*this);
+    }
+    SettingGroup&& item(SettingItem item)
+    {
+        items_.push_back(std::move(item));
+        return std::move(*this);
+    }
     SettingGroup&& items(std::vector<SettingItem> items)
     {
         for (auto& i : items)
@@ -113,8 +125,16 @@ public:
         : title_(std::move(title))
     {
     }
-    SettingPage&& description(std::string text) { description_ = std::move(text); return std::move(*this); }
-    SettingPage&& group(SettingGroup group) { groups_.push_back(std::move(group)); return std::move(*this); }
+    SettingPage&& description(std::string text)
+    {
+        description_ = std::move(text);
+        return std::move(*this);
+    }
+    SettingPage&& group(SettingGroup group)
+    {
+        groups_.push_back(std::move(group));
+        return std::move(*this);
+    }
     SettingPage&& groups(std::vector<SettingGroup> groups)
     {
         for (auto& g : groups)
@@ -134,9 +154,17 @@ public:
         : id_(std::move(id))
     {
     }
-    Settings&& page(SettingPage page) { pages_.push_back(std::move(page)); return std::move(*this); }
+    Settings&& page(SettingPage page)
+    {
+        pages_.push_back(std::move(page));
+        return std::move(*this);
+    }
     // The page shown first (until the user picks another).
-    Settings&& default_page(std::size_t index) { default_page_ = index; return std::move(*this); }
+    Settings&& default_page(std::size_t index)
+    {
+        default_page_ = index;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
     // The text shown when the search leaves no item.
@@ -150,6 +178,9 @@ private:
     std::size_t default_page_ = 0;
 };
 
-inline Settings settings(gui::ElementId id) { return Settings(std::move(id)); }
+inline Settings settings(gui::ElementId id)
+{
+    return Settings(std::move(id));
+}
 
 } // namespace kit

@@ -21,9 +21,11 @@ struct Fixture {
 
     Fixture()
     {
-        w.emplace(test::open_kit_window(t, [this](Window&, App&) {
-            return gui::AnyElement(gui::div().id("page").size_full().track_focus(list).child("Issues"));
-        }, {1000, 700}));
+        w.emplace(test::open_kit_window(t,
+            [this](Window&, App&) {
+                return gui::AnyElement(gui::div().id("page").size_full().track_focus(list).child("Issues"));
+            },
+            { 1000, 700 }));
         list.focus(w->window());
         w->draw();
     }
@@ -31,10 +33,10 @@ struct Fixture {
     {
         open_sheet(w->window(), t.app(), [this, title](Window&, App&) {
             ++builds;
-            return Sheet{.title = title,
-                         .width = gui::px(width),
-                         .on_close = [this, title](Window&, App&) { closed.push_back(title); },
-                         .content = gui::div().id("sheet-body").child("Body of " + title)};
+            return Sheet { .title = title,
+                .width = gui::px(width),
+                .on_close = [this, title](Window&, App&) { closed.push_back(title); },
+                .content = gui::div().id("sheet-body").child("Body of " + title) };
         });
         w->draw();
     }
@@ -47,10 +49,13 @@ TEST(Sheets, OpenAtTheRightAndCloseEveryWay)
         std::function<void(Fixture&)> close;
     };
     const std::vector<Case> cases = {
-        {"escape", [](Fixture& f) { f.w->simulate_keystrokes("escape"); }},
-        {"close button", [](Fixture& f) { f.w->simulate_click("sheet-close"); }},
-        {"click beside", [](Fixture& f) { f.w->simulate_click_at({20, 300}); }},
-        {"close_sheet", [](Fixture& f) { close_sheet(f.w->window(), f.t.app()); }},
+        { "escape", [](Fixture& f) { f.w->simulate_keystrokes("escape"); } },
+        { "close button", [](Fixture& f) { f.w->simulate_click("sheet-close"); } },
+        { "click beside",
+            [](Fixture& f) {
+                f.w->simulate_click_at({ 20, 300 });
+            } },
+        { "close_sheet", [](Fixture& f) { close_sheet(f.w->window(), f.t.app()); } },
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -69,7 +74,7 @@ TEST(Sheets, OpenAtTheRightAndCloseEveryWay)
         f.w->draw();
         EXPECT_FALSE(f.w->find("sheet")) << c.how;
         EXPECT_FALSE(has_active_sheet(f.w->window(), f.t.app())) << c.how;
-        EXPECT_EQ(f.closed, std::vector<std::string>{"Issue #7"}) << c.how;
+        EXPECT_EQ(f.closed, std::vector<std::string> { "Issue #7" }) << c.how;
         EXPECT_TRUE(f.list.is_focused(f.w->window())) << c.how;
     }
 }
@@ -88,17 +93,17 @@ TEST(Sheets, BuilderRunsEveryFrameAndANewSheetReplacesTheOld)
     f.open("Issue #2");
     f.t.run_until_parked();
     f.w->draw();
-    EXPECT_EQ(f.closed, std::vector<std::string>{"Issue #1"});
+    EXPECT_EQ(f.closed, std::vector<std::string> { "Issue #1" });
     EXPECT_EQ(f.w->find("sheet-title")->text, "Issue #2");
 
     // Replaced before it was ever drawn: its close callback still runs.
     f.open("Issue #3");
     open_sheet(f.w->window(), f.t.app(), [&f](Window&, App&) {
-        return Sheet{.title = "Issue #4", .on_close = [&f](Window&, App&) { f.closed.push_back("Issue #4"); }};
+        return Sheet { .title = "Issue #4", .on_close = [&f](Window&, App&) { f.closed.push_back("Issue #4"); } };
     });
     close_sheet(f.w->window(), f.t.app());
     f.t.run_until_parked();
-    EXPECT_EQ(f.closed, (std::vector<std::string>{"Issue #1", "Issue #2", "Issue #3", "Issue #4"}));
+    EXPECT_EQ(f.closed, (std::vector<std::string> { "Issue #1", "Issue #2", "Issue #3", "Issue #4" }));
     f.w->draw();
     EXPECT_FALSE(f.w->find("sheet"));
 }
@@ -111,7 +116,7 @@ TEST(Sheets, EscapeInAnInputInsideTheSheetClosesIt)
     open_sheet(w.window(), t.app(), [&](Window& window, App& app) {
         if (!input)
             input = InputState::create(window, app);
-        return Sheet{.title = "Edit", .content = text_input(*input).id("sheet-input")};
+        return Sheet { .title = "Edit", .content = text_input(*input).id("sheet-input") };
     });
     w.draw();
     input->read(t.app()).focus(w.window());
@@ -126,7 +131,7 @@ TEST(Sheets, DialogOverASheetClosesFirst)
 {
     Fixture f;
     f.open("Issue #3");
-    open_dialog(f.w->window(), f.t.app(), {.content = [](Window&, App&) { return gui::AnyElement("Sure?"); }});
+    open_dialog(f.w->window(), f.t.app(), { .content = [](Window&, App&) { return gui::AnyElement("Sure?"); } });
     f.w->draw();
     f.w->simulate_keystrokes("escape");
     f.w->draw();

@@ -34,7 +34,7 @@ public:
         gui::QuadPrimitive quad;
         quad.bounds = bounds;
         float r = std::min(radius_.to_pixels(window.rem_size()), std::min(bounds.size.width, bounds.size.height) / 2);
-        quad.radii = {r, r, r, r};
+        quad.radii = { r, r, r, r };
         quad.background = color_.opacity(Skeleton::strength(now));
         window.paint_quad(quad);
         window.request_animation_frame();
@@ -58,7 +58,8 @@ gui::AnyElement Skeleton::into_element() &&
 {
     auto& app = gui::App::current();
     const Theme& theme = Theme::of(app);
-    return gui::AnyElement(std::make_unique<SkeletonElement>(width_, height_, radius_.value_or(gui::px(theme.radius)), theme.colors.skeleton));
+    return gui::AnyElement(std::make_unique<SkeletonElement>(
+        width_, height_, radius_.value_or(gui::px(theme.radius)), theme.colors.skeleton));
 }
 
 } // namespace kit

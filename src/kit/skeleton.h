@@ -13,13 +13,29 @@ namespace kit {
 
 class Skeleton {
 public:
-    Skeleton&& w(gui::Length width) { width_ = width; return std::move(*this); }
-    Skeleton&& h(gui::Length height) { height_ = height; return std::move(*this); }
-    Skeleton&& size(gui::Length side) { width_ = height_ = side; return std::move(*this); }
-    Skeleton&& rounded(gui::Length radius) { radius_ = radius; return std::move(*this); }
+    Skeleton&& w(gui::Length width)
+    {
+        width_ = width;
+        return std::move(*this);
+    }
+    Skeleton&& h(gui::Length height)
+    {
+        height_ = height;
+        return std::move(*this);
+    }
+    Skeleton&& size(gui::Length side)
+    {
+        width_ = height_ = side;
+        return std::move(*this);
+    }
+    Skeleton&& rounded(gui::Length radius)
+    {
+        radius_ = radius;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
-    static constexpr std::chrono::milliseconds kPulse{2000};
+    static constexpr std::chrono::milliseconds kPulse { 2000 };
     // The colour's strength, 1 down to 0.5 and back, `since_start` into the pulse.
     static float strength(std::chrono::nanoseconds since_start);
 
@@ -29,6 +45,9 @@ private:
     std::optional<gui::Length> radius_;
 };
 
-inline Skeleton skeleton() { return Skeleton(); }
+inline Skeleton skeleton()
+{
+    return Skeleton();
+}
 
 } // namespace kit

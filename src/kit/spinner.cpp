@@ -40,9 +40,10 @@ public:
             float angle = float(i) / kDots * 2 * std::numbers::pi_v<float> - std::numbers::pi_v<float> / 2;
             int age = (lead - i + kDots) % kDots;
             gui::QuadPrimitive quad;
-            quad.bounds = gui::bounds(c.x + radius * std::cos(angle) - dot / 2, c.y + radius * std::sin(angle) - dot / 2, dot, dot);
+            quad.bounds = gui::bounds(
+                c.x + radius * std::cos(angle) - dot / 2, c.y + radius * std::sin(angle) - dot / 2, dot, dot);
             quad.background = color_.opacity(1.f - float(age) / kDots * 0.85f);
-            quad.radii = {dot / 2, dot / 2, dot / 2, dot / 2};
+            quad.radii = { dot / 2, dot / 2, dot / 2, dot / 2 };
             window.paint_quad(quad);
         }
         window.request_animation_frame();

@@ -10,9 +10,17 @@ namespace kit {
 
 class Spinner {
 public:
-    Spinner&& size(gui::Length size) { size_ = size; return std::move(*this); }
+    Spinner&& size(gui::Length size)
+    {
+        size_ = size;
+        return std::move(*this);
+    }
     Spinner&& small() { return size(gui::rems(0.75f)); }
-    Spinner&& color(gui::Hsla c) { color_ = c; return std::move(*this); }
+    Spinner&& color(gui::Hsla c)
+    {
+        color_ = c;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -20,6 +28,9 @@ private:
     std::optional<gui::Hsla> color_;
 };
 
-inline Spinner spinner() { return Spinner(); }
+inline Spinner spinner()
+{
+    return Spinner();
+}
 
 } // namespace kit

@@ -10,17 +10,23 @@ namespace {
 
 TagColors colors_for(TagStyle style, const ThemeColors& c)
 {
-    auto tinted = [&](gui::Hsla base) { return TagColors{base.opacity(0.12f), base, base.opacity(0.35f)}; };
+    auto tinted = [&](gui::Hsla base) { return TagColors { base.opacity(0.12f), base, base.opacity(0.35f) }; };
     switch (style) {
-    case TagStyle::Primary: return {c.primary, c.primary_foreground, c.primary};
-    case TagStyle::Success: return tinted(c.success);
-    case TagStyle::Warning: return tinted(c.warning);
-    case TagStyle::Danger: return tinted(c.danger);
-    case TagStyle::Info: return tinted(c.info);
+    case TagStyle::Primary:
+        return { c.primary, c.primary_foreground, c.primary };
+    case TagStyle::Success:
+        return tinted(c.success);
+    case TagStyle::Warning:
+        return tinted(c.warning);
+    case TagStyle::Danger:
+        return tinted(c.danger);
+    case TagStyle::Info:
+        return tinted(c.info);
     case TagStyle::Secondary:
-    case TagStyle::Custom: break;
+    case TagStyle::Custom:
+        break;
     }
-    return {c.secondary, c.secondary_foreground, c.border};
+    return { c.secondary, c.secondary_foreground, c.border };
 }
 
 // Bytes of the first UTF-8 character of `word`, upper-cased when ASCII.
@@ -150,7 +156,7 @@ gui::AnyElement Avatar::into_element() &&
     std::uint32_t hash = 2166136261u;
     for (unsigned char ch : name_)
         hash = (hash ^ ch) * 16777619u;
-    gui::Hsla bg{float(hash % 360) / 360.f, 0.45f, Theme::of(app).is_dark() ? 0.35f : 0.6f, 1};
+    gui::Hsla bg { float(hash % 360) / 360.f, 0.45f, Theme::of(app).is_dark() ? 0.35f : 0.6f, 1 };
     float side = size_.to_pixels(Theme::of(app).font_size);
     auto box = gui::h_flex()
                    .flex_none()

@@ -22,13 +22,38 @@ public:
         : text_(std::move(text))
     {
     }
-    Tag&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
-    Tag&& style(TagStyle s) { style_ = s; return std::move(*this); }
-    Tag&& custom(TagColors colors) { style_ = TagStyle::Custom; custom_ = colors; return std::move(*this); }
+    Tag&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+    Tag&& style(TagStyle s)
+    {
+        style_ = s;
+        return std::move(*this);
+    }
+    Tag&& custom(TagColors colors)
+    {
+        style_ = TagStyle::Custom;
+        custom_ = colors;
+        return std::move(*this);
+    }
     // Border and text in the colour, no fill.
-    Tag&& outline(bool on = true) { outline_ = on; return std::move(*this); }
-    Tag&& small() { small_ = true; return std::move(*this); }
-    Tag&& rounded(gui::Length r) { radius_ = r; return std::move(*this); }
+    Tag&& outline(bool on = true)
+    {
+        outline_ = on;
+        return std::move(*this);
+    }
+    Tag&& small()
+    {
+        small_ = true;
+        return std::move(*this);
+    }
+    Tag&& rounded(gui::Length r)
+    {
+        radius_ = r;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -40,16 +65,35 @@ private:
     std::optional<gui::Length> radius_;
 };
 
-inline Tag tag(std::string text) { return Tag(std::move(text)); }
+inline Tag tag(std::string text)
+{
+    return Tag(std::move(text));
+}
 
 // A count in a small circle at the top-right corner of `child`; 0 shows nothing and
 // counts above `max` show "max+".
 class Badge {
 public:
-    Badge&& count(int n) { count_ = n; return std::move(*this); }
-    Badge&& max(int m) { max_ = m; return std::move(*this); }
-    Badge&& child(gui::AnyElement e) { child_ = std::move(e); return std::move(*this); }
-    Badge&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
+    Badge&& count(int n)
+    {
+        count_ = n;
+        return std::move(*this);
+    }
+    Badge&& max(int m)
+    {
+        max_ = m;
+        return std::move(*this);
+    }
+    Badge&& child(gui::AnyElement e)
+    {
+        child_ = std::move(e);
+        return std::move(*this);
+    }
+    Badge&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
     // The text the badge shows for `count` (empty when hidden).
     static std::string label(int count, int max);
@@ -60,7 +104,10 @@ private:
     std::optional<gui::ElementId> id_;
 };
 
-inline Badge badge() { return Badge(); }
+inline Badge badge()
+{
+    return Badge();
+}
 // A small filled label ("DEV").
 gui::AnyElement text_badge(std::string text);
 
@@ -70,9 +117,17 @@ public:
         : name_(std::move(name))
     {
     }
-    Avatar&& size(gui::Length s) { size_ = s; return std::move(*this); }
+    Avatar&& size(gui::Length s)
+    {
+        size_ = s;
+        return std::move(*this);
+    }
     Avatar&& xsmall() { return size(gui::px(16)); }
-    Avatar&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
+    Avatar&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
     // Initials: first letters of the first and last words, upper-cased ("?" when none).
     static std::string initials(std::string_view name);
     gui::AnyElement into_element() &&;
@@ -83,6 +138,9 @@ private:
     std::optional<gui::ElementId> id_;
 };
 
-inline Avatar avatar(std::string name) { return Avatar(std::move(name)); }
+inline Avatar avatar(std::string name)
+{
+    return Avatar(std::move(name));
+}
 
 } // namespace kit

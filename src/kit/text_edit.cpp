@@ -6,9 +6,15 @@
 namespace kit {
 namespace {
 
-bool is_continuation(unsigned char b) { return (b & 0xc0) == 0x80; }
+bool is_continuation(unsigned char b)
+{
+    return (b & 0xc0) == 0x80;
+}
 
-bool is_word_byte(unsigned char b) { return b >= 0x80 || std::isalnum(b) || b == '_'; }
+bool is_word_byte(unsigned char b)
+{
+    return b >= 0x80 || std::isalnum(b) || b == '_';
+}
 
 } // namespace
 
@@ -46,7 +52,10 @@ void TextEdit::set_text(std::string text)
     last_kind_ = Kind::Other;
 }
 
-TextRange TextEdit::selection() const { return {std::min(anchor_, cursor_), std::max(anchor_, cursor_)}; }
+TextRange TextEdit::selection() const
+{
+    return { std::min(anchor_, cursor_), std::max(anchor_, cursor_) };
+}
 
 std::string TextEdit::selected_text() const
 {
@@ -130,8 +139,14 @@ void TextEdit::move_word_right(bool select)
     move_to(i, select);
 }
 
-void TextEdit::move_line_start(bool select) { move_to(line_start(cursor_), select); }
-void TextEdit::move_line_end(bool select) { move_to(line_end(cursor_), select); }
+void TextEdit::move_line_start(bool select)
+{
+    move_to(line_start(cursor_), select);
+}
+void TextEdit::move_line_end(bool select)
+{
+    move_to(line_end(cursor_), select);
+}
 
 void TextEdit::select_all()
 {
@@ -157,7 +172,7 @@ void TextEdit::push_undo(Kind kind)
     redo_.clear();
     if (kind != Kind::Other && kind == last_kind_ && anchor_ == cursor_)
         return; // continue the running typing or deleting step
-    undo_.push_back({text_, anchor_, cursor_});
+    undo_.push_back({ text_, anchor_, cursor_ });
     last_kind_ = kind;
 }
 
@@ -255,7 +270,7 @@ bool TextEdit::undo()
 {
     if (undo_.empty())
         return false;
-    redo_.push_back({text_, anchor_, cursor_});
+    redo_.push_back({ text_, anchor_, cursor_ });
     Snapshot s = std::move(undo_.back());
     undo_.pop_back();
     text_ = std::move(s.text);
@@ -270,7 +285,7 @@ bool TextEdit::redo()
 {
     if (redo_.empty())
         return false;
-    undo_.push_back({text_, anchor_, cursor_});
+    undo_.push_back({ text_, anchor_, cursor_ });
     Snapshot s = std::move(redo_.back());
     redo_.pop_back();
     text_ = std::move(s.text);
@@ -291,7 +306,8 @@ bool TextEdit::replace(std::optional<TextRange> range, std::string_view text)
     return changed;
 }
 
-bool TextEdit::replace_and_mark(std::optional<TextRange> range, std::string_view text, std::optional<TextRange> selected_in_new)
+bool TextEdit::replace_and_mark(
+    std::optional<TextRange> range, std::string_view text, std::optional<TextRange> selected_in_new)
 {
     TextRange target = range ? *range : marked_ ? *marked_ : selection();
     if (!marked_) {
@@ -305,7 +321,7 @@ bool TextEdit::replace_and_mark(std::optional<TextRange> range, std::string_view
     if (text.empty())
         marked_.reset();
     else
-        marked_ = TextRange{start, start + text.size()};
+        marked_ = TextRange { start, start + text.size() };
     if (selected_in_new) {
         anchor_ = std::min(start + selected_in_new->start, text_.size());
         cursor_ = std::min(start + selected_in_new->end, text_.size());

@@ -42,8 +42,8 @@ public:
     void select_word_at(std::size_t offset);
 
     // Editing (each returns whether the text changed).
-    bool insert(std::string_view text);   // replaces the selection (typing: coalesced undo)
-    bool paste(std::string_view text);    // like insert, own undo step
+    bool insert(std::string_view text); // replaces the selection (typing: coalesced undo)
+    bool paste(std::string_view text); // like insert, own undo step
     bool backspace();
     bool delete_forward();
     bool delete_word_left();
@@ -54,7 +54,8 @@ public:
 
     // Input-method support: replace `range` (default: marked range, else selection).
     bool replace(std::optional<TextRange> range, std::string_view text);
-    bool replace_and_mark(std::optional<TextRange> range, std::string_view text, std::optional<TextRange> selected_in_new);
+    bool replace_and_mark(
+        std::optional<TextRange> range, std::string_view text, std::optional<TextRange> selected_in_new);
     void unmark() { marked_.reset(); }
 
     // Character and line helpers.

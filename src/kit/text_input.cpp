@@ -52,7 +52,8 @@ public:
             return std::nullopt;
         const TextEdit& e = s->read(app_).edit();
         auto sel = e.selection();
-        return gui::Utf16Selection{{utf8_to_utf16(e.text(), sel.start), utf8_to_utf16(e.text(), sel.end)}, e.cursor() < e.anchor()};
+        return gui::Utf16Selection { { utf8_to_utf16(e.text(), sel.start), utf8_to_utf16(e.text(), sel.end) },
+            e.cursor() < e.anchor() };
     }
     std::optional<gui::Utf16Range> marked_text_range() override
     {
@@ -62,7 +63,7 @@ public:
         const TextEdit& e = s->read(app_).edit();
         if (!e.marked())
             return std::nullopt;
-        return gui::Utf16Range{utf8_to_utf16(e.text(), e.marked()->start), utf8_to_utf16(e.text(), e.marked()->end)};
+        return gui::Utf16Range { utf8_to_utf16(e.text(), e.marked()->start), utf8_to_utf16(e.text(), e.marked()->end) };
     }
     std::optional<std::string> text_for_range(gui::Utf16Range range, std::optional<gui::Utf16Range>* adjusted) override
     {
@@ -72,21 +73,21 @@ public:
         const std::string& text = s->read(app_).value();
         std::size_t a = utf16_to_utf8(text, range.start), b = utf16_to_utf8(text, std::max(range.start, range.end));
         if (adjusted)
-            *adjusted = gui::Utf16Range{utf8_to_utf16(text, a), utf8_to_utf16(text, b)};
+            *adjusted = gui::Utf16Range { utf8_to_utf16(text, a), utf8_to_utf16(text, b) };
         return text.substr(a, b - a);
     }
     void replace_text_in_range(std::optional<gui::Utf16Range> range, const std::string& text) override
     {
         edit([&](TextEdit& e, bool multi) { return e.replace(to_bytes(e, range), multi ? text : single_line(text)); });
     }
-    void replace_and_mark_text_in_range(std::optional<gui::Utf16Range> range, const std::string& text,
-                                        std::optional<gui::Utf16Range> selected) override
+    void replace_and_mark_text_in_range(
+        std::optional<gui::Utf16Range> range, const std::string& text, std::optional<gui::Utf16Range> selected) override
     {
         edit([&](TextEdit& e, bool multi) {
             std::string t = multi ? text : single_line(text);
             std::optional<TextRange> sel;
             if (selected)
-                sel = TextRange{utf16_to_utf8(t, selected->start), utf16_to_utf8(t, selected->end)};
+                sel = TextRange { utf16_to_utf8(t, selected->start), utf16_to_utf8(t, selected->end) };
             return e.replace_and_mark(to_bytes(e, range), t, sel);
         });
     }
@@ -125,10 +126,9 @@ private:
     {
         if (!range)
             return std::nullopt;
-        return TextRange{utf16_to_utf8(e.text(), range->start), utf16_to_utf8(e.text(), range->end)};
+        return TextRange { utf16_to_utf8(e.text(), range->start), utf16_to_utf8(e.text(), range->end) };
     }
-    template <typename F>
-    void edit(F&& f)
+    template<typename F> void edit(F&& f)
     {
         (void)state_.update(app_, [&](InputState& s, gui::Context<InputState>& cx) {
             if (s.disabled())
@@ -173,7 +173,7 @@ public:
         layout->lines.clear();
 
         // Line starts of the whole text.
-        std::vector<std::size_t> starts{0};
+        std::vector<std::size_t> starts { 0 };
         for (std::size_t i = 0; i < text.size(); ++i)
             if (text[i] == '\n')
                 starts.push_back(i + 1);
@@ -198,7 +198,7 @@ public:
                 if (a > 0)
                     runs.push_back(gui::run_for(style, a));
                 auto underlined = gui::run_for(style, b - a);
-                underlined.underline = gui::Underline{};
+                underlined.underline = gui::Underline {};
                 runs.push_back(underlined);
                 if (b < line.size())
                     runs.push_back(gui::run_for(style, line.size() - b));
@@ -209,7 +209,8 @@ public:
         }
 
         // Keep the caret in view horizontally.
-        if (!layout->lines.empty() && cursor_line >= layout->first_line && cursor_line - layout->first_line < layout->lines.size()) {
+        if (!layout->lines.empty() && cursor_line >= layout->first_line
+            && cursor_line - layout->first_line < layout->lines.size()) {
             const auto& [start, shape] = layout->lines[cursor_line - layout->first_line];
             float caret_x = shape.x_for_index(edit.cursor() - start);
             float width = bounds.size.width - 2;
@@ -220,42 +221,46 @@ public:
             layout->scroll_x = std::max(0.f, std::min(layout->scroll_x, std::max(0.f, shape.width() - width)));
         }
 
-        window.with_content_mask(gui::bounds(bounds.left() - 1, bounds.top(), bounds.size.width + 2, bounds.size.height), [&] {
-            auto sel = edit.selection();
-            for (std::size_t i = 0; i < layout->lines.size(); ++i) {
-                const auto& [start, shape] = layout->lines[i];
-                float y = bounds.top() + float(i) * line_height;
-                float x0 = bounds.left() - layout->scroll_x;
-                std::size_t end = start + shape.len();
-                if (!sel.empty() && sel.start <= end && sel.end >= start) {
-                    float a = shape.x_for_index(std::max(sel.start, start) - start);
-                    float b = shape.x_for_index(std::min(sel.end, end) - start);
-                    if (sel.end > end)
-                        b += style.font_size * 0.3f; // the selected line break
-                    gui::QuadPrimitive quad;
-                    quad.bounds = gui::bounds(x0 + a, y, std::max(0.f, b - a), line_height);
-                    quad.background = theme.colors.selection;
-                    window.paint_quad(quad);
+        window.with_content_mask(
+            gui::bounds(bounds.left() - 1, bounds.top(), bounds.size.width + 2, bounds.size.height), [&] {
+                auto sel = edit.selection();
+                for (std::size_t i = 0; i < layout->lines.size(); ++i) {
+                    const auto& [start, shape] = layout->lines[i];
+                    float y = bounds.top() + float(i) * line_height;
+                    float x0 = bounds.left() - layout->scroll_x;
+                    std::size_t end = start + shape.len();
+                    if (!sel.empty() && sel.start <= end && sel.end >= start) {
+                        float a = shape.x_for_index(std::max(sel.start, start) - start);
+                        float b = shape.x_for_index(std::min(sel.end, end) - start);
+                        if (sel.end > end)
+                            b += style.font_size * 0.3f; // the selected line break
+                        gui::QuadPrimitive quad;
+                        quad.bounds = gui::bounds(x0 + a, y, std::max(0.f, b - a), line_height);
+                        quad.background = theme.colors.selection;
+                        window.paint_quad(quad);
+                    }
+                    shape.paint({ x0, y }, line_height, window);
                 }
-                shape.paint({x0, y}, line_height, window);
-            }
-            if (text.empty() && !s.placeholder().empty()) {
-                gui::TextStyle ph = style;
-                ph.color = theme.colors.muted_foreground;
-                auto runs = std::vector{gui::run_for(ph, s.placeholder().size())};
-                ts.shape_line(s.placeholder(), style.font_size, runs).paint({bounds.left(), bounds.top()}, line_height, window);
-            }
-            if (focused_ && s.caret_visible() && sel.empty() && cursor_line >= layout->first_line && cursor_line - layout->first_line < layout->lines.size()) {
-                const auto& [start, shape] = layout->lines[cursor_line - layout->first_line];
-                gui::QuadPrimitive caret;
-                float inset = line_height * 0.1f;
-                caret.bounds = gui::bounds(bounds.left() - layout->scroll_x + shape.x_for_index(edit.cursor() - start),
-                                           bounds.top() + float(cursor_line - layout->first_line) * line_height + inset, 1.5f,
-                                           line_height - 2 * inset);
-                caret.background = theme.colors.caret;
-                window.paint_quad(caret);
-            }
-        });
+                if (text.empty() && !s.placeholder().empty()) {
+                    gui::TextStyle ph = style;
+                    ph.color = theme.colors.muted_foreground;
+                    auto runs = std::vector { gui::run_for(ph, s.placeholder().size()) };
+                    ts.shape_line(s.placeholder(), style.font_size, runs)
+                        .paint({ bounds.left(), bounds.top() }, line_height, window);
+                }
+                if (focused_ && s.caret_visible() && sel.empty() && cursor_line >= layout->first_line
+                    && cursor_line - layout->first_line < layout->lines.size()) {
+                    const auto& [start, shape] = layout->lines[cursor_line - layout->first_line];
+                    gui::QuadPrimitive caret;
+                    float inset = line_height * 0.1f;
+                    caret.bounds
+                        = gui::bounds(bounds.left() - layout->scroll_x + shape.x_for_index(edit.cursor() - start),
+                            bounds.top() + float(cursor_line - layout->first_line) * line_height + inset, 1.5f,
+                            line_height - 2 * inset);
+                    caret.background = theme.colors.caret;
+                    window.paint_quad(caret);
+                }
+            });
         window.record_text(text);
         window.handle_input(s.focus_handle(), std::make_shared<Handler>(state_.downgrade(), app));
     }
@@ -265,8 +270,7 @@ private:
     bool focused_;
 };
 
-template <typename A, typename F>
-void bind_edit(gui::Div& div, const gui::WeakEntity<InputState>& weak, F f)
+template<typename A, typename F> void bind_edit(gui::Div& div, const gui::WeakEntity<InputState>& weak, F f)
 {
     div.on_action<A>([weak, f](const A& action, gui::Window& window, gui::App& app) {
         (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
@@ -289,7 +293,7 @@ gui::Entity<InputState> InputState::create(gui::Window& window, gui::App& app)
             (void)weak.update(app, [](InputState& s, gui::Context<InputState>& cx) {
                 s.focused_ = true;
                 s.restart_blink(cx);
-                cx.emit(InputFocused{});
+                cx.emit(InputFocused {});
                 cx.notify();
             });
         });
@@ -298,7 +302,7 @@ gui::Entity<InputState> InputState::create(gui::Window& window, gui::App& app)
                 s.focused_ = false;
                 s.selecting_ = false;
                 s.restart_blink(cx);
-                cx.emit(InputBlurred{});
+                cx.emit(InputBlurred {});
                 cx.notify();
             });
         });
@@ -341,7 +345,7 @@ InputState& InputState::multi_line(int rows)
 InputState& InputState::auto_grow(int min_rows, int max_rows)
 {
     min_rows_ = std::max(1, min_rows);
-    max_rows_ = std::max({2, min_rows_, max_rows});
+    max_rows_ = std::max({ 2, min_rows_, max_rows });
     return *this;
 }
 
@@ -356,7 +360,7 @@ int InputState::visible_rows() const
 void InputState::after_edit(bool changed, gui::Context<InputState>& cx)
 {
     if (changed)
-        cx.emit(InputChanged{});
+        cx.emit(InputChanged {});
     restart_blink(cx);
     cx.notify();
 }
@@ -368,7 +372,9 @@ void InputState::restart_blink(gui::Context<InputState>& cx)
         blink_ = {};
         return;
     }
-    blink_ = gui::timer(kCaretBlink).then(cx.weak_entity(), [](InputState& s, gui::Context<InputState>& cx) { s.blink(cx); });
+    blink_ = gui::timer(kCaretBlink).then(cx.weak_entity(), [](InputState& s, gui::Context<InputState>& cx) {
+        s.blink(cx);
+    });
 }
 
 void InputState::blink(gui::Context<InputState>& cx)
@@ -376,7 +382,9 @@ void InputState::blink(gui::Context<InputState>& cx)
     if (!focused_)
         return;
     caret_visible_ = !caret_visible_;
-    blink_ = gui::timer(kCaretBlink).then(cx.weak_entity(), [](InputState& s, gui::Context<InputState>& cx) { s.blink(cx); });
+    blink_ = gui::timer(kCaretBlink).then(cx.weak_entity(), [](InputState& s, gui::Context<InputState>& cx) {
+        s.blink(cx);
+    });
     cx.notify();
 }
 
@@ -402,7 +410,11 @@ gui::AnyElement TextInput::into_element() &&
     if (width_)
         box.w(*width_);
     if (appearance_) {
-        box.bg(c.background).border().border_color(s.focused_ ? c.ring : c.input).rounded(gui::px(theme.radius)).p_x(gui::rems(0.625f));
+        box.bg(c.background)
+            .border()
+            .border_color(s.focused_ ? c.ring : c.input)
+            .rounded(gui::px(theme.radius))
+            .p_x(gui::rems(0.625f));
         if (multi)
             box.p_y(gui::px(6));
         else
@@ -413,7 +425,8 @@ gui::AnyElement TextInput::into_element() &&
 
     using namespace input;
     auto edit = [](auto f) {
-        return [f](InputState& s, const auto&, gui::Window&, gui::App&, gui::Context<InputState>&) { return f(s.edit()); };
+        return
+            [f](InputState& s, const auto&, gui::Window&, gui::App&, gui::Context<InputState>&) { return f(s.edit()); };
     };
     bind_edit<Backspace>(box, weak, edit([](TextEdit& e) { return e.backspace(); }));
     bind_edit<Delete>(box, weak, edit([](TextEdit& e) { return e.delete_forward(); }));
@@ -506,7 +519,7 @@ gui::AnyElement TextInput::into_element() &&
                 s.after_edit(s.edit().insert("\n"), cx);
                 return;
             }
-            cx.emit(InputPressEnter{enter.secondary});
+            cx.emit(InputPressEnter { enter.secondary });
         });
     });
     box.on_action<Escape>([weak](const Escape&, gui::Window&, gui::App& app) {
@@ -559,13 +572,16 @@ gui::AnyElement TextInput::into_element() &&
     if (s.loading_)
         box.child(spinner().small());
     if (cleanable_ && !s.value().empty() && !s.disabled())
-        box.child(icon_button("input-clear", "circle-x").xsmall().tooltip("Clear").on_click([weak](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
-                s.edit().select_all();
-                s.after_edit(s.edit().insert(""), cx);
-                s.focus(window);
-            });
-        }));
+        box.child(icon_button("input-clear", "circle-x")
+                      .xsmall()
+                      .tooltip("Clear")
+                      .on_click([weak](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                          (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
+                              s.edit().select_all();
+                              s.after_edit(s.edit().insert(""), cx);
+                              s.focus(window);
+                          });
+                      }));
     if (suffix_)
         box.child(gui::div().flex_none().child(std::move(suffix_)));
     return std::move(box);

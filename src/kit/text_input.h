@@ -31,12 +31,12 @@
 
 namespace kit {
 
-struct InputChanged {};
+struct InputChanged { };
 struct InputPressEnter {
     bool secondary = false;
 };
-struct InputFocused {};
-struct InputBlurred {};
+struct InputFocused { };
+struct InputBlurred { };
 
 namespace detail {
 // What the last paint laid out, for mapping pointer positions and input-method ranges.
@@ -64,7 +64,7 @@ public:
     bool focused() const { return focused_; }
     // Whether the blinking caret is in its visible half (it is painted only when focused).
     bool caret_visible() const { return caret_visible_; }
-    static constexpr std::chrono::milliseconds kCaretBlink{500};
+    static constexpr std::chrono::milliseconds kCaretBlink { 500 };
     void set_loading(bool loading, gui::Context<InputState>& cx);
     bool loading() const { return loading_; }
     // Multi-line with a fixed number of rows.
@@ -109,15 +109,43 @@ public:
         : state_(std::move(state))
     {
     }
-    TextInput&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
-    TextInput&& prefix(gui::AnyElement e) { prefix_ = std::move(e); return std::move(*this); }
-    TextInput&& suffix(gui::AnyElement e) { suffix_ = std::move(e); return std::move(*this); }
+    TextInput&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+    TextInput&& prefix(gui::AnyElement e)
+    {
+        prefix_ = std::move(e);
+        return std::move(*this);
+    }
+    TextInput&& suffix(gui::AnyElement e)
+    {
+        suffix_ = std::move(e);
+        return std::move(*this);
+    }
     // Shows a clear button while there is text.
-    TextInput&& cleanable(bool on = true) { cleanable_ = on; return std::move(*this); }
+    TextInput&& cleanable(bool on = true)
+    {
+        cleanable_ = on;
+        return std::move(*this);
+    }
     // Without frame, background and padding (inside a search row).
-    TextInput&& appearance(bool on) { appearance_ = on; return std::move(*this); }
-    TextInput&& size(ControlSize s) { size_ = s; return std::move(*this); }
-    TextInput&& w(gui::Length width) { width_ = width; return std::move(*this); }
+    TextInput&& appearance(bool on)
+    {
+        appearance_ = on;
+        return std::move(*this);
+    }
+    TextInput&& size(ControlSize s)
+    {
+        size_ = s;
+        return std::move(*this);
+    }
+    TextInput&& w(gui::Length width)
+    {
+        width_ = width;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -129,6 +157,9 @@ private:
     std::optional<gui::Length> width_;
 };
 
-inline TextInput text_input(gui::Entity<InputState> state) { return TextInput(std::move(state)); }
+inline TextInput text_input(gui::Entity<InputState> state)
+{
+    return TextInput(std::move(state));
+}
 
 } // namespace kit

@@ -28,10 +28,16 @@ struct Fixture {
                 input = InputState::create(window, app);
                 if (configure)
                     input->update(app, [&](InputState& s, auto&) { configure(s); });
-                subs.push_back(app.subscribe<InputChanged>(*input, [this](auto&, const InputChanged&, App& app) { events.push_back("change:" + input->read(app).value()); }));
-                subs.push_back(app.subscribe<InputPressEnter>(*input, [this](auto&, const InputPressEnter& e, App&) { events.push_back(e.secondary ? "enter:secondary" : "enter"); }));
-                subs.push_back(app.subscribe<InputFocused>(*input, [this](auto&, const InputFocused&, App&) { events.push_back("focus"); }));
-                subs.push_back(app.subscribe<InputBlurred>(*input, [this](auto&, const InputBlurred&, App&) { events.push_back("blur"); }));
+                subs.push_back(app.subscribe<InputChanged>(*input, [this](auto&, const InputChanged&, App& app) {
+                    events.push_back("change:" + input->read(app).value());
+                }));
+                subs.push_back(app.subscribe<InputPressEnter>(*input, [this](auto&, const InputPressEnter& e, App&) {
+                    events.push_back(e.secondary ? "enter:secondary" : "enter");
+                }));
+                subs.push_back(app.subscribe<InputFocused>(
+                    *input, [this](auto&, const InputFocused&, App&) { events.push_back("focus"); }));
+                subs.push_back(app.subscribe<InputBlurred>(
+                    *input, [this](auto&, const InputBlurred&, App&) { events.push_back("blur"); }));
             }
             return gui::div().p(gui::px(20)).child(text_input(*input).id("field").w(gui::px(300)));
         }));
@@ -46,26 +52,26 @@ struct Fixture {
 TEST(TextInput, KeySequencesEditTextAndSelection)
 {
     struct Case {
-        std::string typed;      // text typed first
-        std::string keys;       // then these keystrokes
-        std::string text;       // resulting text
+        std::string typed; // text typed first
+        std::string keys; // then these keystrokes
+        std::string text; // resulting text
         std::size_t anchor, cursor;
     };
     const std::vector<Case> cases = {
-        {"hello", "", "hello", 5, 5},
-        {"hello", "backspace backspace", "hel", 3, 3},
-        {"hello", "left left shift-left", "hello", 3, 2},
-        {"hello", "left left shift-left backspace", "helo", 2, 2},
-        {"hello world", "ctrl-left", "hello world", 6, 6},
-        {"hello world", "ctrl-backspace", "hello ", 6, 6},
-        {"hello world", "home delete", "ello world", 0, 0},
-        {"hello world", "ctrl-a", "hello world", 0, 11},
-        {"hello world", "shift-home", "hello world", 11, 0},
-        {"héllo", "left left left left", "héllo", 1, 1},      // é is one step, two bytes
-        {"héllo", "home right right backspace", "hllo", 1, 1}, // removes both bytes
-        {"abc", "ctrl-z", "", 0, 0},                           // one typing run, one undo
-        {"abc", "ctrl-z ctrl-shift-z", "abc", 3, 3},
-        {"ab", "ctrl-a ctrl-x ctrl-v ctrl-v", "abab", 4, 4},
+        { "hello", "", "hello", 5, 5 },
+        { "hello", "backspace backspace", "hel", 3, 3 },
+        { "hello", "left left shift-left", "hello", 3, 2 },
+        { "hello", "left left shift-left backspace", "helo", 2, 2 },
+        { "hello world", "ctrl-left", "hello world", 6, 6 },
+        { "hello world", "ctrl-backspace", "hello ", 6, 6 },
+        { "hello world", "home delete", "ello world", 0, 0 },
+        { "hello world", "ctrl-a", "hello world", 0, 11 },
+        { "hello world", "shift-home", "hello world", 11, 0 },
+        { "héllo", "left left left left", "héllo", 1, 1 }, // é is one step, two bytes
+        { "héllo", "home right right backspace", "hllo", 1, 1 }, // removes both bytes
+        { "abc", "ctrl-z", "", 0, 0 }, // one typing run, one undo
+        { "abc", "ctrl-z ctrl-shift-z", "abc", 3, 3 },
+        { "ab", "ctrl-a ctrl-x ctrl-v ctrl-v", "abab", 4, 4 },
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -85,7 +91,8 @@ TEST(TextInput, EventsChangeEnterFocusBlur)
     f.w->simulate_keystrokes("enter ctrl-enter");
     f.w->window().blur();
     f.t.run_until_parked();
-    EXPECT_EQ(f.events, (std::vector<std::string>{"focus", "change:a", "change:ab", "enter", "enter:secondary", "blur"}));
+    EXPECT_EQ(
+        f.events, (std::vector<std::string> { "focus", "change:a", "change:ab", "enter", "enter:secondary", "blur" }));
     // Programmatic values are not user edits.
     f.events.clear();
     f.input->update(f.t.app(), [](InputState& s, auto& cx) { s.set_value("set", cx); });
@@ -103,7 +110,7 @@ TEST(TextInput, OwnBindingsBeatContextFreeOnesAndEscapePropagates)
     Fixture f;
     int closes = 0, reserved = 0;
     // Context-free "backspace" and an Escape binding of the surrounding context.
-    f.t.app().bind_keys({gui::KeyBinding::make("backspace", Close{}), gui::KeyBinding::make("escape", Close{})});
+    f.t.app().bind_keys({ gui::KeyBinding::make("backspace", Close {}), gui::KeyBinding::make("escape", Close {}) });
     auto s1 = f.t.app().on_action<Close>([&](const Close&, App&) { ++closes; });
     (void)reserved;
     f.w->simulate_text("xy");
@@ -125,20 +132,20 @@ TEST(TextInput, CompositionThroughTheInputHandlerIsOneUndoStep)
         return f.w->window().input_handler();
     };
     ASSERT_NE(handler(), nullptr);
-    handler()->replace_and_mark_text_in_range(std::nullopt, "k", gui::Utf16Range{1, 1});
-    handler()->replace_and_mark_text_in_range(std::nullopt, "か", gui::Utf16Range{1, 1});
-    EXPECT_EQ(handler()->marked_text_range(), (gui::Utf16Range{1, 2}));
+    handler()->replace_and_mark_text_in_range(std::nullopt, "k", gui::Utf16Range { 1, 1 });
+    handler()->replace_and_mark_text_in_range(std::nullopt, "か", gui::Utf16Range { 1, 1 });
+    EXPECT_EQ(handler()->marked_text_range(), (gui::Utf16Range { 1, 2 }));
     handler()->replace_text_in_range(std::nullopt, "漢");
     EXPECT_EQ(f.value(), "a漢");
     EXPECT_FALSE(f.edit().marked());
-    EXPECT_EQ(handler()->selected_text_range()->range, (gui::Utf16Range{2, 2}));
+    EXPECT_EQ(handler()->selected_text_range()->range, (gui::Utf16Range { 2, 2 }));
     f.w->simulate_keystrokes("ctrl-z");
     EXPECT_EQ(f.value(), "a");
     // An emoji is two UTF-16 units.
     f.w->simulate_text("😀b");
     EXPECT_EQ(handler()->selected_text_range()->range.start, 4u);
     std::optional<gui::Utf16Range> adjusted;
-    EXPECT_EQ(handler()->text_for_range({1, 3}, &adjusted), "😀");
+    EXPECT_EQ(handler()->text_for_range({ 1, 3 }, &adjusted), "😀");
 }
 
 TEST(TextInput, MultiLineEnterBreaksLinesAutoGrowsAndUpDownMove)
@@ -175,7 +182,7 @@ TEST(TextInput, ClickPlacesCaretAndClearButtonEmpties)
     input->update(t.app(), [](InputState& s, auto& cx) { s.set_value("hello", cx); });
     w.draw();
     auto field = w.find("field")->bounds;
-    w.simulate_click_at({field.left() + 11, field.center().y});
+    w.simulate_click_at({ field.left() + 11, field.center().y });
     EXPECT_TRUE(input->read(t.app()).focus_handle().is_focused(w.window()));
     EXPECT_EQ(input->read(t.app()).edit().cursor(), 0u);
     w.simulate_click("input-clear");

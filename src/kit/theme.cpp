@@ -10,10 +10,22 @@ using gui::rgb;
 using gui::rgba;
 
 namespace palette {
-gui::Hsla blue_600() { return rgb(0x2563eb); }
-gui::Hsla red_600() { return rgb(0xdc2626); }
-gui::Hsla green_600() { return rgb(0x16a34a); }
-gui::Hsla amber_500() { return rgb(0xf59e0b); }
+gui::Hsla blue_600()
+{
+    return rgb(0x2563eb);
+}
+gui::Hsla red_600()
+{
+    return rgb(0xdc2626);
+}
+gui::Hsla green_600()
+{
+    return rgb(0x16a34a);
+}
+gui::Hsla amber_500()
+{
+    return rgb(0xf59e0b);
+}
 } // namespace palette
 
 ThemeColors Theme::light_colors()

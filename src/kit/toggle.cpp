@@ -13,13 +13,13 @@ gui::AnyElement Toggle::into_element() &&
     gui::AnyElement control;
     if (kind_ == Kind::Switch) {
         auto track = gui::h_flex()
-                      .flex_none()
-                      .w(gui::px(32))
-                      .h(gui::px(18))
-                      .p(gui::px(2))
-                      .rounded_full()
-                      .bg(checked_ ? c.primary : c.switch_off)
-                      .child(gui::div().size(gui::px(14)).rounded_full().bg(c.background).shadow_md());
+                         .flex_none()
+                         .w(gui::px(32))
+                         .h(gui::px(18))
+                         .p(gui::px(2))
+                         .rounded_full()
+                         .bg(checked_ ? c.primary : c.switch_off)
+                         .child(gui::div().size(gui::px(14)).rounded_full().bg(c.background).shadow_md());
         if (checked_)
             track.justify_end();
         control = std::move(track);
@@ -50,7 +50,8 @@ gui::AnyElement Toggle::into_element() &&
         row.opacity(0.5f);
     } else if (on_click_) {
         bool next = !checked_;
-        row.cursor_pointer().on_click([f = std::move(on_click_), next](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(next, w, app); });
+        row.cursor_pointer().on_click([f = std::move(on_click_), next](
+                                          const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(next, w, app); });
     }
     return std::move(row);
 }

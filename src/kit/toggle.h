@@ -20,10 +20,26 @@ public:
         , id_(std::move(id))
     {
     }
-    Toggle&& checked(bool on) { checked_ = on; return std::move(*this); }
-    Toggle&& label(std::string text) { label_ = std::move(text); return std::move(*this); }
-    Toggle&& disabled(bool on = true) { disabled_ = on; return std::move(*this); }
-    Toggle&& on_click(ToggleHandler f) { on_click_ = std::move(f); return std::move(*this); }
+    Toggle&& checked(bool on)
+    {
+        checked_ = on;
+        return std::move(*this);
+    }
+    Toggle&& label(std::string text)
+    {
+        label_ = std::move(text);
+        return std::move(*this);
+    }
+    Toggle&& disabled(bool on = true)
+    {
+        disabled_ = on;
+        return std::move(*this);
+    }
+    Toggle&& on_click(ToggleHandler f)
+    {
+        on_click_ = std::move(f);
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -34,7 +50,13 @@ private:
     ToggleHandler on_click_;
 };
 
-inline Toggle switch_control(gui::ElementId id) { return Toggle(Toggle::Kind::Switch, std::move(id)); }
-inline Toggle checkbox(gui::ElementId id) { return Toggle(Toggle::Kind::Checkbox, std::move(id)); }
+inline Toggle switch_control(gui::ElementId id)
+{
+    return Toggle(Toggle::Kind::Switch, std::move(id));
+}
+inline Toggle checkbox(gui::ElementId id)
+{
+    return Toggle(Toggle::Kind::Checkbox, std::move(id));
+}
 
 } // namespace kit

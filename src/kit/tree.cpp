@@ -7,11 +7,12 @@
 namespace kit {
 namespace {
 
-void add_entries(const std::vector<TreeItem>& items, std::size_t depth, std::optional<std::size_t> parent, std::vector<TreeEntry>& out)
+void add_entries(const std::vector<TreeItem>& items, std::size_t depth, std::optional<std::size_t> parent,
+    std::vector<TreeEntry>& out)
 {
     for (const TreeItem& item : items) {
         std::size_t row = out.size();
-        out.push_back({&item, depth, parent});
+        out.push_back({ &item, depth, parent });
         if (item.expanded && !item.children.empty())
             add_entries(item.children, depth + 1, row, out);
     }
@@ -29,8 +30,7 @@ bool find_path(std::vector<TreeItem>& items, std::string_view id, std::vector<Tr
     return false;
 }
 
-template <typename A, typename F>
-void on_tree_action(gui::Div& root, const gui::WeakEntity<TreeState>& weak, F f)
+template<typename A, typename F> void on_tree_action(gui::Div& root, const gui::WeakEntity<TreeState>& weak, F f)
 {
     root.on_action<A>([weak, f](const A&, gui::Window&, gui::App& app) {
         (void)weak.update(app, [&](TreeState& s, gui::Context<TreeState>& cx) { f(s, cx); });
@@ -195,28 +195,29 @@ gui::AnyElement Tree::into_element() &&
     on_tree_action<Confirm>(root, weak, [](TreeState& s, auto& cx) { s.toggle_selected(cx); });
 
     auto renderer = std::make_shared<TreeRowRenderer>(std::move(render_row_));
-    auto render = [state = state_, weak, renderer](std::size_t start, std::size_t end, gui::Window& window, gui::App& app) {
-        const TreeState& s = state.read(app);
-        std::vector<gui::AnyElement> rows;
-        for (std::size_t i = start; i < end && i < s.entries().size(); ++i) {
-            bool selected = s.selected_index() == i;
-            rows.push_back(gui::div()
-                               .id(gui::ElementId("tree-row", std::int64_t(i)))
-                               .w_full()
-                               .state_selected(selected)
-                               .on_click([weak, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                                   (void)weak.update(app, [&](TreeState& s, gui::Context<TreeState>& cx) {
-                                       s.set_selected_index(i, cx);
-                                       s.toggle_expanded(i, cx);
-                                       s.focus(w);
-                                   });
-                               })
-                               .child((*renderer)(i, s.entries()[i], selected, window, app)));
-        }
-        while (rows.size() < end - start)
-            rows.push_back(gui::empty()); // the list counts on one element per row
-        return rows;
-    };
+    auto render
+        = [state = state_, weak, renderer](std::size_t start, std::size_t end, gui::Window& window, gui::App& app) {
+              const TreeState& s = state.read(app);
+              std::vector<gui::AnyElement> rows;
+              for (std::size_t i = start; i < end && i < s.entries().size(); ++i) {
+                  bool selected = s.selected_index() == i;
+                  rows.push_back(gui::div()
+                                     .id(gui::ElementId("tree-row", std::int64_t(i)))
+                                     .w_full()
+                                     .state_selected(selected)
+                                     .on_click([weak, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                                         (void)weak.update(app, [&](TreeState& s, gui::Context<TreeState>& cx) {
+                                             s.set_selected_index(i, cx);
+                                             s.toggle_expanded(i, cx);
+                                             s.focus(w);
+                                         });
+                                     })
+                                     .child((*renderer)(i, s.entries()[i], selected, window, app)));
+              }
+              while (rows.size() < end - start)
+                  rows.push_back(gui::empty()); // the list counts on one element per row
+              return rows;
+          };
     return std::move(root)
         .child(gui::uniform_list("tree-rows", s.entries().size(), std::move(render))
                    .w_full()

@@ -92,7 +92,8 @@ private:
 };
 
 // Draws one visible row: its index, entry and whether it is the selected row.
-using TreeRowRenderer = std::function<ListItem(std::size_t row, const TreeEntry& entry, bool selected, gui::Window&, gui::App&)>;
+using TreeRowRenderer
+    = std::function<ListItem(std::size_t row, const TreeEntry& entry, bool selected, gui::Window&, gui::App&)>;
 
 // The element showing a tree state; style builders apply to its outer box.
 class Tree : public gui::Styled<Tree> {
@@ -104,7 +105,11 @@ public:
         style_.flex_grow().flex_shrink().min_h(gui::px(0)); // fills a column
     }
     gui::Style& style() { return style_; }
-    Tree&& id(gui::ElementId id) { id_ = std::move(id); return std::move(*this); }
+    Tree&& id(gui::ElementId id)
+    {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -114,6 +119,9 @@ private:
     std::optional<gui::ElementId> id_;
 };
 
-inline Tree tree(gui::Entity<TreeState> state, TreeRowRenderer render_row) { return Tree(std::move(state), std::move(render_row)); }
+inline Tree tree(gui::Entity<TreeState> state, TreeRowRenderer render_row)
+{
+    return Tree(std::move(state), std::move(render_row));
+}
 
 } // namespace kit

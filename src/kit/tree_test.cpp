@@ -10,15 +10,19 @@ namespace {
 using gui::App;
 using gui::Window;
 
-TreeItem leaf(std::string id) { return {id, id.substr(id.rfind('/') + 1), {}, false}; }
+TreeItem leaf(std::string id)
+{
+    return { id, id.substr(id.rfind('/') + 1), {}, false };
+}
 TreeItem folder(std::string id, std::vector<TreeItem> children, bool expanded = false)
 {
-    return {id, id.substr(id.rfind('/') + 1), std::move(children), expanded};
+    return { id, id.substr(id.rfind('/') + 1), std::move(children), expanded };
 }
 
 std::vector<TreeItem> sample()
 {
-    return {folder("src", {folder("src/a", {leaf("src/a/x.rs")}), leaf("src/b.rs")}), leaf("Cargo.toml"), leaf("README.md")};
+    return { folder("src", { folder("src/a", { leaf("src/a/x.rs") }), leaf("src/b.rs") }), leaf("Cargo.toml"),
+        leaf("README.md") };
 }
 
 struct Fixture {
@@ -30,9 +34,15 @@ struct Fixture {
     {
         state.update(t.app(), [&](TreeState& s, auto& cx) { s.set_items(std::move(items), cx); });
         w.emplace(test::open_kit_window(t, [this, height](Window&, App&) -> gui::AnyElement {
-            return gui::v_flex().w(gui::px(300)).h(gui::px(height)).child(tree(state, [](std::size_t, const TreeEntry& e, bool selected, Window&, App&) {
-                return list_item("item-" + e.id()).selected(selected).pl(gui::px(12 + 16 * float(e.depth))).child(e.label());
-            }).id("files"));
+            return gui::v_flex()
+                .w(gui::px(300))
+                .h(gui::px(height))
+                .child(tree(state, [](std::size_t, const TreeEntry& e, bool selected, Window&, App&) {
+                    return list_item("item-" + e.id())
+                        .selected(selected)
+                        .pl(gui::px(12 + 16 * float(e.depth)))
+                        .child(e.label());
+                }).id("files"));
         }));
         state.read(t.app()).focus(w->window());
         w->draw();
@@ -84,21 +94,20 @@ TEST(Tree, KeyboardMovesExpandsAndCollapses)
         std::string visible;
     };
     const std::vector<Case> cases = {
-        {"down", "src", "src+ Cargo.toml README.md"},
-        {"up", "README.md", "src+ Cargo.toml README.md"},
-        {"down up up", "src", "src+ Cargo.toml README.md"},                       // stays at the top
-        {"up down down", "README.md", "src+ Cargo.toml README.md"},               // and at the bottom
-        {"down right", "src", "src- a+ b.rs Cargo.toml README.md"},               // expands
-        {"down right right", "src/a", "src- a+ b.rs Cargo.toml README.md"},       // into the first child
-        {"down right right right right", "src/a/x.rs", "src- a- x.rs b.rs Cargo.toml README.md"},
-        {"down right right right right right", "src/a/x.rs", "src- a- x.rs b.rs Cargo.toml README.md"}, // a leaf
-        {"down right right right right left", "src/a", "src- a- x.rs b.rs Cargo.toml README.md"},       // to the parent
-        {"down right right right right left left", "src/a", "src- a+ b.rs Cargo.toml README.md"},       // collapses
-        {"down right right right right left left left", "src", "src- a+ b.rs Cargo.toml README.md"},
-        {"down right right right right left left left left", "src", "src+ Cargo.toml README.md"},
-        {"down enter", "src", "src- a+ b.rs Cargo.toml README.md"},
-        {"down enter enter", "src", "src+ Cargo.toml README.md"},
-        {"down down left", "Cargo.toml", "src+ Cargo.toml README.md"}, // top level: nowhere to go
+        { "down", "src", "src+ Cargo.toml README.md" }, { "up", "README.md", "src+ Cargo.toml README.md" },
+        { "down up up", "src", "src+ Cargo.toml README.md" }, // stays at the top
+        { "up down down", "README.md", "src+ Cargo.toml README.md" }, // and at the bottom
+        { "down right", "src", "src- a+ b.rs Cargo.toml README.md" }, // expands
+        { "down right right", "src/a", "src- a+ b.rs Cargo.toml README.md" }, // into the first child
+        { "down right right right right", "src/a/x.rs", "src- a- x.rs b.rs Cargo.toml README.md" },
+        { "down right right right right right", "src/a/x.rs", "src- a- x.rs b.rs Cargo.toml README.md" }, // a leaf
+        { "down right right right right left", "src/a", "src- a- x.rs b.rs Cargo.toml README.md" }, // to the parent
+        { "down right right right right left left", "src/a", "src- a+ b.rs Cargo.toml README.md" }, // collapses
+        { "down right right right right left left left", "src", "src- a+ b.rs Cargo.toml README.md" },
+        { "down right right right right left left left left", "src", "src+ Cargo.toml README.md" },
+        { "down enter", "src", "src- a+ b.rs Cargo.toml README.md" },
+        { "down enter enter", "src", "src+ Cargo.toml README.md" },
+        { "down down left", "Cargo.toml", "src+ Cargo.toml README.md" }, // top level: nowhere to go
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -135,7 +144,7 @@ TEST(Tree, ScrollsASelectedRowIntoView)
     std::vector<TreeItem> files;
     for (int i = 0; i < 50; ++i)
         files.push_back(leaf("f" + std::to_string(100 + i)));
-    std::vector<TreeItem> items{folder("dir", std::move(files))};
+    std::vector<TreeItem> items { folder("dir", std::move(files)) };
     Fixture f(items, 200);
     EXPECT_FALSE(f.w->find("item-f140"));
     f.state.update(f.t.app(), [&](TreeState& s, auto& cx) {

@@ -60,20 +60,29 @@ struct Deadline {
     }
 };
 
-bool parse_progress(TSParseState* state) { return static_cast<Deadline*>(state->payload)->check(); }
-bool query_progress(TSQueryCursorState* state) { return static_cast<Deadline*>(state->payload)->check(); }
+bool parse_progress(TSParseState* state)
+{
+    return static_cast<Deadline*>(state->payload)->check();
+}
+bool query_progress(TSQueryCursorState* state)
+{
+    return static_cast<Deadline*>(state->payload)->check();
+}
 
 TSRange whole_range()
 {
-    return TSRange{{0, 0}, {UINT32_MAX, UINT32_MAX}, 0, UINT32_MAX};
+    return TSRange { { 0, 0 }, { UINT32_MAX, UINT32_MAX }, 0, UINT32_MAX };
 }
 
-bool range_ends_before(const TSRange& range, std::uint32_t byte) { return range.end_byte <= byte; }
+bool range_ends_before(const TSRange& range, std::uint32_t byte)
+{
+    return range.end_byte <= byte;
+}
 
 // The ranges of `nodes` (without their children unless `include_children`), cut to the
 // parent layer's ranges.
-std::vector<TSRange> intersect_ranges(const std::vector<TSRange>& parent_ranges, const std::vector<TSNode>& nodes,
-    bool include_children)
+std::vector<TSRange> intersect_ranges(
+    const std::vector<TSRange>& parent_ranges, const std::vector<TSNode>& nodes, bool include_children)
 {
     std::vector<TSRange> result;
     if (parent_ranges.empty() || nodes.empty())
@@ -81,20 +90,21 @@ std::vector<TSRange> intersect_ranges(const std::vector<TSRange>& parent_ranges,
     std::size_t parent_index = 0;
     TSRange parent = parent_ranges[0];
     for (const auto& node : nodes) {
-        TSRange preceding{{0, 0}, ts_node_start_point(node), 0, ts_node_start_byte(node)};
-        TSRange following{ts_node_end_point(node), {UINT32_MAX, UINT32_MAX}, ts_node_end_byte(node), UINT32_MAX};
+        TSRange preceding { { 0, 0 }, ts_node_start_point(node), 0, ts_node_start_byte(node) };
+        TSRange following { ts_node_end_point(node), { UINT32_MAX, UINT32_MAX }, ts_node_end_byte(node), UINT32_MAX };
         std::vector<TSRange> excluded;
         if (!include_children) {
             auto count = ts_node_child_count(node);
             for (std::uint32_t i = 0; i < count; ++i) {
                 auto child = ts_node_child(node, i);
-                excluded.push_back({ts_node_start_point(child), ts_node_end_point(child), ts_node_start_byte(child),
-                    ts_node_end_byte(child)});
+                excluded.push_back({ ts_node_start_point(child), ts_node_end_point(child), ts_node_start_byte(child),
+                    ts_node_end_byte(child) });
             }
         }
         excluded.push_back(following);
         for (const auto& excluded_range : excluded) {
-            TSRange range{preceding.end_point, excluded_range.start_point, preceding.end_byte, excluded_range.start_byte};
+            TSRange range { preceding.end_point, excluded_range.start_point, preceding.end_byte,
+                excluded_range.start_byte };
             preceding = excluded_range;
             if (range.end_byte < range.start_byte)
                 continue;
@@ -106,7 +116,8 @@ std::vector<TSRange> intersect_ranges(const std::vector<TSRange>& parent_ranges,
                     }
                     if (parent.end_byte < range.end_byte) {
                         if (range.start_byte < parent.end_byte)
-                            result.push_back({range.start_point, parent.end_point, range.start_byte, parent.end_byte});
+                            result.push_back(
+                                { range.start_point, parent.end_point, range.start_byte, parent.end_byte });
                         range.start_byte = parent.end_byte;
                         range.start_point = parent.end_point;
                     } else {
@@ -148,12 +159,12 @@ struct PendingInjection {
 } // namespace
 
 struct HighlighterState {
-    ParserPtr parser{ts_parser_new()};
-    CursorPtr cursor{ts_query_cursor_new()};
+    ParserPtr parser { ts_parser_new() };
+    CursorPtr cursor { ts_query_cursor_new() };
     PredicateEvaluator predicates;
     std::string_view source;
     Deadline deadline;
-    TSQueryCursorOptions query_options{&deadline, query_progress};
+    TSQueryCursorOptions query_options { &deadline, query_progress };
     std::vector<Layer> layers;
     std::vector<Interval> intervals;
     std::uint32_t order = 0;
@@ -165,7 +176,9 @@ SyntaxHighlighter::SyntaxHighlighter(const SyntaxLanguageConfig& config)
 }
 
 SyntaxHighlighter::SyntaxHighlighter(const SyntaxLanguageConfig& config, InjectionResolver resolver)
-    : config_(&config), resolver_(std::move(resolver)), state_(std::make_unique<HighlighterState>())
+    : config_(&config)
+    , resolver_(std::move(resolver))
+    , state_(std::make_unique<HighlighterState>())
 {
 }
 
@@ -184,7 +197,6 @@ const char* read_source(void* payload, std::uint32_t byte, TSPoint, std::uint32_
     return source->data() + byte;
 }
 
-
 Result<TreePtr> parse_layer(TSParser* parser, std::string_view source, const SyntaxLanguageConfig& config,
     const std::vector<TSRange>& ranges, Deadline& deadline)
 {
@@ -192,8 +204,8 @@ Result<TreePtr> parse_layer(TSParser* parser, std::string_view source, const Syn
         return platform::fail(fmt::format("the {} grammar is of an unsupported version", config.name()));
     if (!ts_parser_set_included_ranges(parser, ranges.data(), static_cast<std::uint32_t>(ranges.size())))
         return platform::fail("invalid injection ranges");
-    TSInput input{&source, read_source, TSInputEncodingUTF8, nullptr};
-    TSParseOptions options{&deadline, parse_progress};
+    TSInput input { &source, read_source, TSInputEncodingUTF8, nullptr };
+    TSParseOptions options { &deadline, parse_progress };
     TreePtr tree(ts_parser_parse_with_options(parser, nullptr, input, options));
     if (!tree) {
         ts_parser_reset(parser);
@@ -286,7 +298,7 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index)
 
     auto emit = [&](std::uint32_t start, std::uint32_t end, std::uint32_t highlight) {
         if (layer.ranges.empty()) {
-            state.intervals.push_back({start, end, highlight, layer.depth, state.order++});
+            state.intervals.push_back({ start, end, highlight, layer.depth, state.order++ });
             return;
         }
         // An injected node may span text the layer does not own; colour only its ranges.
@@ -296,7 +308,7 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index)
             auto piece_start = std::max(start, it->start_byte);
             auto piece_end = std::min(end, it->end_byte);
             if (piece_end > piece_start)
-                state.intervals.push_back({piece_start, piece_end, highlight, layer.depth, state.order++});
+                state.intervals.push_back({ piece_start, piece_end, highlight, layer.depth, state.order++ });
         }
     };
 
@@ -331,13 +343,13 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index)
         if (match.pattern_index < config.locals_pattern_count()) {
             if (capture.index == special.local_scope) {
                 auto inherits = predicates.setting("local.scope-inherits");
-                scopes.push_back({end, !inherits || *inherits == "true", {}});
+                scopes.push_back({ end, !inherits || *inherits == "true", {} });
             } else if (capture.index == special.local_definition) {
                 std::uint32_t value_end = 0;
                 for (std::uint16_t i = 0; i < match.capture_count; ++i)
                     if (match.captures[i].index == special.local_definition_value)
                         value_end = ts_node_end_byte(match.captures[i].node);
-                scopes.back().definitions.push_back({node_text(state.source, capture.node), value_end, std::nullopt});
+                scopes.back().definitions.push_back({ node_text(state.source, capture.node), value_end, std::nullopt });
                 definition = std::pair(scopes.size() - 1, scopes.back().definitions.size() - 1);
                 reference_found = false;
                 reference_highlight.reset();
@@ -376,13 +388,12 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index)
     }
 }
 
-Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& root,
-    const InjectionResolver& resolver)
+Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& root, const InjectionResolver& resolver)
 {
     auto tree = parse_layer(state.parser.get(), state.source, root, {}, state.deadline);
     if (!tree)
         return platform::fail("Highlight failed: " + tree.error().to_string());
-    state.layers.push_back({&root, nullptr, std::move(*tree), {}, 0});
+    state.layers.push_back({ &root, nullptr, std::move(*tree), {}, 0 });
     for (std::size_t index = 0; index < state.layers.size(); ++index) {
         if (state.layers[index].depth >= kMaxInjectionDepth)
             continue;
@@ -399,10 +410,9 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
             if (!config || !config->has_grammar())
                 continue;
             // Matches of a combined injection need not arrive in text order.
-            std::stable_sort(injection.nodes.begin(), injection.nodes.end(), [](TSNode a, TSNode b) {
-                return ts_node_start_byte(a) < ts_node_start_byte(b);
-            });
-            auto parent_ranges = layer.ranges.empty() ? std::vector<TSRange>{whole_range()} : layer.ranges;
+            std::stable_sort(injection.nodes.begin(), injection.nodes.end(),
+                [](TSNode a, TSNode b) { return ts_node_start_byte(a) < ts_node_start_byte(b); });
+            auto parent_ranges = layer.ranges.empty() ? std::vector<TSRange> { whole_range() } : layer.ranges;
             auto ranges = intersect_ranges(parent_ranges, injection.nodes, injection.include_children);
             if (ranges.empty())
                 continue;
@@ -414,7 +424,7 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
             }
             auto depth = layer.depth + 1;
             auto* parent_config = layer.config;
-            state.layers.push_back({config, parent_config, std::move(*injected), std::move(ranges), depth});
+            state.layers.push_back({ config, parent_config, std::move(*injected), std::move(ranges), depth });
         }
     }
     return {};
@@ -430,7 +440,7 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
         return {};
     auto& state = *state_;
     state.source = text;
-    state.deadline = {Clock::now() + kHighlightTimeLimit};
+    state.deadline = { Clock::now() + kHighlightTimeLimit };
     state.layers.clear();
     state.intervals.clear();
     state.order = 0;
@@ -445,7 +455,8 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
         collect_highlights(state, index);
     state.layers.clear();
     if (state.deadline.expired)
-        return platform::fail(fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
+        return platform::fail(
+            fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
 
     auto& intervals = state.intervals;
     std::sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) {
@@ -482,7 +493,7 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
         if (!open.empty() && open.back()->highlight < kRecognizedNameCount) {
             auto kind = kHighlightIndexKinds[open.back()->highlight];
             if (kind != kNoHighlightKind
-                && on_span(HighlightSpan{start, end, static_cast<HighlightKind>(kind)}) == StreamControl::Stop)
+                && on_span(HighlightSpan { start, end, static_cast<HighlightKind>(kind) }) == StreamControl::Stop)
                 return {};
         }
         if (on_source_end(end) == StreamControl::Stop)

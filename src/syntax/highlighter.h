@@ -27,7 +27,7 @@ using InjectionResolver = std::function<const SyntaxLanguageConfig*(std::string_
 inline constexpr std::size_t kMaxHighlightBytes = 8 * 1024 * 1024;
 // Parsing and querying of one call stop after this long, so a pathological text fails
 // instead of holding its thread.
-inline constexpr std::chrono::milliseconds kHighlightTimeLimit{20000};
+inline constexpr std::chrono::milliseconds kHighlightTimeLimit { 20000 };
 
 struct HighlighterState;
 

@@ -25,7 +25,7 @@ std::vector<Piece> pieces(std::string_view text, const std::vector<HighlightSpan
 {
     std::vector<Piece> result;
     for (const auto& span : spans)
-        result.push_back({std::string(text.substr(span.start, span.end - span.start)), span.kind});
+        result.push_back({ std::string(text.substr(span.start, span.end - span.start)), span.kind });
     return result;
 }
 
@@ -34,12 +34,12 @@ std::vector<Piece> highlight(const SyntaxLanguageConfig& config, std::string_vie
     SyntaxHighlighter highlighter(config);
     auto spans = highlighter.highlight_text(text);
     EXPECT_TRUE(spans.has_value()) << (spans ? "" : spans.error().to_string());
-    return spans ? pieces(text, *spans) : std::vector<Piece>{};
+    return spans ? pieces(text, *spans) : std::vector<Piece> {};
 }
 
 SyntaxLanguageConfig json_with(std::string_view highlights)
 {
-    auto config = try_build_language_config("json", tree_sitter_json(), {highlights}, {}, {});
+    auto config = try_build_language_config("json", tree_sitter_json(), { highlights }, {}, {});
     EXPECT_TRUE(config.has_value()) << (config ? "" : config.error().to_string());
     return std::move(*config);
 }
@@ -51,16 +51,16 @@ TEST(CaptureNames, MatchByPartsMostPartsThenEarliest)
         std::optional<std::string_view> recognised;
     };
     const Case cases[] = {
-        {"keyword", "keyword"},
-        {"keyword.function", "keyword"},
-        {"function.method.builtin", "function.method"},
-        {"text.title", "text.title"},
-        {"tag.doctype", "tag"},
-        {"comment.documentation", "comment"},
-        {"string.special.symbol", "string.special"},
-        {"method.function", "function.method"},
-        {"spell", std::nullopt},
-        {"module", std::nullopt},
+        { "keyword", "keyword" },
+        { "keyword.function", "keyword" },
+        { "function.method.builtin", "function.method" },
+        { "text.title", "text.title" },
+        { "tag.doctype", "tag" },
+        { "comment.documentation", "comment" },
+        { "string.special.symbol", "string.special" },
+        { "method.function", "function.method" },
+        { "spell", std::nullopt },
+        { "module", std::nullopt },
     };
     for (const auto& c : cases) {
         auto index = match_capture_name(c.capture);
@@ -75,19 +75,19 @@ TEST(Highlighter, InnermostCaptureWinsAndNoneSuppresses)
 {
     auto nested = json_with("(string) @string\n(escape_sequence) @escape\n");
     EXPECT_EQ(highlight(nested, R"(["a\nb"])"),
-        (std::vector<Piece>{{"\"a", HighlightKind::String}, {"\\n", HighlightKind::StringEscape},
-            {"b\"", HighlightKind::String}}));
+        (std::vector<Piece> { { "\"a", HighlightKind::String }, { "\\n", HighlightKind::StringEscape },
+            { "b\"", HighlightKind::String } }));
 
     auto suppressed = json_with("(string) @string\n(escape_sequence) @none\n");
     EXPECT_EQ(highlight(suppressed, R"(["a\nb"])"),
-        (std::vector<Piece>{{"\"a", HighlightKind::String}, {"b\"", HighlightKind::String}}));
+        (std::vector<Piece> { { "\"a", HighlightKind::String }, { "b\"", HighlightKind::String } }));
 }
 
 TEST(Highlighter, FirstPatternOnANodeWins)
 {
     auto config = json_with("((number) @constant (#eq? @constant \"1\"))\n(number) @number\n(number) @boolean\n");
     EXPECT_EQ(highlight(config, "[1, 2]"),
-        (std::vector<Piece>{{"1", HighlightKind::Constant}, {"2", HighlightKind::Number}}));
+        (std::vector<Piece> { { "1", HighlightKind::Constant }, { "2", HighlightKind::Number } }));
 }
 
 TEST(Highlighter, TextPredicates)
@@ -99,8 +99,8 @@ TEST(Highlighter, TextPredicates)
 ((string (string_content) @boolean) (#lua-match? @boolean "^%u"))
 )");
     EXPECT_EQ(highlight(config, R"(["if", "42", "y", "x", "A"])"),
-        (std::vector<Piece>{{"if", HighlightKind::Keyword}, {"42", HighlightKind::Number},
-            {"y", HighlightKind::Comment}, {"A", HighlightKind::Comment}}));
+        (std::vector<Piece> { { "if", HighlightKind::Keyword }, { "42", HighlightKind::Number },
+            { "y", HighlightKind::Comment }, { "A", HighlightKind::Comment } }));
 }
 
 TEST(Highlighter, EmptyAndOversizedTextsGiveNoSpans)
@@ -130,7 +130,7 @@ TEST(Highlighter, StreamStopsAtOnce)
         });
     EXPECT_TRUE(result.has_value());
     EXPECT_EQ(spans, 1);
-    EXPECT_EQ(ends, 1);  // only the range before the first span
+    EXPECT_EQ(ends, 1); // only the range before the first span
 
     std::vector<std::uint64_t> source_ends;
     ASSERT_TRUE(highlighter
@@ -147,7 +147,7 @@ TEST(Highlighter, StreamStopsAtOnce)
 
 bool has_piece(const std::vector<Piece>& all, std::string_view text, HighlightKind kind)
 {
-    return std::find(all.begin(), all.end(), Piece{std::string(text), kind}) != all.end();
+    return std::find(all.begin(), all.end(), Piece { std::string(text), kind }) != all.end();
 }
 
 TEST(Highlighter, InjectedLanguagesNestInTheirHost)
@@ -155,10 +155,10 @@ TEST(Highlighter, InjectedLanguagesNestInTheirHost)
     auto vue = highlight(languages::vue_config(),
         "<template><p :title=\"count\">{{ 42 }}</p></template>\n<style>\n.a { color: red; }\n</style>\n"
         "<script lang=\"ts\">\nconst n: number = 1;\n</script>\n");
-    EXPECT_TRUE(has_piece(vue, "color", HighlightKind::Property));           // style → CSS
-    EXPECT_TRUE(has_piece(vue, "42", HighlightKind::Number));                // interpolation → TypeScript
-    EXPECT_TRUE(has_piece(vue, "count", HighlightKind::Variable));           // directive value
-    EXPECT_TRUE(has_piece(vue, "number", HighlightKind::TypeBuiltin));       // lang="ts"
+    EXPECT_TRUE(has_piece(vue, "color", HighlightKind::Property)); // style → CSS
+    EXPECT_TRUE(has_piece(vue, "42", HighlightKind::Number)); // interpolation → TypeScript
+    EXPECT_TRUE(has_piece(vue, "count", HighlightKind::Variable)); // directive value
+    EXPECT_TRUE(has_piece(vue, "number", HighlightKind::TypeBuiltin)); // lang="ts"
 
     auto svelte = highlight(languages::svelte_config(), "<script>\nlet n: number = 1;\n</script>\n<p>{n}</p>\n");
     EXPECT_TRUE(has_piece(svelte, "number", HighlightKind::TypeBuiltin));
@@ -179,12 +179,12 @@ TEST(LineBounds, FollowTheBufferLineModel)
         std::vector<LineBounds> lines;
     };
     const Case cases[] = {
-        {"", {{0, 0}}},
-        {"a\n", {{0, 1}, {2, 2}}},
-        {"a\r\nb\r", {{0, 1}, {3, 4}, {5, 5}}},
-        {"\r\n", {{0, 0}, {2, 2}}},
-        {"a\rb\fc\vd", {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
-        {"x\u2028y\u0085z", {{0, 1}, {4, 5}, {7, 8}}},
+        { "", { { 0, 0 } } },
+        { "a\n", { { 0, 1 }, { 2, 2 } } },
+        { "a\r\nb\r", { { 0, 1 }, { 3, 4 }, { 5, 5 } } },
+        { "\r\n", { { 0, 0 }, { 2, 2 } } },
+        { "a\rb\fc\vd", { { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 } } },
+        { "x\u2028y\u0085z", { { 0, 1 }, { 4, 5 }, { 7, 8 } } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(compute_line_bounds(c.text), c.lines) << c.text;
@@ -192,7 +192,7 @@ TEST(LineBounds, FollowTheBufferLineModel)
 
 TEST(LineBounds, SpansAreCutPerLine)
 {
-    const std::vector<LineBounds> bounds{{0, 5}, {6, 11}};
+    const std::vector<LineBounds> bounds { { 0, 5 }, { 6, 11 } };
     const auto starts = line_starts_of(bounds);
     struct Case {
         HighlightSpan span;
@@ -200,10 +200,9 @@ TEST(LineBounds, SpansAreCutPerLine)
     };
     const auto k = HighlightKind::String;
     const Case cases[] = {
-        {{3, 9, k}, {{3, 5, k}}, {{0, 3, k}}},
-        {{5, 6, k}, {}, {}},           // only the break
-        {{6, 8, k}, {}, {{0, 2, k}}},  // starts at a line start
-        {{2, 6, k}, {{2, 5, k}}, {}},  // ends at a line start
+        { { 3, 9, k }, { { 3, 5, k } }, { { 0, 3, k } } }, { { 5, 6, k }, {}, {} }, // only the break
+        { { 6, 8, k }, {}, { { 0, 2, k } } }, // starts at a line start
+        { { 2, 6, k }, { { 2, 5, k } }, {} }, // ends at a line start
     };
     for (const auto& c : cases) {
         std::vector<std::vector<HighlightSpan>> lines(2);
@@ -219,9 +218,9 @@ TEST(LineSpans, ByteOffsetsRelativeToEachLine)
     auto lines = highlight_text_to_line_spans(highlighter, "[\"a\nb\",\r\n 1]");
     ASSERT_TRUE(lines.has_value());
     ASSERT_EQ(lines->size(), 3u);
-    EXPECT_EQ((*lines)[0], (std::vector<HighlightSpan>{{1, 3, HighlightKind::String}}));
-    EXPECT_EQ((*lines)[1], (std::vector<HighlightSpan>{{0, 2, HighlightKind::String}}));
-    EXPECT_EQ((*lines)[2], (std::vector<HighlightSpan>{{1, 2, HighlightKind::Number}}));
+    EXPECT_EQ((*lines)[0], (std::vector<HighlightSpan> { { 1, 3, HighlightKind::String } }));
+    EXPECT_EQ((*lines)[1], (std::vector<HighlightSpan> { { 0, 2, HighlightKind::String } }));
+    EXPECT_EQ((*lines)[2], (std::vector<HighlightSpan> { { 1, 2, HighlightKind::Number } }));
 }
 
 } // namespace

@@ -25,13 +25,20 @@ std::string join_parts(const std::vector<std::string_view>& parts)
 std::string_view query_error_name(TSQueryError error)
 {
     switch (error) {
-    case TSQueryErrorSyntax: return "invalid syntax";
-    case TSQueryErrorNodeType: return "invalid node type";
-    case TSQueryErrorField: return "invalid field";
-    case TSQueryErrorCapture: return "invalid capture";
-    case TSQueryErrorStructure: return "impossible pattern";
-    case TSQueryErrorLanguage: return "incompatible language";
-    default: return "query error";
+    case TSQueryErrorSyntax:
+        return "invalid syntax";
+    case TSQueryErrorNodeType:
+        return "invalid node type";
+    case TSQueryErrorField:
+        return "invalid field";
+    case TSQueryErrorCapture:
+        return "invalid capture";
+    case TSQueryErrorStructure:
+        return "impossible pattern";
+    case TSQueryErrorLanguage:
+        return "incompatible language";
+    default:
+        return "query error";
     }
 }
 
@@ -39,8 +46,8 @@ Result<QueryPtr> compile_query(const TSLanguage* language, const std::string& so
 {
     std::uint32_t error_offset = 0;
     TSQueryError error_type = TSQueryErrorNone;
-    QueryPtr query(ts_query_new(language, source.data(), static_cast<std::uint32_t>(source.size()),
-        &error_offset, &error_type));
+    QueryPtr query(
+        ts_query_new(language, source.data(), static_cast<std::uint32_t>(source.size()), &error_offset, &error_type));
     if (query)
         return query;
     std::size_t row = 0;
@@ -52,10 +59,10 @@ Result<QueryPtr> compile_query(const TSLanguage* language, const std::string& so
         }
     }
     auto line_end = source.find('\n', error_offset);
-    auto line = std::string_view(source).substr(line_start,
-        (line_end == std::string::npos ? source.size() : line_end) - line_start);
-    return platform::fail(fmt::format("{} query: {} at row {}, column {}: {}", what,
-        query_error_name(error_type), row + 1, error_offset - line_start + 1, line));
+    auto line = std::string_view(source).substr(
+        line_start, (line_end == std::string::npos ? source.size() : line_end) - line_start);
+    return platform::fail(fmt::format("{} query: {} at row {}, column {}: {}", what, query_error_name(error_type),
+        row + 1, error_offset - line_start + 1, line));
 }
 
 SpecialCaptures special_captures(const TSQuery* query)
@@ -84,8 +91,7 @@ SpecialCaptures special_captures(const TSQuery* query)
 } // namespace
 
 Result<SyntaxLanguageConfig> try_build_language_config(std::string_view name, const TSLanguage* language,
-    const std::vector<std::string_view>& highlight_parts,
-    const std::vector<std::string_view>& injection_parts,
+    const std::vector<std::string_view>& highlight_parts, const std::vector<std::string_view>& injection_parts,
     const std::vector<std::string_view>& locals_parts)
 {
     SyntaxLanguageConfig config;
@@ -106,8 +112,8 @@ Result<SyntaxLanguageConfig> try_build_language_config(std::string_view name, co
         std::uint32_t length = 0;
         const char* data = ts_query_capture_name_for_id(query, id, &length);
         std::string_view capture(data, length);
-        bool is_private = capture.starts_with("_") || capture.starts_with("local.")
-            || capture.starts_with("injection.");
+        bool is_private
+            = capture.starts_with("_") || capture.starts_with("local.") || capture.starts_with("injection.");
         config.private_captures_.push_back(is_private);
         auto index = is_private ? std::nullopt : match_capture_name(capture);
         config.capture_highlights_.push_back(index ? std::optional<std::uint32_t>(*index) : std::nullopt);
@@ -126,8 +132,8 @@ std::string reverse_pattern_order(const TSLanguage* language, std::string_view t
 {
     std::uint32_t error_offset = 0;
     TSQueryError error_type = TSQueryErrorNone;
-    QueryPtr query(ts_query_new(language, text.data(), static_cast<std::uint32_t>(text.size()), &error_offset,
-        &error_type));
+    QueryPtr query(
+        ts_query_new(language, text.data(), static_cast<std::uint32_t>(text.size()), &error_offset, &error_type));
     if (!query)
         return std::string(text);
     auto count = ts_query_pattern_count(query.get());
@@ -150,14 +156,13 @@ SyntaxLanguageConfig plain_language_config(std::string_view name)
 }
 
 SyntaxLanguageConfig build_language_config(std::string_view name, const TSLanguage* language,
-    const std::vector<std::string_view>& highlight_parts,
-    const std::vector<std::string_view>& injection_parts,
+    const std::vector<std::string_view>& highlight_parts, const std::vector<std::string_view>& injection_parts,
     const std::vector<std::string_view>& locals_parts)
 {
     auto config = try_build_language_config(name, language, highlight_parts, injection_parts, locals_parts);
     if (!config) {
-        std::fprintf(stderr, "Failed to create %.*s highlight config: %s\n", static_cast<int>(name.size()),
-            name.data(), config.error().to_string().c_str());
+        std::fprintf(stderr, "Failed to create %.*s highlight config: %s\n", static_cast<int>(name.size()), name.data(),
+            config.error().to_string().c_str());
         std::abort();
     }
     return std::move(*config);

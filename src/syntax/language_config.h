@@ -81,14 +81,12 @@ private:
 // part of the program, so a query that does not compile is a programming fault: the
 // process stops with "Failed to create {name} highlight config: {error}".
 SyntaxLanguageConfig build_language_config(std::string_view name, const TSLanguage* language,
-    const std::vector<std::string_view>& highlight_parts,
-    const std::vector<std::string_view>& injection_parts,
+    const std::vector<std::string_view>& highlight_parts, const std::vector<std::string_view>& injection_parts,
     const std::vector<std::string_view>& locals_parts);
 
 // As build_language_config, but returns the compile error instead of stopping.
-Result<SyntaxLanguageConfig> try_build_language_config(std::string_view name,
-    const TSLanguage* language, const std::vector<std::string_view>& highlight_parts,
-    const std::vector<std::string_view>& injection_parts,
+Result<SyntaxLanguageConfig> try_build_language_config(std::string_view name, const TSLanguage* language,
+    const std::vector<std::string_view>& highlight_parts, const std::vector<std::string_view>& injection_parts,
     const std::vector<std::string_view>& locals_parts);
 
 // `text` with its patterns in reverse order. Queries written for "the last pattern that

@@ -19,20 +19,20 @@ using Names = std::initializer_list<std::string_view>;
 std::string modernize_capture_names(std::string_view text)
 {
     static constexpr std::pair<std::string_view, std::string_view> renames[] = {
-        {"method", "function.method"},
-        {"method.call", "function.method"},
-        {"parameter", "variable.parameter"},
-        {"field", "property"},
-        {"conditional", "keyword.control"},
-        {"repeat", "keyword.control"},
-        {"exception", "keyword.control"},
-        {"include", "keyword"},
-        {"storageclass", "keyword"},
-        {"define", "keyword"},
-        {"preproc", "keyword"},
-        {"float", "number"},
-        {"character", "string"},
-        {"symbol", "string.special"},
+        { "method", "function.method" },
+        { "method.call", "function.method" },
+        { "parameter", "variable.parameter" },
+        { "field", "property" },
+        { "conditional", "keyword.control" },
+        { "repeat", "keyword.control" },
+        { "exception", "keyword.control" },
+        { "include", "keyword" },
+        { "storageclass", "keyword" },
+        { "define", "keyword" },
+        { "preproc", "keyword" },
+        { "float", "number" },
+        { "character", "string" },
+        { "symbol", "string.special" },
     };
     auto is_name_char = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
@@ -96,41 +96,45 @@ std::vector<std::string> last_wins(const TSLanguage* language, Names names)
             joined += '\n';
         joined += modernize_capture_names(embedded_query(name));
     }
-    return {reverse_pattern_order(language, joined)};
+    return { reverse_pattern_order(language, joined) };
 }
 
 std::vector<std::string_view> views(const std::vector<std::string>& texts)
 {
-    return {texts.begin(), texts.end()};
+    return { texts.begin(), texts.end() };
 }
 
 } // namespace
 
 // Each accessor's configuration is a function-local static: built once, on first use,
 // with concurrent first callers waiting for the one that builds.
-#define NORLA_LANGUAGE(accessor, name, grammar, highlights, injections, locals)                  \
-    const SyntaxLanguageConfig& accessor()                                                       \
-    {                                                                                            \
-        static const SyntaxLanguageConfig config = [] {                                          \
-            auto* language = grammar();                                                          \
-            (void)language;                                                                      \
-            auto highlight_texts = highlights;                                                   \
-            auto injection_texts = queries(injections);                                          \
-            auto locals_texts = queries(locals);                                                 \
-            return build_language_config(name, language, views(highlight_texts),                 \
-                views(injection_texts), views(locals_texts));                                    \
-        }();                                                                                     \
-        return config;                                                                           \
+#define NORLA_LANGUAGE(accessor, name, grammar, highlights, injections, locals)                                        \
+    const SyntaxLanguageConfig& accessor()                                                                             \
+    {                                                                                                                  \
+        static const SyntaxLanguageConfig config = [] {                                                                \
+            auto* language = grammar();                                                                                \
+            (void)language;                                                                                            \
+            auto highlight_texts = highlights;                                                                         \
+            auto injection_texts = queries(injections);                                                                \
+            auto locals_texts = queries(locals);                                                                       \
+            return build_language_config(                                                                              \
+                name, language, views(highlight_texts), views(injection_texts), views(locals_texts));                  \
+        }();                                                                                                           \
+        return config;                                                                                                 \
     }
-#define NORLA_PLAIN_LANGUAGE(accessor, name)                                   \
-    const SyntaxLanguageConfig& accessor()                                     \
-    {                                                                          \
-        static const SyntaxLanguageConfig config = plain_language_config(name); \
-        return config;                                                         \
+#define NORLA_PLAIN_LANGUAGE(accessor, name)                                                                           \
+    const SyntaxLanguageConfig& accessor()                                                                             \
+    {                                                                                                                  \
+        static const SyntaxLanguageConfig config = plain_language_config(name);                                        \
+        return config;                                                                                                 \
     }
-#define Q(...) Names{__VA_ARGS__}
-#define H(...) highlight_queries(Names{__VA_ARGS__})
-#define L(...) last_wins(language, Names{__VA_ARGS__})
+#define Q(...)                                                                                                         \
+    Names                                                                                                              \
+    {                                                                                                                  \
+        __VA_ARGS__                                                                                                    \
+    }
+#define H(...) highlight_queries(Names { __VA_ARGS__ })
+#define L(...) last_wins(language, Names { __VA_ARGS__ })
 
 // No grammar for these is available as a package, so they are detected but not coloured.
 NORLA_PLAIN_LANGUAGE(astro_config, "astro")
@@ -151,10 +155,10 @@ NORLA_LANGUAGE(haskell_config, "haskell", tree_sitter_haskell, L("haskell/highli
     Q("haskell/locals"))
 NORLA_LANGUAGE(scss_config, "scss", tree_sitter_scss, L("scss/highlights"), Q(), Q())
 NORLA_LANGUAGE(sql_config, "sql", tree_sitter_sql, L("sql/highlights"), Q(), Q())
-NORLA_LANGUAGE(svelte_config, "svelte", tree_sitter_svelte, H("svelte/highlights"), Q("svelte/injections"),
-    Q("svelte/locals"))
-NORLA_LANGUAGE(swift_config, "swift", tree_sitter_swift, L("swift/highlights"), Q("swift/injections"),
-    Q("swift/locals"))
+NORLA_LANGUAGE(
+    svelte_config, "svelte", tree_sitter_svelte, H("svelte/highlights"), Q("svelte/injections"), Q("svelte/locals"))
+NORLA_LANGUAGE(
+    swift_config, "swift", tree_sitter_swift, L("swift/highlights"), Q("swift/injections"), Q("swift/locals"))
 NORLA_LANGUAGE(toml_config, "toml", tree_sitter_toml, L("toml/highlights"), Q(), Q())
 NORLA_LANGUAGE(html_config, "html", tree_sitter_html, H("html/highlights"), Q(), Q())
 NORLA_LANGUAGE(java_config, "java", tree_sitter_java, L("java/highlights"), Q(), Q())
@@ -167,8 +171,7 @@ NORLA_LANGUAGE(markdown_config, "markdown", tree_sitter_markdown, H("markdown/hi
 NORLA_LANGUAGE(ocaml_config, "ocaml", tree_sitter_ocaml, L("ocaml/highlights"), Q(), Q("ocaml/locals"))
 NORLA_LANGUAGE(ocaml_interface_config, "ocaml", tree_sitter_ocaml_interface, L("ocaml-interface/highlights"), Q(),
     Q("ocaml/locals"))
-NORLA_LANGUAGE(php_config, "php", tree_sitter_php, L("php/highlights"), Q("php/injections", "php/injections-text"),
-    Q())
+NORLA_LANGUAGE(php_config, "php", tree_sitter_php, L("php/highlights"), Q("php/injections", "php/injections-text"), Q())
 NORLA_LANGUAGE(python_config, "python", tree_sitter_python, L("python/highlights"), Q(), Q())
 NORLA_LANGUAGE(ruby_config, "ruby", tree_sitter_ruby, L("ruby/highlights"), Q(), Q("ruby/locals"))
 NORLA_LANGUAGE(r_config, "r", tree_sitter_r, L("r/highlights"), Q(), Q("r/locals"))
@@ -190,17 +193,16 @@ NORLA_LANGUAGE(zig_config, "zig", tree_sitter_zig, L("zig/highlights"), Q("zig/i
 
 namespace {
 
-template <std::size_t N>
-using List = std::array<std::string_view, N>;
+template<std::size_t N> using List = std::array<std::string_view, N>;
 
-constexpr List<0> kNone{};
+constexpr List<0> kNone {};
 
-#define NORLA_LIST(name, ...) constexpr std::array name = std::to_array<std::string_view>({__VA_ARGS__});
+#define NORLA_LIST(name, ...) constexpr std::array name = std::to_array<std::string_view>({ __VA_ARGS__ });
 NORLA_LIST(kAstro, "astro")
 NORLA_LIST(kBashAliases, "bash", "sh", "shell", "zsh")
 NORLA_LIST(kBashExtensions, "sh", "bash", "zsh")
-NORLA_LIST(kBashFiles, ".bashrc", ".bash_profile", ".bash_login", ".bash_logout", ".profile", ".zshrc",
-    ".zprofile", ".zshenv", ".zlogin", ".zlogout", ".envrc")
+NORLA_LIST(kBashFiles, ".bashrc", ".bash_profile", ".bash_login", ".bash_logout", ".profile", ".zshrc", ".zprofile",
+    ".zshenv", ".zlogin", ".zlogout", ".envrc")
 NORLA_LIST(kCAliases, "c")
 NORLA_LIST(kCExtensions, "c", "h")
 NORLA_LIST(kCmake, "cmake")
@@ -278,46 +280,46 @@ NORLA_LIST(kZigFiles, "build.zig.zon")
 #undef NORLA_LIST
 
 const LanguageEntry kTable[] = {
-    {astro_config, kAstro, kAstro, kNone, kNone},
-    {bash_config, kBashAliases, kBashExtensions, kBashFiles, kNone},
-    {c_config, kCAliases, kCExtensions, kNone, kNone},
-    {cmake_config, kCmake, kCmake, kCmakeFiles, kNone},
-    {cpp_config, kCppAliases, kCppExtensions, kNone, kNone},
-    {csharp_config, kCsharpAliases, kCsharpExtensions, kNone, kNone},
-    {css_config, kCssAliases, kCssExtensions, kNone, kNone},
-    {clojure_config, kClojureAliases, kClojureExtensions, kNone, kNone},
-    {dart_config, kDart, kDart, kNone, kNone},
-    {elixir_config, kElixirAliases, kElixirExtensions, kNone, kNone},
-    {go_config, kGo, kGo, kNone, kNone},
-    {hcl_config, kHclAliases, kHclExtensions, kHclFiles, kNone},
-    {haskell_config, kHaskellAliases, kHaskellExtensions, kNone, kNone},
-    {scss_config, kScss, kScss, kNone, kNone},
-    {sql_config, kSql, kSql, kNone, kNone},
-    {svelte_config, kSvelte, kSvelte, kNone, kNone},
-    {swift_config, kSwift, kSwift, kNone, kNone},
-    {toml_config, kToml, kToml, kTomlFiles, kNone},
-    {dockerfile_config, kDockerfileAliases, kDockerfile, kNone, kDockerfile},
-    {html_config, kHtmlAliases, kHtmlExtensions, kNone, kNone},
-    {java_config, kJava, kJava, kNone, kNone},
-    {julia_config, kJuliaAliases, kJuliaExtensions, kNone, kNone},
-    {kotlin_config, kKotlinAliases, kKotlinExtensions, kNone, kNone},
-    {lua_config, kLua, kLua, kNone, kNone},
-    {make_config, kMakeAliases, kMakeExtensions, kMakeFiles, kNone},
-    {json_config, kJsonAliases, kJsonAliases, kJsonFiles, kNone},
-    {markdown_config, kMarkdownAliases, kMarkdownExtensions, kMarkdownFiles, kNone},
-    {ocaml_config, kOcamlAliases, kOcamlExtensions, kOcamlFiles, kNone},
-    {ocaml_interface_config, kNone, kOcamlInterfaceExtensions, kNone, kNone},
-    {php_config, kPhp, kPhp, kNone, kNone},
-    {python_config, kPythonAliases, kPythonExtensions, kNone, kNone},
-    {ruby_config, kRubyAliases, kRubyExtensions, kRubyFiles, kNone},
-    {r_config, kR, kR, kRFiles, kNone},
-    {scala_config, kScalaAliases, kScalaExtensions, kNone, kNone},
-    {rust_config, kRustAliases, kRustExtensions, kNone, kNone},
-    {typescript_config, kTypescriptAliases, kTypescriptExtensions, kNone, kNone},
-    {vue_config, kVue, kVue, kNone, kNone},
-    {xml_config, kXmlAliases, kXmlExtensions, kNone, kNone},
-    {yaml_config, kYamlAliases, kYamlExtensions, kYamlFiles, kNone},
-    {zig_config, kZig, kZig, kZigFiles, kNone},
+    { astro_config, kAstro, kAstro, kNone, kNone },
+    { bash_config, kBashAliases, kBashExtensions, kBashFiles, kNone },
+    { c_config, kCAliases, kCExtensions, kNone, kNone },
+    { cmake_config, kCmake, kCmake, kCmakeFiles, kNone },
+    { cpp_config, kCppAliases, kCppExtensions, kNone, kNone },
+    { csharp_config, kCsharpAliases, kCsharpExtensions, kNone, kNone },
+    { css_config, kCssAliases, kCssExtensions, kNone, kNone },
+    { clojure_config, kClojureAliases, kClojureExtensions, kNone, kNone },
+    { dart_config, kDart, kDart, kNone, kNone },
+    { elixir_config, kElixirAliases, kElixirExtensions, kNone, kNone },
+    { go_config, kGo, kGo, kNone, kNone },
+    { hcl_config, kHclAliases, kHclExtensions, kHclFiles, kNone },
+    { haskell_config, kHaskellAliases, kHaskellExtensions, kNone, kNone },
+    { scss_config, kScss, kScss, kNone, kNone },
+    { sql_config, kSql, kSql, kNone, kNone },
+    { svelte_config, kSvelte, kSvelte, kNone, kNone },
+    { swift_config, kSwift, kSwift, kNone, kNone },
+    { toml_config, kToml, kToml, kTomlFiles, kNone },
+    { dockerfile_config, kDockerfileAliases, kDockerfile, kNone, kDockerfile },
+    { html_config, kHtmlAliases, kHtmlExtensions, kNone, kNone },
+    { java_config, kJava, kJava, kNone, kNone },
+    { julia_config, kJuliaAliases, kJuliaExtensions, kNone, kNone },
+    { kotlin_config, kKotlinAliases, kKotlinExtensions, kNone, kNone },
+    { lua_config, kLua, kLua, kNone, kNone },
+    { make_config, kMakeAliases, kMakeExtensions, kMakeFiles, kNone },
+    { json_config, kJsonAliases, kJsonAliases, kJsonFiles, kNone },
+    { markdown_config, kMarkdownAliases, kMarkdownExtensions, kMarkdownFiles, kNone },
+    { ocaml_config, kOcamlAliases, kOcamlExtensions, kOcamlFiles, kNone },
+    { ocaml_interface_config, kNone, kOcamlInterfaceExtensions, kNone, kNone },
+    { php_config, kPhp, kPhp, kNone, kNone },
+    { python_config, kPythonAliases, kPythonExtensions, kNone, kNone },
+    { ruby_config, kRubyAliases, kRubyExtensions, kRubyFiles, kNone },
+    { r_config, kR, kR, kRFiles, kNone },
+    { scala_config, kScalaAliases, kScalaExtensions, kNone, kNone },
+    { rust_config, kRustAliases, kRustExtensions, kNone, kNone },
+    { typescript_config, kTypescriptAliases, kTypescriptExtensions, kNone, kNone },
+    { vue_config, kVue, kVue, kNone, kNone },
+    { xml_config, kXmlAliases, kXmlExtensions, kNone, kNone },
+    { yaml_config, kYamlAliases, kYamlExtensions, kYamlFiles, kNone },
+    { zig_config, kZig, kZig, kZigFiles, kNone },
 };
 
 std::string ascii_lower(std::string_view text)
@@ -417,7 +419,10 @@ const SyntaxLanguageConfig* find_by_file_name_or_prefix(std::string_view name)
 
 } // namespace
 
-std::span<const LanguageEntry> language_entries() { return kTable; }
+std::span<const LanguageEntry> language_entries()
+{
+    return kTable;
+}
 
 std::optional<std::string> normalize_identifier(std::string_view text)
 {

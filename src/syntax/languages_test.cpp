@@ -9,7 +9,10 @@ using namespace syntax::languages;
 
 namespace {
 
-std::string name_of(const SyntaxLanguageConfig* config) { return config ? config->name() : "<none>"; }
+std::string name_of(const SyntaxLanguageConfig* config)
+{
+    return config ? config->name() : "<none>";
+}
 
 TEST(Languages, EveryRowBuildsItsConfiguration)
 {
@@ -33,26 +36,27 @@ TEST(Languages, DetectLanguageConfig)
         const SyntaxLanguageConfig* expected;
     };
     const Case cases[] = {
-        {"Dockerfile.dev", &dockerfile_config()},
-        {"CMakeLists.txt", &cmake_config()},
-        {"src/Main.RS", &rust_config()},
-        {"Cargo.lock", &toml_config()},
-        {"README", &markdown_config()},
-        {"readme.txt", nullptr},
-        {"GNUmakefile", &make_config()},
-        {"Makefile.am", nullptr},
-        {".bashrc", &bash_config()},
-        {"  .py  ", &python_config()},
-        {"{rust}", &rust_config()},
-        {"JavaScript", &typescript_config()},
-        {"c#", &csharp_config()},
-        {"mli", &ocaml_interface_config()},
-        {"", nullptr},
-        {"   ", nullptr},
-        {"{}", nullptr},
+        { "Dockerfile.dev", &dockerfile_config() },
+        { "CMakeLists.txt", &cmake_config() },
+        { "src/Main.RS", &rust_config() },
+        { "Cargo.lock", &toml_config() },
+        { "README", &markdown_config() },
+        { "readme.txt", nullptr },
+        { "GNUmakefile", &make_config() },
+        { "Makefile.am", nullptr },
+        { ".bashrc", &bash_config() },
+        { "  .py  ", &python_config() },
+        { "{rust}", &rust_config() },
+        { "JavaScript", &typescript_config() },
+        { "c#", &csharp_config() },
+        { "mli", &ocaml_interface_config() },
+        { "", nullptr },
+        { "   ", nullptr },
+        { "{}", nullptr },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(detect_language_config(c.input), c.expected) << c.input << " gave " << name_of(detect_language_config(c.input));
+        EXPECT_EQ(detect_language_config(c.input), c.expected)
+            << c.input << " gave " << name_of(detect_language_config(c.input));
     EXPECT_EQ(ocaml_interface_config().name(), "ocaml");
 }
 
@@ -68,13 +72,13 @@ TEST(Languages, AliasOrExtensionAndNameLookups)
         const SyntaxLanguageConfig* expected;
     };
     const Case cases[] = {
-        {".bashrc", &bash_config()},
-        {"dockerfile.prod", &dockerfile_config()},
-        {"tsx", &typescript_config()},
-        {"javascript", &typescript_config()},
-        {"css", &css_config()},
-        {"regex", nullptr},
-        {"comment", nullptr},
+        { ".bashrc", &bash_config() },
+        { "dockerfile.prod", &dockerfile_config() },
+        { "tsx", &typescript_config() },
+        { "javascript", &typescript_config() },
+        { "css", &css_config() },
+        { "regex", nullptr },
+        { "comment", nullptr },
     };
     for (const auto& c : cases)
         EXPECT_EQ(language_config_for_name(c.name), c.expected) << c.name;
@@ -87,13 +91,13 @@ TEST(Languages, DetectForPath)
         const SyntaxLanguageConfig* expected;
     };
     const Case cases[] = {
-        {"/repo/Dockerfile", &dockerfile_config()},
-        {"/repo/x.PY", &python_config()},
-        {"/home/me/.zshrc", &bash_config()},
-        {"/notes/notes.shell", &bash_config()},
-        {"/repo/LICENSE", nullptr},
-        {"/repo/src/", nullptr},
-        {"/repo/..", nullptr},
+        { "/repo/Dockerfile", &dockerfile_config() },
+        { "/repo/x.PY", &python_config() },
+        { "/home/me/.zshrc", &bash_config() },
+        { "/notes/notes.shell", &bash_config() },
+        { "/repo/LICENSE", nullptr },
+        { "/repo/src/", nullptr },
+        { "/repo/..", nullptr },
     };
     for (const auto& c : cases)
         EXPECT_EQ(detect_language_config_for_path(c.path), c.expected) << c.path;
@@ -106,7 +110,7 @@ TEST(Languages, NoEntryOccursInTwoRows)
     std::set<std::string_view> seen;
     for (const auto& row : language_entries()) {
         std::set<std::string_view> own;
-        for (auto list : {row.aliases, row.extensions, row.file_names, row.prefixes})
+        for (auto list : { row.aliases, row.extensions, row.file_names, row.prefixes })
             own.insert(list.begin(), list.end());
         for (auto entry : own)
             EXPECT_TRUE(seen.insert(entry).second) << entry;

@@ -46,11 +46,11 @@ std::vector<LineBounds> compute_line_bounds(std::string_view text)
             ++i;
             continue;
         }
-        bounds.push_back({start, i});
+        bounds.push_back({ start, i });
         i += length;
         start = i;
     }
-    bounds.push_back({start, text.size()});
+    bounds.push_back({ start, text.size() });
     return bounds;
 }
 
@@ -77,7 +77,7 @@ void cut_span_into_lines(const HighlightSpan& span, std::span<const LineBounds> 
             continue;
         piece_end -= line_start;
         if (piece_end > piece_start)
-            lines[line].push_back({piece_start, piece_end, span.kind});
+            lines[line].push_back({ piece_start, piece_end, span.kind });
     }
 }
 

@@ -50,7 +50,7 @@ struct Argument {
 Result<std::shared_ptr<const icu::RegexPattern>> compile_regex(const std::string& source)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UParseError parse_error{};
+    UParseError parse_error {};
     std::shared_ptr<const icu::RegexPattern> pattern(
         icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(source), parse_error, status));
     if (U_FAILURE(status) || !pattern)
@@ -62,7 +62,7 @@ Result<QueryProperty> read_property(const std::vector<Argument>& args, std::stri
 {
     if (args.empty() || args.size() > 3 || args[0].is_capture)
         return platform::fail(fmt::format("malformed #{} predicate", name));
-    QueryProperty property{.key = args[0].text};
+    QueryProperty property { .key = args[0].text };
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i].is_capture)
             property.capture = args[i].capture;
@@ -121,10 +121,20 @@ Result<TextPredicate> read_text_predicate(std::string_view name, const std::vect
 bool is_text_predicate(std::string_view name)
 {
     static constexpr std::string_view names[] = {
-        "eq?", "not-eq?", "any-eq?", "any-not-eq?",
-        "match?", "not-match?", "any-match?", "any-not-match?",
-        "vim-match?", "not-vim-match?", "lua-match?", "not-lua-match?",
-        "any-of?", "not-any-of?",
+        "eq?",
+        "not-eq?",
+        "any-eq?",
+        "any-not-eq?",
+        "match?",
+        "not-match?",
+        "any-match?",
+        "any-not-match?",
+        "vim-match?",
+        "not-vim-match?",
+        "lua-match?",
+        "not-lua-match?",
+        "any-of?",
+        "not-any-of?",
     };
     for (auto candidate : names)
         if (candidate == name)
@@ -146,11 +156,11 @@ Result<PatternPredicates> read_pattern(const TSQuery* query, std::uint32_t patte
         std::vector<Argument> args;
         for (++i; i < step_count && steps[i].type != TSQueryPredicateStepTypeDone; ++i) {
             if (steps[i].type == TSQueryPredicateStepTypeCapture)
-                args.push_back({.is_capture = true, .capture = steps[i].value_id});
+                args.push_back({ .is_capture = true, .capture = steps[i].value_id });
             else
-                args.push_back({.text = ts_query_string_value_for_id(query, steps[i].value_id, &length)});
+                args.push_back({ .text = ts_query_string_value_for_id(query, steps[i].value_id, &length) });
         }
-        ++i;  // the Done step
+        ++i; // the Done step
         if (name == "set!")
             result.settings.push_back(TRY(read_property(args, name)));
         else if (name == "is?")
@@ -183,7 +193,10 @@ struct PredicateEvaluator::UTextHolder {
     ~UTextHolder() { utext_close(&text); }
 };
 
-PredicateEvaluator::PredicateEvaluator() : text_(std::make_unique<UTextHolder>()) {}
+PredicateEvaluator::PredicateEvaluator()
+    : text_(std::make_unique<UTextHolder>())
+{
+}
 PredicateEvaluator::~PredicateEvaluator() = default;
 
 void PredicateEvaluator::set_source(std::string_view source)
@@ -272,16 +285,35 @@ std::string lua_pattern_to_regex(std::string_view pattern)
     auto class_for = [](char c, bool in_set) -> std::string {
         std::string inner;
         switch (c) {
-        case 'a': inner = "A-Za-z"; break;
-        case 'd': inner = "0-9"; break;
-        case 'l': inner = "a-z"; break;
-        case 'u': inner = "A-Z"; break;
-        case 'w': inner = "A-Za-z0-9"; break;
-        case 'x': inner = "0-9A-Fa-f"; break;
-        case 's': inner = "\\s"; break;
-        case 'p': inner = "\\p{P}"; break;
-        case 'c': inner = "\\p{Cc}"; break;
-        default: return std::string("\\") + c;
+        case 'a':
+            inner = "A-Za-z";
+            break;
+        case 'd':
+            inner = "0-9";
+            break;
+        case 'l':
+            inner = "a-z";
+            break;
+        case 'u':
+            inner = "A-Z";
+            break;
+        case 'w':
+            inner = "A-Za-z0-9";
+            break;
+        case 'x':
+            inner = "0-9A-Fa-f";
+            break;
+        case 's':
+            inner = "\\s";
+            break;
+        case 'p':
+            inner = "\\p{P}";
+            break;
+        case 'c':
+            inner = "\\p{Cc}";
+            break;
+        default:
+            return std::string("\\") + c;
         }
         return in_set ? inner : "[" + inner + "]";
     };

@@ -48,8 +48,8 @@ struct QueryProperty {
 struct PatternPredicates {
     std::vector<TextPredicate> tests;
     std::vector<QueryProperty> settings;
-    std::vector<QueryProperty> asserted;  // #is?
-    std::vector<QueryProperty> refuted;   // #is-not?
+    std::vector<QueryProperty> asserted; // #is?
+    std::vector<QueryProperty> refuted; // #is-not?
     // A predicate this program does not know: the pattern never matches.
     bool unsupported = false;
 

@@ -11,8 +11,7 @@
 
 namespace terminal {
 
-template <typename T>
-class Channel {
+template<typename T> class Channel {
     struct State {
         std::mutex mutex;
         std::deque<T> values;
@@ -22,7 +21,10 @@ class Channel {
 public:
     class Sender {
     public:
-        explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        explicit Sender(std::shared_ptr<State> state)
+            : state_(std::move(state))
+        {
+        }
         // False when the receiver is gone (the value is dropped).
         bool send(T value) const
         {
@@ -39,7 +41,10 @@ public:
 
     class Receiver {
     public:
-        explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        explicit Receiver(std::shared_ptr<State> state)
+            : state_(std::move(state))
+        {
+        }
         Receiver(Receiver&&) noexcept = default;
         Receiver& operator=(Receiver&&) noexcept = default;
         ~Receiver()
@@ -69,7 +74,7 @@ public:
     static std::pair<Sender, Receiver> make()
     {
         auto state = std::make_shared<State>();
-        return {Sender(state), Receiver(state)};
+        return { Sender(state), Receiver(state) };
     }
 };
 

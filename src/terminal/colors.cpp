@@ -7,24 +7,24 @@ namespace terminal::colors {
 
 namespace {
 
-constexpr std::array<core::Rgb, 16> kAnsi = {{
-    {0x00, 0x00, 0x00},
-    {0xcc, 0x00, 0x00},
-    {0x4e, 0x9a, 0x06},
-    {0xc4, 0xa0, 0x00},
-    {0x34, 0x65, 0xa4},
-    {0x75, 0x50, 0x7b},
-    {0x06, 0x98, 0x9a},
-    {0xd3, 0xd7, 0xcf},
-    {0x55, 0x57, 0x53},
-    {0xef, 0x29, 0x29},
-    {0x8a, 0xe2, 0x34},
-    {0xfc, 0xe9, 0x4f},
-    {0x72, 0x9f, 0xcf},
-    {0xad, 0x7f, 0xa8},
-    {0x34, 0xe2, 0xe2},
-    {0xee, 0xee, 0xec},
-}};
+constexpr std::array<core::Rgb, 16> kAnsi = { {
+    { 0x00, 0x00, 0x00 },
+    { 0xcc, 0x00, 0x00 },
+    { 0x4e, 0x9a, 0x06 },
+    { 0xc4, 0xa0, 0x00 },
+    { 0x34, 0x65, 0xa4 },
+    { 0x75, 0x50, 0x7b },
+    { 0x06, 0x98, 0x9a },
+    { 0xd3, 0xd7, 0xcf },
+    { 0x55, 0x57, 0x53 },
+    { 0xef, 0x29, 0x29 },
+    { 0x8a, 0xe2, 0x34 },
+    { 0xfc, 0xe9, 0x4f },
+    { 0x72, 0x9f, 0xcf },
+    { 0xad, 0x7f, 0xa8 },
+    { 0x34, 0xe2, 0xe2 },
+    { 0xee, 0xee, 0xec },
+} };
 
 std::uint8_t cube_level(int step)
 {
@@ -44,8 +44,8 @@ Hsla hsla_from_rgb(core::Rgb rgb)
     const float r = rgb.r / 255.0f;
     const float g = rgb.g / 255.0f;
     const float b = rgb.b / 255.0f;
-    const float max = std::max({r, g, b});
-    const float min = std::min({r, g, b});
+    const float max = std::max({ r, g, b });
+    const float min = std::min({ r, g, b });
     const float d = max - min;
     Hsla out;
     out.l = (max + min) * 0.5f;
@@ -81,17 +81,18 @@ TerminalPalette TerminalPalette::default_palette()
     for (int r = 0; r < 6; ++r) {
         for (int g = 0; g < 6; ++g) {
             for (int b = 0; b < 6; ++b)
-                palette.colors[16 + 36 * r + 6 * g + b] = hsla_from_rgb({cube_level(r), cube_level(g), cube_level(b)});
+                palette.colors[16 + 36 * r + 6 * g + b]
+                    = hsla_from_rgb({ cube_level(r), cube_level(g), cube_level(b) });
         }
     }
     for (int i = 0; i < 24; ++i) {
         const auto level = std::uint8_t(8 + 10 * i);
-        palette.colors[232 + i] = hsla_from_rgb({level, level, level});
+        palette.colors[232 + i] = hsla_from_rgb({ level, level, level });
     }
-    palette.foreground = hsla_from_rgb({0xd3, 0xd7, 0xcf});
-    palette.background = hsla_from_rgb({0x10, 0x12, 0x15});
-    palette.cursor = hsla_from_rgb({0x7a, 0xa2, 0xf7});
-    palette.selection = hsla_from_rgb({0x30, 0x43, 0x5f});
+    palette.foreground = hsla_from_rgb({ 0xd3, 0xd7, 0xcf });
+    palette.background = hsla_from_rgb({ 0x10, 0x12, 0x15 });
+    palette.cursor = hsla_from_rgb({ 0x7a, 0xa2, 0xf7 });
+    palette.selection = hsla_from_rgb({ 0x30, 0x43, 0x5f });
     return palette;
 }
 

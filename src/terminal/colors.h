@@ -23,8 +23,8 @@ struct Hsla {
 Hsla hsla_from_rgb(core::Rgb rgb);
 
 struct TerminalPalette {
-    std::array<Hsla, 256> colors{};  // by xterm 256-colour number
-    std::array<Hsla, 16> ansi{};     // black … white, then the bright forms
+    std::array<Hsla, 256> colors {}; // by xterm 256-colour number
+    std::array<Hsla, 16> ansi {}; // black … white, then the bright forms
     Hsla foreground;
     Hsla background;
     Hsla cursor;

@@ -29,8 +29,8 @@ std::string cursor_key(char final, const Modifiers& modifiers, TermMode mode)
     if (m > 1)
         return fmt::format("\x1b[1;{}{}", m, final);
     if (has_any(mode, TermMode::AppCursor))
-        return std::string{kEsc, 'O', final};
-    return std::string{kEsc, '[', final};
+        return std::string { kEsc, 'O', final };
+    return std::string { kEsc, '[', final };
 }
 
 std::optional<std::string> named_key(const Keystroke& keystroke, TermMode mode)
@@ -161,8 +161,8 @@ std::optional<std::string> encode_key_down(const Keystroke& keystroke, TermMode 
     return std::nullopt;
 }
 
-std::optional<std::string> encode_mouse_report(std::uint8_t button, bool pressed, std::size_t row, std::size_t column,
-    const Modifiers& modifiers, TermMode mode)
+std::optional<std::string> encode_mouse_report(
+    std::uint8_t button, bool pressed, std::size_t row, std::size_t column, const Modifiers& modifiers, TermMode mode)
 {
     if (!has_any(mode, TermMode::MouseMode))
         return std::nullopt;
@@ -185,8 +185,8 @@ std::optional<std::string> encode_mouse_report(std::uint8_t button, bool pressed
     return out;
 }
 
-std::optional<std::string> encode_scroll(std::int32_t lines, std::size_t row, std::size_t column,
-    const Modifiers& modifiers, TermMode mode)
+std::optional<std::string> encode_scroll(
+    std::int32_t lines, std::size_t row, std::size_t column, const Modifiers& modifiers, TermMode mode)
 {
     if (lines == 0)
         return std::nullopt;
@@ -206,8 +206,8 @@ std::optional<std::string> encode_scroll(std::int32_t lines, std::size_t row, st
     if (!alternate_scroll || modifiers.shift)
         return std::nullopt;
     const char final = lines > 0 ? 'A' : 'B';
-    const std::string key = has_any(mode, TermMode::AppCursor) ? std::string{kEsc, 'O', final}
-                                                               : std::string{kEsc, '[', final};
+    const std::string key
+        = has_any(mode, TermMode::AppCursor) ? std::string { kEsc, 'O', final } : std::string { kEsc, '[', final };
     std::string out;
     for (std::int64_t i = 0; i < std::min<std::int64_t>(magnitude, 5); ++i)
         out += key;

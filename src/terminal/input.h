@@ -49,13 +49,13 @@ std::string encode_tilde_key(std::uint8_t n, const Modifiers& modifiers);
 
 // A mouse report at a 0-based viewport cell, or nothing when no mouse mode is on or the
 // cell cannot be expressed in the active encoding.
-std::optional<std::string> encode_mouse_report(std::uint8_t button, bool pressed, std::size_t row, std::size_t column,
-    const Modifiers& modifiers, TermMode mode);
+std::optional<std::string> encode_mouse_report(
+    std::uint8_t button, bool pressed, std::size_t row, std::size_t column, const Modifiers& modifiers, TermMode mode);
 
 // Wheel motion (positive = up) as mouse reports (at most 10) when a mouse mode is on, as
 // cursor keys (at most 5) in the alternate screen with alternate scroll, else nothing —
 // then the caller scrolls the scrollback instead.
-std::optional<std::string> encode_scroll(std::int32_t lines, std::size_t row, std::size_t column,
-    const Modifiers& modifiers, TermMode mode);
+std::optional<std::string> encode_scroll(
+    std::int32_t lines, std::size_t row, std::size_t column, const Modifiers& modifiers, TermMode mode);
 
 } // namespace terminal::input

@@ -21,7 +21,7 @@ Modifiers mods(std::string_view letters)
 struct KeyCase {
     const char* key;
     std::optional<std::string> key_char;
-    const char* modifiers;  // letters: c control, a alt, s shift, p platform, f fn
+    const char* modifiers; // letters: c control, a alt, s shift, p platform, f fn
     TermMode mode;
     std::optional<std::string> expected;
 };
@@ -31,49 +31,49 @@ TEST(EncodeKeyDown, FollowsXtermConventions)
     const auto app = TermMode::AppCursor;
     const auto none = TermMode::None;
     const KeyCase cases[] = {
-        {"c", "c", "c", none, "\x03"},
-        {"c", "C", "cs", none, "\x03"},
-        {"c", "c", "ca", none, "\x1b\x03"},
-        {"space", " ", "c", none, std::string(1, '\0')},
-        {"space", " ", "ca", none, std::string("\x1b\0", 2)},
-        {"/", "/", "c", none, "\x1f"},
-        {"?", "?", "c", none, "\x7f"},
-        {"[", "[", "c", none, "\x1b"},
-        {"\\", "\\", "c", none, "\x1c"},
-        {"]", "]", "c", none, "\x1d"},
-        {"^", "^", "c", none, "\x1e"},
-        {"1", "1", "c", none, "1"},
-        {"up", std::nullopt, "", none, "\x1b[A"},
-        {"up", std::nullopt, "", app, "\x1bOA"},
-        {"up", std::nullopt, "s", app, "\x1b[1;2A"},
-        {"left", std::nullopt, "c", none, "\x1b[1;5D"},
-        {"home", std::nullopt, "", app, "\x1bOH"},
-        {"end", std::nullopt, "a", none, "\x1b[1;3F"},
-        {"delete", std::nullopt, "", none, "\x1b[3~"},
-        {"pagedown", std::nullopt, "s", none, "\x1b[6;2~"},
-        {"tab", "\t", "", none, "\t"},
-        {"tab", "\t", "s", none, "\x1b[Z"},
-        {"tab", std::nullopt, "cs", none, std::nullopt},
-        {"enter", "\r", "", none, "\r"},
-        {"enter", "\r", "s", none, "\n"},
-        {"enter", "\r", "a", none, "\x1b\r"},
-        {"enter", "\r", "c", none, "\r"},
-        {"escape", std::nullopt, "", none, "\x1b"},
-        {"backspace", std::nullopt, "", none, "\x7f"},
-        {"backspace", std::nullopt, "c", none, "\x08"},
-        {"backspace", std::nullopt, "cs", none, "\x7f"},
-        {"backspace", std::nullopt, "a", none, "\x1b\x7f"},
-        {"backspace", std::nullopt, "p", none, "\x15"},
-        {"backspace", std::nullopt, "ps", none, "\x15"},
-        {"backspace", std::nullopt, "pc", none, std::nullopt},
-        {"c", "c", "p", none, std::nullopt},
-        {"a", "a", "f", none, std::nullopt},
-        {"x", "x", "a", none, "\x1bx"},
-        {"é", "é", "", none, "é"},
-        {"f1", std::nullopt, "", none, std::nullopt},
+        { "c", "c", "c", none, "\x03" },
+        { "c", "C", "cs", none, "\x03" },
+        { "c", "c", "ca", none, "\x1b\x03" },
+        { "space", " ", "c", none, std::string(1, '\0') },
+        { "space", " ", "ca", none, std::string("\x1b\0", 2) },
+        { "/", "/", "c", none, "\x1f" },
+        { "?", "?", "c", none, "\x7f" },
+        { "[", "[", "c", none, "\x1b" },
+        { "\\", "\\", "c", none, "\x1c" },
+        { "]", "]", "c", none, "\x1d" },
+        { "^", "^", "c", none, "\x1e" },
+        { "1", "1", "c", none, "1" },
+        { "up", std::nullopt, "", none, "\x1b[A" },
+        { "up", std::nullopt, "", app, "\x1bOA" },
+        { "up", std::nullopt, "s", app, "\x1b[1;2A" },
+        { "left", std::nullopt, "c", none, "\x1b[1;5D" },
+        { "home", std::nullopt, "", app, "\x1bOH" },
+        { "end", std::nullopt, "a", none, "\x1b[1;3F" },
+        { "delete", std::nullopt, "", none, "\x1b[3~" },
+        { "pagedown", std::nullopt, "s", none, "\x1b[6;2~" },
+        { "tab", "\t", "", none, "\t" },
+        { "tab", "\t", "s", none, "\x1b[Z" },
+        { "tab", std::nullopt, "cs", none, std::nullopt },
+        { "enter", "\r", "", none, "\r" },
+        { "enter", "\r", "s", none, "\n" },
+        { "enter", "\r", "a", none, "\x1b\r" },
+        { "enter", "\r", "c", none, "\r" },
+        { "escape", std::nullopt, "", none, "\x1b" },
+        { "backspace", std::nullopt, "", none, "\x7f" },
+        { "backspace", std::nullopt, "c", none, "\x08" },
+        { "backspace", std::nullopt, "cs", none, "\x7f" },
+        { "backspace", std::nullopt, "a", none, "\x1b\x7f" },
+        { "backspace", std::nullopt, "p", none, "\x15" },
+        { "backspace", std::nullopt, "ps", none, "\x15" },
+        { "backspace", std::nullopt, "pc", none, std::nullopt },
+        { "c", "c", "p", none, std::nullopt },
+        { "a", "a", "f", none, std::nullopt },
+        { "x", "x", "a", none, "\x1bx" },
+        { "é", "é", "", none, "é" },
+        { "f1", std::nullopt, "", none, std::nullopt },
     };
     for (const auto& c : cases) {
-        Keystroke keystroke{c.key, c.key_char, mods(c.modifiers)};
+        Keystroke keystroke { c.key, c.key_char, mods(c.modifiers) };
         EXPECT_EQ(encode_key_down(keystroke, c.mode), c.expected) << c.key << " +" << c.modifiers;
     }
 }
@@ -94,18 +94,18 @@ TEST(EncodeMouseReport, EncodesPressesAndReleasesPerEncoding)
     const auto sgr = click | TermMode::SgrMouse;
     const auto utf8 = click | TermMode::Utf8Mouse;
     const MouseCase cases[] = {
-        {kButtonLeft, true, 0, 0, "", TermMode::None, std::nullopt},
-        {kButtonLeft, true, 0, 0, "", sgr, "\x1b[<0;1;1M"},
-        {kButtonLeft, false, 0, 0, "", sgr, "\x1b[<0;1;1m"},
-        {kButtonLeft, true, 3, 5000, "", sgr, "\x1b[<0;2015;4M"},
-        {kButtonRight, true, 1, 2, "sac", sgr, "\x1b[<30;3;2M"},
-        {kButtonLeft, true, 0, 223, "", click, std::nullopt},
-        {kButtonLeft, true, 0, 200, "", click, "\x1b[M \xe9!"},
-        {kButtonRight, false, 0, 0, "c", click, "\x1b[M3!!"},
-        {kButtonLeft, true, 0, 100, "", utf8, "\x1b[M \xc2\x85!"},
-        {kButtonLeft, true, 0, 94, "", utf8, "\x1b[M \x7f!"},
-        {kButtonLeft, true, 0, 3000, "", utf8, "\x1b[M \xdf\xbf!"},
-        {32, true, 0, 0, "", TermMode::MouseMotion, "\x1b[M@!!"},
+        { kButtonLeft, true, 0, 0, "", TermMode::None, std::nullopt },
+        { kButtonLeft, true, 0, 0, "", sgr, "\x1b[<0;1;1M" },
+        { kButtonLeft, false, 0, 0, "", sgr, "\x1b[<0;1;1m" },
+        { kButtonLeft, true, 3, 5000, "", sgr, "\x1b[<0;2015;4M" },
+        { kButtonRight, true, 1, 2, "sac", sgr, "\x1b[<30;3;2M" },
+        { kButtonLeft, true, 0, 223, "", click, std::nullopt },
+        { kButtonLeft, true, 0, 200, "", click, "\x1b[M \xe9!" },
+        { kButtonRight, false, 0, 0, "c", click, "\x1b[M3!!" },
+        { kButtonLeft, true, 0, 100, "", utf8, "\x1b[M \xc2\x85!" },
+        { kButtonLeft, true, 0, 94, "", utf8, "\x1b[M \x7f!" },
+        { kButtonLeft, true, 0, 3000, "", utf8, "\x1b[M \xdf\xbf!" },
+        { 32, true, 0, 0, "", TermMode::MouseMotion, "\x1b[M@!!" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encode_mouse_report(c.button, c.pressed, c.row, c.column, mods(c.modifiers), c.mode), c.expected)

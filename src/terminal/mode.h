@@ -9,15 +9,15 @@ namespace terminal {
 
 enum class TermMode : std::uint32_t {
     None = 0,
-    AppCursor = 1u << 0,         // DECCKM (1): cursor keys send ESC O x
-    BracketedPaste = 1u << 1,    // 2004
-    MouseReportClick = 1u << 2,  // 1000
-    MouseDrag = 1u << 3,         // 1002: motion while a button is held
-    MouseMotion = 1u << 4,       // 1003: any motion
-    SgrMouse = 1u << 5,          // 1006
-    Utf8Mouse = 1u << 6,         // 1005
-    AltScreen = 1u << 7,         // 1049 / 1047 / 47
-    AlternateScroll = 1u << 8,   // 1007: wheel sends cursor keys in the alternate screen
+    AppCursor = 1u << 0, // DECCKM (1): cursor keys send ESC O x
+    BracketedPaste = 1u << 1, // 2004
+    MouseReportClick = 1u << 2, // 1000
+    MouseDrag = 1u << 3, // 1002: motion while a button is held
+    MouseMotion = 1u << 4, // 1003: any motion
+    SgrMouse = 1u << 5, // 1006
+    Utf8Mouse = 1u << 6, // 1005
+    AltScreen = 1u << 7, // 1049 / 1047 / 47
+    AlternateScroll = 1u << 8, // 1007: wheel sends cursor keys in the alternate screen
     MouseMode = MouseReportClick | MouseDrag | MouseMotion,
     // What a fresh terminal starts with.
     Default = AlternateScroll,

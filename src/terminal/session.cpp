@@ -8,19 +8,18 @@ namespace terminal::session {
 
 namespace {
 
-std::atomic<std::uint64_t> NEXT_WINDOW_ID{1};
+std::atomic<std::uint64_t> NEXT_WINDOW_ID { 1 };
 
 constexpr std::size_t kScrollbackLines = 20000;
 
-template <typename... Handlers>
-struct Overloaded : Handlers... {
+template<typename... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
 std::string exit_message_for(int status)
 {
     if ((status & 0x7f) != 0)
-        return "Shell exited.";  // ended by a signal
+        return "Shell exited."; // ended by a signal
     return fmt::format("Shell exited with code {}.", (status >> 8) & 0xff);
 }
 
@@ -56,14 +55,14 @@ core::GridPoint to_grid(TerminalPoint point, const core::Term& term)
 {
     const auto row = std::min<std::size_t>(point.row, std::size_t(term.screen_lines() - 1));
     const auto column = std::min<std::size_t>(point.column, std::size_t(term.columns() - 1));
-    return {int(row) - term.display_offset(), int(column)};
+    return { int(row) - term.display_offset(), int(column) };
 }
 
 } // namespace
 
 core::WindowSize window_size_of(TerminalSize size)
 {
-    return {size.rows, size.columns, size.cell_width, size.cell_height};
+    return { size.rows, size.columns, size.cell_width, size.cell_height };
 }
 
 TerminalListener::TerminalListener(EventSender events, core::WindowSize window_size)
@@ -88,7 +87,7 @@ void TerminalListener::send_event(core::Event event) const
         if (write_to_pty(request->format(size)))
             return;
     }
-    events_.send(std::move(event));  // dropped when the session is gone
+    events_.send(std::move(event)); // dropped when the session is gone
 }
 
 bool TerminalListener::write_to_pty(std::string bytes) const
@@ -100,7 +99,7 @@ bool TerminalListener::write_to_pty(std::string bytes) const
     }
     if (!sender)
         return false;
-    return sender->send(core::InputMessage{std::move(bytes)});
+    return sender->send(core::InputMessage { std::move(bytes) });
 }
 
 void TerminalListener::set_pty_sender(core::LoopSender sender) const
@@ -121,7 +120,7 @@ Result<TerminalSession> TerminalSession::spawn(std::filesystem::path working_dir
     if (!std::filesystem::exists(working_directory, error))
         return platform::fail(fmt::format("Working directory does not exist: {}", working_directory.string()));
 
-    const core::Config config{.scrollback_lines = kScrollbackLines};
+    const core::Config config { .scrollback_lines = kScrollbackLines };
     auto [event_sender, event_receiver] = Channel<core::Event>::make();
     TerminalListener listener(event_sender, window_size_of(size));
     auto sink = [listener](core::Event event) { listener.send_event(std::move(event)); };
@@ -130,7 +129,7 @@ Result<TerminalSession> TerminalSession::spawn(std::filesystem::path working_dir
     const std::uint64_t window_id = NEXT_WINDOW_ID.fetch_add(1);
     core::SpawnOptions options;
     options.working_directory = working_directory;
-    options.env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"TERM_PROGRAM", "Norla"}};
+    options.env = { { "TERM", "xterm-256color" }, { "COLORTERM", "truecolor" }, { "TERM_PROGRAM", "Norla" } };
     auto pty = core::Pty::spawn(options, window_size_of(size), window_id);
     if (!pty) {
         return std::unexpected(
@@ -162,14 +161,14 @@ TerminalSession::TerminalSession(Channel<core::Event>::Receiver events, core::Lo
 
 TerminalSession::~TerminalSession()
 {
-    loop_sender_.send(core::ShutdownMessage{});
+    loop_sender_.send(core::ShutdownMessage {});
 }
 
 SessionPollResult TerminalSession::poll()
 {
     SessionPollResult result;
     while (auto event = events_.try_receive()) {
-        std::visit(Overloaded{
+        std::visit(Overloaded {
                        [&](core::TitleEvent& e) {
                            title_ = std::move(e.title);
                            result.needs_redraw = true;
@@ -248,7 +247,7 @@ void TerminalSession::resize(TerminalSize size)
         return;
     size_ = size;
     listener_.set_window_size(window_size_of(size));
-    loop_sender_.send(core::ResizeMessage{window_size_of(size)});
+    loop_sender_.send(core::ResizeMessage { window_size_of(size) });
     terminal_->lock()->resize(size.columns, size.rows);
 }
 
@@ -284,12 +283,12 @@ std::optional<TerminalSelectionRange> TerminalSession::selection_range_for_mode(
     if (start_row < 0 || end_row < 0)
         return std::nullopt;
     auto clamp = [&](int row, int column) {
-        return TerminalPoint{std::min<std::size_t>(std::size_t(row), std::size_t(term->screen_lines() - 1)),
-            std::min<std::size_t>(std::size_t(column), std::size_t(term->columns() - 1))};
+        return TerminalPoint { std::min<std::size_t>(std::size_t(row), std::size_t(term->screen_lines() - 1)),
+            std::min<std::size_t>(std::size_t(column), std::size_t(term->columns() - 1)) };
     };
     const TerminalPoint start = clamp(start_row, range->start.column);
     const TerminalPoint end = clamp(end_row, range->end.column);
-    return TerminalSelectionRange{std::min(start, end), std::max(start, end)};
+    return TerminalSelectionRange { std::min(start, end), std::max(start, end) };
 }
 
 TermMode TerminalSession::mode() const
@@ -310,7 +309,7 @@ void TerminalSession::send_text(std::string bytes)
 {
     if (bytes.empty())
         return;
-    loop_sender_.send(core::InputMessage{std::move(bytes)});
+    loop_sender_.send(core::InputMessage { std::move(bytes) });
 }
 
 } // namespace terminal::session

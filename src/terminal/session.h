@@ -41,7 +41,7 @@ struct TerminalPoint {
     std::size_t column = 0;
 
     bool operator==(const TerminalPoint&) const = default;
-    auto operator<=>(const TerminalPoint&) const = default;  // by row, then column
+    auto operator<=>(const TerminalPoint&) const = default; // by row, then column
 };
 
 // Both ends included; `start` is not after `end`.
@@ -55,7 +55,7 @@ struct TerminalSelectionRange {
 enum class TerminalSelectionMode { Character = 0, Word = 1, Line = 2 };
 
 struct SessionPollResult {
-    std::vector<std::string> clipboard_stores;  // texts programs put on the clipboard, in order
+    std::vector<std::string> clipboard_stores; // texts programs put on the clipboard, in order
     bool needs_redraw = false;
 };
 
@@ -67,23 +67,23 @@ struct TerminalCellSnapshot {
     core::CellColor background = core::NamedColor::Background;
     std::optional<core::CellColor> underline_color;
     core::CellFlags flags = 0;
-    std::shared_ptr<const std::string> hyperlink;  // the link's URI
+    std::shared_ptr<const std::string> hyperlink; // the link's URI
 
     bool operator==(const TerminalCellSnapshot&) const = default;
 };
 
 // One frame's copy of the visible screen. Spacer cells of wide characters are left out.
 struct ScreenSnapshot {
-    std::vector<TerminalCellSnapshot> cells;  // row by row, left to right
+    std::vector<TerminalCellSnapshot> cells; // row by row, left to right
     std::optional<std::string> title;
     std::optional<std::string> exit_message;
-    std::int32_t cursor_row = 0;  // viewport row; at or past `rows` when scrolled back
+    std::int32_t cursor_row = 0; // viewport row; at or past `rows` when scrolled back
     std::size_t cursor_column = 0;
-    std::optional<core::CursorShape> cursor_shape;  // absent when the cursor row is negative
+    std::optional<core::CursorShape> cursor_shape; // absent when the cursor row is negative
     std::size_t rows = 0;
     std::size_t columns = 0;
     std::size_t display_offset = 0;
-    core::ColorOverrides colors{};
+    core::ColorOverrides colors {};
     TermMode mode = TermMode::Default;
 };
 

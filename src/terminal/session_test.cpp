@@ -20,7 +20,7 @@ using namespace terminal::session;
 using terminal::TermMode;
 namespace fs = std::filesystem;
 
-constexpr TerminalSize kSize{40, 10, 8, 16};
+constexpr TerminalSize kSize { 40, 10, 8, 16 };
 
 // Waits for a condition without timing anything: the bound only stops a hung test.
 bool eventually(const std::function<bool()>& condition)
@@ -101,8 +101,8 @@ protected:
     {
         return eventually([&] {
             auto result = session.poll();
-            clipboard_stores_.insert(clipboard_stores_.end(), result.clipboard_stores.begin(),
-                result.clipboard_stores.end());
+            clipboard_stores_.insert(
+                clipboard_stores_.end(), result.clipboard_stores.begin(), result.clipboard_stores.end());
             return screen_text(session.snapshot()).find(text) != std::string::npos;
         });
     }
@@ -137,9 +137,9 @@ TEST_F(SessionTest, ExitStatusBecomesTheExitMessage)
         const char* message;
     };
     const Case cases[] = {
-        {"printf 'bye'; exit 0", "Shell exited with code 0."},
-        {"exit 3", "Shell exited with code 3."},
-        {"kill -KILL $$", "Shell exited."},
+        { "printf 'bye'; exit 0", "Shell exited with code 0." },
+        { "exit 3", "Shell exited with code 3." },
+        { "kill -KILL $$", "Shell exited." },
     };
     for (const auto& c : cases) {
         auto session = start(c.script);
@@ -183,7 +183,7 @@ exec cat)sh");
     ASSERT_TRUE(eventually([&] {
         session.poll();
         const auto current = session.snapshot();
-        return current.cursor_column == 17u && current.colors[1] == terminal::core::Rgb{0, 255, 0};
+        return current.cursor_column == 17u && current.colors[1] == terminal::core::Rgb { 0, 255, 0 };
     }));
     const auto snapshot = session.snapshot();
     EXPECT_EQ(snapshot.title, "my title");
@@ -198,7 +198,7 @@ exec cat)sh");
     ASSERT_TRUE(snapshot.cells[11].hyperlink);
     EXPECT_EQ(*snapshot.cells[11].hyperlink, "https://example.com");
     EXPECT_FALSE(snapshot.cells[15].hyperlink);
-    EXPECT_EQ(snapshot.colors[1], (terminal::core::Rgb{0, 255, 0}));
+    EXPECT_EQ(snapshot.colors[1], (terminal::core::Rgb { 0, 255, 0 }));
     EXPECT_EQ(snapshot.cursor_row, 0);
     EXPECT_EQ(snapshot.cursor_column, 17u);
     EXPECT_EQ(snapshot.cursor_shape, terminal::core::CursorShape::Block);
@@ -211,12 +211,12 @@ TEST_F(SessionTest, ScrollbackAndSelectionsFollowTheDisplayOffset)
 printf 'foo.bar baz'; exec cat)");
     ASSERT_TRUE(wait_for_screen(session, "foo.bar baz"));
     // Screen rows 0–8: "line 22" … "line 30", row 9: "foo.bar baz".
-    EXPECT_EQ(session.selection_text({{9, 2}, {8, 0}}), "line 30\nfoo");
-    EXPECT_EQ(session.selection_text({{9, 4}, {99, 99}}), "bar baz") << "clamped to the screen";
-    EXPECT_EQ(session.selection_range_for_mode({9, 5}, {9, 5}, TerminalSelectionMode::Word),
-        (TerminalSelectionRange{{9, 0}, {9, 6}}));
-    EXPECT_EQ(session.selection_range_for_mode({9, 5}, {8, 1}, TerminalSelectionMode::Line),
-        (TerminalSelectionRange{{8, 0}, {9, 39}}));
+    EXPECT_EQ(session.selection_text({ { 9, 2 }, { 8, 0 } }), "line 30\nfoo");
+    EXPECT_EQ(session.selection_text({ { 9, 4 }, { 99, 99 } }), "bar baz") << "clamped to the screen";
+    EXPECT_EQ(session.selection_range_for_mode({ 9, 5 }, { 9, 5 }, TerminalSelectionMode::Word),
+        (TerminalSelectionRange { { 9, 0 }, { 9, 6 } }));
+    EXPECT_EQ(session.selection_range_for_mode({ 9, 5 }, { 8, 1 }, TerminalSelectionMode::Line),
+        (TerminalSelectionRange { { 8, 0 }, { 9, 39 } }));
 
     session.scroll_display(0);
     EXPECT_EQ(session.snapshot().display_offset, 0u);
@@ -225,7 +225,7 @@ printf 'foo.bar baz'; exec cat)");
     EXPECT_EQ(snapshot.display_offset, 5u);
     EXPECT_EQ(snapshot.cursor_row, 14) << "past the screen while scrolled back";
     EXPECT_EQ(screen_text(snapshot).substr(0, 8), "line 17\n");
-    EXPECT_EQ(session.selection_text({{0, 0}, {0, 39}}), "line 17");
+    EXPECT_EQ(session.selection_text({ { 0, 0 }, { 0, 39 } }), "line 17");
     session.scroll_display(1000);
     EXPECT_EQ(session.snapshot().display_offset, 21u) << "stops at the oldest line";
     session.scroll_display(-1000);
@@ -239,17 +239,20 @@ TEST_F(SessionTest, PasteIsBracketedOnlyWhenTheShellAskedAndThenSanitized)
         std::string expected;
     };
     const Case cases[] = {
-        {"\\033[?2004h", "\x1b[200~a[201~bc\r\nd\x1b[201~"},
-        {"", "a\x1b[201~b\x03" "c\r\nd"},
+        { "\\033[?2004h", "\x1b[200~a[201~bc\r\nd\x1b[201~" },
+        { "",
+            "a\x1b[201~b\x03"
+            "c\r\nd" },
     };
     for (const auto& c : cases) {
         const auto out = dir_ / "received";
         fs::remove(out);
-        auto session = start(std::string("stty raw -echo; printf '") + c.enable + "ready'; exec cat > '" + out.string()
-            + "'");
+        auto session
+            = start(std::string("stty raw -echo; printf '") + c.enable + "ready'; exec cat > '" + out.string() + "'");
         ASSERT_TRUE(wait_for_screen(session, "ready"));
         session.send_text("");
-        session.paste("a\x1b[201~b\x03" "c\r\nd");
+        session.paste("a\x1b[201~b\x03"
+                      "c\r\nd");
         EXPECT_TRUE(eventually([&] { return read_file(out) == c.expected; })) << read_file(out);
     }
 }
@@ -257,22 +260,23 @@ TEST_F(SessionTest, PasteIsBracketedOnlyWhenTheShellAskedAndThenSanitized)
 TEST_F(SessionTest, AnswersQueriesButNeverReadsTheClipboard)
 {
     const auto out = dir_ / "received";
-    auto session = start("stty raw -echo; printf '\\033]52;c;aGk=\\007\\033]52;c;?\\007\\033[14t'; exec cat > '"
-        + out.string() + "'");
+    auto session = start(
+        "stty raw -echo; printf '\\033]52;c;aGk=\\007\\033]52;c;?\\007\\033[14t'; exec cat > '" + out.string() + "'");
     EXPECT_TRUE(eventually([&] { return read_file(out) == "\x1b[4;160;320t"; })) << read_file(out);
     ASSERT_TRUE(eventually([&] {
         auto result = session.poll();
-        clipboard_stores_.insert(clipboard_stores_.end(), result.clipboard_stores.begin(), result.clipboard_stores.end());
+        clipboard_stores_.insert(
+            clipboard_stores_.end(), result.clipboard_stores.begin(), result.clipboard_stores.end());
         return !clipboard_stores_.empty();
     }));
-    EXPECT_EQ(clipboard_stores_, std::vector<std::string>{"hi"});
+    EXPECT_EQ(clipboard_stores_, std::vector<std::string> { "hi" });
 }
 
 TEST_F(SessionTest, ResizeReachesTheShellAndTheGrid)
 {
     auto session = start("read line; stty size; exec cat");
-    session.resize(kSize);  // unchanged: nothing happens
-    const TerminalSize bigger{60, 12, 9, 18};
+    session.resize(kSize); // unchanged: nothing happens
+    const TerminalSize bigger { 60, 12, 9, 18 };
     session.resize(bigger);
     EXPECT_EQ(session.size(), bigger);
     session.send_text("\r");
@@ -286,7 +290,7 @@ TEST_F(SessionTest, DroppingTheSessionEndsAndReapsTheShell)
 {
     const char* scripts[] = {
         "echo \"pid=$$.\"; exec cat",
-        "trap '' HUP; echo \"pid=$$.\"; while :; do sleep 1; done",  // ignores the hang-up
+        "trap '' HUP; echo \"pid=$$.\"; while :; do sleep 1; done", // ignores the hang-up
     };
     for (const char* script : scripts) {
         pid_t pid = 0;

@@ -72,12 +72,12 @@ TEST(AppAssets, OverKitIconsReplacesTheSixSharedDrawingsOnly)
 {
     auto kit = kit::asset_source();
     AppAssets assets(kit);
-    for (std::string path : {"icons/check.svg", "icons/circle-check.svg", "icons/ellipsis-vertical.svg", "icons/eye.svg", "icons/info.svg",
-                             "icons/square-terminal.svg"}) {
+    for (std::string path : { "icons/check.svg", "icons/circle-check.svg", "icons/ellipsis-vertical.svg",
+             "icons/eye.svg", "icons/info.svg", "icons/square-terminal.svg" }) {
         ASSERT_TRUE(kit->load(path).value()) << path << " is in the kit's set";
         EXPECT_EQ(assets.load(path).value(), std::string(*UiAssets::get(path))) << path;
     }
-    for (std::string path : {"icons/close.svg", "icons/plus.svg", "icons/search.svg", "icons/chevron-down.svg"}) {
+    for (std::string path : { "icons/close.svg", "icons/plus.svg", "icons/search.svg", "icons/chevron-down.svg" }) {
         auto kit_bytes = kit->load(path).value();
         ASSERT_TRUE(kit_bytes) << path;
         EXPECT_EQ(assets.load(path).value(), kit_bytes) << path;

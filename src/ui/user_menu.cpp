@@ -15,9 +15,9 @@ using icons::UiIconName;
 
 kit::MenuItem entry(std::string label, std::string icon, const UserMenuAction& action)
 {
-    return kit::menu_item(std::move(label)).icon(std::move(icon)).on_click([action](gui::Window& window, gui::App& app) {
-        (*action)(window, app);
-    });
+    return kit::menu_item(std::move(label))
+        .icon(std::move(icon))
+        .on_click([action](gui::Window& window, gui::App& app) { (*action)(window, app); });
 }
 
 // Entries 3 to 7: the pages, each when its action is given and it is not the page shown.
@@ -53,12 +53,8 @@ gui::AnyElement user_menu(UserMenuConfig config)
     const auto* signed_in = std::get_if<UserMenuSignedIn>(&config.state);
     gui::AnyElement trigger_element;
     if (signed_in)
-        trigger_element = gui::div()
-                              .id(config.id)
-                              .flex_none()
-                              .rounded_full()
-                              .cursor_pointer()
-                              .child(kit::avatar(signed_in->user.name).size(gui::px(24)));
+        trigger_element = gui::div().id(config.id).flex_none().rounded_full().cursor_pointer().child(
+            kit::avatar(signed_in->user.name).size(gui::px(24)));
     else
         trigger_element = kit::icon_button(config.id, std::string(icons::path(UiIconName::EllipsisVertical))).small();
 

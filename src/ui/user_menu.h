@@ -28,7 +28,7 @@ struct UserMenuUser {
 struct UserMenuSignedIn {
     UserMenuUser user;
 };
-struct UserMenuSignedOut {};
+struct UserMenuSignedOut { };
 using UserMenuState = std::variant<UserMenuSignedIn, UserMenuSignedOut>;
 
 // The page being shown; a pull request has no entry of its own.

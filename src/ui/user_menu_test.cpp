@@ -17,18 +17,21 @@ struct MenuCase {
 
 TEST(UserMenu, EntriesFollowTheSignInStateTheActionsGivenAndThePageShown)
 {
-    const UserMenuUser user {"Mona Octo", "mona@example.com", std::nullopt};
+    const UserMenuUser user { "Mona Octo", "mona@example.com", std::nullopt };
     const MenuCase cases[] = {
-        {UserMenuSignedIn {user}, UserMenuPage::PullRequest, true,
-         {"Git", "GitHub 99+", "Git Config", "Settings", "About", "Sign out"}},
-        {UserMenuSignedIn {user}, UserMenuPage::Git, true, {"GitHub 99+", "Git Config", "Settings", "About", "Sign out"}},
-        {UserMenuSignedIn {user}, UserMenuPage::Github, false, {"Git Config", "Settings", "About"}},
-        {UserMenuSignedOut {}, UserMenuPage::About, true, {"Git Config", "Settings"}},
+        { UserMenuSignedIn { user }, UserMenuPage::PullRequest, true,
+            { "Git", "GitHub 99+", "Git Config", "Settings", "About", "Sign out" } },
+        { UserMenuSignedIn { user }, UserMenuPage::Git, true,
+            { "GitHub 99+", "Git Config", "Settings", "About", "Sign out" } },
+        { UserMenuSignedIn { user }, UserMenuPage::Github, false, { "Git Config", "Settings", "About" } },
+        { UserMenuSignedOut {}, UserMenuPage::About, true, { "Git Config", "Settings" } },
     };
     for (const auto& c : cases) {
         gui::test::TestApp t;
         std::vector<std::string> chosen;
-        auto record = [&](std::string name) { return make_action([&chosen, name](gui::Window&, gui::App&) { chosen.push_back(name); }); };
+        auto record = [&](std::string name) {
+            return make_action([&chosen, name](gui::Window&, gui::App&) { chosen.push_back(name); });
+        };
         UserMenuConfig config;
         config.id = "menu";
         config.state = c.state;
@@ -58,7 +61,10 @@ TEST(UserMenu, EntriesFollowTheSignInStateTheActionsGivenAndThePageShown)
     }
 }
 
-TEST(UserMenu, GitConfigEntryUsesTheGitFileIcon) { EXPECT_EQ(git_config_icon(), "file-icons/git.svg"); }
+TEST(UserMenu, GitConfigEntryUsesTheGitFileIcon)
+{
+    EXPECT_EQ(git_config_icon(), "file-icons/git.svg");
+}
 
 } // namespace
 } // namespace ui::user_menu

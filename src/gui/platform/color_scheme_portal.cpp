@@ -51,9 +51,11 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || !bus.interface())
             return;
-        if (!bus.interface()->isServiceRegistered(kService).value() && !bus.interface()->activatableServiceNames().value().contains(kService))
+        if (!bus.interface()->isServiceRegistered(kService).value()
+            && !bus.interface()->activatableServiceNames().value().contains(kService))
             return;
-        bus.connect(kService, kPath, kInterface, "SettingChanged", this, SLOT(setting_changed(QString, QString, QDBusVariant)));
+        bus.connect(
+            kService, kPath, kInterface, "SettingChanged", this, SLOT(setting_changed(QString, QString, QDBusVariant)));
         QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Read");
         read << QString(kNamespace) << QString(kKey);
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
@@ -94,7 +96,10 @@ ColorSchemePortal::ColorSchemePortal(std::function<void()> changed)
 
 ColorSchemePortal::~ColorSchemePortal() = default;
 
-std::optional<Appearance> ColorSchemePortal::preference() const { return listener_->preference; }
+std::optional<Appearance> ColorSchemePortal::preference() const
+{
+    return listener_->preference;
+}
 
 } // namespace gui
 

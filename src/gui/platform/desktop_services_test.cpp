@@ -22,8 +22,7 @@ namespace {
 
 // Spins the Qt event loop (D-Bus replies, child processes) and the app until `task`
 // finishes.
-template <typename T>
-std::optional<T> wait(test::TestApp& t, Task<T> task)
+template<typename T> std::optional<T> wait(test::TestApp& t, Task<T> task)
 {
     std::optional<T> result;
     auto done = std::move(task).then([&](T value) { result = std::move(value); });
@@ -62,17 +61,18 @@ class DesktopServices : public testing::Test {
 protected:
     test::TestApp t;
     QTemporaryDir home;
-    ScopedEnv no_bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/norla-test-bus"};
-    ScopedEnv home_env{"HOME", home.path()};
-    ScopedEnv config_env{"XDG_CONFIG_HOME", home.path() + "/config"};
-    ScopedEnv data_env{"XDG_DATA_HOME", home.path() + "/data"};
+    ScopedEnv no_bus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/norla-test-bus" };
+    ScopedEnv home_env { "HOME", home.path() };
+    ScopedEnv config_env { "XDG_CONFIG_HOME", home.path() + "/config" };
+    ScopedEnv data_env { "XDG_DATA_HOME", home.path() + "/data" };
 };
 
 TEST_F(DesktopServices, KeychainWithoutASecretServiceFailsAndStoresNothing)
 {
     const std::string secret = "s3cret-token-value";
     auto store = create_keychain_store();
-    auto write = wait(t, store->write_credentials("norla_auth.test", "bearer", std::vector<std::uint8_t>(secret.begin(), secret.end())));
+    auto write = wait(t,
+        store->write_credentials("norla_auth.test", "bearer", std::vector<std::uint8_t>(secret.begin(), secret.end())));
     ASSERT_TRUE(write.has_value()) << "the write never finished";
     ASSERT_FALSE(write->has_value());
     EXPECT_EQ(write->error().chain().front(), "write credentials \"norla_auth.test\"");
@@ -119,7 +119,7 @@ TEST_F(DesktopServices, FolderPromptFallsBackToAChooserProgramAndKeepsOnlyExisti
 {
     QTemporaryDir bin;
     write_fake_chooser(bin.path());
-    ScopedEnv path{"PATH", bin.path()};
+    ScopedEnv path { "PATH", bin.path() };
     QString repo = home.path() + "/my repo";
     ASSERT_TRUE(QDir().mkpath(repo));
 
@@ -130,12 +130,12 @@ TEST_F(DesktopServices, FolderPromptFallsBackToAChooserProgramAndKeepsOnlyExisti
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"chosen folder (blank in its name)", repo, 0, repo.toStdString()},
-        {"cancelled", "", 1, std::nullopt},
-        {"empty answer", "", 0, std::nullopt},
-        {"a folder that does not exist", home.path() + "/gone", 0, std::nullopt},
-        {"a relative path", "my repo", 0, std::nullopt},
-        {"a file, not a folder", bin.path() + "/zenity", 0, std::nullopt},
+        { "chosen folder (blank in its name)", repo, 0, repo.toStdString() },
+        { "cancelled", "", 1, std::nullopt },
+        { "empty answer", "", 0, std::nullopt },
+        { "a folder that does not exist", home.path() + "/gone", 0, std::nullopt },
+        { "a relative path", "my repo", 0, std::nullopt },
+        { "a file, not a folder", bin.path() + "/zenity", 0, std::nullopt },
     };
     auto prompt = create_desktop_folder_prompt();
     for (const auto& c : cases) {
@@ -154,7 +154,7 @@ TEST_F(DesktopServices, FolderPromptFallsBackToAChooserProgramAndKeepsOnlyExisti
 TEST_F(DesktopServices, FolderPromptWithNothingToAskAnswersNothing)
 {
     QTemporaryDir empty_bin;
-    ScopedEnv path{"PATH", empty_bin.path()};
+    ScopedEnv path { "PATH", empty_bin.path() };
     EXPECT_EQ(find_folder_chooser_command("Select a repository"), std::nullopt);
     auto answer = wait(t, create_desktop_folder_prompt()->prompt_for_folder("Select a repository"));
     ASSERT_TRUE(answer.has_value());

@@ -4,8 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingReply>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,7 +40,9 @@ void chooser_fallback(const std::string& prompt, std::shared_ptr<AnswerState> st
         state->complete(std::nullopt);
         return;
     }
-    run_folder_chooser(std::move(*command)).then([state](Answer answer) { state->complete(std::move(answer)); }).detach();
+    run_folder_chooser(std::move(*command))
+        .then([state](Answer answer) { state->complete(std::move(answer)); })
+        .detach();
 }
 
 } // namespace
@@ -110,26 +112,29 @@ public:
         QString sender = bus.baseService().mid(1).replace('.', '_');
         QString path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
         auto* request = new PortalRequest(prompt, state);
-        bus.connect(kPortalService, path, "org.freedesktop.portal.Request", "Response", request, SLOT(response(uint, QVariantMap)));
+        bus.connect(kPortalService, path, "org.freedesktop.portal.Request", "Response", request,
+            SLOT(response(uint, QVariantMap)));
 
-        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, "/org/freedesktop/portal/desktop",
-                                                           "org.freedesktop.portal.FileChooser", "OpenFile");
-        QVariantMap options{{"handle_token", token}, {"directory", true}, {"multiple", false}, {"modal", true}};
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kPortalService, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.FileChooser", "OpenFile");
+        QVariantMap options { { "handle_token", token }, { "directory", true }, { "multiple", false },
+            { "modal", true } };
         call << QString() << QString::fromStdString(prompt) << options;
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), request);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, path](QDBusPendingCallWatcher* watcher) {
-            watcher->deleteLater();
-            QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-            if (reply.isError()) {
-                request->call_failed(reply.error().message());
-                return;
-            }
-            // Portals older than the handle token choose their own request path.
-            QString actual = reply.value().path();
-            if (actual != path)
-                QDBusConnection::sessionBus().connect(kPortalService, actual, "org.freedesktop.portal.Request", "Response", request,
-                                                      SLOT(response(uint, QVariantMap)));
-        });
+        QObject::connect(
+            watcher, &QDBusPendingCallWatcher::finished, request, [request, path](QDBusPendingCallWatcher* watcher) {
+                watcher->deleteLater();
+                QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+                if (reply.isError()) {
+                    request->call_failed(reply.error().message());
+                    return;
+                }
+                // Portals older than the handle token choose their own request path.
+                QString actual = reply.value().path();
+                if (actual != path)
+                    QDBusConnection::sessionBus().connect(kPortalService, actual, "org.freedesktop.portal.Request",
+                        "Response", request, SLOT(response(uint, QVariantMap)));
+            });
         return task;
     }
 
@@ -139,16 +144,21 @@ private:
 
 } // namespace
 
-std::shared_ptr<FolderPrompt> create_desktop_folder_prompt() { return std::make_shared<DesktopFolderPrompt>(); }
+std::shared_ptr<FolderPrompt> create_desktop_folder_prompt()
+{
+    return std::make_shared<DesktopFolderPrompt>();
+}
 
 std::optional<std::vector<std::string>> find_folder_chooser_command(const std::string& prompt)
 {
     QString zenity = QStandardPaths::findExecutable("zenity");
     if (!zenity.isEmpty())
-        return std::vector<std::string>{zenity.toStdString(), "--file-selection", "--directory", "--title=" + prompt};
+        return std::vector<std::string> { zenity.toStdString(), "--file-selection", "--directory",
+            "--title=" + prompt };
     QString kdialog = QStandardPaths::findExecutable("kdialog");
     if (!kdialog.isEmpty())
-        return std::vector<std::string>{kdialog.toStdString(), "--title", prompt, "--getexistingdirectory", QDir::homePath().toStdString()};
+        return std::vector<std::string> { kdialog.toStdString(), "--title", prompt, "--getexistingdirectory",
+            QDir::homePath().toStdString() };
     return std::nullopt;
 }
 

@@ -17,7 +17,7 @@ namespace gui {
 namespace detail {
 std::uint64_t next_image_id()
 {
-    static std::atomic<std::uint64_t> last{0};
+    static std::atomic<std::uint64_t> last { 0 };
     return ++last;
 }
 } // namespace detail
@@ -30,8 +30,8 @@ bool looks_like_svg(std::string_view bytes)
     if (start == std::string_view::npos)
         return false;
     std::string_view head = bytes.substr(start, 512);
-    return head.starts_with("<svg") || (head.starts_with("<?xml") && head.find("<svg") != std::string_view::npos) ||
-           (head.starts_with("<!--") && bytes.find("<svg") != std::string_view::npos);
+    return head.starts_with("<svg") || (head.starts_with("<?xml") && head.find("<svg") != std::string_view::npos)
+        || (head.starts_with("<!--") && bytes.find("<svg") != std::string_view::npos);
 }
 
 Image wrap(QImage image, float scale)
@@ -84,7 +84,8 @@ Result<Image> Image::render_svg(std::string_view svg_bytes, float scale)
     if (!renderer.isValid())
         return platform::fail("invalid svg");
     QSize natural = renderer.defaultSize();
-    QSize pixels(std::max(1, int(std::lround(natural.width() * scale))), std::max(1, int(std::lround(natural.height() * scale))));
+    QSize pixels(std::max(1, int(std::lround(natural.width() * scale))),
+        std::max(1, int(std::lround(natural.height() * scale))));
     QImage image = TRY(render(svg_bytes, pixels));
     return wrap(std::move(image), scale);
 }
@@ -96,22 +97,28 @@ Result<Image> Image::render_svg_mask(std::string_view svg_bytes, Size size, floa
     return wrap(std::move(image), scale);
 }
 
-int Image::pixel_width() const { return data_ ? data_->image.width() : 0; }
-int Image::pixel_height() const { return data_ ? data_->image.height() : 0; }
+int Image::pixel_width() const
+{
+    return data_ ? data_->image.width() : 0;
+}
+int Image::pixel_height() const
+{
+    return data_ ? data_->image.height() : 0;
+}
 
 Size Image::size() const
 {
     if (!data_)
         return {};
-    return {float(data_->image.width()) / data_->scale, float(data_->image.height()) / data_->scale};
+    return { float(data_->image.width()) / data_->scale, float(data_->image.height()) / data_->scale };
 }
 
 Rgba Image::pixel(int x, int y) const
 {
     if (!data_ || x < 0 || y < 0 || x >= data_->image.width() || y >= data_->image.height())
-        return {0, 0, 0, 0};
+        return { 0, 0, 0, 0 };
     QColor c = data_->image.pixelColor(x, y);
-    return {float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF())};
+    return { float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF()) };
 }
 
 Result<void> Image::save_png(const std::string& path) const
@@ -123,6 +130,9 @@ Result<void> Image::save_png(const std::string& path) const
     return {};
 }
 
-std::uint64_t Image::id() const { return data_ ? data_->id : 0; }
+std::uint64_t Image::id() const
+{
+    return data_ ? data_->id : 0;
+}
 
 } // namespace gui

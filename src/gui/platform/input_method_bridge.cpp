@@ -23,7 +23,7 @@ QVariant answer(Qt::InputMethodQuery query, InputHandler& handler)
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImCursorRectangle: {
-        Utf16Range caret = selection ? Utf16Range{selection->range.end, selection->range.end} : Utf16Range{};
+        Utf16Range caret = selection ? Utf16Range { selection->range.end, selection->range.end } : Utf16Range {};
         if (auto bounds = handler.bounds_for_range(caret))
             return detail::to_qrect(*bounds);
         return QRectF();
@@ -40,8 +40,9 @@ QVariant answer(Qt::InputMethodQuery query, InputHandler& handler)
         if (!selection)
             return query == Qt::ImSurroundingText ? QVariant(QString()) : QVariant(0);
         // A window of text around the selection, with positions relative to it.
-        std::size_t start = selection->range.start > kSurroundingContext ? selection->range.start - kSurroundingContext : 0;
-        Utf16Range window{start, selection->range.end + kSurroundingContext};
+        std::size_t start
+            = selection->range.start > kSurroundingContext ? selection->range.start - kSurroundingContext : 0;
+        Utf16Range window { start, selection->range.end + kSurroundingContext };
         std::optional<Utf16Range> adjusted;
         auto text = handler.text_for_range(window, &adjusted);
         if (adjusted)
@@ -74,7 +75,8 @@ void apply(QInputMethodEvent& event, InputHandler& handler)
         long start = long(base) + event.replacementStart();
         if (start < 0)
             start = 0;
-        range = Utf16Range{std::size_t(start), std::size_t(start) + std::size_t(std::max(0, event.replacementLength()))};
+        range = Utf16Range { std::size_t(start),
+            std::size_t(start) + std::size_t(std::max(0, event.replacementLength())) };
     }
 
     if (!commit.isEmpty()) {
@@ -85,7 +87,8 @@ void apply(QInputMethodEvent& event, InputHandler& handler)
         std::optional<Utf16Range> selected;
         for (const auto& attribute : event.attributes())
             if (attribute.type == QInputMethodEvent::Cursor)
-                selected = Utf16Range{std::size_t(std::max(0, attribute.start)), std::size_t(std::max(0, attribute.start))};
+                selected = Utf16Range { std::size_t(std::max(0, attribute.start)),
+                    std::size_t(std::max(0, attribute.start)) };
         handler.replace_and_mark_text_in_range(range, preedit.toStdString(), selected);
         return;
     }
@@ -102,8 +105,8 @@ bool InputMethodBridge::event(QEvent* event)
     InputHandler* handler = window_.input_handler();
     if (event->type() == QEvent::InputMethodQuery) {
         auto* query = static_cast<QInputMethodQueryEvent*>(event);
-        for (auto q : {Qt::ImEnabled, Qt::ImHints, Qt::ImCursorRectangle, Qt::ImCurrentSelection, Qt::ImSurroundingText,
-                       Qt::ImCursorPosition, Qt::ImAnchorPosition}) {
+        for (auto q : { Qt::ImEnabled, Qt::ImHints, Qt::ImCursorRectangle, Qt::ImCurrentSelection,
+                 Qt::ImSurroundingText, Qt::ImCursorPosition, Qt::ImAnchorPosition }) {
             if (!(query->queries() & q))
                 continue;
             query->setValue(q, handler ? answer(q, *handler) : (q == Qt::ImEnabled ? QVariant(false) : QVariant()));

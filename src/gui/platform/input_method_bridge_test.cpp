@@ -23,7 +23,7 @@ public:
 
     std::string utf8() const { return QString::fromStdU16String(text).toStdString(); }
 
-    std::optional<Utf16Selection> selected_text_range() override { return Utf16Selection{selection, false}; }
+    std::optional<Utf16Selection> selected_text_range() override { return Utf16Selection { selection, false }; }
     std::optional<Utf16Range> marked_text_range() override { return marked; }
     std::optional<std::string> text_for_range(Utf16Range range, std::optional<Utf16Range>* adjusted) override
     {
@@ -36,21 +36,24 @@ public:
     void replace_text_in_range(std::optional<Utf16Range> range, const std::string& utf8_text) override
     {
         Utf16Range target = range ? *range : marked ? *marked : selection;
-        calls.push_back("replace " + std::to_string(target.start) + ".." + std::to_string(target.end) + " " + utf8_text);
+        calls.push_back(
+            "replace " + std::to_string(target.start) + ".." + std::to_string(target.end) + " " + utf8_text);
         std::u16string inserted = QString::fromStdString(utf8_text).toStdU16String();
         text.replace(target.start, target.length(), inserted);
-        selection = {target.start + inserted.size(), target.start + inserted.size()};
+        selection = { target.start + inserted.size(), target.start + inserted.size() };
         marked.reset();
     }
-    void replace_and_mark_text_in_range(std::optional<Utf16Range> range, const std::string& utf8_text, std::optional<Utf16Range> selected) override
+    void replace_and_mark_text_in_range(
+        std::optional<Utf16Range> range, const std::string& utf8_text, std::optional<Utf16Range> selected) override
     {
         Utf16Range target = range ? *range : marked ? *marked : selection;
         calls.push_back("mark " + std::to_string(target.start) + ".." + std::to_string(target.end) + " " + utf8_text);
         std::u16string inserted = QString::fromStdString(utf8_text).toStdU16String();
         text.replace(target.start, target.length(), inserted);
-        marked = inserted.empty() ? std::nullopt : std::optional(Utf16Range{target.start, target.start + inserted.size()});
+        marked = inserted.empty() ? std::nullopt
+                                  : std::optional(Utf16Range { target.start, target.start + inserted.size() });
         std::size_t caret = target.start + (selected ? selected->start : inserted.size());
-        selection = {caret, caret};
+        selection = { caret, caret };
     }
     void unmark_text() override { marked.reset(); }
     std::optional<Bounds> bounds_for_range(Utf16Range) override { return bounds(10, 20, 2, 16); }
@@ -70,18 +73,19 @@ class InputMethodTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        field = t.app().new_entity<Field>([](Context<Field>& cx) { return Field{cx.focus_handle()}; });
+        field = t.app().new_entity<Field>([](Context<Field>& cx) { return Field { cx.focus_handle() }; });
         window.emplace(t.open_window<Field>([&](Window&, App&) { return field; }));
         window->window().focus(field.read(t).focus);
         window->draw();
         bridge = std::make_unique<InputMethodBridge>(window->window());
     }
     TextField& text() { return *field.read(t).handler; }
-    void send(const QString& preedit, const QString& commit = {}, int cursor = -1, int replace_from = 0, int replace_length = 0)
+    void send(const QString& preedit, const QString& commit = {}, int cursor = -1, int replace_from = 0,
+        int replace_length = 0)
     {
         QList<QInputMethodEvent::Attribute> attributes;
         if (cursor >= 0)
-            attributes.append({QInputMethodEvent::Cursor, cursor, 1});
+            attributes.append({ QInputMethodEvent::Cursor, cursor, 1 });
         QInputMethodEvent event(preedit, attributes);
         if (!commit.isEmpty() || replace_length)
             event.setCommitString(commit, replace_from, replace_length);
@@ -90,7 +94,7 @@ protected:
     }
 
     test::TestApp t;
-    Entity<Field> field = t.app().new_entity(Field{});
+    Entity<Field> field = t.app().new_entity(Field {});
     std::optional<test::TestWindow> window;
     std::unique_ptr<InputMethodBridge> bridge;
 };
@@ -99,13 +103,14 @@ TEST_F(InputMethodTest, CompositionMarksThenCommitsInUtf16Units)
 {
     send("k", {}, 1);
     send(QString::fromUtf8("か"), {}, 1);
-    EXPECT_EQ(text().marked, (Utf16Range{0, 1}));
+    EXPECT_EQ(text().marked, (Utf16Range { 0, 1 }));
     send({}, QString::fromUtf8("か"));
     send({}, QString::fromUtf8("😀"));
     EXPECT_EQ(text().utf8(), "か😀");
-    EXPECT_EQ(text().selection, (Utf16Range{3, 3})); // the emoji is two UTF-16 units
+    EXPECT_EQ(text().selection, (Utf16Range { 3, 3 })); // the emoji is two UTF-16 units
     EXPECT_FALSE(text().marked);
-    EXPECT_EQ(text().calls, (std::vector<std::string>{"mark 0..0 k", "mark 0..1 か", "replace 0..1 か", "replace 1..1 😀"}));
+    EXPECT_EQ(text().calls,
+        (std::vector<std::string> { "mark 0..0 k", "mark 0..1 か", "replace 0..1 か", "replace 1..1 😀" }));
 }
 
 TEST_F(InputMethodTest, CancelledCompositionRemovesTheMarkedText)
@@ -122,7 +127,7 @@ TEST_F(InputMethodTest, ReplacementRangeIsRelativeToTheComposition)
 {
     send({}, "hello");
     // Replace the two characters before the caret ("lo") with "p!".
-    text().selection = {5, 5};
+    text().selection = { 5, 5 };
     send({}, "p!", -1, -2, 2);
     EXPECT_EQ(text().utf8(), "help!");
 }

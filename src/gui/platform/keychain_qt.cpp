@@ -44,8 +44,7 @@ Error job_error(const QKeychain::Job& job, const std::string& what, const std::s
     return Error(std::move(message)).context("secret service").context(std::move(context));
 }
 
-template <typename J>
-J* start_job(const std::string& item)
+template<typename J> J* start_job(const std::string& item)
 {
     auto* job = new J(QString::fromLatin1(kService));
     job->setAutoDelete(true);
@@ -59,7 +58,8 @@ public:
     Task<Result<void>> write_credentials(std::string item, std::string user, std::vector<std::uint8_t> secret) override
     {
         if (user.find('\0') != std::string::npos)
-            return ready(Result<void>(std::unexpected(Error("the user name holds a NUL character").context("write credentials \"" + item + "\""))));
+            return ready(Result<void>(std::unexpected(
+                Error("the user name holds a NUL character").context("write credentials \"" + item + "\""))));
         auto state = std::make_shared<detail::TaskState<Result<void>>>();
         Task<Result<void>> task(state);
         auto* job = start_job<QKeychain::WritePasswordJob>(item);
@@ -84,7 +84,8 @@ public:
             case QKeychain::NoError: {
                 auto credentials = unpack(static_cast<QKeychain::ReadPasswordJob*>(job)->binaryData());
                 if (!credentials)
-                    state->complete(std::unexpected(std::move(credentials).error().context("read credentials \"" + item + "\"")));
+                    state->complete(
+                        std::unexpected(std::move(credentials).error().context("read credentials \"" + item + "\"")));
                 else
                     state->complete(std::optional<Credentials>(std::move(*credentials)));
                 return;
@@ -118,6 +119,9 @@ public:
 
 } // namespace
 
-std::shared_ptr<CredentialStore> create_keychain_store() { return std::make_shared<KeychainStore>(); }
+std::shared_ptr<CredentialStore> create_keychain_store()
+{
+    return std::make_shared<KeychainStore>();
+}
 
 } // namespace gui

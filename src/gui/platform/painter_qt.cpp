@@ -13,7 +13,10 @@ namespace gui {
 
 namespace {
 
-bool all_zero(const Corners<float>& r) { return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0; }
+bool all_zero(const Corners<float>& r)
+{
+    return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0;
+}
 
 QPainterPath rounded_path(Bounds b, Corners<float> r)
 {
@@ -45,7 +48,8 @@ void paint_quad(QPainter& p, const QuadPrimitive& q)
 {
     const bool rounded = !all_zero(q.radii);
     const Edges<float>& bw = q.border_widths;
-    const bool has_border = (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0) && !q.border_color.is_transparent();
+    const bool has_border
+        = (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0) && !q.border_color.is_transparent();
     if (!rounded) {
         if (!q.background.is_transparent())
             p.fillRect(to_qrect_public(q.bounds), detail::to_qcolor(q.background));
@@ -59,7 +63,8 @@ void paint_quad(QPainter& p, const QuadPrimitive& q)
             if (bw.left > 0)
                 p.fillRect(QRectF(b.left(), b.top() + bw.top, bw.left, b.size.height - bw.top - bw.bottom), c);
             if (bw.right > 0)
-                p.fillRect(QRectF(b.right() - bw.right, b.top() + bw.top, bw.right, b.size.height - bw.top - bw.bottom), c);
+                p.fillRect(
+                    QRectF(b.right() - bw.right, b.top() + bw.top, bw.right, b.size.height - bw.top - bw.bottom), c);
         }
         return;
     }
@@ -68,12 +73,13 @@ void paint_quad(QPainter& p, const QuadPrimitive& q)
     if (!q.background.is_transparent())
         p.fillPath(outer, detail::to_qcolor(q.background));
     if (has_border) {
-        Bounds inner_bounds{{q.bounds.left() + bw.left, q.bounds.top() + bw.top},
-                            {std::max(0.f, q.bounds.size.width - bw.left - bw.right), std::max(0.f, q.bounds.size.height - bw.top - bw.bottom)}};
-        Corners<float> inner_radii{std::max(0.f, q.radii.top_left - std::max(bw.top, bw.left)),
-                                   std::max(0.f, q.radii.top_right - std::max(bw.top, bw.right)),
-                                   std::max(0.f, q.radii.bottom_right - std::max(bw.bottom, bw.right)),
-                                   std::max(0.f, q.radii.bottom_left - std::max(bw.bottom, bw.left))};
+        Bounds inner_bounds { { q.bounds.left() + bw.left, q.bounds.top() + bw.top },
+            { std::max(0.f, q.bounds.size.width - bw.left - bw.right),
+                std::max(0.f, q.bounds.size.height - bw.top - bw.bottom) } };
+        Corners<float> inner_radii { std::max(0.f, q.radii.top_left - std::max(bw.top, bw.left)),
+            std::max(0.f, q.radii.top_right - std::max(bw.top, bw.right)),
+            std::max(0.f, q.radii.bottom_right - std::max(bw.bottom, bw.right)),
+            std::max(0.f, q.radii.bottom_left - std::max(bw.bottom, bw.left)) };
         QPainterPath ring = outer.subtracted(rounded_path(inner_bounds, inner_radii));
         p.fillPath(ring, detail::to_qcolor(q.border_color));
     }
@@ -88,8 +94,10 @@ void paint_shadow(QPainter& p, const ShadowPrimitive& s)
     color.setAlphaF(color.alphaF() / float(layers));
     for (int i = 0; i < layers; ++i) {
         float grow = s.blur * (float(i) + 1) / float(layers) - s.blur / 2;
-        Bounds b{{s.bounds.left() - grow, s.bounds.top() - grow}, {s.bounds.size.width + 2 * grow, s.bounds.size.height + 2 * grow}};
-        Corners<float> r{s.radii.top_left + grow, s.radii.top_right + grow, s.radii.bottom_right + grow, s.radii.bottom_left + grow};
+        Bounds b { { s.bounds.left() - grow, s.bounds.top() - grow },
+            { s.bounds.size.width + 2 * grow, s.bounds.size.height + 2 * grow } };
+        Corners<float> r { s.radii.top_left + grow, s.radii.top_right + grow, s.radii.bottom_right + grow,
+            s.radii.bottom_left + grow };
         p.fillPath(rounded_path(b, r), color);
     }
 }
@@ -145,7 +153,10 @@ void paint_text(QPainter& p, const TextPrimitive& text)
 
 } // namespace
 
-QRectF to_qrect_public(Bounds b) { return detail::to_qrect(b); }
+QRectF to_qrect_public(Bounds b)
+{
+    return detail::to_qrect(b);
+}
 
 void paint_scene(QPainter& painter, const Scene& scene)
 {
@@ -178,7 +189,7 @@ void paint_scene(QPainter& painter, const Scene& scene)
 Image render_scene(const Scene& scene, Size size, float scale, Hsla background)
 {
     QImage image(std::max(1, int(std::lround(size.width * scale))), std::max(1, int(std::lround(size.height * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
+        QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(detail::to_qcolor(background));
     QPainter painter(&image);

@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QObject>
+#include <QPalette>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,8 +54,10 @@ public:
     void change_color_scheme(uint scheme)
     {
         color_scheme = scheme;
-        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
-        signal << QString("org.freedesktop.appearance") << QString("color-scheme") << QVariant::fromValue(QDBusVariant(scheme));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
+        signal << QString("org.freedesktop.appearance") << QString("color-scheme")
+               << QVariant::fromValue(QDBusVariant(scheme));
         bus.send(signal);
     }
 };
@@ -73,7 +75,8 @@ public:
     }
 
 public Q_SLOTS:
-    QDBusObjectPath OpenFile(const QString&, const QString& title, const QVariantMap& options, const QDBusMessage& message)
+    QDBusObjectPath OpenFile(
+        const QString&, const QString& title, const QVariantMap& options, const QDBusMessage& message)
     {
         portal_->title = title;
         portal_->options = options;
@@ -83,10 +86,11 @@ public Q_SLOTS:
             return {};
         }
         QString sender = message.service().mid(1).replace('.', '_');
-        QString path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + options.value("handle_token").toString();
+        QString path
+            = "/org/freedesktop/portal/desktop/request/" + sender + "/" + options.value("handle_token").toString();
         QTimer::singleShot(10, portal_, [portal = portal_, path] {
             QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
-            signal << portal->code << QVariantMap{{"uris", portal->uris}};
+            signal << portal->code << QVariantMap { { "uris", portal->uris } };
             portal->bus.send(signal);
         });
         return QDBusObjectPath(path);
@@ -139,11 +143,10 @@ protected:
     }
 
     QDBusConnection bus = QDBusConnection::connectToBus(g_bus_address, "fake-portal");
-    FakePortal portal{bus};
+    FakePortal portal { bus };
 };
 
-template <typename T>
-std::optional<T> wait(test::TestApp& t, Task<T> task)
+template<typename T> std::optional<T> wait(test::TestApp& t, Task<T> task)
 {
     std::optional<T> result;
     auto done = std::move(task).then([&](T value) { result = std::move(value); });
@@ -170,11 +173,11 @@ TEST_F(Portal, FolderPromptAsksForOneFolderAndKeepsWhatThePortalChose)
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"chosen", 0, {QUrl::fromLocalFile(repo).toString()}, repo.toStdString()},
-        {"cancelled", 1, {}, std::nullopt},
-        {"ended otherwise", 2, {QUrl::fromLocalFile(repo).toString()}, std::nullopt},
-        {"nothing chosen", 0, {}, std::nullopt},
-        {"a folder that is gone", 0, {QUrl::fromLocalFile(home.path() + "/gone").toString()}, std::nullopt},
+        { "chosen", 0, { QUrl::fromLocalFile(repo).toString() }, repo.toStdString() },
+        { "cancelled", 1, {}, std::nullopt },
+        { "ended otherwise", 2, { QUrl::fromLocalFile(repo).toString() }, std::nullopt },
+        { "nothing chosen", 0, {}, std::nullopt },
+        { "a folder that is gone", 0, { QUrl::fromLocalFile(home.path() + "/gone").toString() }, std::nullopt },
     };
     auto prompt = create_desktop_folder_prompt();
     for (const auto& c : cases) {
@@ -212,7 +215,7 @@ TEST_F(Portal, TheDesktopColorSchemeWinsOverThePaletteWhileItStatesOne)
     QGuiApplication::setPalette(palette_with_window(QColor(240, 240, 240)));
     int argc = 1;
     char name[] = "norla";
-    char* argv[] = {name, nullptr};
+    char* argv[] = { name, nullptr };
     auto app = create_desktop_app(argc, argv);
     std::vector<Appearance> seen;
     auto observer = app->observe_appearance([&](App& a) { seen.push_back(a.appearance()); });
@@ -235,7 +238,8 @@ TEST_F(Portal, TheDesktopColorSchemeWinsOverThePaletteWhileItStatesOne)
     portal.change_color_scheme(2);
     EXPECT_TRUE(appearance_becomes(Appearance::Light));
 
-    EXPECT_EQ(seen, (std::vector<Appearance>{Appearance::Dark, Appearance::Light, Appearance::Dark, Appearance::Light}));
+    EXPECT_EQ(
+        seen, (std::vector<Appearance> { Appearance::Dark, Appearance::Light, Appearance::Dark, Appearance::Light }));
     QGuiApplication::setPalette(QPalette());
 }
 
@@ -253,13 +257,13 @@ int main(int argc, char** argv)
         return 1;
     config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                 "<busconfig><type>session</type><listen>unix:dir=" +
-                 dir.path().toUtf8() +
-                 "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                 "<busconfig><type>session</type><listen>unix:dir="
+        + dir.path().toUtf8()
+        + "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     config.close();
     QProcess daemon;
-    daemon.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+    daemon.start("dbus-daemon", { "--config-file=" + config.fileName(), "--nofork", "--print-address=1" });
     if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000)) {
         std::fprintf(stderr, "could not start dbus-daemon\n");
         return 1;

@@ -24,9 +24,9 @@
 #include "gui/platform.h"
 #include "gui/platform/color_scheme_portal.h"
 #include "gui/platform/folder_prompt_desktop.h"
-#include "gui/platform/keychain.h"
 #include "gui/platform/input_method_bridge.h"
 #include "gui/platform/key_mapping.h"
+#include "gui/platform/keychain.h"
 #include "gui/platform/painter_qt.h"
 #include "gui/platform/qt_types.h"
 #include "gui/window.h"
@@ -48,13 +48,18 @@ public:
     void schedule(Duration delay, std::function<void()> fire) override
     {
         int ms = int(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
-        run_on_main_thread([ms, fire = std::move(fire)] { QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), fire); });
+        run_on_main_thread([ms, fire = std::move(fire)] {
+            QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), fire);
+        });
     }
 };
 
 class QtClipboard final : public Clipboard {
 public:
-    void write_text(const std::string& text) override { QGuiApplication::clipboard()->setText(detail::to_qstring(text)); }
+    void write_text(const std::string& text) override
+    {
+        QGuiApplication::clipboard()->setText(detail::to_qstring(text));
+    }
     std::optional<std::string> read_text() override
     {
         QString text = QGuiApplication::clipboard()->text();
@@ -136,7 +141,7 @@ public:
             requestActivate();
     }
 
-    Size content_size() const override { return {float(width()), float(height())}; }
+    Size content_size() const override { return { float(width()), float(height()) }; }
     float scale_factor() const override { return float(devicePixelRatio()); }
     void request_frame() override { requestUpdate(); }
     void set_title(const std::string& title) override { setTitle(detail::to_qstring(title)); }
@@ -165,7 +170,8 @@ protected:
             return QRasterWindow::event(event);
         case QEvent::Close:
             // Closing removes the window from the app, which destroys this object later.
-            QTimer::singleShot(0, QCoreApplication::instance(), [id = window_.id()] { App::current().close_window(id); });
+            QTimer::singleShot(
+                0, QCoreApplication::instance(), [id = window_.id()] { App::current().close_window(id); });
             return QRasterWindow::event(event);
         default:
             return QRasterWindow::event(event);
@@ -189,18 +195,19 @@ protected:
 
     void mousePressEvent(QMouseEvent* e) override
     {
-        MouseDownEvent event{button_from_qt(e->button()), point(e), modifiers_from_qt(e->modifiers()), click_count(e)};
+        MouseDownEvent event { button_from_qt(e->button()), point(e), modifiers_from_qt(e->modifiers()),
+            click_count(e) };
         window_.dispatch_mouse_down(event);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        MouseUpEvent event{button_from_qt(e->button()), point(e), modifiers_from_qt(e->modifiers()), clicks_};
+        MouseUpEvent event { button_from_qt(e->button()), point(e), modifiers_from_qt(e->modifiers()), clicks_ };
         window_.dispatch_mouse_up(event);
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        MouseMoveEvent event{point(e), std::nullopt, modifiers_from_qt(e->modifiers())};
+        MouseMoveEvent event { point(e), std::nullopt, modifiers_from_qt(e->modifiers()) };
         if (e->buttons() & Qt::LeftButton)
             event.pressed_button = MouseButton::Left;
         else if (e->buttons() & Qt::RightButton)
@@ -210,11 +217,12 @@ protected:
     void wheelEvent(QWheelEvent* e) override
     {
         ScrollWheelEvent event;
-        event.position = {float(e->position().x()), float(e->position().y())};
+        event.position = { float(e->position().x()), float(e->position().y()) };
         event.modifiers = modifiers_from_qt(e->modifiers());
         float sign = e->inverted() ? -1.f : 1.f;
         if (!e->pixelDelta().isNull()) {
-            event.delta = {ScrollDelta::Unit::Pixels, {sign * float(e->pixelDelta().x()), sign * float(e->pixelDelta().y())}};
+            event.delta = { ScrollDelta::Unit::Pixels,
+                { sign * float(e->pixelDelta().x()), sign * float(e->pixelDelta().y()) } };
             switch (e->phase()) {
             case Qt::ScrollBegin:
                 event.touch_phase = TouchPhase::Started;
@@ -227,7 +235,8 @@ protected:
             }
         } else {
             // One wheel notch is 120 units and scrolls three lines.
-            event.delta = {ScrollDelta::Unit::Lines, {sign * float(e->angleDelta().x()) / 40.f, sign * float(e->angleDelta().y()) / 40.f}};
+            event.delta = { ScrollDelta::Unit::Lines,
+                { sign * float(e->angleDelta().x()) / 40.f, sign * float(e->angleDelta().y()) / 40.f } };
             event.touch_phase = TouchPhase::Moved;
         }
         window_.dispatch_scroll_wheel(event);
@@ -241,12 +250,13 @@ protected:
     }
     void keyReleaseEvent(QKeyEvent* e) override
     {
-        if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt || e->key() == Qt::Key_Meta)
-            window_.dispatch_modifiers_changed({modifiers_from_qt(e->modifiers())});
+        if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt
+            || e->key() == Qt::Key_Meta)
+            window_.dispatch_modifiers_changed({ modifiers_from_qt(e->modifiers()) });
     }
 
 private:
-    static Point point(QMouseEvent* e) { return {float(e->position().x()), float(e->position().y())}; }
+    static Point point(QMouseEvent* e) { return { float(e->position().x()), float(e->position().y()) }; }
 
     int click_count(QMouseEvent* e)
     {
@@ -265,7 +275,7 @@ private:
     const Platform& platform_;
     InputMethodBridge bridge_;
     int clicks_ = 0;
-    Point last_press_{-100, -100};
+    Point last_press_ { -100, -100 };
     std::chrono::steady_clock::time_point last_press_time_;
 };
 
@@ -296,14 +306,14 @@ private:
     // A palette or theme change may have switched light and dark.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == QCoreApplication::instance() &&
-            (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
+        if (watched == QCoreApplication::instance()
+            && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
             appearance_may_have_changed();
         return false;
     }
 
     QtClipboard clipboard_;
-    ColorSchemePortal color_scheme_{[this] { appearance_may_have_changed(); }};
+    ColorSchemePortal color_scheme_ { [this] { appearance_may_have_changed(); } };
 };
 
 } // namespace
@@ -316,15 +326,15 @@ void ensure_qt_application(bool offscreen)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "norla";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     // Lives for the rest of the process: Qt does not support creating it twice.
     g_qt_app = new QGuiApplication(argc, argv);
     if (offscreen) {
         // The offscreen platform may not see the system's fonts; register the ones tests
         // measure with so metrics are the same everywhere.
-        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf",
-                                 "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
-                                 "DejaVuSansMono-BoldOblique.ttf"})
+        for (const char* file : { "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                 "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+                 "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf" })
             QFontDatabase::addApplicationFont(QString("/usr/share/fonts/truetype/dejavu/") + file);
     }
 }

@@ -28,7 +28,7 @@ TEST(QtPlatform, PaletteChangesSwitchTheAppearance)
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/norla-test-bus", 1);
     int argc = 1;
     char name[] = "norla";
-    char* argv[] = {name, nullptr};
+    char* argv[] = { name, nullptr };
     QGuiApplication::setPalette(palette_with_window(QColor(240, 240, 240)));
     auto app = create_desktop_app(argc, argv);
     std::vector<Appearance> seen;
@@ -40,7 +40,7 @@ TEST(QtPlatform, PaletteChangesSwitchTheAppearance)
     QGuiApplication::setPalette(palette_with_window(QColor(250, 250, 250)));
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(seen, (std::vector<Appearance>{Appearance::Dark, Appearance::Light}));
+    EXPECT_EQ(seen, (std::vector<Appearance> { Appearance::Dark, Appearance::Light }));
     QGuiApplication::setPalette(QPalette());
 }
 

@@ -56,9 +56,15 @@ inline QColor to_qcolor(Hsla c)
     return QColor::fromRgbF(rgba.r, rgba.g, rgba.b, rgba.a);
 }
 
-inline QRectF to_qrect(Bounds b) { return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height); }
+inline QRectF to_qrect(Bounds b)
+{
+    return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
+}
 
-inline QString to_qstring(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString to_qstring(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 std::uint64_t next_image_id();
 

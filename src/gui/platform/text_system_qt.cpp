@@ -101,7 +101,8 @@ QTextCharFormat make_format(const TextSystem& system, const TextRun& run, float 
     if (run.background)
         format.setBackground(detail::to_qcolor(*run.background));
     if (run.underline) {
-        format.setUnderlineStyle(run.underline->wavy ? QTextCharFormat::WaveUnderline : QTextCharFormat::SingleUnderline);
+        format.setUnderlineStyle(
+            run.underline->wavy ? QTextCharFormat::WaveUnderline : QTextCharFormat::SingleUnderline);
         format.setUnderlineColor(detail::to_qcolor(run.underline->color.value_or(run.color)));
     }
     if (run.strikethrough)
@@ -116,7 +117,11 @@ int utf16_length(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+        std::size_t len = lead < 0x80 ? 1
+            : (lead & 0xE0) == 0xC0   ? 2
+            : (lead & 0xF0) == 0xE0   ? 3
+            : (lead & 0xF8) == 0xF0   ? 4
+                                      : 1;
         units += len == 4 ? 2 : 1;
         i += len;
     }
@@ -124,8 +129,7 @@ int utf16_length(std::string_view text)
 }
 
 std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::string_view text, float font_size,
-                                             std::span<const TextRun> runs, bool wrapped,
-                                             std::optional<float> wrap_width, float line_height, TextAlign align)
+    std::span<const TextRun> runs, bool wrapped, std::optional<float> wrap_width, float line_height, TextAlign align)
 {
     auto data = std::make_shared<TextLayoutData>();
     data->text = std::string(text);
@@ -137,7 +141,7 @@ std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::stri
     data->line_height = line_height;
     data->wrapped = wrapped;
 
-    TextRun base = runs.empty() ? TextRun{} : runs.front();
+    TextRun base = runs.empty() ? TextRun {} : runs.front();
     data->layout = std::make_unique<QTextLayout>(data->qtext, make_font(system, base.font, font_size));
     QList<QTextLayout::FormatRange> formats;
     std::size_t byte = 0;
@@ -147,7 +151,7 @@ std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::stri
         if (i + 1 == runs.size())
             len = text.size() - byte; // the last run covers any tail
         int units = utf16_length(text.substr(byte, len));
-        formats.append({unit, units, make_format(system, runs[i], font_size)});
+        formats.append({ unit, units, make_format(system, runs[i], font_size) });
         byte += len;
         unit += units;
     }
@@ -217,7 +221,7 @@ void append_color(std::string& key, const Hsla& c)
 }
 
 std::string cache_key(char kind, std::string_view text, float font_size, std::span<const TextRun> runs,
-                      std::optional<float> width, float line_height, TextAlign align)
+    std::optional<float> width, float line_height, TextAlign align)
 {
     std::string key;
     key.reserve(text.size() + 64);
@@ -257,15 +261,14 @@ struct TextSystem::Cache {
     std::unordered_map<std::string, Entry> entries;
     std::uint64_t frame = 1;
 
-    template <typename Build>
-    std::shared_ptr<const TextLayoutData> get(std::string key, Build&& build)
+    template<typename Build> std::shared_ptr<const TextLayoutData> get(std::string key, Build&& build)
     {
         if (auto found = entries.find(key); found != entries.end()) {
             found->second.used = frame;
             return found->second.data;
         }
         std::shared_ptr<const TextLayoutData> data = build();
-        entries.emplace(std::move(key), Entry{data, frame});
+        entries.emplace(std::move(key), Entry { data, frame });
         return data;
     }
     void clear() { entries.clear(); }
@@ -307,23 +310,21 @@ void TextSystem::finish_frame()
 
 ShapedLine TextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun> runs)
 {
-    auto data = cache_->get(cache_key('l', text, font_size, runs, std::nullopt, 0, TextAlign::Left), [&] {
-        return build_layout(*this, text, font_size, runs, false, std::nullopt, 0, TextAlign::Left);
-    });
+    auto data = cache_->get(cache_key('l', text, font_size, runs, std::nullopt, 0, TextAlign::Left),
+        [&] { return build_layout(*this, text, font_size, runs, false, std::nullopt, 0, TextAlign::Left); });
     return ShapedLine(std::move(data));
 }
 
 WrappedText TextSystem::layout_wrapped(std::string_view text, float font_size, std::span<const TextRun> runs,
-                                       std::optional<float> wrap_width, float line_height, TextAlign align)
+    std::optional<float> wrap_width, float line_height, TextAlign align)
 {
-    auto data = cache_->get(cache_key('w', text, font_size, runs, wrap_width, line_height, align), [&] {
-        return build_layout(*this, text, font_size, runs, true, wrap_width, line_height, align);
-    });
+    auto data = cache_->get(cache_key('w', text, font_size, runs, wrap_width, line_height, align),
+        [&] { return build_layout(*this, text, font_size, runs, true, wrap_width, line_height, align); });
     return WrappedText(std::move(data));
 }
 
-ShapedLine TextSystem::shape_truncated(std::string_view text, float font_size, const TextRun& style, float max_width,
-                                       TextOverflow overflow)
+ShapedLine TextSystem::shape_truncated(
+    std::string_view text, float font_size, const TextRun& style, float max_width, TextOverflow overflow)
 {
     TextRun run = style;
     run.len = text.size();
@@ -334,7 +335,8 @@ ShapedLine TextSystem::shape_truncated(std::string_view text, float font_size, c
     run.len = kEllipsis.size();
     float ellipsis = shape_line(kEllipsis, font_size, std::span<const TextRun>(&run, 1)).width();
     float room = std::max(0.f, max_width - ellipsis);
-    auto is_boundary = [&](std::size_t i) { return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
+    auto is_boundary
+        = [&](std::size_t i) { return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
     std::string cut;
     if (overflow == TextOverflow::EllipsisEnd) {
         std::size_t end = full.closest_index_for_x(room);
@@ -374,10 +376,22 @@ const std::string& ShapedLine::text() const
     return data_ ? data_->text : empty;
 }
 
-float ShapedLine::width() const { return data_ ? data_->width : 0; }
-float ShapedLine::ascent() const { return data_ ? data_->ascent : 0; }
-float ShapedLine::descent() const { return data_ ? data_->descent : 0; }
-float ShapedLine::font_size() const { return data_ ? data_->font_size : 0; }
+float ShapedLine::width() const
+{
+    return data_ ? data_->width : 0;
+}
+float ShapedLine::ascent() const
+{
+    return data_ ? data_->ascent : 0;
+}
+float ShapedLine::descent() const
+{
+    return data_ ? data_->descent : 0;
+}
+float ShapedLine::font_size() const
+{
+    return data_ ? data_->font_size : 0;
+}
 
 float ShapedLine::x_for_index(std::size_t index) const
 {
@@ -412,7 +426,8 @@ void ShapedLine::paint(Point origin, float line_height, Window& window) const
     if (!data_ || data_->text.empty())
         return;
     float offset = (line_height - (data_->ascent + data_->descent)) / 2;
-    TextPrimitive primitive{data_, {origin.x, origin.y + offset}, data_->text, data_->runs.empty() ? black() : data_->runs.front().color};
+    TextPrimitive primitive { data_, { origin.x, origin.y + offset }, data_->text,
+        data_->runs.empty() ? black() : data_->runs.front().color };
     window.paint_text(primitive);
 }
 
@@ -429,9 +444,18 @@ const std::string& WrappedText::text() const
     return data_ ? data_->text : empty;
 }
 
-Size WrappedText::size() const { return data_ ? Size{data_->width, data_->height} : Size{}; }
-std::size_t WrappedText::line_count() const { return data_ ? std::size_t(data_->layout->lineCount()) : 0; }
-float WrappedText::line_height() const { return data_ ? data_->line_height : 0; }
+Size WrappedText::size() const
+{
+    return data_ ? Size { data_->width, data_->height } : Size {};
+}
+std::size_t WrappedText::line_count() const
+{
+    return data_ ? std::size_t(data_->layout->lineCount()) : 0;
+}
+float WrappedText::line_height() const
+{
+    return data_ ? data_->line_height : 0;
+}
 
 std::optional<std::size_t> WrappedText::index_for_point(Point point) const
 {
@@ -471,14 +495,14 @@ Point WrappedText::position_for_index(std::size_t index) const
     if (line_index < 0)
         line_index = data_->layout->lineCount() - 1;
     QTextLine line = data_->layout->lineAt(line_index);
-    return {float(line.cursorToX(position)), float(line_index) * data_->line_height};
+    return { float(line.cursorToX(position)), float(line_index) * data_->line_height };
 }
 
 void WrappedText::paint(Point origin, Window& window) const
 {
     if (!data_ || data_->text.empty())
         return;
-    TextPrimitive primitive{data_, origin, data_->text, data_->runs.empty() ? black() : data_->runs.front().color};
+    TextPrimitive primitive { data_, origin, data_->text, data_->runs.empty() ? black() : data_->runs.front().color };
     window.paint_text(primitive);
 }
 

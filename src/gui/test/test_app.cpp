@@ -34,7 +34,10 @@ Window& TestWindow::window() const
     return *window;
 }
 
-HeadlessWindow& TestWindow::platform_window() const { return static_cast<HeadlessWindow&>(window().platform_window()); }
+HeadlessWindow& TestWindow::platform_window() const
+{
+    return static_cast<HeadlessWindow&>(window().platform_window());
+}
 
 void TestWindow::draw() const
 {
@@ -111,22 +114,22 @@ void TestWindow::simulate_click(std::string_view id, Modifiers modifiers, int cl
 void TestWindow::simulate_click_at(Point position, Modifiers modifiers, int click_count, MouseButton button) const
 {
     simulate_mouse_move(position);
-    window().dispatch_mouse_down({button, position, modifiers, click_count});
+    window().dispatch_mouse_down({ button, position, modifiers, click_count });
     draw();
-    window().dispatch_mouse_up({button, position, modifiers, click_count});
+    window().dispatch_mouse_up({ button, position, modifiers, click_count });
     draw();
 }
 
 void TestWindow::simulate_mouse_move(Point position, std::optional<MouseButton> pressed) const
 {
-    window().dispatch_mouse_move({position, pressed, {}});
+    window().dispatch_mouse_move({ position, pressed, {} });
     draw();
 }
 
 void TestWindow::simulate_scroll(Point position, Point delta, ScrollDelta::Unit unit, TouchPhase phase) const
 {
     simulate_mouse_move(position);
-    window().dispatch_scroll_wheel({position, {unit, delta}, {}, phase});
+    window().dispatch_scroll_wheel({ position, { unit, delta }, {}, phase });
     draw();
 }
 
@@ -158,6 +161,9 @@ Image TestWindow::render_image() const
     return render_scene(window().scene(), window().viewport_size(), 1, white());
 }
 
-Result<void> TestWindow::render_to_image(const std::string& path) const { return render_image().save_png(path); }
+Result<void> TestWindow::render_to_image(const std::string& path) const
+{
+    return render_image().save_png(path);
+}
 
 } // namespace gui::test

@@ -45,10 +45,11 @@ public:
     // Press and release at the centre of the element with this id (a test failure when
     // no such element is on screen).
     void simulate_click(std::string_view id, Modifiers modifiers = {}, int click_count = 1) const;
-    void simulate_click_at(Point position, Modifiers modifiers = {}, int click_count = 1, MouseButton button = MouseButton::Left) const;
+    void simulate_click_at(
+        Point position, Modifiers modifiers = {}, int click_count = 1, MouseButton button = MouseButton::Left) const;
     void simulate_mouse_move(Point position, std::optional<MouseButton> pressed = std::nullopt) const;
     void simulate_scroll(Point position, Point delta, ScrollDelta::Unit unit = ScrollDelta::Unit::Pixels,
-                         TouchPhase phase = TouchPhase::Moved) const;
+        TouchPhase phase = TouchPhase::Moved) const;
     bool dispatch_action(const Action& action) const;
 
     // The element with this id in the last frame.
@@ -80,8 +81,7 @@ public:
 
     // Opens a window of `size` whose root view is `build(Window&, App&) -> Entity<V>`,
     // and draws its first frame.
-    template <typename V, typename F>
-    TestWindow open_window(F&& build, Size size = {800, 600})
+    template<typename V, typename F> TestWindow open_window(F&& build, Size size = { 800, 600 })
     {
         WindowOptions options;
         options.size = size;

@@ -27,7 +27,7 @@ std::string Error::to_string() const
 
 std::string_view Error::root_cause() const
 {
-    return chain_.empty() ? std::string_view{} : std::string_view{chain_.back()};
+    return chain_.empty() ? std::string_view {} : std::string_view { chain_.back() };
 }
 
 } // namespace platform

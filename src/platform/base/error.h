@@ -35,15 +35,16 @@ private:
     std::vector<std::string> chain_;
 };
 
-template <typename T>
-using Result = std::expected<T, Error>;
+template<typename T> using Result = std::expected<T, Error>;
 
 // Shorthand for `std::unexpected(Error(message))`.
-inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error(std::move(message))); }
+inline std::unexpected<Error> fail(std::string message)
+{
+    return std::unexpected(Error(std::move(message)));
+}
 
 // Adds `message` in front of the error of `result`, if any; passes a value through.
-template <typename T>
-Result<T> with_context(Result<T> result, std::string message)
+template<typename T> Result<T> with_context(Result<T> result, std::string message)
 {
     if (!result)
         return std::unexpected(std::move(result).error().context(std::move(message)));
@@ -57,19 +58,19 @@ using platform::Result;
 
 // TRY(expr): evaluates a Result; on error returns it from the enclosing function
 // (which must return a Result of any type); otherwise yields the value.
-#define TRY(expression)                                                 \
-    ({                                                                  \
-        auto _norla_try_result = (expression);                          \
-        if (!_norla_try_result)                                         \
-            return std::unexpected(std::move(_norla_try_result).error()); \
-        std::move(_norla_try_result).value();                           \
+#define TRY(expression)                                                                                                \
+    ({                                                                                                                 \
+        auto _norla_try_result = (expression);                                                                         \
+        if (!_norla_try_result)                                                                                        \
+            return std::unexpected(std::move(_norla_try_result).error());                                              \
+        std::move(_norla_try_result).value();                                                                          \
     })
 
 // TRY_CONTEXT(expr, message): as TRY, with `message` added to the error's chain.
-#define TRY_CONTEXT(expression, message)                                                     \
-    ({                                                                                       \
-        auto _norla_try_result = (expression);                                               \
-        if (!_norla_try_result)                                                              \
-            return std::unexpected(std::move(_norla_try_result).error().context(message));   \
-        std::move(_norla_try_result).value();                                                \
+#define TRY_CONTEXT(expression, message)                                                                               \
+    ({                                                                                                                 \
+        auto _norla_try_result = (expression);                                                                         \
+        if (!_norla_try_result)                                                                                        \
+            return std::unexpected(std::move(_norla_try_result).error().context(message));                             \
+        std::move(_norla_try_result).value();                                                                          \
     })

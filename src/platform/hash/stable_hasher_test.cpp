@@ -34,11 +34,11 @@ TEST(StableHasher, MatchesReferenceValues)
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {"a", 0x407448d2b89b1813ULL},
-        {"abc", 0xc03bc3a0042630f2ULL},
-        {"abcdefgh", 0x3f7b849c0b8e35eaULL},
-        {bytes_0_to(15), 0xf30eb725bb91c9eaULL},
-        {std::string(1000, 'x') + "\xff", 0x3327a3f3e3de2491ULL},
+        { "a", 0x407448d2b89b1813ULL },
+        { "abc", 0xc03bc3a0042630f2ULL },
+        { "abcdefgh", 0x3f7b849c0b8e35eaULL },
+        { bytes_0_to(15), 0xf30eb725bb91c9eaULL },
+        { std::string(1000, 'x') + "\xff", 0x3327a3f3e3de2491ULL },
     };
     for (const auto& c : cases)
         EXPECT_EQ(hash_bytes(c.input), c.expected) << c.input.size() << " bytes";

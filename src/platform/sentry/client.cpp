@@ -73,7 +73,10 @@ ClientGuard& ClientGuard::operator=(ClientGuard&& other) noexcept
     return *this;
 }
 
-ClientGuard::~ClientGuard() { release(); }
+ClientGuard::~ClientGuard()
+{
+    release();
+}
 
 void ClientGuard::release()
 {
@@ -111,7 +114,10 @@ ClientGuard init(ClientOptions options)
     return ClientGuard(client->generation);
 }
 
-bool is_active() { return active_client() != nullptr; }
+bool is_active()
+{
+    return active_client() != nullptr;
+}
 
 void configure_scope(const std::function<void(Scope&)>& configure)
 {

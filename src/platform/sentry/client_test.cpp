@@ -103,8 +103,10 @@ TEST_F(ClientFixture, EventCarriesScopeAndCauseChainToTheDsnAddress)
     ASSERT_EQ(all.size(), 1u);
     auto sent = transport->sent();
     EXPECT_EQ(sent[0].url, "https://errors.test/api/5/envelope/");
-    EXPECT_EQ(sent[0].headers[0], (std::pair<std::string, std::string> { "Content-Type", "application/x-sentry-envelope" }));
-    EXPECT_EQ(sent[0].headers[1].second, "Sentry sentry_version=7, sentry_client=norla-sentry/0.2.0, sentry_key=public");
+    EXPECT_EQ(
+        sent[0].headers[0], (std::pair<std::string, std::string> { "Content-Type", "application/x-sentry-envelope" }));
+    EXPECT_EQ(
+        sent[0].headers[1].second, "Sentry sentry_version=7, sentry_client=norla-sentry/0.2.0, sentry_key=public");
 
     const auto& event = all[0];
     EXPECT_EQ(event["event_id"], *id);

@@ -75,7 +75,8 @@ std::string envelope_url(const Dsn& dsn)
 
 std::string auth_header(const Dsn& dsn, std::string_view client)
 {
-    std::string header = "Sentry sentry_version=7, sentry_client=" + std::string(client) + ", sentry_key=" + dsn.public_key;
+    std::string header
+        = "Sentry sentry_version=7, sentry_client=" + std::string(client) + ", sentry_key=" + dsn.public_key;
     if (dsn.secret_key)
         header += ", sentry_secret=" + *dsn.secret_key;
     return header;

@@ -17,7 +17,8 @@ TEST(Dsn, ParsesKeysHostPortPathAndProject)
     EXPECT_EQ(dsn->path, "/prefix/sub");
     EXPECT_EQ(dsn->project_id, "42");
     EXPECT_EQ(envelope_url(*dsn), "https://errors.example.org:8443/prefix/sub/api/42/envelope/");
-    EXPECT_EQ(auth_header(*dsn, "c/1"), "Sentry sentry_version=7, sentry_client=c/1, sentry_key=abc, sentry_secret=shh");
+    EXPECT_EQ(
+        auth_header(*dsn, "c/1"), "Sentry sentry_version=7, sentry_client=c/1, sentry_key=abc, sentry_secret=shh");
 
     auto plain = parse_dsn("http://key@127.0.0.1/7");
     ASSERT_TRUE(plain);

@@ -142,7 +142,9 @@ nlohmann::json event_to_json(const Event& event)
 std::string make_event_envelope(const Event& event, std::chrono::system_clock::time_point sent_at)
 {
     // Invalid UTF-8 in a message must not stop the report; replace it.
-    auto dump = [](const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+    auto dump = [](const nlohmann::json& json) {
+        return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
     std::string payload = dump(event_to_json(event));
     nlohmann::json header = { { "event_id", event.event_id }, { "sent_at", format_timestamp(sent_at) } };
     nlohmann::json item = { { "type", "event" }, { "length", payload.size() } };

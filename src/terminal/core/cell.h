@@ -21,9 +21,9 @@ enum class CellFlag : std::uint16_t {
     Undercurl = 1u << 5,
     DottedUnderline = 1u << 6,
     DashedUnderline = 1u << 7,
-    WrapLine = 1u << 8,               // the line continues on the next one (soft wrap)
-    WideChar = 1u << 9,               // a double-width character; the next cell is its spacer
-    WideCharSpacer = 1u << 10,        // the second column of a double-width character
+    WrapLine = 1u << 8, // the line continues on the next one (soft wrap)
+    WideChar = 1u << 9, // a double-width character; the next cell is its spacer
+    WideCharSpacer = 1u << 10, // the second column of a double-width character
     Dim = 1u << 11,
     Hidden = 1u << 12,
     Strikeout = 1u << 13,
@@ -40,7 +40,7 @@ constexpr bool has_flag(CellFlags flags, CellFlag flag)
 // What few cells carry: kept apart, in the terminal's pool, so that ordinary cells stay
 // small and plain to copy.
 struct CellExtra {
-    std::shared_ptr<const std::string> hyperlink;  // the URI of an OSC 8 link
+    std::shared_ptr<const std::string> hyperlink; // the URI of an OSC 8 link
     std::optional<CellColor> underline_color;
 
     bool operator==(const CellExtra&) const = default;
@@ -51,13 +51,13 @@ struct Cell {
     CellColor foreground = NamedColor::Foreground;
     CellColor background = NamedColor::Background;
     CellFlags flags = 0;
-    const CellExtra* extra = nullptr;  // owned by the terminal; valid while a cell uses it
+    const CellExtra* extra = nullptr; // owned by the terminal; valid while a cell uses it
 
     // A blank cell with nothing but the default colours.
     bool is_default_blank() const
     {
-        return character == U' ' && flags == 0 && !extra
-            && foreground == CellColor(NamedColor::Foreground) && background == CellColor(NamedColor::Background);
+        return character == U' ' && flags == 0 && !extra && foreground == CellColor(NamedColor::Foreground)
+            && background == CellColor(NamedColor::Background);
     }
 };
 

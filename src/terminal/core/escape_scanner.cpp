@@ -16,7 +16,7 @@ constexpr std::size_t kMaxCsiLength = 256;
 
 void EscapeScanner::feed(std::string_view data, Handler& handler)
 {
-    std::size_t span = 0;  // start of the bytes not yet forwarded
+    std::size_t span = 0; // start of the bytes not yet forwarded
     auto flush_to = [&](std::size_t end) {
         if (end > span)
             handler.forward(data.substr(span, end - span));
@@ -110,7 +110,7 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
             state_ = State::Escape;
             escape_at_.reset();
             span = i;
-            continue;  // look at this byte again as the one after ESC
+            continue; // look at this byte again as the one after ESC
         }
         ++i;
     }

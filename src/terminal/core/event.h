@@ -24,7 +24,7 @@ enum class ClipboardKind { Clipboard, Selection };
 struct TitleEvent {
     std::string title;
 };
-struct ResetTitleEvent {};
+struct ResetTitleEvent { };
 // A program stored text in the clipboard (OSC 52).
 struct ClipboardStoreEvent {
     ClipboardKind kind = ClipboardKind::Clipboard;
@@ -39,9 +39,9 @@ struct TextAreaSizeRequestEvent {
     std::function<std::string(WindowSize)> format;
 };
 // New output was parsed.
-struct WakeupEvent {};
+struct WakeupEvent { };
 // The event loop stopped for a reason other than the child's exit.
-struct ExitEvent {};
+struct ExitEvent { };
 // The child process ended; `status` is the wait status.
 struct ChildExitEvent {
     int status = 0;

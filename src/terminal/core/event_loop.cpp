@@ -16,7 +16,10 @@ namespace terminal::core {
 
 class MessageQueue {
 public:
-    explicit MessageQueue(int wake_fd) : wake_fd_(wake_fd) {}
+    explicit MessageQueue(int wake_fd)
+        : wake_fd_(wake_fd)
+    {
+    }
     ~MessageQueue() { close(wake_fd_); }
 
     bool push(LoopMessage message)
@@ -64,7 +67,7 @@ struct EventLoop::Running {
     EventSink sink;
     Pty pty;
     std::shared_ptr<MessageQueue> queue;
-    std::unique_ptr<OutputReader> reader;  // declared after `pty`: stops before the terminal closes
+    std::unique_ptr<OutputReader> reader; // declared after `pty`: stops before the terminal closes
     std::string pending_input;
     bool output_closed = false;
 
@@ -90,7 +93,7 @@ struct EventLoop::Running {
                 continue;
             if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            pending_input.clear();  // the terminal is gone; input has nowhere to go
+            pending_input.clear(); // the terminal is gone; input has nowhere to go
             return;
         }
     }
@@ -124,7 +127,7 @@ struct EventLoop::Running {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0)
                 break;
-            pollfd ready{reader->ready_fd(), POLLIN, 0};
+            pollfd ready { reader->ready_fd(), POLLIN, 0 };
             if (poll(&ready, 1, int(left.count())) <= 0)
                 break;
             any = parse_output() || any;
@@ -137,17 +140,17 @@ struct EventLoop::Running {
         while (true) {
             const bool want_write = !pending_input.empty() && !output_closed;
             pollfd fds[4] = {
-                {queue->wake_fd(), POLLIN, 0},
-                {output_closed ? -1 : reader->ready_fd(), POLLIN, 0},
-                {pty.exit_fd(), POLLIN, 0},
-                {want_write ? pty.master_fd() : -1, POLLOUT, 0},
+                { queue->wake_fd(), POLLIN, 0 },
+                { output_closed ? -1 : reader->ready_fd(), POLLIN, 0 },
+                { pty.exit_fd(), POLLIN, 0 },
+                { want_write ? pty.master_fd() : -1, POLLOUT, 0 },
             };
             // Without an exit descriptor the child's end is found by looking now and then.
             const int timeout = pty.exit_fd() >= 0 ? -1 : 100;
             if (poll(fds, 4, timeout) < 0) {
                 if (errno == EINTR)
                     continue;
-                sink(ExitEvent{});
+                sink(ExitEvent {});
                 break;
             }
             if ((fds[0].revents & POLLIN) && !handle_messages()) {
@@ -164,13 +167,13 @@ struct EventLoop::Running {
             if (exited) {
                 any = drain_after_exit() || any;
                 if (any)
-                    sink(WakeupEvent{});
+                    sink(WakeupEvent {});
                 if (const auto status = reap())
-                    sink(ChildExitEvent{*status});
+                    sink(ChildExitEvent { *status });
                 break;
             }
             if (any)
-                sink(WakeupEvent{});
+                sink(WakeupEvent {});
         }
         queue->close_queue();
         reader->stop();
@@ -210,7 +213,7 @@ Result<EventLoop> EventLoop::create(std::shared_ptr<LockedTerm> terminal, EventS
         return std::unexpected(std::move(reader).error());
     }
     auto running = std::make_unique<Running>(
-        Running{std::move(terminal), std::move(sink), std::move(pty), queue, std::move(*reader)});
+        Running { std::move(terminal), std::move(sink), std::move(pty), queue, std::move(*reader) });
     return EventLoop(std::move(running), std::move(queue));
 }
 

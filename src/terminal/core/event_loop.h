@@ -22,7 +22,7 @@ struct InputMessage {
 struct ResizeMessage {
     WindowSize size;
 };
-struct ShutdownMessage {};
+struct ShutdownMessage { };
 using LoopMessage = std::variant<InputMessage, ResizeMessage, ShutdownMessage>;
 
 class MessageQueue;
@@ -30,7 +30,10 @@ class MessageQueue;
 // Hands messages to an event loop; copies share the loop. Any thread.
 class LoopSender {
 public:
-    explicit LoopSender(std::shared_ptr<MessageQueue> queue) : queue_(std::move(queue)) {}
+    explicit LoopSender(std::shared_ptr<MessageQueue> queue)
+        : queue_(std::move(queue))
+    {
+    }
     // False once the loop has stopped; the message is then dropped.
     bool send(LoopMessage message) const;
 

@@ -8,12 +8,12 @@ namespace terminal::core {
 
 namespace {
 
-const Cell kBlank{};
+const Cell kBlank {};
 
 void fit_columns(Row& row, int columns)
 {
     if (int(row.size()) > columns && columns > 0 && has_flag(row[std::size_t(columns - 1)].flags, CellFlag::WideChar))
-        row[std::size_t(columns - 1)] = Cell{};
+        row[std::size_t(columns - 1)] = Cell {};
     row.resize(std::size_t(columns));
 }
 
@@ -57,7 +57,7 @@ void Grid::push_history(const Row& row)
     const std::size_t before = history_.size();
     history_.push(row);
     if (history_.size() > before && display_offset_ > 0)
-        ++display_offset_;  // keep the lines the user scrolled back to in view
+        ++display_offset_; // keep the lines the user scrolled back to in view
 }
 
 void Grid::scroll_up(int top, int bottom, int count, const Cell& blank)
@@ -132,7 +132,7 @@ int Grid::resize(int columns, int rows, int cursor_row)
 {
     assert(columns >= 0 && rows >= 0);
     columns_ = columns;
-    for (auto* screen : {&rows_data_, &alternate_rows_}) {
+    for (auto* screen : { &rows_data_, &alternate_rows_ }) {
         for (auto& row : *screen)
             fit_columns(row, columns);
     }

@@ -47,10 +47,9 @@ public:
     bool alternate_screen() const { return alternate_; }
 
     // Calls `visit` with every cell extra the grid refers to (possibly repeatedly).
-    template <typename Visit>
-    void for_each_extra(Visit&& visit) const
+    template<typename Visit> void for_each_extra(Visit&& visit) const
     {
-        for (const auto* screen : {&rows_data_, &alternate_rows_}) {
+        for (const auto* screen : { &rows_data_, &alternate_rows_ }) {
             for (const auto& row : *screen) {
                 for (const auto& cell : row) {
                     if (cell.extra)

@@ -14,7 +14,10 @@ namespace terminal::core {
 
 class History {
 public:
-    explicit History(std::size_t limit) : limit_(limit) {}
+    explicit History(std::size_t limit)
+        : limit_(limit)
+    {
+    }
 
     std::size_t size() const { return lines_.size(); }
 
@@ -49,8 +52,7 @@ public:
         return newest;
     }
 
-    template <typename Visit>
-    void for_each_extra(Visit&& visit) const
+    template<typename Visit> void for_each_extra(Visit&& visit) const
     {
         for (const auto& line : lines_)
             line.for_each_extra(visit);
@@ -59,7 +61,7 @@ public:
 private:
     std::size_t limit_;
     std::vector<HistoryLine> lines_;
-    std::size_t oldest_ = 0;  // index of the oldest line once the ring is full
+    std::size_t oldest_ = 0; // index of the oldest line once the ring is full
 };
 
 } // namespace terminal::core

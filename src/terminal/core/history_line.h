@@ -24,8 +24,7 @@ public:
     // The line as a screen row of `columns` cells.
     std::vector<Cell> to_row(int columns) const;
 
-    template <typename Visit>
-    void for_each_extra(Visit&& visit) const
+    template<typename Visit> void for_each_extra(Visit&& visit) const
     {
         if (first_run_.extra)
             visit(first_run_.extra);
@@ -37,7 +36,7 @@ public:
 
 private:
     struct Run {
-        std::size_t end = 0;  // one past the run's last column
+        std::size_t end = 0; // one past the run's last column
         CellColor foreground = NamedColor::Foreground;
         CellColor background = NamedColor::Background;
         CellFlags flags = 0;

@@ -65,7 +65,7 @@ std::optional<Rgb> parse_x11_color(std::string_view text)
         const auto b = channel(text.substr(second + 1));
         if (!r || !g || !b)
             return std::nullopt;
-        return Rgb{*r, *g, *b};
+        return Rgb { *r, *g, *b };
     }
     if (text.starts_with('#')) {
         text.remove_prefix(1);
@@ -84,7 +84,7 @@ std::optional<Rgb> parse_x11_color(std::string_view text)
         const auto b = high_byte(text.substr(2 * width, width));
         if (!r || !g || !b)
             return std::nullopt;
-        return Rgb{*r, *g, *b};
+        return Rgb { *r, *g, *b };
     }
     return std::nullopt;
 }

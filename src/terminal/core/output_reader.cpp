@@ -35,7 +35,12 @@ Result<std::unique_ptr<OutputReader>> OutputReader::start(int fd)
     return reader;
 }
 
-OutputReader::OutputReader(int fd, int ready_fd, int stop_fd) : fd_(fd), ready_fd_(ready_fd), stop_fd_(stop_fd) {}
+OutputReader::OutputReader(int fd, int ready_fd, int stop_fd)
+    : fd_(fd)
+    , ready_fd_(ready_fd)
+    , stop_fd_(stop_fd)
+{
+}
 
 OutputReader::~OutputReader()
 {
@@ -108,7 +113,7 @@ void OutputReader::run()
             if (stopping_)
                 return;
         }
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        pollfd fds[2] = { { fd_, POLLIN, 0 }, { stop_fd_, POLLIN, 0 } };
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -32,8 +32,8 @@ public:
     int ready_fd() const { return ready_fd_; }
 
     struct Batch {
-        std::vector<std::string> chunks;  // in the order the program wrote them
-        bool closed = false;              // the terminal closed; no more output comes
+        std::vector<std::string> chunks; // in the order the program wrote them
+        bool closed = false; // the terminal closed; no more output comes
     };
     // Everything queued now. Never blocks.
     Batch take();

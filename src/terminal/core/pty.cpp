@@ -22,7 +22,7 @@ namespace terminal::core {
 namespace {
 
 struct ChildFailure {
-    int stage = 0;  // 1: working directory, 2: starting the program
+    int stage = 0; // 1: working directory, 2: starting the program
     int error_number = 0;
 };
 
@@ -32,7 +32,7 @@ std::string login_shell_path()
         return shell;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(std::size_t(size > 0 ? size : 16384));
-    passwd entry{};
+    passwd entry {};
     passwd* found = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_shell
         && found->pw_shell[0] == '/')
@@ -85,7 +85,7 @@ ChildPlan plan_child(const SpawnOptions& options)
 
 [[noreturn]] void fail_in_child(int report_fd, int stage)
 {
-    const ChildFailure failure{stage, errno};
+    const ChildFailure failure { stage, errno };
     [[maybe_unused]] auto written = write(report_fd, &failure, sizeof failure);
     _exit(127);
 }
@@ -100,9 +100,9 @@ ChildPlan plan_child(const SpawnOptions& options)
     sigemptyset(&all);
     sigprocmask(SIG_SETMASK, &all, nullptr);
 
-    termios modes{};
+    termios modes {};
     if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-        modes.c_iflag |= IUTF8;  // line editing erases whole UTF-8 characters
+        modes.c_iflag |= IUTF8; // line editing erases whole UTF-8 characters
         tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     }
     if (chdir(directory) != 0)
@@ -115,7 +115,7 @@ ChildPlan plan_child(const SpawnOptions& options)
 
 winsize to_winsize(WindowSize size)
 {
-    winsize out{};
+    winsize out {};
     out.ws_row = size.num_lines;
     out.ws_col = size.num_cols;
     out.ws_xpixel = std::uint16_t(size.num_cols * size.cell_width);
@@ -163,7 +163,7 @@ Result<Pty> Pty::spawn(const SpawnOptions& options, WindowSize size, std::uint64
     Pty pty(master, child, pidfd, window_id);
 
     // The report pipe closes on a successful exec and carries the error otherwise.
-    ChildFailure failure{};
+    ChildFailure failure {};
     ssize_t got;
     do {
         got = read(report[0], &failure, sizeof failure);
@@ -226,7 +226,7 @@ void Pty::hang_up_and_reap()
         close_master();
         return;
     }
-    kill(-child_, SIGHUP);  // the shell leads its own process group
+    kill(-child_, SIGHUP); // the shell leads its own process group
     kill(child_, SIGHUP);
     close_master();
     // A program that ignores the hang-up gets two seconds before it is killed.
@@ -234,7 +234,7 @@ void Pty::hang_up_and_reap()
         if (try_reap())
             return;
         if (pidfd_ >= 0) {
-            pollfd exit_poll{pidfd_, POLLIN, 0};
+            pollfd exit_poll { pidfd_, POLLIN, 0 };
             poll(&exit_poll, 1, 20);
         } else {
             usleep(20 * 1000);
@@ -243,8 +243,7 @@ void Pty::hang_up_and_reap()
     kill(-child_, SIGKILL);
     kill(child_, SIGKILL);
     int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) { }
     child_ = -1;
 }
 

@@ -60,7 +60,10 @@ public:
 
 private:
     Pty(int master, pid_t child, int pidfd, std::uint64_t window_id)
-        : master_(master), child_(child), pidfd_(pidfd), window_id_(window_id)
+        : master_(master)
+        , child_(child)
+        , pidfd_(pidfd)
+        , window_id_(window_id)
     {
     }
 

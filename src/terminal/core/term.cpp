@@ -35,7 +35,7 @@ std::optional<int> number(std::string_view text)
         return 0;
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size())
+    if (error != std::errc {} || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }
@@ -46,7 +46,7 @@ CellColor indexed_color(int index)
 {
     if (index < 16)
         return NamedColor(index);
-    return IndexedColor{std::uint8_t(index)};
+    return IndexedColor { std::uint8_t(index) };
 }
 
 CellColor from_vterm_color(const VTermColor& color, NamedColor fallback)
@@ -55,7 +55,7 @@ CellColor from_vterm_color(const VTermColor& color, NamedColor fallback)
         return fallback;
     if (VTERM_COLOR_IS_INDEXED(&color))
         return indexed_color(color.indexed.idx);
-    return Rgb{color.rgb.red, color.rgb.green, color.rgb.blue};
+    return Rgb { color.rgb.red, color.rgb.green, color.rgb.blue };
 }
 
 void set_flag(CellFlags& flags, CellFlag flag, bool on)
@@ -81,23 +81,23 @@ bool is_word_separator(char32_t c)
 std::pair<std::optional<CellColor>, std::size_t> extended_color(const std::vector<std::string_view>& fields)
 {
     if (fields.empty())
-        return {std::nullopt, 0};
+        return { std::nullopt, 0 };
     const auto kind = number(fields[0]);
     if (kind == 5 && fields.size() >= 2) {
         const auto index = number(fields[1]);
         if (index && *index >= 0 && *index <= 255)
-            return {indexed_color(*index), 2};
-        return {std::nullopt, 2};
+            return { indexed_color(*index), 2 };
+        return { std::nullopt, 2 };
     }
     if (kind == 2 && fields.size() >= 4) {
         const auto r = number(fields[1]);
         const auto g = number(fields[2]);
         const auto b = number(fields[3]);
         if (r && g && b)
-            return {Rgb{std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b)}, 4};
-        return {std::nullopt, 4};
+            return { Rgb { std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b) }, 4 };
+        return { std::nullopt, 4 };
     }
-    return {std::nullopt, 1};
+    return { std::nullopt, 1 };
 }
 
 } // namespace
@@ -105,7 +105,10 @@ std::pair<std::optional<CellColor>, std::size_t> extended_color(const std::vecto
 // Bridges libvterm's C callbacks and the scanner to the terminal.
 class Term::Callbacks : public EscapeScanner::Handler {
 public:
-    explicit Callbacks(Term& term) : term_(term) {}
+    explicit Callbacks(Term& term)
+        : term_(term)
+    {
+    }
 
     void forward(std::string_view bytes) override { vterm_input_write(term_.vt_.get(), bytes.data(), bytes.size()); }
     void osc(std::string_view payload) override { term_.handle_osc(payload); }
@@ -139,7 +142,7 @@ private:
     {
         auto& term = of(user);
         if (rightward != 0 || rect.start_col != 0 || rect.end_col != term.columns())
-            return 0;  // the parser falls back to moverect and erase
+            return 0; // the parser falls back to moverect and erase
         const Cell blank = term.blank_cell();
         if (downward > 0)
             term.grid_.scroll_up(rect.start_row, rect.end_row, downward, blank);
@@ -242,8 +245,7 @@ private:
             break;
         case VTERM_PROP_ALTSCREEN:
             term.grid_.set_alternate_screen(value->boolean != 0, term.blank_cell());
-            term.mode_ = value->boolean ? term.mode_ | TermMode::AltScreen
-                                        : without(term.mode_, TermMode::AltScreen);
+            term.mode_ = value->boolean ? term.mode_ | TermMode::AltScreen : without(term.mode_, TermMode::AltScreen);
             term.wrap_candidate_.reset();
             break;
         default:
@@ -264,7 +266,7 @@ private:
 
     static void output(const char* bytes, std::size_t length, void* user)
     {
-        of(user).sink_(PtyWriteEvent{std::string(bytes, length)});
+        of(user).sink_(PtyWriteEvent { std::string(bytes, length) });
     }
 
     friend class Term;
@@ -323,7 +325,7 @@ RenderCursor Term::cursor() const
 {
     VTermPos position;
     vterm_state_get_cursorpos(state_, &position);
-    return {GridPoint{position.row, position.col}, cursor_visible_ ? cursor_shape_ : CursorShape::Hidden};
+    return { GridPoint { position.row, position.col }, cursor_visible_ ? cursor_shape_ : CursorShape::Hidden };
 }
 
 Cell Term::blank_cell() const
@@ -337,10 +339,10 @@ void Term::clear_wide_neighbours(Row& row, int column, int width)
 {
     const int columns = int(row.size());
     if (has_flag(row[std::size_t(column)].flags, CellFlag::WideCharSpacer) && column > 0)
-        row[std::size_t(column - 1)] = Cell{};
+        row[std::size_t(column - 1)] = Cell {};
     const int last = column + width - 1;
     if (last < columns && has_flag(row[std::size_t(last)].flags, CellFlag::WideChar) && last + 1 < columns)
-        row[std::size_t(last + 1)] = Cell{};
+        row[std::size_t(last + 1)] = Cell {};
 }
 
 void Term::mark_wrap(int row, int column, int width)
@@ -352,7 +354,7 @@ void Term::mark_wrap(int row, int column, int width)
     const int last = columns() - 1;
     Row* previous = candidate->line >= 0 ? &grid_.screen_row(candidate->line) : nullptr;
     if (!previous)
-        return;  // already in the history
+        return; // already in the history
     if (candidate->end_column > last) {
         set_flag((*previous)[std::size_t(last)].flags, CellFlag::WrapLine, true);
     } else if (candidate->end_column == last && width == 2) {
@@ -373,8 +375,8 @@ void Term::put_glyph(char32_t character, int width, int row, int column)
     if (width != 1 || (cells[std::size_t(column)].flags & kWideParts) != 0)
         clear_wide_neighbours(cells, column, width);
     Cell& cell = cells[std::size_t(column)];
-    cell = Cell{character == 0 ? U' ' : character, pen_.foreground, pen_.background,
-        CellFlags(pen_.flags | pen_.extra_flags), pen_.extra};
+    cell = Cell { character == 0 ? U' ' : character, pen_.foreground, pen_.background,
+        CellFlags(pen_.flags | pen_.extra_flags), pen_.extra };
     if (width == 2) {
         set_flag(cell.flags, CellFlag::WideChar, true);
         if (column + 1 < columns()) {
@@ -384,7 +386,7 @@ void Term::put_glyph(char32_t character, int width, int row, int column)
             spacer.flags = std::uint16_t(CellFlag::WideCharSpacer);
         }
     }
-    wrap_candidate_ = WrapCandidate{row, column + width};
+    wrap_candidate_ = WrapCandidate { row, column + width };
 }
 
 void Term::update_extra()
@@ -393,7 +395,7 @@ void Term::update_extra()
         pen_.extra = nullptr;
         return;
     }
-    pen_.extra = intern_extra(CellExtra{pen_.hyperlink, pen_.underline_color});
+    pen_.extra = intern_extra(CellExtra { pen_.hyperlink, pen_.underline_color });
 }
 
 const CellExtra* Term::intern_extra(CellExtra extra)
@@ -428,16 +430,17 @@ void Term::handle_osc(std::string_view payload)
 {
     const auto separator = payload.find(';');
     const auto code = number(payload.substr(0, separator));
-    const std::string_view rest = separator == std::string_view::npos ? std::string_view{} : payload.substr(separator + 1);
+    const std::string_view rest
+        = separator == std::string_view::npos ? std::string_view {} : payload.substr(separator + 1);
     if (!code)
         return;
     switch (*code) {
     case 0:
     case 2:
         if (rest.empty())
-            sink_(ResetTitleEvent{});
+            sink_(ResetTitleEvent {});
         else
-            sink_(TitleEvent{std::string(rest)});
+            sink_(TitleEvent { std::string(rest) });
         break;
     case 4:
         set_colors(rest);
@@ -447,8 +450,7 @@ void Term::handle_osc(std::string_view payload)
         break;
     case 10:
     case 11:
-    case 12:
-    {
+    case 12: {
         // "10;fg;bg" sets the following slots too.
         std::size_t slot = std::size_t(256 + *code - 10);
         for (const auto value : split(rest, ';')) {
@@ -458,8 +460,7 @@ void Term::handle_osc(std::string_view payload)
                 colors_[slot] = rgb;
             ++slot;
         }
-    }
-        break;
+    } break;
     case 52:
         store_clipboard(rest);
         break;
@@ -516,13 +517,13 @@ void Term::store_clipboard(std::string_view parameters)
     if (!text)
         return;
     const bool selection = !targets.empty() && (targets.front() == 'p' || targets.front() == 's');
-    sink_(ClipboardStoreEvent{selection ? ClipboardKind::Selection : ClipboardKind::Clipboard, std::move(*text)});
+    sink_(ClipboardStoreEvent { selection ? ClipboardKind::Selection : ClipboardKind::Clipboard, std::move(*text) });
 }
 
 void Term::set_hyperlink(std::string_view parameters)
 {
     const auto separator = parameters.find(';');
-    const auto uri = separator == std::string_view::npos ? std::string_view{} : parameters.substr(separator + 1);
+    const auto uri = separator == std::string_view::npos ? std::string_view {} : parameters.substr(separator + 1);
     if (uri.empty())
         pen_.hyperlink.reset();
     else if (!pen_.hyperlink || *pen_.hyperlink != uri)
@@ -537,10 +538,10 @@ void Term::handle_csi(std::string_view body, char final)
     } else if (final == 'm' && (body.empty() || body.find_first_of("<=>?") != 0)) {
         apply_sgr_extras(body);
     } else if (final == 't' && body == "14") {
-        sink_(TextAreaSizeRequestEvent{[](WindowSize size) {
-            return fmt::format("\x1b[4;{};{}t", int(size.num_lines) * size.cell_height,
-                int(size.num_cols) * size.cell_width);
-        }});
+        sink_(TextAreaSizeRequestEvent { [](WindowSize size) {
+            return fmt::format(
+                "\x1b[4;{};{}t", int(size.num_lines) * size.cell_height, int(size.num_cols) * size.cell_width);
+        } });
     } else if (final == 'p' && body == "!") {
         // Soft reset: cursor keys go back to normal mode, the pen to its defaults.
         mode_ = without(mode_, TermMode::AppCursor);
@@ -650,7 +651,7 @@ void Term::apply_sgr_extras(std::string_view parameters)
 void Term::handle_full_reset()
 {
     mode_ = TermMode::Default;
-    grid_.set_alternate_screen(false, Cell{});
+    grid_.set_alternate_screen(false, Cell {});
     pen_.extra_flags = 0;
     pen_.underline_color.reset();
     pen_.hyperlink.reset();
@@ -659,7 +660,7 @@ void Term::handle_full_reset()
     cursor_visible_ = true;
     cursor_shape_ = CursorShape::Block;
     wrap_candidate_.reset();
-    sink_(ResetTitleEvent{});
+    sink_(ResetTitleEvent {});
 }
 
 bool Term::wraps(int line) const
@@ -744,9 +745,9 @@ std::optional<GridRange> Term::selection_range(SelectionKind kind, GridPoint anc
     const GridPoint second = std::max(anchor, head);
     switch (kind) {
     case SelectionKind::Simple:
-        return GridRange{first, second};
+        return GridRange { first, second };
     case SelectionKind::Semantic:
-        return GridRange{word_start(first), word_end(second)};
+        return GridRange { word_start(first), word_end(second) };
     case SelectionKind::Lines: {
         int start = first.line;
         while (start > -history_size() && wraps(start - 1))
@@ -754,7 +755,7 @@ std::optional<GridRange> Term::selection_range(SelectionKind kind, GridPoint anc
         int end = second.line;
         while (end + 1 < screen_lines() && wraps(end))
             ++end;
-        return GridRange{{start, 0}, {end, columns() - 1}};
+        return GridRange { { start, 0 }, { end, columns() - 1 } };
     }
     }
     return std::nullopt;

@@ -90,8 +90,8 @@ private:
     struct Pen {
         CellColor foreground = NamedColor::Foreground;
         CellColor background = NamedColor::Background;
-        CellFlags flags = 0;          // from the parser's pen
-        CellFlags extra_flags = 0;    // dim and hidden, which the parser does not track
+        CellFlags flags = 0; // from the parser's pen
+        CellFlags extra_flags = 0; // dim and hidden, which the parser does not track
         std::optional<CellColor> underline_color;
         std::shared_ptr<const std::string> hyperlink;
         const CellExtra* extra = nullptr;
@@ -134,7 +134,7 @@ private:
     EscapeScanner scanner_;
     Pen pen_;
     TermMode mode_ = TermMode::Default;
-    ColorOverrides colors_{};
+    ColorOverrides colors_ {};
     bool cursor_visible_ = true;
     CursorShape cursor_shape_ = CursorShape::Block;
     std::optional<WrapCandidate> wrap_candidate_;
@@ -155,7 +155,11 @@ public:
 
     class Guard {
     public:
-        explicit Guard(LockedTerm& owner) : lock_(owner.mutex_), term_(owner.term_) {}
+        explicit Guard(LockedTerm& owner)
+            : lock_(owner.mutex_)
+            , term_(owner.term_)
+        {
+        }
         Term* operator->() const { return &term_; }
         Term& operator*() const { return term_; }
 

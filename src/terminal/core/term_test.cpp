@@ -16,15 +16,14 @@ struct Fixture {
     Term term;
 
     explicit Fixture(int columns = 20, int rows = 5, std::size_t scrollback = 100)
-        : term(Config{scrollback}, columns, rows, [this](Event e) { events.push_back(std::move(e)); })
+        : term(Config { scrollback }, columns, rows, [this](Event e) { events.push_back(std::move(e)); })
     {
     }
 
-    std::string line(int line) const { return term.text_between({line, 0}, {line, term.columns() - 1}); }
+    std::string line(int line) const { return term.text_between({ line, 0 }, { line, term.columns() - 1 }); }
     Cell cell(int line, int column) const { return term.grid().cell(line, column); }
 
-    template <typename T>
-    std::vector<T> events_of() const
+    template<typename T> std::vector<T> events_of() const
     {
         std::vector<T> out;
         for (const auto& event : events) {
@@ -42,7 +41,7 @@ TEST(Term, PrintsTextAndFollowsCursorMovement)
     EXPECT_EQ(f.line(0), "heXlo");
     EXPECT_EQ(f.line(1), "world");
     EXPECT_EQ(f.line(2), "    end");
-    EXPECT_EQ(f.term.cursor().point, (GridPoint{2, 7}));
+    EXPECT_EQ(f.term.cursor().point, (GridPoint { 2, 7 }));
     f.term.feed("\x1b[2J\x1b[H");
     EXPECT_EQ(f.line(0), "");
     f.term.feed("\x1b[?25l");
@@ -58,12 +57,12 @@ TEST(Term, EditingSequencesMoveCellsWithinTheScreen)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"abcdef\x1b[1;3H\x1b[2@", {"ab  cdef", "", ""}},        // insert characters
-        {"abcdef\x1b[1;2H\x1b[2P", {"adef", "", ""}},            // delete characters
-        {"1\r\n2\r\n3\x1b[2;1H\x1b[L", {"1", "", "2"}},         // insert line
-        {"1\r\n2\r\n3\x1b[1;1H\x1b[M", {"2", "3", ""}},         // delete line
-        {"1\r\n2\r\n3\x1b[2;3r\x1b[3;1H\n", {"1", "3", ""}},   // scroll inside a region, keeping line 1
-        {"abc\x1b[1;2H\x1b[K", {"a", "", ""}},                   // erase to end of line
+        { "abcdef\x1b[1;3H\x1b[2@", { "ab  cdef", "", "" } }, // insert characters
+        { "abcdef\x1b[1;2H\x1b[2P", { "adef", "", "" } }, // delete characters
+        { "1\r\n2\r\n3\x1b[2;1H\x1b[L", { "1", "", "2" } }, // insert line
+        { "1\r\n2\r\n3\x1b[1;1H\x1b[M", { "2", "3", "" } }, // delete line
+        { "1\r\n2\r\n3\x1b[2;3r\x1b[3;1H\n", { "1", "3", "" } }, // scroll inside a region, keeping line 1
+        { "abc\x1b[1;2H\x1b[K", { "a", "", "" } }, // erase to end of line
     };
     for (const auto& c : cases) {
         Fixture f(10, 3);
@@ -83,9 +82,9 @@ TEST(Term, KeepsColoursAndAttributesPerCell)
     Fixture f;
     f.term.feed("\x1b[31ma\x1b[1;38;5;200mb\x1b[0;48;2;1;2;3mc\x1b[0;2;4md\x1b[0;7;9me\x1b[0;4:3;58;5;20mf\x1b[0mg");
     EXPECT_EQ(f.cell(0, 0).foreground, CellColor(NamedColor::Red));
-    EXPECT_EQ(f.cell(0, 1).foreground, CellColor(IndexedColor{200}));
+    EXPECT_EQ(f.cell(0, 1).foreground, CellColor(IndexedColor { 200 }));
     EXPECT_TRUE(has_flag(f.cell(0, 1).flags, CellFlag::Bold));
-    EXPECT_EQ(f.cell(0, 2).background, CellColor(Rgb{1, 2, 3}));
+    EXPECT_EQ(f.cell(0, 2).background, CellColor(Rgb { 1, 2, 3 }));
     EXPECT_EQ(f.cell(0, 2).foreground, CellColor(NamedColor::Foreground));
     EXPECT_TRUE(has_flag(f.cell(0, 3).flags, CellFlag::Dim));
     EXPECT_TRUE(has_flag(f.cell(0, 3).flags, CellFlag::Underline));
@@ -93,7 +92,7 @@ TEST(Term, KeepsColoursAndAttributesPerCell)
     EXPECT_TRUE(has_flag(f.cell(0, 4).flags, CellFlag::Strikeout));
     EXPECT_TRUE(has_flag(f.cell(0, 5).flags, CellFlag::Undercurl));
     ASSERT_TRUE(f.cell(0, 5).extra);
-    EXPECT_EQ(f.cell(0, 5).extra->underline_color, CellColor(IndexedColor{20}));
+    EXPECT_EQ(f.cell(0, 5).extra->underline_color, CellColor(IndexedColor { 20 }));
     EXPECT_EQ(f.cell(0, 6).flags, 0);
     EXPECT_FALSE(f.cell(0, 6).extra);
     // 38;5;2 is a colour, not "dim".
@@ -161,12 +160,14 @@ TEST(Term, TracksModesTheInputEncodersRead)
         TermMode expected;
     };
     const Case cases[] = {
-        {"\x1b[?1h", TermMode::AppCursor | TermMode::AlternateScroll},
-        {"\x1b[?1l\x1b[?2004h", TermMode::BracketedPaste | TermMode::AlternateScroll},
-        {"\x1b[?2004l\x1b[?1007l\x1b[?1000;1006h", TermMode::MouseReportClick | TermMode::SgrMouse},
-        {"\x1b[?1003h", TermMode::MouseMotion | TermMode::SgrMouse},
-        {"\x1b[?1003l\x1b[?1006l\x1b[?1005h", TermMode::Utf8Mouse},
-        {"\x1b[?2004h\x1b" "c", TermMode::Default},
+        { "\x1b[?1h", TermMode::AppCursor | TermMode::AlternateScroll },
+        { "\x1b[?1l\x1b[?2004h", TermMode::BracketedPaste | TermMode::AlternateScroll },
+        { "\x1b[?2004l\x1b[?1007l\x1b[?1000;1006h", TermMode::MouseReportClick | TermMode::SgrMouse },
+        { "\x1b[?1003h", TermMode::MouseMotion | TermMode::SgrMouse },
+        { "\x1b[?1003l\x1b[?1006l\x1b[?1005h", TermMode::Utf8Mouse },
+        { "\x1b[?2004h\x1b"
+          "c",
+            TermMode::Default },
     };
     for (const auto& c : cases) {
         f.term.feed(c.sequence);
@@ -179,7 +180,7 @@ TEST(Term, RaisesTitleClipboardAndReplyEvents)
     Fixture f;
     f.term.feed("\x1b]2;build\x07\x1b]0;\x1b\\");
     f.term.feed("\x1b]52;c;aGVsbG8=\x07\x1b]52;p;d29ybGQ=\x07");
-    f.term.feed("\x1b]52;c;?\x07");  // a read request is refused
+    f.term.feed("\x1b]52;c;?\x07"); // a read request is refused
     f.term.feed("\x1b[c\x1b[14t");
 
     const auto titles = f.events_of<TitleEvent>();
@@ -202,7 +203,7 @@ TEST(Term, RaisesTitleClipboardAndReplyEvents)
 
     const auto size_requests = f.events_of<TextAreaSizeRequestEvent>();
     ASSERT_EQ(size_requests.size(), 1u);
-    EXPECT_EQ(size_requests[0].format(WindowSize{5, 20, 8, 16}), "\x1b[4;80;160t");
+    EXPECT_EQ(size_requests[0].format(WindowSize { 5, 20, 8, 16 }), "\x1b[4;80;160t");
 }
 
 TEST(Term, HyperlinksAttachToTheCellsWrittenWhileOpen)
@@ -228,9 +229,9 @@ TEST(Term, ColourSequencesFillTheOverrideTable)
 {
     Fixture f;
     f.term.feed("\x1b]4;1;rgb:ff/80/00;200;#102030\x07\x1b]11;rgb:ffff/0/0\x07\x1b]10;?\x07");
-    EXPECT_EQ(f.term.colors()[1], (Rgb{255, 128, 0}));
-    EXPECT_EQ(f.term.colors()[200], (Rgb{0x10, 0x20, 0x30}));
-    EXPECT_EQ(f.term.colors()[257], (Rgb{255, 0, 0}));
+    EXPECT_EQ(f.term.colors()[1], (Rgb { 255, 128, 0 }));
+    EXPECT_EQ(f.term.colors()[200], (Rgb { 0x10, 0x20, 0x30 }));
+    EXPECT_EQ(f.term.colors()[257], (Rgb { 255, 0, 0 }));
     EXPECT_FALSE(f.term.colors()[256]);
     f.term.feed("\x1b]104;1\x07\x1b]111\x07");
     EXPECT_FALSE(f.term.colors()[1]);
@@ -259,12 +260,18 @@ TEST(Term, SequencesSplitAcrossReadsAreUnderstood)
 TEST(Term, WideCharactersAndSoftWrapsReadBackAsText)
 {
     Fixture f(6, 4);
-    f.term.feed("ab\xe4\xb8\xad" "cdefgh\r\nnext");  // "ab中cdefgh" wraps after 6 columns
+    f.term.feed("ab\xe4\xb8\xad"
+                "cdefgh\r\nnext"); // "ab中cdefgh" wraps after 6 columns
     EXPECT_TRUE(has_flag(f.cell(0, 2).flags, CellFlag::WideChar));
     EXPECT_TRUE(has_flag(f.cell(0, 3).flags, CellFlag::WideCharSpacer));
     EXPECT_TRUE(has_flag(f.cell(0, 5).flags, CellFlag::WrapLine));
-    EXPECT_EQ(f.term.text_between({0, 0}, {2, 5}), "ab\xe4\xb8\xad" "cdefgh\nnext");
-    EXPECT_EQ(f.term.text_between({1, 1}, {0, 2}), "\xe4\xb8\xad" "cdef") << "points in either order";
+    EXPECT_EQ(f.term.text_between({ 0, 0 }, { 2, 5 }),
+        "ab\xe4\xb8\xad"
+        "cdefgh\nnext");
+    EXPECT_EQ(f.term.text_between({ 1, 1 }, { 0, 2 }),
+        "\xe4\xb8\xad"
+        "cdef")
+        << "points in either order";
 }
 
 TEST(Term, SelectionRangesGrowByWordsAndLines)
@@ -279,13 +286,13 @@ TEST(Term, SelectionRangesGrowByWordsAndLines)
         GridRange expected;
     };
     const Case cases[] = {
-        {SelectionKind::Semantic, {0, 1}, {0, 1}, {{0, 0}, {0, 2}}},
-        {SelectionKind::Semantic, {0, 5}, {0, 5}, {{0, 4}, {1, 0}}},
-        {SelectionKind::Semantic, {0, 3}, {0, 3}, {{0, 3}, {0, 3}}},
-        {SelectionKind::Semantic, {2, 2}, {0, 1}, {{0, 0}, {2, 3}}},
-        {SelectionKind::Lines, {1, 0}, {1, 0}, {{0, 0}, {1, 9}}},
-        {SelectionKind::Lines, {2, 3}, {2, 1}, {{2, 0}, {2, 9}}},
-        {SelectionKind::Simple, {2, 3}, {0, 1}, {{0, 1}, {2, 3}}},
+        { SelectionKind::Semantic, { 0, 1 }, { 0, 1 }, { { 0, 0 }, { 0, 2 } } },
+        { SelectionKind::Semantic, { 0, 5 }, { 0, 5 }, { { 0, 4 }, { 1, 0 } } },
+        { SelectionKind::Semantic, { 0, 3 }, { 0, 3 }, { { 0, 3 }, { 0, 3 } } },
+        { SelectionKind::Semantic, { 2, 2 }, { 0, 1 }, { { 0, 0 }, { 2, 3 } } },
+        { SelectionKind::Lines, { 1, 0 }, { 1, 0 }, { { 0, 0 }, { 1, 9 } } },
+        { SelectionKind::Lines, { 2, 3 }, { 2, 1 }, { { 2, 0 }, { 2, 9 } } },
+        { SelectionKind::Simple, { 2, 3 }, { 0, 1 }, { { 0, 1 }, { 2, 3 } } },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f.term.selection_range(c.kind, c.anchor, c.head), c.expected)
@@ -300,13 +307,13 @@ TEST(Term, ResizeKeepsTheCursorLineOnScreen)
     f.term.resize(10, 3);
     EXPECT_EQ(f.line(0), "3");
     EXPECT_EQ(f.line(2), "5");
-    EXPECT_EQ(f.term.cursor().point, (GridPoint{2, 1}));
+    EXPECT_EQ(f.term.cursor().point, (GridPoint { 2, 1 }));
     EXPECT_EQ(f.term.history_size(), 2);
     f.term.resize(4, 5);
     EXPECT_EQ(f.line(0), "1");
     EXPECT_EQ(f.line(4), "5");
     EXPECT_EQ(f.term.history_size(), 0);
-    EXPECT_EQ(f.term.cursor().point, (GridPoint{4, 1}));
+    EXPECT_EQ(f.term.cursor().point, (GridPoint { 4, 1 }));
     f.term.feed("\r\nabcdef");
     EXPECT_EQ(f.term.columns(), 4);
     EXPECT_EQ(f.line(3), "abcd");

@@ -2,7 +2,6 @@
 // of the fake backend must read, and each family rejects what its rules reject.
 
 #include "tests/support/fake_backend/fake_backend.h"
-#include "workspace/api/record_cases.h"
 #include "workspace/api/github_file_responses.h"
 #include "workspace/api/github_issue.h"
 #include "workspace/api/github_issue_details.h"
@@ -10,6 +9,7 @@
 #include "workspace/api/github_pull_request_filter_options.h"
 #include "workspace/api/github_repository_details.h"
 #include "workspace/api/github_user_repository.h"
+#include "workspace/api/record_cases.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ namespace {
 
 using platform::json::read;
 using testing::expect_read_cases;
-using testing::replaced;
 using ::testing::HasSubstr;
+using testing::replaced;
 
 std::string world_body(std::string_view target, std::string_view method = "GET", std::string_view body = {})
 {

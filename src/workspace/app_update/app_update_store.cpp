@@ -2,7 +2,10 @@
 
 namespace workspace::app_update {
 
-void AppUpdateStore::install(gui::App& app) { app.set_global(AppUpdateStore {}); }
+void AppUpdateStore::install(gui::App& app)
+{
+    app.set_global(AppUpdateStore {});
+}
 
 std::optional<AvailableUpdate> AppUpdateStore::try_available_update(gui::App& app)
 {

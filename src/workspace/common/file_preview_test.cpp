@@ -46,7 +46,6 @@ TEST(FilePreviewKind, DecidesByLowerCasedExtension)
     }
 }
 
-
 TEST(RasterImageFromBytes, KeepsBytesUndecodedForRasterPathsOnly)
 {
     EXPECT_EQ(raster_image_from_bytes("diagram.svg", "<svg/>"), nullptr);

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <optional>
 #include <set>
-#include <variant>
 #include <sys/stat.h>
+#include <variant>
 
 namespace workspace::config {
 namespace {
@@ -64,12 +64,12 @@ int64_t unix_now()
 {
     if (clock_override())
         return clock_override()();
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto seconds
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     return std::max<int64_t>(0, seconds.count());
 }
 
-template <typename... Args>
-void report(fmt::format_string<Args...> format, Args&&... args)
+template<typename... Args> void report(fmt::format_string<Args...> format, Args&&... args)
 {
     fmt::print(stderr, "{}\n", fmt::format(format, std::forward<Args>(args)...));
 }
@@ -129,8 +129,8 @@ std::optional<Database> open_with_tables()
             return std::nullopt;
         }
     }
-    if (auto seeded = db->execute(with_table("INSERT INTO {table} (id) VALUES (1)\n         ON CONFLICT(id) DO NOTHING",
-            kSettingsTable));
+    if (auto seeded = db->execute(
+            with_table("INSERT INTO {table} (id) VALUES (1)\n         ON CONFLICT(id) DO NOTHING", kSettingsTable));
         !seeded) {
         report("Failed to initialize default config values: {}", seeded.error().to_string());
         return std::nullopt;
@@ -336,8 +336,8 @@ shortcuts::ShortcutOverrideMap ConfigStore::load_shortcut_overrides()
     auto db = open_with_tables();
     if (!db)
         return {};
-    auto query
-        = db->prepare(with_table("SELECT shortcut_id, keystroke FROM {table} ORDER BY shortcut_id ASC", kShortcutOverridesTable));
+    auto query = db->prepare(
+        with_table("SELECT shortcut_id, keystroke FROM {table} ORDER BY shortcut_id ASC", kShortcutOverridesTable));
     if (!query) {
         report("Failed to load shortcut overrides: {}", query.error().to_string());
         return {};
@@ -448,6 +448,9 @@ void ConfigStore::persist_github_home_pull_request_tabs(const std::vector<Stored
     persist_tabs(*db, tabs);
 }
 
-void ConfigStore::set_clock_for_testing(std::function<int64_t()> clock) { clock_override() = std::move(clock); }
+void ConfigStore::set_clock_for_testing(std::function<int64_t()> clock)
+{
+    clock_override() = std::move(clock);
+}
 
 } // namespace workspace::config

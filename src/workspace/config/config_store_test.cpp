@@ -64,8 +64,7 @@ protected:
     }
 
     // Runs `operation` and returns what it printed on standard error.
-    template <typename F>
-    std::string stderr_of(F&& operation)
+    template<typename F> std::string stderr_of(F&& operation)
     {
         testing::internal::CaptureStderr();
         operation();
@@ -81,7 +80,7 @@ TEST_F(ConfigStoreTest, FreshStartCreatesPrivateFolderTablesAndDefaultSettings)
     EXPECT_EQ(stderr_of([] { EXPECT_EQ(ConfigStore::load_app_settings(), AppSettings {}); }), "");
 
     ASSERT_TRUE(fs::exists(database_path()));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(database_path().parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     auto tables = rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", 1);
@@ -115,7 +114,8 @@ TEST(ConfigPaths, FollowProfileAndEnvironment)
     for (const auto& c : cases) {
         c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
         c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-        EXPECT_EQ(config_database_path(c.profile), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+        EXPECT_EQ(config_database_path(c.profile), c.expected)
+            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
     unsetenv("XDG_CONFIG_HOME");
     saved_home ? setenv("HOME", home_copy.c_str(), 1) : unsetenv("HOME");
@@ -186,9 +186,11 @@ TEST_F(ConfigStoreTest, ShortcutOverridesKeepOnlyKnownParsableRowsButLeaveTheRes
 
     // The text is kept exactly as stored, not rewritten in canonical order.
     EXPECT_EQ(ConfigStore::load_shortcut_overrides(),
-        (ShortcutOverrideMap { { ShortcutId::ShowCommandPalette, "shift-ctrl-p" }, { ShortcutId::OpenSettingsPage, "ctrl-," } }));
+        (ShortcutOverrideMap {
+            { ShortcutId::ShowCommandPalette, "shift-ctrl-p" }, { ShortcutId::OpenSettingsPage, "ctrl-," } }));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM shortcut_overrides", 1)[0][0], "5");
-    EXPECT_EQ(rows("SELECT shortcut_id FROM shortcut_overrides WHERE keystroke = 'ctrl-,'", 1)[0][0], "open_settings_page");
+    EXPECT_EQ(
+        rows("SELECT shortcut_id FROM shortcut_overrides WHERE keystroke = 'ctrl-,'", 1)[0][0], "open_settings_page");
 
     ConfigStore::clear_shortcut_override(ShortcutId::OpenSettingsPage);
     ConfigStore::clear_shortcut_override(ShortcutId::NextPageTab);
@@ -201,8 +203,7 @@ TEST_F(ConfigStoreTest, RecentRepositoriesMoveToTheFrontWithoutDuplicates)
     ConfigStore::persist_recent_repository("/src/a");
     ConfigStore::persist_recent_repository("/src/b");
     ConfigStore::persist_recent_repository("/src/a");
-    EXPECT_EQ(ConfigStore::load_recent_repositories(),
-        (std::vector<RecentRepository> { { "/src/a" }, { "/src/b" } }));
+    EXPECT_EQ(ConfigStore::load_recent_repositories(), (std::vector<RecentRepository> { { "/src/a" }, { "/src/b" } }));
 
     // A lossy copy would name a different folder, so such a path is refused.
     std::string printed = stderr_of([] { ConfigStore::persist_recent_repository("/src/bad\xFF"); });
@@ -291,8 +292,8 @@ TEST_F(ConfigStoreTest, FailedSaveHalfWayKeepsTheEarlierLists)
 
     // Both ids trim to "dup", so the second insert breaks the primary key.
     std::string printed = stderr_of([] {
-        ConfigStore::persist_github_home_pull_request_tabs({ { "new", "New", "{}" }, { "dup", "A", "{}" },
-            { " dup", "B", "{}" } });
+        ConfigStore::persist_github_home_pull_request_tabs(
+            { { "new", "New", "{}" }, { "dup", "A", "{}" }, { " dup", "B", "{}" } });
     });
     EXPECT_TRUE(printed.starts_with("Failed to persist GitHub home pull request tab: ")) << printed;
     EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed),
@@ -304,9 +305,11 @@ TEST_F(ConfigStoreTest, UnreadableSavedListTableIsNotRewritten)
     execute("CREATE TABLE github_home_pull_request_tabs (id TEXT PRIMARY KEY, name TEXT NOT NULL, filters_json TEXT)");
     execute("INSERT INTO github_home_pull_request_tabs VALUES ('mine', 'Mine', '{}')");
 
-    std::string printed = stderr_of([] { EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed), kSeed); });
+    std::string printed
+        = stderr_of([] { EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed), kSeed); });
     EXPECT_TRUE(printed.starts_with("Failed to load GitHub home pull request tabs: ")) << printed;
-    EXPECT_EQ(rows("SELECT id FROM github_home_pull_request_tabs", 1), (std::vector<std::vector<std::string>> { { "mine" } }));
+    EXPECT_EQ(rows("SELECT id FROM github_home_pull_request_tabs", 1),
+        (std::vector<std::vector<std::string>> { { "mine" } }));
 }
 
 } // namespace

@@ -30,9 +30,15 @@ const char* type_name(int type)
 
 } // namespace
 
-void Database::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void Database::Closer::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
 
-void Statement::Finalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+void Statement::Finalizer::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
 
 Result<Database> Database::open(const std::filesystem::path& path)
 {
@@ -66,7 +72,10 @@ Result<Statement> Database::prepare(std::string_view sql)
     return Statement(db_.get(), raw);
 }
 
-Error Statement::last_error() const { return Error(sqlite3_errmsg(db_)); }
+Error Statement::last_error() const
+{
+    return Error(sqlite3_errmsg(db_));
+}
 
 Error Statement::type_error(int index, const char* wanted) const
 {
@@ -109,8 +118,7 @@ Result<bool> Statement::step()
 
 Result<void> Statement::run()
 {
-    while (TRY(step())) {
-    }
+    while (TRY(step())) { }
     return {};
 }
 

@@ -11,8 +11,7 @@
 
 namespace workspace {
 
-template <typename T>
-class Guarded {
+template<typename T> class Guarded {
 public:
     explicit Guarded(T value = T {})
         : value_(std::move(value))
@@ -25,8 +24,7 @@ public:
     // Runs `access(value)` under the lock. Returns its result (or true for a void access),
     // or none (false) without running it when the guard is poisoned. An exception thrown
     // by `access` poisons the guard and propagates.
-    template <typename F>
-    auto with_lock(F&& access)
+    template<typename F> auto with_lock(F&& access)
     {
         using R = std::invoke_result_t<F, T&>;
         std::lock_guard lock(mutex_);
@@ -49,8 +47,7 @@ public:
     }
 
 private:
-    template <typename F>
-    decltype(auto) run(F&& access)
+    template<typename F> decltype(auto) run(F&& access)
     {
         try {
             return std::forward<F>(access)(value_);

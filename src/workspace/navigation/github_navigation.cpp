@@ -3,7 +3,7 @@
 namespace workspace {
 
 void open_repo_target(gui::App& app, const std::string& owner, const std::string& repo, GithubRepoTargetKind kind,
-                      std::optional<std::uint64_t> issue_number, std::optional<std::uint64_t> comment_id)
+    std::optional<std::uint64_t> issue_number, std::optional<std::uint64_t> comment_id)
 {
     GithubRepoTarget target = RepoOverviewTarget {};
     switch (kind) {
@@ -13,21 +13,22 @@ void open_repo_target(gui::App& app, const std::string& owner, const std::string
         target = RepoPullRequestListTarget {};
         break;
     case GithubRepoTargetKind::IssueList:
-        target = RepoIssueListTarget {issue_number, comment_id};
+        target = RepoIssueListTarget { issue_number, comment_id };
         break;
     }
     GithubRepoPageHandle::show_with_target(app, owner, repo, target);
 }
 
 void open_pr_target(gui::App& app, const std::string& owner, const std::string& repo, std::uint64_t number,
-                    const PrOpenTarget& open_target, const std::optional<std::pair<std::string, std::string>>& return_repo)
+    const PrOpenTarget& open_target, const std::optional<std::pair<std::string, std::string>>& return_repo)
 {
     if (!return_repo) {
-        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(app, owner, repo, number, PrBackDefault {}, open_target);
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+            app, owner, repo, number, PrBackDefault {}, open_target);
         return;
     }
-    GithubPrDetailsPageHandle::show_with_repo_return_open_target(app, owner, repo, number, return_repo->first,
-                                                                 return_repo->second, open_target);
+    GithubPrDetailsPageHandle::show_with_repo_return_open_target(
+        app, owner, repo, number, return_repo->first, return_repo->second, open_target);
 }
 
 } // namespace workspace

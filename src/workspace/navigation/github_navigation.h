@@ -18,12 +18,11 @@ enum class GithubRepoTargetKind { RepositoryOverview, PullRequestList, IssueList
 
 // The issue number and comment id count only for `IssueList`.
 void open_repo_target(gui::App& app, const std::string& owner, const std::string& repo, GithubRepoTargetKind kind,
-                      std::optional<std::uint64_t> issue_number = std::nullopt,
-                      std::optional<std::uint64_t> comment_id = std::nullopt);
+    std::optional<std::uint64_t> issue_number = std::nullopt, std::optional<std::uint64_t> comment_id = std::nullopt);
 
 // With a return repository the page's back button leads to that repository's page.
 void open_pr_target(gui::App& app, const std::string& owner, const std::string& repo, std::uint64_t number,
-                    const PrOpenTarget& open_target,
-                    const std::optional<std::pair<std::string, std::string>>& return_repo = std::nullopt);
+    const PrOpenTarget& open_target,
+    const std::optional<std::pair<std::string, std::string>>& return_repo = std::nullopt);
 
 } // namespace workspace

@@ -14,7 +14,10 @@ bool signed_in(gui::App& app)
 
 } // namespace
 
-void NavigationHistory::install(gui::App& app) { app.set_global(NavigationHistory {}); }
+void NavigationHistory::install(gui::App& app)
+{
+    app.set_global(NavigationHistory {});
+}
 
 NavigationHistory& NavigationHistory::ensure(gui::App& app)
 {

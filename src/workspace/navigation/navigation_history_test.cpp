@@ -21,7 +21,10 @@ protected:
         NavigationHistory::install(t);
         NavigationHistory::set_pathname(t, "/git");
     }
-    void sign_in() { AuthStateStore::set(t, AuthAuthenticated {User {.id = "1", .name = "Octo", .email = "o@example.com"}}); }
+    void sign_in()
+    {
+        AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "Octo", .email = "o@example.com" } });
+    }
     void sign_out() { AuthStateStore::set(t, AuthUnauthenticated {}); }
     std::string path() { return Router::pathname(t); }
     Entries entries() { return NavigationHistory::entries(t); }
@@ -33,10 +36,10 @@ TEST_F(NavigationHistoryTest, NavigateSkipsTheShownPathAndBackPopsToGitWhenEmpty
 {
     NavigationHistory::navigate(t, "/settings");
     EXPECT_EQ(path(), "/settings");
-    EXPECT_EQ(entries(), Entries {"/git"});
+    EXPECT_EQ(entries(), Entries { "/git" });
 
     NavigationHistory::navigate(t, "/settings");
-    EXPECT_EQ(entries(), Entries {"/git"});
+    EXPECT_EQ(entries(), Entries { "/git" });
 
     NavigationHistory::navigate_back(t);
     EXPECT_EQ(path(), "/git");
@@ -55,7 +58,7 @@ TEST_F(NavigationHistoryTest, ReturningToAnEarlierPathStillPushes)
     NavigationHistory::navigate(t, "/github");
     NavigationHistory::navigate(t, "/git");
     NavigationHistory::navigate(t, "/github");
-    EXPECT_EQ(entries(), (Entries {"/git", "/github", "/git"}));
+    EXPECT_EQ(entries(), (Entries { "/git", "/github", "/git" }));
 }
 
 TEST_F(NavigationHistoryTest, SignedOutGithubPathsLeadToGithubHome)
@@ -63,11 +66,11 @@ TEST_F(NavigationHistoryTest, SignedOutGithubPathsLeadToGithubHome)
     sign_out();
     NavigationHistory::navigate(t, "/github/octo/app");
     EXPECT_EQ(path(), "/github");
-    EXPECT_EQ(entries(), Entries {"/git"});
+    EXPECT_EQ(entries(), Entries { "/git" });
 
     NavigationHistory::navigate(t, "/github/octo/app/pull/3");
     EXPECT_EQ(path(), "/github");
-    EXPECT_EQ(entries(), Entries {"/git"});
+    EXPECT_EQ(entries(), Entries { "/git" });
 
     // "/github" itself needs no account.
     NavigationHistory::navigate(t, "/settings");
@@ -89,7 +92,7 @@ TEST_F(NavigationHistoryTest, BackToAProtectedPathWhileSignedOutConsumesItAndEnd
     sign_out();
     NavigationHistory::navigate_back(t);
     EXPECT_EQ(path(), "/github");
-    EXPECT_EQ(entries(), Entries {"/git"});
+    EXPECT_EQ(entries(), Entries { "/git" });
 }
 
 TEST_F(NavigationHistoryTest, RepoAndPrTargetsGoThroughThePageHandles)
@@ -118,10 +121,11 @@ TEST_F(NavigationHistoryTest, RepoAndPrTargetsGoThroughThePageHandles)
     open_repo_target(t, "octo", "app", GithubRepoTargetKind::IssueList, 42);
     EXPECT_EQ(path(), "/github/octo/app");
     open_pr_target(t, "octo", "app", 7, PrOpenTarget {});
-    open_pr_target(t, "octo", "app", 8, PrOpenTarget {}, std::pair<std::string, std::string> {"octo", "app"});
-    open_pr_target(t, "octo", "app", 9, PrOpenTarget {}, std::pair<std::string, std::string> {" ", "app"});
-    EXPECT_EQ(calls, (std::vector<std::string> {"octo/app issue 42", "octo/app#7 back default", "octo/app#8 back octo/app",
-                                                "octo/app#9 back default"}));
+    open_pr_target(t, "octo", "app", 8, PrOpenTarget {}, std::pair<std::string, std::string> { "octo", "app" });
+    open_pr_target(t, "octo", "app", 9, PrOpenTarget {}, std::pair<std::string, std::string> { " ", "app" });
+    EXPECT_EQ(calls,
+        (std::vector<std::string> {
+            "octo/app issue 42", "octo/app#7 back default", "octo/app#8 back octo/app", "octo/app#9 back default" }));
 }
 
 TEST_F(NavigationHistoryTest, HandlesWithoutAPageDoNothing)

@@ -7,8 +7,7 @@ namespace {
 
 // A copy, so that a page replacing its handle during the call cannot pull the function
 // out from under it.
-template <typename H, typename Member>
-auto handle_fn(gui::App& app, Member member)
+template<typename H, typename Member> auto handle_fn(gui::App& app, Member member)
 {
     auto* handle = app.try_global<H>();
     return handle ? handle->*member : std::remove_cvref_t<decltype(std::declval<H&>().*member)> {};
@@ -40,8 +39,8 @@ bool GithubPageHandle::is_loading(gui::App& app)
     return f && f(app);
 }
 
-void GithubRepoPageHandle::show_with_target(gui::App& app, const std::string& owner, const std::string& repo,
-                                            const GithubRepoTarget& target)
+void GithubRepoPageHandle::show_with_target(
+    gui::App& app, const std::string& owner, const std::string& repo, const GithubRepoTarget& target)
 {
     if (auto f = handle_fn<GithubRepoPageHandle>(app, &GithubRepoPageHandle::show_with_target_fn))
         f(owner, repo, target, app);
@@ -60,29 +59,26 @@ bool GithubRepoPageHandle::is_refreshing(gui::App& app)
 }
 
 void GithubPrDetailsPageHandle::show_with_back_target_and_open_target(gui::App& app, const std::string& owner,
-                                                                      const std::string& repo, std::uint64_t number,
-                                                                      const PrBackTarget& back, const PrOpenTarget& open)
+    const std::string& repo, std::uint64_t number, const PrBackTarget& back, const PrOpenTarget& open)
 {
     if (auto f = handle_fn<GithubPrDetailsPageHandle>(app, &GithubPrDetailsPageHandle::show_fn))
         f(owner, repo, number, back, open, app);
 }
 
 void GithubPrDetailsPageHandle::show_with_repo_return_open_target(gui::App& app, const std::string& owner,
-                                                                  const std::string& repo, std::uint64_t number,
-                                                                  const std::string& return_owner,
-                                                                  const std::string& return_repo, const PrOpenTarget& open)
+    const std::string& repo, std::uint64_t number, const std::string& return_owner, const std::string& return_repo,
+    const PrOpenTarget& open)
 {
     auto owner_text = trim_unicode_whitespace(return_owner);
     auto repo_text = trim_unicode_whitespace(return_repo);
     PrBackTarget back = PrBackDefault {};
     if (!owner_text.empty() && !repo_text.empty())
-        back = PrBackToRepo {std::string(owner_text), std::string(repo_text)};
+        back = PrBackToRepo { std::string(owner_text), std::string(repo_text) };
     show_with_back_target_and_open_target(app, owner, repo, number, back, open);
 }
 
 void GithubPrDetailsPageHandle::show_with_repo_return(gui::App& app, const std::string& owner, const std::string& repo,
-                                                      std::uint64_t number, const std::string& return_owner,
-                                                      const std::string& return_repo)
+    std::uint64_t number, const std::string& return_owner, const std::string& return_repo)
 {
     show_with_repo_return_open_target(app, owner, repo, number, return_owner, return_repo, PrOpenTarget {});
 }

@@ -69,19 +69,21 @@ struct GithubPageHandle {
 };
 
 struct GithubRepoPageHandle {
-    std::function<void(const std::string& owner, const std::string& repo, const GithubRepoTarget&, gui::App&)> show_with_target_fn;
+    std::function<void(const std::string& owner, const std::string& repo, const GithubRepoTarget&, gui::App&)>
+        show_with_target_fn;
     std::function<void(gui::App&)> refresh_fn;
     std::function<bool(gui::App&)> is_refreshing_fn;
 
     // Loads the repository with the target and navigates to "/github/{owner}/{repo}".
-    static void show_with_target(gui::App& app, const std::string& owner, const std::string& repo, const GithubRepoTarget& target);
+    static void show_with_target(
+        gui::App& app, const std::string& owner, const std::string& repo, const GithubRepoTarget& target);
     static void refresh(gui::App& app);
     [[nodiscard]] static bool is_refreshing(gui::App& app);
 };
 
 struct GithubPrDetailsPageHandle {
     std::function<void(const std::string& owner, const std::string& repo, std::uint64_t number, const PrBackTarget&,
-                       const PrOpenTarget&, gui::App&)>
+        const PrOpenTarget&, gui::App&)>
         show_fn;
     std::function<void(gui::App&)> refresh_fn;
     std::function<bool(gui::App&)> is_refreshing_fn;
@@ -89,14 +91,14 @@ struct GithubPrDetailsPageHandle {
     // Keeps the back target, loads the pull request with the open target and navigates to
     // its path.
     static void show_with_back_target_and_open_target(gui::App& app, const std::string& owner, const std::string& repo,
-                                                      std::uint64_t number, const PrBackTarget& back, const PrOpenTarget& open);
+        std::uint64_t number, const PrBackTarget& back, const PrOpenTarget& open);
     // As above, back to the repository page of the return owner and repository (the
     // default when either is blank).
     static void show_with_repo_return_open_target(gui::App& app, const std::string& owner, const std::string& repo,
-                                                  std::uint64_t number, const std::string& return_owner,
-                                                  const std::string& return_repo, const PrOpenTarget& open);
-    static void show_with_repo_return(gui::App& app, const std::string& owner, const std::string& repo, std::uint64_t number,
-                                      const std::string& return_owner, const std::string& return_repo);
+        std::uint64_t number, const std::string& return_owner, const std::string& return_repo,
+        const PrOpenTarget& open);
+    static void show_with_repo_return(gui::App& app, const std::string& owner, const std::string& repo,
+        std::uint64_t number, const std::string& return_owner, const std::string& return_repo);
     static void refresh(gui::App& app);
     [[nodiscard]] static bool is_refreshing(gui::App& app);
 };

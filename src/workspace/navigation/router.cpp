@@ -17,7 +17,10 @@ std::vector<std::string_view> split_segments(std::string_view text)
 
 } // namespace
 
-void Router::init(gui::App& app) { app.set_global(Router {}); }
+void Router::init(gui::App& app)
+{
+    app.set_global(Router {});
+}
 
 std::string Router::pathname(gui::App& app)
 {

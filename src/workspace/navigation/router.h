@@ -31,6 +31,7 @@ private:
 [[nodiscard]] bool route_matches(std::string_view pattern, std::string_view path);
 
 // The index of the first pattern that `path` matches, none when no route does.
-[[nodiscard]] std::optional<std::size_t> match_route(const std::vector<std::string_view>& patterns, std::string_view path);
+[[nodiscard]] std::optional<std::size_t> match_route(
+    const std::vector<std::string_view>& patterns, std::string_view path);
 
 } // namespace workspace

@@ -49,6 +49,9 @@ void set_workspace_route(gui::App& app, WorkspaceRoute route)
         app.set_global(route);
 }
 
-bool is_github_protected_path(std::string_view path) { return path.starts_with("/github/"); }
+bool is_github_protected_path(std::string_view path)
+{
+    return path.starts_with("/github/");
+}
 
 } // namespace workspace

@@ -69,16 +69,19 @@ gui::Entity<SettingsPage> SettingsPage::create(const config::AppSettings& settin
         SettingsPage page(settings, cx.focus_handle());
         page.interceptor_ = cx.app().intercept_keystrokes(
             [weak = cx.weak_entity()](const gui::Keystroke& keystroke, gui::Window& window, gui::App& app) {
-                return weak.update(app, [&](SettingsPage& page, gui::Context<SettingsPage>& cx) {
-                               return page.handle_shortcut_capture(keystroke, window, cx);
-                           })
+                return weak
+                    .update(app,
+                        [&](SettingsPage& page, gui::Context<SettingsPage>& cx) {
+                            return page.handle_shortcut_capture(keystroke, window, cx);
+                        })
                     .value_or(false);
             });
         return page;
     });
 }
 
-void SettingsPage::start_shortcut_recording(shortcuts::ShortcutId id, gui::Window& window, gui::Context<SettingsPage>& cx)
+void SettingsPage::start_shortcut_recording(
+    shortcuts::ShortcutId id, gui::Window& window, gui::Context<SettingsPage>& cx)
 {
     recorder_.start(id);
     window.focus(focus_);
@@ -91,7 +94,8 @@ void SettingsPage::stop_shortcut_recording(gui::Context<SettingsPage>& cx)
     cx.notify();
 }
 
-bool SettingsPage::handle_shortcut_capture(const gui::Keystroke& keystroke, gui::Window& window, gui::Context<SettingsPage>& cx)
+bool SettingsPage::handle_shortcut_capture(
+    const gui::Keystroke& keystroke, gui::Window& window, gui::Context<SettingsPage>& cx)
 {
     using Capture = shortcuts::ShortcutRecorder::Capture;
     Capture capture = recorder_.capture(cx, keystroke, focus_.contains_focused(window));
@@ -187,8 +191,7 @@ void SettingsPage::follow_appearance(gui::Appearance appearance, gui::App& app)
 namespace workspace {
 namespace {
 
-template <typename F>
-kit::SettingField::BoolGetter read_page(gui::WeakEntity<SettingsPage> weak, F f)
+template<typename F> kit::SettingField::BoolGetter read_page(gui::WeakEntity<SettingsPage> weak, F f)
 {
     return [weak, f](gui::App& app) {
         auto page = weak.upgrade();
@@ -196,10 +199,11 @@ kit::SettingField::BoolGetter read_page(gui::WeakEntity<SettingsPage> weak, F f)
     };
 }
 
-template <typename F>
-kit::SettingField::BoolSetter write_page(gui::WeakEntity<SettingsPage> weak, F f)
+template<typename F> kit::SettingField::BoolSetter write_page(gui::WeakEntity<SettingsPage> weak, F f)
 {
-    return [weak, f](bool on, gui::App& app) { (void)weak.update(app, [&](SettingsPage& page, auto& cx) { f(page, on, cx); }); };
+    return [weak, f](bool on, gui::App& app) {
+        (void)weak.update(app, [&](SettingsPage& page, auto& cx) { f(page, on, cx); });
+    };
 }
 
 kit::SettingItem item(std::string title, std::string description, kit::SettingField field)
@@ -231,26 +235,28 @@ gui::AnyElement render_shortcut_row(const ShortcutRow& row, gui::App& app)
                        .font_family(theme.mono_font_family)
                        .text_size(gui::rems(0.8125f))
                        .child(row.keystroke));
-    controls.child(kit::button(row.recording ? "settings-shortcut-cancel-" + row.key : "settings-shortcut-edit-" + row.key)
-                       .label(row.recording ? "Recording..." : "Edit")
-                       .small()
-                       .on_click([page = row.page, id = row.id, recording = row.recording](const gui::ClickEvent&,
-                                                                                          gui::Window& window, gui::App& app) {
-                           (void)page.update(app, [&](SettingsPage& page, auto& cx) {
-                               if (recording)
-                                   page.stop_shortcut_recording(cx);
-                               else
-                                   page.start_shortcut_recording(id, window, cx);
-                           });
-                       }));
+    controls.child(
+        kit::button(row.recording ? "settings-shortcut-cancel-" + row.key : "settings-shortcut-edit-" + row.key)
+            .label(row.recording ? "Recording..." : "Edit")
+            .small()
+            .on_click([page = row.page, id = row.id, recording = row.recording](
+                          const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                (void)page.update(app, [&](SettingsPage& page, auto& cx) {
+                    if (recording)
+                        page.stop_shortcut_recording(cx);
+                    else
+                        page.start_shortcut_recording(id, window, cx);
+                });
+            }));
     if (row.customized && !row.recording)
-        controls.child(kit::button("settings-shortcut-reset-" + row.key)
-                           .label("Reset")
-                           .small()
-                           .ghost()
-                           .on_click([page = row.page, id = row.id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                               (void)page.update(app, [&](SettingsPage& page, auto& cx) { page.reset_shortcut_override(id, cx); });
-                           }));
+        controls.child(
+            kit::button("settings-shortcut-reset-" + row.key)
+                .label("Reset")
+                .small()
+                .ghost()
+                .on_click([page = row.page, id = row.id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                    (void)page.update(app, [&](SettingsPage& page, auto& cx) { page.reset_shortcut_override(id, cx); });
+                }));
 
     auto column = gui::v_flex().items_end().gap(gui::rems(0.25f)).child(std::move(controls));
     if (row.recording)
@@ -261,7 +267,11 @@ gui::AnyElement render_shortcut_row(const ShortcutRow& row, gui::App& app)
                          .child("Press a new shortcut. Esc cancels."));
     if (row.error) {
         gui::Hsla red = theme.is_dark() ? gui::hsla(0, 0.75f, 0.58f, 1) : theme.colors.danger;
-        column.child(gui::div().id("settings-shortcut-error-" + row.key).text_size(gui::rems(0.75f)).text_color(red).child(*row.error));
+        column.child(gui::div()
+                         .id("settings-shortcut-error-" + row.key)
+                         .text_size(gui::rems(0.75f))
+                         .text_color(red)
+                         .child(*row.error));
     }
     return std::move(column);
 }
@@ -273,67 +283,63 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
     const auto& colors = kit::Theme::of(cx).colors;
     auto weak = cx.weak_entity();
 
-    auto appearance = kit::SettingGroup("Appearance")
-                          .item(item("Dark Mode", "Switch between light and dark themes.",
-                                     kit::SettingField::switch_field([](gui::App& app) { return kit::Theme::of(app).is_dark(); },
-                                                                     write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
-                                                                         page.set_dark_mode(on, cx);
-                                                                     }))
-                                         .default_value(false)))
-                          .item(item("Auto Switch Theme", "Automatically switch theme based on system settings.",
-                                     kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.auto_switch_theme(); }),
-                                                                 write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
-                                                                     page.set_auto_switch_theme(on, cx);
-                                                                 }))
-                                         .default_value(auto_switch_theme_)))
-                          .item(item("Font Size", "Base font size for the application (12–24px).",
-                                     kit::SettingField::number_input(
-                                         kit::NumberRange {kMinFontSize, kMaxFontSize, 1},
-                                         [](gui::App& app) { return double(kit::Theme::of(app).font_size); },
-                                         [weak](double px, gui::App& app) {
-                                             (void)weak.update(app, [&](SettingsPage& page, auto& cx) { page.set_font_size(px, cx); });
-                                         })
-                                         .default_value(16.0)));
-    auto editor = kit::SettingGroup("Editor")
-                      .item(item("Split Diff View", "Use side-by-side diff view instead of inline by default.",
-                                 kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.split_diff_view(); }),
-                                                             write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
-                                                                 page.set_split_diff_view(on, cx);
-                                                             }))
-                                     .default_value(split_diff_view_)))
-                      .item(item("Hide Whitespace", "Hide whitespace changes in diffs by default.",
-                                 kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.hide_whitespace(); }),
-                                                             write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
-                                                                 page.set_hide_whitespace(on, cx);
-                                                             }))
-                                     .default_value(hide_whitespace_)))
-                      .item(item("Indent Rainbow", "Color indentation guides by level in the editor.",
-                                 kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.indent_rainbow(); }),
-                                                             write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
-                                                                 page.set_indent_rainbow(on, cx);
-                                                             }))
-                                     .default_value(indent_rainbow_)));
-    auto git = kit::SettingGroup("Git").item(
-        item("Unified File View", "Show all changed files in a single list instead of separate staged/unstaged groups.",
-             kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.git_unified_file_view(); }),
-                                         write_page(weak, [](SettingsPage& page, bool on, auto& cx) {
-                                             page.set_git_unified_file_view(on, cx);
-                                         }))
-                 .default_value(git_unified_file_view_)));
+    auto appearance
+        = kit::SettingGroup("Appearance")
+              .item(item("Dark Mode", "Switch between light and dark themes.",
+                  kit::SettingField::switch_field([](gui::App& app) { return kit::Theme::of(app).is_dark(); },
+                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_dark_mode(on, cx); }))
+                      .default_value(false)))
+              .item(item("Auto Switch Theme", "Automatically switch theme based on system settings.",
+                  kit::SettingField::checkbox(
+                      read_page(weak, [](const SettingsPage& p) { return p.auto_switch_theme(); }),
+                      write_page(
+                          weak, [](SettingsPage& page, bool on, auto& cx) { page.set_auto_switch_theme(on, cx); }))
+                      .default_value(auto_switch_theme_)))
+              .item(item("Font Size", "Base font size for the application (12–24px).",
+                  kit::SettingField::number_input(
+                      kit::NumberRange { kMinFontSize, kMaxFontSize, 1 },
+                      [](gui::App& app) { return double(kit::Theme::of(app).font_size); },
+                      [weak](double px, gui::App& app) {
+                          (void)weak.update(app, [&](SettingsPage& page, auto& cx) { page.set_font_size(px, cx); });
+                      })
+                      .default_value(16.0)));
+    auto editor
+        = kit::SettingGroup("Editor")
+              .item(item("Split Diff View", "Use side-by-side diff view instead of inline by default.",
+                  kit::SettingField::checkbox(
+                      read_page(weak, [](const SettingsPage& p) { return p.split_diff_view(); }),
+                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_split_diff_view(on, cx); }))
+                      .default_value(split_diff_view_)))
+              .item(item("Hide Whitespace", "Hide whitespace changes in diffs by default.",
+                  kit::SettingField::checkbox(
+                      read_page(weak, [](const SettingsPage& p) { return p.hide_whitespace(); }),
+                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_hide_whitespace(on, cx); }))
+                      .default_value(hide_whitespace_)))
+              .item(item("Indent Rainbow", "Color indentation guides by level in the editor.",
+                  kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.indent_rainbow(); }),
+                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_indent_rainbow(on, cx); }))
+                      .default_value(indent_rainbow_)));
+    auto git = kit::SettingGroup("Git").item(item("Unified File View",
+        "Show all changed files in a single list instead of separate staged/unstaged groups.",
+        kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.git_unified_file_view(); }),
+            write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_git_unified_file_view(on, cx); }))
+            .default_value(git_unified_file_view_)));
 
-    auto keyboard = kit::SettingPage("Keyboard Shortcuts")
-                        .description("Edit desktop shortcuts grouped by workflow. Use the search field to filter by action or key "
-                                     "combo. Changes apply immediately in the app.");
-    for (auto group : {shortcuts::ShortcutGroup::Core, shortcuts::ShortcutGroup::Review, shortcuts::ShortcutGroup::LocalGit,
-                       shortcuts::ShortcutGroup::App}) {
+    auto keyboard
+        = kit::SettingPage("Keyboard Shortcuts")
+              .description(
+                  "Edit desktop shortcuts grouped by workflow. Use the search field to filter by action or key "
+                  "combo. Changes apply immediately in the app.");
+    for (auto group : { shortcuts::ShortcutGroup::Core, shortcuts::ShortcutGroup::Review,
+             shortcuts::ShortcutGroup::LocalGit, shortcuts::ShortcutGroup::App }) {
         auto settings_group = kit::SettingGroup(std::string(shortcuts::shortcut_group_label(group)));
         for (const auto& definition : shortcuts::SHORTCUT_DEFINITIONS) {
             if (definition.group != group)
                 continue;
             std::string keystroke = shortcuts::serialize_keystroke(
                 shortcuts::resolved_shortcut_keystroke_in(cx, window, definition.id, definition.primary_context));
-            std::string description = std::string(definition.description) + " Shortcut: " + keystroke + ". Available on "
-                + std::string(definition.scope) + ".";
+            std::string description = std::string(definition.description) + " Shortcut: " + keystroke
+                + ". Available on " + std::string(definition.scope) + ".";
             ShortcutRow row {
                 .id = definition.id,
                 .key = std::string(definition.id.storage_key()),
@@ -346,40 +352,44 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
                 .page = weak,
             };
             settings_group.item(item(std::string(definition.label), std::move(description),
-                                     kit::SettingField::element([row](gui::Window&, gui::App& app) {
-                                         return render_shortcut_row(row, app);
-                                     })));
+                kit::SettingField::element(
+                    [row](gui::Window&, gui::App& app) { return render_shortcut_row(row, app); })));
         }
         keyboard.group(std::move(settings_group));
     }
 
-    auto header = gui::h_flex()
-                      .justify_between()
-                      .p_x(gui::rems(1))
-                      .p_y(gui::rems(0.75f))
-                      .border_b()
-                      .border_color(colors.border)
-                      .child(gui::div().text_size(gui::rems(1.125f)).font_weight(gui::FontWeight::Semibold).child("Settings"))
-                      .child(kit::icon_button("close-settings", "icons/x.svg")
-                                 .tooltip("Close settings")
-                                 .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                     NavigationHistory::navigate_back(app);
-                                 }));
+    auto header
+        = gui::h_flex()
+              .justify_between()
+              .p_x(gui::rems(1))
+              .p_y(gui::rems(0.75f))
+              .border_b()
+              .border_color(colors.border)
+              .child(gui::div().text_size(gui::rems(1.125f)).font_weight(gui::FontWeight::Semibold).child("Settings"))
+              .child(kit::icon_button("close-settings", "icons/x.svg")
+                         .tooltip("Close settings")
+                         .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             NavigationHistory::navigate_back(app);
+                         }));
 
     auto root = gui::v_flex()
                     .id("settings-page")
                     .track_focus(focus_)
                     .size_full()
                     .bg(colors.background)
-                    .on_action<CloseWorkspacePage>(
-                        [](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); })
+                    .on_action<CloseWorkspacePage>([](const CloseWorkspacePage&, gui::Window&, gui::App& app) {
+                        NavigationHistory::navigate_back(app);
+                    })
                     .child(std::move(header))
                     .child(gui::div()
                                .flex_1()
                                .min_h(gui::px(0))
                                .w_full()
                                .child(kit::settings("app-settings")
-                                          .page(kit::SettingPage("General").group(std::move(appearance)).group(std::move(editor)).group(std::move(git)))
+                                          .page(kit::SettingPage("General")
+                                                    .group(std::move(appearance))
+                                                    .group(std::move(editor))
+                                                    .group(std::move(git)))
                                           .page(std::move(keyboard))));
     if (recorder_.recording())
         root.key_context(shortcuts::kShortcutRecordingContext);

@@ -55,7 +55,10 @@ public:
     // focus inside the page goes to the recorder and reaches nothing else; an accepted
     // one is stored and the key bindings are reinstalled.
     [[nodiscard]] std::optional<shortcuts::ShortcutId> recording_shortcut() const { return recorder_.recording(); }
-    [[nodiscard]] const std::optional<shortcuts::ShortcutCaptureError>& capture_error() const { return recorder_.capture_error(); }
+    [[nodiscard]] const std::optional<shortcuts::ShortcutCaptureError>& capture_error() const
+    {
+        return recorder_.capture_error();
+    }
     void start_shortcut_recording(shortcuts::ShortcutId id, gui::Window& window, gui::Context<SettingsPage>& cx);
     void stop_shortcut_recording(gui::Context<SettingsPage>& cx);
     // Returns whether the keystroke was taken (it must then reach nothing else).
@@ -76,12 +79,10 @@ private:
 };
 
 // The settings global with `change` applied, installed and stored whole.
-template <typename F>
-void update_app_settings(gui::App& app, F&& change);
+template<typename F> void update_app_settings(gui::App& app, F&& change);
 void store_app_settings(gui::App& app, config::AppSettings settings);
 
-template <typename F>
-void update_app_settings(gui::App& app, F&& change)
+template<typename F> void update_app_settings(gui::App& app, F&& change)
 {
     auto* current = app.try_global<config::AppSettings>();
     config::AppSettings settings = current ? *current : config::AppSettings {};

@@ -30,11 +30,11 @@ protected:
         t.app().set_global(settings);
         apply_app_settings(t, settings);
         auto page = SettingsPage::create(settings, t);
-        window.emplace(kit::test::open_kit_window(t, [page](gui::Window&, gui::App&) { return gui::view(page); }, {1000, 700}));
+        window.emplace(
+            kit::test::open_kit_window(t, [page](gui::Window&, gui::App&) { return gui::view(page); }, { 1000, 700 }));
         return page;
     }
-    template <typename F>
-    void change(const gui::Entity<SettingsPage>& page, F f)
+    template<typename F> void change(const gui::Entity<SettingsPage>& page, F f)
     {
         page.update(t, [&](SettingsPage& p, auto& cx) { f(p, cx.app()); });
         window->draw();
@@ -49,8 +49,13 @@ protected:
 
 TEST_F(SettingsPageTest, FontSizeAppliesAtOnceAndIsStoredAloneWithTheOtherFieldsKept)
 {
-    config::AppSettings start {.auto_switch_theme = false, .dark_mode = true, .indent_rainbow = true, .font_size = 14,
-                               .git_unified_file_view = true, .split_diff_view = false, .hide_whitespace = true};
+    config::AppSettings start { .auto_switch_theme = false,
+        .dark_mode = true,
+        .indent_rainbow = true,
+        .font_size = 14,
+        .git_unified_file_view = true,
+        .split_diff_view = false,
+        .hide_whitespace = true };
     auto page = open(start);
     EXPECT_EQ(kit::Theme::of(t).font_size, 14);
     EXPECT_TRUE(theme_dark());
@@ -66,7 +71,7 @@ TEST_F(SettingsPageTest, FontSizeAppliesAtOnceAndIsStoredAloneWithTheOtherFields
 
 TEST_F(SettingsPageTest, EachCheckboxChangesItsOwnFieldOnly)
 {
-    config::AppSettings start {.auto_switch_theme = false};
+    config::AppSettings start { .auto_switch_theme = false };
     auto page = open(start);
     struct Case {
         void (SettingsPage::*set)(bool, gui::App&);
@@ -74,11 +79,11 @@ TEST_F(SettingsPageTest, EachCheckboxChangesItsOwnFieldOnly)
         bool config::AppSettings::*field;
     };
     const Case cases[] = {
-        {&SettingsPage::set_split_diff_view, &SettingsPage::split_diff_view, &config::AppSettings::split_diff_view},
-        {&SettingsPage::set_hide_whitespace, &SettingsPage::hide_whitespace, &config::AppSettings::hide_whitespace},
-        {&SettingsPage::set_indent_rainbow, &SettingsPage::indent_rainbow, &config::AppSettings::indent_rainbow},
-        {&SettingsPage::set_git_unified_file_view, &SettingsPage::git_unified_file_view,
-         &config::AppSettings::git_unified_file_view},
+        { &SettingsPage::set_split_diff_view, &SettingsPage::split_diff_view, &config::AppSettings::split_diff_view },
+        { &SettingsPage::set_hide_whitespace, &SettingsPage::hide_whitespace, &config::AppSettings::hide_whitespace },
+        { &SettingsPage::set_indent_rainbow, &SettingsPage::indent_rainbow, &config::AppSettings::indent_rainbow },
+        { &SettingsPage::set_git_unified_file_view, &SettingsPage::git_unified_file_view,
+            &config::AppSettings::git_unified_file_view },
     };
     config::AppSettings expected = start;
     for (const auto& c : cases) {
@@ -95,7 +100,7 @@ TEST_F(SettingsPageTest, EachCheckboxChangesItsOwnFieldOnly)
 TEST_F(SettingsPageTest, DarkModeAndAutoSwitchFollowTheirOwnRules)
 {
     // Auto-switch on, system light: the theme starts light whatever dark_mode says.
-    auto page = open({.auto_switch_theme = true, .dark_mode = true});
+    auto page = open({ .auto_switch_theme = true, .dark_mode = true });
     EXPECT_FALSE(theme_dark());
 
     // Dark Mode on: dark at once and stored; auto-switch stays on.
@@ -126,7 +131,7 @@ TEST_F(SettingsPageTest, DarkModeAndAutoSwitchFollowTheirOwnRules)
 
 TEST_F(SettingsPageTest, StartsFromTheStoredDarkModeWhenNotFollowingTheSystem)
 {
-    open({.auto_switch_theme = false, .dark_mode = true});
+    open({ .auto_switch_theme = false, .dark_mode = true });
     EXPECT_TRUE(theme_dark());
 }
 
@@ -138,7 +143,7 @@ namespace {
 
 TEST_F(SettingsPageTest, FieldsOnThePageChangeTheSettings)
 {
-    auto page = open({.auto_switch_theme = false, .dark_mode = false, .font_size = 16});
+    auto page = open({ .auto_switch_theme = false, .dark_mode = false, .font_size = 16 });
     ASSERT_TRUE(window->find("app-settings"));
     // General: Appearance (Dark Mode, Auto Switch Theme, Font Size), Editor, Git.
     window->simulate_click("settings-field-0-0-0");

@@ -104,7 +104,10 @@ void init_status_bar(std::string_view icon_bytes)
         status_item->set_menu(to_entries({ open_norla_item() }));
 }
 
-void close_status_bar() { status_item.reset(); }
+void close_status_bar()
+{
+    status_item.reset();
+}
 
 void update_status_bar(std::uint64_t unread_count, const std::vector<api::GithubNotification>& notifications)
 {

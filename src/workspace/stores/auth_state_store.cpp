@@ -4,9 +4,15 @@
 
 namespace workspace {
 
-void AuthStateStore::install(gui::App& app) { app.set_global(AuthStateStore {}); }
+void AuthStateStore::install(gui::App& app)
+{
+    app.set_global(AuthStateStore {});
+}
 
-AuthState AuthStateStore::get(gui::App& app) { return app.global<AuthStateStore>().value(); }
+AuthState AuthStateStore::get(gui::App& app)
+{
+    return app.global<AuthStateStore>().value();
+}
 
 void AuthStateStore::set(gui::App& app, AuthState state)
 {

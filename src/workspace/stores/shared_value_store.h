@@ -14,8 +14,7 @@
 
 namespace workspace {
 
-template <typename T>
-class SharedValueStore {
+template<typename T> class SharedValueStore {
 public:
     explicit SharedValueStore(T initial = T {}, T fallback = T {})
         : state_(std::make_shared<Guarded<T>>(std::move(initial)))
@@ -30,7 +29,10 @@ public:
     static void set(gui::App& app, T value) { app.global<SharedValueStore>().replace(std::move(value)); }
 
     // As `get` and `set`, for a copy of the store held outside the main thread.
-    [[nodiscard]] T value() const { return state_->with_lock([](T& value) { return value; }).value_or(fallback_); }
+    [[nodiscard]] T value() const
+    {
+        return state_->with_lock([](T& value) { return value; }).value_or(fallback_);
+    }
     void replace(T value)
     {
         state_->with_lock([&](T& current) { current = std::move(value); });

@@ -13,8 +13,7 @@ namespace {
 using namespace workspace;
 
 // Leaves the store's lock poisoned, as a holder that failed half-way would.
-template <typename Store>
-void poison(const Store& store)
+template<typename Store> void poison(const Store& store)
 {
     EXPECT_THROW(store.shared_state().with_lock([](auto&) { throw std::runtime_error("failed while holding"); }),
         std::runtime_error);

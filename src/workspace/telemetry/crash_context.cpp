@@ -34,7 +34,9 @@ Guarded<CrashContextSnapshot>& crash_snapshot_state()
 
 CrashContextSnapshot current_crash_context_snapshot()
 {
-    return crash_snapshot_state().with_lock([](CrashContextSnapshot& s) { return s; }).value_or(CrashContextSnapshot {});
+    return crash_snapshot_state()
+        .with_lock([](CrashContextSnapshot& s) { return s; })
+        .value_or(CrashContextSnapshot {});
 }
 
 void set_snapshot_route(std::string pathname, std::string workspace_page)

@@ -9,7 +9,10 @@
 
 namespace workspace::sentry_context {
 
-std::string sentry_release() { return "norla@" + std::string(app_update::kPackageVersion); }
+std::string sentry_release()
+{
+    return "norla@" + std::string(app_update::kPackageVersion);
+}
 
 std::optional<std::string> dsn_setting()
 {

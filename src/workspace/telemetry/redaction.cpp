@@ -12,11 +12,18 @@ using platform::sentry::Map;
 using platform::sentry::Request;
 
 constexpr std::array<std::string_view, 5> kSensitiveHeaders = {
-    "cookie", "x-api-key", "set-cookie", "x-auth-token", "authorization",
+    "cookie",
+    "x-api-key",
+    "set-cookie",
+    "x-auth-token",
+    "authorization",
 };
 constexpr std::array<std::string_view, 4> kSensitiveWords = { "token", "secret", "password", "authorization" };
 
-std::string normalized(std::string_view name) { return ascii_lowercase(trim_unicode_whitespace(name)); }
+std::string normalized(std::string_view name)
+{
+    return ascii_lowercase(trim_unicode_whitespace(name));
+}
 
 bool mentions_sensitive_word(std::string_view lowered)
 {
@@ -27,7 +34,10 @@ bool mentions_sensitive_word(std::string_view lowered)
     return false;
 }
 
-bool is_sensitive_key(std::string_view key) { return mentions_sensitive_word(normalized(key)); }
+bool is_sensitive_key(std::string_view key)
+{
+    return mentions_sensitive_word(normalized(key));
+}
 
 void redact_json(nlohmann::json& value)
 {

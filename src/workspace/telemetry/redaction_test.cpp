@@ -38,7 +38,8 @@ TEST(Redaction, ExtrasAndBreadcrumbDataBySensitiveKeyAtAnyDepth)
     }
 
     Event nested;
-    nested.extra["response"] = { { "headers", { { "X-Auth-Token", "abc" }, { "etag", "1" } } }, { "list", { { { "password", "p" } } } } };
+    nested.extra["response"]
+        = { { "headers", { { "X-Auth-Token", "abc" }, { "etag", "1" } } }, { "list", { { { "password", "p" } } } } };
     auto out = redact_sensitive_event_data(nested);
     EXPECT_EQ(out->extra["response"]["headers"]["X-Auth-Token"], kRedacted);
     EXPECT_EQ(out->extra["response"]["headers"]["etag"], "1");

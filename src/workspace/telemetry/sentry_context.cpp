@@ -16,7 +16,12 @@ namespace sentry = platform::sentry;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kGitTags[] = {
-    "git.repo_name", "git.repo_hash", "git.selected_file", "git.branch", "git.sidebar_mode", "git.diff_view",
+    "git.repo_name",
+    "git.repo_hash",
+    "git.selected_file",
+    "git.branch",
+    "git.sidebar_mode",
+    "git.diff_view",
 };
 constexpr const char* kGithubPrTags[] = { "github.owner", "github.repo", "github.pr_number", "github.selected_file" };
 

@@ -69,7 +69,8 @@ TEST_F(TelemetryTest, UnexpectedErrorSendsOneTaggedEventWhoseScopeEndsWithIt)
     EXPECT_EQ(event["level"], "error");
     EXPECT_EQ(event["release"], "norla@0.2.0");
     EXPECT_EQ(event["tags"], (json { { "error.kind", "unexpected" }, { "error.op", "git.commit" } }));
-    EXPECT_EQ(event["extra"], (json { { "error", "commit: index locked" }, { "operation", "git.commit" }, { "repo", "proj" } }));
+    EXPECT_EQ(event["extra"],
+        (json { { "error", "commit: index locked" }, { "operation", "git.commit" }, { "repo", "proj" } }));
     EXPECT_EQ(event["exception"]["values"].back()["value"], "commit: index locked");
     EXPECT_FALSE(all[1].contains("tags"));
     EXPECT_FALSE(all[1].contains("extra"));
@@ -94,7 +95,8 @@ TEST_F(TelemetryTest, RepeatsWithinTheWindowBecomeBreadcrumbsAndDoNotExtendIt)
     ASSERT_EQ(crumbs.size(), 1u);
     EXPECT_EQ(crumbs[0]["category"], "app.unexpected_error");
     EXPECT_EQ(crumbs[0]["message"], "Deduplicated unexpected error");
-    EXPECT_EQ(crumbs[0]["data"], (json { { "deduplicated", true }, { "error", "timeout" }, { "operation", "api.http" } }));
+    EXPECT_EQ(
+        crumbs[0]["data"], (json { { "deduplicated", true }, { "error", "timeout" }, { "operation", "api.http" } }));
 }
 
 TEST_F(TelemetryTest, ExpectedErrorIsOnlyABreadcrumb)
@@ -115,13 +117,15 @@ TEST_F(TelemetryTest, ExpectedErrorIsOnlyABreadcrumb)
 TEST_F(TelemetryTest, CredentialsNeverLeaveInExtrasOrBreadcrumbs)
 {
     add_breadcrumb("api", "request", { { "Authorization", "Bearer abc" }, { "path", "/users/me" } });
-    capture_unexpected_error("api.http", Error("boom"), { { "apiToken", "t0k" }, { "db_PASSWORD", json { { "a", 1 } } } });
+    capture_unexpected_error(
+        "api.http", Error("boom"), { { "apiToken", "t0k" }, { "db_PASSWORD", json { { "a", 1 } } } });
 
     auto all = events();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["extra"]["apiToken"], "[REDACTED]");
     EXPECT_EQ(all[0]["extra"]["db_PASSWORD"], "[REDACTED]");
-    EXPECT_EQ(all[0]["breadcrumbs"]["values"][0]["data"], (json { { "Authorization", "[REDACTED]" }, { "path", "/users/me" } }));
+    EXPECT_EQ(all[0]["breadcrumbs"]["values"][0]["data"],
+        (json { { "Authorization", "[REDACTED]" }, { "path", "/users/me" } }));
 }
 
 TEST_F(TelemetryTest, AuthStateSetsAndClearsTheUser)
@@ -176,7 +180,8 @@ TEST_F(TelemetryTest, PageAndGitContextsDescribeTheScreenUntilCleared)
         (json { { "github.owner", "o" }, { "github.pr_number", "12" }, { "github.repo", "r" },
             { "github.selected_file", "src/x.rs" }, { "workspace.page", "github_pr_details" } }));
     EXPECT_EQ(all[1]["contexts"]["github_pr"],
-        (json { { "active_tab", 3 }, { "number", 12 }, { "owner", "o" }, { "repo", "r" }, { "selected_file", "src/x.rs" } }));
+        (json { { "active_tab", 3 }, { "number", 12 }, { "owner", "o" }, { "repo", "r" },
+            { "selected_file", "src/x.rs" } }));
     EXPECT_EQ(all[1]["contexts"]["ui_state"], (json { { "from", "git" }, { "to", "github_pr_details" } }));
     EXPECT_FALSE(all[1]["contexts"].contains("git_state"));
 
@@ -199,7 +204,8 @@ TEST_F(TelemetryTest, GitContextCleansTheSelectedFileAndLabelsTheRepository)
 
 TEST(ErrorReporting, DsnSettingDecidesWhetherReportsAreSent)
 {
-    for (std::optional<std::string_view> missing : { std::optional<std::string_view> {}, std::optional<std::string_view> { "  " } }) {
+    for (std::optional<std::string_view> missing :
+        { std::optional<std::string_view> {}, std::optional<std::string_view> { "  " } }) {
         testing::internal::CaptureStdout();
         auto guard = start_error_reporting(missing);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sentry error reporting is disabled.\n");

@@ -16,10 +16,10 @@
 #include "workspace/core/unicode_text.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/page_handles.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/status_bar/status_bar.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
-#include "workspace/status_bar/status_bar.h"
-#include "workspace/shortcuts/key_bindings.h"
 
 namespace workspace {
 namespace {
@@ -101,15 +101,17 @@ bool is_file_search_path(std::string_view path)
     return segments.size() >= 6 && segments[3] == "pull" && segments[5] == "changes";
 }
 
-gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceRoute route, const std::string& path,
-                                                 gui::Context<WorkspaceView>& cx)
+gui::AnyElement WorkspaceView::render_global_bar(
+    gui::Window& window, WorkspaceRoute route, const std::string& path, gui::Context<WorkspaceView>& cx)
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
     const auto& colors = theme.colors;
     AuthState auth = AuthStateStore::get(app);
     std::string_view page_context = shortcuts::key_context_for_pathname(path);
-    auto key_of = [&](shortcuts::ShortcutId id) { return shortcuts::resolved_shortcut_keystroke_in(app, window, id, page_context); };
+    auto key_of = [&](shortcuts::ShortcutId id) {
+        return shortcuts::resolved_shortcut_keystroke_in(app, window, id, page_context);
+    };
     bool authenticated = std::holds_alternative<AuthAuthenticated>(auth);
     std::size_t unread = NotificationCountStore::get(app);
 
@@ -184,7 +186,9 @@ gui::AnyElement WorkspaceView::render_global_bar(gui::Window& window, WorkspaceR
                         .icon("icons/github.svg")
                         .label("Sign in with GitHub")
                         .small()
-                        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { AuthCallbackTarget::start_sign_in(app); }));
+                        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                            AuthCallbackTarget::start_sign_in(app);
+                        }));
     right.child(render_user_menu(route, app));
 
     return gui::h_flex()
@@ -238,7 +242,7 @@ gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute route, gui::App& 
     if (const auto* signed_in = std::get_if<AuthAuthenticated>(&auth)) {
         const User& user = signed_in->user;
         std::string name = trim_unicode_whitespace(user.name).empty() ? user.email : user.name;
-        config.state = UserMenuSignedIn {UserMenuUser {name, user.email, user.image}};
+        config.state = UserMenuSignedIn { UserMenuUser { name, user.email, user.image } };
         config.unread_notifications = NotificationCountStore::get(app);
         config.on_sign_out = make_action([](gui::Window&, gui::App& app) {
             AuthCallbackTarget::sign_out(app);

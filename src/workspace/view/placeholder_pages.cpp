@@ -28,14 +28,12 @@ std::string page_element_id(PlaceholderKind kind)
     return "page";
 }
 
-template <typename F>
-auto on_page(gui::WeakEntity<PlaceholderPage> weak, F f)
+template<typename F> auto on_page(gui::WeakEntity<PlaceholderPage> weak, F f)
 {
     return [weak, f](gui::App& app) { (void)weak.update(app, [&](PlaceholderPage& page, auto& cx) { f(page, cx); }); };
 }
 
-template <typename F>
-auto ask_page(gui::WeakEntity<PlaceholderPage> weak, F f)
+template<typename F> auto ask_page(gui::WeakEntity<PlaceholderPage> weak, F f)
 {
     return [weak, f](gui::App& app) {
         auto page = weak.upgrade();
@@ -69,7 +67,7 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
     gui::App& app = cx;
     switch (kind_) {
     case PlaceholderKind::Git:
-        app.set_global(GitPageHandle {.refresh_page_fn = refresh, .is_refreshing_fn = refreshing});
+        app.set_global(GitPageHandle { .refresh_page_fn = refresh, .is_refreshing_fn = refreshing });
         app.set_global(AuthCallbackTarget {
             .sign_out_fn = [](gui::App& app) { AuthStateStore::set(app, AuthUnauthenticated {}); },
             .start_sign_in_fn = [](gui::App&) {},
@@ -78,10 +76,10 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
     case PlaceholderKind::GithubHome:
         app.set_global(GithubPageHandle {
             .refresh_fn = on_page(weak,
-                                  [](PlaceholderPage& page, auto& cx) {
-                                      if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
-                                          page.refresh(cx);
-                                  }),
+                [](PlaceholderPage& page, auto& cx) {
+                    if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
+                        page.refresh(cx);
+                }),
             .is_loading_fn = refreshing,
         });
         break;
@@ -90,9 +88,9 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
             .show_with_target_fn =
                 [weak](const std::string& owner, const std::string& repo, const GithubRepoTarget&, gui::App& app) {
                     if (!weak.update(app, [&](PlaceholderPage& page, auto& cx) {
-                                 page.shown_ = owner + "/" + repo;
-                                 cx.notify();
-                             }))
+                            page.shown_ = owner + "/" + repo;
+                            cx.notify();
+                        }))
                         return;
                     NavigationHistory::navigate(app, "/github/" + owner + "/" + repo);
                 },
@@ -104,12 +102,12 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
         app.set_global(GithubPrDetailsPageHandle {
             .show_fn =
                 [weak](const std::string& owner, const std::string& repo, std::uint64_t number, const PrBackTarget&,
-                       const PrOpenTarget&, gui::App& app) {
+                    const PrOpenTarget&, gui::App& app) {
                     std::string path = "/github/" + owner + "/" + repo + "/pull/" + std::to_string(number);
                     if (!weak.update(app, [&](PlaceholderPage& page, auto& cx) {
-                                 page.shown_ = owner + "/" + repo + "#" + std::to_string(number);
-                                 cx.notify();
-                             }))
+                            page.shown_ = owner + "/" + repo + "#" + std::to_string(number);
+                            cx.notify();
+                        }))
                         return;
                     NavigationHistory::navigate(app, path);
                 },
@@ -156,18 +154,20 @@ gui::AnyElement PlaceholderPage::render(gui::Window&, gui::Context<PlaceholderPa
 {
     const auto& colors = kit::Theme::of(cx).colors;
     std::string heading = shown_.empty() ? title() : title() + " " + shown_;
-    auto page = gui::v_flex()
-                    .id(page_element_id(kind_))
-                    .track_focus(focus_)
-                    .size_full()
-                    .items_center()
-                    .justify_center()
-                    .gap(gui::rems(0.5f))
-                    .bg(colors.background)
-                    .child(gui::div().text_size(gui::rems(1.25f)).font_weight(gui::FontWeight::Semibold).child(heading))
-                    .child(gui::div().text_size(gui::rems(0.875f)).text_color(colors.muted_foreground).child("Coming soon"));
+    auto page
+        = gui::v_flex()
+              .id(page_element_id(kind_))
+              .track_focus(focus_)
+              .size_full()
+              .items_center()
+              .justify_center()
+              .gap(gui::rems(0.5f))
+              .bg(colors.background)
+              .child(gui::div().text_size(gui::rems(1.25f)).font_weight(gui::FontWeight::Semibold).child(heading))
+              .child(gui::div().text_size(gui::rems(0.875f)).text_color(colors.muted_foreground).child("Coming soon"));
     if (kind_ == PlaceholderKind::GitConfig || kind_ == PlaceholderKind::About)
-        page.on_action<CloseWorkspacePage>([](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); });
+        page.on_action<CloseWorkspacePage>(
+            [](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); });
     return std::move(page);
 }
 

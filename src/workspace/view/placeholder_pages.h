@@ -25,7 +25,7 @@ enum class PlaceholderKind { Git, GitConfig, GithubHome, GithubRepo, GithubPr, A
 
 class PlaceholderPage {
 public:
-    static constexpr std::chrono::milliseconds kRefreshTime {300};
+    static constexpr std::chrono::milliseconds kRefreshTime { 300 };
 
     // Creates the page and installs its handle (and, for the Git page, the sign-in hooks).
     static gui::Entity<PlaceholderPage> create(PlaceholderKind kind, gui::Window& window, gui::App& app);

@@ -40,13 +40,15 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
             auto view = WorkspaceView::create(window, app);
             return kit::Root::create(view, window, app);
         },
-        {1200, 800});
+        { 1200, 800 });
 
-    for (auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
         std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
         auto shot = [&](std::string name) {
             window.draw();
-            ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("shell") / (name + suffix)).string()).has_value()) << name;
+            ASSERT_TRUE(
+                window.render_to_image((kit::test::screenshot_dir("shell") / (name + suffix)).string()).has_value())
+                << name;
         };
         kit::Theme::change(t, mode);
 

@@ -42,7 +42,10 @@ const std::vector<std::string_view> kRoutes = {
     "about",
 };
 
-bool signed_in(gui::App& app) { return std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(app)); }
+bool signed_in(gui::App& app)
+{
+    return std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(app));
+}
 
 // The last "/"-separated segment as an unsigned decimal number (one leading "+" allowed).
 std::optional<std::uint64_t> trailing_number(const std::optional<std::string>& url)
@@ -65,9 +68,9 @@ std::optional<std::uint64_t> trailing_number(const std::optional<std::string>& u
 } // namespace
 
 WorkspaceView::WorkspaceView(gui::Entity<PlaceholderPage> git_page, gui::Entity<PlaceholderPage> git_config_page,
-                             gui::Entity<PlaceholderPage> github_page, gui::Entity<PlaceholderPage> github_repo_page,
-                             gui::Entity<PlaceholderPage> github_pr_page, gui::Entity<SettingsPage> settings_page,
-                             gui::Entity<PlaceholderPage> about_page, gui::WindowId window_id)
+    gui::Entity<PlaceholderPage> github_page, gui::Entity<PlaceholderPage> github_repo_page,
+    gui::Entity<PlaceholderPage> github_pr_page, gui::Entity<SettingsPage> settings_page,
+    gui::Entity<PlaceholderPage> about_page, gui::WindowId window_id)
     : git_page_(std::move(git_page))
     , git_config_page_(std::move(git_config_page))
     , github_page_(std::move(github_page))
@@ -85,7 +88,7 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
     NavigationHistory::install(app);
     NavigationHistory::set_pathname(app, "/git");
     set_workspace_route(app, WorkspaceRoute::Git);
-    app.set_global(WorkspaceApi {api::ApiClient::create()});
+    app.set_global(WorkspaceApi { api::ApiClient::create() });
     AuthStateStore::install(app);
     ActiveLocalRepoStore::install(app, std::nullopt);
     app_update::AppUpdateStore::install(app);
@@ -107,11 +110,12 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
 
     return app.new_entity<WorkspaceView>([&](gui::Context<WorkspaceView>& cx) {
         WorkspaceView view(std::move(git_page), std::move(git_config_page), std::move(github_page),
-                           std::move(github_repo_page), std::move(github_pr_page), std::move(settings_page),
-                           std::move(about_page), window.id());
+            std::move(github_repo_page), std::move(github_pr_page), std::move(settings_page), std::move(about_page),
+            window.id());
         view.observers_.push_back(cx.observe_window_appearance(
             window, [](WorkspaceView& view, gui::Window& window, auto& cx) { view.appearance_changed(window, cx); }));
-        view.observers_.push_back(cx.template observe_global<AuthStateStore>([](WorkspaceView&, auto& cx) { cx.notify(); }));
+        view.observers_.push_back(
+            cx.template observe_global<AuthStateStore>([](WorkspaceView&, auto& cx) { cx.notify(); }));
         view.observers_.push_back(
             cx.template observe_global<shortcuts::ShortcutOverrides>([](WorkspaceView&, auto& cx) { cx.notify(); }));
         view.check_for_updates(cx);
@@ -142,9 +146,10 @@ void WorkspaceView::start_periodic_update_checks(gui::Context<WorkspaceView>& cx
 
 void WorkspaceView::start_notification_polling(gui::Context<WorkspaceView>& cx)
 {
-    notification_poll_task_ = gui::timer(kNotificationPollInterval).then(cx.weak_entity(), [](WorkspaceView& view, auto& cx) {
-        view.poll_notifications(cx);
-    });
+    notification_poll_task_
+        = gui::timer(kNotificationPollInterval).then(cx.weak_entity(), [](WorkspaceView& view, auto& cx) {
+              view.poll_notifications(cx);
+          });
 }
 
 void WorkspaceView::poll_notifications(gui::Context<WorkspaceView>& cx)
@@ -154,17 +159,18 @@ void WorkspaceView::poll_notifications(gui::Context<WorkspaceView>& cx)
         return;
     }
     api::ApiClient client = WorkspaceApi::get(cx);
-    notification_poll_task_ = gui::spawn_blocking([client] { return client.fetch_github_notifications(); })
-                                  .then(cx.weak_entity(), [](WorkspaceView& view, auto result, auto& cx) {
-                                      // A failed fetch changes nothing; the next try comes a minute later.
-                                      if (result)
-                                          view.apply_notifications(*result, cx);
-                                      view.start_notification_polling(cx);
-                                  });
+    notification_poll_task_ = gui::spawn_blocking([client] {
+        return client.fetch_github_notifications();
+    }).then(cx.weak_entity(), [](WorkspaceView& view, auto result, auto& cx) {
+        // A failed fetch changes nothing; the next try comes a minute later.
+        if (result)
+            view.apply_notifications(*result, cx);
+        view.start_notification_polling(cx);
+    });
 }
 
-void WorkspaceView::apply_notifications(const std::vector<api::GithubNotification>& notifications,
-                                        gui::Context<WorkspaceView>& cx)
+void WorkspaceView::apply_notifications(
+    const std::vector<api::GithubNotification>& notifications, gui::Context<WorkspaceView>& cx)
 {
     std::size_t unread = 0;
     for (const auto& notification : notifications)
@@ -206,9 +212,8 @@ void WorkspaceView::open_notification(const api::GithubNotification& notificatio
     app.open_url(address);
 }
 
-void WorkspaceView::show_update_notification(const std::string& version,
-                                             std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons,
-                                             gui::App& app) const
+void WorkspaceView::show_update_notification(
+    const std::string& version, std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons, gui::App& app) const
 {
     gui::Window* window = app.window(window_id_);
     if (!window)
@@ -225,7 +230,8 @@ void WorkspaceView::show_update_notification(const std::string& version,
 
 void WorkspaceView::appearance_changed(gui::Window& window, gui::Context<WorkspaceView>& cx)
 {
-    settings_page_.update(cx, [&](SettingsPage& page, auto& page_cx) { page.follow_appearance(window.appearance(), page_cx); });
+    settings_page_.update(
+        cx, [&](SettingsPage& page, auto& page_cx) { page.follow_appearance(window.appearance(), page_cx); });
 }
 
 gui::FocusHandle WorkspaceView::focus_handle(gui::App& app) const
@@ -361,22 +367,35 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
         window.focus(focus_handle(cx));
     }
 
-    auto root = gui::v_flex().id("workspace-root").size_full().key_context(shortcuts::current_key_context_for_pathname(path, cx));
-    root.on_action<OpenGitPage>([](const OpenGitPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git"); });
+    auto root = gui::v_flex()
+                    .id("workspace-root")
+                    .size_full()
+                    .key_context(shortcuts::current_key_context_for_pathname(path, cx));
+    root.on_action<OpenGitPage>(
+        [](const OpenGitPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git"); });
     root.on_action<OpenGithubPage>([](const OpenGithubPage&, gui::Window&, gui::App& app) {
         if (signed_in(app))
             GithubPageHandle::refresh(app);
         NavigationHistory::navigate(app, "/github");
     });
-    root.on_action<NavigateBack>([](const NavigateBack&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); });
-    root.on_action<RefreshCurrentPage>([](const RefreshCurrentPage&, gui::Window&, gui::App& app) { refresh_current_workspace_page(app); });
+    root.on_action<NavigateBack>(
+        [](const NavigateBack&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); });
+    root.on_action<RefreshCurrentPage>(
+        [](const RefreshCurrentPage&, gui::Window&, gui::App& app) { refresh_current_workspace_page(app); });
     root.on_action<OpenGitConfigPage>(
         [](const OpenGitConfigPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git-config"); });
     root.on_action<OpenSettingsPage>(
         [](const OpenSettingsPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/settings"); });
-    root.on_action<OpenAboutPage>([](const OpenAboutPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/about"); });
+    root.on_action<OpenAboutPage>(
+        [](const OpenAboutPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/about"); });
     root.child(render_global_bar(window, route, path, cx));
-    root.child(gui::div().id("workspace-content").flex_1().w_full().min_h(gui::px(0)).overflow_hidden().child(render_route(path)));
+    root.child(gui::div()
+                   .id("workspace-content")
+                   .flex_1()
+                   .w_full()
+                   .min_h(gui::px(0))
+                   .overflow_hidden()
+                   .child(render_route(path)));
     return std::move(root);
 }
 

@@ -30,8 +30,8 @@ class SettingsPage;
 
 class WorkspaceView {
 public:
-    static constexpr std::chrono::seconds kNotificationPollInterval {60};
-    static constexpr std::chrono::seconds kUpdateCheckInterval {43'200};
+    static constexpr std::chrono::seconds kNotificationPollInterval { 60 };
+    static constexpr std::chrono::seconds kUpdateCheckInterval { 43'200 };
 
     // Called once per window, inside the window's build step.
     static gui::Entity<WorkspaceView> create(gui::Window& window, gui::App& app);
@@ -53,8 +53,8 @@ public:
     // Shows "New Norla version <version> available" in the view's window, replacing an
     // earlier one; `buttons` is the notification's content.
     static constexpr std::string_view kUpdateNotificationId = "workspace-update-available";
-    void show_update_notification(const std::string& version, std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons,
-                                  gui::App& app) const;
+    void show_update_notification(const std::string& version,
+        std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons, gui::App& app) const;
 
     // STAND-IN: one update check. The update subsystem is not built: the check records
     // itself and fetches nothing.
@@ -69,19 +69,20 @@ public:
 
 private:
     WorkspaceView(gui::Entity<PlaceholderPage> git_page, gui::Entity<PlaceholderPage> git_config_page,
-                  gui::Entity<PlaceholderPage> github_page, gui::Entity<PlaceholderPage> github_repo_page,
-                  gui::Entity<PlaceholderPage> github_pr_page, gui::Entity<SettingsPage> settings_page,
-                  gui::Entity<PlaceholderPage> about_page, gui::WindowId window_id);
+        gui::Entity<PlaceholderPage> github_page, gui::Entity<PlaceholderPage> github_repo_page,
+        gui::Entity<PlaceholderPage> github_pr_page, gui::Entity<SettingsPage> settings_page,
+        gui::Entity<PlaceholderPage> about_page, gui::WindowId window_id);
 
     void start_periodic_update_checks(gui::Context<WorkspaceView>& cx);
     void start_notification_polling(gui::Context<WorkspaceView>& cx);
     void poll_notifications(gui::Context<WorkspaceView>& cx);
-    void apply_notifications(const std::vector<api::GithubNotification>& notifications, gui::Context<WorkspaceView>& cx);
+    void apply_notifications(
+        const std::vector<api::GithubNotification>& notifications, gui::Context<WorkspaceView>& cx);
 
     gui::AnyElement render_loading_screen(gui::Context<WorkspaceView>& cx);
     gui::AnyElement render_route(std::string_view path);
-    gui::AnyElement render_global_bar(gui::Window& window, WorkspaceRoute route, const std::string& path,
-                                      gui::Context<WorkspaceView>& cx);
+    gui::AnyElement render_global_bar(
+        gui::Window& window, WorkspaceRoute route, const std::string& path, gui::Context<WorkspaceView>& cx);
     gui::AnyElement render_user_menu(WorkspaceRoute route, gui::App& app);
 
     std::vector<gui::Subscription> observers_;

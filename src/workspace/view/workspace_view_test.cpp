@@ -10,16 +10,16 @@
 #include "kit/actions.h"
 #include "kit/root.h"
 #include "kit/theme.h"
-#include "workspace/settings_page/settings_page.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/scratch_dir.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
 #include "workspace/config/config_store.h"
-#include "workspace/shortcuts/key_bindings.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
+#include "workspace/settings_page/settings_page.h"
+#include "workspace/shortcuts/key_bindings.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
 #include "workspace/telemetry/crash_context.h"
@@ -30,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const User kUser {.id = "1", .name = "Mona Octo", .email = "mona@example.com"};
+const User kUser { .id = "1", .name = "Mona Octo", .email = "mona@example.com" };
 
 class WorkspaceViewTest : public ::testing::Test {
 protected:
@@ -52,7 +52,7 @@ protected:
                 view = WorkspaceView::create(window, app);
                 return kit::Root::create(*view, window, app);
             },
-            {1200, 800});
+            { 1200, 800 });
         return window;
     }
     // Opens the window and lets the stand-in Git page decide the sign-in state.
@@ -86,7 +86,7 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
             state_at_creation = AuthStateStore::get(app);
             return kit::Root::create(*view, window, app);
         },
-        {1200, 800});
+        { 1200, 800 });
     EXPECT_TRUE(std::holds_alternative<AuthUnknown>(*state_at_creation));
     EXPECT_EQ(path(), "/git");
     EXPECT_TRUE(NavigationHistory::entries(t).empty());
@@ -111,28 +111,28 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
 TEST_F(WorkspaceViewTest, RoutesShowTheirPagesAndMoveFocusToThem)
 {
     auto window = open_signed_out();
-    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
     struct Case {
         std::string_view path;
         std::optional<std::string_view> page;
     };
     const Case cases[] = {
-        {"/github", "page-github"},
-        {"/github/octo/app", "page-github-repo"},
-        {"/github/octo/app/issues", "page-github-repo"},
-        {"/github/octo/app/pull/7", "page-github-pr"},
-        {"/github/octo/app/pull/7/changes", "page-github-pr"},
-        {"/git-config", "page-git-config"},
-        {"/settings", "settings-page"},
-        {"/about", "page-about"},
-        {"/git", "page-git"},
-        {"/github/octo", std::nullopt},
+        { "/github", "page-github" },
+        { "/github/octo/app", "page-github-repo" },
+        { "/github/octo/app/issues", "page-github-repo" },
+        { "/github/octo/app/pull/7", "page-github-pr" },
+        { "/github/octo/app/pull/7/changes", "page-github-pr" },
+        { "/git-config", "page-git-config" },
+        { "/settings", "settings-page" },
+        { "/about", "page-about" },
+        { "/git", "page-git" },
+        { "/github/octo", std::nullopt },
     };
     for (const auto& c : cases) {
         navigate(window, c.path);
         EXPECT_EQ(current_workspace_route(t), route_for_path(c.path)) << c.path;
-        for (std::string_view id : {"page-git", "page-github", "page-github-repo", "page-github-pr", "page-git-config",
-                                    "settings-page", "page-about"})
+        for (std::string_view id : { "page-git", "page-github", "page-github-repo", "page-github-pr", "page-git-config",
+                 "settings-page", "page-about" })
             EXPECT_EQ(window.find(id).has_value(), c.page == id) << c.path << " " << id;
         if (c.page) {
             EXPECT_TRUE(view->read(t).focus_handle(t).contains_focused(window.window())) << c.path;
@@ -143,7 +143,7 @@ TEST_F(WorkspaceViewTest, RoutesShowTheirPagesAndMoveFocusToThem)
 TEST_F(WorkspaceViewTest, PageChangesReachTelemetryAndClearThePreviousPageContext)
 {
     auto window = open_signed_out();
-    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
     window.draw();
     auto snapshot = sentry_context::current_crash_context_snapshot();
     EXPECT_EQ(snapshot.pathname, "/git");
@@ -159,7 +159,8 @@ TEST_F(WorkspaceViewTest, PageChangesReachTelemetryAndClearThePreviousPageContex
     EXPECT_TRUE(snapshot.github_pr_context);
 
     navigate(window, "/github/octo/app/pull/7");
-    EXPECT_TRUE(sentry_context::current_crash_context_snapshot().github_pr_context) << "going to a pull request clears nothing";
+    EXPECT_TRUE(sentry_context::current_crash_context_snapshot().github_pr_context)
+        << "going to a pull request clears nothing";
 
     sentry_context::sync_git_context(std::filesystem::path("/tmp/repo"), std::nullopt, "main", "changes", "inline");
     navigate(window, "/git");
@@ -187,7 +188,7 @@ TEST_F(WorkspaceViewTest, RefreshGoesToTheShownPageUnlessItIsStillRefreshing)
     window.simulate_click("workspace-global-refresh");
     EXPECT_EQ(git_refreshes(), 2);
 
-    for (std::string_view path : {"/settings", "/about", "/git-config"}) {
+    for (std::string_view path : { "/settings", "/about", "/git-config" }) {
         navigate(window, path);
         window.dispatch_action(RefreshCurrentPage {});
     }
@@ -218,7 +219,7 @@ TEST_F(WorkspaceViewTest, WorkspaceActionsNavigate)
     EXPECT_EQ(view->read(t).github_page().read(t).refresh_count(), 0);
     window.draw();
 
-    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
     window.dispatch_action(OpenGitPage {});
     window.draw();
     window.dispatch_action(OpenGithubPage {});
@@ -242,18 +243,19 @@ TEST_F(WorkspaceViewTest, GlobalBarContentsFollowRouteAndState)
         std::string_view github_tab_text;
     };
     const Case cases[] = {
-        {"/settings", true, 0, std::nullopt, false, false, false, "GitHub"},
-        {"/github/octo/app", true, 0, 1, true, false, false, "GitHub"},
-        {"/git", true, 12, 0, true, true, false, "GitHub 12"},
-        {"/github", false, 12, 1, true, false, true, "GitHub"},
-        {"/github/octo/app/code/src", true, 0, 1, true, true, false, "GitHub"},
-        {"/github/octo/app/pull/7/changes", true, 0, 1, true, true, false, "GitHub"},
-        {"/github/octo/app/pull/7", true, 0, 1, true, false, false, "GitHub"},
-        {"/about", true, 3, std::nullopt, false, false, false, "GitHub 3"},
+        { "/settings", true, 0, std::nullopt, false, false, false, "GitHub" },
+        { "/github/octo/app", true, 0, 1, true, false, false, "GitHub" },
+        { "/git", true, 12, 0, true, true, false, "GitHub 12" },
+        { "/github", false, 12, 1, true, false, true, "GitHub" },
+        { "/github/octo/app/code/src", true, 0, 1, true, true, false, "GitHub" },
+        { "/github/octo/app/pull/7/changes", true, 0, 1, true, true, false, "GitHub" },
+        { "/github/octo/app/pull/7", true, 0, 1, true, false, false, "GitHub" },
+        { "/about", true, 3, std::nullopt, false, false, false, "GitHub 3" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        AuthStateStore::set(t, c.signed_in ? AuthState {AuthAuthenticated {kUser}} : AuthState {AuthUnauthenticated {}});
+        AuthStateStore::set(
+            t, c.signed_in ? AuthState { AuthAuthenticated { kUser } } : AuthState { AuthUnauthenticated {} });
         NotificationCountStore::set(t, c.unread);
         navigate(window, c.path);
         window.draw();
@@ -280,12 +282,12 @@ TEST_F(WorkspaceViewTest, UpdateButtonFollowsTheUpdateState)
         bool enabled;
     };
     const Case cases[] = {
-        {Phase::Available, "New version available", true},
-        {Phase::Downloading, "Downloading...", false},
-        {Phase::ReadyToInstall, "Restart to update", true},
+        { Phase::Available, "New version available", true },
+        { Phase::Downloading, "Downloading...", false },
+        { Phase::ReadyToInstall, "Restart to update", true },
     };
     for (const auto& c : cases) {
-        app_update::AppUpdateStore::set_state(t, {c.phase, app_update::AvailableUpdate {"0.3.0"}});
+        app_update::AppUpdateStore::set_state(t, { c.phase, app_update::AvailableUpdate { "0.3.0" } });
         t.app().refresh_windows();
         window.draw();
         auto button = window.find("workspace-global-update-download");
@@ -321,7 +323,7 @@ TEST_F(WorkspaceViewTest, NotificationsArePolledEveryMinuteWhileSignedIn)
     t.advance_clock(WorkspaceView::kNotificationPollInterval);
     EXPECT_TRUE(server.requests_to("/github/notifications").empty()) << "signed out: no request";
 
-    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
     t.advance_clock(WorkspaceView::kNotificationPollInterval - 1s);
     EXPECT_TRUE(server.requests_to("/github/notifications").empty());
     t.advance_clock(1s);
@@ -348,7 +350,7 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
 {
     server.respond_status("PATCH", "/github/notifications/1/read", 200);
     open_signed_out();
-    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
     auto parsed = nlohmann::json::parse(kNotifications)["notifications"];
     auto notification = [&](std::size_t i) {
         api::GithubNotification n;
@@ -380,9 +382,8 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
     release.subject.url = "https://api/x/releases/1";
     view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(release, cx); });
     EXPECT_EQ(t.platform().opened_urls,
-              (std::vector<std::string> {"https://github.com/octo/app", "https://github.com/octo/app/releases"}));
+        (std::vector<std::string> { "https://github.com/octo/app", "https://github.com/octo/app/releases" }));
 }
-
 
 std::vector<std::string> open_menu_entries(const gui::test::TestWindow& window)
 {
@@ -398,17 +399,17 @@ TEST_F(WorkspaceViewTest, UserMenuOffersThePagesNotShownAndSignOutWhenSignedIn)
 {
     auto window = open_signed_out();
     navigate(window, "/github");
-    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> {"Git Config", "Settings", "About"}));
+    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> { "Git Config", "Settings", "About" }));
     window.simulate_keystrokes("escape");
 
-    AuthStateStore::set(t, AuthAuthenticated {kUser});
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
     navigate(window, "/settings");
-    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> {"Git Config", "About", "Sign out"}));
+    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> { "Git Config", "About", "Sign out" }));
     window.simulate_keystrokes("escape");
 
     navigate(window, "/github/octo/app/pull/7");
     auto entries = open_menu_entries(window);
-    EXPECT_EQ(entries, (std::vector<std::string> {"Git Config", "Settings", "About", "Sign out"}));
+    EXPECT_EQ(entries, (std::vector<std::string> { "Git Config", "Settings", "About", "Sign out" }));
 
     // Sign out: the Git page signs out, the count goes to 0.
     NotificationCountStore::set(t, 7);
@@ -418,7 +419,7 @@ TEST_F(WorkspaceViewTest, UserMenuOffersThePagesNotShownAndSignOutWhenSignedIn)
     EXPECT_EQ(NotificationCountStore::get(t), 0u);
 
     // Choosing a page entry navigates.
-    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> {"Git Config", "Settings", "About"}));
+    EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> { "Git Config", "Settings", "About" }));
     window.simulate_click("menu-item-1");
     EXPECT_EQ(path(), "/settings");
 }
@@ -431,7 +432,7 @@ TEST_F(WorkspaceViewTest, KeyBadgesShowTheCurrentBindings)
     EXPECT_EQ(window.find("workspace-global-command-palette")->text, "Command palette Ctrl+K");
     EXPECT_EQ(window.find("workspace-global-file-search")->text, "File search Ctrl+P");
 
-    shortcuts::ShortcutOverrides::set(t, {{shortcuts::ShortcutId::RefreshCurrentPage, "ctrl-shift-f5"}});
+    shortcuts::ShortcutOverrides::set(t, { { shortcuts::ShortcutId::RefreshCurrentPage, "ctrl-shift-f5" } });
     shortcuts::install_app_key_bindings(t);
     window.draw();
     EXPECT_EQ(window.find("workspace-global-refresh")->text, "Ctrl+Shift+F5");
@@ -465,11 +466,11 @@ TEST_F(WorkspaceViewTest, RecordingAShortcutOnTheSettingsPage)
     window.draw();
     ASSERT_TRUE(window.find("settings-shortcut-error-pull_changes"));
     EXPECT_EQ(window.find("settings-shortcut-error-pull_changes")->text,
-              "Conflicts with \"Command Palette\" in an overlapping context.");
+        "Conflicts with \"Command Palette\" in an overlapping context.");
     window.simulate_keystrokes("k");
     window.draw();
     EXPECT_EQ(window.find("settings-shortcut-error-pull_changes")->text,
-              "Shortcut must include Command, Control, Alt, or a function key.");
+        "Shortcut must include Command, Control, Alt, or a function key.");
     window.simulate_keystrokes("ctrl-1");
     window.draw();
     EXPECT_EQ(path(), "/settings") << "no binding fires while recording";
@@ -532,7 +533,8 @@ TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)
     EXPECT_TRUE(kit::Theme::of(t).is_dark());
     EXPECT_TRUE(config::ConfigStore::load_app_settings().dark_mode);
 
-    view->read(t).settings_page().update(t, [](SettingsPage& page, auto& cx) { page.set_auto_switch_theme(false, cx); });
+    view->read(t).settings_page().update(
+        t, [](SettingsPage& page, auto& cx) { page.set_auto_switch_theme(false, cx); });
     t.platform().set_appearance(gui::Appearance::Light);
     window.draw();
     EXPECT_TRUE(kit::Theme::of(t).is_dark());

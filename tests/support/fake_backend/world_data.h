@@ -7,7 +7,8 @@
 
 namespace test_support::world::data {
 
-inline constexpr std::string_view kUser = R"json({"id": "usr_01HV3K9Z6Q", "name": "Mira Devlin", "email": "mira@example.com",
+inline constexpr std::string_view kUser
+    = R"json({"id": "usr_01HV3K9Z6Q", "name": "Mira Devlin", "email": "mira@example.com",
  "emailVerified": true, "image": "https://avatars.githubusercontent.com/u/1000002?v=4", "githubLogin": "mira-dev",
  "role": "user"})json";
 
@@ -158,19 +159,22 @@ inline constexpr std::string_view kChecks42 = R"json({
      "target_url": "https://lint.example.com/builds/774", "avatar_url": null,
      "created_at": "2025-03-05T16:41:30Z", "updated_at": "2025-03-05T16:42:05Z", "required": true}]})json";
 
-inline constexpr std::string_view kMergeReadiness42 = R"json({"status": "ready", "message": "This pull request can be merged.",
+inline constexpr std::string_view kMergeReadiness42
+    = R"json({"status": "ready", "message": "This pull request can be merged.",
   "current_head_sha": "1a954628a960aaef81d7b2d4521929579f3541e6", "available_methods": ["merge", "squash", "rebase"],
   "default_method": "squash", "can_merge_now": true, "viewer_can_merge": true, "mergeable_state": "unstable",
   "rebaseable": true, "auto_merge_enabled": false})json";
 
-inline constexpr std::string_view kRepositoryWidgets = R"json({"id": 700001, "private": false, "name": "widgets", "full_name": "acme/widgets",
+inline constexpr std::string_view kRepositoryWidgets
+    = R"json({"id": 700001, "private": false, "name": "widgets", "full_name": "acme/widgets",
  "description": "Small, dependable building blocks for network clients.", "homepage": "https://widgets.example.com",
  "language": "Rust", "default_branch": "main", "stargazers_count": 1284, "forks_count": 97, "subscribers_count": 41,
  "open_issues_count": 23, "size": 5120, "pushed_at": "2025-03-05T16:40:00Z", "html_url": "https://github.com/acme/widgets",
  "owner": {"login": "acme", "avatar_url": "https://avatars.githubusercontent.com/u/1000001?v=4"},
  "license": {"key": "mit", "name": "MIT License", "spdx_id": "MIT"}})json";
 
-inline constexpr std::string_view kRepositoryGadgets = R"json({"id": 700002, "private": true, "name": "gadgets", "full_name": "acme/gadgets",
+inline constexpr std::string_view kRepositoryGadgets
+    = R"json({"id": 700002, "private": true, "name": "gadgets", "full_name": "acme/gadgets",
  "description": null, "language": "Rust", "default_branch": "main", "stargazers_count": 0, "forks_count": 0,
  "subscribers_count": 2, "open_issues_count": 1, "size": 64, "pushed_at": "2025-03-04T07:05:00Z",
  "html_url": "https://github.com/acme/gadgets", "owner": {"login": "acme"}, "license": null})json";
@@ -229,23 +233,35 @@ inline constexpr std::string_view kFilterOptions = R"json({"labels": [{"name": "
  "assignees": [{"login": "mira-dev", "avatar_url": null}, {"login": "tess-w"}]})json";
 
 // Files of acme/widgets at main (also the merge base) and at the head of #42.
-inline constexpr std::string_view kFetchRsBase = "use std::time::Duration;\n\nuse crate::http::Client;\nuse crate::retry::Backoff;\n\n"
-    "const DEFAULT_TIMEOUT_SECS: u64 = 30;\n\n#[derive(Debug)]\npub struct Fetcher {\n    client: Client,\n    backoff: Backoff,\n}\n\n"
-    "impl Fetcher {\n    pub fn timeout(&self) -> Duration {\n        Duration::from_secs(DEFAULT_TIMEOUT_SECS)\n    }\n}\n";
-inline constexpr std::string_view kFetchRsHead = "use std::time::Duration;\n\nuse crate::http::Client;\nuse crate::retry::Backoff;\n\n"
-    "const DEFAULT_TIMEOUT_SECS: u64 = 30;\n\n#[derive(Debug)]\npub struct Fetcher {\n    client: Client,\n    backoff: Backoff,\n"
-    "    /// Shared budget that caps retries across requests.\n    budget: crate::retry::RetryBudget,\n    max_attempts: u32,\n}\n\n"
-    "impl Fetcher {\n    pub fn timeout(&self) -> Duration {\n        Duration::from_secs(DEFAULT_TIMEOUT_SECS)\n    }\n}\n";
-inline constexpr std::string_view kRetryRsBase = "/// Exponential backoff between attempts.\n#[derive(Debug, Clone)]\npub struct Backoff;\n";
-inline constexpr std::string_view kRetryRsHead = "/// Exponential backoff between attempts.\n#[derive(Debug, Clone)]\npub struct Backoff;\n\n"
-    "/// Caps the number of retries shared by all requests.\n#[derive(Debug, Clone)]\npub struct RetryBudget {\n    pub tokens: u32,\n}\n";
+inline constexpr std::string_view kFetchRsBase
+    = "use std::time::Duration;\n\nuse crate::http::Client;\nuse crate::retry::Backoff;\n\n"
+      "const DEFAULT_TIMEOUT_SECS: u64 = 30;\n\n#[derive(Debug)]\npub struct Fetcher {\n    client: Client,\n    "
+      "backoff: Backoff,\n}\n\n"
+      "impl Fetcher {\n    pub fn timeout(&self) -> Duration {\n        Duration::from_secs(DEFAULT_TIMEOUT_SECS)\n    "
+      "}\n}\n";
+inline constexpr std::string_view kFetchRsHead
+    = "use std::time::Duration;\n\nuse crate::http::Client;\nuse crate::retry::Backoff;\n\n"
+      "const DEFAULT_TIMEOUT_SECS: u64 = 30;\n\n#[derive(Debug)]\npub struct Fetcher {\n    client: Client,\n    "
+      "backoff: Backoff,\n"
+      "    /// Shared budget that caps retries across requests.\n    budget: crate::retry::RetryBudget,\n    "
+      "max_attempts: u32,\n}\n\n"
+      "impl Fetcher {\n    pub fn timeout(&self) -> Duration {\n        Duration::from_secs(DEFAULT_TIMEOUT_SECS)\n    "
+      "}\n}\n";
+inline constexpr std::string_view kRetryRsBase
+    = "/// Exponential backoff between attempts.\n#[derive(Debug, Clone)]\npub struct Backoff;\n";
+inline constexpr std::string_view kRetryRsHead
+    = "/// Exponential backoff between attempts.\n#[derive(Debug, Clone)]\npub struct Backoff;\n\n"
+      "/// Caps the number of retries shared by all requests.\n#[derive(Debug, Clone)]\npub struct RetryBudget {\n    "
+      "pub tokens: u32,\n}\n";
 inline constexpr std::string_view kBackoffMd = "# Backoff\n\nRequests are retried with exponential backoff.\n";
 inline constexpr std::string_view kRetryMd = "# Retries\n\nRequests are retried with exponential backoff.\n";
-inline constexpr std::string_view kReadme = "# widgets\n\nSmall, dependable building blocks for network clients.\n\n"
-    "![CI](https://github.com/acme/widgets/actions/workflows/ci.yml/badge.svg)\n\n## Usage\n\n"
-    "    let fetcher = Fetcher::default();\n\nSee [retries](docs/backoff.md) and [the fetcher](src/fetch.rs).\n";
-inline constexpr std::string_view kPullRequestTemplate = "## Summary\n\n<!-- What does this change, and why? -->\n\n"
-    "## Testing\n\n- [ ] `cargo test` passes\n- [ ] Documentation updated\n";
+inline constexpr std::string_view kReadme
+    = "# widgets\n\nSmall, dependable building blocks for network clients.\n\n"
+      "![CI](https://github.com/acme/widgets/actions/workflows/ci.yml/badge.svg)\n\n## Usage\n\n"
+      "    let fetcher = Fetcher::default();\n\nSee [retries](docs/backoff.md) and [the fetcher](src/fetch.rs).\n";
+inline constexpr std::string_view kPullRequestTemplate
+    = "## Summary\n\n<!-- What does this change, and why? -->\n\n"
+      "## Testing\n\n- [ ] `cargo test` passes\n- [ ] Documentation updated\n";
 // A 2×2 PNG, added by #42.
 inline constexpr std::string_view kDiagramPngBase64
     = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGOQqzgBRAwQCgAjrgV5XtGN4QAAAABJRU5ErkJggg==";

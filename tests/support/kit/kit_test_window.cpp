@@ -4,13 +4,13 @@
 
 namespace kit::test {
 
-gui::test::TestWindow open_kit_window(gui::test::TestApp& t, std::function<gui::AnyElement(gui::Window&, gui::App&)> body,
-                                      gui::Size size)
+gui::test::TestWindow open_kit_window(
+    gui::test::TestApp& t, std::function<gui::AnyElement(gui::Window&, gui::App&)> body, gui::Size size)
 {
     kit::init(t.app());
     return t.open_window<Root>(
         [body = std::move(body)](gui::Window& window, gui::App& app) {
-            auto host = app.new_entity(Host{body});
+            auto host = app.new_entity(Host { body });
             return Root::create(host, window, app);
         },
         size);
@@ -25,8 +25,9 @@ std::filesystem::path screenshot_dir(std::string_view group)
 
 gui::Div gallery_section(std::string title, float gap_px)
 {
-    return gui::v_flex().gap(gui::px(gap_px)).child(
-        gui::div().text_size(gui::rems(0.75f)).font_weight(gui::FontWeight::Semibold).child(std::move(title)));
+    return gui::v_flex()
+        .gap(gui::px(gap_px))
+        .child(gui::div().text_size(gui::rems(0.75f)).font_weight(gui::FontWeight::Semibold).child(std::move(title)));
 }
 
 } // namespace kit::test

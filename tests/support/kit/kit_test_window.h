@@ -19,8 +19,8 @@ struct Host {
     gui::AnyElement render(gui::Window& window, gui::Context<Host>& cx) { return body(window, cx); }
 };
 
-gui::test::TestWindow open_kit_window(gui::test::TestApp& t, std::function<gui::AnyElement(gui::Window&, gui::App&)> body,
-                                      gui::Size size = {800, 600});
+gui::test::TestWindow open_kit_window(
+    gui::test::TestApp& t, std::function<gui::AnyElement(gui::Window&, gui::App&)> body, gui::Size size = { 800, 600 });
 
 // build/screenshots/<group>/ in the source tree, created if missing: where the galleries
 // leave their PNGs for a person to look at.
