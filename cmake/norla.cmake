@@ -1,6 +1,12 @@
 # Helpers shared by every module's CMakeLists.txt.
 
 set(NORLA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+# Tests (and so CI) build our own targets with -Werror; `scripts/run` does not, so a newer
+# compiler's new warning never stops someone from starting the program.
+option(NORLA_WERROR "Treat warnings in our own code as errors" OFF)
+if(NORLA_WERROR)
+  list(APPEND NORLA_WARNINGS -Werror)
+endif()
 
 # Adds every immediate child folder of DIR that holds a CMakeLists.txt.
 function(norla_add_subdirectories dir)
@@ -35,6 +41,8 @@ function(norla_test name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${NORLA_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  # Galleries and fixtures find the source tree (screenshots go under its build/ folder).
+  target_compile_definitions(${name} PRIVATE NORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   else()

@@ -104,7 +104,7 @@ gui::AnyElement Button::into_element() &&
         box.child(label_);
     if (key_)
         box.child(key_badge(*key_).inverted(variant_ == ButtonVariant::Primary));
-    return std::move(box);
+    return box;
 }
 
 gui::AnyElement ButtonGroup::into_element() &&
@@ -116,7 +116,7 @@ gui::AnyElement ButtonGroup::into_element() &&
         b.round_right_ = i + 1 == buttons_.size();
         row.child(std::move(b));
     }
-    return std::move(row);
+    return row;
 }
 
 } // namespace kit

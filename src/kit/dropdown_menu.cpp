@@ -135,7 +135,7 @@ gui::AnyElement render_menu(const gui::Entity<MenuState>& state, const gui::Weak
                         choose(popover, action, w, app);
                     });
     if (!m.menu)
-        return std::move(list);
+        return list;
     std::size_t item_no = 0;
     const auto& entries = m.menu->entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -143,7 +143,7 @@ gui::AnyElement render_menu(const gui::Entity<MenuState>& state, const gui::Weak
         if (entries[i].kind == PopupMenu::Entry::Kind::Item)
             ++item_no;
     }
-    return std::move(list);
+    return list;
 }
 
 } // namespace

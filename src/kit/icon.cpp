@@ -14,7 +14,7 @@ gui::AnyElement Icon::into_element() &&
     auto drawing = gui::svg().path(path()).size(size_).flex_none();
     if (color_)
         drawing.text_color(*color_);
-    return std::move(drawing);
+    return drawing;
 }
 
 } // namespace kit

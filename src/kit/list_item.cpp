@@ -33,7 +33,7 @@ gui::AnyElement ListItem::into_element() &&
         row.on_click(on_click_);
     if (!check_icon_) {
         row.children(std::move(children_));
-        return std::move(row);
+        return row;
     }
     auto content = gui::h_flex().flex_1().min_w(gui::px(0)).gap(style_.gap_x).children(std::move(children_));
     auto check = gui::div().flex_none().size(gui::rems(1)).child_if(confirmed_, icon(*check_icon_).size(gui::rems(1)));

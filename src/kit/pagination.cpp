@@ -82,7 +82,7 @@ gui::AnyElement Pagination::into_element() &&
                   .tooltip("Next page")
                   .disabled(current == total)
                   .on_click(go(current + 1)));
-    return std::move(row);
+    return row;
 }
 
 } // namespace kit

@@ -119,7 +119,7 @@ private:
                     app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(!open, w, cx); });
             });
         overlay_ = open && config_.content_ ? frame(s, window, cx) : gui::AnyElement();
-        return std::move(box);
+        return box;
     }
 
     gui::AnyElement frame(PopoverState& s, gui::Window& window, gui::Context<PopoverState>& cx)
@@ -152,7 +152,7 @@ private:
                 .p(gui::rems(0.75f));
         }
         frame.child(config_.content_(s, window, cx));
-        return std::move(frame);
+        return frame;
     }
 
     Popover config_;

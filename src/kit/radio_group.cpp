@@ -42,7 +42,7 @@ gui::AnyElement RadioGroup::into_element() &&
         }
         group.child(std::move(row));
     }
-    return std::move(group);
+    return group;
 }
 
 } // namespace kit

@@ -165,7 +165,7 @@ public:
             w.refresh();
         });
         group.on_any_mouse_up([state](const gui::MouseUpEvent&, gui::Window&, gui::App&) { state->drag.reset(); });
-        return std::move(group);
+        return group;
     }
 
 private:

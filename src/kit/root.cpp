@@ -90,7 +90,7 @@ gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx)
         root.child(std::move(*layer));
     if (auto layer = notification_layer(window, cx))
         root.child(std::move(*layer));
-    return std::move(root);
+    return root;
 }
 
 std::optional<gui::AnyElement> Root::sheet_layer(gui::Window& window, gui::Context<Root>& cx)
@@ -264,7 +264,7 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
     else if (open.dialog.content)
         box.child(gui::v_flex().flex_1().min_h(gui::px(0)).child(open.dialog.content(window, cx)));
     overlay.child(std::move(box));
-    return std::move(overlay);
+    return overlay;
 }
 
 gui::AnyElement Root::render_alert_body(const AlertDialog& alert, gui::Window& window, gui::Context<Root>& cx)
@@ -303,7 +303,7 @@ gui::AnyElement Root::render_alert_body(const AlertDialog& alert, gui::Window& w
             .on_click([confirm](const gui::ClickEvent& e, gui::Window& w, gui::App& app) { confirm(&e, w, app); }));
     body.child(std::move(buttons));
     body.on_action<Confirm>([confirm](const Confirm&, gui::Window& w, gui::App& app) { confirm(nullptr, w, app); });
-    return std::move(body);
+    return body;
 }
 
 void Root::open_dialog(Dialog dialog, gui::Window& window, gui::Context<Root>& cx)

@@ -234,7 +234,7 @@ gui::AnyElement Select::into_element() &&
                     row.bg(c.accent);
                 list.child(std::move(row));
             }
-            return std::move(list);
+            return list;
         });
 }
 

@@ -128,8 +128,9 @@ TEST(Settings, SearchKeepsRowsWhoseTitleOrDescriptionMatches)
         EXPECT_EQ(f.shown("settings-group-"), c.groups) << c.query;
         auto empty = f.w->find("settings-empty");
         EXPECT_EQ(empty.has_value(), c.items.empty()) << c.query;
-        if (empty)
+        if (empty) {
             EXPECT_EQ(empty->text, Settings::kNoResults);
+        }
     }
 }
 

@@ -32,7 +32,7 @@ gui::AnyElement TabBar::into_element() &&
             tab.on_click([f, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(i, w, app); });
         bar.child(std::move(tab));
     }
-    return std::move(bar);
+    return bar;
 }
 
 } // namespace kit

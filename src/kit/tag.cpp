@@ -68,7 +68,7 @@ gui::AnyElement Tag::into_element() &&
         box.bg(colors.background);
     if (id_)
         box.id(*id_);
-    return std::move(box);
+    return box;
 }
 
 std::string Badge::label(int count, int max)
@@ -107,7 +107,7 @@ gui::AnyElement Badge::into_element() &&
                       .whitespace_nowrap()
                       .child(text));
     }
-    return std::move(box);
+    return box;
 }
 
 gui::AnyElement text_badge(std::string text)
@@ -172,7 +172,7 @@ gui::AnyElement Avatar::into_element() &&
     (void)c;
     if (id_)
         box.id(*id_);
-    return std::move(box);
+    return box;
 }
 
 } // namespace kit

@@ -584,7 +584,7 @@ gui::AnyElement TextInput::into_element() &&
                       }));
     if (suffix_)
         box.child(gui::div().flex_none().child(std::move(suffix_)));
-    return std::move(box);
+    return box;
 }
 
 } // namespace kit

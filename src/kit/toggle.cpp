@@ -53,7 +53,7 @@ gui::AnyElement Toggle::into_element() &&
         row.cursor_pointer().on_click([f = std::move(on_click_), next](
                                           const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(next, w, app); });
     }
-    return std::move(row);
+    return row;
 }
 
 } // namespace kit

@@ -62,7 +62,7 @@ protected:
 TEST_F(AppMenusTest, ThreeMenusWithTheirItemsAndCurrentBindings)
 {
     shortcuts::install_app_key_bindings(t_);
-    auto window = open_git_page();
+    [[maybe_unused]] auto window = open_git_page(); // the menus follow the open page
     set_app_menus(t_);
     const auto& menus = t_.app().menus();
     ASSERT_EQ(menus.size(), 3u);
@@ -83,7 +83,7 @@ TEST_F(AppMenusTest, ThreeMenusWithTheirItemsAndCurrentBindings)
 TEST_F(AppMenusTest, EveryMenuActionIsReachableWithoutTheMenuBar)
 {
     shortcuts::install_app_key_bindings(t_);
-    auto window = open_git_page();
+    [[maybe_unused]] auto window = open_git_page(); // the menus follow the open page
     set_app_menus(t_);
     for (const auto& menu : t_.app().menus())
         for (const auto& item : menu.items) {
@@ -100,7 +100,7 @@ TEST_F(AppMenusTest, AreSetAgainWhenBindingsOrTheSignInStateChange)
 {
     auto subscriptions = keep_app_menus_current(t_);
     shortcuts::install_app_key_bindings(t_);
-    auto window = open_git_page();
+    [[maybe_unused]] auto window = open_git_page(); // the menus follow the open page
     shortcuts::install_app_key_bindings(t_);
     window.draw();
     ASSERT_EQ(t_.app().menus().size(), 3u);

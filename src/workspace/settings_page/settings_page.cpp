@@ -273,7 +273,7 @@ gui::AnyElement render_shortcut_row(const ShortcutRow& row, gui::App& app)
                          .text_color(red)
                          .child(*row.error));
     }
-    return std::move(column);
+    return column;
 }
 
 } // namespace
@@ -393,7 +393,7 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
                                           .page(std::move(keyboard))));
     if (recorder_.recording())
         root.key_context(shortcuts::kShortcutRecordingContext);
-    return std::move(root);
+    return root;
 }
 
 } // namespace workspace

@@ -168,7 +168,7 @@ gui::AnyElement PlaceholderPage::render(gui::Window&, gui::Context<PlaceholderPa
     if (kind_ == PlaceholderKind::GitConfig || kind_ == PlaceholderKind::About)
         page.on_action<CloseWorkspacePage>(
             [](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); });
-    return std::move(page);
+    return page;
 }
 
 } // namespace workspace

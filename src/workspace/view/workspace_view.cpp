@@ -396,7 +396,7 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
                    .min_h(gui::px(0))
                    .overflow_hidden()
                    .child(render_route(path)));
-    return std::move(root);
+    return root;
 }
 
 } // namespace workspace
