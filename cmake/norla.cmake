@@ -72,15 +72,21 @@ function(norla_third_party name)
 endfunction()
 
 # norla_fuzz_target(<name> SOURCES ... [DEPS ...])
-# A libFuzzer program, built only when configured with -DNORLA_FUZZ=ON and clang (the
-# code under test is then compiled with coverage hooks). Run it by hand, e.g.
-# `./build/fuzz/.../name -max_total_time=60`.
-option(NORLA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+# A libFuzzer program, built only when configured with -DNORLA_FUZZ=ON and clang 16 or
+# newer (the code under test is then compiled with coverage hooks); the README says how
+# to build and run them.
+option(NORLA_FUZZ "Build the libFuzzer targets (needs clang 16 or newer)" OFF)
 if(NORLA_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "NORLA_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+    message(FATAL_ERROR "NORLA_FUZZ needs clang 16 or newer: configure with CC=clang-16 CXX=clang++-16")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # libstdc++ 12 offers <expected> only to compilers that announce the C++20 concepts level
+  # (__cpp_concepts 202002). Clang 16 compiles that header but still announces the older
+  # level, so std::expected would be missing; clang 14 and 15 cannot compile it at all.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-U__cpp_concepts;-D__cpp_concepts=202002L>")
+  endif()
 endif()
 function(norla_fuzz_target name)
   if(NOT NORLA_FUZZ)

@@ -155,6 +155,10 @@ TEST(Patch, NoHunksGivesEmptyDiffsAndGarbageIsAnError)
     EXPECT_EQ(*empty, DiffSet {});
     auto bad = diff_set_from_patch("diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n a\n");
     EXPECT_FALSE(bad);
+    using namespace std::string_view_literals;
+    auto nul = diff_set_from_patch("diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1 +1 @@\n-a\n+bc\xc0\0p\0\n"sv);
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().to_string(), "patch holds a NUL byte");
 }
 
 TEST(RepoFile, CanonicalisesAndRefusesFilesOutsideTheRoot)

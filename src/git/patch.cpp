@@ -7,6 +7,10 @@ namespace git::diff {
 
 Result<DiffSet> diff_set_from_patch(std::string_view patch)
 {
+    // libgit2 copies a patch line only up to a NUL byte but reports its whole length, so
+    // readers of the line would run past the copy. Text patches never hold one.
+    if (patch.find('\0') != std::string_view::npos)
+        return platform::fail("patch holds a NUL byte");
     ensure_libgit2();
     git_diff* raw = nullptr;
     TRY(check(git_diff_from_buffer(&raw, patch.data(), patch.size())));

@@ -1,10 +1,14 @@
 #pragma once
 
 // Splits the shell's output into what the VT parser handles and the control strings this
-// layer handles itself. OSC strings (titles, hyperlinks, clipboard, colours) never reach
-// the parser, so their length is not limited by it; CSI sequences pass through and are
-// also reported, after the parser has seen them, for the modes the parser does not track.
-// Sequences may be split across `feed` calls.
+// layer handles itself, and keeps out what the parser cannot take safely. OSC strings
+// (titles, hyperlinks, clipboard, colours) never reach the parser, so their length is not
+// limited by it. CSI sequences are collected whole and handed over complete: the handler
+// decides whether and in which form the parser sees them. C1 controls written as UTF-8
+// (U+0080–U+009F) are dropped, since the parser gives them a negative width and then moves
+// the cursor off the screen; so are escape sequences with intermediate bytes whose final
+// byte would open a control sequence or string in the parser. Sequences may be split
+// across `feed` calls.
 
 #include <cstddef>
 #include <optional>
@@ -22,25 +26,32 @@ public:
         virtual void forward(std::string_view bytes) = 0;
         // A complete OSC string without ESC ] and its terminator.
         virtual void osc(std::string_view payload) = 0;
-        // A CSI sequence that was just forwarded: the bytes between ESC [ and the final byte.
-        virtual void csi(std::string_view body, char final) = 0;
+        // A complete CSI sequence, not forwarded: `body` is the bytes between ESC [ and the
+        // final byte, `raw` the whole sequence from ESC to the final byte.
+        virtual void csi(std::string_view body, char final, std::string_view raw) = 0;
         // ESC c (full reset) that was just forwarded.
         virtual void full_reset() = 0;
     };
 
     // Longer OSC strings are dropped whole.
     static constexpr std::size_t kMaxOscLength = 8u << 20;
+    // Longer CSI sequences are dropped whole; real ones are a few dozen bytes.
+    static constexpr std::size_t kMaxCsiLength = 256;
+    static constexpr std::size_t kMaxEscapeLength = 16;
 
     void feed(std::string_view data, Handler& handler);
 
 private:
-    enum class State { Ground, Escape, Csi, Osc, OscEscape };
+    enum class State { Ground, Escape, EscapeIntermediate, Csi, Osc, OscEscape };
+
+    // Forwards ground text from `data`, leaving out UTF-8 C1 controls.
+    void forward_text(std::string_view data, Handler& handler);
 
     State state_ = State::Ground;
     std::string sequence_;
     bool overflow_ = false;
-    // Where the pending ESC sits in the current chunk; absent when it came in an earlier one.
-    std::optional<std::size_t> escape_at_;
+    // The chunk ended on the lead byte of a two-byte UTF-8 character that was held back.
+    bool pending_c2_ = false;
 };
 
 } // namespace terminal::core

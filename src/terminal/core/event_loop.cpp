@@ -77,7 +77,7 @@ struct EventLoop::Running {
         auto batch = reader->take();
         output_closed = output_closed || batch.closed;
         for (const auto& chunk : batch.chunks)
-            terminal->lock()->feed(chunk);
+            terminal->feed(chunk);
         return !batch.chunks.empty();
     }
 

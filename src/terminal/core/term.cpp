@@ -70,6 +70,10 @@ constexpr CellFlags kUnderlineFlags = std::uint16_t(CellFlag::Underline) | std::
     | std::uint16_t(CellFlag::Undercurl) | std::uint16_t(CellFlag::DottedUnderline)
     | std::uint16_t(CellFlag::DashedUnderline);
 
+// Underline kinds the parser does not know; kept with the pen's extra flags.
+constexpr CellFlags kExtraUnderlines
+    = std::uint16_t(CellFlag::DottedUnderline) | std::uint16_t(CellFlag::DashedUnderline);
+
 bool is_word_separator(char32_t c)
 {
     static constexpr std::u32string_view kSeparators = U",│`|:\"' ()[]{}<>\t";
@@ -93,11 +97,35 @@ std::pair<std::optional<CellColor>, std::size_t> extended_color(const std::vecto
         const auto r = number(fields[1]);
         const auto g = number(fields[2]);
         const auto b = number(fields[3]);
-        if (r && g && b)
+        auto in_range = [](std::optional<int> v) { return v && *v >= 0 && *v <= 255; };
+        if (in_range(r) && in_range(g) && in_range(b))
             return { Rgb { std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b) }, 4 };
         return { std::nullopt, 4 };
     }
     return { std::nullopt, 1 };
+}
+
+// A half-open run of rows or columns.
+struct Span {
+    int first = 0;
+    int end = 0;
+
+    bool empty() const { return end <= first; }
+    Span within(int size) const { return { std::max(first, 0), std::min(end, size) }; }
+};
+
+// The source rows and columns of a rectangle move whose source and destination both lie
+// on the screen. The parser hands rectangles that run past the row or are inverted after
+// some inputs (a wide or invalid character at the last column in insert mode).
+std::pair<Span, Span> moved_area(VTermRect dest, VTermRect src, int rows, int columns)
+{
+    auto clip = [](int src_first, int src_end, int offset, int size) {
+        return Span { std::max({ src_first, 0, -offset }), std::min({ src_end, size, size - offset }) };
+    };
+    const int height = std::min(src.end_row - src.start_row, dest.end_row - dest.start_row);
+    const int width = std::min(src.end_col - src.start_col, dest.end_col - dest.start_col);
+    return { clip(src.start_row, src.start_row + height, dest.start_row - src.start_row, rows),
+        clip(src.start_col, src.start_col + width, dest.start_col - src.start_col, columns) };
 }
 
 } // namespace
@@ -112,7 +140,7 @@ public:
 
     void forward(std::string_view bytes) override { vterm_input_write(term_.vt_.get(), bytes.data(), bytes.size()); }
     void osc(std::string_view payload) override { term_.handle_osc(payload); }
-    void csi(std::string_view body, char final) override { term_.handle_csi(body, final); }
+    void csi(std::string_view body, char final, std::string_view raw) override { term_.handle_csi(body, final, raw); }
     void full_reset() override { term_.handle_full_reset(); }
 
     static const VTermStateCallbacks kStateCallbacks;
@@ -122,7 +150,9 @@ private:
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
-        of(user).put_glyph(info->chars[0], info->width, pos.row, pos.col);
+        auto& term = of(user);
+        term.last_glyph_width_ = info->width;
+        term.put_glyph(info->chars[0], info->width, pos.row, pos.col);
         return 1;
     }
 
@@ -160,16 +190,30 @@ private:
     static int moverect(VTermRect dest, VTermRect src, void* user)
     {
         auto& grid = of(user).grid_;
-        std::vector<Cell> copy;
-        for (int row = src.start_row; row < src.end_row; ++row) {
-            auto& cells = grid.screen_row(row);
-            copy.insert(copy.end(), cells.begin() + src.start_col, cells.begin() + src.end_col);
-        }
-        const int width = src.end_col - src.start_col;
-        for (int row = dest.start_row; row < dest.end_row; ++row) {
-            auto& cells = grid.screen_row(row);
-            const auto from = copy.begin() + (row - dest.start_row) * width;
-            std::move(from, from + width, cells.begin() + dest.start_col);
+        const auto area = moved_area(dest, src, grid.screen_lines(), grid.columns());
+        const Span rows = area.first;
+        const Span columns = area.second;
+        if (rows.empty() || columns.empty())
+            return 1;
+        const int down = dest.start_row - src.start_row;
+        const int right = dest.start_col - src.start_col;
+        // Rows are copied in the order that never reads a row already overwritten.
+        auto copy_row = [&](int row) {
+            auto& from = grid.screen_row(row);
+            auto& to = grid.screen_row(row + down);
+            const auto first = from.begin() + columns.first;
+            const auto last = from.begin() + columns.end;
+            if (&from != &to || right <= 0)
+                std::copy(first, last, to.begin() + columns.first + right);
+            else
+                std::copy_backward(first, last, to.begin() + columns.end + right);
+        };
+        if (down > 0) {
+            for (int row = rows.end - 1; row >= rows.first; --row)
+                copy_row(row);
+        } else {
+            for (int row = rows.first; row < rows.end; ++row)
+                copy_row(row);
         }
         return 1;
     }
@@ -177,10 +221,14 @@ private:
     static int erase(VTermRect rect, int, void* user)
     {
         auto& term = of(user);
+        const Span rows = Span { rect.start_row, rect.end_row }.within(term.screen_lines());
+        const Span columns = Span { rect.start_col, rect.end_col }.within(term.columns());
+        if (rows.empty() || columns.empty())
+            return 1;
         const Cell blank = term.blank_cell();
-        for (int row = rect.start_row; row < rect.end_row; ++row) {
+        for (int row = rows.first; row < rows.end; ++row) {
             auto& cells = term.grid_.screen_row(row);
-            std::fill(cells.begin() + rect.start_col, cells.begin() + rect.end_col, blank);
+            std::fill(cells.begin() + columns.first, cells.begin() + columns.end, blank);
         }
         return 1;
     }
@@ -297,6 +345,7 @@ Term::Term(const Config& config, int columns, int rows, EventSink sink)
     , grid_(std::max(columns, 1), std::max(rows, 1), config.scrollback_lines)
     , vt_(vterm_new(std::max(rows, 1), std::max(columns, 1)))
     , callbacks_(std::make_unique<Callbacks>(*this))
+    , extras_uri_budget_(config.hyperlink_bytes)
 {
     vterm_set_utf8(vt_.get(), 1);
     vterm_output_set_callback(vt_.get(), &Callbacks::output, this);
@@ -318,6 +367,14 @@ void Term::resize(int columns, int rows)
     rows = std::max(rows, 1);
     if (columns == grid_.columns() && rows == grid_.screen_lines())
         return;
+    // The parser keeps a scroll region's top row when the screen shrinks below it, and then
+    // scrolls an inverted region outside its own line table. The region goes back to the
+    // whole screen on every resize (programs set theirs again when told the new size); that
+    // homes the cursor, which is put back.
+    VTermPos position;
+    vterm_state_get_cursorpos(state_, &position);
+    const auto reset = fmt::format("\x1b[r\x1b[{};{}H", position.row + 1, position.col + 1);
+    vterm_input_write(vt_.get(), reset.data(), reset.size());
     vterm_set_size(vt_.get(), rows, columns);
 }
 
@@ -325,7 +382,9 @@ RenderCursor Term::cursor() const
 {
     VTermPos position;
     vterm_state_get_cursorpos(state_, &position);
-    return { GridPoint { position.row, position.col }, cursor_visible_ ? cursor_shape_ : CursorShape::Hidden };
+    const GridPoint point { std::clamp(position.row, 0, screen_lines() - 1),
+        std::clamp(position.col, 0, columns() - 1) };
+    return { point, cursor_visible_ ? cursor_shape_ : CursorShape::Hidden };
 }
 
 Cell Term::blank_cell() const
@@ -340,7 +399,8 @@ void Term::clear_wide_neighbours(Row& row, int column, int width)
     const int columns = int(row.size());
     if (has_flag(row[std::size_t(column)].flags, CellFlag::WideCharSpacer) && column > 0)
         row[std::size_t(column - 1)] = Cell {};
-    const int last = column + width - 1;
+    // A combining mark with nothing to combine with comes with width 0 but takes its cell.
+    const int last = column + std::max(width, 1) - 1;
     if (last < columns && has_flag(row[std::size_t(last)].flags, CellFlag::WideChar) && last + 1 < columns)
         row[std::size_t(last + 1)] = Cell {};
 }
@@ -366,7 +426,7 @@ void Term::mark_wrap(int row, int column, int width)
 
 void Term::put_glyph(char32_t character, int width, int row, int column)
 {
-    if (row < 0 || row >= screen_lines() || column < 0 || column >= columns())
+    if (row < 0 || row >= screen_lines() || column < 0 || column >= columns() || width < 0)
         return;
     if (column == 0 && wrap_candidate_)
         mark_wrap(row, column, width);
@@ -396,24 +456,55 @@ void Term::update_extra()
         return;
     }
     pen_.extra = intern_extra(CellExtra { pen_.hyperlink, pen_.underline_color });
+    // The pool's copy of the link is the one kept.
+    pen_.hyperlink = pen_.extra ? pen_.extra->hyperlink : nullptr;
+}
+
+std::size_t Term::ExtraKeyHash::operator()(const ExtraKey& key) const
+{
+    std::size_t hash = std::hash<std::string_view>()(key.uri);
+    if (key.underline_color) {
+        const std::uint32_t packed = std::visit(
+            [](const auto& color) -> std::uint32_t {
+                using T = std::decay_t<decltype(color)>;
+                if constexpr (std::is_same_v<T, Rgb>)
+                    return 0x1000000u | std::uint32_t(color.r) << 16 | std::uint32_t(color.g) << 8 | color.b;
+                else if constexpr (std::is_same_v<T, IndexedColor>)
+                    return 0x2000000u | color.index;
+                else
+                    return 0x4000000u | std::uint32_t(color);
+            },
+            *key.underline_color);
+        hash ^= std::hash<std::uint32_t>()(packed) + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    }
+    return hash;
 }
 
 const CellExtra* Term::intern_extra(CellExtra extra)
 {
-    std::string key = extra.hyperlink ? *extra.hyperlink : std::string();
-    if (extra.underline_color) {
-        key += '\0';
-        std::visit([&](const auto& color) { key.append(reinterpret_cast<const char*>(&color), sizeof color); },
-            *extra.underline_color);
-        key += char('0' + extra.underline_color->index());
-    }
-    if (const auto found = extras_.find(key); found != extras_.end())
+    const ExtraKey probe { extra.hyperlink ? std::string_view(*extra.hyperlink) : std::string_view {},
+        extra.underline_color };
+    if (const auto found = extras_.find(probe); found != extras_.end())
         return found->second.get();
-    if (extras_.size() >= extras_limit_)
+
+    const std::size_t uri_bytes = extra.hyperlink ? extra.hyperlink->size() : 0;
+    const bool over_bytes = extras_uri_bytes_ + uri_bytes > extras_uri_budget_;
+    // Collecting walks the whole history: while the link budget stays full, only now and then.
+    if (extras_.size() >= extras_limit_ || (over_bytes && refused_links_++ % kRefusalsPerCollection == 0))
         collect_extras();
+    if (extras_uri_bytes_ + uri_bytes > extras_uri_budget_) {
+        // Beyond the budget, links are plain text.
+        if (!extra.underline_color)
+            return nullptr;
+        return intern_extra(CellExtra { nullptr, extra.underline_color });
+    }
+    refused_links_ = 0;
     auto owned = std::make_unique<const CellExtra>(std::move(extra));
+    const ExtraKey key { owned->hyperlink ? std::string_view(*owned->hyperlink) : std::string_view {},
+        owned->underline_color };
     const CellExtra* pointer = owned.get();
-    extras_.emplace(std::move(key), std::move(owned));
+    extras_.emplace(key, std::move(owned));
+    extras_uri_bytes_ += uri_bytes;
     return pointer;
 }
 
@@ -422,7 +513,12 @@ void Term::collect_extras()
     std::unordered_set<const CellExtra*> live;
     grid_.for_each_extra([&](const CellExtra* extra) { live.insert(extra); });
     live.insert(pen_.extra);
-    std::erase_if(extras_, [&](const auto& entry) { return !live.contains(entry.second.get()); });
+    std::erase_if(extras_, [&](const auto& entry) {
+        if (live.contains(entry.second.get()))
+            return false;
+        extras_uri_bytes_ -= entry.first.uri.size();
+        return true;
+    });
     extras_limit_ = std::max<std::size_t>(4096, 2 * extras_.size());
 }
 
@@ -524,19 +620,32 @@ void Term::set_hyperlink(std::string_view parameters)
 {
     const auto separator = parameters.find(';');
     const auto uri = separator == std::string_view::npos ? std::string_view {} : parameters.substr(separator + 1);
-    if (uri.empty())
+    // Links longer than any real address are shown as plain text.
+    if (uri.empty() || uri.size() > kMaxHyperlinkLength)
         pen_.hyperlink.reset();
     else if (!pen_.hyperlink || *pen_.hyperlink != uri)
         pen_.hyperlink = std::make_shared<const std::string>(uri);
     update_extra();
 }
 
-void Term::handle_csi(std::string_view body, char final)
+void Term::handle_csi(std::string_view body, char final, std::string_view raw)
 {
+    const bool private_form = !body.empty() && body.front() >= '<' && body.front() <= '?';
+    const bool intermediates = body.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos;
+    if (final == 'm' && !private_form && !intermediates) {
+        apply_sgr(body);
+        return;
+    }
+    // The parser keeps 16 parameters and writes further ones past its array.
+    if (std::count_if(body.begin(), body.end(), [](char c) { return c == ';' || c == ':'; }) >= kMaxCsiParameters - 1)
+        return;
+    // Repeating a glyph of no width never advances the cursor: the parser would loop for ever.
+    if (final == 'b' && !private_form && !intermediates && last_glyph_width_ <= 0)
+        return;
+    callbacks_->forward(raw);
+
     if ((final == 'h' || final == 'l') && body.starts_with('?')) {
         set_private_modes(body.substr(1), final == 'h');
-    } else if (final == 'm' && (body.empty() || body.find_first_of("<=>?") != 0)) {
-        apply_sgr_extras(body);
     } else if (final == 't' && body == "14") {
         sink_(TextAreaSizeRequestEvent { [](WindowSize size) {
             return fmt::format(
@@ -545,7 +654,7 @@ void Term::handle_csi(std::string_view body, char final)
     } else if (final == 'p' && body == "!") {
         // Soft reset: cursor keys go back to normal mode, the pen to its defaults.
         mode_ = without(mode_, TermMode::AppCursor);
-        apply_sgr_extras("");
+        reset_pen_extras();
     }
 }
 
@@ -591,8 +700,34 @@ void Term::set_private_modes(std::string_view parameters, bool on)
     }
 }
 
-void Term::apply_sgr_extras(std::string_view parameters)
+void Term::reset_pen_extras()
 {
+    pen_.extra_flags = 0;
+    if (pen_.underline_color) {
+        pen_.underline_color.reset();
+        update_extra();
+    }
+}
+
+void Term::apply_sgr(std::string_view parameters)
+{
+    // The parser misreads the colon colour forms and does not know the underline colour or
+    // dotted and dashed underlines: each attribute is handled here, and the parser gets the
+    // ones it keeps in plain form, in sequences short enough for it.
+    std::string& out = sgr_out_;
+    out.clear();
+    int arguments = 0;
+    auto emit = [&](std::string_view element, int count) {
+        if (arguments + count > kMaxSgrArguments) {
+            out += 'm';
+            callbacks_->forward(out);
+            out.clear();
+            arguments = 0;
+        }
+        out += arguments == 0 ? "\x1b[" : ";";
+        out += element;
+        arguments += count;
+    };
     const auto fields = split(parameters, ';');
     const auto had_underline_color = pen_.underline_color;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -601,31 +736,12 @@ void Term::apply_sgr_extras(std::string_view parameters)
         if (!code)
             continue;
         switch (*code) {
-        case 0:
-            pen_.extra_flags = 0;
-            pen_.underline_color.reset();
-            break;
-        case 2:
-            set_flag(pen_.extra_flags, CellFlag::Dim, true);
-            break;
-        case 8:
-            set_flag(pen_.extra_flags, CellFlag::Hidden, true);
-            break;
-        case 22:
-            set_flag(pen_.extra_flags, CellFlag::Dim, false);
-            break;
-        case 28:
-            set_flag(pen_.extra_flags, CellFlag::Hidden, false);
-            break;
-        case 59:
-            pen_.underline_color.reset();
-            break;
         case 38:
         case 48:
         case 58: {
             std::optional<CellColor> color;
             if (sub.size() > 1) {
-                // Colon form: 58:5:n, 58:2:r:g:b or 58:2:colourspace:r:g:b.
+                // Colon form: 38:5:n, 38:2:r:g:b or 38:2:colourspace:r:g:b.
                 std::vector<std::string_view> args(sub.begin() + 1, sub.end());
                 if (args.size() == 5 && number(args[0]) == 2)
                     args.erase(args.begin() + 1);
@@ -636,16 +752,75 @@ void Term::apply_sgr_extras(std::string_view parameters)
                 color = parsed;
                 i += used;
             }
-            if (*code == 58)
+            if (*code == 58) {
                 pen_.underline_color = color;
+            } else if (const auto* rgb = color ? std::get_if<Rgb>(&*color) : nullptr) {
+                emit(fmt::format("{};2;{};{};{}", *code, rgb->r, rgb->g, rgb->b), 5);
+            } else if (color) {
+                const int index = std::holds_alternative<NamedColor>(*color) ? int(std::get<NamedColor>(*color))
+                                                                             : std::get<IndexedColor>(*color).index;
+                emit(fmt::format("{};5;{}", *code, index), 3);
+            }
+            break;
+        }
+        case 4: {
+            const auto style = sub.size() > 1 ? number(sub[1]) : std::optional<int>(1);
+            if (!style || *style < 0 || *style > 5)
+                break;
+            pen_.extra_flags &= std::uint16_t(~kExtraUnderlines);
+            if (*style == 4 || *style == 5) {
+                set_flag(pen_.extra_flags, *style == 4 ? CellFlag::DottedUnderline : CellFlag::DashedUnderline, true);
+                emit("24", 1);
+            } else {
+                emit(fmt::format("4:{}", *style), 2);
+            }
             break;
         }
         default:
+            if (sub.size() > 1)
+                break; // sub-parameters of anything else are not understood
+            apply_plain_sgr(*code);
+            emit(fmt::format("{}", *code), 1);
             break;
         }
     }
+    if (arguments > 0) {
+        out += 'm';
+        callbacks_->forward(out);
+    }
     if (pen_.underline_color != had_underline_color)
         update_extra();
+}
+
+void Term::apply_plain_sgr(int code)
+{
+    switch (code) {
+    case 0:
+        pen_.extra_flags = 0;
+        pen_.underline_color.reset();
+        break;
+    case 2:
+        set_flag(pen_.extra_flags, CellFlag::Dim, true);
+        break;
+    case 8:
+        set_flag(pen_.extra_flags, CellFlag::Hidden, true);
+        break;
+    case 21:
+    case 24:
+        pen_.extra_flags &= std::uint16_t(~kExtraUnderlines);
+        break;
+    case 22:
+        set_flag(pen_.extra_flags, CellFlag::Dim, false);
+        break;
+    case 28:
+        set_flag(pen_.extra_flags, CellFlag::Hidden, false);
+        break;
+    case 59:
+        pen_.underline_color.reset();
+        break;
+    default:
+        break;
+    }
 }
 
 void Term::handle_full_reset()

@@ -10,11 +10,13 @@
 #include "terminal/core/grid.h"
 #include "terminal/mode.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 struct VTerm;
@@ -24,6 +26,9 @@ namespace terminal::core {
 
 struct Config {
     std::size_t scrollback_lines = 10000;
+    // Link addresses kept at once, across the screen and the history; further links show
+    // as plain text.
+    std::size_t hyperlink_bytes = 16u << 20;
 };
 
 // A point of the grid: `line` as in `Grid` (negative = history), `column` from 0.
@@ -54,6 +59,11 @@ struct RenderCursor {
 
 class Term {
 public:
+    // Parameters the parser can hold in one control sequence; longer ones are dropped.
+    static constexpr int kMaxCsiParameters = 16;
+    // Longer link addresses are dropped: real ones are far shorter.
+    static constexpr std::size_t kMaxHyperlinkLength = 4096;
+
     // A grid of at least one column and one row.
     Term(const Config& config, int columns, int rows, EventSink sink);
     ~Term();
@@ -113,10 +123,12 @@ private:
     void collect_extras();
 
     void handle_osc(std::string_view payload);
-    void handle_csi(std::string_view body, char final);
+    void handle_csi(std::string_view body, char final, std::string_view raw);
     void handle_full_reset();
     void set_private_modes(std::string_view parameters, bool on);
-    void apply_sgr_extras(std::string_view parameters);
+    void apply_sgr(std::string_view parameters);
+    void apply_plain_sgr(int code);
+    void reset_pen_extras();
     void set_colors(std::string_view parameters);
     void reset_colors(std::string_view parameters, std::size_t first_slot);
     void store_clipboard(std::string_view parameters);
@@ -131,6 +143,8 @@ private:
     std::unique_ptr<VTerm, VTermDeleter> vt_;
     VTermState* state_ = nullptr;
     std::unique_ptr<Callbacks> callbacks_;
+    static constexpr int kMaxSgrArguments = 12;
+    static constexpr std::size_t kRefusalsPerCollection = 256;
     EscapeScanner scanner_;
     Pen pen_;
     TermMode mode_ = TermMode::Default;
@@ -138,16 +152,35 @@ private:
     bool cursor_visible_ = true;
     CursorShape cursor_shape_ = CursorShape::Block;
     std::optional<WrapCandidate> wrap_candidate_;
-    // Cell extras by content; unused ones are dropped when the pool outgrows its limit.
-    std::unordered_map<std::string, std::unique_ptr<const CellExtra>> extras_;
+    // Cell extras by content (the key's text is the extra's own link); unused ones are
+    // dropped when the pool outgrows its limit.
+    struct ExtraKey {
+        std::string_view uri;
+        std::optional<CellColor> underline_color;
+
+        bool operator==(const ExtraKey&) const = default;
+    };
+    struct ExtraKeyHash {
+        std::size_t operator()(const ExtraKey& key) const;
+    };
+    std::unordered_map<ExtraKey, std::unique_ptr<const CellExtra>, ExtraKeyHash> extras_;
     std::size_t extras_limit_ = 4096;
+    std::size_t extras_uri_bytes_ = 0;
+    std::size_t extras_uri_budget_;
+    std::size_t refused_links_ = 0;
+    // The width of the last glyph the parser printed, which a repeat request repeats.
+    int last_glyph_width_ = 0;
+    std::string sgr_out_;
 };
 
-// The terminal state shared between its event loop and its owner. Whoever holds the
-// lock works briefly; the event loop takes it per chunk of output, so the owner never
-// waits long.
+// The terminal state shared between its event loop and its owner. The owner (the UI) goes
+// first: the event loop parses in short steps and, between them, lets a waiting owner in,
+// so the owner never waits for more than one step whatever the program prints.
 class LockedTerm {
 public:
+    // Output is parsed under the lock in steps of at most this many bytes.
+    static constexpr std::size_t kParseStep = 4096;
+
     LockedTerm(const Config& config, int columns, int rows, EventSink sink)
         : term_(config, columns, rows, std::move(sink))
     {
@@ -155,23 +188,44 @@ public:
 
     class Guard {
     public:
+        Term* operator->() const { return &term_; }
+        Term& operator*() const { return term_; }
+
+    private:
+        friend class LockedTerm;
         explicit Guard(LockedTerm& owner)
             : lock_(owner.mutex_)
             , term_(owner.term_)
         {
         }
-        Term* operator->() const { return &term_; }
-        Term& operator*() const { return term_; }
 
-    private:
         std::unique_lock<std::mutex> lock_;
         Term& term_;
     };
 
-    Guard lock() { return Guard(*this); }
+    // The owner's lock: taken ahead of the event loop's next step.
+    Guard lock()
+    {
+        owner_waiting_.fetch_add(1, std::memory_order_acq_rel);
+        Guard guard(*this);
+        owner_waiting_.fetch_sub(1, std::memory_order_acq_rel);
+        return guard;
+    }
+
+    // Parses `bytes` in steps, releasing the lock between them.
+    void feed(std::string_view bytes)
+    {
+        for (std::size_t at = 0; at < bytes.size(); at += kParseStep) {
+            while (owner_waiting_.load(std::memory_order_acquire) > 0)
+                std::this_thread::yield();
+            Guard guard(*this);
+            guard->feed(bytes.substr(at, kParseStep));
+        }
+    }
 
 private:
     std::mutex mutex_;
+    std::atomic<int> owner_waiting_ { 0 };
     Term term_;
 };
 

@@ -1,8 +1,14 @@
+#include "terminal/core/replay.h"
 #include "terminal/core/term.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -15,8 +21,9 @@ struct Fixture {
     std::vector<Event> events;
     Term term;
 
-    explicit Fixture(int columns = 20, int rows = 5, std::size_t scrollback = 100)
-        : term(Config { scrollback }, columns, rows, [this](Event e) { events.push_back(std::move(e)); })
+    explicit Fixture(int columns = 20, int rows = 5, std::size_t scrollback = 100, Config config = {})
+        : term(Config { scrollback, config.hyperlink_bytes }, columns, rows,
+            [this](Event e) { events.push_back(std::move(e)); })
     {
     }
 
@@ -317,6 +324,150 @@ TEST(Term, ResizeKeepsTheCursorLineOnScreen)
     f.term.feed("\r\nabcdef");
     EXPECT_EQ(f.term.columns(), 4);
     EXPECT_EQ(f.line(3), "abcd");
+}
+
+TEST(Term, ExtendedColourFormsSetTheRightColour)
+{
+    struct Case {
+        const char* sequence;
+        CellColor foreground;
+        std::optional<CellColor> underline;
+    };
+    const Case cases[] = {
+        { "\x1b[38:2::10:20:30m", Rgb { 10, 20, 30 }, std::nullopt },
+        { "\x1b[38:2:10:20:30m", Rgb { 10, 20, 30 }, std::nullopt },
+        { "\x1b[38:5:200m", IndexedColor { 200 }, std::nullopt },
+        { "\x1b[31;58;2;255;0;0m", NamedColor::Red, Rgb { 255, 0, 0 } },
+        { "\x1b[58:2::1:2:3;32m", NamedColor::Green, Rgb { 1, 2, 3 } },
+        { "\x1b[58;5;3;38;2;4;5;6m", Rgb { 4, 5, 6 }, NamedColor::Yellow },
+        { "\x1b[31;38;2;300;0;0m", NamedColor::Red, std::nullopt }, // out of range: ignored
+        // Longer than the parser's parameter list, and still applied in full.
+        { "\x1b[1;3;4;7;9;38:2::1:1:1;48:2::2:2:2;58:2::3:3:3;38;2;9;9;9m", Rgb { 9, 9, 9 }, Rgb { 3, 3, 3 } },
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.term.feed(std::string(c.sequence) + "x");
+        const Cell cell = f.cell(0, 0);
+        EXPECT_EQ(cell.foreground, c.foreground) << c.sequence + 1;
+        EXPECT_EQ(cell.extra ? cell.extra->underline_color : std::nullopt, c.underline) << c.sequence + 1;
+    }
+
+    Fixture f;
+    f.term.feed("\x1b[1;3;4;7;9;38:2::1:1:1;48:2::2:2:2;58:2::3:3:3mx\x1b[4:4my\x1b[21mz");
+    EXPECT_EQ(f.cell(0, 0).background, CellColor(Rgb { 2, 2, 2 }));
+    for (const auto flag :
+        { CellFlag::Bold, CellFlag::Italic, CellFlag::Underline, CellFlag::Inverse, CellFlag::Strikeout })
+        EXPECT_TRUE(has_flag(f.cell(0, 0).flags, flag)) << int(flag);
+    EXPECT_TRUE(has_flag(f.cell(0, 1).flags, CellFlag::DottedUnderline));
+    EXPECT_FALSE(has_flag(f.cell(0, 1).flags, CellFlag::Underline));
+    EXPECT_TRUE(has_flag(f.cell(0, 2).flags, CellFlag::DoubleUnderline));
+    EXPECT_FALSE(has_flag(f.cell(0, 2).flags, CellFlag::DottedUnderline));
+}
+
+// Output any program can print (a `cat` of a crafted file) that once corrupted memory,
+// froze the terminal or kept memory without bound. Each case must end, and leave a screen
+// that still works.
+TEST(Term, HostileOutputLeavesAWorkingScreen)
+{
+    struct Case {
+        const char* name;
+        std::string input; // replayed, with owner actions marked as the corpus marks them
+        std::function<void(Fixture&)> check;
+    };
+    const std::string resize_to_80x10 = "\xff\xfeR\x50\x0a";
+    std::string forty_parameters = "1";
+    for (int i = 2; i <= 40; ++i)
+        forty_parameters += ";" + std::to_string(i);
+    const Case cases[] = {
+        { "insert mode, invalid byte then C1 control at the last column", "\x1b[4h\x1b[1;80H\307\302\222\244\r\nok",
+            [](Fixture& f) {
+                EXPECT_NE(f.cell(0, 79).character, U' ');
+                EXPECT_EQ(f.line(1), "ok");
+            } },
+        { "too many parameters", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;305419896Hok",
+            [](Fixture& f) { EXPECT_EQ(f.line(0), "ok"); } },
+        { "too many parameters after a control inside the escape", "\x1b\n[" + forty_parameters + "mB",
+            [](Fixture& f) { EXPECT_EQ(f.line(1), "B"); } },
+        { "too many parameters after an escape with intermediates", "\x1b [?" + forty_parameters + "hA",
+            [](Fixture& f) { EXPECT_EQ(f.line(0).substr(0, 7), "?1;2;3;"); } },
+        { "repeat of a combining mark at column 0", "\n\314\201\x1b[b\x1b[5bz",
+            [](Fixture& f) { EXPECT_EQ(f.line(1), "z") << "a mark of no width is not repeated"; } },
+        { "repeat before any character", "\x1b[b\x1b[999bq", [](Fixture& f) { EXPECT_EQ(f.line(0), "q"); } },
+        { "repeat of an ordinary character", "ab\x1b[3b", [](Fixture& f) { EXPECT_EQ(f.line(0), "abbbb"); } },
+        { "scroll region at the bottom, then the screen shrinks",
+            "\x1b[20;24r\x1b[24;1H" + resize_to_80x10 + "one more line\r\nlast",
+            [](Fixture& f) {
+                EXPECT_EQ(f.term.screen_lines(), 10);
+                EXPECT_EQ(f.line(8), "one more line");
+                EXPECT_EQ(f.line(9), "last");
+            } },
+        { "combining mark at column 0", "\314\201",
+            [](Fixture& f) {
+                EXPECT_EQ(f.cell(0, 0).character, U'\x301');
+                EXPECT_EQ(f.term.cursor().point, (GridPoint { 0, 0 }));
+            } },
+        { "C1 controls written as text", "a\302\222\302\233b\302\240c",
+            [](Fixture& f) { EXPECT_EQ(f.line(0), "ab\302\240c"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(80, 24);
+        replay(f.term, c.input);
+        c.check(f);
+    }
+}
+
+TEST(Term, HyperlinksAreCappedAndKeptOnce)
+{
+    constexpr std::size_t kBudget = 1u << 20;
+    Fixture f(80, 24, 20000, Config { .hyperlink_bytes = kBudget });
+    const std::string too_long = "https://example.com/" + std::string(Term::kMaxHyperlinkLength, 'a');
+    f.term.feed("\x1b]8;;" + too_long + "\x07x\x1b]8;;\x07");
+    EXPECT_FALSE(f.cell(0, 0).extra) << "an address longer than any real one is not a link";
+
+    // Distinct links scrolling into a long history: each kept once, and never more than the
+    // budget in all, however many arrive.
+    const std::string body(3000, 'b');
+    for (int i = 0; i < 600; ++i)
+        f.term.feed("\x1b]8;;https://example.com/" + std::to_string(i) + body + "\x07L\x1b]8;;\x07\r\n");
+    std::unordered_set<const std::string*> links;
+    std::size_t bytes = 0;
+    for (int line = -f.term.history_size(); line < f.term.screen_lines(); ++line) {
+        const Cell cell = f.cell(line, 0);
+        if (cell.extra && cell.extra->hyperlink && links.insert(cell.extra->hyperlink.get()).second)
+            bytes += cell.extra->hyperlink->size();
+    }
+    EXPECT_LE(bytes, kBudget);
+    EXPECT_GT(links.size(), 300u);
+    const Cell newest = f.cell(f.term.cursor().point.line - 1, 0);
+    EXPECT_FALSE(newest.extra) << "past the budget, links are plain text";
+}
+
+// Every input of the regression corpus, replayed whole and byte by byte.
+TEST(TermCorpus, EveryRecordedInputReplaysSafely)
+{
+    const std::filesystem::path folder = NORLA_SOURCE_DIR "/src/terminal/core/corpus";
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        const std::string input = content.str();
+        {
+            Fixture f(80, 24, 1000);
+            replay(f.term, input);
+        }
+        if (input.size() < 4096 && input.find("\xff\xfe") == std::string::npos) {
+            std::string split;
+            for (const char c : input)
+                (split += c) += "\xff\xfe|";
+            Fixture f(80, 24, 1000);
+            replay(f.term, split);
+        }
+        ++count;
+    }
+    EXPECT_GE(count, 10u);
 }
 
 } // namespace
