@@ -1,8 +1,14 @@
 #pragma once
 
-// Which page a router path shows. `WorkspaceRoute` itself is also a process-wide global:
-// the page of the last completed workspace render.
+// The workspace's routes, declared once under the base path "/", and a router path read
+// once into what its readers need: the page it names, the declared route it matches, and
+// whether it points at a repository's code or a pull request's changes. Nobody else
+// splits the path. `WorkspaceRoute` itself is also a process-wide global: the page of the
+// last completed workspace render.
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "gui/app.h"
@@ -10,11 +16,64 @@
 
 namespace workspace {
 
-// "/github/{owner}/{repo}…" with five or more segments whose fourth is "pull" is a pull
-// request, three or more segments a repository; otherwise "/github", "/git-config",
-// "/settings" and "/about" name their pages exactly (case-sensitive) and every other
-// path, "/" included, is the Git page.
-[[nodiscard]] WorkspaceRoute route_for_path(std::string_view path);
+// The declared routes.
+enum class RouteId : std::uint8_t {
+    Git,
+    Github,
+    GithubRepo,
+    GithubRepoTab,
+    GithubPr,
+    GithubPrTab,
+    GitConfig,
+    Settings,
+    About
+};
+
+struct RouteDeclaration {
+    RouteId id;
+    // Below "/": literal segments, and "{name}" segments that take any one non-empty segment.
+    std::string_view pattern;
+    // The page whose entity the route shows.
+    WorkspaceRoute page;
+};
+
+// In the order they are tried: the first match wins.
+inline constexpr std::array<RouteDeclaration, 9> kRouteTable { {
+    { RouteId::Git, "git", WorkspaceRoute::Git },
+    { RouteId::Github, "github", WorkspaceRoute::GithubHome },
+    { RouteId::GithubRepo, "github/{owner}/{repo}", WorkspaceRoute::GithubRepo },
+    { RouteId::GithubRepoTab, "github/{owner}/{repo}/{tab}", WorkspaceRoute::GithubRepo },
+    { RouteId::GithubPr, "github/{owner}/{repo}/pull/{number}", WorkspaceRoute::GithubPr },
+    { RouteId::GithubPrTab, "github/{owner}/{repo}/pull/{number}/{tab}", WorkspaceRoute::GithubPr },
+    { RouteId::GitConfig, "git-config", WorkspaceRoute::GitConfig },
+    { RouteId::Settings, "settings", WorkspaceRoute::Settings },
+    { RouteId::About, "about", WorkspaceRoute::About },
+} };
+
+// A router path, read once.
+struct ParsedRoute {
+    // Paths below "/github/" with three or more segments name the pull-request page when
+    // the fourth segment is "pull" and there are five or more, else the repository page;
+    // "/github", "/git-config", "/settings" and "/about" name their pages exactly
+    // (case-sensitive); every other path, "/" included, names the Git page. Empty segments
+    // count, so a path can name a page that no declared route shows.
+    WorkspaceRoute page = WorkspaceRoute::Git;
+    // The first declared route that matches the whole path; none leaves the content empty.
+    std::optional<RouteId> route;
+    // A repository page whose fourth segment is "code", with no segment "pull".
+    bool repository_code = false;
+    // A pull-request page whose sixth segment is "changes".
+    bool pull_request_changes = false;
+
+    bool operator==(const ParsedRoute&) const = default;
+};
+
+[[nodiscard]] ParsedRoute parse_route(std::string_view path);
+
+[[nodiscard]] inline WorkspaceRoute route_for_path(std::string_view path)
+{
+    return parse_route(path).page;
+}
 
 // The global's value; the Git page when it was never set.
 [[nodiscard]] WorkspaceRoute current_workspace_route(gui::App& app);

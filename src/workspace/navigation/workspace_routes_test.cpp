@@ -1,4 +1,3 @@
-#include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
 
 #include <gtest/gtest.h>
@@ -6,73 +5,86 @@
 namespace workspace {
 namespace {
 
-TEST(WorkspaceRoutes, PathsMapToTheirPages)
+using enum WorkspaceRoute;
+
+TEST(ParseRoute, PathsNameTheirPageAndTheDeclaredRouteThatShowsIt)
 {
     struct Case {
         std::string_view path;
-        WorkspaceRoute route;
+        WorkspaceRoute page;
+        std::optional<RouteId> route;
     };
     const Case cases[] = {
-        { "/github/octo", WorkspaceRoute::Git },
-        { "/github/", WorkspaceRoute::Git },
-        { "/github/octo/app", WorkspaceRoute::GithubRepo },
-        { "/github/octo/app/issues", WorkspaceRoute::GithubRepo },
-        { "/github/octo/app/pull", WorkspaceRoute::GithubRepo },
-        { "/github/octo/app/pull/7", WorkspaceRoute::GithubPr },
-        { "/github/octo/app/pull/7/changes", WorkspaceRoute::GithubPr },
-        { "/github/octo/pull/code/x", WorkspaceRoute::GithubRepo },
-        { "//github/octo/app", WorkspaceRoute::Git },
-        { "/github//octo/app", WorkspaceRoute::GithubRepo },
-        { "/github", WorkspaceRoute::GithubHome },
-        { "/git-config", WorkspaceRoute::GitConfig },
-        { "/settings", WorkspaceRoute::Settings },
-        { "/about", WorkspaceRoute::About },
-        { "/", WorkspaceRoute::Git },
-        { "/git", WorkspaceRoute::Git },
-        { "/githubx", WorkspaceRoute::Git },
-        { "/Settings", WorkspaceRoute::Git },
-        { "/settings/", WorkspaceRoute::Git },
-        { "", WorkspaceRoute::Git },
+        { "/git", Git, RouteId::Git },
+        { "/github", GithubHome, RouteId::Github },
+        { "/github/octo/app", GithubRepo, RouteId::GithubRepo },
+        { "/github/octo/app/issues", GithubRepo, RouteId::GithubRepoTab },
+        // Four segments are a repository tab even when the tab is "pull".
+        { "/github/octo/app/pull", GithubRepo, RouteId::GithubRepoTab },
+        { "/github/octo/app/pull/7", GithubPr, RouteId::GithubPr },
+        { "/github/octo/app/pull/7/changes", GithubPr, RouteId::GithubPrTab },
+        { "/git-config", GitConfig, RouteId::GitConfig },
+        { "/settings", Settings, RouteId::Settings },
+        { "/about", About, RouteId::About },
+        // A page without a declared route: the content stays empty.
+        { "/github/octo/pull/code/x", GithubRepo, std::nullopt },
+        { "/github/octo/app/code/src/lib", GithubRepo, std::nullopt },
+        { "/github//octo/app", GithubRepo, std::nullopt },
+        { "/github/octo/app/pull/", GithubPr, std::nullopt },
+        // Everything else is the Git page, with no route.
+        { "/github/octo", Git, std::nullopt },
+        { "/github/", Git, std::nullopt },
+        { "//github/octo/app", Git, std::nullopt },
+        { "/", Git, std::nullopt },
+        { "", Git, std::nullopt },
+        { "settings", Git, std::nullopt },
+        { "/githubx", Git, std::nullopt },
+        { "/Settings", Git, std::nullopt },
+        { "/settings/", Git, std::nullopt },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(route_for_path(c.path), c.route) << c.path;
+    for (const auto& c : cases) {
+        ParsedRoute parsed = parse_route(c.path);
+        EXPECT_EQ(parsed.page, c.page) << c.path;
+        EXPECT_EQ(parsed.route, c.route) << c.path;
+        EXPECT_EQ(route_for_path(c.path), c.page) << c.path;
+    }
 }
 
-TEST(Router, PatternsMatchWholeSegmentsAndParametersTakeOneNonEmptySegment)
+TEST(ParseRoute, RepositoryCodeAndPullRequestChanges)
 {
-    const std::vector<std::string_view> routes = {
-        "git",
-        "github",
-        "github/{owner}/{repo}",
-        "github/{owner}/{repo}/{tab}",
-        "github/{owner}/{repo}/pull/{number}",
-        "github/{owner}/{repo}/pull/{number}/{tab}",
-        "git-config",
-        "settings",
-        "about",
-    };
     struct Case {
         std::string_view path;
-        std::optional<std::size_t> route;
+        bool repository_code;
+        bool pull_request_changes;
     };
     const Case cases[] = {
-        { "/git", 0 },
-        { "/github", 1 },
-        { "/github/octo/app", 2 },
-        { "/github/octo/app/issues", 3 },
-        { "/github/octo/app/pull", 3 },
-        { "/github/octo/app/pull/7", 4 },
-        { "/github/octo/app/pull/7/changes", 5 },
-        { "/settings", 7 },
-        { "/about", 8 },
-        { "/", std::nullopt },
-        { "/github/octo", std::nullopt },
-        { "/github//app", std::nullopt },
-        { "/github/octo/app/code/src/lib", std::nullopt },
-        { "settings", std::nullopt },
+        { "/github/octo/app/code", true, false },
+        { "/github/octo/app/code/src/lib", true, false },
+        { "/github/octo/app/code/pull", false, false },
+        { "/github/octo/pull/code", false, false },
+        { "/github/octo/app/issues", false, false },
+        { "/github/octo/app/pull/7/changes", false, true },
+        { "/github/octo/app/pull/7/changes/x", false, true },
+        { "/github/octo/app/pull/7/overview", false, false },
+        { "/github/octo/app/x/7/changes", false, false },
+        { "/code", false, false },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(match_route(routes, c.path), c.route) << c.path;
+    for (const auto& c : cases) {
+        ParsedRoute parsed = parse_route(c.path);
+        EXPECT_EQ(parsed.repository_code, c.repository_code) << c.path;
+        EXPECT_EQ(parsed.pull_request_changes, c.pull_request_changes) << c.path;
+    }
+}
+
+TEST(RouteTable, EveryPatternMatchesItselfAndNamesItsPage)
+{
+    // A declared pattern read as a path ("{owner}" standing for a name) reaches its own
+    // route, so no earlier entry shadows a later one.
+    for (const auto& declaration : kRouteTable) {
+        ParsedRoute parsed = parse_route("/" + std::string(declaration.pattern));
+        EXPECT_EQ(parsed.route, declaration.id) << declaration.pattern;
+        EXPECT_EQ(parsed.page, declaration.page) << declaration.pattern;
+    }
 }
 
 } // namespace

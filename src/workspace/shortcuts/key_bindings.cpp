@@ -77,66 +77,41 @@ std::string effective_shortcut_keystroke_text(ShortcutId id, const ShortcutOverr
     return shortcut_definition(id).native_default_keystroke();
 }
 
-namespace {
-
-std::vector<std::string_view> split_segments(std::string_view rest)
+std::string_view key_context_for_route(const ParsedRoute& route)
 {
-    std::vector<std::string_view> segments;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t slash = rest.find('/', start);
-        if (slash == std::string_view::npos) {
-            segments.push_back(rest.substr(start));
-            return segments;
-        }
-        segments.push_back(rest.substr(start, slash - start));
-        start = slash + 1;
+    switch (route.page) {
+    case WorkspaceRoute::Git:
+        return kGitContext;
+    case WorkspaceRoute::GithubHome:
+        return kGithubHomeContext;
+    case WorkspaceRoute::GithubRepo:
+        return route.repository_code ? kRepositoryCodeContext : kRepositoryContext;
+    case WorkspaceRoute::GithubPr:
+        return route.pull_request_changes ? kPullRequestChangesContext : kPullRequestContext;
+    case WorkspaceRoute::GitConfig:
+        return kGitConfigContext;
+    case WorkspaceRoute::Settings:
+        return kSettingsContext;
+    case WorkspaceRoute::About:
+        return kAboutContext;
     }
+    return kGitContext;
 }
-
-std::string_view repository_context(const std::vector<std::string_view>& segments)
-{
-    bool has_pull = false;
-    for (auto segment : segments)
-        has_pull = has_pull || segment == "pull";
-    return segments[3] == "code" && !has_pull ? kRepositoryCodeContext : kRepositoryContext;
-}
-
-} // namespace
 
 std::string_view key_context_for_pathname(std::string_view path)
 {
-    if (path.starts_with("/github/")) {
-        std::string_view rest = path;
-        while (rest.starts_with('/'))
-            rest.remove_prefix(1);
-        auto segments = split_segments(rest);
-        const std::size_t n = segments.size();
-        if (n == 3)
-            return kRepositoryContext;
-        if (n == 4)
-            return repository_context(segments);
-        if (n >= 5) {
-            if (segments[3] == "pull")
-                return n >= 6 && segments[5] == "changes" ? kPullRequestChangesContext : kPullRequestContext;
-            return repository_context(segments);
-        }
-    }
-    if (path == "/github")
-        return kGithubHomeContext;
-    if (path == "/git-config")
-        return kGitConfigContext;
-    if (path == "/settings")
-        return kSettingsContext;
-    if (path == "/about")
-        return kAboutContext;
-    return kGitContext;
+    return key_context_for_route(parse_route(path));
+}
+
+std::string current_key_context_for_route(const ParsedRoute& route, gui::App& app)
+{
+    return std::string(key_context_for_route(route)) + " " + std::string(kGenerationKey) + "="
+        + std::to_string(current_shortcut_generation(app));
 }
 
 std::string current_key_context_for_pathname(std::string_view path, gui::App& app)
 {
-    return std::string(key_context_for_pathname(path)) + " " + std::string(kGenerationKey) + "="
-        + std::to_string(current_shortcut_generation(app));
+    return current_key_context_for_route(parse_route(path), app);
 }
 
 gui::Keystroke resolved_shortcut_keystroke_in(

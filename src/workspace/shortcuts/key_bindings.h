@@ -10,6 +10,8 @@
 #include "workspace/shortcuts/shortcut_definitions.h"
 #include "workspace/shortcuts/shortcut_id.h"
 
+#include "workspace/navigation/workspace_routes.h"
+
 #include "gui/app.h"
 #include "gui/keystroke.h"
 
@@ -55,9 +57,11 @@ std::string effective_shortcut_keystroke_text(ShortcutId id, const ShortcutOverr
 
 // The page key-context text of a route path ("/github/o/r/pull/1/changes" gives
 // "Workspace WorkspaceGithubPr WorkspaceGithubPrChanges").
+std::string_view key_context_for_route(const ParsedRoute& route);
 std::string_view key_context_for_pathname(std::string_view path);
 // The page context plus the current generation, as the workspace root carries it:
 // "Workspace WorkspaceGithubPr workspace_shortcuts_generation=2".
+std::string current_key_context_for_route(const ParsedRoute& route, gui::App& app);
 std::string current_key_context_for_pathname(std::string_view path, gui::App& app);
 
 // The keystroke that currently triggers `id` in `page_context` (one of the page

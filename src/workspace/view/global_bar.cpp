@@ -31,20 +31,6 @@ constexpr float kLeadingPadding = 85;
 constexpr float kLeadingPadding = 12;
 #endif
 
-std::vector<std::string_view> path_segments(std::string_view path)
-{
-    while (path.starts_with('/'))
-        path.remove_prefix(1);
-    std::vector<std::string_view> segments;
-    while (true) {
-        auto slash = path.find('/');
-        segments.push_back(path.substr(0, slash));
-        if (slash == std::string_view::npos)
-            return segments;
-        path.remove_prefix(slash + 1);
-    }
-}
-
 std::string_view refresh_tooltip(WorkspaceRoute route)
 {
     switch (route) {
@@ -88,27 +74,20 @@ void open_github_home(gui::App& app)
 
 } // namespace
 
-bool is_file_search_path(std::string_view path)
+bool is_file_search_path(const ParsedRoute& route)
 {
-    if (path == "/git")
-        return true;
-    if (!path.starts_with("/github/"))
-        return false;
-    auto segments = path_segments(path);
-    bool has_pull = std::find(segments.begin(), segments.end(), "pull") != segments.end();
-    if (segments.size() >= 4 && segments[3] == "code" && !has_pull)
-        return true;
-    return segments.size() >= 6 && segments[3] == "pull" && segments[5] == "changes";
+    return route.route == RouteId::Git || route.repository_code || route.pull_request_changes;
 }
 
 gui::AnyElement WorkspaceView::render_global_bar(
-    gui::Window& window, WorkspaceRoute route, const std::string& path, gui::Context<WorkspaceView>& cx)
+    gui::Window& window, const ParsedRoute& parsed, gui::Context<WorkspaceView>& cx)
 {
+    WorkspaceRoute route = parsed.page;
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
     const auto& colors = theme.colors;
     AuthState auth = AuthStateStore::get(app);
-    std::string_view page_context = shortcuts::key_context_for_pathname(path);
+    std::string_view page_context = shortcuts::key_context_for_route(parsed);
     auto key_of = [&](shortcuts::ShortcutId id) {
         return shortcuts::resolved_shortcut_keystroke_in(app, window, id, page_context);
     };
@@ -164,7 +143,7 @@ gui::AnyElement WorkspaceView::render_global_bar(
                         .small()
                         .loading(phase == Phase::Downloading));
     }
-    if (is_file_search_path(path))
+    if (is_file_search_path(parsed))
         right.child(kit::button("workspace-global-file-search")
                         .label("File search")
                         .key_binding(key_of(shortcuts::ShortcutId::ShowFileSearch))

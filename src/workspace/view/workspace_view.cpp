@@ -29,19 +29,6 @@ namespace {
 
 constexpr std::string_view kGithubWebBase = "https://github.com/";
 
-// The routes under "/", in the order they are declared.
-const std::vector<std::string_view> kRoutes = {
-    "git",
-    "github",
-    "github/{owner}/{repo}",
-    "github/{owner}/{repo}/{tab}",
-    "github/{owner}/{repo}/pull/{number}",
-    "github/{owner}/{repo}/pull/{number}/{tab}",
-    "git-config",
-    "settings",
-    "about",
-};
-
 bool signed_in(gui::App& app)
 {
     return std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(app));
@@ -320,27 +307,26 @@ gui::AnyElement WorkspaceView::render_loading_screen(gui::Context<WorkspaceView>
         .child(kit::spinner());
 }
 
-gui::AnyElement WorkspaceView::render_route(std::string_view path)
+gui::AnyElement WorkspaceView::render_route(const ParsedRoute& route)
 {
-    auto route = match_route(kRoutes, path);
-    if (!route)
+    if (!route.route)
         return gui::empty();
-    switch (*route) {
-    case 0:
+    switch (*route.route) {
+    case RouteId::Git:
         return gui::view(git_page_);
-    case 1:
+    case RouteId::Github:
         return gui::view(github_page_);
-    case 2:
-    case 3:
+    case RouteId::GithubRepo:
+    case RouteId::GithubRepoTab:
         return gui::view(github_repo_page_);
-    case 4:
-    case 5:
+    case RouteId::GithubPr:
+    case RouteId::GithubPrTab:
         return gui::view(github_pr_page_);
-    case 6:
+    case RouteId::GitConfig:
         return gui::view(git_config_page_);
-    case 7:
+    case RouteId::Settings:
         return gui::view(settings_page_);
-    case 8:
+    case RouteId::About:
         return gui::view(about_page_);
     }
     return gui::empty();
@@ -354,7 +340,8 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
         return render_loading_screen(cx);
 
     std::string path = Router::pathname(cx);
-    WorkspaceRoute route = route_for_path(path);
+    ParsedRoute parsed = parse_route(path);
+    WorkspaceRoute route = parsed.page;
     set_workspace_route(cx, route);
     sentry_context::sync_workspace_route(path, route);
     if (route != last_route_) {
@@ -370,7 +357,7 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
     auto root = gui::v_flex()
                     .id("workspace-root")
                     .size_full()
-                    .key_context(shortcuts::current_key_context_for_pathname(path, cx));
+                    .key_context(shortcuts::current_key_context_for_route(parsed, cx));
     root.on_action<OpenGitPage>(
         [](const OpenGitPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git"); });
     root.on_action<OpenGithubPage>([](const OpenGithubPage&, gui::Window&, gui::App& app) {
@@ -388,14 +375,14 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
         [](const OpenSettingsPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/settings"); });
     root.on_action<OpenAboutPage>(
         [](const OpenAboutPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/about"); });
-    root.child(render_global_bar(window, route, path, cx));
+    root.child(render_global_bar(window, parsed, cx));
     root.child(gui::div()
                    .id("workspace-content")
                    .flex_1()
                    .w_full()
                    .min_h(gui::px(0))
                    .overflow_hidden()
-                   .child(render_route(path)));
+                   .child(render_route(parsed)));
     return root;
 }
 

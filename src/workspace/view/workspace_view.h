@@ -22,6 +22,7 @@
 #include "gui/window.h"
 #include "workspace/api/github_notification.h"
 #include "workspace/core/workspace_route.h"
+#include "workspace/navigation/workspace_routes.h"
 #include "workspace/view/placeholder_pages.h"
 
 namespace workspace {
@@ -80,9 +81,8 @@ private:
         const std::vector<api::GithubNotification>& notifications, gui::Context<WorkspaceView>& cx);
 
     gui::AnyElement render_loading_screen(gui::Context<WorkspaceView>& cx);
-    gui::AnyElement render_route(std::string_view path);
-    gui::AnyElement render_global_bar(
-        gui::Window& window, WorkspaceRoute route, const std::string& path, gui::Context<WorkspaceView>& cx);
+    gui::AnyElement render_route(const ParsedRoute& route);
+    gui::AnyElement render_global_bar(gui::Window& window, const ParsedRoute& route, gui::Context<WorkspaceView>& cx);
     gui::AnyElement render_user_menu(WorkspaceRoute route, gui::App& app);
 
     std::vector<gui::Subscription> observers_;
@@ -109,8 +109,8 @@ private:
 // Refreshes the page of the current route unless it is already refreshing.
 void refresh_current_workspace_page(gui::App& app);
 
-// Whether the global bar offers the file search on `path`: "/git", a repository's code
-// below "/github/" (no "pull" segment), or a pull request's changes.
-[[nodiscard]] bool is_file_search_path(std::string_view path);
+// Whether the global bar offers the file search: on "/git", a repository's code or a pull
+// request's changes.
+[[nodiscard]] bool is_file_search_path(const ParsedRoute& route);
 
 } // namespace workspace
