@@ -17,6 +17,7 @@
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/status_bar/status_bar.h"
 #include "workspace/telemetry/error_reporting.h"
+#include "workspace/view/workspace_globals.h"
 #include "workspace/view/workspace_view.h"
 
 #include <cstdio>
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
         workspace::shortcuts::install_app_key_bindings(a);
         workspace::set_app_menus(a);
         menus = workspace::keep_app_menus_current(a);
+        workspace::install_workspace_globals(a);
         open_main_window(a);
         activate(a);
         // The workspace view creates it too; the second call does nothing.

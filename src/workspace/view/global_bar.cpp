@@ -72,6 +72,138 @@ void open_github_home(gui::App& app)
     NavigationHistory::navigate(app, "/github");
 }
 
+// Keystrokes of shortcuts as the shown page's key context resolves them.
+struct KeyBadges {
+    gui::App& app;
+    gui::Window& window;
+    std::string_view page_context;
+
+    gui::Keystroke of(shortcuts::ShortcutId id) const
+    {
+        return shortcuts::resolved_shortcut_keystroke_in(app, window, id, page_context);
+    }
+};
+
+gui::AnyElement github_tab_label(gui::App& app)
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    auto label = gui::h_flex().gap(gui::rems(0.5f)).child("GitHub");
+    std::size_t unread = NotificationCountStore::get(app);
+    if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(app)) && unread > 0) {
+        gui::Hsla red = theme.is_dark() ? gui::hsla(0, 0.75f, 0.58f, 1) : theme.colors.danger;
+        label.child(gui::div().id("workspace-github-unread").text_color(red).child(std::to_string(unread)));
+    }
+    return label;
+}
+
+gui::AnyElement primary_navigation(WorkspaceRoute route, gui::App& app)
+{
+    return kit::tab_bar("workspace-primary-navigation")
+        .tab("Git")
+        .tab_element(github_tab_label(app))
+        .selected(selected_tab(route))
+        .on_click([](std::size_t index, gui::Window&, gui::App& app) {
+            if (index == 0)
+                NavigationHistory::navigate(app, "/git");
+            else
+                open_github_home(app);
+        });
+}
+
+gui::AnyElement refresh_button(WorkspaceRoute route, const KeyBadges& keys)
+{
+    bool busy = refresh_in_progress_for_workspace_page(route, keys.app);
+    return kit::button("workspace-global-refresh")
+        .icon("icons/refresh-ccw.svg")
+        .ghost()
+        .small()
+        .tooltip(std::string(refresh_tooltip(route)))
+        .key_binding(keys.of(shortcuts::ShortcutId::RefreshCurrentPage))
+        .loading(busy)
+        .disabled(busy)
+        .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
+            window.dispatch_action(RefreshCurrentPage {});
+        });
+}
+
+// The "DEV" badge, the Git/GitHub tabs and the refresh button.
+gui::AnyElement navigation_group(WorkspaceRoute route, const KeyBadges& keys)
+{
+    auto group = gui::h_flex().gap(gui::rems(0.75f));
+    if (app_profile::current() == app_profile::AppProfile::Dev)
+        group.child(kit::text_badge("DEV"));
+    group.child(primary_navigation(route, keys.app));
+    if (has_refresh_button(route))
+        group.child(refresh_button(route, keys));
+    return group;
+}
+
+std::optional<gui::AnyElement> update_button(gui::App& app)
+{
+    if (!app_update::AppUpdateStore::try_available_update(app))
+        return std::nullopt;
+    auto state = app_update::AppUpdateStore::try_state(app);
+    using Phase = app_update::AppUpdateState::Phase;
+    Phase phase = state ? state->phase : Phase::Idle;
+    std::string label = phase == Phase::ReadyToInstall ? "Restart to update"
+        : phase == Phase::Downloading                  ? "Downloading..."
+                                                       : "New version available";
+    return kit::button("workspace-global-update-download")
+        .icon("icons/download.svg")
+        .label(std::move(label))
+        .small()
+        .loading(phase == Phase::Downloading);
+}
+
+// A ghost button that dispatches `Action` to the window, with the key badge of `id`.
+template<typename Action>
+gui::AnyElement action_button(std::string id, std::string label, shortcuts::ShortcutId shortcut, const KeyBadges& keys)
+{
+    return kit::button(std::move(id))
+        .label(std::move(label))
+        .key_binding(keys.of(shortcut))
+        .ghost()
+        .small()
+        .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) { window.dispatch_action(Action {}); });
+}
+
+gui::AnyElement sign_in_button()
+{
+    return kit::button("workspace-global-sign-in")
+        .icon("icons/github.svg")
+        .label("Sign in with GitHub")
+        .small()
+        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { AuthCallbackTarget::start_sign_in(app); });
+}
+
+ui::user_menu::UserMenuPage user_menu_page(WorkspaceRoute route)
+{
+    using ui::user_menu::UserMenuPage;
+    switch (route) {
+    case WorkspaceRoute::Git:
+        return UserMenuPage::Git;
+    case WorkspaceRoute::GithubHome:
+    case WorkspaceRoute::GithubRepo:
+        return UserMenuPage::Github;
+    case WorkspaceRoute::GithubPr:
+        return UserMenuPage::PullRequest;
+    case WorkspaceRoute::GitConfig:
+        return UserMenuPage::GitConfig;
+    case WorkspaceRoute::Settings:
+        return UserMenuPage::Settings;
+    case WorkspaceRoute::About:
+        return UserMenuPage::About;
+    }
+    return UserMenuPage::Git;
+}
+
+// The name shown is the account's name unless it is blank, then its e-mail address.
+ui::user_menu::UserMenuUser menu_user(const User& user)
+{
+    std::string name = trim_unicode_whitespace(user.name).empty() ? user.email : user.name;
+    return { name, user.email, user.image };
+}
+
 } // namespace
 
 bool is_file_search_path(const ParsedRoute& route)
@@ -82,94 +214,22 @@ bool is_file_search_path(const ParsedRoute& route)
 gui::AnyElement WorkspaceView::render_global_bar(
     gui::Window& window, const ParsedRoute& parsed, gui::Context<WorkspaceView>& cx)
 {
-    WorkspaceRoute route = parsed.page;
     gui::App& app = cx;
-    const kit::Theme& theme = kit::Theme::of(app);
-    const auto& colors = theme.colors;
-    AuthState auth = AuthStateStore::get(app);
-    std::string_view page_context = shortcuts::key_context_for_route(parsed);
-    auto key_of = [&](shortcuts::ShortcutId id) {
-        return shortcuts::resolved_shortcut_keystroke_in(app, window, id, page_context);
-    };
-    bool authenticated = std::holds_alternative<AuthAuthenticated>(auth);
-    std::size_t unread = NotificationCountStore::get(app);
+    KeyBadges keys { app, window, shortcuts::key_context_for_route(parsed) };
 
-    auto left = gui::h_flex().gap(gui::rems(0.75f));
-    if (app_profile::current() == app_profile::AppProfile::Dev)
-        left.child(kit::text_badge("DEV"));
-
-    auto github_label = gui::h_flex().gap(gui::rems(0.5f)).child("GitHub");
-    if (authenticated && unread > 0) {
-        gui::Hsla red = theme.is_dark() ? gui::hsla(0, 0.75f, 0.58f, 1) : colors.danger;
-        github_label.child(gui::div().id("workspace-github-unread").text_color(red).child(std::to_string(unread)));
-    }
-    left.child(kit::tab_bar("workspace-primary-navigation")
-                   .tab("Git")
-                   .tab_element(std::move(github_label))
-                   .selected(selected_tab(route))
-                   .on_click([](std::size_t index, gui::Window&, gui::App& app) {
-                       if (index == 0)
-                           NavigationHistory::navigate(app, "/git");
-                       else
-                           open_github_home(app);
-                   }));
-
-    if (has_refresh_button(route)) {
-        bool busy = refresh_in_progress_for_workspace_page(route, app);
-        left.child(kit::button("workspace-global-refresh")
-                       .icon("icons/refresh-ccw.svg")
-                       .ghost()
-                       .small()
-                       .tooltip(std::string(refresh_tooltip(route)))
-                       .key_binding(key_of(shortcuts::ShortcutId::RefreshCurrentPage))
-                       .loading(busy)
-                       .disabled(busy)
-                       .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
-                           window.dispatch_action(RefreshCurrentPage {});
-                       }));
-    }
-
-    auto right = gui::h_flex().gap(gui::rems(0.5f));
-    if (app_update::AppUpdateStore::try_available_update(app)) {
-        auto state = app_update::AppUpdateStore::try_state(app);
-        using Phase = app_update::AppUpdateState::Phase;
-        Phase phase = state ? state->phase : Phase::Idle;
-        std::string label = phase == Phase::ReadyToInstall ? "Restart to update"
-            : phase == Phase::Downloading                  ? "Downloading..."
-                                                           : "New version available";
-        right.child(kit::button("workspace-global-update-download")
-                        .icon("icons/download.svg")
-                        .label(std::move(label))
-                        .small()
-                        .loading(phase == Phase::Downloading));
-    }
+    auto actions = gui::h_flex().gap(gui::rems(0.5f));
+    if (auto update = update_button(app))
+        actions.child(std::move(*update));
     if (is_file_search_path(parsed))
-        right.child(kit::button("workspace-global-file-search")
-                        .label("File search")
-                        .key_binding(key_of(shortcuts::ShortcutId::ShowFileSearch))
-                        .ghost()
-                        .small()
-                        .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
-                            window.dispatch_action(ShowFileSearch {});
-                        }));
-    right.child(kit::button("workspace-global-command-palette")
-                    .label("Command palette")
-                    .key_binding(key_of(shortcuts::ShortcutId::ShowCommandPalette))
-                    .ghost()
-                    .small()
-                    .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
-                        window.dispatch_action(ShowCommandPalette {});
-                    }));
-    if (std::holds_alternative<AuthUnauthenticated>(auth))
-        right.child(kit::button("workspace-global-sign-in")
-                        .icon("icons/github.svg")
-                        .label("Sign in with GitHub")
-                        .small()
-                        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                            AuthCallbackTarget::start_sign_in(app);
-                        }));
-    right.child(render_user_menu(route, app));
+        actions.child(action_button<ShowFileSearch>(
+            "workspace-global-file-search", "File search", shortcuts::ShortcutId::ShowFileSearch, keys));
+    actions.child(action_button<ShowCommandPalette>(
+        "workspace-global-command-palette", "Command palette", shortcuts::ShortcutId::ShowCommandPalette, keys));
+    if (std::holds_alternative<AuthUnauthenticated>(AuthStateStore::get(app)))
+        actions.child(sign_in_button());
+    actions.child(render_user_menu(parsed.page, app));
 
+    const auto& colors = kit::Theme::of(app).colors;
     return gui::h_flex()
         .id("workspace-global-bar")
         .w_full()
@@ -181,8 +241,8 @@ gui::AnyElement WorkspaceView::render_global_bar(
         .border_color(colors.border)
         .pl(gui::px(kLeadingPadding))
         .pr(gui::rems(0.75f))
-        .child(std::move(left))
-        .child(std::move(right));
+        .child(navigation_group(parsed.page, keys))
+        .child(std::move(actions));
 }
 
 gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute route, gui::App& app)
@@ -196,32 +256,10 @@ gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute route, gui::App& 
     config.on_git_config = go_to("/git-config");
     config.on_settings = go_to("/settings");
     config.on_about = go_to("/about");
-    switch (route) {
-    case WorkspaceRoute::Git:
-        config.current_page = UserMenuPage::Git;
-        break;
-    case WorkspaceRoute::GithubHome:
-    case WorkspaceRoute::GithubRepo:
-        config.current_page = UserMenuPage::Github;
-        break;
-    case WorkspaceRoute::GithubPr:
-        config.current_page = UserMenuPage::PullRequest;
-        break;
-    case WorkspaceRoute::GitConfig:
-        config.current_page = UserMenuPage::GitConfig;
-        break;
-    case WorkspaceRoute::Settings:
-        config.current_page = UserMenuPage::Settings;
-        break;
-    case WorkspaceRoute::About:
-        config.current_page = UserMenuPage::About;
-        break;
-    }
+    config.current_page = user_menu_page(route);
     AuthState auth = AuthStateStore::get(app);
     if (const auto* signed_in = std::get_if<AuthAuthenticated>(&auth)) {
-        const User& user = signed_in->user;
-        std::string name = trim_unicode_whitespace(user.name).empty() ? user.email : user.name;
-        config.state = UserMenuSignedIn { UserMenuUser { name, user.email, user.image } };
+        config.state = UserMenuSignedIn { menu_user(signed_in->user) };
         config.unread_notifications = NotificationCountStore::get(app);
         config.on_sign_out = make_action([](gui::Window&, gui::App& app) {
             AuthCallbackTarget::sign_out(app);

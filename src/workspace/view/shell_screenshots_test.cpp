@@ -20,6 +20,7 @@
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/stores/auth_state_store.h"
+#include "workspace/view/workspace_globals.h"
 #include "workspace/view/workspace_view.h"
 
 namespace workspace {
@@ -37,6 +38,7 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
         [](gui::Window& window, gui::App& app) {
             kit::init(app);
             shortcuts::install_app_key_bindings(app);
+            install_workspace_globals(app);
             auto view = WorkspaceView::create(window, app);
             return kit::Root::create(view, window, app);
         },

@@ -1,5 +1,6 @@
 #include "workspace/view/workspace_view.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "gui/div.h"
@@ -8,7 +9,6 @@
 #include "kit/theme.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
-#include "workspace/config/config_store.h"
 #include "workspace/core/build_version.h"
 #include "workspace/navigation/github_navigation.h"
 #include "workspace/navigation/navigation_history.h"
@@ -18,7 +18,6 @@
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/status_bar/status_bar.h"
-#include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
 #include "workspace/stores/workspace_api.h"
@@ -54,51 +53,20 @@ std::optional<std::uint64_t> trailing_number(const std::optional<std::string>& u
 
 } // namespace
 
-WorkspaceView::WorkspaceView(gui::Entity<PlaceholderPage> git_page, gui::Entity<PlaceholderPage> git_config_page,
-    gui::Entity<PlaceholderPage> github_page, gui::Entity<PlaceholderPage> github_repo_page,
-    gui::Entity<PlaceholderPage> github_pr_page, gui::Entity<SettingsPage> settings_page,
-    gui::Entity<PlaceholderPage> about_page, gui::WindowId window_id)
-    : git_page_(std::move(git_page))
-    , git_config_page_(std::move(git_config_page))
-    , github_page_(std::move(github_page))
-    , github_repo_page_(std::move(github_repo_page))
-    , github_pr_page_(std::move(github_pr_page))
-    , settings_page_(std::move(settings_page))
-    , about_page_(std::move(about_page))
+WorkspaceView::WorkspaceView(std::vector<WorkspacePage> pages, gui::WindowId window_id)
+    : pages_(std::move(pages))
     , window_id_(window_id)
 {
 }
 
 gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& app)
 {
-    Router::init(app);
-    NavigationHistory::install(app);
-    NavigationHistory::set_pathname(app, "/git");
-    set_workspace_route(app, WorkspaceRoute::Git);
-    app.set_global(WorkspaceApi { api::ApiClient::create() });
-    AuthStateStore::install(app);
-    ActiveLocalRepoStore::install(app, std::nullopt);
-    app_update::AppUpdateStore::install(app);
-    NotificationCountStore::install(app, 0);
-
-    config::AppSettings settings = config::ConfigStore::load_app_settings();
-    app.set_global(settings);
-    shortcuts::ShortcutOverrides::set(app, config::ConfigStore::load_shortcut_overrides());
-    apply_app_settings(app, settings);
-    shortcuts::install_app_key_bindings(app);
-
-    auto git_page = PlaceholderPage::create(PlaceholderKind::Git, window, app);
-    auto git_config_page = PlaceholderPage::create(PlaceholderKind::GitConfig, window, app);
-    auto github_page = PlaceholderPage::create(PlaceholderKind::GithubHome, window, app);
-    auto github_repo_page = PlaceholderPage::create(PlaceholderKind::GithubRepo, window, app);
-    auto github_pr_page = PlaceholderPage::create(PlaceholderKind::GithubPr, window, app);
-    auto settings_page = SettingsPage::create(settings, app);
-    auto about_page = PlaceholderPage::create(PlaceholderKind::About, window, app);
+    std::vector<WorkspacePage> pages;
+    for (const auto& entry : workspace_page_table())
+        pages.push_back(entry.create(window, app));
 
     return app.new_entity<WorkspaceView>([&](gui::Context<WorkspaceView>& cx) {
-        WorkspaceView view(std::move(git_page), std::move(git_config_page), std::move(github_page),
-            std::move(github_repo_page), std::move(github_pr_page), std::move(settings_page), std::move(about_page),
-            window.id());
+        WorkspaceView view(std::move(pages), window.id());
         view.observers_.push_back(cx.observe_window_appearance(
             window, [](WorkspaceView& view, gui::Window& window, auto& cx) { view.appearance_changed(window, cx); }));
         view.observers_.push_back(
@@ -111,6 +79,13 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
         status_bar::init_status_bar(status_bar::status_bar_icon());
         return view;
     });
+}
+
+const WorkspacePage& WorkspaceView::page_of(WorkspaceRoute route) const
+{
+    auto table = workspace_page_table();
+    auto found = std::ranges::find(table, route, &WorkspacePageEntry::route);
+    return pages_[static_cast<std::size_t>(found - table.begin())];
 }
 
 // ---- periodic work ----
@@ -217,75 +192,30 @@ void WorkspaceView::show_update_notification(
 
 void WorkspaceView::appearance_changed(gui::Window& window, gui::Context<WorkspaceView>& cx)
 {
-    settings_page_.update(
-        cx, [&](SettingsPage& page, auto& page_cx) { page.follow_appearance(window.appearance(), page_cx); });
+    page<SettingsPage>(WorkspaceRoute::Settings).update(cx, [&](SettingsPage& page, auto& page_cx) {
+        page.follow_appearance(window.appearance(), page_cx);
+    });
 }
 
 gui::FocusHandle WorkspaceView::focus_handle(gui::App& app) const
 {
-    switch (current_workspace_route(app)) {
-    case WorkspaceRoute::Git:
-        return git_page_.read(app).focus_handle();
-    case WorkspaceRoute::GithubHome:
-        return github_page_.read(app).focus_handle();
-    case WorkspaceRoute::GithubRepo:
-        return github_repo_page_.read(app).focus_handle();
-    case WorkspaceRoute::GithubPr:
-        return github_pr_page_.read(app).focus_handle();
-    case WorkspaceRoute::GitConfig:
-        return git_config_page_.read(app).focus_handle();
-    case WorkspaceRoute::Settings:
-        return settings_page_.read(app).focus_handle();
-    case WorkspaceRoute::About:
-        return about_page_.read(app).focus_handle();
-    }
-    return git_page_.read(app).focus_handle();
+    return page_of(current_workspace_route(app)).focus_handle(app);
 }
 
 // ---- refresh ----
 
 bool refresh_in_progress_for_workspace_page(WorkspaceRoute route, gui::App& app)
 {
-    switch (route) {
-    case WorkspaceRoute::Git:
-        return GitPageHandle::is_refreshing(app);
-    case WorkspaceRoute::GithubHome:
-        return GithubPageHandle::is_loading(app);
-    case WorkspaceRoute::GithubRepo:
-        return GithubRepoPageHandle::is_refreshing(app);
-    case WorkspaceRoute::GithubPr:
-        return GithubPrDetailsPageHandle::is_refreshing(app);
-    case WorkspaceRoute::GitConfig:
-    case WorkspaceRoute::Settings:
-    case WorkspaceRoute::About:
-        return false;
-    }
-    return false;
+    auto is_refreshing = workspace_page_entry(route).is_refreshing;
+    return is_refreshing && is_refreshing(app);
 }
 
 void refresh_current_workspace_page(gui::App& app)
 {
     WorkspaceRoute route = current_workspace_route(app);
-    if (refresh_in_progress_for_workspace_page(route, app))
-        return;
-    switch (route) {
-    case WorkspaceRoute::Git:
-        GitPageHandle::refresh_page(app);
-        break;
-    case WorkspaceRoute::GithubHome:
-        GithubPageHandle::refresh(app);
-        break;
-    case WorkspaceRoute::GithubRepo:
-        GithubRepoPageHandle::refresh(app);
-        break;
-    case WorkspaceRoute::GithubPr:
-        GithubPrDetailsPageHandle::refresh(app);
-        break;
-    case WorkspaceRoute::GitConfig:
-    case WorkspaceRoute::Settings:
-    case WorkspaceRoute::About:
-        break;
-    }
+    auto refresh = workspace_page_entry(route).refresh;
+    if (refresh && !refresh_in_progress_for_workspace_page(route, app))
+        refresh(app);
 }
 
 // ---- render ----
@@ -309,55 +239,28 @@ gui::AnyElement WorkspaceView::render_loading_screen(gui::Context<WorkspaceView>
 
 gui::AnyElement WorkspaceView::render_route(const ParsedRoute& route)
 {
-    if (!route.route)
-        return gui::empty();
-    switch (*route.route) {
-    case RouteId::Git:
-        return gui::view(git_page_);
-    case RouteId::Github:
-        return gui::view(github_page_);
-    case RouteId::GithubRepo:
-    case RouteId::GithubRepoTab:
-        return gui::view(github_repo_page_);
-    case RouteId::GithubPr:
-    case RouteId::GithubPrTab:
-        return gui::view(github_pr_page_);
-    case RouteId::GitConfig:
-        return gui::view(git_config_page_);
-    case RouteId::Settings:
-        return gui::view(settings_page_);
-    case RouteId::About:
-        return gui::view(about_page_);
-    }
-    return gui::empty();
+    // A declared route always shows the page the path names.
+    return route.route ? page_of(route.page).render() : gui::empty();
 }
 
-gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<WorkspaceView>& cx)
+void WorkspaceView::note_route(
+    gui::Window& window, const std::string& path, WorkspaceRoute route, gui::Context<WorkspaceView>& cx)
 {
-    if (auto chosen = status_bar::take_pending_notification())
-        open_notification(*chosen, cx);
-    if (std::holds_alternative<AuthUnknown>(AuthStateStore::get(cx)))
-        return render_loading_screen(cx);
-
-    std::string path = Router::pathname(cx);
-    ParsedRoute parsed = parse_route(path);
-    WorkspaceRoute route = parsed.page;
     set_workspace_route(cx, route);
     sentry_context::sync_workspace_route(path, route);
-    if (route != last_route_) {
-        std::optional<WorkspaceRoute> previous = std::exchange(last_route_, route);
-        sentry_context::sync_workspace_page(previous, route);
-        if (previous == WorkspaceRoute::GithubPr)
-            sentry_context::clear_github_pr_context();
-        else if (previous == WorkspaceRoute::Git)
-            sentry_context::clear_git_context();
-        window.focus(focus_handle(cx));
-    }
+    if (route == last_route_)
+        return;
+    std::optional<WorkspaceRoute> previous = std::exchange(last_route_, route);
+    sentry_context::sync_workspace_page(previous, route);
+    if (previous == WorkspaceRoute::GithubPr)
+        sentry_context::clear_github_pr_context();
+    else if (previous == WorkspaceRoute::Git)
+        sentry_context::clear_git_context();
+    window.focus(focus_handle(cx));
+}
 
-    auto root = gui::v_flex()
-                    .id("workspace-root")
-                    .size_full()
-                    .key_context(shortcuts::current_key_context_for_route(parsed, cx));
+void WorkspaceView::add_workspace_listeners(gui::Div& root)
+{
     root.on_action<OpenGitPage>(
         [](const OpenGitPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git"); });
     root.on_action<OpenGithubPage>([](const OpenGithubPage&, gui::Window&, gui::App& app) {
@@ -375,6 +278,24 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
         [](const OpenSettingsPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/settings"); });
     root.on_action<OpenAboutPage>(
         [](const OpenAboutPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/about"); });
+}
+
+gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<WorkspaceView>& cx)
+{
+    if (auto chosen = status_bar::take_pending_notification())
+        open_notification(*chosen, cx);
+    if (std::holds_alternative<AuthUnknown>(AuthStateStore::get(cx)))
+        return render_loading_screen(cx);
+
+    std::string path = Router::pathname(cx);
+    ParsedRoute parsed = parse_route(path);
+    note_route(window, path, parsed.page, cx);
+
+    auto root = gui::v_flex()
+                    .id("workspace-root")
+                    .size_full()
+                    .key_context(shortcuts::current_key_context_for_route(parsed, cx));
+    add_workspace_listeners(root);
     root.child(render_global_bar(window, parsed, cx));
     root.child(gui::div()
                    .id("workspace-content")

@@ -1,13 +1,14 @@
 #pragma once
 
-// The content of the main window. Creating it sets up every process-wide store and global
-// of the workspace, applies the saved appearance, creates one entity per page and starts
-// the periodic work (notification polling every 60 s while signed in, the update check at
-// start and every 12 hours). Each render shows the loading screen while the sign-in state
-// is unknown; afterwards it maps the router path to a page, reports page changes to error
-// telemetry, moves the focus to a newly shown page, and draws the global bar above the
-// page with the workspace actions' listeners on the root.
+// The content of the main window. Creating it (after `install_workspace_globals`) creates
+// one entity per page of the page table and starts the periodic work (notification
+// polling every 60 s while signed in, the update check at start and every 12 hours). Each
+// render shows the loading screen while the sign-in state is unknown; afterwards it maps
+// the router path to a page, reports page changes to error telemetry, moves the focus to a
+// newly shown page, and draws the global bar above the page with the workspace actions'
+// listeners on the root.
 
+#include <cassert>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "gui/app.h"
+#include "gui/div.h"
 #include "gui/element.h"
 #include "gui/subscription.h"
 #include "gui/task.h"
@@ -23,11 +25,9 @@
 #include "workspace/api/github_notification.h"
 #include "workspace/core/workspace_route.h"
 #include "workspace/navigation/workspace_routes.h"
-#include "workspace/view/placeholder_pages.h"
+#include "workspace/view/workspace_pages.h"
 
 namespace workspace {
-
-class SettingsPage;
 
 class WorkspaceView {
 public:
@@ -62,17 +62,18 @@ public:
     void check_for_updates(gui::Context<WorkspaceView>& cx);
     [[nodiscard]] int update_checks_started() const { return update_checks_started_; }
 
-    [[nodiscard]] const gui::Entity<PlaceholderPage>& git_page() const { return git_page_; }
-    [[nodiscard]] const gui::Entity<PlaceholderPage>& github_page() const { return github_page_; }
-    [[nodiscard]] const gui::Entity<PlaceholderPage>& github_repo_page() const { return github_repo_page_; }
-    [[nodiscard]] const gui::Entity<PlaceholderPage>& github_pr_page() const { return github_pr_page_; }
-    [[nodiscard]] const gui::Entity<SettingsPage>& settings_page() const { return settings_page_; }
+    // The entity of the page of `route`, which must be a `P`.
+    template<typename P> [[nodiscard]] const gui::Entity<P>& page(WorkspaceRoute route) const
+    {
+        const gui::Entity<P>* entity = page_of(route).entity<P>();
+        assert(entity);
+        return *entity;
+    }
 
 private:
-    WorkspaceView(gui::Entity<PlaceholderPage> git_page, gui::Entity<PlaceholderPage> git_config_page,
-        gui::Entity<PlaceholderPage> github_page, gui::Entity<PlaceholderPage> github_repo_page,
-        gui::Entity<PlaceholderPage> github_pr_page, gui::Entity<SettingsPage> settings_page,
-        gui::Entity<PlaceholderPage> about_page, gui::WindowId window_id);
+    WorkspaceView(std::vector<WorkspacePage> pages, gui::WindowId window_id);
+
+    [[nodiscard]] const WorkspacePage& page_of(WorkspaceRoute route) const;
 
     void start_periodic_update_checks(gui::Context<WorkspaceView>& cx);
     void start_notification_polling(gui::Context<WorkspaceView>& cx);
@@ -80,7 +81,10 @@ private:
     void apply_notifications(
         const std::vector<api::GithubNotification>& notifications, gui::Context<WorkspaceView>& cx);
 
+    void note_route(
+        gui::Window& window, const std::string& path, WorkspaceRoute route, gui::Context<WorkspaceView>& cx);
     gui::AnyElement render_loading_screen(gui::Context<WorkspaceView>& cx);
+    void add_workspace_listeners(gui::Div& root);
     gui::AnyElement render_route(const ParsedRoute& route);
     gui::AnyElement render_global_bar(gui::Window& window, const ParsedRoute& route, gui::Context<WorkspaceView>& cx);
     gui::AnyElement render_user_menu(WorkspaceRoute route, gui::App& app);
@@ -90,13 +94,8 @@ private:
     gui::Task<void> periodic_update_task_;
     gui::Task<void> update_download_task_;
     gui::Task<void> notification_poll_task_;
-    gui::Entity<PlaceholderPage> git_page_;
-    gui::Entity<PlaceholderPage> git_config_page_;
-    gui::Entity<PlaceholderPage> github_page_;
-    gui::Entity<PlaceholderPage> github_repo_page_;
-    gui::Entity<PlaceholderPage> github_pr_page_;
-    gui::Entity<SettingsPage> settings_page_;
-    gui::Entity<PlaceholderPage> about_page_;
+    // In the order of `workspace_page_table`.
+    std::vector<WorkspacePage> pages_;
     gui::WindowId window_id_;
     std::optional<WorkspaceRoute> last_route_;
     int update_checks_started_ = 0;

@@ -1,3 +1,4 @@
+#include "workspace/view/workspace_globals.h"
 #include "workspace/view/workspace_view.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "workspace/stores/notification_count_store.h"
 #include "workspace/telemetry/crash_context.h"
 #include "workspace/telemetry/sentry_context.h"
+#include "workspace/view/placeholder_pages.h"
 
 namespace workspace {
 namespace {
@@ -49,6 +51,7 @@ protected:
         auto window = t.open_window<kit::Root>(
             [this](gui::Window& window, gui::App& app) {
                 kit::init(app);
+                install_workspace_globals(app);
                 view = WorkspaceView::create(window, app);
                 return kit::Root::create(*view, window, app);
             },
@@ -82,6 +85,7 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
     auto window = t.open_window<kit::Root>(
         [&](gui::Window& window, gui::App& app) {
             kit::init(app);
+            install_workspace_globals(app);
             view = WorkspaceView::create(window, app);
             state_at_creation = AuthStateStore::get(app);
             return kit::Root::create(*view, window, app);
@@ -96,7 +100,8 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
     EXPECT_TRUE(std::holds_alternative<AuthUnauthenticated>(AuthStateStore::get(t)));
     EXPECT_TRUE(window.find("workspace-global-bar"));
     EXPECT_TRUE(window.find("page-git"));
-    EXPECT_TRUE(view->read(t).git_page().read(t).focus_handle().is_focused(window.window()));
+    EXPECT_TRUE(
+        view->read(t).page<PlaceholderPage>(WorkspaceRoute::Git).read(t).focus_handle().is_focused(window.window()));
 
     AuthStateStore::set(t, AuthUnknown {});
     window.draw();
@@ -173,7 +178,8 @@ TEST_F(WorkspaceViewTest, PageChangesReachTelemetryAndClearThePreviousPageContex
 TEST_F(WorkspaceViewTest, RefreshGoesToTheShownPageUnlessItIsStillRefreshing)
 {
     auto window = open_signed_out();
-    auto git_refreshes = [&] { return view->read(t).git_page().read(t).refresh_count(); };
+    auto git_refreshes
+        = [&] { return view->read(t).page<PlaceholderPage>(WorkspaceRoute::Git).read(t).refresh_count(); };
 
     window.dispatch_action(RefreshCurrentPage {});
     window.dispatch_action(RefreshCurrentPage {});
@@ -216,14 +222,14 @@ TEST_F(WorkspaceViewTest, WorkspaceActionsNavigate)
     // Signed out: the home page is not refreshed, but shown.
     window.dispatch_action(OpenGithubPage {});
     EXPECT_EQ(path(), "/github");
-    EXPECT_EQ(view->read(t).github_page().read(t).refresh_count(), 0);
+    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::GithubHome).read(t).refresh_count(), 0);
     window.draw();
 
     AuthStateStore::set(t, AuthAuthenticated { kUser });
     window.dispatch_action(OpenGitPage {});
     window.draw();
     window.dispatch_action(OpenGithubPage {});
-    EXPECT_EQ(view->read(t).github_page().read(t).refresh_count(), 1);
+    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::GithubHome).read(t).refresh_count(), 1);
 
     // The Git page listens for none of the settings page's actions.
     window.draw();
@@ -368,7 +374,7 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
     t.run_until_parked();
     EXPECT_EQ(NotificationCountStore::get(t), 0u) << "never below zero";
     EXPECT_EQ(path(), "/github/octo/app");
-    EXPECT_EQ(view->read(t).github_repo_page().read(t).shown(), "octo/app");
+    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::GithubRepo).read(t).shown(), "octo/app");
     EXPECT_EQ(server.requests_to("/github/notifications/1/read").size(), 1u);
 
     NotificationCountStore::set(t, 5);
@@ -437,7 +443,7 @@ TEST_F(WorkspaceViewTest, KeyBadgesShowTheCurrentBindings)
     window.draw();
     EXPECT_EQ(window.find("workspace-global-refresh")->text, "Ctrl+Shift+F5");
     EXPECT_TRUE(window.simulate_keystrokes("ctrl-shift-f5"));
-    EXPECT_EQ(view->read(t).git_page().read(t).refresh_count(), 1);
+    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::Git).read(t).refresh_count(), 1);
 }
 
 TEST_F(WorkspaceViewTest, RecordingAShortcutOnTheSettingsPage)
@@ -527,14 +533,16 @@ TEST_F(WorkspaceViewTest, UpdateNotificationReplacesAnEarlierOne)
 TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)
 {
     auto window = open_signed_out();
-    ASSERT_TRUE(view->read(t).settings_page().read(t).auto_switch_theme()) << "the default";
+    ASSERT_TRUE(view->read(t).page<SettingsPage>(WorkspaceRoute::Settings).read(t).auto_switch_theme())
+        << "the default";
     t.platform().set_appearance(gui::Appearance::Dark);
     window.draw();
     EXPECT_TRUE(kit::Theme::of(t).is_dark());
     EXPECT_TRUE(config::ConfigStore::load_app_settings().dark_mode);
 
-    view->read(t).settings_page().update(
-        t, [](SettingsPage& page, auto& cx) { page.set_auto_switch_theme(false, cx); });
+    view->read(t).page<SettingsPage>(WorkspaceRoute::Settings).update(t, [](SettingsPage& page, auto& cx) {
+        page.set_auto_switch_theme(false, cx);
+    });
     t.platform().set_appearance(gui::Appearance::Light);
     window.draw();
     EXPECT_TRUE(kit::Theme::of(t).is_dark());

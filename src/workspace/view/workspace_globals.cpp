@@ -1,0 +1,36 @@
+#include "workspace/view/workspace_globals.h"
+
+#include "workspace/settings_page/settings_page.h"
+#include "workspace/app_update/app_update_store.h"
+#include "workspace/config/config_store.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/router.h"
+#include "workspace/navigation/workspace_routes.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/stores/active_local_repo_store.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/notification_count_store.h"
+#include "workspace/stores/workspace_api.h"
+
+namespace workspace {
+
+void install_workspace_globals(gui::App& app)
+{
+    Router::init(app);
+    NavigationHistory::install(app);
+    NavigationHistory::set_pathname(app, "/git");
+    set_workspace_route(app, WorkspaceRoute::Git);
+    app.set_global(WorkspaceApi { api::ApiClient::create() });
+    AuthStateStore::install(app);
+    ActiveLocalRepoStore::install(app, std::nullopt);
+    app_update::AppUpdateStore::install(app);
+    NotificationCountStore::install(app, 0);
+
+    config::AppSettings settings = config::ConfigStore::load_app_settings();
+    app.set_global(settings);
+    shortcuts::ShortcutOverrides::set(app, config::ConfigStore::load_shortcut_overrides());
+    apply_app_settings(app, settings);
+    shortcuts::install_app_key_bindings(app);
+}
+
+} // namespace workspace
