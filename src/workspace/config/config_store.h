@@ -10,7 +10,7 @@
 
 #include "workspace/config/app_settings.h"
 #include "workspace/config/stored_pull_request_tab.h"
-#include "workspace/shortcuts/shortcut_id.h"
+#include "workspace/core/shortcut_id.h"
 
 #include <cstdint>
 #include <filesystem>

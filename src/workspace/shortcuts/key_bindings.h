@@ -7,8 +7,8 @@
 // root's key context names the newest generation, so bindings of earlier installations
 // stay in the keymap but never match. UI thread only.
 
+#include "workspace/core/shortcut_id.h"
 #include "workspace/shortcuts/shortcut_definitions.h"
-#include "workspace/shortcuts/shortcut_id.h"
 
 #include "workspace/navigation/workspace_routes.h"
 

@@ -7,7 +7,7 @@
 // shortcut modifier. `native_keystroke_text` turns one into the text bound on this
 // desktop: on Linux Ctrl takes cmd's place, so "cmd-shift-y" is bound as "ctrl-shift-y".
 
-#include "workspace/shortcuts/shortcut_id.h"
+#include "workspace/core/shortcut_id.h"
 
 #include "gui/keymap.h"
 

@@ -5,7 +5,7 @@
 // overrides keep the modifiers actually pressed, in the canonical order ctrl, alt,
 // shift, cmd, fn. UI thread only.
 
-#include "workspace/shortcuts/shortcut_id.h"
+#include "workspace/core/shortcut_id.h"
 
 #include "gui/app.h"
 #include "gui/keystroke.h"

@@ -6,7 +6,7 @@
 // set gives its root the key context "WorkspaceShortcutRecording", which every
 // customizable binding excludes. UI thread only.
 
-#include "workspace/shortcuts/shortcut_id.h"
+#include "workspace/core/shortcut_id.h"
 #include "workspace/shortcuts/shortcut_overrides.h"
 
 #include "gui/app.h"

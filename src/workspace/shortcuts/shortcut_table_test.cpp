@@ -1,5 +1,5 @@
+#include "workspace/core/shortcut_id.h"
 #include "workspace/shortcuts/shortcut_definitions.h"
-#include "workspace/shortcuts/shortcut_id.h"
 
 #include <gtest/gtest.h>
 

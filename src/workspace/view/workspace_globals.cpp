@@ -1,6 +1,6 @@
 #include "workspace/view/workspace_globals.h"
 
-#include "workspace/settings_page/settings_page.h"
+#include "pages/settings_page/settings_page.h"
 #include "workspace/app_update/app_update_store.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/navigation_history.h"
@@ -29,7 +29,7 @@ void install_workspace_globals(gui::App& app)
     config::AppSettings settings = config::ConfigStore::load_app_settings();
     app.set_global(settings);
     shortcuts::ShortcutOverrides::set(app, config::ConfigStore::load_shortcut_overrides());
-    apply_app_settings(app, settings);
+    settings_page::apply_app_settings(app, settings);
     shortcuts::install_app_key_bindings(app);
 }
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "pages/settings_page/settings_page.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/page_handles.h"
-#include "workspace/settings_page/settings_page.h"
 #include "workspace/view/placeholder_pages.h"
 
 namespace workspace {
@@ -25,7 +25,7 @@ template<PlaceholderKind kind> WorkspacePage placeholder(gui::Window& window, gu
 
 WorkspacePage create_settings_page(gui::Window&, gui::App& app)
 {
-    return WorkspacePage(SettingsPage::create(app.global<config::AppSettings>(), app));
+    return WorkspacePage(settings_page::SettingsPage::create(app.global<config::AppSettings>(), app));
 }
 
 // The registration point of every page.

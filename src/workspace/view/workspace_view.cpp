@@ -7,6 +7,7 @@
 #include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "pages/settings_page/settings_page.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
 #include "workspace/core/build_version.h"
@@ -15,7 +16,6 @@
 #include "workspace/navigation/page_handles.h"
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
-#include "workspace/settings_page/settings_page.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/status_bar/status_bar.h"
 #include "workspace/stores/auth_state_store.h"
@@ -192,9 +192,10 @@ void WorkspaceView::show_update_notification(
 
 void WorkspaceView::appearance_changed(gui::Window& window, gui::Context<WorkspaceView>& cx)
 {
-    page<SettingsPage>(WorkspaceRoute::Settings).update(cx, [&](SettingsPage& page, auto& page_cx) {
-        page.follow_appearance(window.appearance(), page_cx);
-    });
+    page<settings_page::SettingsPage>(WorkspaceRoute::Settings)
+        .update(cx, [&](settings_page::SettingsPage& page, auto& page_cx) {
+            page.follow_appearance(window.appearance(), page_cx);
+        });
 }
 
 gui::FocusHandle WorkspaceView::focus_handle(gui::App& app) const

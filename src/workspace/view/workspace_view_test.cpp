@@ -11,6 +11,7 @@
 #include "kit/actions.h"
 #include "kit/root.h"
 #include "kit/theme.h"
+#include "pages/settings_page/settings_page.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/scratch_dir.h"
 #include "workspace/actions/actions.h"
@@ -19,7 +20,6 @@
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
-#include "workspace/settings_page/settings_page.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
@@ -533,16 +533,16 @@ TEST_F(WorkspaceViewTest, UpdateNotificationReplacesAnEarlierOne)
 TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)
 {
     auto window = open_signed_out();
-    ASSERT_TRUE(view->read(t).page<SettingsPage>(WorkspaceRoute::Settings).read(t).auto_switch_theme())
+    ASSERT_TRUE(view->read(t).page<settings_page::SettingsPage>(WorkspaceRoute::Settings).read(t).auto_switch_theme())
         << "the default";
     t.platform().set_appearance(gui::Appearance::Dark);
     window.draw();
     EXPECT_TRUE(kit::Theme::of(t).is_dark());
     EXPECT_TRUE(config::ConfigStore::load_app_settings().dark_mode);
 
-    view->read(t).page<SettingsPage>(WorkspaceRoute::Settings).update(t, [](SettingsPage& page, auto& cx) {
-        page.set_auto_switch_theme(false, cx);
-    });
+    view->read(t)
+        .page<settings_page::SettingsPage>(WorkspaceRoute::Settings)
+        .update(t, [](settings_page::SettingsPage& page, auto& cx) { page.set_auto_switch_theme(false, cx); });
     t.platform().set_appearance(gui::Appearance::Light);
     window.draw();
     EXPECT_TRUE(kit::Theme::of(t).is_dark());

@@ -19,7 +19,7 @@
 #include "workspace/shortcuts/shortcut_definitions.h"
 #include "workspace/shortcuts/shortcut_recording.h"
 
-namespace workspace {
+namespace workspace::settings_page {
 
 class SettingsPage {
 public:
@@ -97,4 +97,4 @@ void apply_app_settings(gui::App& app, const config::AppSettings& settings);
 // Makes the theme follow `appearance` from now on.
 void follow_system_appearance(gui::App& app, gui::Appearance appearance);
 
-} // namespace workspace
+} // namespace workspace::settings_page

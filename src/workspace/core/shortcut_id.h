@@ -1,7 +1,9 @@
 #pragma once
 
 // Identity of a customizable workspace shortcut, its storage key in the configuration
-// database, and the map type of the user's overrides.
+// database, and the map type of the user's overrides. It sits below both the
+// configuration store, which keys overrides by it, and the shortcuts module, which stores
+// overrides through that store.
 
 #include <array>
 #include <cstddef>

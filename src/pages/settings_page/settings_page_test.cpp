@@ -1,4 +1,4 @@
-#include "workspace/settings_page/settings_page.h"
+#include "pages/settings_page/settings_page.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "tests/support/scratch_dir.h"
 #include "workspace/config/config_store.h"
 
-namespace workspace {
+namespace workspace::settings_page {
 namespace {
 
 class SettingsPageTest : public ::testing::Test {
@@ -136,9 +136,9 @@ TEST_F(SettingsPageTest, StartsFromTheStoredDarkModeWhenNotFollowingTheSystem)
 }
 
 } // namespace
-} // namespace workspace
+} // namespace workspace::settings_page
 
-namespace workspace {
+namespace workspace::settings_page {
 namespace {
 
 TEST_F(SettingsPageTest, FieldsOnThePageChangeTheSettings)
@@ -165,4 +165,4 @@ TEST_F(SettingsPageTest, FieldsOnThePageChangeTheSettings)
 }
 
 } // namespace
-} // namespace workspace
+} // namespace workspace::settings_page

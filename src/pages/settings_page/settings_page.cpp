@@ -1,10 +1,17 @@
-#include "workspace/settings_page/settings_page.h"
+#include "pages/settings_page/settings_page.h"
 
 #include "editor/settings.h"
+#include "gui/div.h"
+#include "kit/button.h"
+#include "kit/settings.h"
 #include "kit/theme.h"
+#include "workspace/actions/actions.h"
 #include "workspace/config/config_store.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/shortcuts/shortcut_overrides.h"
 
-namespace workspace {
+namespace workspace::settings_page {
 
 void store_app_settings(gui::App& app, config::AppSettings settings)
 {
@@ -176,19 +183,8 @@ void SettingsPage::follow_appearance(gui::Appearance appearance, gui::App& app)
     update_app_settings(app, [&](config::AppSettings& s) { s.dark_mode = dark; });
 }
 
-} // namespace workspace
-
 // ---- rendering ----
 
-#include "gui/div.h"
-#include "kit/button.h"
-#include "kit/settings.h"
-#include "workspace/actions/actions.h"
-#include "workspace/navigation/navigation_history.h"
-#include "workspace/shortcuts/key_bindings.h"
-#include "workspace/shortcuts/shortcut_overrides.h"
-
-namespace workspace {
 namespace {
 
 template<typename F> kit::SettingField::BoolGetter read_page(gui::WeakEntity<SettingsPage> weak, F f)
@@ -210,10 +206,6 @@ kit::SettingItem item(std::string title, std::string description, kit::SettingFi
 {
     return kit::SettingItem(std::move(title), std::move(field)).description(std::move(description));
 }
-
-} // namespace
-
-namespace {
 
 // What a shortcut row shows, taken from the page when it renders.
 struct ShortcutRow {
@@ -276,124 +268,143 @@ gui::AnyElement render_shortcut_row(const ShortcutRow& row, gui::App& app)
     return column;
 }
 
+kit::SettingGroup appearance_group(const SettingsPage& page, gui::WeakEntity<SettingsPage> weak)
+{
+    return kit::SettingGroup("Appearance")
+        .item(item("Dark Mode", "Switch between light and dark themes.",
+            kit::SettingField::switch_field([](gui::App& app) { return kit::Theme::of(app).is_dark(); },
+                write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_dark_mode(on, cx); }))
+                .default_value(false)))
+        .item(item("Auto Switch Theme", "Automatically switch theme based on system settings.",
+            kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.auto_switch_theme(); }),
+                write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_auto_switch_theme(on, cx); }))
+                .default_value(page.auto_switch_theme())))
+        .item(item("Font Size", "Base font size for the application (12–24px).",
+            kit::SettingField::number_input(
+                kit::NumberRange { SettingsPage::kMinFontSize, SettingsPage::kMaxFontSize, 1 },
+                [](gui::App& app) { return double(kit::Theme::of(app).font_size); },
+                [weak](double px, gui::App& app) {
+                    (void)weak.update(app, [&](SettingsPage& page, auto& cx) { page.set_font_size(px, cx); });
+                })
+                .default_value(16.0)));
+}
+
+kit::SettingGroup editor_group(const SettingsPage& page, gui::WeakEntity<SettingsPage> weak)
+{
+    return kit::SettingGroup("Editor")
+        .item(item("Split Diff View", "Use side-by-side diff view instead of inline by default.",
+            kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.split_diff_view(); }),
+                write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_split_diff_view(on, cx); }))
+                .default_value(page.split_diff_view())))
+        .item(item("Hide Whitespace", "Hide whitespace changes in diffs by default.",
+            kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.hide_whitespace(); }),
+                write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_hide_whitespace(on, cx); }))
+                .default_value(page.hide_whitespace())))
+        .item(item("Indent Rainbow", "Color indentation guides by level in the editor.",
+            kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.indent_rainbow(); }),
+                write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_indent_rainbow(on, cx); }))
+                .default_value(page.indent_rainbow())));
+}
+
+kit::SettingGroup git_group(const SettingsPage& page, gui::WeakEntity<SettingsPage> weak)
+{
+    return kit::SettingGroup("Git").item(item("Unified File View",
+        "Show all changed files in a single list instead of separate staged/unstaged groups.",
+        kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.git_unified_file_view(); }),
+            write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_git_unified_file_view(on, cx); }))
+            .default_value(page.git_unified_file_view())));
+}
+
+ShortcutRow shortcut_row(const SettingsPage& page, gui::WeakEntity<SettingsPage> weak,
+    const shortcuts::ShortcutDefinition& definition, std::string keystroke, gui::App& app)
+{
+    const auto& error = page.capture_error();
+    return ShortcutRow {
+        .id = definition.id,
+        .key = std::string(definition.id.storage_key()),
+        .keystroke = std::move(keystroke),
+        .recording = page.recording_shortcut() == definition.id,
+        .customized = shortcuts::shortcut_is_customized(app, definition.id),
+        .error = error && error->id == definition.id ? std::optional(error->message) : std::nullopt,
+        .page = weak,
+    };
+}
+
+kit::SettingGroup shortcut_group(const SettingsPage& page, gui::WeakEntity<SettingsPage> weak,
+    shortcuts::ShortcutGroup group, gui::Window& window, gui::App& app)
+{
+    auto settings_group = kit::SettingGroup(std::string(shortcuts::shortcut_group_label(group)));
+    for (const auto& definition : shortcuts::SHORTCUT_DEFINITIONS) {
+        if (definition.group != group)
+            continue;
+        std::string keystroke = shortcuts::serialize_keystroke(
+            shortcuts::resolved_shortcut_keystroke_in(app, window, definition.id, definition.primary_context));
+        std::string description = std::string(definition.description) + " Shortcut: " + keystroke + ". Available on "
+            + std::string(definition.scope) + ".";
+        ShortcutRow row = shortcut_row(page, weak, definition, keystroke, app);
+        settings_group.item(item(std::string(definition.label), std::move(description),
+            kit::SettingField::element([row](gui::Window&, gui::App& app) { return render_shortcut_row(row, app); })));
+    }
+    return settings_group;
+}
+
+kit::SettingPage keyboard_page(
+    const SettingsPage& page, gui::WeakEntity<SettingsPage> weak, gui::Window& window, gui::App& app)
+{
+    auto keyboard = kit::SettingPage("Keyboard Shortcuts")
+                        .description("Edit desktop shortcuts grouped by workflow. Use the search field to filter by "
+                                     "action or key combo. Changes apply immediately in the app.");
+    for (auto group : { shortcuts::ShortcutGroup::Core, shortcuts::ShortcutGroup::Review,
+             shortcuts::ShortcutGroup::LocalGit, shortcuts::ShortcutGroup::App })
+        keyboard.group(shortcut_group(page, weak, group, window, app));
+    return keyboard;
+}
+
+gui::AnyElement header(gui::App& app)
+{
+    const auto& colors = kit::Theme::of(app).colors;
+    return gui::h_flex()
+        .justify_between()
+        .p_x(gui::rems(1))
+        .p_y(gui::rems(0.75f))
+        .border_b()
+        .border_color(colors.border)
+        .child(gui::div().text_size(gui::rems(1.125f)).font_weight(gui::FontWeight::Semibold).child("Settings"))
+        .child(kit::icon_button("close-settings", "icons/x.svg")
+                   .tooltip("Close settings")
+                   .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                       NavigationHistory::navigate_back(app);
+                   }));
+}
+
 } // namespace
 
 gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsPage>& cx)
 {
-    const auto& colors = kit::Theme::of(cx).colors;
     auto weak = cx.weak_entity();
-
-    auto appearance
-        = kit::SettingGroup("Appearance")
-              .item(item("Dark Mode", "Switch between light and dark themes.",
-                  kit::SettingField::switch_field([](gui::App& app) { return kit::Theme::of(app).is_dark(); },
-                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_dark_mode(on, cx); }))
-                      .default_value(false)))
-              .item(item("Auto Switch Theme", "Automatically switch theme based on system settings.",
-                  kit::SettingField::checkbox(
-                      read_page(weak, [](const SettingsPage& p) { return p.auto_switch_theme(); }),
-                      write_page(
-                          weak, [](SettingsPage& page, bool on, auto& cx) { page.set_auto_switch_theme(on, cx); }))
-                      .default_value(auto_switch_theme_)))
-              .item(item("Font Size", "Base font size for the application (12–24px).",
-                  kit::SettingField::number_input(
-                      kit::NumberRange { kMinFontSize, kMaxFontSize, 1 },
-                      [](gui::App& app) { return double(kit::Theme::of(app).font_size); },
-                      [weak](double px, gui::App& app) {
-                          (void)weak.update(app, [&](SettingsPage& page, auto& cx) { page.set_font_size(px, cx); });
-                      })
-                      .default_value(16.0)));
-    auto editor
-        = kit::SettingGroup("Editor")
-              .item(item("Split Diff View", "Use side-by-side diff view instead of inline by default.",
-                  kit::SettingField::checkbox(
-                      read_page(weak, [](const SettingsPage& p) { return p.split_diff_view(); }),
-                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_split_diff_view(on, cx); }))
-                      .default_value(split_diff_view_)))
-              .item(item("Hide Whitespace", "Hide whitespace changes in diffs by default.",
-                  kit::SettingField::checkbox(
-                      read_page(weak, [](const SettingsPage& p) { return p.hide_whitespace(); }),
-                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_hide_whitespace(on, cx); }))
-                      .default_value(hide_whitespace_)))
-              .item(item("Indent Rainbow", "Color indentation guides by level in the editor.",
-                  kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.indent_rainbow(); }),
-                      write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_indent_rainbow(on, cx); }))
-                      .default_value(indent_rainbow_)));
-    auto git = kit::SettingGroup("Git").item(item("Unified File View",
-        "Show all changed files in a single list instead of separate staged/unstaged groups.",
-        kit::SettingField::checkbox(read_page(weak, [](const SettingsPage& p) { return p.git_unified_file_view(); }),
-            write_page(weak, [](SettingsPage& page, bool on, auto& cx) { page.set_git_unified_file_view(on, cx); }))
-            .default_value(git_unified_file_view_)));
-
-    auto keyboard
-        = kit::SettingPage("Keyboard Shortcuts")
-              .description(
-                  "Edit desktop shortcuts grouped by workflow. Use the search field to filter by action or key "
-                  "combo. Changes apply immediately in the app.");
-    for (auto group : { shortcuts::ShortcutGroup::Core, shortcuts::ShortcutGroup::Review,
-             shortcuts::ShortcutGroup::LocalGit, shortcuts::ShortcutGroup::App }) {
-        auto settings_group = kit::SettingGroup(std::string(shortcuts::shortcut_group_label(group)));
-        for (const auto& definition : shortcuts::SHORTCUT_DEFINITIONS) {
-            if (definition.group != group)
-                continue;
-            std::string keystroke = shortcuts::serialize_keystroke(
-                shortcuts::resolved_shortcut_keystroke_in(cx, window, definition.id, definition.primary_context));
-            std::string description = std::string(definition.description) + " Shortcut: " + keystroke
-                + ". Available on " + std::string(definition.scope) + ".";
-            ShortcutRow row {
-                .id = definition.id,
-                .key = std::string(definition.id.storage_key()),
-                .keystroke = keystroke,
-                .recording = recorder_.recording() == definition.id,
-                .customized = shortcuts::shortcut_is_customized(cx, definition.id),
-                .error = recorder_.capture_error() && recorder_.capture_error()->id == definition.id
-                    ? std::optional(recorder_.capture_error()->message)
-                    : std::nullopt,
-                .page = weak,
-            };
-            settings_group.item(item(std::string(definition.label), std::move(description),
-                kit::SettingField::element(
-                    [row](gui::Window&, gui::App& app) { return render_shortcut_row(row, app); })));
-        }
-        keyboard.group(std::move(settings_group));
-    }
-
-    auto header
-        = gui::h_flex()
-              .justify_between()
-              .p_x(gui::rems(1))
-              .p_y(gui::rems(0.75f))
-              .border_b()
-              .border_color(colors.border)
-              .child(gui::div().text_size(gui::rems(1.125f)).font_weight(gui::FontWeight::Semibold).child("Settings"))
-              .child(kit::icon_button("close-settings", "icons/x.svg")
-                         .tooltip("Close settings")
-                         .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                             NavigationHistory::navigate_back(app);
-                         }));
-
+    auto general = kit::SettingPage("General")
+                       .group(appearance_group(*this, weak))
+                       .group(editor_group(*this, weak))
+                       .group(git_group(*this, weak));
     auto root = gui::v_flex()
                     .id("settings-page")
                     .track_focus(focus_)
                     .size_full()
-                    .bg(colors.background)
+                    .bg(kit::Theme::of(cx).colors.background)
                     .on_action<CloseWorkspacePage>([](const CloseWorkspacePage&, gui::Window&, gui::App& app) {
                         NavigationHistory::navigate_back(app);
                     })
-                    .child(std::move(header))
+                    .child(header(cx))
                     .child(gui::div()
                                .flex_1()
                                .min_h(gui::px(0))
                                .w_full()
                                .child(kit::settings("app-settings")
-                                          .page(kit::SettingPage("General")
-                                                    .group(std::move(appearance))
-                                                    .group(std::move(editor))
-                                                    .group(std::move(git)))
-                                          .page(std::move(keyboard))));
+                                          .page(std::move(general))
+                                          .page(keyboard_page(*this, weak, window, cx))));
     if (recorder_.recording())
         root.key_context(shortcuts::kShortcutRecordingContext);
     return root;
 }
 
-} // namespace workspace
+} // namespace workspace::settings_page

@@ -1,4 +1,4 @@
-#include "workspace/shortcuts/shortcut_id.h"
+#include "workspace/core/shortcut_id.h"
 
 namespace workspace::shortcuts {
 

@@ -1,0 +1,2 @@
+#pragma once
+#include "workspace/api/api_client.h"

@@ -1,0 +1,4 @@
+#include "workspace/core/unicode_text.h"
+#include "kit/theme.h"
+  #  include "pages/alpha/alpha.h"
+#include <vector>

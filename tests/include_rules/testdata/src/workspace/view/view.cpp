@@ -1,0 +1,2 @@
+#include "pages/alpha/alpha.h"
+#include "kit/root.h"
