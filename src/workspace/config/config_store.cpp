@@ -4,10 +4,11 @@
 #include "workspace/config/sqlite.h"
 #include "workspace/core/unicode_text.h"
 
+#include "platform/json/record.h"
+
 #include "gui/keystroke.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <chrono>
@@ -175,14 +176,8 @@ Result<AppSettings> read_app_settings(Database& db)
     return settings;
 }
 
-StoredPullRequestTab normalized(const StoredPullRequestTab& tab)
-{
-    return { std::string(trim_unicode_whitespace(tab.id)), std::string(trim_unicode_whitespace(tab.name)),
-        tab.filters_json };
-}
-
 // None when the table cannot be queried; rows that cannot be used are left out.
-std::optional<std::vector<StoredPullRequestTab>> load_tabs(Database& db)
+std::optional<std::vector<api::GithubHomePullRequestTab>> load_tabs(Database& db)
 {
     auto query = db.prepare(
         with_table("SELECT id, name, filters_json FROM {table} ORDER BY position ASC", kPullRequestTabsTable));
@@ -190,7 +185,7 @@ std::optional<std::vector<StoredPullRequestTab>> load_tabs(Database& db)
         report("Failed to load GitHub home pull request tabs: {}", query.error().to_string());
         return std::nullopt;
     }
-    std::vector<StoredPullRequestTab> tabs;
+    std::vector<api::GithubHomePullRequestTab> tabs;
     bool first = true;
     while (true) {
         auto row = query->step();
@@ -204,28 +199,31 @@ std::optional<std::vector<StoredPullRequestTab>> load_tabs(Database& db)
         auto id = query->column_text(0);
         auto name = query->column_text(1);
         auto filters = query->column_text(2);
-        if (!id || !name || !filters || !nlohmann::json::accept(*filters))
+        if (!id || !name || !filters)
             continue;
-        tabs.push_back(normalized({ *id, *name, *filters }));
+        auto parsed = platform::json::read<api::GithubPullRequestSearchFilters>(*filters);
+        if (!parsed)
+            continue;
+        tabs.push_back(api::normalize_github_home_pull_request_tab({ *id, *name, std::move(*parsed) }));
     }
     std::erase_if(tabs, [](const auto& tab) { return tab.id.empty() || tab.name.empty(); });
     return tabs;
 }
 
 // The message says which step failed; the caller rolls back.
-Result<void> write_tabs(Database& db, const std::vector<StoredPullRequestTab>& tabs)
+Result<void> write_tabs(Database& db, const std::vector<api::GithubHomePullRequestTab>& tabs)
 {
     if (auto cleared = db.execute(with_table("DELETE FROM {table}", kPullRequestTabsTable)); !cleared)
         return std::unexpected(cleared.error().context("Failed to clear GitHub home pull request tabs"));
     int64_t now = unix_now();
     int64_t position = 0;
     for (const auto& tab : tabs) {
-        auto stored = normalized(tab);
+        auto stored = api::normalize_github_home_pull_request_tab(tab);
         auto inserted = run(db,
             with_table("INSERT INTO {table} (id, name, position, filters_json, created_at, updated_at)\n"
                        "           VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                 kPullRequestTabsTable),
-            { stored.id, stored.name, position, stored.filters_json, now, now });
+            { stored.id, stored.name, position, platform::json::write(stored.filters), now, now });
         if (!inserted)
             return std::unexpected(inserted.error().context("Failed to persist GitHub home pull request tab"));
         ++position;
@@ -233,7 +231,7 @@ Result<void> write_tabs(Database& db, const std::vector<StoredPullRequestTab>& t
     return {};
 }
 
-void persist_tabs(Database& db, const std::vector<StoredPullRequestTab>& tabs)
+void persist_tabs(Database& db, const std::vector<api::GithubHomePullRequestTab>& tabs)
 {
     // One transaction, so a failure half-way never leaves a partial set of lists.
     if (auto begun = db.execute("BEGIN IMMEDIATE"); !begun) {
@@ -424,9 +422,9 @@ void ConfigStore::unpin_repo(std::string_view full_name)
         { full_name });
 }
 
-std::vector<StoredPullRequestTab> ConfigStore::load_or_seed_github_home_pull_request_tabs(
-    const std::vector<StoredPullRequestTab>& seed)
+std::vector<api::GithubHomePullRequestTab> ConfigStore::load_or_seed_github_home_pull_request_tabs()
 {
+    auto seed = api::seed_github_home_pull_request_tabs();
     auto db = open_with_tables();
     if (!db)
         return seed;
@@ -440,7 +438,7 @@ std::vector<StoredPullRequestTab> ConfigStore::load_or_seed_github_home_pull_req
     return load_tabs(*db).value_or(seed);
 }
 
-void ConfigStore::persist_github_home_pull_request_tabs(const std::vector<StoredPullRequestTab>& tabs)
+void ConfigStore::persist_github_home_pull_request_tabs(const std::vector<api::GithubHomePullRequestTab>& tabs)
 {
     auto db = open_with_tables();
     if (!db)

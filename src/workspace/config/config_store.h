@@ -8,8 +8,8 @@
 // one line starting "Failed to " on standard error and the operation returns its default
 // or does nothing. Call from the UI thread.
 
+#include "workspace/api/github_home_pull_request_tab.h"
 #include "workspace/config/app_settings.h"
-#include "workspace/config/stored_pull_request_tab.h"
 #include "workspace/core/shortcut_id.h"
 
 #include <cstdint>
@@ -52,13 +52,15 @@ public:
     static void pin_repo(std::string_view full_name);
     static void unpin_repo(std::string_view full_name);
 
-    // The saved lists in stored order, trimmed, without lists whose id or name is empty.
-    // With no usable row, `seed` is stored and the stored result returned; when the file
-    // cannot be opened or the table not read, `seed` is returned without touching the table.
-    static std::vector<StoredPullRequestTab> load_or_seed_github_home_pull_request_tabs(
-        const std::vector<StoredPullRequestTab>& seed);
-    // Replaces every saved list in one transaction: on any failure the earlier lists stay.
-    static void persist_github_home_pull_request_tabs(const std::vector<StoredPullRequestTab>& tabs);
+    // The saved lists in stored order, normalised, without lists whose id or name is empty
+    // or whose stored filters do not read as a filter set. With no usable row the default
+    // lists (`api::seed_github_home_pull_request_tabs`) are stored and the stored result
+    // returned; when the file cannot be opened or the table not read, the default lists
+    // are returned without touching the table.
+    static std::vector<api::GithubHomePullRequestTab> load_or_seed_github_home_pull_request_tabs();
+    // Replaces every saved list (normalised, filters as their JSON text) in one
+    // transaction: on any failure the earlier lists stay.
+    static void persist_github_home_pull_request_tabs(const std::vector<api::GithubHomePullRequestTab>& tabs);
 
     // Seconds since the epoch stamped on writes; replaceable so tests can order writes.
     static void set_clock_for_testing(std::function<int64_t()> clock);

@@ -246,21 +246,27 @@ TEST_F(ConfigStoreTest, FailuresToOpenPrintOneLineAndFallBack)
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
 }
 
-const std::vector<StoredPullRequestTab> kSeed = {
-    { "github-home-my-open-prs", "My Open PRs", R"({"authors":["@me"]})" },
-    { "github-home-need-review", "Need Review", R"({"requested_reviewers":["@me"]})" },
-};
+using workspace::api::GithubHomePullRequestTab;
+using Tabs = std::vector<GithubHomePullRequestTab>;
+
+const Tabs kSeed = workspace::api::seed_github_home_pull_request_tabs();
+
+GithubHomePullRequestTab tab(std::string id, std::string name, std::vector<std::string> labels = {})
+{
+    GithubHomePullRequestTab made { .id = std::move(id), .name = std::move(name) };
+    made.filters.labels = std::move(labels);
+    return made;
+}
 
 TEST_F(ConfigStoreTest, SavedListsAreSeededOnceAndStoredWithPositionsAndOneTime)
 {
-    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed), kSeed);
+    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(), kSeed);
+    EXPECT_EQ(rows("SELECT filters_json FROM github_home_pull_request_tabs ORDER BY position", 1)[0][0],
+        R"({"repos":[],"labels":[],"authors":["@me"],"assignees":[],"requested_reviewers":[],)"
+        R"("review_status":"any","include_drafts":true,"base":null,"sort":"updated_desc"})");
 
-    std::vector<StoredPullRequestTab> lists = {
-        { " a ", " First ", "{}" },
-        { "b", "   ", "{}" },
-        { "c", "Third", "[1]" },
-    };
-    ConfigStore::persist_github_home_pull_request_tabs(lists);
+    ConfigStore::persist_github_home_pull_request_tabs(
+        { tab(" a ", " First ", { " bug", "Bug", "" }), tab("b", "   "), tab("c", "Third") });
     EXPECT_EQ(rows("SELECT id, name, position, created_at, updated_at FROM github_home_pull_request_tabs "
                    "ORDER BY position",
                   5),
@@ -269,35 +275,37 @@ TEST_F(ConfigStoreTest, SavedListsAreSeededOnceAndStoredWithPositionsAndOneTime)
             { "b", "", "1", "1002", "1002" },
             { "c", "Third", "2", "1002", "1002" },
         }));
-    // The blank-named list is stored but not loaded.
-    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed),
-        (std::vector<StoredPullRequestTab> { { "a", "First", "{}" }, { "c", "Third", "[1]" } }));
+    // Stored normalised; the blank-named list is stored but not loaded.
+    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(),
+        (Tabs { tab("a", "First", { "bug" }), tab("c", "Third") }));
 }
 
-TEST_F(ConfigStoreTest, SavedListsWithBrokenFiltersAreDroppedAndAnEmptyResultReseeds)
+TEST_F(ConfigStoreTest, StoredFilterTextsLoadAndBrokenOnesAreDroppedAndAnEmptyResultReseeds)
 {
-    ConfigStore::persist_github_home_pull_request_tabs({ { "x", "X", "{" }, { "y", "Y", "{}" } });
-    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed),
-        (std::vector<StoredPullRequestTab> { { "y", "Y", "{}" } }));
+    ConfigStore::persist_github_home_pull_request_tabs({ tab("seeded", "Seeded") });
+    // Texts as earlier versions wrote them, with keys missing, still load; texts that are not
+    // a filter set are skipped.
+    execute("DELETE FROM github_home_pull_request_tabs");
+    execute("INSERT INTO github_home_pull_request_tabs VALUES "
+            "('x', 'X', 0, '{', 1, 1), ('y', 'Y', 1, '{\"labels\":[\"ui\"]}', 1, 1), ('z', 'Z', 2, '[1]', 1, 1)");
+    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(), (Tabs { tab("y", "Y", { "ui" }) }));
 
-    ConfigStore::persist_github_home_pull_request_tabs({ { "x", "X", "not json" } });
-    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed), kSeed);
+    execute("DELETE FROM github_home_pull_request_tabs WHERE id = 'y'");
+    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(), kSeed);
     EXPECT_EQ(rows("SELECT id FROM github_home_pull_request_tabs ORDER BY position", 1),
         (std::vector<std::vector<std::string>> { { "github-home-my-open-prs" }, { "github-home-need-review" } }));
 }
 
 TEST_F(ConfigStoreTest, FailedSaveHalfWayKeepsTheEarlierLists)
 {
-    ConfigStore::persist_github_home_pull_request_tabs({ { "old", "Old", "{}" } });
+    ConfigStore::persist_github_home_pull_request_tabs({ tab("old", "Old") });
 
     // Both ids trim to "dup", so the second insert breaks the primary key.
     std::string printed = stderr_of([] {
-        ConfigStore::persist_github_home_pull_request_tabs(
-            { { "new", "New", "{}" }, { "dup", "A", "{}" }, { " dup", "B", "{}" } });
+        ConfigStore::persist_github_home_pull_request_tabs({ tab("new", "New"), tab("dup", "A"), tab(" dup", "B") });
     });
     EXPECT_TRUE(printed.starts_with("Failed to persist GitHub home pull request tab: ")) << printed;
-    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed),
-        (std::vector<StoredPullRequestTab> { { "old", "Old", "{}" } }));
+    EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(), (Tabs { tab("old", "Old") }));
 }
 
 TEST_F(ConfigStoreTest, UnreadableSavedListTableIsNotRewritten)
@@ -306,7 +314,7 @@ TEST_F(ConfigStoreTest, UnreadableSavedListTableIsNotRewritten)
     execute("INSERT INTO github_home_pull_request_tabs VALUES ('mine', 'Mine', '{}')");
 
     std::string printed
-        = stderr_of([] { EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(kSeed), kSeed); });
+        = stderr_of([] { EXPECT_EQ(ConfigStore::load_or_seed_github_home_pull_request_tabs(), kSeed); });
     EXPECT_TRUE(printed.starts_with("Failed to load GitHub home pull request tabs: ")) << printed;
     EXPECT_EQ(rows("SELECT id FROM github_home_pull_request_tabs", 1),
         (std::vector<std::vector<std::string>> { { "mine" } }));

@@ -20,11 +20,11 @@ void open_repo_target(gui::App& app, const std::string& owner, const std::string
 }
 
 void open_pr_target(gui::App& app, const std::string& owner, const std::string& repo, std::uint64_t number,
-    const PrOpenTarget& open_target, const std::optional<std::pair<std::string, std::string>>& return_repo)
+    const GithubPrOpenTarget& open_target, const std::optional<std::pair<std::string, std::string>>& return_repo)
 {
     if (!return_repo) {
         GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
-            app, owner, repo, number, PrBackDefault {}, open_target);
+            app, owner, repo, number, std::nullopt, open_target);
         return;
     }
     GithubPrDetailsPageHandle::show_with_repo_return_open_target(

@@ -22,7 +22,7 @@ void open_repo_target(gui::App& app, const std::string& owner, const std::string
 
 // With a return repository the page's back button leads to that repository's page.
 void open_pr_target(gui::App& app, const std::string& owner, const std::string& repo, std::uint64_t number,
-    const PrOpenTarget& open_target,
+    const GithubPrOpenTarget& open_target,
     const std::optional<std::pair<std::string, std::string>>& return_repo = std::nullopt);
 
 } // namespace workspace

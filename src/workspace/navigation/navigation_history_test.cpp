@@ -109,29 +109,32 @@ TEST_F(NavigationHistoryTest, RepoAndPrTargetsGoThroughThePageHandles)
     });
     t.app().set_global(GithubPrDetailsPageHandle {
         .show_fn =
-            [&](const std::string& owner, const std::string& repo, std::uint64_t number, const PrBackTarget& back,
-                const PrOpenTarget&, gui::App&) {
-                std::string back_text = std::holds_alternative<PrBackToRepo>(back)
-                    ? std::get<PrBackToRepo>(back).owner + "/" + std::get<PrBackToRepo>(back).repo
-                    : "default";
-                calls.push_back(owner + "/" + repo + "#" + std::to_string(number) + " back " + back_text);
+            [&](const std::string& owner, const std::string& repo, std::uint64_t number, const GithubPrBackTarget& back,
+                const GithubPrOpenTarget& open, gui::App&) {
+                std::string back_text = back ? "[" + back->owner + "/" + back->repo + "]" : "default";
+                std::string open_text = open == GithubPrOpenTarget {}
+                    ? ""
+                    : " comment " + std::to_string(open.review_comment_id.value_or(0));
+                calls.push_back(owner + "/" + repo + "#" + std::to_string(number) + " back " + back_text + open_text);
             },
     });
 
+    using Repo = std::pair<std::string, std::string>;
     open_repo_target(t, "octo", "app", GithubRepoTargetKind::IssueList, 42);
     EXPECT_EQ(path(), "/github/octo/app");
-    open_pr_target(t, "octo", "app", 7, PrOpenTarget {});
-    open_pr_target(t, "octo", "app", 8, PrOpenTarget {}, std::pair<std::string, std::string> { "octo", "app" });
-    open_pr_target(t, "octo", "app", 9, PrOpenTarget {}, std::pair<std::string, std::string> { " ", "app" });
+    open_pr_target(t, "octo", "app", 7, GithubPrOpenTarget {});
+    open_pr_target(t, "octo", "app", 8, GithubPrOpenTarget { .review_comment_id = 5 }, Repo { " octo", "app " });
+    open_pr_target(t, "octo", "app", 9, GithubPrOpenTarget {}, Repo { " ", "app" });
+    // The back target keeps the texts as given; the open target reaches the page unchanged.
     EXPECT_EQ(calls,
-        (std::vector<std::string> {
-            "octo/app issue 42", "octo/app#7 back default", "octo/app#8 back octo/app", "octo/app#9 back default" }));
+        (std::vector<std::string> { "octo/app issue 42", "octo/app#7 back default",
+            "octo/app#8 back [ octo/app ] comment 5", "octo/app#9 back default" }));
 }
 
 TEST_F(NavigationHistoryTest, HandlesWithoutAPageDoNothing)
 {
     open_repo_target(t, "octo", "app", GithubRepoTargetKind::RepositoryOverview);
-    open_pr_target(t, "octo", "app", 7, PrOpenTarget {});
+    open_pr_target(t, "octo", "app", 7, GithubPrOpenTarget {});
     GitPageHandle::refresh_page(t);
     EXPECT_FALSE(GitPageHandle::is_refreshing(t));
     EXPECT_FALSE(GithubPageHandle::is_loading(t));

@@ -15,6 +15,13 @@ template<typename H, typename Member> auto handle_fn(gui::App& app, Member membe
 
 } // namespace
 
+GithubPrBackTarget resolve_pr_back_target(std::string owner, std::string repo)
+{
+    if (trim_unicode_whitespace(owner).empty() || trim_unicode_whitespace(repo).empty())
+        return std::nullopt;
+    return GithubPrBackRepo { std::move(owner), std::move(repo) };
+}
+
 void GitPageHandle::refresh_page(gui::App& app)
 {
     if (auto f = handle_fn<GitPageHandle>(app, &GitPageHandle::refresh_page_fn))
@@ -59,7 +66,7 @@ bool GithubRepoPageHandle::is_refreshing(gui::App& app)
 }
 
 void GithubPrDetailsPageHandle::show_with_back_target_and_open_target(gui::App& app, const std::string& owner,
-    const std::string& repo, std::uint64_t number, const PrBackTarget& back, const PrOpenTarget& open)
+    const std::string& repo, std::uint64_t number, const GithubPrBackTarget& back, const GithubPrOpenTarget& open)
 {
     if (auto f = handle_fn<GithubPrDetailsPageHandle>(app, &GithubPrDetailsPageHandle::show_fn))
         f(owner, repo, number, back, open, app);
@@ -67,20 +74,16 @@ void GithubPrDetailsPageHandle::show_with_back_target_and_open_target(gui::App& 
 
 void GithubPrDetailsPageHandle::show_with_repo_return_open_target(gui::App& app, const std::string& owner,
     const std::string& repo, std::uint64_t number, const std::string& return_owner, const std::string& return_repo,
-    const PrOpenTarget& open)
+    const GithubPrOpenTarget& open)
 {
-    auto owner_text = trim_unicode_whitespace(return_owner);
-    auto repo_text = trim_unicode_whitespace(return_repo);
-    PrBackTarget back = PrBackDefault {};
-    if (!owner_text.empty() && !repo_text.empty())
-        back = PrBackToRepo { std::string(owner_text), std::string(repo_text) };
-    show_with_back_target_and_open_target(app, owner, repo, number, back, open);
+    show_with_back_target_and_open_target(
+        app, owner, repo, number, resolve_pr_back_target(return_owner, return_repo), open);
 }
 
 void GithubPrDetailsPageHandle::show_with_repo_return(gui::App& app, const std::string& owner, const std::string& repo,
     std::uint64_t number, const std::string& return_owner, const std::string& return_repo)
 {
-    show_with_repo_return_open_target(app, owner, repo, number, return_owner, return_repo, PrOpenTarget {});
+    show_with_repo_return_open_target(app, owner, repo, number, return_owner, return_repo, GithubPrOpenTarget {});
 }
 
 void GithubPrDetailsPageHandle::refresh(gui::App& app)
@@ -95,15 +98,15 @@ bool GithubPrDetailsPageHandle::is_refreshing(gui::App& app)
     return f && f(app);
 }
 
-void AuthCallbackTarget::sign_out(gui::App& app)
+void SignInHooks::sign_out(gui::App& app)
 {
-    if (auto f = handle_fn<AuthCallbackTarget>(app, &AuthCallbackTarget::sign_out_fn))
+    if (auto f = handle_fn<SignInHooks>(app, &SignInHooks::sign_out_fn))
         f(app);
 }
 
-void AuthCallbackTarget::start_sign_in(gui::App& app)
+void SignInHooks::start_sign_in(gui::App& app)
 {
-    if (auto f = handle_fn<AuthCallbackTarget>(app, &AuthCallbackTarget::start_sign_in_fn))
+    if (auto f = handle_fn<SignInHooks>(app, &SignInHooks::start_sign_in_fn))
         f(app);
 }
 

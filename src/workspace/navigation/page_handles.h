@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "gui/app.h"
@@ -29,24 +30,27 @@ struct RepoIssueListTarget {
 };
 using GithubRepoTarget = std::variant<RepoOverviewTarget, RepoPullRequestListTarget, RepoIssueListTarget>;
 
-// Where the pull-request page's back button leads: the default, or a repository page.
-struct PrBackDefault {
-    bool operator==(const PrBackDefault&) const = default;
-};
-struct PrBackToRepo {
+// A repository page for the pull-request page's back button to lead to.
+struct GithubPrBackRepo {
     std::string owner;
     std::string repo;
-    bool operator==(const PrBackToRepo&) const = default;
+    bool operator==(const GithubPrBackRepo&) const = default;
 };
-using PrBackTarget = std::variant<PrBackDefault, PrBackToRepo>;
+// Where the pull-request page's back button leads: a repository page, or none (the
+// page's default). Made by `resolve_pr_back_target`.
+using GithubPrBackTarget = std::optional<GithubPrBackRepo>;
 
-// What the pull-request page shows once the pull request is loaded: a kind code and two
-// values; kind 0 is the default view.
-struct PrOpenTarget {
-    std::uint8_t kind = 0;
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    bool operator==(const PrOpenTarget&) const = default;
+// The repository page of `owner` and `repo`, both kept exactly as given, when neither is
+// empty after trimming white space; none otherwise.
+[[nodiscard]] GithubPrBackTarget resolve_pr_back_target(std::string owner, std::string repo);
+
+// What the pull-request page opens besides the pull request: the Changes tab when
+// `open_changes` is set or a review comment is named (that comment is then brought into
+// view), else the Overview. The default target opens the Overview.
+struct GithubPrOpenTarget {
+    std::optional<std::uint64_t> review_comment_id;
+    bool open_changes = false;
+    bool operator==(const GithubPrOpenTarget&) const = default;
 };
 
 struct GitPageHandle {
@@ -82,8 +86,8 @@ struct GithubRepoPageHandle {
 };
 
 struct GithubPrDetailsPageHandle {
-    std::function<void(const std::string& owner, const std::string& repo, std::uint64_t number, const PrBackTarget&,
-        const PrOpenTarget&, gui::App&)>
+    std::function<void(const std::string& owner, const std::string& repo, std::uint64_t number,
+        const GithubPrBackTarget&, const GithubPrOpenTarget&, gui::App&)>
         show_fn;
     std::function<void(gui::App&)> refresh_fn;
     std::function<bool(gui::App&)> is_refreshing_fn;
@@ -91,22 +95,23 @@ struct GithubPrDetailsPageHandle {
     // Keeps the back target, loads the pull request with the open target and navigates to
     // its path.
     static void show_with_back_target_and_open_target(gui::App& app, const std::string& owner, const std::string& repo,
-        std::uint64_t number, const PrBackTarget& back, const PrOpenTarget& open);
+        std::uint64_t number, const GithubPrBackTarget& back, const GithubPrOpenTarget& open);
     // As above, back to the repository page of the return owner and repository (the
     // default when either is blank).
     static void show_with_repo_return_open_target(gui::App& app, const std::string& owner, const std::string& repo,
         std::uint64_t number, const std::string& return_owner, const std::string& return_repo,
-        const PrOpenTarget& open);
+        const GithubPrOpenTarget& open);
     static void show_with_repo_return(gui::App& app, const std::string& owner, const std::string& repo,
         std::uint64_t number, const std::string& return_owner, const std::string& return_repo);
     static void refresh(gui::App& app);
     [[nodiscard]] static bool is_refreshing(gui::App& app);
 };
 
-// The Git page's sign-in and sign-out hooks for the global bar, registered by the Git page
-// when it is created; without a registered page every call does nothing. (Sign-in codes
-// from the URL scheme go through `auth_callback::AuthCallbackTarget`.)
-struct AuthCallbackTarget {
+// The Git page's sign-in and sign-out hooks for the global bar and the GitHub home page,
+// registered by the Git page when it is created; without a registered page every call
+// does nothing. Sign-in codes from the URL scheme go through
+// `auth_callback::AuthCallbackTarget`, which hands them on only while a sign-in waits.
+struct SignInHooks {
     std::function<void(gui::App&)> sign_out_fn;
     std::function<void(gui::App&)> start_sign_in_fn;
 

@@ -173,7 +173,7 @@ gui::AnyElement sign_in_button()
         .icon("icons/github.svg")
         .label("Sign in with GitHub")
         .small()
-        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { AuthCallbackTarget::start_sign_in(app); });
+        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { SignInHooks::start_sign_in(app); });
 }
 
 ui::user_menu::UserMenuPage user_menu_page(WorkspaceRoute route)
@@ -262,7 +262,7 @@ gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute route, gui::App& 
         config.state = UserMenuSignedIn { menu_user(signed_in->user) };
         config.unread_notifications = NotificationCountStore::get(app);
         config.on_sign_out = make_action([](gui::Window&, gui::App& app) {
-            AuthCallbackTarget::sign_out(app);
+            SignInHooks::sign_out(app);
             NotificationCountStore::set(app, 0);
             dock_badge::set_dock_badge(0);
             app.refresh_windows();

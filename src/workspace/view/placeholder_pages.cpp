@@ -68,7 +68,7 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
     switch (kind_) {
     case PlaceholderKind::Git:
         app.set_global(GitPageHandle { .refresh_page_fn = refresh, .is_refreshing_fn = refreshing });
-        app.set_global(AuthCallbackTarget {
+        app.set_global(SignInHooks {
             .sign_out_fn = [](gui::App& app) { AuthStateStore::set(app, AuthUnauthenticated {}); },
             .start_sign_in_fn = [](gui::App&) {},
         });
@@ -101,8 +101,8 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
     case PlaceholderKind::GithubPr:
         app.set_global(GithubPrDetailsPageHandle {
             .show_fn =
-                [weak](const std::string& owner, const std::string& repo, std::uint64_t number, const PrBackTarget&,
-                    const PrOpenTarget&, gui::App& app) {
+                [weak](const std::string& owner, const std::string& repo, std::uint64_t number,
+                    const GithubPrBackTarget&, const GithubPrOpenTarget&, gui::App& app) {
                     std::string path = "/github/" + owner + "/" + repo + "/pull/" + std::to_string(number);
                     if (!weak.update(app, [&](PlaceholderPage& page, auto& cx) {
                             page.shown_ = owner + "/" + repo + "#" + std::to_string(number);

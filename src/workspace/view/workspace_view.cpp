@@ -163,7 +163,7 @@ void WorkspaceView::open_notification(const api::GithubNotification& notificatio
     }
     if (subject.type == "PullRequest") {
         if (auto number = trailing_number(subject.url))
-            open_pr_target(app, owner, repo, *number, PrOpenTarget {});
+            open_pr_target(app, owner, repo, *number, GithubPrOpenTarget {});
         return;
     }
     std::string address = std::string(kGithubWebBase) + full_name;
