@@ -1,41 +1,57 @@
-// Throughput of a shell printing a large text file through the session into the grid
-// (`cat` of 10 MB), while the screen is polled and copied the way the view does it; and,
-// to tell the parser's share from the pseudo-terminal's, the same text parsed directly.
+// `cat` of a 10 MB text file as the user waits for it: through the terminal session (parsed
+// into the grid and history while the screen is copied every 16 ms, the way the view does)
+// beside the raw rate at which the same output can be read from a pseudo-terminal without
+// parsing it, in the same run. Prints both rates and their ratio, and the parse alone (the
+// same text fed straight into the terminal state) to tell the parser's share.
 
+#include "terminal/core/pty.h"
 #include "terminal/core/term.h"
 #include "terminal/session.h"
 
-#include <benchmark/benchmark.h>
-
+#include <fmt/format.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFileBytes = 10 * 1024 * 1024;
+constexpr int kRuns = 5;
+const terminal::session::TerminalSize kSize { 120, 32, 8, 16 };
 
+std::string line_text(int line)
+{
+    return fmt::format(
+        "line {}: the quick brown fox jumps over the lazy dog {}", line, std::string(std::size_t(line % 40), 'x'));
+}
+
+// A text file and a login shell that prints it.
 struct Fixture {
     fs::path dir;
+    std::size_t bytes = 0;
 
     Fixture()
     {
         char pattern[] = "/tmp/norla-terminal-bench-XXXXXX";
         dir = mkdtemp(pattern);
         std::ofstream text(dir / "input.txt", std::ios::binary);
-        std::size_t written = 0;
-        for (int line = 0; written < kFileBytes; ++line) {
-            const std::string row = "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog "
-                + std::string(std::size_t(line % 40), 'x') + "\n";
+        for (int line = 0; bytes < kFileBytes; ++line) {
+            const std::string row = line_text(line) + "\n";
             text << row;
-            written += row.size();
+            bytes += row.size();
         }
         const auto shell = dir / "shell.sh";
         std::ofstream(shell) << "#!/bin/sh\nexec cat '" << (dir / "input.txt").string() << "'\n";
@@ -44,50 +60,90 @@ struct Fixture {
     }
 
     ~Fixture() { fs::remove_all(dir); }
-
-    std::size_t file_size() const { return fs::file_size(dir / "input.txt"); }
 };
 
-void BM_CatLargeFile(benchmark::State& state)
+// Median seconds of `runs` runs of `run`.
+double median_seconds(const std::function<void()>& run)
 {
-    Fixture fixture;
-    const terminal::session::TerminalSize size { 120, 32, 8, 16 };
-    for (auto _ : state) {
-        auto session = terminal::session::TerminalSession::spawn(fixture.dir, size);
-        if (!session) {
-            state.SkipWithError(session.error().to_string().c_str());
-            return;
-        }
-        while (!session->exit_message()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            if (session->poll().needs_redraw)
-                benchmark::DoNotOptimize(session->snapshot());
-        }
+    std::vector<double> seconds;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        run();
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fixture.file_size()));
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
 }
 
-BENCHMARK(BM_CatLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_ParseIntoGrid(benchmark::State& state)
+// The same shell on a pseudo-terminal, its output read and dropped.
+void read_raw(const Fixture& fixture)
 {
-    std::string text;
-    for (int line = 0; text.size() < kFileBytes; ++line) {
-        text += "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog "
-            + std::string(std::size_t(line % 40), 'x') + "\r\n";
+    terminal::core::SpawnOptions options;
+    options.working_directory = fixture.dir;
+    auto pty = terminal::core::Pty::spawn(options, terminal::session::window_size_of(kSize), 0);
+    if (!pty) {
+        fmt::print(stderr, "{}\n", pty.error().to_string());
+        std::exit(1);
     }
-    for (auto _ : state) {
-        terminal::core::Term term(terminal::core::Config { 20000 }, 120, 32, [](terminal::core::Event) {});
-        // The pseudo-terminal hands output over in pieces of about this size.
-        for (std::size_t at = 0; at < text.size(); at += 4096)
-            term.feed(std::string_view(text).substr(at, 4096));
-        benchmark::DoNotOptimize(term.history_size());
+    std::vector<char> buffer(64 * 1024);
+    while (true) {
+        pollfd ready { pty->master_fd(), POLLIN, 0 };
+        poll(&ready, 1, -1);
+        const ssize_t got = read(pty->master_fd(), buffer.data(), buffer.size());
+        if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR)))
+            continue;
+        break; // EIO: the program ended and its side closed
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
-BENCHMARK(BM_ParseIntoGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+void cat_through_session(const Fixture& fixture)
+{
+    auto session = terminal::session::TerminalSession::spawn(fixture.dir, kSize);
+    if (!session) {
+        fmt::print(stderr, "{}\n", session.error().to_string());
+        std::exit(1);
+    }
+    while (!session->exit_message()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        if (session->poll().needs_redraw) [[maybe_unused]]
+            volatile auto cells = session->snapshot().cells.size();
+    }
+}
+
+void parse_only(const std::string& text)
+{
+    terminal::core::Term term(
+        terminal::core::Config { .scrollback_lines = 20000 }, kSize.columns, kSize.rows, [](terminal::core::Event) {});
+    // The pseudo-terminal hands output over in pieces of about this size.
+    for (std::size_t at = 0; at < text.size(); at += 4096)
+        term.feed(std::string_view(text).substr(at, 4096));
+    [[maybe_unused]] volatile int lines = term.history_size();
+}
+
+double mib_per_second(std::size_t bytes, double seconds)
+{
+    return double(bytes) / (1024.0 * 1024.0) / seconds;
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main()
+{
+    Fixture fixture;
+    std::string text;
+    for (int line = 0; text.size() < kFileBytes; ++line)
+        text += line_text(line) + "\r\n";
+
+    const double raw = median_seconds([&] { read_raw(fixture); });
+    const double ours = median_seconds([&] { cat_through_session(fixture); });
+    const double parse = median_seconds([&] { parse_only(text); });
+
+    const double raw_rate = mib_per_second(fixture.bytes, raw);
+    const double ours_rate = mib_per_second(fixture.bytes, ours);
+    fmt::print("cat of {:.1f} MiB, {}x{} terminal, median of {} runs\n", double(fixture.bytes) / (1 << 20),
+        kSize.columns, kSize.rows, kRuns);
+    fmt::print("  raw pseudo-terminal read   {:7.1f} MiB/s\n", raw_rate);
+    fmt::print("  through the session        {:7.1f} MiB/s   ratio {:.2f}x raw\n", ours_rate, ours_rate / raw_rate);
+    fmt::print("  parse into the grid alone  {:7.1f} MiB/s\n", mib_per_second(text.size(), parse));
+    return 0;
+}

@@ -56,8 +56,10 @@ struct Cell {
     // A blank cell with nothing but the default colours.
     bool is_default_blank() const
     {
-        return character == U' ' && flags == 0 && !extra && foreground == CellColor(NamedColor::Foreground)
-            && background == CellColor(NamedColor::Background);
+        const auto* fg = std::get_if<NamedColor>(&foreground);
+        const auto* bg = std::get_if<NamedColor>(&background);
+        return character == U' ' && flags == 0 && !extra && fg && *fg == NamedColor::Foreground && bg
+            && *bg == NamedColor::Background;
     }
 };
 

@@ -115,13 +115,14 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
             sequence_.clear();
             overflow_ = false;
             if (c == '[') {
-                sequence_ = "\x1b[";
+                sequence_ += kEsc;
+                sequence_ += '[';
                 state_ = State::Csi;
             } else if (c == ']') {
                 state_ = State::Osc;
             } else if (c >= 0x20 && c <= 0x2f) {
                 // Intermediates: the sequence is collected until its final byte shows.
-                sequence_ = "\x1b";
+                sequence_ += kEsc;
                 sequence_ += c;
                 state_ = State::EscapeIntermediate;
             } else if (c == 'c') {

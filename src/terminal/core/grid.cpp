@@ -22,8 +22,8 @@ void fit_columns(Row& row, int columns)
 Grid::Grid(int columns, int rows, std::size_t history_limit)
     : columns_(columns)
     , rows_(rows)
-    , rows_data_(std::size_t(rows), Row(std::size_t(columns)))
-    , alternate_rows_(std::size_t(rows), Row(std::size_t(columns)))
+    , rows_data_ { std::vector<Row>(std::size_t(rows), Row(std::size_t(columns))) }
+    , alternate_rows_ { std::vector<Row>(std::size_t(rows), Row(std::size_t(columns))) }
     , history_(history_limit)
 {
 }
@@ -44,7 +44,7 @@ Cell Grid::cell(int line, int column) const
     if (column < 0)
         return kBlank;
     if (line >= 0 && line < rows_) {
-        const Row& row = active()[std::size_t(line)];
+        const Row& row = active()[line];
         return std::size_t(column) < row.size() ? row[std::size_t(column)] : kBlank;
     }
     if (line < 0 && -line <= history_size())
@@ -60,33 +60,46 @@ void Grid::push_history(const Row& row)
         ++display_offset_; // keep the lines the user scrolled back to in view
 }
 
+void Grid::Screen::straighten()
+{
+    std::rotate(rows.begin(), rows.begin() + std::ptrdiff_t(top), rows.end());
+    top = 0;
+}
+
 void Grid::scroll_up(int top, int bottom, int count, const Cell& blank)
 {
-    auto& rows = active();
+    auto& screen = active();
     count = std::min(count, bottom - top);
     if (count <= 0)
         return;
     const bool to_history = top == 0 && !alternate_;
     for (int i = 0; i < count; ++i) {
-        auto& row = rows[std::size_t(top + i)];
+        auto& row = screen[top + i];
         if (to_history)
             push_history(row);
         std::fill(row.begin(), row.end(), blank);
     }
-    std::rotate(rows.begin() + top, rows.begin() + top + count, rows.begin() + bottom);
+    if (top == 0 && bottom == rows_) {
+        // The whole screen: the blanked rows become the bottom ones as the ring turns.
+        screen.top = screen.index(count);
+        return;
+    }
+    for (int row = top; row + count < bottom; ++row)
+        std::swap(screen[row], screen[row + count]);
 }
 
 void Grid::scroll_down(int top, int bottom, int count, const Cell& blank)
 {
-    auto& rows = active();
+    auto& screen = active();
     count = std::min(count, bottom - top);
     if (count <= 0)
         return;
     for (int i = 0; i < count; ++i) {
-        auto& row = rows[std::size_t(bottom - 1 - i)];
+        auto& row = screen[bottom - 1 - i];
         std::fill(row.begin(), row.end(), blank);
     }
-    std::rotate(rows.begin() + top, rows.begin() + bottom - count, rows.begin() + bottom);
+    for (int row = bottom - 1; row - count >= top; --row)
+        std::swap(screen[row], screen[row - count]);
 }
 
 void Grid::set_alternate_screen(bool on, const Cell& blank)
@@ -96,13 +109,15 @@ void Grid::set_alternate_screen(bool on, const Cell& blank)
     alternate_ = on;
     display_offset_ = 0;
     if (on) {
-        for (auto& row : alternate_rows_)
+        for (auto& row : alternate_rows_.rows)
             row = blank_row(blank);
     }
 }
 
-int Grid::fit_rows(std::vector<Row>& rows, int new_rows, int cursor_row, bool with_history)
+int Grid::fit_rows(Screen& screen, int new_rows, int cursor_row, bool with_history)
 {
+    screen.straighten();
+    auto& rows = screen.rows;
     int moved = 0;
     const int old_rows = int(rows.size());
     if (new_rows < old_rows) {
@@ -133,16 +148,16 @@ int Grid::resize(int columns, int rows, int cursor_row)
     assert(columns >= 0 && rows >= 0);
     columns_ = columns;
     for (auto* screen : { &rows_data_, &alternate_rows_ }) {
-        for (auto& row : *screen)
+        for (auto& row : screen->rows)
             fit_columns(row, columns);
     }
     int moved = 0;
     if (alternate_) {
         moved = fit_rows(alternate_rows_, rows, cursor_row, false);
-        fit_rows(rows_data_, rows, int(rows_data_.size()) - 1, true);
+        fit_rows(rows_data_, rows, int(rows_data_.rows.size()) - 1, true);
     } else {
         moved = fit_rows(rows_data_, rows, cursor_row, true);
-        fit_rows(alternate_rows_, rows, int(alternate_rows_.size()) - 1, false);
+        fit_rows(alternate_rows_, rows, int(alternate_rows_.rows.size()) - 1, false);
     }
     rows_ = rows;
     display_offset_ = std::clamp(display_offset_, 0, history_size());

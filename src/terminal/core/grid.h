@@ -34,7 +34,7 @@ public:
     // not reach read as blank.
     Cell cell(int line, int column) const;
     // A screen row of the shown screen, `columns()` cells long.
-    Row& screen_row(int row) { return active()[std::size_t(row)]; }
+    Row& screen_row(int row) { return active()[row]; }
 
     // Rows top … bottom − 1 move up by `count`; blank rows fill in at the bottom. Rows
     // leaving the top of the live screen enter the history.
@@ -50,7 +50,7 @@ public:
     template<typename Visit> void for_each_extra(Visit&& visit) const
     {
         for (const auto* screen : { &rows_data_, &alternate_rows_ }) {
-            for (const auto& row : *screen) {
+            for (const auto& row : screen->rows) {
                 for (const auto& cell : row) {
                     if (cell.extra)
                         visit(cell.extra);
@@ -66,19 +66,36 @@ public:
     int resize(int columns, int rows, int cursor_row);
 
 private:
-    std::vector<Row>& active() { return alternate_ ? alternate_rows_ : rows_data_; }
-    const std::vector<Row>& active() const { return alternate_ ? alternate_rows_ : rows_data_; }
+    // The rows of one screen as a ring: scrolling the whole screen moves where the top row
+    // is instead of moving every row.
+    struct Screen {
+        std::vector<Row> rows;
+        std::size_t top = 0;
+
+        Row& operator[](int row) { return rows[index(row)]; }
+        const Row& operator[](int row) const { return rows[index(row)]; }
+        std::size_t index(int row) const
+        {
+            const std::size_t at = top + std::size_t(row);
+            return at >= rows.size() ? at - rows.size() : at;
+        }
+        // Puts the rows in screen order, top first.
+        void straighten();
+    };
+
+    Screen& active() { return alternate_ ? alternate_rows_ : rows_data_; }
+    const Screen& active() const { return alternate_ ? alternate_rows_ : rows_data_; }
     Row blank_row(const Cell& blank) const { return Row(std::size_t(columns_), blank); }
     void push_history(const Row& row);
     // Fits one screen to `new_rows`; `with_history` lets rows move to and from the history.
-    int fit_rows(std::vector<Row>& rows, int new_rows, int cursor_row, bool with_history);
+    int fit_rows(Screen& screen, int new_rows, int cursor_row, bool with_history);
 
     int columns_;
     int rows_;
     int display_offset_ = 0;
     bool alternate_ = false;
-    std::vector<Row> rows_data_;
-    std::vector<Row> alternate_rows_;
+    Screen rows_data_;
+    Screen alternate_rows_;
     History history_;
 };
 

@@ -6,9 +6,20 @@ namespace terminal::core {
 
 namespace {
 
-bool same_style(const Cell& a, const Cell& b)
+// Named colours are the common case; the variant's own comparison costs a dispatch.
+inline bool same_color(const CellColor& a, const CellColor& b)
 {
-    return a.flags == b.flags && a.extra == b.extra && a.foreground == b.foreground && a.background == b.background;
+    const auto* named_a = std::get_if<NamedColor>(&a);
+    const auto* named_b = std::get_if<NamedColor>(&b);
+    if (named_a && named_b)
+        return *named_a == *named_b;
+    return a == b;
+}
+
+inline bool same_style(const Cell& a, const Cell& b)
+{
+    return a.flags == b.flags && a.extra == b.extra && same_color(a.foreground, b.foreground)
+        && same_color(a.background, b.background);
 }
 
 } // namespace
@@ -19,34 +30,43 @@ void HistoryLine::assign(const std::vector<Cell>& row)
     while (length > 0 && row[length - 1].is_default_blank())
         --length;
     length_ = length;
-    const bool ascii = std::all_of(
-        row.begin(), row.begin() + std::ptrdiff_t(length), [](const Cell& cell) { return cell.character < 0x80; });
-    narrow_.clear();
     more_runs_.clear();
-    if (ascii) {
-        wide_ = {};
-        narrow_.resize(length);
-    } else {
-        wide_.clear();
-        wide_.resize(length);
-    }
-    for (std::size_t column = 0; column < length; ++column) {
-        const Cell& cell = row[column];
-        if (ascii)
-            narrow_[column] = char(cell.character);
-        else
-            wide_[column] = cell.character;
-        if (column == 0)
-            first_run_ = Run { 1, cell.foreground, cell.background, cell.flags, cell.extra };
-        else if (!same_style(row[column - 1], cell))
-            more_runs_.push_back(Run { column + 1, cell.foreground, cell.background, cell.flags, cell.extra });
-        else if (more_runs_.empty())
-            first_run_.end = column + 1;
-        else
-            more_runs_.back().end = column + 1;
-    }
-    if (length == 0)
+    if (length == 0) {
         first_run_ = Run {};
+        narrow_.clear();
+        wide_ = std::u32string();
+        return;
+    }
+
+    // Characters: one byte each while the line is ASCII (nearly always), else four.
+    narrow_.resize(length);
+    std::size_t column = 0;
+    for (; column < length && row[column].character < 0x80; ++column)
+        narrow_[column] = char(row[column].character);
+    if (column == length) {
+        if (wide_.capacity() != 0)
+            wide_ = std::u32string();
+    } else {
+        wide_.resize(length);
+        for (std::size_t i = 0; i < length; ++i)
+            wide_[i] = row[i].character;
+        narrow_ = std::string();
+    }
+
+    // Runs of equal style.
+    const Cell* previous = &row[0];
+    first_run_ = Run { 1, previous->foreground, previous->background, previous->flags, previous->extra };
+    Run* run = &first_run_;
+    for (column = 1; column < length; ++column) {
+        const Cell& cell = row[column];
+        if (!same_style(*previous, cell)) {
+            more_runs_.push_back(Run { column + 1, cell.foreground, cell.background, cell.flags, cell.extra });
+            run = &more_runs_.back();
+            previous = &cell;
+        } else {
+            run->end = column + 1;
+        }
+    }
     // Reused storage must not hold on to much more than the line needs.
     if (more_runs_.capacity() > 2 * more_runs_.size() + 8)
         more_runs_.shrink_to_fit();

@@ -235,6 +235,7 @@ private:
 
     static int initpen(void* user)
     {
+        of(user).pen_cell_valid_ = false;
         auto& pen = of(user).pen_;
         pen.foreground = NamedColor::Foreground;
         pen.background = NamedColor::Background;
@@ -244,6 +245,7 @@ private:
 
     static int setpenattr(VTermAttr attr, VTermValue* value, void* user)
     {
+        of(user).pen_cell_valid_ = false;
         auto& pen = of(user).pen_;
         switch (attr) {
         case VTERM_ATTR_BOLD:
@@ -434,9 +436,14 @@ void Term::put_glyph(char32_t character, int width, int row, int column)
     constexpr CellFlags kWideParts = std::uint16_t(CellFlag::WideChar) | std::uint16_t(CellFlag::WideCharSpacer);
     if (width != 1 || (cells[std::size_t(column)].flags & kWideParts) != 0)
         clear_wide_neighbours(cells, column, width);
+    if (!pen_cell_valid_) {
+        pen_cell_
+            = Cell { U' ', pen_.foreground, pen_.background, CellFlags(pen_.flags | pen_.extra_flags), pen_.extra };
+        pen_cell_valid_ = true;
+    }
     Cell& cell = cells[std::size_t(column)];
-    cell = Cell { character == 0 ? U' ' : character, pen_.foreground, pen_.background,
-        CellFlags(pen_.flags | pen_.extra_flags), pen_.extra };
+    cell = pen_cell_;
+    cell.character = character == 0 ? U' ' : character;
     if (width == 2) {
         set_flag(cell.flags, CellFlag::WideChar, true);
         if (column + 1 < columns()) {
@@ -451,6 +458,7 @@ void Term::put_glyph(char32_t character, int width, int row, int column)
 
 void Term::update_extra()
 {
+    pen_cell_valid_ = false;
     if (!pen_.hyperlink && !pen_.underline_color) {
         pen_.extra = nullptr;
         return;
@@ -702,6 +710,7 @@ void Term::set_private_modes(std::string_view parameters, bool on)
 
 void Term::reset_pen_extras()
 {
+    pen_cell_valid_ = false;
     pen_.extra_flags = 0;
     if (pen_.underline_color) {
         pen_.underline_color.reset();
@@ -788,6 +797,7 @@ void Term::apply_sgr(std::string_view parameters)
         out += 'm';
         callbacks_->forward(out);
     }
+    pen_cell_valid_ = false;
     if (pen_.underline_color != had_underline_color)
         update_extra();
 }
@@ -825,6 +835,7 @@ void Term::apply_plain_sgr(int code)
 
 void Term::handle_full_reset()
 {
+    pen_cell_valid_ = false;
     mode_ = TermMode::Default;
     grid_.set_alternate_screen(false, Cell {});
     pen_.extra_flags = 0;

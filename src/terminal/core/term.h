@@ -147,6 +147,9 @@ private:
     static constexpr std::size_t kRefusalsPerCollection = 256;
     EscapeScanner scanner_;
     Pen pen_;
+    // The cell that printing writes, made from the pen when it changed.
+    Cell pen_cell_;
+    bool pen_cell_valid_ = false;
     TermMode mode_ = TermMode::Default;
     ColorOverrides colors_ {};
     bool cursor_visible_ = true;
