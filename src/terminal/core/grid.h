@@ -61,9 +61,14 @@ public:
     }
 
     // Changes the size. Shrinking keeps the cursor's row on screen by moving top rows into
-    // the history; growing brings history rows back. Returns how many rows the cursor
-    // moved down (negative = up).
-    int resize(int columns, int rows, int cursor_row);
+    // the history; growing brings history rows back. When the width changes, lines that
+    // wrapped on the live screen and in the history are wrapped anew at the new width.
+    // Returns where the cursor is now.
+    struct Position {
+        int row = 0;
+        int column = 0;
+    };
+    Position resize(int columns, int rows, Position cursor);
 
 private:
     // The rows of one screen as a ring: scrolling the whole screen moves where the top row
@@ -89,6 +94,8 @@ private:
     void push_history(const Row& row);
     // Fits one screen to `new_rows`; `with_history` lets rows move to and from the history.
     int fit_rows(Screen& screen, int new_rows, int cursor_row, bool with_history);
+    // Rewraps the live screen and the history at `columns`, keeping `rows` rows on screen.
+    Position reflow(int columns, int rows, Position cursor);
 
     int columns_;
     int rows_;

@@ -52,6 +52,13 @@ public:
         return newest;
     }
 
+    // Removes every line.
+    void clear()
+    {
+        lines_.clear();
+        oldest_ = 0;
+    }
+
     template<typename Visit> void for_each_extra(Visit&& visit) const
     {
         for (const auto& line : lines_)

@@ -309,7 +309,9 @@ private:
         auto& term = of(user);
         VTermPos cursor;
         vterm_state_get_cursorpos(term.state_, &cursor);
-        delta->row = term.grid_.resize(cols, rows, cursor.row);
+        const auto moved = term.grid_.resize(cols, rows, { cursor.row, cursor.col });
+        delta->row = moved.row - cursor.row;
+        delta->col = moved.column - cursor.col;
         term.wrap_candidate_.reset();
         return 1;
     }

@@ -364,6 +364,35 @@ TEST(Term, ExtendedColourFormsSetTheRightColour)
     EXPECT_FALSE(has_flag(f.cell(0, 2).flags, CellFlag::DottedUnderline));
 }
 
+TEST(Term, ResizeRewrapsWrappedLinesAndKeepsHistory)
+{
+    Fixture f(10, 4, 100);
+    f.term.feed("first\r\nabcdefghijklmno\r\nshort\r\n\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"
+                "\xe4\xb8\xad\r\n$ ");
+    auto all_text = [&] {
+        return f.term.text_between({ -f.term.history_size(), 0 }, { f.term.screen_lines() - 1, f.term.columns() - 1 });
+    };
+    const std::string expected = "first\nabcdefghijklmno\nshort\n\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"
+                                 "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\n$";
+    EXPECT_EQ(all_text(), expected);
+    struct Step {
+        int columns;
+        int rows;
+        int lines; // history + screen rows holding text
+    };
+    for (const Step step : { Step { 20, 4, 5 }, Step { 5, 3, 9 }, Step { 7, 6, 8 }, Step { 10, 4, 7 } }) {
+        f.term.resize(step.columns, step.rows);
+        SCOPED_TRACE(step.columns);
+        EXPECT_EQ(all_text(), expected) << "no line is lost or broken";
+        EXPECT_EQ(f.term.history_size() + f.term.cursor().point.line + 1, step.lines);
+        EXPECT_EQ(f.term.cursor().point.column, 2) << "the cursor stays after the prompt";
+        EXPECT_EQ(f.line(f.term.cursor().point.line), "$");
+    }
+    // Typing goes on at the prompt.
+    f.term.feed("ls");
+    EXPECT_EQ(f.line(f.term.cursor().point.line), "$ ls");
+}
+
 // Output any program can print (a `cat` of a crafted file) that once corrupted memory,
 // froze the terminal or kept memory without bound. Each case must end, and leave a screen
 // that still works.
