@@ -6,15 +6,9 @@
 
 using namespace git::branch;
 using git_test::ScratchRepo;
+using git_test::trim;
 
 namespace {
-
-std::string trim(std::string text)
-{
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
 
 std::string head_ref(const ScratchRepo& repo)
 {

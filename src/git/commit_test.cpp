@@ -6,15 +6,9 @@
 
 using namespace git::commit;
 using git_test::ScratchRepo;
+using git_test::trim;
 
 namespace {
-
-std::string trim(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // libgit2 takes the identity from the configuration only.
 void configure_identity(const ScratchRepo& repo)
@@ -31,9 +25,9 @@ std::string remote_head(const ScratchRepo& repo, const std::string& branch)
 // A second clone of `repo`'s remote that pushes a new commit to `branch`.
 void push_from_other_clone(const ScratchRepo& repo, const std::string& branch)
 {
-    git_test::TempDir dir;
-    std::string clone = dir.path() + "/other";
-    git_test::run_git_checked(dir.path(), { "clone", "-q", "-b", branch, repo.remote()->path(), clone });
+    test_support::ScratchDir dir;
+    std::string clone = dir.string() + "/other";
+    git_test::run_git_checked(dir.string(), { "clone", "-q", "-b", branch, repo.remote()->path(), clone });
     git_test::run_git_checked(clone, { "commit", "-q", "--allow-empty", "-m", "theirs" });
     git_test::run_git_checked(clone, { "push", "-q", "origin", branch });
 }

@@ -164,22 +164,22 @@ TEST(Patch, NoHunksGivesEmptyDiffsAndGarbageIsAnError)
 TEST(RepoFile, CanonicalisesAndRefusesFilesOutsideTheRoot)
 {
     git_test::ScratchRepo repo;
-    git_test::TempDir outside;
+    test_support::ScratchDir outside;
     repo.write("dir/f.txt", "x");
-    std::filesystem::create_symlink(outside.path(), repo.file_path("escape"));
-    std::filesystem::create_symlink(repo.path(), outside.path() + "/repo-link");
+    std::filesystem::create_symlink(outside.string(), repo.file_path("escape"));
+    std::filesystem::create_symlink(repo.path(), outside.string() + "/repo-link");
 
-    auto inside = RepoFile::create(outside.path() + "/repo-link", repo.file_path("dir/../dir/f.txt"));
+    auto inside = RepoFile::create(outside.string() + "/repo-link", repo.file_path("dir/../dir/f.txt"));
     ASSERT_TRUE(inside) << inside.error().to_string();
     EXPECT_EQ(inside->repo_root, repo.path());
     EXPECT_EQ(inside->path, repo.file_path("dir/f.txt"));
     EXPECT_EQ(inside->relative_path().value(), "dir/f.txt");
 
-    std::filesystem::create_directories(outside.path() + "/d");
+    std::filesystem::create_directories(outside.string() + "/d");
     auto escaped = RepoFile::create(repo.path(), repo.file_path("escape/d"));
     ASSERT_FALSE(escaped);
     EXPECT_EQ(escaped.error().to_string(),
-        "file path " + git::quote(outside.path() + "/d") + " is not inside repo root " + git::quote(repo.path()));
+        "file path " + git::quote(outside.string() + "/d") + " is not inside repo root " + git::quote(repo.path()));
 
     auto missing = RepoFile::create(repo.path(), repo.file_path("nope"));
     ASSERT_FALSE(missing);

@@ -11,8 +11,8 @@ using git::CommandOutput;
 TEST(GitProgram, PassesArgumentsVerbatimWithoutAShell)
 {
     git_test::isolate_git_environment();
-    git_test::TempDir dir;
-    auto result = git::run_git(dir.path(), { "rev-parse", "--sq-quote", "a b", "$(echo x)", "it's", "*" });
+    test_support::ScratchDir dir;
+    auto result = git::run_git(dir.string(), { "rev-parse", "--sq-quote", "a b", "$(echo x)", "it's", "*" });
     ASSERT_TRUE(result) << result.error().to_string();
     EXPECT_TRUE(result->success());
     EXPECT_EQ(result->stdout_bytes, " 'a b' '$(echo x)' 'it'\\''s' '*'\n");
@@ -21,8 +21,8 @@ TEST(GitProgram, PassesArgumentsVerbatimWithoutAShell)
 TEST(GitProgram, CapturesFailureOutputAndExitCode)
 {
     git_test::isolate_git_environment();
-    git_test::TempDir dir;
-    auto result = git::run_git(dir.path(), { "rev-parse", "HEAD" });
+    test_support::ScratchDir dir;
+    auto result = git::run_git(dir.string(), { "rev-parse", "HEAD" });
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->success());
     EXPECT_TRUE(result->exited_normally);
@@ -48,10 +48,10 @@ TEST(GitProgram, ChildSeesEmptyInputNoPromptAndExtraVariables)
 TEST(GitProgram, MissingProgramIsAStartError)
 {
     git_test::isolate_git_environment();
-    git_test::TempDir dir;
+    test_support::ScratchDir dir;
     std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", dir.path().c_str(), 1);
-    auto result = git::run_git(dir.path(), { "status" });
+    ::setenv("PATH", dir.string().c_str(), 1);
+    auto result = git::run_git(dir.string(), { "status" });
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().to_string(), "No such file or directory");

@@ -8,15 +8,9 @@
 
 using namespace git::history;
 using git_test::ScratchRepo;
+using git_test::trim;
 
 namespace {
-
-std::string trim(std::string text)
-{
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
 
 std::vector<std::string> ids(const std::vector<HistoryCommitNode>& nodes)
 {

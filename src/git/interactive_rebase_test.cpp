@@ -20,7 +20,7 @@ class OwnTempDir {
 public:
     explicit OwnTempDir(std::string_view name)
     {
-        path_ = fs::path(outer_.path()) / std::string(name);
+        path_ = outer_.path() / std::string(name);
         fs::create_directories(path_);
         if (const char* old = std::getenv("TMPDIR"))
             old_ = old;
@@ -36,7 +36,7 @@ public:
     bool empty() const { return fs::is_empty(path_); }
 
 private:
-    git_test::TempDir outer_;
+    test_support::ScratchDir outer_;
     fs::path path_;
     std::optional<std::string> old_;
 };

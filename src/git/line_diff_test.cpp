@@ -19,13 +19,14 @@ using git::diff::LineChange;
 
 namespace {
 
-std::vector<LineChange> git_program_changes(const git_test::TempDir& dir, const std::string& a, const std::string& b)
+std::vector<LineChange> git_program_changes(
+    const test_support::ScratchDir& dir, const std::string& a, const std::string& b)
 {
     for (auto [name, content] : { std::pair { "a", &a }, std::pair { "b", &b } }) {
-        std::ofstream out(dir.path() + "/" + name, std::ios::binary | std::ios::trunc);
+        std::ofstream out(dir.string() + "/" + name, std::ios::binary | std::ios::trunc);
         out << *content;
     }
-    auto result = git::run_git(dir.path(),
+    auto result = git::run_git(dir.string(),
         { "diff", "--no-index", "--no-color", "--no-ext-diff", "--histogram", "--indent-heuristic", "-U0", "a", "b" });
     EXPECT_TRUE(result && result->exited_normally && result->exit_code <= 1);
     std::vector<LineChange> changes;
@@ -188,7 +189,7 @@ private:
 TEST(LineDiff, AgreesWithTheGitProgramOnGeneratedTexts)
 {
     git_test::isolate_git_environment();
-    git_test::TempDir dir;
+    test_support::ScratchDir dir;
     int compared = 0;
     for (unsigned seed = 1; seed <= 320; ++seed) {
         TextGenerator gen(seed);
@@ -226,7 +227,7 @@ TEST(LineDiff, FrequentLinesAmidUnmatchedOnesDoNotSplitAChange)
         b += fmt::format("x{}\n", i % 3);
     }
     git_test::isolate_git_environment();
-    git_test::TempDir dir;
+    test_support::ScratchDir dir;
     auto ours = git::diff::diff_lines(git::diff::split_lines_borrowed(a), git::diff::split_lines_borrowed(b));
     EXPECT_EQ(ours, git_program_changes(dir, a, b));
     EXPECT_EQ(ours.size(), 1u);
@@ -237,7 +238,7 @@ TEST(LineDiff, CostlyRegionsOfFrequentLinesAgreeWithTheGitProgram)
     // Thousands of lines from a handful of values, edited heavily: the classic diff runs
     // into its cost limits and must cut where the git program cuts.
     git_test::isolate_git_environment();
-    git_test::TempDir dir;
+    test_support::ScratchDir dir;
     for (unsigned seed : { 11u, 12u, 13u }) {
         std::mt19937 rng(seed);
         std::string a, b;

@@ -17,22 +17,16 @@
 #include <unistd.h>
 
 using git_test::ScratchRepo;
+using git_test::trim;
 
 namespace {
-
-std::string trim(std::string text)
-{
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
 
 // Runs `git http-backend` as a CGI program for one request.
 test_support::CannedResponse serve_cgi(const std::string& project_root, const test_support::RecordedRequest& request)
 {
-    git_test::TempDir scratch;
-    std::string in_path = scratch.path() + "/in";
-    std::string out_path = scratch.path() + "/out";
+    test_support::ScratchDir scratch;
+    std::string in_path = scratch.string() + "/in";
+    std::string out_path = scratch.string() + "/out";
     std::ofstream(in_path, std::ios::binary) << request.body;
     std::vector<std::string> env_items = {
         "GIT_PROJECT_ROOT=" + project_root,

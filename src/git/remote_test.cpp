@@ -8,21 +8,15 @@
 
 using namespace git::branch;
 using git_test::ScratchRepo;
+using git_test::trim;
 
 namespace {
 
-std::string trim(std::string text)
-{
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
 // A clone of `repo`'s remote in `dir`, for moving the remote from elsewhere.
-std::string clone_remote(const ScratchRepo& repo, const git_test::TempDir& dir)
+std::string clone_remote(const ScratchRepo& repo, const test_support::ScratchDir& dir)
 {
-    std::string clone = dir.path() + "/other";
-    git_test::run_git_checked(dir.path(), { "clone", "-q", repo.remote()->path(), clone });
+    std::string clone = dir.string() + "/other";
+    git_test::run_git_checked(dir.string(), { "clone", "-q", repo.remote()->path(), clone });
     return clone;
 }
 
@@ -97,7 +91,7 @@ TEST(Pull, RunsGitPullAndQuotesItsError)
     repo.commit_all("root");
     repo.add_bare_remote("origin");
     repo.git({ "push", "-q", "-u", "origin", "main" });
-    git_test::TempDir dir;
+    test_support::ScratchDir dir;
     std::string other = clone_remote(repo, dir);
     git_test::run_git_checked(other, { "commit", "-q", "--allow-empty", "-m", "theirs" });
     git_test::run_git_checked(other, { "push", "-q", "origin", "main" });
@@ -131,7 +125,7 @@ protected:
     }
 
     ScratchRepo repo;
-    git_test::TempDir dir;
+    test_support::ScratchDir dir;
     std::string pr_head;
     std::string base;
 };

@@ -7,8 +7,8 @@
 
 TEST(Repository, OpenFailureNamesTheQuotedPathOverLibgit2sMessage)
 {
-    git_test::TempDir dir;
-    for (std::string path : { dir.path() + "/missing", dir.path() + "/we\"ird\\name" }) {
+    test_support::ScratchDir dir;
+    for (std::string path : { dir.string() + "/missing", dir.string() + "/we\"ird\\name" }) {
         auto repo = git::open_repository(path);
         ASSERT_FALSE(repo);
         const auto& chain = repo.error().chain();
@@ -16,7 +16,7 @@ TEST(Repository, OpenFailureNamesTheQuotedPathOverLibgit2sMessage)
         EXPECT_EQ(chain[0], "open repo at " + git::quote(path));
         EXPECT_FALSE(chain[1].empty());
     }
-    EXPECT_NE(git::quote(dir.path() + "/we\"ird\\name").find("we\\\"ird\\\\name"), std::string::npos);
+    EXPECT_NE(git::quote(dir.string() + "/we\"ird\\name").find("we\\\"ird\\\\name"), std::string::npos);
 }
 
 TEST(Repository, OpensOnlyTheGivenPathNotItsParents)

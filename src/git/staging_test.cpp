@@ -100,11 +100,11 @@ TEST(Staging, UnstageAndRestoreTouchOnlyTheExactPath)
 TEST(DeleteUntrackedFile, RemovesFilesFoldersAndLinksButNeverWhatALinkPointsAt)
 {
     git_test::ScratchRepo repo;
-    git_test::TempDir outside;
+    test_support::ScratchDir outside;
     repo.write("file.txt", "x");
     repo.write("folder/deep/f.txt", "x");
-    fs::create_directories(outside.path() + "/precious");
-    fs::create_symlink(outside.path() + "/precious", repo.file_path("link-to-dir"));
+    fs::create_directories(outside.string() + "/precious");
+    fs::create_symlink(outside.string() + "/precious", repo.file_path("link-to-dir"));
 
     ASSERT_TRUE(delete_untracked_file(repo.path(), "file.txt"));
     ASSERT_TRUE(delete_untracked_file(repo.path(), "folder"));
@@ -112,7 +112,7 @@ TEST(DeleteUntrackedFile, RemovesFilesFoldersAndLinksButNeverWhatALinkPointsAt)
     EXPECT_FALSE(repo.exists("file.txt"));
     EXPECT_FALSE(repo.exists("folder"));
     EXPECT_FALSE(repo.exists("link-to-dir"));
-    EXPECT_TRUE(fs::exists(outside.path() + "/precious"));
+    EXPECT_TRUE(fs::exists(outside.string() + "/precious"));
 
     auto missing = delete_untracked_file(repo.path(), "missing.txt");
     ASSERT_FALSE(missing);
@@ -122,14 +122,14 @@ TEST(DeleteUntrackedFile, RemovesFilesFoldersAndLinksButNeverWhatALinkPointsAt)
 TEST(DeleteUntrackedFile, RefusesPathsThatLeaveTheRepository)
 {
     git_test::ScratchRepo repo;
-    git_test::TempDir outside;
+    test_support::ScratchDir outside;
     repo.write("keep.txt", "x");
-    std::string victim = outside.path() + "/victim.txt";
+    std::string victim = outside.string() + "/victim.txt";
     {
         std::ofstream(victim) << "x";
     }
-    fs::create_symlink(outside.path(), repo.file_path("linked"));
-    std::string relative_escape = "../" + fs::path(outside.path()).filename().string() + "/victim.txt";
+    fs::create_symlink(outside.string(), repo.file_path("linked"));
+    std::string relative_escape = "../" + fs::path(outside.string()).filename().string() + "/victim.txt";
 
     for (std::string path : { relative_escape, victim, std::string("linked/victim.txt"), std::string(""),
              std::string("."), std::string(".git"), std::string("sub/../.git/HEAD") }) {

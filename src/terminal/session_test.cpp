@@ -1,5 +1,7 @@
 #include "terminal/session.h"
 
+#include "tests/support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -64,9 +66,6 @@ class SessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/norla-terminal-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         if (const char* shell = std::getenv("SHELL"))
             saved_shell_ = shell;
     }
@@ -77,7 +76,6 @@ protected:
             setenv("SHELL", saved_shell_->c_str(), 1);
         else
             unsetenv("SHELL");
-        fs::remove_all(dir_);
     }
 
     void use_shell_script(const std::string& body)
@@ -115,7 +113,8 @@ protected:
         });
     }
 
-    fs::path dir_;
+    test_support::ScratchDir scratch_;
+    const fs::path& dir_ = scratch_.path();
     std::optional<std::string> saved_shell_;
     std::vector<std::string> clipboard_stores_;
 };

@@ -21,3 +21,19 @@ TEST(ScratchDir, IsFreshAndEmptyAndRemovedWithItsContent)
     }
     EXPECT_FALSE(std::filesystem::exists(kept));
 }
+
+TEST(ScratchDir, AMovedFolderIsRemovedOnceByItsNewOwner)
+{
+    std::filesystem::path kept;
+    {
+        ScratchDir first;
+        kept = first.path();
+        ScratchDir second(std::move(first));
+        EXPECT_EQ(second.path(), kept);
+        EXPECT_EQ(second.string(), kept.string());
+        {
+            ScratchDir gone(std::move(second));
+        }
+        EXPECT_FALSE(std::filesystem::exists(kept));
+    }
+}

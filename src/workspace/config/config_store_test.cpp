@@ -2,6 +2,8 @@
 #include "workspace/config/config_store.h"
 #include "workspace/config/sqlite.h"
 
+#include "tests/support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,8 +21,6 @@ class ConfigStoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/norla-config-XXXXXX";
-        root_ = mkdtemp(pattern);
         setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         unsetenv("NORLA_PROFILE");
         ConfigStore::set_clock_for_testing([this] { return ++now_; });
@@ -29,7 +29,6 @@ protected:
     {
         ConfigStore::set_clock_for_testing({});
         unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(root_);
     }
 
     fs::path database_path() const { return root_ / "config" / "norla" / "norla.sqlite"; }
@@ -71,7 +70,8 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
-    fs::path root_;
+    test_support::ScratchDir scratch_;
+    const fs::path& root_ = scratch_.path();
     int64_t now_ = 1000;
 };
 

@@ -14,29 +14,13 @@
 namespace git_test {
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string make_temp_dir()
-{
-    fs::path base = fs::temp_directory_path() / "norla-test-XXXXXX";
-    std::string pattern = base.string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    // Canonical, so paths compare equal to what libgit2 and realpath report.
-    return fs::canonical(pattern).string();
-}
-
-} // namespace
-
 void isolate_git_environment()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        static std::string home = make_temp_dir();
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(home, ignored);
-        });
+        // Removed when the process ends.
+        static const test_support::ScratchDir home_dir;
+        const std::string& home = home_dir.string();
         fs::create_directories(home + "/.config");
         for (const char* name : { "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
                  "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
@@ -62,23 +46,11 @@ void isolate_git_environment()
     });
 }
 
-TempDir::TempDir()
-    : path_(make_temp_dir())
+std::string trim(std::string text)
 {
-}
-
-TempDir::TempDir(TempDir&& other) noexcept
-    : path_(std::move(other.path_))
-{
-    other.path_.clear();
-}
-
-TempDir::~TempDir()
-{
-    if (path_.empty())
-        return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 std::string run_git_checked(std::string_view directory, const std::vector<std::string>& args)

@@ -6,6 +6,7 @@
 // Failures throw std::runtime_error, which GoogleTest reports as a test failure.
 
 #include "git/git_program.h"
+#include "tests/support/scratch_dir.h"
 
 #include <memory>
 #include <string>
@@ -23,20 +24,6 @@ void isolate_git_environment();
 inline constexpr std::string_view kAuthorName = "Test Author";
 inline constexpr std::string_view kAuthorEmail = "author@example.com";
 
-// A fresh folder under the system temporary directory, removed with its contents.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    TempDir(TempDir&& other) noexcept;
-    ~TempDir();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 enum class RepoKind { WorkTree, Bare };
 
 class ScratchRepo {
@@ -44,7 +31,7 @@ public:
     // `git init` with branch "main" in a new temporary folder.
     explicit ScratchRepo(RepoKind kind = RepoKind::WorkTree);
 
-    const std::string& path() const { return dir_.path(); }
+    const std::string& path() const { return dir_.string(); }
     std::string file_path(std::string_view relative) const;
 
     // Writes `content` to the relative path, creating folders.
@@ -67,9 +54,12 @@ public:
     const ScratchRepo* remote() const { return remote_.get(); }
 
 private:
-    TempDir dir_;
+    test_support::ScratchDir dir_;
     std::unique_ptr<ScratchRepo> remote_;
 };
+
+// `text` without trailing line breaks and blanks: git's output as a value to compare.
+std::string trim(std::string text);
 
 // Runs git in `directory`; throws unless it succeeds. Returns standard output.
 std::string run_git_checked(std::string_view directory, const std::vector<std::string>& args);
