@@ -1,7 +1,6 @@
 #include "workspace/api/api_client.h"
 
 #include "workspace/api/endpoint_test_support.h"
-#include "workspace/api/example_bodies.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +8,13 @@ namespace workspace::api {
 namespace {
 
 using test_support::CannedResponse;
+using testing::world_body;
 
 class AccountEndpoints : public testing::EndpointTest { };
 
 TEST_F(AccountEndpoints, CodeExchangeSendsTheCodeWithoutTheToken)
 {
-    server_.respond_json("POST", "/auth/exchange", std::string(examples::kExchange));
+    server_.respond_json("POST", "/auth/exchange", world_body("POST", "/auth/exchange", R"({"code":"c"})"));
     EXPECT_EQ(api_.exchange_code_for_token("c0de-7f3a").value(), "nrl_test_4f2c9a7e51d84b0b9c3e");
     auto request = only_request();
     EXPECT_EQ(request.body, R"({"code":"c0de-7f3a"})");
@@ -28,7 +28,7 @@ TEST_F(AccountEndpoints, CodeExchangeSendsTheCodeWithoutTheToken)
 
 TEST_F(AccountEndpoints, FetchMeReadsTheAccountAndTakesA401AsSignedOut)
 {
-    server_.respond_json("GET", "/users/me", std::string(examples::kUser));
+    server_.respond_json("GET", "/users/me", world_body("GET", "/users/me"));
     auto me = api_.fetch_me();
     ASSERT_TRUE(me.has_value()) << me.error().to_string();
     EXPECT_EQ(me->value().github_login, "mira-dev");
@@ -104,10 +104,11 @@ TEST_F(AccountEndpoints, FeedbackAndCrashReportsCarryTheServicesRefusal)
 
 TEST_F(AccountEndpoints, UpdateCheckSendsThePlatformWithoutTheToken)
 {
-    server_.respond_json("POST", "/desktop/update/check", std::string(examples::kUpdateCheck));
+    server_.respond_json(
+        "POST", "/desktop/update/check", world_body("POST", "/desktop/update/check", R"({"currentVersion":"0.2.0"})"));
     auto check = api_.check_desktop_update("0.2.0", "linux", "x86_64");
     ASSERT_TRUE(check.has_value()) << check.error().to_string();
-    EXPECT_EQ(check->latest_version, "0.3.0");
+    EXPECT_EQ(check->latest_version, "0.2.0");
     auto request = only_request();
     EXPECT_EQ(request.body, R"({"currentVersion":"0.2.0","platform":"linux","arch":"x86_64"})");
     EXPECT_EQ(request.header("Authorization"), std::nullopt);

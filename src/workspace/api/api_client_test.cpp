@@ -1,7 +1,7 @@
 #include "workspace/api/api_client.h"
 
 #include "workspace/api/api_call.h"
-#include "workspace/api/example_bodies.h"
+#include "workspace/api/endpoint_test_support.h"
 #include "workspace/telemetry/error_reporting.h"
 #include "workspace/telemetry/sentry_context.h"
 
@@ -64,14 +64,14 @@ TEST_F(ApiClientCore, EveryRequestNamesTheBuildInItsUserAgent)
 #if defined(__linux__) && defined(__x86_64__)
     EXPECT_EQ(api_user_agent(), "Norla-Desktop/0.2.0 (linux; x86_64)");
 #endif
-    server_.respond_json("GET", "/users/me", std::string(examples::kUser));
+    server_.respond_json("GET", "/users/me", testing::world_body("GET", "/users/me"));
     ASSERT_TRUE(client().fetch_me().has_value());
     EXPECT_EQ(server_.requests().at(0).header("User-Agent"), api_user_agent());
 }
 
 TEST_F(ApiClientCore, CopiesShareOneTokenSlot)
 {
-    server_.respond_json("GET", "/users/me", std::string(examples::kUser));
+    server_.respond_json("GET", "/users/me", testing::world_body("GET", "/users/me"));
     ApiClient first = client();
     ApiClient second = first;
 

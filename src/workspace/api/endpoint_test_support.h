@@ -1,8 +1,11 @@
 #pragma once
 
-// A fake service and a signed-in client for the endpoint tests.
+// A fake service and a signed-in client for the endpoint tests, and the example world's
+// answers to serve from it.
 
 #include "workspace/api/api_client.h"
+
+#include "workspace/api/record_cases.h"
 
 #include "tests/support/fake_http_server.h"
 

@@ -21,17 +21,11 @@ using platform::json::read;
 using testing::expect_read_cases;
 using ::testing::HasSubstr;
 using testing::replaced;
-
-std::string world_body(std::string_view target, std::string_view method = "GET", std::string_view body = {})
-{
-    auto response = test_support::world::answer(method, target, body);
-    EXPECT_EQ(response.status, 200) << target;
-    return response.body;
-}
+using testing::world_body;
 
 TEST(ListingRecords, PullRequestSearchAndRepositoryPullRequestPages)
 {
-    std::string search = world_body("/github/pr/search", "POST", R"({"filters":{"authors":["@me"]}})");
+    std::string search = world_body("POST", "/github/pr/search", R"({"filters":{"authors":["@me"]}})");
     auto found = read<GithubPullRequestsResponse>(search);
     ASSERT_TRUE(found.has_value()) << found.error().to_string();
     ASSERT_EQ(found->pull_requests.size(), 3u);
@@ -40,7 +34,7 @@ TEST(ListingRecords, PullRequestSearchAndRepositoryPullRequestPages)
     EXPECT_EQ(found->pull_requests[1].created_at, "");
     EXPECT_EQ(found->pull_requests[1].comments_count, 0u);
 
-    std::string page = world_body("/github/repos/acme/widgets/pr?state=merged&page=1");
+    std::string page = world_body("GET", "/github/repos/acme/widgets/pr?state=merged&page=1");
     auto merged = read<GithubRepositoryPullRequestsResponse>(page);
     ASSERT_TRUE(merged.has_value()) << merged.error().to_string();
     ASSERT_EQ(merged->pull_requests.size(), 1u);
@@ -67,7 +61,7 @@ TEST(ListingRecords, PullRequestSearchAndRepositoryPullRequestPages)
 
 TEST(ListingRecords, IssuePagesAndIssueDetails)
 {
-    std::string page = world_body("/github/repos/acme/widgets/issues?state=closed&page=1");
+    std::string page = world_body("GET", "/github/repos/acme/widgets/issues?state=closed&page=1");
     auto closed = read<GithubRepositoryIssuesResponse>(page);
     ASSERT_TRUE(closed.has_value()) << closed.error().to_string();
     ASSERT_EQ(closed->issues.size(), 2u);
@@ -88,7 +82,7 @@ TEST(ListingRecords, IssuePagesAndIssueDetails)
         { "issueCount missing", R"({"issues":[]})", R"(missing key "issueCount")" },
     });
 
-    std::string details = world_body("/github/repos/acme/widgets/issues/17");
+    std::string details = world_body("GET", "/github/repos/acme/widgets/issues/17");
     auto issue = read<GithubIssueDetailsResponse>(details);
     ASSERT_TRUE(issue.has_value()) << issue.error().to_string();
     EXPECT_EQ(issue->issue.number, 17u);
@@ -118,12 +112,12 @@ TEST(ListingRecords, IssuePagesAndIssueDetails)
 
 TEST(ListingRecords, RepositoryDetailsReadmeTreeAndBranches)
 {
-    std::string details = world_body("/github/repos/acme/widgets");
+    std::string details = world_body("GET", "/github/repos/acme/widgets");
     auto repository = read<GithubRepositoryDetails>(details);
     ASSERT_TRUE(repository.has_value()) << repository.error().to_string();
     EXPECT_EQ(repository->default_branch, "main");
     EXPECT_EQ(repository->license->spdx_id, "MIT");
-    auto gadgets = read<GithubRepositoryDetails>(world_body("/github/repos/acme/gadgets"));
+    auto gadgets = read<GithubRepositoryDetails>(world_body("GET", "/github/repos/acme/gadgets"));
     ASSERT_TRUE(gadgets.has_value()) << gadgets.error().to_string();
     EXPECT_EQ(gadgets->license, std::nullopt);
     EXPECT_EQ(gadgets->homepage, std::nullopt);
@@ -140,13 +134,13 @@ TEST(ListingRecords, RepositoryDetailsReadmeTreeAndBranches)
     });
 
     expect_read_cases<GithubRepositoryReadme>({
-        { "example", world_body("/github/repos/acme/widgets/readme?ref=main"), "" },
+        { "example", world_body("GET", "/github/repos/acme/widgets/readme?ref=main"), "" },
         { "empty object", "{}", "" },
         { "null", "null", "struct GithubRepositoryReadme" },
         { "content not text", R"({"content":1})", "content" },
     });
 
-    std::string tree = world_body("/github/repos/acme/widgets/trees/feature/retry-budget?recursive=1");
+    std::string tree = world_body("GET", "/github/repos/acme/widgets/trees/feature/retry-budget?recursive=1");
     auto head = read<GithubRepositoryTree>(tree);
     ASSERT_TRUE(head.has_value()) << head.error().to_string();
     EXPECT_FALSE(head->truncated);
@@ -159,7 +153,7 @@ TEST(ListingRecords, RepositoryDetailsReadmeTreeAndBranches)
         { "tree missing", R"({"sha":"x","truncated":false})", R"(missing key "tree")" },
     });
 
-    std::string branches = world_body("/github/repos/acme/widgets/branches");
+    std::string branches = world_body("GET", "/github/repos/acme/widgets/branches");
     auto list = read<std::vector<GithubRepositoryBranch>>(branches);
     ASSERT_TRUE(list.has_value()) << list.error().to_string();
     ASSERT_EQ(list->size(), 2u);
@@ -178,7 +172,7 @@ TEST(ListingRecords, RepositoryDetailsReadmeTreeAndBranches)
 
 TEST(ListingRecords, UserRepositoriesFilesAndNotifications)
 {
-    std::string mine = world_body("/github/repos/me");
+    std::string mine = world_body("GET", "/github/repos/me");
     auto repositories = read<GithubUserRepositoriesResponse>(mine);
     ASSERT_TRUE(repositories.has_value()) << repositories.error().to_string();
     ASSERT_EQ(repositories->repositories.size(), 2u);
@@ -194,7 +188,7 @@ TEST(ListingRecords, UserRepositoriesFilesAndNotifications)
 
     expect_read_cases<GithubFileContentResponse>({
         { "example",
-            world_body(
+            world_body("GET",
                 "/github/file?org=acme&repo=widgets&path=src%2Ffetch.rs&ref=1a954628a960aaef81d7b2d4521929579f3541e6"),
             "" },
         { "content null", R"({"content":null})", "" },
@@ -206,18 +200,20 @@ TEST(ListingRecords, UserRepositoriesFilesAndNotifications)
     EXPECT_EQ(empty_file->content, "");
     expect_read_cases<GithubFileAssetResponse>({
         { "example",
-            world_body("/github/file/asset?org=acme&repo=widgets&path=docs%2Fdiagram.png&ref=feature%2Fretry-budget"),
+            world_body(
+                "GET", "/github/file/asset?org=acme&repo=widgets&path=docs%2Fdiagram.png&ref=feature%2Fretry-budget"),
             "" },
         { "missing", "{}", "" },
         { "repeated", R"({"contentBase64":"","contentBase64":""})", R"(duplicate key "contentBase64")" },
     });
     expect_read_cases<GithubAssetResolveResponse>({
         { "example",
-            world_body("/github/asset/resolve?url=https%3A%2F%2Fgithub.com%2Fuser-attachments%2Fassets%2F3f9c"), "" },
+            world_body("GET", "/github/asset/resolve?url=https%3A%2F%2Fgithub.com%2Fuser-attachments%2Fassets%2F3f9c"),
+            "" },
         { "url missing", "{}", R"(missing key "url")" },
     });
 
-    std::string notifications = world_body("/github/notifications");
+    std::string notifications = world_body("GET", "/github/notifications");
     auto list = read<GithubNotificationsResponse>(notifications);
     ASSERT_TRUE(list.has_value()) << list.error().to_string();
     ASSERT_EQ(list->notifications.size(), 3u);

@@ -1,7 +1,6 @@
 #include "workspace/api/api_client.h"
 
 #include "workspace/api/endpoint_test_support.h"
-#include "workspace/api/example_bodies.h"
 
 #include <gtest/gtest.h>
 
@@ -10,31 +9,33 @@
 namespace workspace::api {
 namespace {
 
+using testing::world_body;
+
 class PullRequestContentEndpoints : public testing::EndpointTest { };
 
 TEST_F(PullRequestContentEndpoints, ReadsGoToTheirPathsWithOrgAndRepoInOrder)
 {
     struct Case {
         std::string path;
-        std::string_view body;
+        std::string body;
         std::function<bool()> call; // true when the answer read
     };
     const Case cases[] = {
-        { "/github/pr/42/commits", examples::kCommits,
+        { "/github/pr/42/commits", world_body("GET", "/github/pr/42/commits?org=acme&repo=widgets"),
             [&] { return api_.fetch_pull_request_commits("acme", "widgets", 42).value().size() == 2; } },
-        { "/github/pr/42/reviews", examples::kReviews,
-            [&] { return api_.fetch_pull_request_reviews("acme", "widgets", 42).value().size() == 2; } },
-        { "/github/pr/42/comments", examples::kReviewComments,
-            [&] { return api_.fetch_pull_request_review_comments("acme", "widgets", 42).value().size() == 2; } },
-        { "/github/pr/42/issue-comments", examples::kIssueComments,
+        { "/github/pr/42/reviews", world_body("GET", "/github/pr/42/reviews?org=acme&repo=widgets"),
+            [&] { return api_.fetch_pull_request_reviews("acme", "widgets", 42).value().size() == 3; } },
+        { "/github/pr/42/comments", world_body("GET", "/github/pr/42/comments?org=acme&repo=widgets"),
+            [&] { return api_.fetch_pull_request_review_comments("acme", "widgets", 42).value().size() == 3; } },
+        { "/github/pr/42/issue-comments", world_body("GET", "/github/pr/42/issue-comments?org=acme&repo=widgets"),
             [&] { return api_.fetch_pull_request_issue_comments("acme", "widgets", 42).value().size() == 2; } },
-        { "/github/pr/42/checks", examples::kChecks,
+        { "/github/pr/42/checks", world_body("GET", "/github/pr/42/checks?org=acme&repo=widgets"),
             [&] { return api_.fetch_pull_request_checks("acme", "widgets", 42).value().total_checks == 4; } },
-        { "/github/pr/42/merge-readiness", examples::kMergeReadiness,
+        { "/github/pr/42/merge-readiness", world_body("GET", "/github/pr/42/merge-readiness?org=acme&repo=widgets"),
             [&] { return api_.fetch_pull_request_merge_readiness("acme", "widgets", 42).value().can_merge_now; } },
     };
     for (const Case& c : cases) {
-        server_.respond_json("GET", c.path, std::string(c.body));
+        server_.respond_json("GET", c.path, c.body);
         EXPECT_TRUE(c.call()) << c.path;
         auto request = only_request();
         EXPECT_EQ(request.method, "GET") << c.path;
@@ -46,7 +47,7 @@ TEST_F(PullRequestContentEndpoints, ReadsGoToTheirPathsWithOrgAndRepoInOrder)
 
 TEST_F(PullRequestContentEndpoints, FilesOfOneCommitAddTheShaAsGiven)
 {
-    server_.respond_json("GET", "/github/pr/42/files", std::string(examples::kFiles));
+    server_.respond_json("GET", "/github/pr/42/files", world_body("GET", "/github/pr/42/files?org=acme&repo=widgets"));
     const std::pair<std::optional<std::string_view>, std::string> cases[] = {
         { std::nullopt, "org=acme&repo=widgets" },
         { "2f22765d04931a078909145ca628d2264c852d7d",
@@ -56,7 +57,7 @@ TEST_F(PullRequestContentEndpoints, FilesOfOneCommitAddTheShaAsGiven)
     for (const auto& [sha, query] : cases) {
         auto files = api_.fetch_pull_request_files("acme", "widgets", 42, sha);
         ASSERT_TRUE(files.has_value()) << files.error().to_string();
-        EXPECT_EQ(files->size(), 3u);
+        EXPECT_EQ(files->size(), 4u);
         EXPECT_EQ(only_request().query, query);
     }
 }
@@ -77,7 +78,8 @@ TEST_F(PullRequestContentEndpoints, ChecksAndReadinessFailWithTheServicesError)
 
 TEST_F(PullRequestContentEndpoints, ReviewBodyIsTrimmedAndLeftOutOnlyForAnEmptyApproval)
 {
-    server_.respond_json("POST", "/github/pr/7/reviews", std::string(examples::kReview));
+    server_.respond_json("POST", "/github/pr/7/reviews",
+        world_body("POST", "/github/pr/42/reviews?org=acme&repo=widgets", R"({"event":"APPROVE"})"));
     using enum GithubPullRequestReviewEvent;
     const std::tuple<GithubPullRequestReviewEvent, std::string, std::string> cases[] = {
         { Approve, " \n\t ", R"({"event":"APPROVE"})" },
@@ -100,7 +102,9 @@ TEST_F(PullRequestContentEndpoints, ReviewBodyIsTrimmedAndLeftOutOnlyForAnEmptyA
 
 TEST_F(PullRequestContentEndpoints, ReviewCommentsCarryLinesAsNumbersAndRangesOnlyWhenGiven)
 {
-    server_.respond_json("POST", "/github/pr/12/comments", std::string(examples::kReviewComment));
+    server_.respond_json("POST", "/github/pr/12/comments",
+        world_body("POST", "/github/pr/42/comments?org=acme&repo=widgets",
+            R"({"body":"x","path":"src/fetch.rs","commitId":"1a95"})"));
     struct Case {
         NewReviewComment comment;
         std::string body;
@@ -121,13 +125,15 @@ TEST_F(PullRequestContentEndpoints, ReviewCommentsCarryLinesAsNumbersAndRangesOn
         EXPECT_EQ(request.body, c.body);
     }
 
-    server_.respond_json("POST", "/github/pr/12/comments/77/replies", std::string(examples::kReviewComment));
+    server_.respond_json("POST", "/github/pr/12/comments/77/replies",
+        world_body("POST", "/github/pr/42/comments/9001/replies?org=acme&repo=widgets", R"({"body":"x"})"));
     ASSERT_TRUE(api_.reply_pull_request_review_comment("acme", "widgets", 12, 77, "Agreed").has_value());
     auto reply = only_request();
     EXPECT_EQ(reply.query, "org=acme&repo=widgets");
     EXPECT_EQ(reply.body, R"({"body":"Agreed"})");
 
-    server_.respond_json("PATCH", "/github/pr/12/comments/77", std::string(examples::kReviewComment));
+    server_.respond_json("PATCH", "/github/pr/12/comments/77",
+        world_body("PATCH", "/github/pr/42/comments/9001?org=acme&repo=widgets", R"({"body":"x"})"));
     ASSERT_TRUE(api_.update_pull_request_review_comment("acme", "widgets", 12, 77, "Edited").has_value());
     EXPECT_EQ(only_request().body, R"({"body":"Edited"})");
 

@@ -1,7 +1,6 @@
 #include "workspace/api/api_client.h"
 
 #include "workspace/api/endpoint_test_support.h"
-#include "workspace/api/example_bodies.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,12 +11,13 @@ namespace workspace::api {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::world_body;
 
 class PullRequestEndpoints : public testing::EndpointTest { };
 
 TEST_F(PullRequestEndpoints, DetailsAndDescriptionAddressThePullRequestByNumberAndQuery)
 {
-    server_.respond_json("GET", "/github/pr/42", std::string(examples::kDetails));
+    server_.respond_json("GET", "/github/pr/42", world_body("GET", "/github/pr/42?org=acme&repo=widgets"));
     auto details = api_.fetch_pull_request_details("acme", "widgets", 42);
     ASSERT_TRUE(details.has_value()) << details.error().to_string();
     EXPECT_EQ(details->head_sha, "1a954628a960aaef81d7b2d4521929579f3541e6");
@@ -27,7 +27,8 @@ TEST_F(PullRequestEndpoints, DetailsAndDescriptionAddressThePullRequestByNumberA
     EXPECT_EQ(request.body, "");
     EXPECT_EQ(request.header("Content-Type"), std::nullopt);
 
-    server_.respond_json("PATCH", "/github/pr/42", std::string(examples::kDescriptionUpdate));
+    server_.respond_json(
+        "PATCH", "/github/pr/42", world_body("PATCH", "/github/pr/42?org=acme&repo=widgets", R"({"body":"x"})"));
     auto update = api_.update_pull_request_description("acme", "widgets", 42, "  Caps retries.\n");
     ASSERT_TRUE(update.has_value()) << update.error().to_string();
     EXPECT_EQ(update->updated_at, "2025-03-05T17:00:00Z");
@@ -45,7 +46,9 @@ TEST_F(PullRequestEndpoints, DetailsAndDescriptionAddressThePullRequestByNumberA
 
 TEST_F(PullRequestEndpoints, MergeTrimsOrLeavesOutTitleAndMessage)
 {
-    server_.respond_json("PUT", "/github/pr/42/merge", std::string(examples::kMergeResult));
+    server_.respond_json("PUT", "/github/pr/42/merge",
+        world_body("PUT", "/github/pr/42/merge?org=acme&repo=widgets",
+            R"({"method":"squash","expectedHeadSha":"1a954628a960aaef81d7b2d4521929579f3541e6"})"));
     struct Case {
         GithubPullRequestMergeMethod method;
         std::string sha;
@@ -128,7 +131,9 @@ TEST_F(PullRequestEndpoints, StateChangesSendOneNamePerCall)
 
 TEST_F(PullRequestEndpoints, CreateTrimsItsTextsAndSendsDraftOnlyWhenAsked)
 {
-    server_.respond_json("POST", "/github/repos/acme/widgets/pr", std::string(examples::kPullRequestOfBranch), 201);
+    server_.respond_json("POST", "/github/repos/acme/widgets/pr",
+        world_body("POST", "/github/repos/acme/widgets/pr?branch=feature%2Fnew", R"({"title":"T","base":"main"})"),
+        201);
     struct Case {
         std::string title;
         std::string base;
@@ -146,7 +151,7 @@ TEST_F(PullRequestEndpoints, CreateTrimsItsTextsAndSendsDraftOnlyWhenAsked)
         auto created
             = api_.create_pull_request("acme", "widgets", "feature/retry-budget", c.title, c.base, c.body, c.draft);
         ASSERT_TRUE(created.has_value()) << created.error().to_string();
-        EXPECT_EQ(created->number, 42u);
+        EXPECT_EQ(created->number, 43u);
         auto request = only_request();
         EXPECT_EQ(request.query, "branch=feature%2Fretry-budget");
         EXPECT_EQ(request.body, c.sent);
@@ -162,7 +167,8 @@ TEST_F(PullRequestEndpoints, CreateTrimsItsTextsAndSendsDraftOnlyWhenAsked)
 
 TEST_F(PullRequestEndpoints, BranchLookupReadsNoneFromAnEmptyAnswer)
 {
-    server_.respond_json("GET", "/github/repos/acme/widgets/pr/branch", std::string(examples::kPullRequestOfBranch));
+    server_.respond_json("GET", "/github/repos/acme/widgets/pr/branch",
+        world_body("GET", "/github/repos/acme/widgets/pr/branch?branch=feature%2Fretry-budget"));
     auto found = api_.fetch_pull_request_for_branch("acme", "widgets", "feature/retry-budget");
     ASSERT_TRUE(found.has_value()) << found.error().to_string();
     EXPECT_EQ(found->value().title, "Add retry budget to HTTP fetcher");

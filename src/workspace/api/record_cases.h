@@ -1,8 +1,10 @@
 #pragma once
 
-// Test helpers for the backend records: tables of JSON texts that must read or be rejected.
+// Test helpers for the backend records: the example world's answers, and tables of JSON
+// texts that must read or be rejected.
 
 #include "platform/json/record.h"
+#include "tests/support/fake_backend/fake_backend.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,15 @@
 #include <vector>
 
 namespace workspace::api::testing {
+
+// The body of the fake backend world's successful answer to `method` on `target` (a path
+// with the query the client sends), as compact JSON in the world's key order.
+inline std::string world_body(std::string_view method, std::string_view target, std::string_view body = {})
+{
+    auto answer = test_support::world::answer(method, target, body);
+    EXPECT_TRUE(answer.status >= 200 && answer.status < 300) << method << " " << target << ": " << answer.body;
+    return answer.body;
+}
 
 // `text` with its first occurrence of `from` replaced by `to`; a missing `from` fails the
 // test, so that a case never silently tests the unchanged example.
