@@ -72,8 +72,8 @@ TEST(TerminalVttest, ScreensOfTheMenuTests)
     setenv("SHELL", "/bin/sh", 1);
     Vttest v;
     v.view = TerminalView::create(v.t.app(), std::filesystem::temp_directory_path());
-    v.window = kit::test::open_kit_window(
-        v.t, [&](gui::Window&, gui::App&) { return gui::view(*v.view); }, { 800, 500 });
+    v.window
+        = kit::test::open_kit_window(v.t, [&](gui::Window&, gui::App&) { return gui::view(*v.view); }, { 800, 500 });
     // vttest draws for 80 × 24: size the window to exactly that grid.
     const auto cell = v.view->read(v.t.app()).size();
     v.window->resize({ 80.f * cell.cell_width, 24.f * cell.cell_height });
