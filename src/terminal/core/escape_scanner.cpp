@@ -120,6 +120,12 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
                 state_ = State::Csi;
             } else if (c == ']') {
                 state_ = State::Osc;
+            } else if (c == 'P' || c == 'X' || c == '^' || c == '_') {
+                // Strings are collected whole; only device control strings may go on.
+                sequence_ += kEsc;
+                sequence_ += c;
+                overflow_ = c != 'P';
+                state_ = State::String;
             } else if (c >= 0x20 && c <= 0x2f) {
                 // Intermediates: the sequence is collected until its final byte shows.
                 sequence_ += kEsc;
@@ -193,6 +199,30 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
                 overflow_ = true;
             }
             break;
+        case State::String:
+            if (c == kEsc) {
+                state_ = State::StringEscape;
+            } else if (c == kCan || c == kSub) {
+                state_ = State::Ground;
+                span = i + 1;
+            } else if (c >= 0x20 && c <= 0x7e && sequence_.size() < kMaxDeviceStringLength) {
+                sequence_ += c;
+            } else {
+                overflow_ = true;
+            }
+            break;
+        case State::StringEscape:
+            if (c == '\\') {
+                if (!overflow_) {
+                    sequence_ += "\x1b\\";
+                    handler.forward(sequence_);
+                }
+                state_ = State::Ground;
+                span = i + 1;
+                break;
+            }
+            state_ = State::Escape;
+            continue; // the string ended unfinished; look at this byte again
         case State::OscEscape:
             if (c == '\\') {
                 if (!overflow_)

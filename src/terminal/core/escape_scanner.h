@@ -7,7 +7,8 @@
 // decides whether and in which form the parser sees them. C1 controls written as UTF-8
 // (U+0080–U+009F) are dropped, since the parser gives them a negative width and then moves
 // the cursor off the screen; so are escape sequences with intermediate bytes whose final
-// byte would open a control sequence or string in the parser. Sequences may be split
+// byte would open a control sequence or string in the parser, and device control strings
+// other than short plain ones (privacy and application strings are dropped whole). Sequences may be split
 // across `feed` calls.
 
 #include <cstddef>
@@ -38,11 +39,14 @@ public:
     // Longer CSI sequences are dropped whole; real ones are a few dozen bytes.
     static constexpr std::size_t kMaxCsiLength = 256;
     static constexpr std::size_t kMaxEscapeLength = 16;
+    // Device control strings reach the parser only when this short and plain (status
+    // requests); the parser mishandles controls inside them.
+    static constexpr std::size_t kMaxDeviceStringLength = 64;
 
     void feed(std::string_view data, Handler& handler);
 
 private:
-    enum class State { Ground, Escape, EscapeIntermediate, Csi, Osc, OscEscape };
+    enum class State { Ground, Escape, EscapeIntermediate, Csi, Osc, OscEscape, String, StringEscape };
 
     // Forwards ground text from `data`, leaving out UTF-8 C1 controls.
     void forward_text(std::string_view data, Handler& handler);

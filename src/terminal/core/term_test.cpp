@@ -435,6 +435,14 @@ TEST(Term, HostileOutputLeavesAWorkingScreen)
                 EXPECT_EQ(f.cell(0, 0).character, U'\x301');
                 EXPECT_EQ(f.term.cursor().point, (GridPoint { 0, 0 }));
             } },
+        { "a control inside a device control string", "\x1bP1\x0e\x1b\\\x1bXsos\x1b\\ok",
+            [](Fixture& f) { EXPECT_EQ(f.line(0), "ok"); } },
+        { "a status request is still answered", "\x1bP$qm\x1b\\",
+            [](Fixture& f) {
+                const auto writes = f.events_of<PtyWriteEvent>();
+                ASSERT_EQ(writes.size(), 1u);
+                EXPECT_NE(writes[0].text.find("$r"), std::string::npos);
+            } },
         { "C1 controls written as text", "a\302\222\302\233b\302\240c",
             [](Fixture& f) { EXPECT_EQ(f.line(0), "ab\302\240c"); } },
     };
