@@ -1,6 +1,8 @@
 #include "terminal/core/escape_scanner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace terminal::core {
 
@@ -18,6 +20,14 @@ bool is_c1_trail(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x80 && byte <= 0x9f;
+}
+
+// The status requests the parser answers correctly; it formats its answer to any other
+// one from memory it never set.
+bool is_known_status_request(std::string_view payload)
+{
+    constexpr std::string_view kKnown[] = { "$qm", "$qr", "$qs", "$q q", "$q\"q" };
+    return std::find(std::begin(kKnown), std::end(kKnown), payload) != std::end(kKnown);
 }
 
 } // namespace
@@ -213,7 +223,7 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
             break;
         case State::StringEscape:
             if (c == '\\') {
-                if (!overflow_) {
+                if (!overflow_ && is_known_status_request(std::string_view(sequence_).substr(2))) {
                     sequence_ += "\x1b\\";
                     handler.forward(sequence_);
                 }

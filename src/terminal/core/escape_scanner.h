@@ -8,7 +8,8 @@
 // (U+0080–U+009F) are dropped, since the parser gives them a negative width and then moves
 // the cursor off the screen; so are escape sequences with intermediate bytes whose final
 // byte would open a control sequence or string in the parser, and device control strings
-// other than short plain ones (privacy and application strings are dropped whole). Sequences may be split
+// other than the status requests the parser knows (privacy and application strings are
+// dropped whole). Sequences may be split
 // across `feed` calls.
 
 #include <cstddef>
@@ -39,8 +40,8 @@ public:
     // Longer CSI sequences are dropped whole; real ones are a few dozen bytes.
     static constexpr std::size_t kMaxCsiLength = 256;
     static constexpr std::size_t kMaxEscapeLength = 16;
-    // Device control strings reach the parser only when this short and plain (status
-    // requests); the parser mishandles controls inside them.
+    // Device control strings reach the parser only when they are status requests it
+    // knows; it mishandles controls inside them and answers others from unset memory.
     static constexpr std::size_t kMaxDeviceStringLength = 64;
 
     void feed(std::string_view data, Handler& handler);

@@ -437,6 +437,8 @@ TEST(Term, HostileOutputLeavesAWorkingScreen)
             } },
         { "a control inside a device control string", "\x1bP1\x0e\x1b\\\x1bXsos\x1b\\ok",
             [](Fixture& f) { EXPECT_EQ(f.line(0), "ok"); } },
+        { "an unknown status request", "\x1bP$qo\x1b\\\x1bP$qt\x1b\\ok",
+            [](Fixture& f) { EXPECT_EQ(f.line(0), "ok"); } },
         { "a status request is still answered", "\x1bP$qm\x1b\\",
             [](Fixture& f) {
                 const auto writes = f.events_of<PtyWriteEvent>();
