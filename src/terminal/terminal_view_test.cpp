@@ -260,6 +260,29 @@ TEST(TerminalView, SelectionSurvivesOutputOnlyWhileItsTextStays)
     EXPECT_FALSE(f.state().selection_range());
 }
 
+TEST(TerminalView, ResizeRewrapsAndKeepsTheHistory)
+{
+    ShellFixture f;
+    f.run("clear; i=0; while [ $i -lt 60 ]; do echo row$i; i=$((i+1)); done; printf '%070d|tail\\n' 5");
+    ASSERT_TRUE(f.wait_for_text("tail\n"));
+    const std::size_t wide = f.state().size().columns;
+    f.window->resize({ 320, 400 });
+    f.window->draw();
+    const std::size_t narrow = f.state().size().columns;
+    ASSERT_LT(narrow, 70u);
+    ASSERT_LT(narrow, wide);
+    // The long line wraps at the new width and copies back as one line.
+    const auto row = f.row_of("tail");
+    const std::size_t rows_taken = (70 + 5 + narrow - 1) / narrow;
+    ASSERT_GE(row + 1, rows_taken);
+    const auto copied = f.session().selection_text({ { row + 1 - rows_taken, 0 }, { row, narrow - 1 } });
+    EXPECT_EQ(copied, std::string(69, '0') + "5|tail");
+    // Every line that scrolled away is still in the history.
+    const auto line_height = float(f.state().size().cell_height);
+    f.window->simulate_scroll(f.cell_center(1, 1), { 0, 200 * line_height });
+    EXPECT_NE(f.screen().find("row0\nrow1\n"), std::string::npos) << f.screen();
+}
+
 TEST(TerminalView, ScrollRemainderKeepsPartialLines)
 {
     gui::test::TestApp t;
