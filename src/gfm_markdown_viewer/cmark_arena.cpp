@@ -15,6 +15,8 @@ constexpr std::size_t kAlignment = alignof(std::max_align_t);
 static_assert(kAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 constexpr std::size_t kHeader = kAlignment; // holds the block's size, keeps alignment
 constexpr std::size_t kSlabSize = std::size_t(1) << 20;
+// A comment or README parse fits in a few slabs; the tree of a huge text is given back.
+constexpr std::size_t kMaxRetainedSlabs = 16;
 
 std::size_t round_up(std::size_t n)
 {
@@ -76,9 +78,10 @@ public:
     {
         // Keep as many ordinary slabs as this parse used: texts too long for the
         // document cache are parsed again on every frame, and fresh pages cost more
-        // than the parse itself. A smaller parse gives the surplus back.
+        // than the parse itself. A smaller parse gives the surplus back, and a huge one
+        // does not pin its whole tree's memory to the thread for good.
         std::vector<Slab> kept;
-        for (std::size_t i = 0; i < slabs_.size() && i <= peak_; ++i)
+        for (std::size_t i = 0; i < slabs_.size() && i <= peak_ && kept.size() < kMaxRetainedSlabs; ++i)
             if (slabs_[i].size == kSlabSize)
                 kept.push_back(std::move(slabs_[i]));
         slabs_ = std::move(kept);

@@ -70,6 +70,7 @@ TEST(EstimateMarkdownHeight, BlockRules)
         { "badge in a cell, short line", "| a |\n|---|\n| ![b](b.svg) |", 14, 32 + 35 },
         { "closed details", "<details><summary>S</summary>\n\nbody\n\n</details>", 20, 20 },
         { "open details", "<details open><summary>S</summary>\n\nbody\n\n</details>", 20, 48 },
+        { "attachment URL alone is a block image", "https://github.com/user-attachments/assets/1", 20, 396 },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(estimate_markdown_height_px(c.markdown, c.line_height, 80), c.expected) << c.name;

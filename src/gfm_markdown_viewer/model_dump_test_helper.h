@@ -53,7 +53,7 @@ inline std::string dump_inline(const Inline& node)
         return "X{" + dump(x->children) + "}";
     if (const auto* l = node.as<Inline::Link>())
         return "L(" + l->url + (l->title ? " " + quoted(*l->title) : "") + "){" + dump(l->children) + "}";
-    const auto& i = std::get<Inline::Image>(node.node);
+    const auto& i = *node.as<Inline::Image>();
     std::string out = "I(" + i.src;
     if (!i.alt.empty())
         out += " alt=" + quoted(i.alt);

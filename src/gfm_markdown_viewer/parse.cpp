@@ -124,8 +124,25 @@ Block plain_text_paragraph(std::string_view text)
 
 // ---- forward declarations of the mutually recursive conversions ----
 
+// The text a parser tree was made from, to read what the tree does not keep.
+class Source {
+public:
+    explicit Source(std::string_view text)
+        : text_(text)
+    {
+    }
+
+    // Line `number` (counted from 1 as the parser does) without its line ending; empty past
+    // the end.
+    std::string_view line(int number) const;
+
+private:
+    std::string_view text_;
+    mutable std::vector<std::size_t> line_starts_; // filled on first use
+};
+
 Blocks parse_gfm_at(std::string_view text, std::size_t depth);
-void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth);
+void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth, const Source& source);
 Inlines inlines_from_nodes(cmark_node* first, std::size_t inline_depth);
 
 // ---- inlines ----
@@ -193,7 +210,10 @@ void append_inline(Inlines& out, cmark_node* node, std::size_t inline_depth)
     const auto type = cmark_node_get_type(node);
     const auto children = [&] { return inlines_from_nodes(cmark_node_first_child(node), inline_depth + 1); };
     if (type == CMARK_NODE_TEXT) {
-        out.push_back(Inline { Inline::Text { std::string(literal(node)) } });
+        // The autolink step and hard breaks leave empty texts behind; kept, they would make
+        // a link alone on its line look like a link among text.
+        if (const auto text = literal(node); !text.empty())
+            out.push_back(Inline { Inline::Text { std::string(text) } });
     } else if (type == CMARK_NODE_SOFTBREAK) {
         out.push_back(Inline { Inline::SoftBreak {} });
     } else if (type == CMARK_NODE_LINEBREAK) {
@@ -321,12 +341,68 @@ void append_html_block(Blocks& out, std::string_view html, std::size_t depth)
 
 // ---- blocks ----
 
-Blocks child_blocks(cmark_node* node, std::size_t depth)
+std::string_view Source::line(int number) const
+{
+    if (line_starts_.empty()) {
+        // Line endings as the parser counts them: LF, CR LF and a lone CR.
+        line_starts_.push_back(0);
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            if (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n')
+                ++i;
+            if (text_[i] == '\n' || text_[i] == '\r')
+                line_starts_.push_back(i + 1);
+        }
+    }
+    if (number < 1 || static_cast<std::size_t>(number) > line_starts_.size())
+        return {};
+    const auto start = line_starts_[static_cast<std::size_t>(number) - 1];
+    auto line = text_.substr(start);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    // The parser skips a byte order mark before counting columns.
+    if (start == 0 && line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3);
+    return line;
+}
+
+Blocks child_blocks(cmark_node* node, std::size_t depth, const Source& source)
 {
     Blocks out;
     for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child))
-        append_blocks_from_node(out, child, depth);
+        append_blocks_from_node(out, child, depth, source);
     return out;
+}
+
+// The state of the bracketed marker right after an item's list marker: the parser's own
+// flag is set by "[x]" anywhere on the item's first line ("- [ ] see [x]" would be done).
+// None when the source does not show the marker where the item starts.
+std::optional<bool> task_marker_state(cmark_node* item, const Source& source)
+{
+    const auto line = source.line(cmark_node_get_start_line(item));
+    const auto column = cmark_node_get_start_column(item);
+    if (column < 1 || static_cast<std::size_t>(column) > line.size())
+        return std::nullopt;
+    auto rest = line.substr(static_cast<std::size_t>(column) - 1);
+    if (rest.starts_with('-') || rest.starts_with('+') || rest.starts_with('*')) {
+        rest.remove_prefix(1);
+    } else {
+        const auto digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+        if (digits == 0 || digits == rest.size() || (rest[digits] != '.' && rest[digits] != ')'))
+            return std::nullopt;
+        rest.remove_prefix(digits + 1);
+    }
+    const auto marker = rest.find_first_not_of(" \t");
+    if (marker == 0 || marker == std::string_view::npos || rest.size() < marker + 3 || rest[marker] != '['
+        || rest[marker + 2] != ']')
+        return std::nullopt;
+    switch (rest[marker + 1]) {
+    case ' ':
+        return false;
+    case 'x':
+    case 'X':
+        return true;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> first_word(std::string_view info)
@@ -344,7 +420,7 @@ std::optional<std::string> first_word(std::string_view info)
     return std::string(trimmed.substr(0, end));
 }
 
-Block list_from_node(cmark_node* node, std::size_t depth)
+Block list_from_node(cmark_node* node, std::size_t depth, const Source& source)
 {
     Block::List list;
     list.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
@@ -354,9 +430,10 @@ Block list_from_node(cmark_node* node, std::size_t depth)
         if (cmark_node_get_type(item) != CMARK_NODE_ITEM)
             continue;
         ListItem list_item;
-        list_item.blocks = child_blocks(item, depth + 1);
+        list_item.blocks = child_blocks(item, depth + 1, source);
         if (is_tasklist_item(item))
-            list_item.task = cmark_gfm_extensions_get_tasklist_item_checked(item);
+            list_item.task
+                = task_marker_state(item, source).value_or(cmark_gfm_extensions_get_tasklist_item_checked(item));
         list.items.push_back(std::move(list_item));
     }
     return Block { std::move(list) };
@@ -379,7 +456,7 @@ Block table_from_node(cmark_node* node)
     return Block { std::move(table) };
 }
 
-void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth)
+void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth, const Source& source)
 {
     if (depth > kMaxBlockDepth) {
         const auto text = subtree_plain_text(node);
@@ -389,11 +466,11 @@ void append_blocks_from_node(Blocks& out, cmark_node* node, std::size_t depth)
     }
     const auto type = cmark_node_get_type(node);
     if (type == CMARK_NODE_BLOCK_QUOTE) {
-        out.push_back(Block { Block::BlockQuote { child_blocks(node, depth + 1) } });
+        out.push_back(Block { Block::BlockQuote { child_blocks(node, depth + 1, source) } });
     } else if (type == CMARK_NODE_LIST) {
-        out.push_back(list_from_node(node, depth));
+        out.push_back(list_from_node(node, depth, source));
     } else if (type == CMARK_NODE_ITEM) {
-        auto blocks = child_blocks(node, depth);
+        auto blocks = child_blocks(node, depth, source);
         std::move(blocks.begin(), blocks.end(), std::back_inserter(out));
     } else if (type == CMARK_NODE_CODE_BLOCK) {
         out.push_back(Block {
@@ -526,6 +603,7 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
     // The tree is dead once converted; its memory serves the next segment.
     const CmarkArenaScope arena;
     const auto document = parse_commonmark(text);
+    const Source source(text);
     std::size_t group_depth = 0;
     Blocks group;
     const auto close_group = [&] {
@@ -550,7 +628,7 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
                 continue;
             }
         }
-        append_blocks_from_node(group_depth > 0 ? group : out, node, depth);
+        append_blocks_from_node(group_depth > 0 ? group : out, node, depth, source);
     }
     close_group();
 }

@@ -79,4 +79,11 @@ ParsedDocument parse_markdown_for_render(std::string_view text)
     return document;
 }
 
+std::optional<ParsedDocument> parse_markdown_file_preview(std::string_view text)
+{
+    if (text.size() > kMaxPreviewedMarkdownBytes)
+        return std::nullopt;
+    return parse_markdown_for_render(text);
+}
+
 } // namespace gfm_markdown_viewer

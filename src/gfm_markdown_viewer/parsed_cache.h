@@ -20,6 +20,15 @@ namespace gfm_markdown_viewer {
 // the cache's lock is never held while parsing. Never fails.
 [[nodiscard]] ParsedDocument parse_markdown_for_render(std::string_view text);
 
+// The largest markdown file rendered as a preview. Parsing line-heavy text takes up to
+// about 200 bytes of memory per byte of input while it runs; larger files are shown as
+// text instead.
+inline constexpr std::size_t kMaxPreviewedMarkdownBytes = std::size_t { 1 } << 20;
+
+// The rendered preview of a markdown file's text (as `parse_markdown_for_render`), or none
+// when the text is over `kMaxPreviewedMarkdownBytes`.
+[[nodiscard]] std::optional<ParsedDocument> parse_markdown_file_preview(std::string_view text);
+
 // A least-recently-used map from exact source text to parsed document, holding at most
 // `kCapacity` entries after each insertion. Not thread-safe on its own; the process-wide
 // instance is guarded by a mutex.

@@ -168,11 +168,16 @@ std::vector<GithubBlobLineReference> extract_github_blob_line_references(std::st
     std::set<std::string, std::less<>> seen;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto https = text.find("https://", pos);
-        const auto http = text.find("http://", pos);
-        const auto start = std::min(https, http);
+        // One search for the common prefix: searching for each scheme on its own rescans
+        // the rest of the text for the scheme that is absent, at every URL.
+        const auto start = text.find("http", pos);
         if (start == std::string_view::npos)
             break;
+        const auto scheme = text.substr(start);
+        if (!scheme.starts_with("https://") && !scheme.starts_with("http://")) {
+            pos = start + 4;
+            continue;
+        }
         const auto end = candidate_end(text, start);
         pos = end;
         const auto candidate = strip_candidate(text.substr(start, end - start));

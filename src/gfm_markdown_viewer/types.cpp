@@ -26,8 +26,10 @@ void append_plain_text(const Inline& inline_node, std::string& out)
             using Kind = std::decay_t<decltype(node)>;
             if constexpr (std::is_same_v<Kind, Inline::Text> || std::is_same_v<Kind, Inline::Code>)
                 out += node.text;
-            else if constexpr (std::is_same_v<Kind, Inline::Image>)
-                out += node.alt;
+            else if constexpr (std::is_same_v<Kind, Boxed<Inline::Image>>)
+                out += node.get()->alt;
+            else if constexpr (std::is_same_v<Kind, Boxed<Inline::Link>>)
+                append_plain_text(node.get()->children, out);
             else if constexpr (std::is_same_v<Kind, Inline::SoftBreak>)
                 out += ' ';
             else if constexpr (std::is_same_v<Kind, Inline::LineBreak>)

@@ -8,10 +8,48 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace gfm_markdown_viewer {
+
+// A value held on the heap with value semantics (deep copies, compared by value), so that
+// a rare, wide alternative does not widen every element of a variant. Only a moved-from
+// box is empty.
+template<typename T> class Boxed {
+public:
+    // Implicit, so that a variant holding the box is built from the plain value.
+    Boxed(T value)
+        : value_(std::make_unique<T>(std::move(value)))
+    {
+    }
+    Boxed(const Boxed& other)
+        : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr)
+    {
+    }
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other)
+    {
+        if (this != &other)
+            value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    ~Boxed() = default;
+
+    [[nodiscard]] const T* get() const { return value_.get(); }
+    [[nodiscard]] T* get() { return value_.get(); }
+
+    bool operator==(const Boxed& other) const
+    {
+        return value_ && other.value_ ? *value_ == *other.value_ : value_ == other.value_;
+    }
+
+private:
+    std::unique_ptr<T> value_;
+};
 
 struct Inline {
     struct Text {
@@ -61,11 +99,25 @@ struct Inline {
         bool operator==(const Strikethrough&) const = default;
     };
 
-    using Node = std::variant<Text, Link, Image, Code, SoftBreak, LineBreak, Strong, Emphasis, Strikethrough>;
+    // Links and images are boxed: a document is mostly texts and breaks, and an inline
+    // is then 40 bytes instead of the 272 an image needs.
+    using Node
+        = std::variant<Text, Boxed<Link>, Boxed<Image>, Code, SoftBreak, LineBreak, Strong, Emphasis, Strikethrough>;
     Node node;
 
-    template<typename Kind> [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
-    template<typename Kind> [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
+    template<typename Kind> [[nodiscard]] const Kind* as() const
+    {
+        if constexpr (std::is_same_v<Kind, Link> || std::is_same_v<Kind, Image>) {
+            const auto* boxed = std::get_if<Boxed<Kind>>(&node);
+            return boxed ? boxed->get() : nullptr;
+        } else {
+            return std::get_if<Kind>(&node);
+        }
+    }
+    template<typename Kind> [[nodiscard]] Kind* as()
+    {
+        return const_cast<Kind*>(std::as_const(*this).template as<Kind>());
+    }
 
     bool operator==(const Inline&) const = default;
 };

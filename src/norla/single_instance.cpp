@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <variant>
 
 namespace norla {
 
@@ -22,7 +24,10 @@ namespace fs = std::filesystem;
 // Limits on what a forwarding start may send; real batches are a URL or two.
 constexpr std::uint32_t kMaxUrls = 64;
 constexpr std::uint32_t kMaxUrlBytes = 64 * 1024;
+// How long one side waits for the other: a forwarding start for the answer, the running
+// instance for a peer's whole message.
 constexpr int kIoTimeoutMs = 2000;
+constexpr std::size_t kMaxPeers = 16;
 constexpr char kAck = '1';
 
 std::string errno_text()
@@ -45,7 +50,15 @@ public:
         : fd_(std::exchange(other.fd_, -1))
     {
     }
-    Fd& operator=(Fd&&) = delete;
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
@@ -123,22 +136,42 @@ std::string encode(const std::vector<std::string>& urls)
     return out;
 }
 
-std::optional<std::vector<std::string>> decode(int fd)
+// What a peer has sent so far: a whole batch, not enough yet, or something no start sends.
+struct Incomplete { };
+struct Invalid { };
+using Decoded = std::variant<std::vector<std::string>, Incomplete, Invalid>;
+
+Decoded decode(std::string_view bytes)
 {
+    auto take = [&](std::uint32_t& n) {
+        if (bytes.size() < sizeof n)
+            return false;
+        std::memcpy(&n, bytes.data(), sizeof n);
+        bytes.remove_prefix(sizeof n);
+        return true;
+    };
     std::uint32_t count = 0;
-    if (!read_exactly(fd, &count, sizeof count) || count > kMaxUrls)
-        return std::nullopt;
-    std::vector<std::string> urls;
+    if (!take(count))
+        return Incomplete {};
+    if (count > kMaxUrls)
+        return Invalid {};
+    // Views first: a message arriving in many pieces is checked again after each, and
+    // only the whole one is copied.
+    std::vector<std::string_view> views;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t size = 0;
-        if (!read_exactly(fd, &size, sizeof size) || size > kMaxUrlBytes)
-            return std::nullopt;
-        std::string url(size, '\0');
-        if (!read_exactly(fd, url.data(), size))
-            return std::nullopt;
-        urls.push_back(std::move(url));
+        if (!take(size))
+            return Incomplete {};
+        if (size > kMaxUrlBytes)
+            return Invalid {};
+        if (bytes.size() < size)
+            return Incomplete {};
+        views.push_back(bytes.substr(0, size));
+        bytes.remove_prefix(size);
     }
-    return urls;
+    if (!bytes.empty())
+        return Invalid {};
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 bool peer_is_this_user(int fd)
@@ -253,27 +286,82 @@ SingleInstance::~SingleInstance()
     ::close(lock_fd_);
 }
 
+namespace {
+
+// One peer being read. Each gets the same short deadline for its whole message, and the
+// server reads whichever peer has data: a peer that trickles or stalls delays no other.
+struct Peer {
+    Fd fd;
+    std::string received;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Reads what `peer` has sent; true once it is done with (answered, refused or gone).
+bool read_from(Peer& peer, UrlChannel& channel)
+{
+    char buffer[4096];
+    ssize_t n;
+    do
+        n = ::recv(peer.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    if (n == 0)
+        return true;
+    peer.received.append(buffer, std::size_t(n));
+    auto decoded = decode(peer.received);
+    if (std::holds_alternative<Incomplete>(decoded))
+        return false;
+    if (auto* urls = std::get_if<std::vector<std::string>>(&decoded)) {
+        channel.send({ std::move(*urls), true });
+        // One byte into an empty socket buffer: never blocks.
+        (void)::send(peer.fd.get(), &kAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    return true;
+}
+
+} // namespace
+
 void SingleInstance::serve()
 {
+    using Clock = std::chrono::steady_clock;
+    std::vector<Peer> peers;
+    std::vector<pollfd> entries;
     while (true) {
-        pollfd entries[2] = { { listen_fd_, POLLIN, 0 }, { wake_read_, POLLIN, 0 } };
-        if (::poll(entries, 2, -1) < 0) {
+        entries.assign({ { listen_fd_, POLLIN, 0 }, { wake_read_, POLLIN, 0 } });
+        auto now = Clock::now();
+        int timeout = -1;
+        for (const auto& peer : peers) {
+            entries.push_back({ peer.fd.get(), POLLIN, 0 });
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(peer.deadline - now).count();
+            timeout = timeout < 0 ? int(std::max<long>(left, 0)) : std::min(timeout, int(std::max<long>(left, 0)));
+        }
+        if (::poll(entries.data(), entries.size(), timeout) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (entries[1].revents)
             return;
+
+        now = Clock::now();
+        std::vector<Peer> kept;
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            bool done = entries[i + 2].revents != 0 && read_from(peers[i], *channel_);
+            if (!done && now < peers[i].deadline)
+                kept.push_back(std::move(peers[i]));
+        }
+        peers = std::move(kept);
+
         if (!(entries[0].revents & POLLIN))
             continue;
-        Fd client(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
+        Fd client(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (client.get() < 0 || !peer_is_this_user(client.get()))
             continue;
-        auto urls = decode(client.get());
-        if (!urls)
-            continue;
-        channel_->send({ std::move(*urls), true });
-        write_all(client.get(), &kAck, 1);
+        // Room for a new start always: the oldest peer gives way.
+        if (peers.size() >= kMaxPeers)
+            peers.erase(peers.begin());
+        peers.push_back({ std::move(client), {}, now + std::chrono::milliseconds(kIoTimeoutMs) });
     }
 }
 

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -147,6 +150,71 @@ TEST(SingleInstance, OversizedOrTruncatedMessagesAreDropped)
     // The instance still serves well-formed starts afterwards.
     ASSERT_TRUE(SingleInstance::acquire(scratch.path(), { "y" }, std::make_shared<UrlChannel>()));
     EXPECT_EQ(drain(*channel).size(), 1u);
+}
+
+int connect_to(const fs::path& socket)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+TEST(SingleInstance, SlowPeersNeitherHoldTheServerNorOutstayTheirDeadline)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::string bytes; // sent one at a time
+        std::chrono::milliseconds interval;
+    };
+    std::uint32_t header[2] = { 1, 12 };
+    const std::string slow_message = std::string(reinterpret_cast<const char*>(header), 8) + "norla://slow";
+    const Case cases[] = {
+        { "silent", "", 0ms },
+        { "trickling a whole message", slow_message, 150ms },
+        { "stalling mid-message", slow_message.substr(0, 6), 1ms },
+    };
+    for (const auto& c : cases) {
+        test_support::ScratchDir scratch;
+        auto channel = std::make_shared<UrlChannel>();
+        auto first = become_first(scratch.path(), channel);
+        ASSERT_TRUE(first);
+
+        // The peer keeps to its pace until the server hangs up (or 5 s pass).
+        std::atomic<bool> hung_up { false };
+        std::jthread peer([&] {
+            int fd = connect_to(scratch / "instance.sock");
+            auto stop = std::chrono::steady_clock::now() + 5s;
+            std::size_t sent = 0;
+            while (std::chrono::steady_clock::now() < stop) {
+                if (sent < c.bytes.size() && ::send(fd, &c.bytes[sent++], 1, MSG_NOSIGNAL) != 1)
+                    break;
+                pollfd entry { fd, POLLIN, 0 };
+                char byte;
+                if (::poll(&entry, 1, int(std::max(c.interval, 1ms).count())) > 0 && ::recv(fd, &byte, 1, 0) <= 0) {
+                    hung_up = true;
+                    break;
+                }
+            }
+            ::close(fd);
+        });
+        std::this_thread::sleep_for(100ms); // the peer is connected and accepted
+
+        const std::vector<std::string> urls = { "norla://auth/callback?code=next" };
+        auto outcome = SingleInstance::acquire(scratch.path(), urls, std::make_shared<UrlChannel>());
+        ASSERT_TRUE(outcome) << c.name << ": " << outcome.error().to_string();
+        EXPECT_TRUE(std::holds_alternative<SingleInstance::Forwarded>(*outcome)) << c.name;
+        auto batches = drain(*channel);
+        ASSERT_EQ(batches.size(), 1u) << c.name;
+        EXPECT_EQ(batches[0].urls, urls) << c.name;
+
+        peer.join();
+        EXPECT_TRUE(hung_up) << c.name;
+        EXPECT_TRUE(drain(*channel).empty()) << c.name << ": a message past its deadline is dropped";
+    }
 }
 
 // Run by the next test in a process of its own: a second start of the program.

@@ -167,7 +167,7 @@ Result<Response> Client::send(const Request& request) const
             return std::unexpected(std::move(checked).error().context(context));
     }
     detail::Exchange exchange { std::string(method_name(request.method)), url_with_query(request.url, request.query),
-        request.headers, request.body };
+        request.headers, request.body, request.max_body_size };
     auto origin = origin_of(exchange.url);
     if (!origin)
         return std::unexpected(std::move(origin).error().context(context));

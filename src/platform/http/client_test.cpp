@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace platform::http;
@@ -361,10 +362,14 @@ TEST(HttpClient, TimesOutWaitingForAServerThatNeverAnswers)
         fmt::format("GET {}/x: timed out waiting for the response (200 ms)", silent.base_url()));
 }
 
-// Answers one request with a head and the start of a body, then holds the connection open.
-class HeadOnlyServer {
+// Accepts one connection on 127.0.0.1, reads the request head and hands the connection to
+// `answer`, which writes raw bytes and may watch `done` (set when the server goes).
+class RawServer {
 public:
-    HeadOnlyServer()
+    using Answer = std::function<void(int connection, const std::atomic<bool>& done)>;
+
+    explicit RawServer(Answer answer)
+        : answer_(std::move(answer))
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -377,13 +382,13 @@ public:
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~HeadOnlyServer()
+    ~RawServer()
     {
         done_ = true;
         thread_.join();
         ::close(listener_);
     }
-    std::string url() const { return fmt::format("http://127.0.0.1:{}/slow", port_); }
+    std::string url() const { return fmt::format("http://127.0.0.1:{}/raw", port_); }
 
 private:
     void serve()
@@ -401,18 +406,52 @@ private:
                 break;
             seen.append(buffer, static_cast<size_t>(n));
         }
-        std::string_view head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc";
-        (void)!::write(connection, head.data(), head.size());
-        while (!done_)
-            std::this_thread::sleep_for(10ms);
+        answer_(connection, done_);
         ::close(connection);
     }
 
+    Answer answer_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> done_ { false };
     std::thread thread_;
 };
+
+// Writes all of `bytes`; false once the client has gone.
+bool write_all(int connection, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        auto n = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Answers with a head and the start of a body, then holds the connection open.
+RawServer head_only_server()
+{
+    return RawServer([](int connection, const std::atomic<bool>& done) {
+        write_all(connection, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+        while (!done)
+            std::this_thread::sleep_for(10ms);
+    });
+}
+
+// Sends `head`, then body bytes until `body_size` are out or the client hangs up.
+RawServer streaming_server(std::string head, size_t body_size)
+{
+    return RawServer([head = std::move(head), body_size](int connection, const std::atomic<bool>& done) {
+        if (!write_all(connection, head))
+            return;
+        const std::string chunk(64 * 1024, 'x');
+        for (size_t sent = 0; sent < body_size && !done; sent += chunk.size()) {
+            if (!write_all(connection, std::string_view(chunk).substr(0, std::min(chunk.size(), body_size - sent))))
+                return;
+        }
+    });
+}
 
 TEST(HttpClient, BodyThatStopsComingIsABodyErrorAfterAValidHead)
 {
@@ -425,7 +464,7 @@ TEST(HttpClient, BodyThatStopsComingIsABodyErrorAfterAValidHead)
         { { .body_timeout = 0ms, .stall_timeout = 300ms }, "timed out: no data received for 300 ms" },
     };
     for (const auto& c : cases) {
-        HeadOnlyServer slow;
+        auto slow = head_only_server();
         auto response = make_client(c.options).send(get(slow.url()));
         ASSERT_TRUE(response) << response.error().to_string();
         EXPECT_EQ(response->status, 200);
@@ -433,6 +472,63 @@ TEST(HttpClient, BodyThatStopsComingIsABodyErrorAfterAValidHead)
         EXPECT_EQ(
             response->body.error().to_string(), fmt::format("GET {}: read the response body: {}", slow.url(), c.error));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HttpClient, BodiesLargerThanTheRequestsLimitFailTheReadNotTheProcess)
+{
+    constexpr size_t kLimit = 1 << 20;
+    constexpr size_t kEndless = size_t { 1 } << 40;
+    struct Case {
+        std::string name;
+        std::string head;
+        size_t body_size;
+        std::string error; // empty: the whole body arrives
+    };
+    const Case cases[] = {
+        { "announced too large", "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n", kEndless,
+            "the response body is larger than 1 MiB" },
+        { "announced beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", kEndless,
+            "the response body is larger than 1 MiB" },
+        { "endless without length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", kEndless,
+            "the response body is larger than 1 MiB" },
+        { "endless error page", "HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n", kEndless,
+            "the response body is larger than 1 MiB" },
+        { "exactly the limit", fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n", kLimit), kLimit, "" },
+    };
+    for (const auto& c : cases) {
+        auto server = streaming_server(c.head, c.body_size);
+        auto request = get(server.url());
+        request.max_body_size = kLimit;
+        auto response = make_client().send(request);
+        ASSERT_TRUE(response) << c.name << ": " << response.error().to_string();
+        if (c.error.empty()) {
+            ASSERT_TRUE(response->body) << c.name << ": " << response->body.error().to_string();
+            EXPECT_EQ(response->body->size(), kLimit) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(response->body) << c.name;
+        EXPECT_EQ(response->body.error().to_string(),
+            fmt::format("GET {}: read the response body: {}", server.url(), c.error))
+            << c.name;
+    }
+}
+
+TEST(HttpClient, HeadThatNeverEndsFailsTheRequest)
+{
+    auto server = RawServer([](int connection, const std::atomic<bool>& done) {
+        if (!write_all(connection, "HTTP/1.1 200 OK\r\n"))
+            return;
+        const std::string line = "X-Filler: " + std::string(1000, 'y') + "\r\n";
+        while (!done && write_all(connection, line)) { }
+    });
+    auto response = make_client().send(get(server.url()));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(
+        response.error().to_string(), fmt::format("GET {}: the response head is larger than 256 KiB", server.url()));
 }
 
 } // namespace

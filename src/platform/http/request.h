@@ -5,6 +5,7 @@
 
 #include "platform/base/error.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,13 @@ struct QueryPair {
 // holds that error.
 using BodySink = std::function<Result<void>(std::string_view chunk)>;
 
+// Largest bodies a response may hold in memory, by what the caller asks for. A body that
+// announces or sends more fails the read instead of growing the process without end.
+inline constexpr std::size_t kJsonBodyLimit = std::size_t { 32 } << 20;
+inline constexpr std::size_t kImageBodyLimit = std::size_t { 32 } << 20;
+// File contents travel Base64-encoded inside JSON: room for files of about 48 MiB.
+inline constexpr std::size_t kFileBodyLimit = std::size_t { 64 } << 20;
+
 struct Request {
     Method method = Method::Get;
     // Absolute http or https URL; it may already hold a query, the pairs are appended.
@@ -46,6 +54,8 @@ struct Request {
     std::vector<Header> headers;
     std::optional<std::string> body;
     BodySink body_sink;
+    // The most bytes of body the response may hold (a body sink's bytes do not count).
+    std::size_t max_body_size = kJsonBodyLimit;
 
     Request& add_query(std::string key, std::string value);
     Request& add_header(std::string name, std::string value);

@@ -19,8 +19,8 @@ struct Response {
     // In the order received; names as the server spelled them.
     std::vector<Header> headers;
     // The whole body, or the error that stopped reading it (time-out, broken connection, a
-    // body sink's error). The status and headers are valid either way. Empty when a body
-    // sink took the body.
+    // body larger than the request's `max_body_size`, a body sink's error). The status and headers are valid either
+    // way. Empty when a body sink took the body.
     Result<std::string> body;
 
     bool operator==(const Response&) const = default;

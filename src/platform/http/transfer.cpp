@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace platform::http::detail {
@@ -25,6 +28,19 @@ std::string describe(std::chrono::milliseconds duration)
     return fmt::format("{} ms", duration.count());
 }
 
+std::string describe_size(std::size_t bytes)
+{
+    if (bytes >= (std::size_t { 1 } << 20) && bytes % (std::size_t { 1 } << 20) == 0)
+        return fmt::format("{} MiB", bytes >> 20);
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return fmt::format("{} KiB", bytes >> 10);
+    return fmt::format("{} bytes", bytes);
+}
+
+// Every header line of an exchange together, interim heads included; real heads are a few
+// KiB, so this only stops a server that never ends its head.
+constexpr std::size_t kMaxHeadSize = 256 * 1024;
+
 std::string_view trim(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -39,9 +55,11 @@ struct Progress {
     const ClientOptions& options;
     Clock::time_point head_deadline;
     const BodySink* sink = nullptr;
+    std::size_t max_body_size = 0;
 
     Outcome outcome;
     std::uint16_t line_status = 0;
+    std::size_t head_size = 0;
     bool streaming = false;
     Clock::time_point body_started {};
     Clock::time_point last_data {};
@@ -62,15 +80,60 @@ struct Progress {
         line_status = code;
     }
 
-    void finish_head()
+    Error body_too_large() const
+    {
+        return Error(fmt::format("the response body is larger than {}", describe_size(max_body_size)));
+    }
+
+    // False when the head announces a body that may not be kept.
+    bool finish_head()
     {
         // Interim answers (100 Continue, 103 Early Hints) are followed by the real head.
         if (line_status < 200)
-            return;
+            return true;
         outcome.head_received = true;
         outcome.status = line_status;
         streaming = sink != nullptr && *sink && line_status >= 200 && line_status <= 299;
         body_started = last_data = Clock::now();
+        if (!streaming && announced_length().value_or(0) > max_body_size) {
+            outcome.error = body_too_large();
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<std::uint64_t> announced_length() const
+    {
+        for (const auto& header : outcome.headers) {
+            if (!header_name_equals(header.name, "Content-Length"))
+                continue;
+            std::uint64_t length = 0;
+            const auto& value = header.value;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+            if (error == std::errc() && end == value.data() + value.size())
+                return length;
+            // Too long for 64 bits is too long for memory.
+            if (error == std::errc::result_out_of_range)
+                return std::numeric_limits<std::uint64_t>::max();
+        }
+        return std::nullopt;
+    }
+
+    // False when the head has grown past any real one.
+    bool take_head_line(std::string_view line)
+    {
+        head_size += line.size();
+        if (head_size > kMaxHeadSize) {
+            outcome.error = Error(fmt::format("the response head is larger than {}", describe_size(kMaxHeadSize)));
+            return false;
+        }
+        if (line.starts_with("HTTP/"))
+            start_head(trim(line));
+        else if (trim(line).empty())
+            return finish_head();
+        else
+            add_header_line(line);
+        return true;
     }
 
     void add_header_line(std::string_view line)
@@ -86,6 +149,10 @@ struct Progress {
     {
         last_data = Clock::now();
         if (!streaming) {
+            if (data.size() > max_body_size - outcome.body.size()) {
+                outcome.error = body_too_large();
+                return false;
+            }
             outcome.body.append(data);
             return true;
         }
@@ -115,23 +182,34 @@ struct Progress {
     }
 };
 
+// No exception may unwind through libcurl: a failed allocation (or a throwing body sink)
+// stops the transfer with an error instead.
+template<typename Step> size_t guarded(Progress& progress, size_t taken, Step step)
+{
+    try {
+        return step() ? taken : 0;
+    } catch (const std::bad_alloc&) {
+        progress.outcome.error = Error("out of memory while receiving the response");
+    } catch (const std::exception& exception) {
+        progress.outcome.error = Error(exception.what());
+    } catch (...) {
+        progress.outcome.error = Error("receiving the response failed");
+    }
+    return 0;
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user)
 {
     auto& progress = *static_cast<Progress*>(user);
     std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/"))
-        progress.start_head(trim(line));
-    else if (trim(line).empty())
-        progress.finish_head();
-    else
-        progress.add_header_line(line);
-    return size * count;
+    return guarded(progress, line.size(), [&] { return progress.take_head_line(line); });
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
     auto& progress = *static_cast<Progress*>(user);
-    return progress.accept_body(std::string_view(data, size * count)) ? size * count : 0;
+    std::string_view chunk(data, size * count);
+    return guarded(progress, chunk.size(), [&] { return progress.accept_body(chunk); });
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -235,7 +313,7 @@ void set_method_and_body(CURL* easy, const Exchange& exchange)
 Outcome perform_exchange(const Exchange& exchange, CURLSH* share, const ClientOptions& options,
     Clock::time_point head_deadline, const BodySink* sink)
 {
-    Progress progress { options, head_deadline, sink };
+    Progress progress { options, head_deadline, sink, exchange.max_body_size };
     EasyHandle easy(curl_easy_init());
     if (!easy) {
         progress.outcome.error = Error("could not start a transfer");

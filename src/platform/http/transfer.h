@@ -23,6 +23,7 @@ struct Exchange {
     std::string url;
     std::vector<Header> headers;
     std::optional<std::string> body;
+    std::size_t max_body_size = 0;
 };
 
 struct Outcome {

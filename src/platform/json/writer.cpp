@@ -1,5 +1,7 @@
 #include "platform/json/writer.h"
 
+#include "platform/unicode/utf8.h"
+
 #include <cassert>
 #include <charconv>
 
@@ -97,8 +99,20 @@ void Writer::append_quoted(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out_ += '"';
-    for (char c : text) {
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const char c = text[pos];
         auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            // JSON text is Unicode: bytes that are not UTF-8 cannot travel in it, and a
+            // reader would refuse the whole document.
+            const auto decoded = unicode::decode_utf8(text, pos);
+            if (decoded.valid)
+                out_.append(text.substr(pos, decoded.length));
+            else
+                out_.append(unicode::kReplacementUtf8);
+            pos += decoded.length - 1;
+            continue;
+        }
         switch (c) {
         case '"':
             out_ += "\\\"";

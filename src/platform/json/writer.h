@@ -1,7 +1,8 @@
 #pragma once
 
 // Builds compact JSON text (no blanks, no line breaks) in the order values are given.
-// Strings are written as UTF-8 with escapes only for '"', '\' and control characters.
+// Strings are written as UTF-8 with escapes only for '"', '\' and control characters;
+// bytes that are not UTF-8 are written as U+FFFD, so the result is always valid JSON.
 // The caller keeps the nesting well-formed: a key before each value inside an object,
 // every begin matched by its end.
 

@@ -89,6 +89,30 @@ TEST(JsonWriter, EscapesOnlyQuotesBackslashesAndControlCharacters)
     EXPECT_EQ(read<Comment>(write(comment)).value(), comment);
 }
 
+TEST(JsonWriter, WritesBytesThatAreNotUtf8AsReplacementCharacters)
+{
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "code\xff", "code\xEF\xBF\xBD" },
+        { "\xe2\x82 cut", "\xEF\xBF\xBD cut" },
+        { "\xc0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD" }, // an overlong NUL stays out
+        { "\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" }, // a surrogate
+        { "ok \xc3\xa9\x80", "ok \xc3\xa9\xEF\xBF\xBD" },
+    };
+    for (const auto& c : cases) {
+        Comment comment { c.text, 0, {}, {}, {} };
+        const auto json = write(comment);
+        EXPECT_EQ(json, "{\"body\":\"" + c.written + "\",\"line\":0}") << testing::PrintToString(c.text);
+        // What the writer produces, a strict reader takes.
+        auto back = read<Comment>(json);
+        ASSERT_TRUE(back) << back.error().to_string();
+        EXPECT_EQ(back->body, c.written);
+    }
+}
+
 TEST(JsonWriter, SeparatesNestedValues)
 {
     platform::json::Writer writer;

@@ -16,6 +16,7 @@ Result<detail::Call> file_call(const ApiClient& client, std::string path, std::s
 {
     TRY(detail::check_repository(owner, repo));
     auto call = detail::authed_call(client, Method::Get, std::move(path));
+    call.request.max_body_size = platform::http::kFileBodyLimit;
     call.query("org", std::string(owner));
     call.query("repo", std::string(repo));
     call.query("path", std::string(file_path));

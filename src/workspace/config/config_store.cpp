@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 
 namespace workspace::config {
@@ -96,6 +98,26 @@ std::optional<std::string> create_private_directories(const std::filesystem::pat
     return std::nullopt;
 }
 
+// Creates the database file readable by the user alone (the database engine would use the
+// default mode), and closes a file an earlier version left open to others. Its journal
+// files take the same mode.
+std::optional<std::string> make_private_file(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return std::string(std::strerror(errno));
+    struct stat info { };
+    std::optional<std::string> error;
+    if (::fstat(fd, &info) != 0)
+        error = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        error = "not a regular file";
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 0700) != 0)
+        error = std::strerror(errno);
+    ::close(fd);
+    return error;
+}
+
 Result<void> add_missing_settings_columns(Database& db)
 {
     auto query = TRY(db.prepare(with_table("PRAGMA table_info({table})", kSettingsTable)));
@@ -118,6 +140,10 @@ std::optional<Database> open_with_tables()
             report("Failed to create config directory {}: {}", path.parent_path().string(), *error);
             return std::nullopt;
         }
+    }
+    if (auto error = make_private_file(path)) {
+        report("Failed to open config database {}: {}", path.string(), *error);
+        return std::nullopt;
     }
     auto db = Database::open(path);
     if (!db) {

@@ -93,6 +93,29 @@ TEST_F(ConfigStoreTest, FreshStartCreatesPrivateFolderTablesAndDefaultSettings)
         (std::vector<std::vector<std::string>> { { "1", "1", "0", "0", "0", "0", "0", "16.0" } }));
 }
 
+TEST_F(ConfigStoreTest, DatabaseFileIsReadableByTheUserAlone)
+{
+    struct Case {
+        const char* name;
+        std::optional<mode_t> existing; // a file an earlier run left, with this mode
+    };
+    const Case cases[] = { { "fresh", std::nullopt }, { "left open to others", 0644 }, { "private", 0600 } };
+    const mode_t saved_umask = ::umask(022);
+    for (const auto& c : cases) {
+        fs::remove_all(root_ / "config");
+        if (c.existing) {
+            open_directly();
+            ::chmod(database_path().c_str(), *c.existing);
+        }
+        ConfigStore::pin_repo("a/b");
+        struct stat info { };
+        ASSERT_EQ(stat(database_path().c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+        EXPECT_EQ(ConfigStore::load_pinned_repos(), std::vector<std::string> { "a/b" }) << c.name;
+    }
+    ::umask(saved_umask);
+}
+
 TEST(ConfigPaths, FollowProfileAndEnvironment)
 {
     struct Case {
