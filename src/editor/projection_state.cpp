@@ -155,6 +155,12 @@ void ProjectionState::rebuild_projection()
         apply_projection_result(std::move(result), input.doc_line_count);
 }
 
+void ProjectionState::cancel_build()
+{
+    generation_->fetch_add(1);
+    task_.cancel();
+}
+
 void ProjectionState::build_in_background(ProjectionBuildInput input, uint64_t generation)
 {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);

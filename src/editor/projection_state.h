@@ -122,6 +122,8 @@ public:
     void clear_gap_expansions();
 
     void rebuild_projection();
+    // Drops a build in flight (the text it was taken from is gone).
+    void cancel_build();
     void set_projection(std::optional<Projection> projection);
     // Installs a build result, then reveals a pending conflict line or clamps the scroll
     // position so that at most three empty rows show below the last row.

@@ -1,0 +1,166 @@
+#include "editor/editor_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace editor {
+namespace {
+
+using git_test::ScratchRepo;
+using namespace editor::test;
+using namespace std::chrono_literals;
+
+struct EditorFileTest : ::testing::Test {
+    gui::test::TestApp t;
+    ScratchRepo repo;
+    std::vector<EditorEvent> events;
+    gui::Subscription subscription;
+
+    gui::Entity<Editor> open(const std::string& file, const std::string& text)
+    {
+        repo.write(file, text);
+        repo.commit_all("add " + file);
+        auto editor = Editor::new_with_paths(repo.path(), repo.file_path(file), t);
+        subscription = t.app().subscribe<EditorEvent>(editor,
+            [this](const gui::Entity<Editor>&, const EditorEvent& event, gui::App&) { events.push_back(event); });
+        t.run_until_parked();
+        return editor;
+    }
+
+    template<typename E> int count_events() const
+    {
+        return static_cast<int>(std::count_if(
+            events.begin(), events.end(), [](const EditorEvent& e) { return std::holds_alternative<E>(e.kind); }));
+    }
+};
+
+TEST_F(EditorFileTest, AnOutsideChangeReloadsACleanText)
+{
+    auto editor = open("notes.txt", "one\ntwo\n");
+    place_caret(t, editor, 5);
+    write_from_outside(repo, "notes.txt", "one\ntwo\nthree\n");
+    t.advance_clock(Editor::kPollInterval);
+
+    EXPECT_EQ(editor_text(t, editor), "one\ntwo\nthree\n");
+    EXPECT_EQ(editor.read(t).selection(), (Selection { 0, 0 }));
+    EXPECT_FALSE(editor.read(t).dirty());
+    EXPECT_EQ(count_events<EditorEvent::Reloaded>(), 1);
+}
+
+TEST_F(EditorFileTest, AnOutsideChangeNeverReplacesUnsavedEdits)
+{
+    auto editor = open("notes.txt", "one\n");
+    type(t, editor, "mine ");
+    write_from_outside(repo, "notes.txt", "theirs\n");
+    t.advance_clock(Editor::kPollInterval);
+
+    EXPECT_EQ(editor_text(t, editor), "mine one\n");
+    EXPECT_TRUE(editor.read(t).dirty());
+    EXPECT_TRUE(editor.read(t).disk_changed());
+    EXPECT_NE(editor.read(t).notice().value_or("").find("changed on disk"), std::string::npos);
+    // The change is noticed once, not re-read on every tick.
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(count_events<EditorEvent::Reloaded>(), 0);
+
+    editor.update(t.app(), [](Editor& e, gui::Context<Editor>& cx) { e.reload_discarding_edits(cx); });
+    t.run_until_parked();
+    EXPECT_EQ(editor_text(t, editor), "theirs\n");
+    EXPECT_FALSE(editor.read(t).dirty());
+    EXPECT_FALSE(editor.read(t).notice().has_value());
+}
+
+TEST_F(EditorFileTest, AFileWhoseTimeDidNotChangeIsNotReadAgain)
+{
+    auto editor = open("notes.txt", "one\n");
+    auto time = std::filesystem::last_write_time(repo.file_path("notes.txt"));
+    repo.write("notes.txt", "two\n");
+    std::filesystem::last_write_time(repo.file_path("notes.txt"), time);
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(editor_text(t, editor), "one\n");
+}
+
+TEST_F(EditorFileTest, AnIndexChangeReloadsTheBasesWithoutTouchingTheText)
+{
+    auto editor = open("notes.txt", "one\n");
+    repo.write("notes.txt", "one\ntwo\n");
+    touch_later(repo.file_path("notes.txt"));
+    t.advance_clock(Editor::kPollInterval);
+    type(t, editor, "x");
+    repo.git({ "add", "notes.txt" });
+    touch_later(repo.path() + "/.git/index");
+    t.advance_clock(Editor::kPollInterval);
+
+    EXPECT_EQ(editor_text(t, editor), "xone\ntwo\n");
+    ASSERT_TRUE(editor.read(t).git_state().bases.has_value());
+    EXPECT_EQ(editor.read(t).git_state().bases->index, "one\ntwo\n");
+}
+
+TEST_F(EditorFileTest, SavingWritesTheTextAndClearsDirty)
+{
+    auto editor = open("run.sh", "echo hi\n");
+    std::filesystem::permissions(repo.file_path("run.sh"), std::filesystem::perms::owner_all);
+    type(t, editor, "# comment\n");
+    ASSERT_TRUE(editor.read(t).dirty());
+    editor.update(t.app(), [](Editor& e, gui::Context<Editor>& cx) { e.save(cx); });
+    t.run_until_parked();
+
+    EXPECT_EQ(repo.read("run.sh"), "# comment\necho hi\n");
+    EXPECT_EQ(std::filesystem::status(repo.file_path("run.sh")).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_FALSE(editor.read(t).dirty());
+    EXPECT_EQ(count_events<EditorEvent::Saved>(), 1);
+    // Its own write is not taken for an outside change.
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(count_events<EditorEvent::Reloaded>(), 0);
+}
+
+TEST_F(EditorFileTest, AFailedSaveSaysSoAndKeepsTheEdits)
+{
+    auto editor = open("notes.txt", "one\n");
+    type(t, editor, "edit ");
+    std::filesystem::remove(repo.file_path("notes.txt"));
+    std::filesystem::create_directory(repo.file_path("notes.txt"));
+    editor.update(t.app(), [](Editor& e, gui::Context<Editor>& cx) { e.save(cx); });
+    t.run_until_parked();
+
+    EXPECT_TRUE(editor.read(t).dirty());
+    EXPECT_NE(editor.read(t).notice().value_or("").find("Could not save"), std::string::npos);
+    EXPECT_EQ(count_events<EditorEvent::SaveFailed>(), 1);
+    EXPECT_EQ(editor_text(t, editor), "edit one\n");
+}
+
+TEST_F(EditorFileTest, ATextThatIsNotUtf8IsReadOnlyWithItsReason)
+{
+    repo.write("data.bin", std::string("\xff\xfe\x01", 3));
+    repo.commit_all("binary");
+    auto editor = Editor::new_with_paths(repo.path(), repo.file_path("data.bin"), t);
+    t.run_until_parked();
+    type(t, editor, "overwrite");
+    editor.update(t.app(), [](Editor& e, gui::Context<Editor>& cx) { e.save(cx); });
+    t.run_until_parked();
+
+    EXPECT_TRUE(editor.read(t).read_only());
+    EXPECT_EQ(editor_text(t, editor), "");
+    EXPECT_FALSE(editor.read(t).dirty());
+    EXPECT_NE(editor.read(t).notice().value_or("").find("not valid UTF-8"), std::string::npos);
+    EXPECT_EQ(repo.read("data.bin"), std::string("\xff\xfe\x01", 3));
+}
+
+TEST_F(EditorFileTest, AFileOutsideTheRepositoryEditsWithoutGitState)
+{
+    test_support::ScratchDir elsewhere;
+    std::string path = elsewhere.string() + "/loose.txt";
+    ASSERT_TRUE(write_file_atomically(path, "loose\n"));
+    auto editor = Editor::new_with_paths(repo.path(), path, t);
+    t.run_until_parked();
+    type(t, editor, "still ");
+    t.advance_clock(1s);
+
+    EXPECT_FALSE(editor.read(t).repo_file().has_value());
+    EXPECT_FALSE(editor.read(t).git_state().bases.has_value());
+    EXPECT_FALSE(editor.read(t).has_diffs());
+    EXPECT_EQ(editor_text(t, editor), "still loose\n");
+}
+
+} // namespace
+} // namespace editor
