@@ -41,8 +41,10 @@ function(norla_test name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${NORLA_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-  # Galleries and fixtures find the source tree (screenshots go under its build/ folder).
-  target_compile_definitions(${name} PRIVATE NORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Galleries and fixtures find the source tree (screenshots go under its build/ folder)
+  # through a generated header, not a definition on every test: a definition holding the
+  # checkout's path would make each checkout miss the compiler cache for every test file.
+  target_include_directories(${name} PRIVATE ${NORLA_GENERATED_DIR})
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   else()
@@ -98,3 +100,8 @@ function(norla_fuzz_target name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_DEPS})
 endfunction()
+
+# The source tree's path for tests, in one generated header (see norla_test).
+set(NORLA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+file(CONFIGURE OUTPUT ${NORLA_GENERATED_DIR}/norla_source_dir.h
+  CONTENT "#pragma once\n#define NORLA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n")

@@ -1,3 +1,4 @@
+#include "norla_source_dir.h"
 #include "terminal/core/replay.h"
 #include "terminal/core/term.h"
 

@@ -1,4 +1,5 @@
 #include "kit_test_window.h"
+#include "norla_source_dir.h"
 
 #include "kit/actions.h"
 
