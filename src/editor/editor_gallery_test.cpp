@@ -4,6 +4,7 @@
 #include "editor/editor_test_support.h"
 #include "kit/assets.h"
 #include "kit/theme.h"
+#include "norla_source_dir.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "ui/app_assets.h"
 
