@@ -1,6 +1,10 @@
-// The first page (200 commits) of the history of generated linear repositories of
-// 1,000 and 100,000 commits, against `git log -200` on the same repository. The heap in
-// use after a page shows whether memory follows the page or the whole history.
+// The first page (200 commits) of the history of generated repositories of 1,000 and
+// 100,000 commits (a merge every 50; at 100,000 also with skewed clocks: side commits
+// dated before their parents, every 97th commit a few days behind), with and without
+// git's commit-graph, against
+// `git rev-list --topo-order --max-count=200` on the same repository in the same run:
+// ours_ms, git_ms and their ratio. The heap in use after a page shows whether memory
+// follows the page or the whole history.
 
 #include "bench_support.h"
 
@@ -9,32 +13,59 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <tuple>
 
 namespace {
 
 constexpr unsigned kPage = 200;
 
-// A linear history of `count` commits, each changing one file, made with fast-import
-// (each commit's parent is the branch's previous tip).
-std::string make_history_repo(int count)
+// `count` commits on main, each changing one file, with a side commit merged every 50
+// commits, made with fast-import; a copy with a commit-graph beside it.
+std::string make_history_repo(int count, bool skewed, bool with_graph)
 {
+    auto time_of = [&](int i, bool side) {
+        if (skewed && side)
+            return 1'000'000 + i - 500'000;
+        if (skewed && i % 97 == 0)
+            return 1'000'000 + i - 300'000;
+        return 1'000'000 + i;
+    };
     git_bench::isolate_environment();
     std::string dir = git_bench::make_scratch_dir();
     git_bench::run_git_or_die(dir, { "init", "-q", "-b", "main" });
     std::string stream_path = dir + "/.git/import-stream";
     {
         std::ofstream stream(stream_path);
+        int mark = 0;
         for (int i = 1; i <= count; ++i) {
             std::string content = fmt::format("{}\n", i);
             std::string message = fmt::format("commit {}\n", i);
-            stream << "commit refs/heads/main\n"
-                   << "committer Bench <bench@example.com> " << 1'000'000 + i << " +0000\n"
+            const int previous = mark; // the last commit on main, 0 before the first
+            const bool merge = i % 50 == 0 && previous > 0;
+            if (merge) {
+                ++mark;
+                stream << "commit refs/heads/side\nmark :" << mark << "\n"
+                       << "committer Bench <bench@example.com> " << time_of(i, true) << " +0000\n"
+                       << "data 5\nside\nfrom :" << previous << "\nM 100644 inline side.txt\ndata " << content.size()
+                       << "\n"
+                       << content << "\n";
+            }
+            const int side = mark;
+            ++mark;
+            stream << "commit refs/heads/main\nmark :" << mark << "\n"
+                   << "committer Bench <bench@example.com> " << time_of(i, false) << " +0000\n"
                    << "data " << message.size() << "\n"
-                   << message << "M 100644 inline file.txt\n"
+                   << message;
+            if (previous > 0)
+                stream << "from :" << previous << "\n";
+            if (merge)
+                stream << "merge :" << side << "\n";
+            stream << "M 100644 inline file.txt\n"
                    << "data " << content.size() << "\n"
                    << content << "\n";
         }
@@ -45,41 +76,75 @@ std::string make_history_repo(int count)
         std::exit(1);
     }
     git_bench::run_git_or_die(dir, { "checkout", "-q", "main" });
-    git_bench::run_git_or_die(dir, { "branch", "side", "main~10" });
+    git_bench::run_git_or_die(dir, { "branch", "-f", "side", "main~10" });
+    if (with_graph)
+        git_bench::run_git_or_die(dir, { "commit-graph", "write", "--reachable" });
     return dir;
 }
 
-const std::string& history_repo(int count)
+const std::string& history_repo(int count, bool skewed, bool with_graph)
 {
-    static std::map<int, std::string> repos;
-    auto found = repos.find(count);
+    static std::map<std::tuple<int, bool, bool>, std::string> repos;
+    auto key = std::tuple { count, skewed, with_graph };
+    auto found = repos.find(key);
     if (found == repos.end())
-        found = repos.emplace(count, make_history_repo(count)).first;
+        found = repos.emplace(key, make_history_repo(count, skewed, with_graph)).first;
     return found->second;
 }
 
-void BM_HistoryFirstPage(benchmark::State& state)
+double ms_since(std::chrono::steady_clock::time_point start)
 {
-    const std::string& repo = history_repo(static_cast<int>(state.range(0)));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Ours, then git on the same repository, each iteration; the reported time is ours.
+void history_first_page(benchmark::State& state, bool with_graph)
+{
+    const std::string& repo = history_repo(static_cast<int>(state.range(0)), state.range(1) != 0, with_graph);
     size_t heap_before = mallinfo2().uordblks;
+    double ours_ms = 0;
+    double git_ms = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         auto page = git::history::list_commit_history(repo, kPage);
+        ours_ms += ms_since(start);
         if (!page || page->size() != kPage) {
             state.SkipWithError("history failed");
             return;
         }
         benchmark::DoNotOptimize(page);
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        git_bench::run_git_or_die(repo, { "rev-list", "--topo-order", "--max-count=200", "HEAD" });
+        git_ms += ms_since(start);
+        state.ResumeTiming();
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours_ms / n;
+    state.counters["git_ms"] = git_ms / n;
+    state.counters["ratio"] = ours_ms / git_ms;
     state.counters["heap_growth_kb"] = static_cast<double>(mallinfo2().uordblks - heap_before) / 1024.0;
 }
-BENCHMARK(BM_HistoryFirstPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-void BM_GitLogFirstPage(benchmark::State& state)
+void BM_HistoryFirstPageWithCommitGraph(benchmark::State& state)
 {
-    const std::string& repo = history_repo(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(git_bench::run_git_or_die(repo, { "log", "--topo-order", "-200", "--format=%H %s" }));
+    history_first_page(state, true);
 }
-BENCHMARK(BM_GitLogFirstPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+// Arguments: commits, skewed clocks.
+BENCHMARK(BM_HistoryFirstPageWithCommitGraph)
+    ->Args({ 1'000, 0 })
+    ->Args({ 100'000, 0 })
+    ->Args({ 100'000, 1 })
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HistoryFirstPageWithoutCommitGraph(benchmark::State& state)
+{
+    history_first_page(state, false);
+}
+BENCHMARK(BM_HistoryFirstPageWithoutCommitGraph)
+    ->Args({ 1'000, 0 })
+    ->Args({ 100'000, 0 })
+    ->Args({ 100'000, 1 })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "git/history.h"
 
+#include "git/commit_graph.h"
 #include "git/quote.h"
 #include "git/repository.h"
 #include "git/text.h"
@@ -16,6 +17,7 @@ namespace {
 using RevwalkPtr = Libgit2Ptr<git_revwalk, git_revwalk_free>;
 using BranchIteratorPtr = Libgit2Ptr<git_branch_iterator, git_branch_iterator_free>;
 using PatchPtr = Libgit2Ptr<git_patch, git_patch_free>;
+using ReferenceIteratorPtr = Libgit2Ptr<git_reference_iterator, git_reference_iterator_free>;
 
 std::string oid_text(const git_oid& oid)
 {
@@ -151,42 +153,44 @@ struct OidEqual {
     bool operator()(const git_oid& a, const git_oid& b) const { return git_oid_equal(&a, &b); }
 };
 
-// The order of a full topological sort of everything reachable from HEAD that takes the
-// most recently released commit first (a parent is released when its last child has been
-// emitted), read lazily: commits are read newest first by commit time, and a parent is
-// released only after every commit at least as new as it has been read, so all of its
-// children are known by then. That holds while no commit is older than one of its
-// parents; a walk that meets such a commit says so and its result must not be used.
-class IncrementalTopoWalk {
+// `git rev-list --topo-order`'s order, read lazily. Like git, the walk keeps a stack of
+// released commits: a commit is released once its last child has been emitted, and the
+// parents of an emitted commit are pushed in order. Every child of a commit lies above it
+// in the commit-graph's levels, so once each commit at or above a commit's level has had
+// its parents read, all of that commit's children are counted. Commits missing from the
+// graph (made since it was written) count as above all of it: they are all read before
+// any commit of the graph is released. A graph that contradicts itself stops the walk.
+class GraphTopoWalk {
 public:
-    explicit IncrementalTopoWalk(git_repository* repo)
+    GraphTopoWalk(git_repository* repo, const commit_graph::CommitGraph& graph)
         : repo_(repo)
+        , graph_(graph)
     {
     }
 
-    // False when HEAD's commit cannot be read.
-    bool start(const git_oid& head)
+    Result<void> start(const git_oid& head)
     {
-        git_commit* raw = nullptr;
-        if (git_commit_lookup(&raw, repo_, &head) < 0)
-            return false;
-        add_entry(head, CommitPtr(raw)).released = true;
+        entry_for(head).released = true;
         ready_.push_back(head);
-        return true;
+        return {};
     }
 
-    // The next commit, or none at the end of the history.
+    // The next commit, or none at the end of the history (or once contradicted()).
     Result<std::optional<git_oid>> next()
     {
-        if (ready_.empty())
+        if (ready_.empty() || contradicted_)
             return std::optional<git_oid> {};
-        git_oid id = ready_.back();
+        const git_oid id = ready_.back();
         ready_.pop_back();
-        Entry& entry = entries_.at(id);
-        TRY(read_down_to(entry.time));
+        const Entry& entry = entries_.at(id); // map nodes stay where they are
+        TRY(expand_down_to(entry.generation));
         for (const git_oid& parent_id : entry.parents) {
+            TRY(expand_down_to(entries_.at(parent_id).generation));
             Entry& parent = entries_.at(parent_id);
-            TRY(read_down_to(parent.time));
+            if (parent.unemitted_children == 0) {
+                contradicted_ = true;
+                break;
+            }
             if (--parent.unemitted_children == 0) {
                 parent.released = true;
                 ready_.push_back(parent_id);
@@ -195,87 +199,149 @@ public:
         return std::optional<git_oid> { id };
     }
 
-    // A commit older than one of its parents was met after that parent was released.
-    bool clock_skew_seen() const { return clock_skew_seen_; }
+    // The graph's levels or parents disagree with each other: the order is not to be used.
+    bool contradicted() const { return contradicted_; }
+
+    // The parents the walk read for an emitted commit.
+    const std::vector<git_oid>& parents_of(const git_oid& id) const { return entries_.at(id).parents; }
 
 private:
+    static constexpr std::uint64_t kAboveGraph = UINT64_MAX;
+
     struct Entry {
-        int64_t time = 0;
-        CommitPtr commit; // held until its parents are read
+        std::uint64_t generation = kAboveGraph;
+        std::optional<std::uint32_t> position;
         std::vector<git_oid> parents;
-        uint32_t unemitted_children = 0; // among the children read so far
+        std::uint32_t unemitted_children = 0; // among the children read so far
         bool released = false;
     };
 
-    struct Unread {
-        int64_t time;
+    struct Unexpanded {
+        std::uint64_t generation;
         git_oid id;
-        bool operator<(const Unread& other) const { return time < other.time; }
+        bool operator<(const Unexpanded& other) const { return generation < other.generation; }
     };
 
-    Entry& add_entry(const git_oid& id, CommitPtr commit)
+    Entry& entry_for(const git_oid& id)
     {
+        auto found = entries_.find(id);
+        if (found != entries_.end())
+            return found->second;
         Entry entry;
-        entry.time = git_commit_time(commit.get());
-        entry.commit = std::move(commit);
-        unread_.push({ entry.time, id });
+        entry.position = graph_.find(id.id);
+        if (entry.position) {
+            entry.generation = graph_.generation(*entry.position);
+            if (entry.generation == 0) // levels not computed by the writer
+                contradicted_ = true;
+        }
+        unexpanded_.push({ entry.generation, id });
         return entries_.emplace(id, std::move(entry)).first->second;
     }
 
-    // Reads the parents of every commit not older than `time`, so that each commit of
-    // that age or older has counted all of its newer children.
-    Result<void> read_down_to(int64_t time)
+    // Reads the parents of every commit at or above `generation`, so that every commit
+    // at that level or below has counted all of its children.
+    Result<void> expand_down_to(std::uint64_t generation)
     {
-        while (!unread_.empty() && unread_.top().time >= time) {
-            git_oid id = unread_.top().id;
-            unread_.pop();
-            TRY(read_parents(entries_.at(id)));
+        while (!unexpanded_.empty() && unexpanded_.top().generation >= generation && !contradicted_) {
+            const git_oid id = unexpanded_.top().id;
+            unexpanded_.pop();
+            TRY(expand(id));
         }
         return {};
     }
 
-    Result<void> read_parents(Entry& entry)
+    Result<void> expand(const git_oid& id)
     {
-        CommitPtr commit = std::move(entry.commit);
-        for (unsigned i = 0; i < git_commit_parentcount(commit.get()); ++i) {
-            const git_oid& parent_id = *git_commit_parent_id(commit.get(), i);
-            auto found = entries_.find(parent_id);
-            Entry* parent = found == entries_.end() ? nullptr : &found->second;
-            if (!parent) {
-                git_commit* raw = nullptr;
-                TRY(check(git_commit_lookup(&raw, repo_, &parent_id)));
-                parent = &add_entry(parent_id, CommitPtr(raw));
+        std::vector<git_oid> parents;
+        const Entry& entry = entries_.at(id);
+        const std::uint64_t generation = entry.generation;
+        if (entry.position) {
+            if (!graph_.parents(*entry.position, positions_)) {
+                contradicted_ = true;
+                return {};
             }
-            if (parent->released)
-                clock_skew_seen_ = true;
-            ++parent->unemitted_children;
-            entry.parents.push_back(parent_id);
+            for (std::uint32_t position : positions_) {
+                git_oid parent;
+                std::memcpy(parent.id, graph_.oid(position), commit_graph::kOidSize);
+                parents.push_back(parent);
+            }
+        } else {
+            git_commit* raw = nullptr;
+            TRY(check(git_commit_lookup(&raw, repo_, &id)));
+            CommitPtr commit(raw);
+            for (unsigned i = 0; i < git_commit_parentcount(commit.get()); ++i)
+                parents.push_back(*git_commit_parent_id(commit.get(), i));
         }
+        for (const git_oid& parent_id : parents) {
+            Entry& parent = entry_for(parent_id);
+            if (parent.released || (parent.generation >= generation && generation != kAboveGraph))
+                contradicted_ = true;
+            ++parent.unemitted_children;
+        }
+        entries_.at(id).parents = std::move(parents);
         return {};
     }
 
     git_repository* repo_;
+    const commit_graph::CommitGraph& graph_;
     std::unordered_map<git_oid, Entry, OidHash, OidEqual> entries_;
-    std::priority_queue<Unread> unread_;
+    std::priority_queue<Unexpanded> unexpanded_;
     std::vector<git_oid> ready_;
-    bool clock_skew_seen_ = false;
+    std::vector<std::uint32_t> positions_;
+    bool contradicted_ = false;
 };
 
+// The commit-graph of the repository when there is one that tells the parents git itself
+// would see: git sets it aside where grafts, replacements or a shallow clone rewrite them.
+std::optional<commit_graph::CommitGraph> usable_commit_graph(git_repository* repo)
+{
+    const std::filesystem::path common = git_repository_commondir(repo);
+    std::error_code error;
+    if (std::filesystem::exists(common / "shallow", error)
+        || std::filesystem::exists(common / "info" / "grafts", error))
+        return std::nullopt;
+    git_reference_iterator* raw = nullptr;
+    if (git_reference_iterator_glob_new(&raw, repo, "refs/replace/*") < 0)
+        return std::nullopt;
+    ReferenceIteratorPtr replacements(raw);
+    git_reference* replacement = nullptr;
+    if (git_reference_next(&replacement, replacements.get()) != GIT_ITEROVER) {
+        ReferencePtr owned(replacement);
+        return std::nullopt;
+    }
+    return commit_graph::CommitGraph::load(common / "objects");
+}
+
 // At most `limit` commits from `head` in walk order, reading about as many commits as it
-// returns; none when commit times disagree with the graph in the part read.
+// returns; none without a usable commit-graph, or when the graph disagrees with itself or
+// with the commits of the page.
 Result<std::optional<std::vector<git_oid>>> topological_page(git_repository* repo, const git_oid& head, unsigned limit)
 {
-    IncrementalTopoWalk walk(repo);
+    auto graph = usable_commit_graph(repo);
+    if (!graph)
+        return std::optional<std::vector<git_oid>> {};
+    GraphTopoWalk walk(repo, *graph);
+    TRY(walk.start(head));
     std::vector<git_oid> order;
-    if (!walk.start(head))
-        return std::optional { std::move(order) };
     while (order.size() < limit) {
         std::optional<git_oid> next = TRY(walk.next());
-        if (walk.clock_skew_seen())
+        if (walk.contradicted())
             return std::optional<std::vector<git_oid>> {};
         if (!next)
             break;
         order.push_back(*next);
+    }
+    for (const git_oid& id : order) {
+        git_commit* raw = nullptr;
+        TRY(check(git_commit_lookup(&raw, repo, &id)));
+        CommitPtr commit(raw);
+        const auto& parents = walk.parents_of(id);
+        if (parents.size() != git_commit_parentcount(commit.get()))
+            return std::optional<std::vector<git_oid>> {};
+        for (unsigned i = 0; i < parents.size(); ++i) {
+            if (!git_oid_equal(&parents[i], git_commit_parent_id(commit.get(), i)))
+                return std::optional<std::vector<git_oid>> {};
+        }
     }
     return std::optional { std::move(order) };
 }

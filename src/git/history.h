@@ -52,10 +52,11 @@ struct CommitFileDiff {
 using LabelMap = std::map<std::string, std::vector<std::string>>;
 
 // At most `limit` commits from HEAD, children before parents, in the order of
-// `git rev-list --topo-order`; a larger limit continues the same order. About `limit`
-// commits are read however long the history is, unless commit times contradict the
-// graph among them (a commit dated before its parent), when the whole history is read.
-// A limit of 0 or an unborn HEAD gives an empty list.
+// `git rev-list --topo-order` whatever the commit times say; a larger limit continues the
+// same order. With git's commit-graph beside the objects, about `limit` commits are read
+// however long the history is (commits made since the graph was written are all read);
+// without one, or with one that cannot be trusted, the whole history is read, as git
+// itself does. A limit of 0 or an unborn HEAD gives an empty list.
 Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo_path, unsigned limit);
 
 // Branch labels and HEAD; equal values mean the history needs no reload.
