@@ -1,10 +1,10 @@
 // The first page (200 commits) of the history of generated repositories of 1,000 and
 // 100,000 commits (a merge every 50; at 100,000 also with skewed clocks: side commits
 // dated before their parents, every 97th commit a few days behind), with and without
-// git's commit-graph, against
-// `git rev-list --topo-order --max-count=200` on the same repository in the same run:
-// ours_ms, git_ms and their ratio. The heap in use after a page shows whether memory
-// follows the page or the whole history.
+// git's commit-graph, against `git rev-list --topo-order --max-count=200` on the same
+// repository in the same run: wall-clock and processor times (ours_ms, git_ms,
+// ours_cpu_ms, git_cpu_ms) and their ratios. The heap in use after a page shows whether
+// memory follows the page or the whole history.
 
 #include "bench_support.h"
 
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <sys/resource.h>
 #include <tuple>
 
 namespace {
@@ -97,6 +98,17 @@ double ms_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time (user and system) of this process or of its finished children, in ms:
+// on a shared machine the wall-clock figures swing with the load, these much less.
+double cpu_ms(int who)
+{
+    rusage usage {};
+    ::getrusage(who, &usage);
+    auto ms
+        = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Ours, then git on the same repository, each iteration; the reported time is ours.
 void history_first_page(benchmark::State& state, bool with_graph)
 {
@@ -104,10 +116,14 @@ void history_first_page(benchmark::State& state, bool with_graph)
     size_t heap_before = mallinfo2().uordblks;
     double ours_ms = 0;
     double git_ms = 0;
+    double ours_cpu_ms = 0;
+    double git_cpu_ms = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpu_start = cpu_ms(RUSAGE_SELF);
         auto page = git::history::list_commit_history(repo, kPage);
         ours_ms += ms_since(start);
+        ours_cpu_ms += cpu_ms(RUSAGE_SELF) - cpu_start;
         if (!page || page->size() != kPage) {
             state.SkipWithError("history failed");
             return;
@@ -115,14 +131,19 @@ void history_first_page(benchmark::State& state, bool with_graph)
         benchmark::DoNotOptimize(page);
         state.PauseTiming();
         start = std::chrono::steady_clock::now();
+        cpu_start = cpu_ms(RUSAGE_CHILDREN);
         git_bench::run_git_or_die(repo, { "rev-list", "--topo-order", "--max-count=200", "HEAD" });
         git_ms += ms_since(start);
+        git_cpu_ms += cpu_ms(RUSAGE_CHILDREN) - cpu_start;
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours_ms / n;
     state.counters["git_ms"] = git_ms / n;
     state.counters["ratio"] = ours_ms / git_ms;
+    state.counters["ours_cpu_ms"] = ours_cpu_ms / n;
+    state.counters["git_cpu_ms"] = git_cpu_ms / n;
+    state.counters["cpu_ratio"] = ours_cpu_ms / git_cpu_ms;
     state.counters["heap_growth_kb"] = static_cast<double>(mallinfo2().uordblks - heap_before) / 1024.0;
 }
 

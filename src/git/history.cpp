@@ -5,6 +5,8 @@
 #include "git/repository.h"
 #include "git/text.h"
 
+#include <git2/sys/odb_backend.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +16,6 @@
 namespace git::history {
 namespace {
 
-using RevwalkPtr = Libgit2Ptr<git_revwalk, git_revwalk_free>;
 using BranchIteratorPtr = Libgit2Ptr<git_branch_iterator, git_branch_iterator_free>;
 using PatchPtr = Libgit2Ptr<git_patch, git_patch_free>;
 using ReferenceIteratorPtr = Libgit2Ptr<git_reference_iterator, git_reference_iterator_free>;
@@ -153,17 +154,98 @@ struct OidEqual {
     bool operator()(const git_oid& a, const git_oid& b) const { return git_oid_equal(&a, &b); }
 };
 
+// The parents of commits read straight from the object store's backends, past libgit2's
+// object cache and its hash check (git reads its objects the same way): a walk over the
+// whole history reads every commit once, and caching them all costs more than reading.
+// Whatever a backend cannot give as a plain commit goes through libgit2's own lookup,
+// with its refresh of new packs and its errors.
+class CommitParentReader {
+public:
+    explicit CommitParentReader(git_repository* repo)
+        : repo_(repo)
+    {
+        git_odb* raw = nullptr;
+        if (git_repository_odb(&raw, repo) == 0)
+            odb_.reset(raw);
+    }
+
+    Result<void> read(const git_oid& id, std::vector<git_oid>& parents)
+    {
+        parents.clear();
+        if (read_from_backends(id, parents))
+            return {};
+        parents.clear();
+        git_commit* raw = nullptr;
+        TRY(check(git_commit_lookup(&raw, repo_, &id)));
+        CommitPtr commit(raw);
+        for (unsigned i = 0; i < git_commit_parentcount(commit.get()); ++i)
+            parents.push_back(*git_commit_parent_id(commit.get(), i));
+        return {};
+    }
+
+private:
+    using OdbPtr = Libgit2Ptr<git_odb, git_odb_free>;
+
+    bool read_from_backends(const git_oid& id, std::vector<git_oid>& parents)
+    {
+        if (!odb_)
+            return false;
+        for (size_t i = 0; i < git_odb_num_backends(odb_.get()); ++i) {
+            git_odb_backend* backend = nullptr;
+            if (git_odb_get_backend(&backend, odb_.get(), i) < 0 || !backend->read)
+                continue;
+            void* data = nullptr;
+            size_t size = 0;
+            git_object_t type = GIT_OBJECT_INVALID;
+            if (backend->read(&data, &size, &type, backend, &id) < 0)
+                continue;
+            const bool parsed = type == GIT_OBJECT_COMMIT
+                && parse_parents(std::string_view(static_cast<const char*>(data), size), parents);
+            git_odb_backend_data_free(backend, data);
+            return parsed;
+        }
+        return false;
+    }
+
+    // A commit starts with its tree and then its parents, one line each.
+    static bool parse_parents(std::string_view commit, std::vector<git_oid>& parents)
+    {
+        auto take_line = [&](std::string_view key, git_oid* oid) {
+            const size_t length = key.size() + GIT_OID_HEXSZ + 1;
+            if (commit.size() < length || !commit.starts_with(key) || commit[length - 1] != '\n')
+                return false;
+            git_oid parsed;
+            if (git_oid_fromstrn(&parsed, commit.data() + key.size(), GIT_OID_HEXSZ) < 0)
+                return false;
+            if (oid)
+                *oid = parsed;
+            commit.remove_prefix(length);
+            return true;
+        };
+        if (!take_line("tree ", nullptr))
+            return false;
+        git_oid parent;
+        while (take_line("parent ", &parent))
+            parents.push_back(parent);
+        return !commit.starts_with("parent ");
+    }
+
+    git_repository* repo_;
+    OdbPtr odb_;
+};
+
 // `git rev-list --topo-order`'s order, read lazily. Like git, the walk keeps a stack of
 // released commits: a commit is released once its last child has been emitted, and the
 // parents of an emitted commit are pushed in order. Every child of a commit lies above it
 // in the commit-graph's levels, so once each commit at or above a commit's level has had
 // its parents read, all of that commit's children are counted. Commits missing from the
-// graph (made since it was written) count as above all of it: they are all read before
-// any commit of the graph is released. A graph that contradicts itself stops the walk.
-class GraphTopoWalk {
+// graph (made since it was written), and every commit when there is no graph, count as
+// above all of it: they are all read before any commit of the graph is released. A graph
+// that contradicts itself stops the walk.
+class TopoWalk {
 public:
-    GraphTopoWalk(git_repository* repo, const commit_graph::CommitGraph& graph)
-        : repo_(repo)
+    TopoWalk(git_repository* repo, const commit_graph::CommitGraph* graph)
+        : parents_reader_(repo)
         , graph_(graph)
     {
     }
@@ -228,9 +310,10 @@ private:
         if (found != entries_.end())
             return found->second;
         Entry entry;
-        entry.position = graph_.find(id.id);
+        if (graph_)
+            entry.position = graph_->find(id.id);
         if (entry.position) {
-            entry.generation = graph_.generation(*entry.position);
+            entry.generation = graph_->generation(*entry.position);
             if (entry.generation == 0) // levels not computed by the writer
                 contradicted_ = true;
         }
@@ -256,21 +339,17 @@ private:
         const Entry& entry = entries_.at(id);
         const std::uint64_t generation = entry.generation;
         if (entry.position) {
-            if (!graph_.parents(*entry.position, positions_)) {
+            if (!graph_->parents(*entry.position, positions_)) {
                 contradicted_ = true;
                 return {};
             }
             for (std::uint32_t position : positions_) {
                 git_oid parent;
-                std::memcpy(parent.id, graph_.oid(position), commit_graph::kOidSize);
+                std::memcpy(parent.id, graph_->oid(position), commit_graph::kOidSize);
                 parents.push_back(parent);
             }
         } else {
-            git_commit* raw = nullptr;
-            TRY(check(git_commit_lookup(&raw, repo_, &id)));
-            CommitPtr commit(raw);
-            for (unsigned i = 0; i < git_commit_parentcount(commit.get()); ++i)
-                parents.push_back(*git_commit_parent_id(commit.get(), i));
+            TRY(parents_reader_.read(id, parents));
         }
         for (const git_oid& parent_id : parents) {
             Entry& parent = entry_for(parent_id);
@@ -282,8 +361,8 @@ private:
         return {};
     }
 
-    git_repository* repo_;
-    const commit_graph::CommitGraph& graph_;
+    CommitParentReader parents_reader_;
+    const commit_graph::CommitGraph* graph_;
     std::unordered_map<git_oid, Entry, OidHash, OidEqual> entries_;
     std::priority_queue<Unexpanded> unexpanded_;
     std::vector<git_oid> ready_;
@@ -312,15 +391,13 @@ std::optional<commit_graph::CommitGraph> usable_commit_graph(git_repository* rep
     return commit_graph::CommitGraph::load(common / "objects");
 }
 
-// At most `limit` commits from `head` in walk order, reading about as many commits as it
-// returns; none without a usable commit-graph, or when the graph disagrees with itself or
-// with the commits of the page.
-Result<std::optional<std::vector<git_oid>>> topological_page(git_repository* repo, const git_oid& head, unsigned limit)
+// At most `limit` commits from `head` in walk order. With `graph`, about as many commits
+// are read as the page shows; without it the whole history is read. None when the graph
+// disagrees with itself or with the commits of the page.
+Result<std::optional<std::vector<git_oid>>> topological_page(
+    git_repository* repo, const commit_graph::CommitGraph* graph, const git_oid& head, unsigned limit)
 {
-    auto graph = usable_commit_graph(repo);
-    if (!graph)
-        return std::optional<std::vector<git_oid>> {};
-    GraphTopoWalk walk(repo, *graph);
+    TopoWalk walk(repo, graph);
     TRY(walk.start(head));
     std::vector<git_oid> order;
     while (order.size() < limit) {
@@ -331,6 +408,8 @@ Result<std::optional<std::vector<git_oid>>> topological_page(git_repository* rep
             break;
         order.push_back(*next);
     }
+    if (!graph)
+        return std::optional { std::move(order) };
     for (const git_oid& id : order) {
         git_commit* raw = nullptr;
         TRY(check(git_commit_lookup(&raw, repo, &id)));
@@ -344,28 +423,6 @@ Result<std::optional<std::vector<git_oid>>> topological_page(git_repository* rep
         }
     }
     return std::optional { std::move(order) };
-}
-
-// The same order from libgit2's topological sort, which reads the whole history first.
-Result<std::vector<git_oid>> topological_page_of_whole_history(
-    git_repository* repo, const git_oid& head, unsigned limit)
-{
-    git_revwalk* raw = nullptr;
-    TRY(check(git_revwalk_new(&raw, repo)));
-    RevwalkPtr walk(raw);
-    TRY(check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL)));
-    std::vector<git_oid> order;
-    if (git_revwalk_push(walk.get(), &head) < 0)
-        return order;
-    while (order.size() < limit) {
-        git_oid oid;
-        int code = git_revwalk_next(&oid, walk.get());
-        if (code == GIT_ITEROVER)
-            break;
-        TRY(check(code));
-        order.push_back(oid);
-    }
-    return order;
 }
 
 } // namespace
@@ -420,9 +477,13 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
     auto head = head_target(repo.get());
     if (!head)
         return std::vector<HistoryCommitNode> {};
-    std::optional<std::vector<git_oid>> order = TRY(topological_page(repo.get(), head->first, limit));
+    std::optional<std::vector<git_oid>> order;
+    if (auto graph = usable_commit_graph(repo.get()))
+        order = TRY(topological_page(repo.get(), &*graph, head->first, limit));
     if (!order)
-        order = TRY(topological_page_of_whole_history(repo.get(), head->first, limit));
+        order = TRY(topological_page(repo.get(), nullptr, head->first, limit));
+    if (!order) // only a commit that is its own ancestor could do this
+        return platform::fail("the history of " + quote(repo_path) + " runs in a circle");
     insert_ref_label(labels, oid_text(head->first), head->second);
 
     std::vector<HistoryCommitNode> nodes;
