@@ -186,12 +186,33 @@ int main()
     double git_diff_ms = *std::min_element(git_runs.begin(), git_runs.end());
 
     gui::test::TestApp t;
+    // The application is running when a file is opened: its window is up and an earlier
+    // small file has been shown (language table, fonts and theme are loaded once).
+    write_file(repo + "/small.cpp", "int main() { return 0; }\n");
+    auto shown = std::make_shared<std::optional<gui::Entity<editor::Editor>>>();
+    auto window = kit::test::open_kit_window(t,
+        [shown](gui::Window&, gui::App&) -> gui::AnyElement {
+            if (*shown)
+                return gui::view(**shown);
+            return gui::div();
+        },
+        { 1200, 800 });
+    auto show = [&](const std::string& path) {
+        auto load = editor::Editor::load_file_for_editor(repo, path);
+        auto opened = editor::Editor::new_with_loaded_file(repo, path, std::move(load), t);
+        *shown = opened;
+        window.window().refresh();
+        window.draw();
+        return opened;
+    };
+    auto cold_start = Clock::now();
+    show(repo + "/small.cpp");
+    double cold_ms = ms_since(cold_start);
+    t.run_until_parked();
+
     long rss_before = rss_kib();
     auto open_start = Clock::now();
-    auto load = editor::Editor::load_file_for_editor(repo, file);
-    auto editor = editor::Editor::new_with_loaded_file(repo, file, std::move(load), t);
-    auto window
-        = kit::test::open_kit_window(t, [editor](gui::Window&, gui::App&) { return gui::view(editor); }, { 1200, 800 });
+    auto editor = show(file);
     double first_frame_ms = ms_since(open_start);
     // The re-diff waits for typing to stop (320 ms here); the clock is manual, so what is
     // timed is the work itself: bases, diffs, projection and the frame.
@@ -244,6 +265,7 @@ int main()
     std::printf("Editor on a %d-line C++ file (%.1f MiB) with %d changed lines%s\n", kLines, file_mib,
         kLines / kChangedEvery, has_diff ? "" : " (no diff shown!)");
     std::printf("%-34s %10s %10s %8s\n", "", "editor", "anchor", "ratio");
+    std::printf("%-34s %8.1fms   (language table, fonts, theme)\n", "first small file in a fresh process", cold_ms);
     std::printf("%-34s %8.1fms %8.1fms %7.2fx   (anchor: git diff)\n", "open to first frame", first_frame_ms,
         git_diff_ms, first_frame_ms / git_diff_ms);
     std::printf("%-34s %8.1fms %8.1fms %7.2fx   (anchor: git diff)\n", "open to diff shown (work only)", diff_shown_ms,

@@ -126,6 +126,11 @@ gui::Hsla caret()
     return deg(210, 1.0f, 0.5f, 0.7f);
 }
 
+gui::Hsla find_match(bool dark)
+{
+    return deg(45, 0.95f, dark ? 0.5f : 0.55f, dark ? 0.35f : 0.4f);
+}
+
 gui::Hsla line_number(bool dark)
 {
     return { 0, 0, dark ? 0.53f : 0.40f, 1 };

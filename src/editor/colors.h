@@ -33,6 +33,8 @@ gui::Hsla group_mixed_stripe();
 
 gui::Hsla selection(bool dark);
 gui::Hsla caret();
+// Occurrences of the find query.
+gui::Hsla find_match(bool dark);
 
 // Line numbers of the gutter.
 gui::Hsla line_number(bool dark);

@@ -106,6 +106,8 @@ gui::Entity<Editor> Editor::new_snapshot(
 
 std::optional<std::string> Editor::notice() const
 {
+    if (job_error_)
+        return job_error_;
     if (save_error_)
         return "Could not save the file: " + *save_error_ + ". Your edits are not saved.";
     if (disk_change_pending_)
@@ -181,6 +183,14 @@ void Editor::reload_from_disk(std::string_view text, gui::Context<Editor>& cx)
     display_selection_.reset();
     goal_column_.reset();
     git_state_.index_dirty = false;
+    optimistic_unstaged_groups_.clear();
+    git_jobs_.clear();
+    git_job_running_ = false;
+    git_job_waiting_for_bases_ = false;
+    undo_history_.clear();
+    redo_history_.clear();
+    marked_range_.reset();
+    job_error_.reset();
     set_dirty(false);
     emit({ EditorEvent::Reloaded {} });
     cx.notify();
@@ -231,6 +241,11 @@ void Editor::reload_git_bases()
         editor.git_state_.staged_diff = staged_diff_from_bases(bases);
         editor.git_state_.bases = std::move(bases);
         editor.git_state_.bases_op_id = op;
+        if (editor.git_job_waiting_for_bases_) {
+            editor.git_job_running_ = false;
+            editor.git_job_waiting_for_bases_ = false;
+            editor.maybe_start_next_git_job();
+        }
         editor.schedule_diff_recompute();
     });
 }
@@ -283,6 +298,7 @@ void Editor::save(gui::Context<Editor>&)
                              editor.file_mtime_ = outcome->file_time;
                              if (index_dirty) {
                                  editor.git_state_.index_dirty = false;
+                                 editor.optimistic_unstaged_groups_.clear();
                                  if (outcome->index_time)
                                      editor.index_mtime_ = outcome->index_time;
                                  if (editor.git_store_) {
@@ -427,6 +443,14 @@ projection::LineSpan Editor::run_of_hidden(projection::LineSpan hidden) const
 std::optional<DisplayLine> Editor::display_line(uint64_t row) const
 {
     return projection_->display_line(row, document_->len_lines());
+}
+
+std::optional<uint64_t> Editor::display_row_for_line(uint64_t line) const
+{
+    const auto& projection = projection_->projection();
+    if (!projection)
+        return line < document_->len_lines() ? std::optional<uint64_t>(line) : std::nullopt;
+    return line < projection->doc_to_display.size() ? projection->doc_to_display[line] : std::nullopt;
 }
 
 uint64_t Editor::display_row_count() const

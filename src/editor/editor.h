@@ -31,8 +31,10 @@
 #include "gui/focus.h"
 #include "gui/input_events.h"
 #include "gui/scroll_handle.h"
+#include "gui/subscription.h"
 #include "gui/task.h"
 #include "gui/text_system.h"
+#include "kit/text_input.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -222,6 +225,8 @@ public:
     std::optional<DisplayLine> display_line(uint64_t row) const;
     // Display rows of the projection, or document lines without one.
     uint64_t display_row_count() const;
+    // The display row showing a document line; none for a folded line.
+    std::optional<uint64_t> display_row_for_line(uint64_t line) const;
 
     // ---- text input ----
     // The one edit primitive: replaces the UTF-16 `range` (the marked text, else the
@@ -245,12 +250,114 @@ public:
     // cached index text.
     void maybe_optimistic_unstage_for_edit(uint64_t first_line, uint64_t last_line);
 
+    // ---- selection in display rows (they answer whether they handled the request; when
+    // not, the caller falls back to moving on document offsets) ----
+    void set_display_selection_with_anchor(
+        uint64_t anchor_row, uint64_t anchor_column, uint64_t head_row, uint64_t head_column);
+    bool select_all_display_lines();
+    bool collapse_removed_selection(bool to_start);
+    bool move_display_cursor_vertical(int delta);
+    bool select_display_cursor_vertical(int delta);
+    bool move_display_cursor_horizontal(int delta);
+    bool select_display_cursor_horizontal(int delta);
+    bool move_display_cursor_line_boundary(bool to_start);
+    bool select_display_cursor_line_boundary(bool to_start);
+    bool move_display_cursor_word_horizontal(int delta);
+    bool select_display_cursor_word_horizontal(int delta);
+    bool move_display_cursor_prev_display_line_end();
+    bool select_display_cursor_prev_display_line_end();
+    bool move_display_cursor_prev_removed_line_end_from_boundary();
+    bool select_display_cursor_prev_removed_line_end_from_boundary();
+    bool select_display_cursor_to_display_boundary(bool to_top);
+    // Word stops inside one row's text, in characters.
+    static uint64_t next_word_boundary_in_line(std::string_view text, uint64_t column);
+    static uint64_t previous_word_boundary_in_line(std::string_view text, uint64_t column);
+    // The selected text: a display selection's rows (removed rows included) joined by
+    // "\n", else the document selection; none when nothing is selected.
+    std::optional<std::string> selected_text_for_copy() const;
+    std::optional<uint64_t> goal_column() const { return goal_column_; }
+    void set_goal_column(std::optional<uint64_t> column) { goal_column_ = column; }
+    bool mouse_selecting() const { return mouse_selecting_; }
+
+    // ---- steps the editor actions share ----
+    // The moving end of the document selection.
+    uint64_t head_offset() const { return selection_reversed_ ? selection_.start : selection_.end; }
+    // A caret at `offset` (clamped); the display selection goes unless the mouse is
+    // selecting; the blink pauses.
+    void collapse_to(uint64_t offset);
+    // Moves the head to `offset` (clamped), the anchor staying.
+    void set_head(uint64_t offset);
+    // Undo and redo of the newest change, with the selection before (after) it.
+    void undo();
+    void redo();
+
+    // ---- mouse ----
+    void mouse_left_down(const gui::MouseDownEvent& event, const PositionMap& map, gui::Context<Editor>& cx);
+    void mouse_dragged(const gui::MouseMoveEvent& event, const PositionMap& map, gui::Context<Editor>& cx);
+    void mouse_left_up(gui::Context<Editor>& cx);
+    void mouse_moved(const gui::MouseMoveEvent& event, const PositionMap& map, gui::Context<Editor>& cx);
+    std::optional<uint64_t> hovered_conflict_line() const { return hovered_conflict_line_; }
+
+    // ---- find ----
+    struct FindMatch {
+        uint64_t start = 0;
+        uint64_t end = 0;
+        uint64_t display_row = 0;
+        uint64_t start_column = 0;
+        uint64_t end_column = 0;
+        bool operator==(const FindMatch&) const = default;
+    };
+    void open_find_panel(gui::Window& window, gui::Context<Editor>& cx);
+    void close_find_panel(gui::Window& window, gui::Context<Editor>& cx);
+    bool find_panel_open() const { return find_panel_open_; }
+    const std::string& find_query() const { return find_query_; }
+    const std::vector<FindMatch>& find_matches() const { return find_matches_; }
+    std::optional<size_t> current_find_match() const { return current_find_match_; }
+    // Every occurrence of `query` in the lines the view shows (exact, not overlapping).
+    std::vector<FindMatch> collect_find_matches(std::string_view query) const;
+    void refresh_find_matches(bool animate);
+    void select_find_match(size_t index, bool animate);
+    // The next (or, with `backwards`, the previous) match, wrapping.
+    void step_find_match(bool backwards);
+    const std::optional<gui::Entity<kit::InputState>>& find_input() const { return find_input_; }
+
+    // ---- change-group jobs ----
+    enum class GitJobAction : uint8_t { Stage = 0, Unstage = 1, Restore = 2 };
+    struct GitJob {
+        SharedText group_signature;
+        SharedText group_id;
+        bool unstaged = false;
+        GitJobAction action = GitJobAction::Stage;
+    };
+    // Queues a stage, unstage or restore of the change group `group_id` and starts it when
+    // no job runs; jobs run one at a time, each against the projection of its start.
+    void enqueue_group_action(const SharedText& group_id, GitJobAction action);
+    void maybe_start_next_git_job();
+    bool git_job_running() const { return git_job_running_; }
+    size_t queued_git_jobs() const { return git_jobs_.size(); }
+
     // ---- merge conflicts ----
     // Rebuilds the conflict regions after a change of the text.
     void ensure_conflict_cache();
     SharedConflictRegions conflict_regions();
     // The conflict role of a row's document line.
     std::optional<ConflictLineKind> conflict_kind_for_row(const DisplayLine& row);
+    enum class ConflictChoice : uint8_t { Current = 0, Incoming = 1, Both = 2 };
+    struct ConflictNavigationState {
+        size_t index = 0;
+        size_t count = 0;
+        uint64_t start_line = 0;
+        bool operator==(const ConflictNavigationState&) const = default;
+    };
+    bool has_unresolved_conflict_markers();
+    std::optional<ConflictNavigationState> conflict_navigation_state();
+    void navigate_conflict(bool forward);
+    void reveal_first_conflict();
+    std::optional<uint64_t> conflict_start_line_for_display_line(uint64_t row);
+    // Keeps the current side, the incoming side or both of the region starting at
+    // `start_line`, as one undoable edit; nothing while read-only.
+    void resolve_conflict_region(uint64_t start_line, ConflictChoice choice);
+    void resolve_all_conflicts(ConflictChoice choice);
 
     // ---- view ----
     const gui::FocusHandle& focus_handle() const { return focus_handle_; }
@@ -317,11 +424,34 @@ private:
         uint64_t transaction_id = 0;
         Selection before;
     };
+    void ensure_find_input(gui::Window& window);
+    void start_git_job(
+        GitJob job, const projection::ChangeGroup& group, std::optional<std::string> index_text, bool restore_file);
+    // Restores a group inside unsaved edits: one undoable edit of the text.
+    bool restore_in_buffer(const projection::ChangeGroup& group);
+    // Replaces the characters [start, end) as one undoable edit.
+    void replace_chars(uint64_t start, uint64_t end, std::string_view text);
+    void replace_text(std::optional<std::pair<uint64_t, uint64_t>> utf16_range, std::string_view text);
+    // The region holding the caret, else the next one, else the last; its index.
+    std::optional<size_t> current_conflict_index(const std::vector<ConflictRegion>& regions) const;
+    void scroll_to_find_match(uint64_t generation, float from, float target, gui::TimePoint started);
+    gui::AnyElement render_find_panel(const kit::Theme& theme, const gui::Entity<Editor>& self);
+    // After an edit the matches are searched again, without moving the selection.
+    void refresh_find_after_edit();
     std::optional<EditResult> apply_edit(
         std::optional<std::pair<uint64_t, uint64_t>> utf16_range, std::string_view text);
     void pause_blinking();
-    // A press of the left button over the text of the primary pane.
-    void click_at(const PositionMap& map, const gui::MouseDownEvent& event, gui::Context<Editor>& cx);
+    // Display-selection steps shared by the operations above.
+    std::optional<DisplayCursor> head_position() const;
+    std::optional<DisplayCursor> anchor_position() const;
+    void place_display_caret(DisplayCursor at);
+    void extend_display_selection(DisplayCursor anchor, DisplayCursor head);
+    std::optional<uint64_t> previous_non_gap_row(uint64_t row) const;
+    std::optional<uint64_t> next_non_gap_row(uint64_t row) const;
+    bool is_removed_row(uint64_t row) const;
+    bool horizontal_step(int delta, bool extend);
+    bool word_step(int delta, bool extend);
+    bool prev_line_end(bool extend, bool from_removed_row);
     // The unchanged run a fold's hidden lines belong to (expansions are kept per run).
     projection::LineSpan run_of_hidden(projection::LineSpan hidden) const;
 
@@ -357,6 +487,13 @@ private:
     gui::Task<void> diff_task_;
     std::optional<uint64_t> pending_conflict_reveal_;
     std::shared_ptr<ConflictCache> conflict_cache_ = std::make_shared<ConflictCache>();
+    std::deque<GitJob> git_jobs_;
+    bool git_job_running_ = false;
+    bool git_job_waiting_for_bases_ = false;
+    gui::Task<void> git_job_task_;
+    std::unordered_set<std::string> optimistic_unstaged_groups_;
+    // Why the last change-group job did nothing, shown until the next job or edit.
+    std::optional<std::string> job_error_;
 
     // Selection.
     Selection selection_;
@@ -389,6 +526,16 @@ private:
     uint64_t seen_highlight_revision_ = 0;
     bool dark_ = true;
     std::vector<GroupOverlay> group_overlays_;
+
+    // Find.
+    bool find_panel_open_ = false;
+    std::string find_query_;
+    std::vector<FindMatch> find_matches_;
+    std::optional<size_t> current_find_match_;
+    std::optional<gui::Entity<kit::InputState>> find_input_;
+    std::vector<gui::Subscription> find_input_subscriptions_;
+    uint64_t find_scroll_generation_ = 0;
+    gui::Task<void> find_scroll_task_;
 };
 
 } // namespace editor

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace editor {
 namespace {
 
@@ -82,9 +85,17 @@ TEST_F(EditorDiffTest, AResultOvertakenByAnEditIsDropped)
     t.advance_clock(60ms);
     type(t, editor, "x");
     uint64_t before = builds(editor);
+    // Every pool thread waits, so the diff queued next cannot finish before the edit.
+    std::atomic<bool> release = false;
+    for (int i = 0; i < 64; ++i)
+        t.app().dispatcher().post_background([&release] {
+            while (!release)
+                std::this_thread::sleep_for(1ms);
+        });
     t.clock().advance(60ms);
-    t.app().dispatcher().drain_foreground(); // the diff starts on the pool
+    t.app().dispatcher().drain_foreground(); // the diff is queued on the pool
     type(t, editor, "y");
+    release = true;
     t.run_until_parked(); // its result arrives for an older generation
     EXPECT_EQ(builds(editor), before);
     t.advance_clock(60ms);

@@ -363,6 +363,20 @@ void EditorElement::build_caret_and_selection(Editor& editor, bool focused, bool
 {
     selection_.clear();
     caret_.reset();
+    find_matches_.clear();
+    for (const auto& match : editor.find_matches_) {
+        if (!rows_.contains(match.display_row))
+            continue;
+        auto shaped = frame_.shaped.find(match.display_row);
+        auto row_text = frame_.row_texts.find(match.display_row);
+        if (shaped == frame_.shaped.end() || row_text == frame_.row_texts.end())
+            continue;
+        float a = frame_.text_x(shaped->second, byte_of_column(row_text->second, match.start_column));
+        float b = frame_.text_x(shaped->second, byte_of_column(row_text->second, match.end_column));
+        if (a < b)
+            find_matches_.push_back({ gui::bounds(a, frame_.row_top(match.display_row), b - a, frame_.line_height),
+                colors::find_match(editor.dark_) });
+    }
     const buffer::TextBuffer& text = editor.document_->buffer();
     if (editor.display_selection_) {
         const auto& s = *editor.display_selection_;
@@ -403,7 +417,7 @@ void EditorElement::build_caret_and_selection(Editor& editor, bool focused, bool
 
 void EditorElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
 {
-    register_handlers(window);
+    register_handlers(window, app);
     if (hitbox_ && hitbox_->is_hovered(window))
         window.set_cursor_style(gui::CursorStyle::IBeam, *hitbox_);
     auto paint_quads = [&](const std::vector<Quad>& quads) {
@@ -424,6 +438,7 @@ void EditorElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& app
         paint_quads(decorations_.conflict_borders);
         paint_quads(decorations_.group_borders);
         paint_quads(decorations_.indent_guides);
+        paint_quads(find_matches_);
         paint_quads(selection_);
         for (const auto& [row, line] : frame_.visible) {
             auto shaped = frame_.shaped.find(row);
@@ -436,15 +451,16 @@ void EditorElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& app
         if (caret_)
             paint_quads({ *caret_ });
     });
-    (void)app;
 }
 
-void EditorElement::register_handlers(gui::Window& window)
+void EditorElement::register_handlers(gui::Window& window, gui::App& app)
 {
     if (!hitbox_)
         return;
     gui::Hitbox hitbox = *hitbox_;
     auto weak = editor_.downgrade();
+    auto map = position_map_;
+    bool primary = !secondary_;
     window.on_mouse_event<gui::ScrollWheelEvent>(
         [weak, hitbox](const gui::ScrollWheelEvent& event, gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
             if (phase != gui::DispatchPhase::Bubble || !hitbox.should_handle_scroll(w))
@@ -454,27 +470,34 @@ void EditorElement::register_handlers(gui::Window& window)
             w.stop_propagation();
         });
     window.on_mouse_event<gui::MouseMoveEvent>(
-        [weak, hitbox](const gui::MouseMoveEvent& event, gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
-            if (phase != gui::DispatchPhase::Bubble || !hitbox.bounds.contains(event.position))
+        [weak, map, primary](const gui::MouseMoveEvent& event, gui::DispatchPhase phase, gui::Window&, gui::App& app) {
+            if (phase != gui::DispatchPhase::Bubble)
                 return;
             (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) {
-                editor.last_mouse_position_ = event.position;
-                cx.notify();
+                if (primary && editor.mouse_selecting())
+                    editor.mouse_dragged(event, *map, cx);
+                else
+                    editor.mouse_moved(event, *map, cx);
             });
-            (void)w;
         });
     if (secondary_)
         return;
-    auto map = position_map_;
     window.on_mouse_event<gui::MouseDownEvent>(
         [weak, hitbox, map](const gui::MouseDownEvent& event, gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
             if (phase != gui::DispatchPhase::Bubble || event.button != gui::MouseButton::Left || !hitbox.is_hovered(w))
                 return;
             (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) {
-                editor.focus_handle_.focus(w);
-                editor.click_at(*map, event, cx);
+                editor.focus_handle().focus(w);
+                editor.mouse_left_down(event, *map, cx);
             });
         });
+    window.on_mouse_event<gui::MouseUpEvent>(
+        [weak](const gui::MouseUpEvent& event, gui::DispatchPhase phase, gui::Window&, gui::App& app) {
+            if (phase != gui::DispatchPhase::Bubble || event.button != gui::MouseButton::Left)
+                return;
+            (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) { editor.mouse_left_up(cx); });
+        });
+    window.handle_input(editor_.read(app).focus_handle(), make_input_handler(weak, app));
 }
 
 } // namespace editor

@@ -10,6 +10,7 @@
 #include "editor/decorations.h"
 #include "editor/editor.h"
 #include "gui/element.h"
+#include "gui/input_handler.h"
 #include "gui/window.h"
 
 #include <memory>
@@ -37,6 +38,9 @@ struct PositionMap {
     std::optional<DisplayCursor> display_cursor_for_position(gui::Point point) const;
 };
 
+// The platform text-input handler of an editor (typing and input methods).
+std::shared_ptr<gui::InputHandler> make_input_handler(gui::WeakEntity<Editor> editor, gui::App& app);
+
 class EditorElement final : public gui::Element {
 public:
     EditorElement(gui::Entity<Editor> editor, PaneSide side)
@@ -60,7 +64,7 @@ private:
     void measure_fonts(Editor& editor, gui::App& app);
     void refresh_hover(Editor& editor, gui::Context<Editor>& cx);
     void build_caret_and_selection(Editor& editor, bool focused, bool caret_visible);
-    void register_handlers(gui::Window& window);
+    void register_handlers(gui::Window& window, gui::App& app);
 
     gui::Entity<Editor> editor_;
     PaneSide side_;
@@ -76,6 +80,7 @@ private:
     SharedConflictLineKinds conflict_kinds_;
     Decorations decorations_;
     std::vector<Quad> selection_;
+    std::vector<Quad> find_matches_;
     std::optional<Quad> caret_;
     std::optional<gui::Hitbox> hitbox_;
     std::shared_ptr<PositionMap> position_map_;

@@ -4,6 +4,7 @@
 
 #include "editor/colors.h"
 #include "editor/editor.h"
+#include "editor/editor_actions.h"
 #include "editor/editor_element.h"
 #include "editor/gutter_element.h"
 #include "gui/div.h"
@@ -59,19 +60,6 @@ std::vector<GapExpander> gap_expanders(const Projection& projection)
     if (projection.trailing_hidden && n > 0)
         out.push_back({ n - 1, *projection.trailing_hidden, GapExpander::Direction::Down });
     return out;
-}
-
-void Editor::click_at(const PositionMap& map, const gui::MouseDownEvent& event, gui::Context<Editor>& cx)
-{
-    auto offset = map.point_for_position(text(), event.position);
-    if (!offset)
-        return;
-    selection_ = { *offset, *offset };
-    selection_reversed_ = false;
-    display_selection_.reset();
-    goal_column_.reset();
-    cursor_blink_.update(*app_, [](CursorBlink& blink, gui::Context<CursorBlink>& cx) { blink.pause_blinking(cx); });
-    cx.notify();
 }
 
 gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
@@ -173,6 +161,7 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
 
     auto root = gui::div()
                     .id("editor")
+                    .relative_position()
                     .key_context("Editor")
                     .track_focus(focus_handle_)
                     .size_full()
@@ -182,10 +171,16 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
                     .text_size(gui::rems(0.875f))
                     .line_height(gui::rems(1.25f))
                     .font_family(theme.mono_font_family);
+    bool inner_input_focused
+        = find_panel_open_ && find_input_ && find_input_->read(cx).focus_handle().is_focused(window);
+    actions::bind(root, self, inner_input_focused);
     if (auto message = notice())
         root.child(render_notice(*message, theme, self));
     root.child(std::move(panes));
-    (void)window;
+    if (find_panel_open_) {
+        ensure_find_input(window);
+        root.child(render_find_panel(theme, self));
+    }
     return root;
 }
 

@@ -2,6 +2,7 @@
 // the input-method boundary, character offsets everywhere else).
 
 #include "editor/editor.h"
+#include "gui/input_handler.h"
 
 #include <algorithm>
 
@@ -130,11 +131,26 @@ std::optional<Editor::EditResult> Editor::apply_edit(
     uint64_t transaction = document_->edit(start, end, new_text, { viewport.first, viewport.second });
     ++edit_version_;
     conflict_cache_->mark_dirty();
+    job_error_.reset();
     return EditResult { start, start_line, end_line, transaction, before };
 }
 
 void Editor::replace_text_in_range(
-    std::optional<std::pair<uint64_t, uint64_t>> utf16_range, std::string_view new_text, gui::Context<Editor>& cx)
+    std::optional<std::pair<uint64_t, uint64_t>> utf16_range, std::string_view new_text, gui::Context<Editor>&)
+{
+    replace_text(utf16_range, new_text);
+}
+
+void Editor::replace_chars(uint64_t start, uint64_t end, std::string_view text)
+{
+    selection_ = { start, end };
+    selection_reversed_ = false;
+    display_selection_.reset();
+    marked_range_.reset();
+    replace_text(std::nullopt, text);
+}
+
+void Editor::replace_text(std::optional<std::pair<uint64_t, uint64_t>> utf16_range, std::string_view new_text)
 {
     auto edit = apply_edit(utf16_range, new_text);
     if (!edit)
@@ -158,7 +174,8 @@ void Editor::replace_text_in_range(
     }
     set_dirty(true);
     ensure_cursor_visible_with_policy(CaretPolicy::Outside);
-    cx.notify();
+    refresh_find_after_edit();
+    notify();
     schedule_diff_recompute();
 }
 
@@ -184,13 +201,101 @@ void Editor::replace_and_mark_text_in_range(std::optional<std::pair<uint64_t, ui
     }
     selection_ = { std::min(edit->start + a, len), std::min(edit->start + b, len) };
     set_dirty(true);
+    refresh_find_after_edit();
     ensure_cursor_visible_with_policy(CaretPolicy::Outside);
     cx.notify();
     schedule_diff_recompute();
 }
 
-void Editor::maybe_optimistic_unstage_for_edit(uint64_t, uint64_t)
+} // namespace editor
+
+namespace editor {
+
+namespace {
+
+// The editor's side of platform text input: UTF-16 ranges at this boundary only.
+class EditorInputHandler final : public gui::InputHandler {
+public:
+    EditorInputHandler(gui::WeakEntity<Editor> editor, gui::App& app)
+        : editor_(std::move(editor))
+        , app_(app)
+    {
+    }
+
+    std::optional<gui::Utf16Selection> selected_text_range() override
+    {
+        auto editor = editor_.upgrade();
+        if (!editor)
+            return std::nullopt;
+        const Editor& e = editor->read(app_);
+        uint64_t len = e.text().len();
+        uint64_t a = std::min(e.selection().start, len), b = std::min(e.selection().end, len);
+        if (b < a)
+            std::swap(a, b);
+        return gui::Utf16Selection { { e.offset_to_utf16(a), e.offset_to_utf16(b) }, e.selection_reversed() };
+    }
+    std::optional<gui::Utf16Range> marked_text_range() override
+    {
+        auto editor = editor_.upgrade();
+        if (!editor || !editor->read(app_).marked_range())
+            return std::nullopt;
+        const Editor& e = editor->read(app_);
+        uint64_t len = e.text().len();
+        uint64_t a = std::min(e.marked_range()->start, len), b = std::min(e.marked_range()->end, len);
+        if (b < a)
+            std::swap(a, b);
+        return gui::Utf16Range { e.offset_to_utf16(a), e.offset_to_utf16(b) };
+    }
+    std::optional<std::string> text_for_range(gui::Utf16Range range, std::optional<gui::Utf16Range>* adjusted) override
+    {
+        auto editor = editor_.upgrade();
+        if (!editor)
+            return std::nullopt;
+        const Editor& e = editor->read(app_);
+        uint64_t len = e.text().len();
+        uint64_t a = std::min(e.offset_from_utf16(range.start), len);
+        uint64_t b = std::min(e.offset_from_utf16(range.end), len);
+        if (b < a)
+            std::swap(a, b);
+        if (adjusted)
+            *adjusted = gui::Utf16Range { e.offset_to_utf16(a), e.offset_to_utf16(b) };
+        return e.text().slice_to_string(a, b);
+    }
+    void replace_text_in_range(std::optional<gui::Utf16Range> range, const std::string& text) override
+    {
+        (void)editor_.update(
+            app_, [&](Editor& e, gui::Context<Editor>& cx) { e.replace_text_in_range(to_pair(range), text, cx); });
+    }
+    void replace_and_mark_text_in_range(
+        std::optional<gui::Utf16Range> range, const std::string& text, std::optional<gui::Utf16Range> selected) override
+    {
+        (void)editor_.update(app_, [&](Editor& e, gui::Context<Editor>& cx) {
+            e.replace_and_mark_text_in_range(to_pair(range), text, to_pair(selected), cx);
+        });
+    }
+    void unmark_text() override
+    {
+        (void)editor_.update(app_, [](Editor& e, gui::Context<Editor>&) { e.unmark_text(); });
+    }
+    std::optional<gui::Bounds> bounds_for_range(gui::Utf16Range) override { return std::nullopt; }
+
+private:
+    static std::optional<std::pair<uint64_t, uint64_t>> to_pair(std::optional<gui::Utf16Range> range)
+    {
+        if (!range)
+            return std::nullopt;
+        return std::pair<uint64_t, uint64_t> { range->start, range->end };
+    }
+
+    gui::WeakEntity<Editor> editor_;
+    gui::App& app_;
+};
+
+} // namespace
+
+std::shared_ptr<gui::InputHandler> make_input_handler(gui::WeakEntity<Editor> editor, gui::App& app)
 {
+    return std::make_shared<EditorInputHandler>(std::move(editor), app);
 }
 
 } // namespace editor
