@@ -247,6 +247,15 @@ int main()
         keys.push_back(ms_since(start));
     }
 
+    // Opening it again: the process has met a file of this size before (its memory is
+    // mapped), which is the common case in a session.
+    std::vector<double> reopen;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        show(file);
+        reopen.push_back(ms_since(start));
+    }
+
     std::vector<double> vim_keys, vim_scroll;
     {
         VimSession vim(file);
@@ -268,6 +277,8 @@ int main()
     std::printf("%-34s %8.1fms   (language table, fonts, theme)\n", "first small file in a fresh process", cold_ms);
     std::printf("%-34s %8.1fms %8.1fms %7.2fx   (anchor: git diff)\n", "open to first frame", first_frame_ms,
         git_diff_ms, first_frame_ms / git_diff_ms);
+    std::printf("%-34s %8.1fms %8.1fms %7.2fx   (anchor: git diff)\n", "open again to first frame (median)",
+        stats(reopen).median, git_diff_ms, stats(reopen).median / git_diff_ms);
     std::printf("%-34s %8.1fms %8.1fms %7.2fx   (anchor: git diff)\n", "open to diff shown (work only)", diff_shown_ms,
         git_diff_ms, diff_shown_ms / git_diff_ms);
     if (!vim_scroll.empty()) {

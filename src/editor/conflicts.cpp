@@ -1,5 +1,7 @@
 #include "editor/conflicts.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -69,15 +71,33 @@ std::optional<ConflictRegion> region_at(const std::vector<Marker>& markers, uint
 // Whether "<<<<<<<" occurs anywhere; most texts have none and skip the line scan.
 bool may_hold_conflicts(const buffer::TextBuffer& text)
 {
-    std::string carry;
+    // Runs after every edit over the whole text, so it allocates nothing: a marker split
+    // between chunks is found in the seam of the last six bytes and the next ones.
+    constexpr std::string_view kMarker = "<<<<<<<";
+    std::array<char, 12> seam {};
+    size_t carry = 0;
     bool found = false;
     text.rope().for_each_chunk([&](std::string_view chunk, uint64_t) {
-        std::string joined = carry + std::string(chunk.substr(0, std::min<size_t>(chunk.size(), 6)));
-        if (joined.find("<<<<<<<") != std::string::npos || chunk.find("<<<<<<<") != std::string_view::npos) {
+        if (chunk.find(kMarker) != std::string_view::npos) {
             found = true;
             return false;
         }
-        carry = std::string(chunk.substr(chunk.size() > 6 ? chunk.size() - 6 : 0));
+        size_t head = std::min<size_t>(chunk.size(), seam.size() - carry);
+        std::copy_n(chunk.data(), head, seam.data() + carry);
+        if (std::string_view(seam.data(), carry + head).find(kMarker) != std::string_view::npos) {
+            found = true;
+            return false;
+        }
+        // Keep the last six bytes seen, which may span this chunk and the carry.
+        size_t total = carry + head;
+        if (chunk.size() >= 6) {
+            std::copy_n(chunk.data() + chunk.size() - 6, 6, seam.data());
+            carry = 6;
+        } else {
+            size_t keep = std::min<size_t>(total, 6);
+            std::copy(seam.data() + total - keep, seam.data() + total, seam.data());
+            carry = keep;
+        }
         return true;
     });
     return found;

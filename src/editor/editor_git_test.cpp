@@ -230,6 +230,11 @@ TEST(ConflictRegions, MarkersAndInterruptedRegions)
     };
     for (const auto& c : cases)
         EXPECT_EQ(find_conflict_regions(buffer::TextBuffer::from_text(c.text)).size(), c.regions) << c.name;
+    // In a long text the start marker may be cut between the text's chunks at any byte.
+    for (size_t lead = 500; lead < 530; ++lead) {
+        auto text = std::string(lead, 'x') + "\n<<<<<<< HEAD\na\n=======\nb\n>>>>>>> other\n" + std::string(3000, 'y');
+        EXPECT_EQ(find_conflict_regions(buffer::TextBuffer::from_text(text)).size(), 1u) << lead;
+    }
 
     auto with_base
         = find_conflict_regions(buffer::TextBuffer::from_text("<<<<<<<\na\n|||||||\nbase\n=======\nb\n>>>>>>>"));

@@ -26,41 +26,34 @@ struct GroupStyle {
     std::optional<std::pair<gui::Hsla, gui::Hsla>> edges;
 };
 
-std::unordered_map<std::string, GroupStyle> group_styles(const Projection* projection, PaneSide side)
+GroupStyle group_style(const projection::ChangeGroup& group, PaneSide side)
 {
-    std::unordered_map<std::string, GroupStyle> out;
-    if (!projection)
-        return out;
     auto green = colors::group_added_edge(), red = colors::group_removed_edge();
-    for (const auto& [id, group] : projection->groups) {
-        bool added = false, removed = false;
-        std::optional<git::diff::DiffLineKind> first;
-        for (const auto& line : group.hunk.lines) {
-            if (line.kind == git::diff::DiffLineKind::Context)
-                continue;
-            first = first.value_or(line.kind);
-            added |= line.kind == git::diff::DiffLineKind::Added;
-            removed |= line.kind == git::diff::DiffLineKind::Removed;
-        }
-        GroupStyle style;
-        if (added && removed)
-            style.kind = GroupKind::Mixed;
-        else if (added)
-            style.kind = GroupKind::AddedOnly;
-        else if (removed)
-            style.kind = GroupKind::RemovedOnly;
-        if (!group.unstaged && style.kind) {
-            if (style.kind == GroupKind::Mixed)
-                style.edges = side == PaneSide::Inline ? std::pair { red, green }
-                    : side == PaneSide::Left           ? std::pair { red, red }
-                                                       : std::pair { green, green };
-            else
-                style.edges
-                    = first == git::diff::DiffLineKind::Added ? std::pair { green, green } : std::pair { red, red };
-        }
-        out[id] = style;
+    bool added = false, removed = false;
+    std::optional<git::diff::DiffLineKind> first;
+    for (const auto& line : group.hunk.lines) {
+        if (line.kind == git::diff::DiffLineKind::Context)
+            continue;
+        first = first.value_or(line.kind);
+        added |= line.kind == git::diff::DiffLineKind::Added;
+        removed |= line.kind == git::diff::DiffLineKind::Removed;
     }
-    return out;
+    GroupStyle style;
+    if (added && removed)
+        style.kind = GroupKind::Mixed;
+    else if (added)
+        style.kind = GroupKind::AddedOnly;
+    else if (removed)
+        style.kind = GroupKind::RemovedOnly;
+    if (!group.unstaged && style.kind) {
+        if (style.kind == GroupKind::Mixed)
+            style.edges = side == PaneSide::Inline ? std::pair { red, green }
+                : side == PaneSide::Left           ? std::pair { red, red }
+                                                   : std::pair { green, green };
+        else
+            style.edges = first == git::diff::DiffLineKind::Added ? std::pair { green, green } : std::pair { red, red };
+    }
+    return style;
 }
 
 std::optional<gui::Hsla> row_tint(const DisplayLine& row, PaneSide side, bool dark)
@@ -158,7 +151,8 @@ void GutterElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& 
             = editor::visible_rows(editor.display_row_count(), line_height, bounds.size.height, editor.scroll_top_);
         if (rows.empty())
             return;
-        auto styles = group_styles(projection, side_);
+        // Only the groups on screen: a large file has thousands.
+        std::unordered_map<std::string_view, GroupStyle> styles;
         auto y
             = [&](uint64_t row) { return bounds.top() + (static_cast<float>(row) - editor.scroll_top_) * line_height; };
         auto full = [&](uint64_t row, gui::Hsla color) {
@@ -238,9 +232,14 @@ void GutterElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& 
             }
             auto group = group_id_of(line);
             const GroupStyle* style = nullptr;
-            if (group)
-                if (auto found = styles.find(std::string(*group)); found != styles.end())
+            if (group && projection) {
+                auto found = styles.find(*group);
+                if (found == styles.end())
+                    if (auto entry = projection->groups.find(std::string(*group)); entry != projection->groups.end())
+                        found = styles.emplace(entry->first, group_style(entry->second, side_)).first;
+                if (found != styles.end())
                     style = &found->second;
+            }
             if (side_ == PaneSide::Inline) {
                 std::optional<gui::Hsla> stripe;
                 if (conflict) {
