@@ -1,4 +1,5 @@
 #include "editor/decorations.h"
+#include "editor/text_offsets.h"
 
 #include "editor/colors.h"
 
@@ -18,24 +19,6 @@ using projection::NoNewlineMarker;
 using projection::RemovedLine;
 using projection::ReviewCommentRow;
 using projection::SplitPair;
-
-size_t char_count(std::string_view text)
-{
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-size_t byte_of_column(std::string_view text, uint64_t column)
-{
-    size_t i = 0;
-    for (uint64_t seen = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (seen++ == column)
-            return i;
-    }
-    return text.size();
-}
 
 Quad full_row(const FrameRows& frame, uint64_t row, gui::Hsla color)
 {

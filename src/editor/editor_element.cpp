@@ -1,4 +1,5 @@
 #include "editor/editor_element.h"
+#include "editor/text_offsets.h"
 
 #include "editor/colors.h"
 #include "editor/settings.h"
@@ -31,24 +32,6 @@ size_t floor_char_boundary(std::string_view text, size_t index)
     while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80)
         --index;
     return index;
-}
-
-size_t char_count(std::string_view text)
-{
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-size_t byte_of_column(std::string_view text, uint64_t column)
-{
-    size_t i = 0;
-    for (uint64_t seen = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (seen++ == column)
-            return i;
-    }
-    return text.size();
 }
 
 // Document rows (and, outside the left pane, the new half of pairs) are cached by

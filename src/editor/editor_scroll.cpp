@@ -3,6 +3,7 @@
 
 #include "editor/editor.h"
 #include "editor/position_mapping.h"
+#include "editor/text_offsets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,24 +15,6 @@ namespace {
 constexpr uint64_t kViewportHighlightMargin = 100;
 constexpr auto kWheelGesture = std::chrono::milliseconds(150);
 constexpr std::string_view kNoNewlineText = "\\ No newline at end of file";
-
-uint64_t char_count(std::string_view text)
-{
-    return static_cast<uint64_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-size_t byte_of_column(std::string_view text, uint64_t column)
-{
-    size_t i = 0;
-    for (uint64_t seen = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (seen++ == column)
-            return i;
-    }
-    return text.size();
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "editor/colors.h"
 #include "editor/editor.h"
+#include "editor/text_offsets.h"
 #include "gui/div.h"
 #include "gui/window.h"
 #include "kit/button.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr auto kFindScrollTick = std::chrono::milliseconds(16);
 constexpr float kFindScrollSeconds = 0.26f;
-
-uint64_t chars_before(std::string_view text, size_t byte)
-{
-    return static_cast<uint64_t>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(byte),
-        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 size_t char_end(std::string_view text, size_t at)
 {
@@ -81,8 +76,8 @@ std::vector<Editor::FindMatch> Editor::collect_find_matches(std::string_view que
             if (at == std::string::npos)
                 break;
             size_t end = at + query.size();
-            uint64_t start_column = chars_before(content, at);
-            uint64_t end_column = chars_before(content, end);
+            uint64_t start_column = byte_offset_to_char_offset(content, at);
+            uint64_t end_column = byte_offset_to_char_offset(content, end);
             out.push_back({ line_start + start_column, line_start + end_column, row, start_column, end_column });
             from = std::max(end, char_end(content, at));
         }

@@ -3,6 +3,7 @@
 
 #include "editor/editor.h"
 #include "editor/line_endings.h"
+#include "editor/text_offsets.h"
 #include "git/hunk_apply.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@ std::string job_verb(Editor::GitJobAction action)
         return "restore";
     }
     return "change";
-}
-
-uint64_t chars_in(std::string_view text)
-{
-    return static_cast<uint64_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 } // namespace
@@ -181,8 +176,8 @@ bool Editor::restore_in_buffer(const projection::ChangeGroup& group)
         ++suffix;
     while (suffix > 0 && (static_cast<unsigned char>(current[current.size() - suffix]) & 0xC0) == 0x80)
         --suffix;
-    uint64_t start = chars_in(std::string_view(current).substr(0, prefix));
-    uint64_t end = start + chars_in(std::string_view(current).substr(prefix, current.size() - prefix - suffix));
+    uint64_t start = char_count(std::string_view(current).substr(0, prefix));
+    uint64_t end = start + char_count(std::string_view(current).substr(prefix, current.size() - prefix - suffix));
     replace_chars(start, end, std::string_view(*restored).substr(prefix, restored->size() - prefix - suffix));
     return true;
 }

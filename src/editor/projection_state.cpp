@@ -1,4 +1,5 @@
 #include "editor/projection_state.h"
+#include "editor/text_offsets.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,12 +11,6 @@ namespace {
 uint64_t sat_add(uint64_t a, uint64_t b)
 {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
-uint64_t utf8_char_count(std::string_view text)
-{
-    return std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
 float effective_line_height(float measured)
@@ -249,7 +244,7 @@ uint64_t ProjectionState::display_line_len(uint64_t row) const
     if (auto doc_line = shown_doc_line(*line))
         return line_char_count(host_.text(), *doc_line);
     if (const auto* removed = std::get_if<RemovedLine>(&*line))
-        return utf8_char_count(removed->text.view());
+        return char_count(removed->text.view());
     if (std::holds_alternative<NoNewlineMarker>(*line))
         return kNoNewlineMarkerChars;
     return 0;

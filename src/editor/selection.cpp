@@ -2,6 +2,7 @@
 // sit on rows that exist only in the diff base (removed lines).
 
 #include "editor/editor.h"
+#include "editor/text_offsets.h"
 #include "editor/unicode_segments.h"
 
 #include <algorithm>
@@ -9,12 +10,6 @@
 namespace editor {
 
 namespace {
-
-uint64_t char_count(std::string_view text)
-{
-    return static_cast<uint64_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 uint64_t chars_before(std::string_view text, size_t byte)
 {

@@ -15,4 +15,24 @@ std::uint64_t byte_offset_to_char_offset(std::string_view text, std::uint64_t of
     return chars;
 }
 
+std::uint64_t char_count(std::string_view text)
+{
+    std::uint64_t chars = 0;
+    for (char c : text)
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return chars;
+}
+
+std::size_t byte_of_column(std::string_view text, std::uint64_t column)
+{
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (seen++ == column)
+            return i;
+    }
+    return text.size();
+}
+
 } // namespace editor
