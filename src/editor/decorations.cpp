@@ -2,6 +2,7 @@
 #include "editor/text_offsets.h"
 
 #include "editor/colors.h"
+#include "gui/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -407,6 +408,22 @@ std::optional<Quad> caret_quad(const FrameRows& frame, uint64_t row, size_t inde
         return std::nullopt;
     float x = frame.text_x(shaped->second, index);
     return Quad { gui::bounds(x, frame.row_top(row), 2.0f, frame.line_height), colors::caret() };
+}
+
+void paint_quads(gui::Window& window, const std::vector<Quad>& quads)
+{
+    for (const auto& quad : quads) {
+        gui::QuadPrimitive primitive;
+        primitive.bounds = quad.bounds;
+        primitive.background = quad.color;
+        window.paint_quad(primitive);
+    }
+}
+
+void paint_hatch(gui::Window& window, const std::vector<Segment>& segments, gui::Hsla color)
+{
+    for (const auto& [a, b] : segments)
+        window.paint_path({ a, b }, color, 1.0f);
 }
 
 } // namespace editor

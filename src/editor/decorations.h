@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+namespace gui {
+class Window;
+}
+
 namespace editor {
 
 struct Quad {
@@ -80,6 +84,10 @@ Decorations build_decorations(
 // Diagonal strokes over rows [first, last] on the lines x + y = 6k, so patterns meet
 // seamlessly across runs, panes and scroll positions.
 std::vector<Segment> hatch_segments(float top, float height, float left, float width);
+
+// Paints filled rectangles, or hatch strokes one pixel wide, in the window's current frame.
+void paint_quads(gui::Window& window, const std::vector<Quad>& quads);
+void paint_hatch(gui::Window& window, const std::vector<Segment>& segments, gui::Hsla color);
 
 // The byte ranges of each indent level of `text` (pairs of spaces, tabs to the next
 // even column).

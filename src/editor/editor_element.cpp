@@ -403,26 +403,16 @@ void EditorElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& app
     register_handlers(window, app);
     if (hitbox_ && hitbox_->is_hovered(window))
         window.set_cursor_style(gui::CursorStyle::IBeam, *hitbox_);
-    auto paint_quads = [&](const std::vector<Quad>& quads) {
-        for (const auto& quad : quads) {
-            gui::QuadPrimitive primitive;
-            primitive.bounds = quad.bounds;
-            primitive.background = quad.color;
-            window.paint_quad(primitive);
-        }
-    };
     window.with_content_mask(bounds, [&] {
-        paint_quads(decorations_.row_backgrounds);
-        paint_quads(decorations_.gap_lines);
-        paint_quads(decorations_.word_diffs);
-        gui::Hsla hatch = muted_.opacity(0.35f);
-        for (const auto& [a, b] : decorations_.hatch)
-            window.paint_path({ a, b }, hatch, 1.0f);
-        paint_quads(decorations_.conflict_borders);
-        paint_quads(decorations_.group_borders);
-        paint_quads(decorations_.indent_guides);
-        paint_quads(find_matches_);
-        paint_quads(selection_);
+        paint_quads(window, decorations_.row_backgrounds);
+        paint_quads(window, decorations_.gap_lines);
+        paint_quads(window, decorations_.word_diffs);
+        paint_hatch(window, decorations_.hatch, muted_.opacity(0.35f));
+        paint_quads(window, decorations_.conflict_borders);
+        paint_quads(window, decorations_.group_borders);
+        paint_quads(window, decorations_.indent_guides);
+        paint_quads(window, find_matches_);
+        paint_quads(window, selection_);
         for (const auto& [row, line] : frame_.visible) {
             auto shaped = frame_.shaped.find(row);
             if (shaped == frame_.shaped.end())
@@ -432,7 +422,7 @@ void EditorElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& app
                 window.record_text(shaped->second.text());
         }
         if (caret_)
-            paint_quads({ *caret_ });
+            paint_quads(window, { *caret_ });
     });
 }
 

@@ -270,23 +270,13 @@ void GutterElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& 
 
 void GutterElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
 {
-    auto paint_quads = [&](const std::vector<Quad>& quads) {
-        for (const auto& quad : quads) {
-            gui::QuadPrimitive primitive;
-            primitive.bounds = quad.bounds;
-            primitive.background = quad.color;
-            window.paint_quad(primitive);
-        }
-    };
     window.with_content_mask(bounds, [&] {
-        paint_quads(frame_.row_backgrounds);
-        paint_quads(frame_.gap_rules);
-        paint_quads(frame_.change_stripes);
-        gui::Hsla hatch = muted_.opacity(0.35f);
-        for (const auto& [a, b] : frame_.hatch)
-            window.paint_path({ a, b }, hatch, 1.0f);
-        paint_quads(frame_.conflict_edges);
-        paint_quads(frame_.group_edges);
+        paint_quads(window, frame_.row_backgrounds);
+        paint_quads(window, frame_.gap_rules);
+        paint_quads(window, frame_.change_stripes);
+        paint_hatch(window, frame_.hatch, muted_.opacity(0.35f));
+        paint_quads(window, frame_.conflict_edges);
+        paint_quads(window, frame_.group_edges);
         register_handlers(window);
         auto& text_system = app.text_system();
         for (const auto& label : frame_.labels) {
