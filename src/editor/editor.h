@@ -449,6 +449,7 @@ private:
     std::optional<uint64_t> previous_non_gap_row(uint64_t row) const;
     std::optional<uint64_t> next_non_gap_row(uint64_t row) const;
     bool is_removed_row(uint64_t row) const;
+    bool vertical_step(int delta, bool extend);
     bool horizontal_step(int delta, bool extend);
     bool word_step(int delta, bool extend);
     bool prev_line_end(bool extend, bool from_removed_row);

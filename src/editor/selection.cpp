@@ -193,40 +193,13 @@ bool Editor::collapse_removed_selection(bool to_start)
     return true;
 }
 
-bool Editor::move_display_cursor_vertical(int delta)
-{
-    if (!projection())
-        return false;
-    auto head = head_position();
-    if (!head)
-        return false;
-    if (!goal_column_)
-        goal_column_ = head->column;
-    int64_t target = static_cast<int64_t>(head->row) + delta;
-    auto rows = static_cast<int64_t>(display_row_count());
-    auto in_rows = [&](int64_t r) { return r >= 0 && r < rows; };
-    if (!in_rows(target))
-        return true;
-    while (true) {
-        auto line = display_line(static_cast<uint64_t>(target));
-        if (!line || !std::holds_alternative<projection::Gap>(*line))
-            break;
-        target += delta;
-        if (!in_rows(target))
-            return true;
-    }
-    auto row = static_cast<uint64_t>(target);
-    place_display_caret({ row, std::min(projection_->display_line_len(row), *goal_column_) });
-    return true;
-}
-
-bool Editor::select_display_cursor_vertical(int delta)
+bool Editor::vertical_step(int delta, bool extend)
 {
     if (!projection())
         return false;
     auto head = head_position();
     auto anchor = anchor_position();
-    if (!head || !anchor)
+    if (!head || (extend && !anchor))
         return false;
     if (!goal_column_)
         goal_column_ = head->column;
@@ -235,6 +208,7 @@ bool Editor::select_display_cursor_vertical(int delta)
     auto in_rows = [&](int64_t r) { return r >= 0 && r < rows; };
     if (!in_rows(target))
         return true;
+    // Folded runs are stepped over.
     while (true) {
         auto line = display_line(static_cast<uint64_t>(target));
         if (!line || !std::holds_alternative<projection::Gap>(*line))
@@ -244,8 +218,22 @@ bool Editor::select_display_cursor_vertical(int delta)
             return true;
     }
     auto row = static_cast<uint64_t>(target);
-    extend_display_selection(*anchor, { row, std::min(projection_->display_line_len(row), *goal_column_) });
+    DisplayCursor to { row, std::min(projection_->display_line_len(row), *goal_column_) };
+    if (extend)
+        extend_display_selection(*anchor, to);
+    else
+        place_display_caret(to);
     return true;
+}
+
+bool Editor::move_display_cursor_vertical(int delta)
+{
+    return vertical_step(delta, false);
+}
+
+bool Editor::select_display_cursor_vertical(int delta)
+{
+    return vertical_step(delta, true);
 }
 
 bool Editor::horizontal_step(int delta, bool extend)
