@@ -14,6 +14,8 @@
 #include "workspace/actions/actions.h"
 #include "workspace/app_menus/app_menus.h"
 #include "workspace/core/app_profile.h"
+#include "workspace/crash_report/crash_reporter.h"
+#include "workspace/crash_report/startup_crash_notification.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/status_bar/status_bar.h"
 #include "workspace/telemetry/error_reporting.h"
@@ -86,7 +88,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error_reporting.error().to_string().c_str());
         return 1;
     }
-    // Crash reports of an earlier run are not offered yet: the crash reporter does not exist.
+    // Read before the window opens, so that this run's own crash cannot replace it first.
+    auto crashed_before = workspace::crash_report::take_pending_startup_crash_report();
+    workspace::crash_report::install_crash_reporter();
 
     workspace::register_actions();
     editor::register_actions();
@@ -104,6 +108,8 @@ int main(int argc, char** argv)
         workspace::install_workspace_globals(a);
         open_main_window(a);
         activate(a);
+        if (crashed_before && !a.windows().empty())
+            workspace::crash_report::offer_startup_crash_report(*a.windows().front(), std::move(*crashed_before));
         // The workspace view creates it too; the second call does nothing.
         workspace::status_bar::init_status_bar(workspace::status_bar::status_bar_icon());
         start_url_loop(a, channel, activate);

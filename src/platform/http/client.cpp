@@ -171,6 +171,10 @@ Result<Response> Client::send(const Request& request) const
     auto origin = origin_of(exchange.url);
     if (!origin)
         return std::unexpected(std::move(origin).error().context(context));
+    if (request.url_check) {
+        if (auto allowed = request.url_check(exchange.url); !allowed)
+            return std::unexpected(std::move(allowed).error().context(context));
+    }
 
     const auto& options = shared_->options;
     auto head_deadline = detail::Clock::now() + options.response_timeout;
@@ -189,6 +193,10 @@ Result<Response> Client::send(const Request& request) const
             auto next_origin = origin_of(*outcome.redirect_url);
             if (!next_origin)
                 return std::unexpected(std::move(next_origin).error().context("redirect").context(context));
+            if (request.url_check) {
+                if (auto allowed = request.url_check(*outcome.redirect_url); !allowed)
+                    return std::unexpected(std::move(allowed).error().context("redirect").context(context));
+            }
             if (*next_origin != *origin)
                 std::erase_if(exchange.headers, is_credential);
             follow_as_get_if_needed(exchange, outcome.status);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace platform::http;
 using test_support::CannedResponse;
@@ -165,6 +166,30 @@ TEST_F(HttpClientTest, RedirectToAnotherOriginDropsCredentials)
         EXPECT_EQ(seen.header("Cookie"), std::nullopt);
         EXPECT_EQ(seen.header("X-Trace"), "t");
     }
+}
+
+TEST_F(HttpClientTest, UrlCheckSeesTheRequestAndEveryRedirectAndCanStopOne)
+{
+    server.respond_redirect("GET", "/start", "/middle", 302);
+    server.respond_redirect("GET", "/middle", "/end", 302);
+    server.respond_json("GET", "/end", "{}");
+    std::vector<std::string> seen;
+    auto request = get(server.url("/start"));
+    request.url_check = [&](std::string_view url) -> platform::Result<void> {
+        seen.emplace_back(url);
+        if (url.ends_with("/end"))
+            return platform::fail("not allowed");
+        return {};
+    };
+    auto response = client.send(request);
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().to_string(), "GET " + server.url("/start") + ": redirect: not allowed");
+    EXPECT_EQ(seen, (std::vector<std::string> { server.url("/start"), server.url("/middle"), server.url("/end") }));
+    EXPECT_TRUE(server.requests_to("/end").empty());
+
+    request.url_check = [](std::string_view) -> platform::Result<void> { return platform::fail("refused"); };
+    EXPECT_EQ(client.send(request).error().to_string(), "GET " + server.url("/start") + ": refused");
+    EXPECT_EQ(server.requests_to("/start").size(), 1u);
 }
 
 TEST_F(HttpClientTest, RedirectAfterPostContinuesAsGetExceptFor307And308)

@@ -56,6 +56,9 @@ struct Request {
     BodySink body_sink;
     // The most bytes of body the response may hold (a body sink's bytes do not count).
     std::size_t max_body_size = kJsonBodyLimit;
+    // When set, called with the request's URL and with every redirect target before it is
+    // requested; an error stops the request, which fails with it.
+    std::function<Result<void>(std::string_view url)> url_check;
 
     Request& add_query(std::string key, std::string value);
     Request& add_header(std::string name, std::string value);

@@ -33,7 +33,7 @@
 #include "workspace/api/github_pull_request_search_filters.h"
 #include "workspace/api/github_repository_details.h"
 #include "workspace/api/github_user_repository.h"
-#include "workspace/api/startup_crash_report.h"
+#include "workspace/crash_report/startup_crash_report.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +44,8 @@
 #include <vector>
 
 namespace workspace::api {
+
+using crash_report::StartupCrashReport;
 
 // Where the service lives when API_BASE_URL does not say otherwise.
 inline constexpr std::string_view kDefaultApiBaseUrl = "https://api.norla.example.com";

@@ -40,6 +40,16 @@ public:
         }
     }
 
+    // As `with_lock`, but gives up at once, returning none, when another holder has the lock:
+    // for paths that must never wait (a crash handler).
+    template<typename F> auto try_with_lock(F&& access) -> std::optional<std::invoke_result_t<F, T&>>
+    {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || poisoned_)
+            return std::nullopt;
+        return run(std::forward<F>(access));
+    }
+
     [[nodiscard]] bool is_poisoned() const
     {
         std::lock_guard lock(mutex_);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -30,6 +32,26 @@ TEST(Guarded, ThrowingAccessPoisonsEveryLaterAccess)
     bool ran = false;
     EXPECT_FALSE(guarded.with_lock([&](int&) { ran = true; }));
     EXPECT_FALSE(ran);
+}
+
+TEST(Guarded, TryAccessGivesUpWhileAnotherThreadHoldsTheLock)
+{
+    Guarded<int> guarded(7);
+    EXPECT_EQ(guarded.try_with_lock([](int& v) { return v; }), 7);
+
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::thread holder([&] {
+        guarded.with_lock([&](int&) {
+            holding.set_value();
+            release.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+    EXPECT_EQ(guarded.try_with_lock([](int& v) { return v; }), std::nullopt);
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(guarded.try_with_lock([](int& v) { return v; }), 7);
 }
 
 } // namespace

@@ -39,6 +39,13 @@ CrashContextSnapshot current_crash_context_snapshot()
         .value_or(CrashContextSnapshot {});
 }
 
+CrashContextSnapshot try_current_crash_context_snapshot()
+{
+    return crash_snapshot_state()
+        .try_with_lock([](CrashContextSnapshot& s) { return s; })
+        .value_or(CrashContextSnapshot {});
+}
+
 void set_snapshot_route(std::string pathname, std::string workspace_page)
 {
     crash_snapshot_state().with_lock([&](CrashContextSnapshot& s) {

@@ -48,6 +48,9 @@ struct CrashContextSnapshot {
 // A copy of the current snapshot; all fields absent when its lock was left poisoned.
 // Safe to call from any thread, the crashing one included.
 [[nodiscard]] CrashContextSnapshot current_crash_context_snapshot();
+// As above, but never waits: all fields absent when another thread holds the lock (or the
+// crash happened while this thread held it).
+[[nodiscard]] CrashContextSnapshot try_current_crash_context_snapshot();
 
 // Writers, used by the telemetry operations; each leaves the snapshot alone when its lock
 // was left poisoned.

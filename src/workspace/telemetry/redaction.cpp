@@ -101,7 +101,114 @@ void redact_request(Request& request)
         request.url = redact_url(*request.url);
 }
 
+bool is_word_char(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == '.';
+}
+
+bool is_value_end(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '&' || c == ',' || c == ';'
+        || c == ')' || c == ']' || c == '}' || c == '>';
+}
+
+bool is_url_end(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '<' || c == '>' || c == ')'
+        || c == ']';
+}
+
+bool is_auth_scheme(std::string_view word)
+{
+    std::string lowered = ascii_lowercase(word);
+    return lowered == "bearer" || lowered == "basic" || lowered == "token";
+}
+
+// Copies the value that starts at `at` (a quoted value up to its closing quote) as
+// "[REDACTED]"; returns where the value ends.
+std::size_t redact_value_at(std::string_view text, std::size_t at, std::string& out)
+{
+    if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
+        char quote = text[at];
+        std::size_t close = text.find(quote, at + 1);
+        std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
+        out += quote;
+        out += kRedacted;
+        if (close != std::string_view::npos)
+            out += quote;
+        return end;
+    }
+    std::size_t end = at;
+    while (end < text.size() && !is_value_end(text[end]))
+        ++end;
+    // "Authorization: Bearer abc" — the scheme word is not the secret, the word after it is.
+    if (is_auth_scheme(text.substr(at, end - at)) && end < text.size() && text[end] == ' ') {
+        out.append(text.substr(at, end - at + 1));
+        return redact_value_at(text, end + 1, out);
+    }
+    if (end > at)
+        out += kRedacted;
+    return end;
+}
+
+// Where the separator after a key ends ("=", ":", a closing quote and blanks around
+// them), or none when no separator follows.
+std::optional<std::size_t> after_separator(std::string_view text, std::size_t at)
+{
+    if (at < text.size() && (text[at] == '"' || text[at] == '\''))
+        ++at;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    if (at >= text.size() || (text[at] != '=' && text[at] != ':'))
+        return std::nullopt;
+    // "Tokenizer::next" in a backtrace names a function, not a value.
+    if (text.substr(at, 2) == "::")
+        return std::nullopt;
+    ++at;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    return at;
+}
+
 } // namespace
+
+std::string redact_sensitive_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!is_word_char(text[at])) {
+            out += text[at++];
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && is_word_char(text[end]))
+            ++end;
+        std::string_view word = text.substr(at, end - at);
+        if (text.substr(end, 3) == "://") {
+            std::size_t url_end = end;
+            while (url_end < text.size() && !is_url_end(text[url_end]))
+                ++url_end;
+            out += redact_url(text.substr(at, url_end - at));
+            at = url_end;
+            continue;
+        }
+        out.append(word);
+        at = end;
+        if (is_sensitive_key(word)) {
+            if (auto value = after_separator(text, at)) {
+                out.append(text.substr(at, *value - at));
+                at = redact_value_at(text, *value, out);
+            }
+        } else if (is_auth_scheme(word) && ascii_lowercase(word) != "token" && at < text.size() && text[at] == ' ') {
+            out += ' ';
+            at = redact_value_at(text, at + 1, out);
+        }
+    }
+    return out;
+}
 
 std::optional<Event> redact_sensitive_event_data(Event event)
 {

@@ -85,3 +85,30 @@ TEST(Redaction, RequestHeadersQueryCookiesBodyAndUrl)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Redaction, FreeTextValuesAfterSensitiveKeysSchemesAndUrls)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "request failed: token=nrl_abc123 at step 2", "request failed: token=[REDACTED] at step 2" },
+        { "Password: hunter2", "Password: [REDACTED]" },
+        { R"(body {"apiToken":"s3cr3t","page":2})", R"(body {"apiToken":"[REDACTED]","page":2})" },
+        { "Authorization: Bearer eyJhbGciOi.x", "Authorization: Bearer [REDACTED]" },
+        { "sent Bearer abc.def to the server", "sent Bearer [REDACTED] to the server" },
+        { "GET https://me:pw@api.example.test/v1?sig=xyz#f failed",
+            "GET https://[REDACTED]@api.example.test/v1 failed" },
+        { "client_secret = 'q w'", "client_secret = '[REDACTED]'" },
+        { "at Tokenizer::next() in parse_token(x)", "at Tokenizer::next() in parse_token(x)" },
+        { "index 7 out of range for length 3", "index 7 out of range for length 3" },
+        { "token", "token" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(redact_sensitive_text(c.text), c.expected) << c.text;
+}
+
+} // namespace

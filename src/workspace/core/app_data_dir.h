@@ -1,0 +1,24 @@
+#pragma once
+
+// The application's data directory, where crash reports and downloaded updates live, and
+// the private folders the program makes inside it.
+
+#include "platform/base/error.h"
+#include "workspace/core/app_profile.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace workspace {
+
+// "$XDG_DATA_HOME/<app>", else "$HOME/.local/share/<app>", where <app> is "norla"
+// ("norla.dev" in the development profile). Relative or empty variables are ignored;
+// none when neither gives a directory. Creates nothing.
+[[nodiscard]] std::optional<std::filesystem::path> app_data_dir(app_profile::AppProfile profile);
+
+// Creates `dir` with every missing parent; the folders it creates are readable by the user
+// alone (0700). An existing directory is left as it is. Fails when something other than a
+// directory is in the way.
+[[nodiscard]] Result<void> create_private_directories(const std::filesystem::path& dir);
+
+} // namespace workspace
