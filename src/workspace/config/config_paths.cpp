@@ -1,27 +1,18 @@
 #include "workspace/config/config_paths.h"
 
+#include "workspace/core/app_data_dir.h"
+
 #include <cstdlib>
 #include <optional>
 
 namespace workspace::config {
 namespace {
 
-std::optional<std::filesystem::path> absolute_env(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        return std::nullopt;
-    std::filesystem::path path(value);
-    if (!path.is_absolute())
-        return std::nullopt;
-    return path;
-}
-
 std::optional<std::filesystem::path> user_config_directory()
 {
-    if (auto xdg = absolute_env("XDG_CONFIG_HOME"))
+    if (auto xdg = absolute_path_from_env("XDG_CONFIG_HOME"))
         return xdg;
-    if (auto home = absolute_env("HOME"))
+    if (auto home = absolute_path_from_env("HOME"))
         return *home / ".config";
     return std::nullopt;
 }

@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 
 namespace workspace {
-namespace {
-
-std::optional<std::filesystem::path> absolute_env(const char* name)
+std::optional<std::filesystem::path> absolute_path_from_env(const char* name)
 {
     const char* value = std::getenv(name);
     if (!value || !*value)
@@ -20,13 +18,11 @@ std::optional<std::filesystem::path> absolute_env(const char* name)
     return path;
 }
 
-} // namespace
-
 std::optional<std::filesystem::path> app_data_dir(app_profile::AppProfile profile)
 {
-    std::optional<std::filesystem::path> base = absolute_env("XDG_DATA_HOME");
+    std::optional<std::filesystem::path> base = absolute_path_from_env("XDG_DATA_HOME");
     if (!base) {
-        auto home = absolute_env("HOME");
+        auto home = absolute_path_from_env("HOME");
         if (!home)
             return std::nullopt;
         base = *home / ".local" / "share";
@@ -45,11 +41,11 @@ Result<void> create_private_directories(const std::filesystem::path& dir)
             continue;
         if (errno != EEXIST)
             return platform::fail(partial.string() + ": " + std::strerror(errno));
-        struct stat info {};
+        struct stat info { };
         if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return platform::fail(partial.string() + " is not a directory");
     }
-    struct stat info {};
+    struct stat info { };
     if (::stat(dir.c_str(), &info) != 0)
         return platform::fail(std::strerror(errno));
     if (!S_ISDIR(info.st_mode))

@@ -11,6 +11,10 @@
 
 namespace workspace {
 
+// The path in the environment variable `name` when it is set and absolute; none otherwise
+// (a relative XDG path must be ignored).
+[[nodiscard]] std::optional<std::filesystem::path> absolute_path_from_env(const char* name);
+
 // "$XDG_DATA_HOME/<app>", else "$HOME/.local/share/<app>", where <app> is "norla"
 // ("norla.dev" in the development profile). Relative or empty variables are ignored;
 // none when neither gives a directory. Creates nothing.

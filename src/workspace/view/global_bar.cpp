@@ -138,21 +138,23 @@ gui::AnyElement navigation_group(WorkspaceRoute route, const KeyBadges& keys)
     return group;
 }
 
-std::optional<gui::AnyElement> update_button(gui::App& app)
+std::optional<gui::AnyElement> update_button(gui::WeakEntity<WorkspaceView> view, gui::App& app)
 {
     if (!app_update::AppUpdateStore::try_available_update(app))
         return std::nullopt;
     auto state = app_update::AppUpdateStore::try_state(app);
-    using Phase = app_update::AppUpdateState::Phase;
-    Phase phase = state ? state->phase : Phase::Idle;
-    std::string label = phase == Phase::ReadyToInstall ? "Restart to update"
-        : phase == Phase::Downloading                  ? "Downloading..."
-                                                       : "New version available";
+    const bool downloading = state && state->as<app_update::AppUpdateState::Downloading>();
+    const bool ready = state && state->as<app_update::AppUpdateState::ReadyToInstall>();
+    std::string label = ready ? "Restart to update" : downloading ? "Downloading..." : "New version available";
     return kit::button("workspace-global-update-download")
         .icon("icons/download.svg")
         .label(std::move(label))
+        .ghost()
         .small()
-        .loading(phase == Phase::Downloading);
+        .disabled(downloading)
+        .on_click([view](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+            (void)view.update(app, [](WorkspaceView& v, auto& cx) { v.global_update_download_action(cx); });
+        });
 }
 
 // A ghost button that dispatches `Action` to the window, with the key badge of `id`.
@@ -218,7 +220,7 @@ gui::AnyElement WorkspaceView::render_global_bar(
     KeyBadges keys { app, window, shortcuts::key_context_for_route(parsed) };
 
     auto actions = gui::h_flex().gap(gui::rems(0.5f));
-    if (auto update = update_button(app))
+    if (auto update = update_button(cx.weak_entity(), cx))
         actions.child(std::move(*update));
     if (is_file_search_path(parsed))
         actions.child(action_button<ShowFileSearch>(

@@ -17,6 +17,7 @@
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
+#include "workspace/app_update/app_update_store.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/stores/auth_state_store.h"
@@ -34,13 +35,14 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
     gui::test::TestApp t;
     t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
     register_actions();
+    std::optional<gui::Entity<WorkspaceView>> view;
     auto window = t.open_window<kit::Root>(
-        [](gui::Window& window, gui::App& app) {
+        [&view](gui::Window& window, gui::App& app) {
             kit::init(app);
             shortcuts::install_app_key_bindings(app);
             install_workspace_globals(app);
-            auto view = WorkspaceView::create(window, app);
-            return kit::Root::create(view, window, app);
+            view = WorkspaceView::create(window, app);
+            return kit::Root::create(*view, window, app);
         },
         { 1200, 800 });
 
@@ -81,6 +83,19 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
         ASSERT_TRUE(window.find("settings-shortcut-edit-show_command_palette"));
         shot("settings-keyboard-shortcuts");
         window.simulate_click("settings-page-0");
+
+        // The update pill and the update notification, for the update screens' set.
+        NavigationHistory::navigate(t, "/about");
+        app_update::AvailableAppUpdate update { .latest_version = "0.3.0" };
+        app_update::AppUpdateStore::set_state(
+            t, app_update::AppUpdateState { app_update::AppUpdateState::Available { update } });
+        view->read(t).show_update_notification(update, t);
+        window.draw();
+        ASSERT_TRUE(window.find("workspace-global-update-download"));
+        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("about") / ("update-pill" + suffix)).string()));
+        kit::close_notification(window.window(), t, std::string(app_update::kUpdateNotificationId));
+        app_update::AppUpdateStore::set_state(t, std::nullopt);
+        NavigationHistory::navigate(t, "/settings");
     }
 }
 

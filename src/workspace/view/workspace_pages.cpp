@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pages/about_page/about_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/page_handles.h"
@@ -40,7 +41,7 @@ constexpr std::array kPages = {
     WorkspacePageEntry { WorkspaceRoute::GithubPr, placeholder<PlaceholderKind::GithubPr>,
         &GithubPrDetailsPageHandle::is_refreshing, &GithubPrDetailsPageHandle::refresh },
     WorkspacePageEntry { WorkspaceRoute::Settings, create_settings_page },
-    WorkspacePageEntry { WorkspaceRoute::About, placeholder<PlaceholderKind::About> },
+    WorkspacePageEntry { WorkspaceRoute::About, page<about_page::AboutPage> },
 };
 
 constexpr bool one_entry_per_route(const auto& pages)

@@ -4,12 +4,14 @@
 #include <charconv>
 
 #include "gui/div.h"
+#include "kit/button.h"
 #include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "pages/settings_page/settings_page.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
+#include "workspace/app_update/update_install.h"
 #include "workspace/core/build_version.h"
 #include "workspace/navigation/github_navigation.h"
 #include "workspace/navigation/navigation_history.h"
@@ -51,6 +53,16 @@ std::optional<std::uint64_t> trailing_number(const std::optional<std::string>& u
     return value;
 }
 
+// Closes the update notification of either page once the current frame is done, so that
+// the click that asked for it finishes first.
+void close_update_notification_on_next_frame(gui::WindowId window_id, gui::App& app)
+{
+    if (gui::Window* window = app.window(window_id))
+        window->on_next_frame([](gui::Window& window, gui::App& app) {
+            kit::close_notification(window, app, std::string(app_update::kUpdateNotificationId));
+        });
+}
+
 } // namespace
 
 WorkspaceView::WorkspaceView(std::vector<WorkspacePage> pages, gui::WindowId window_id)
@@ -67,6 +79,7 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
 
     return app.new_entity<WorkspaceView>([&](gui::Context<WorkspaceView>& cx) {
         WorkspaceView view(std::move(pages), window.id());
+        view.self_ = cx.weak_entity();
         view.observers_.push_back(cx.observe_window_appearance(
             window, [](WorkspaceView& view, gui::Window& window, auto& cx) { view.appearance_changed(window, cx); }));
         view.observers_.push_back(
@@ -90,20 +103,51 @@ const WorkspacePage& WorkspaceView::page_of(WorkspaceRoute route) const
 
 // ---- periodic work ----
 
-void WorkspaceView::check_for_updates(gui::Context<WorkspaceView>&)
+void WorkspaceView::check_for_updates(gui::Context<WorkspaceView>& cx)
 {
-    ++update_checks_started_;
-    update_check_task_ = gui::ready();
+    update_check_task_ = app_update::spawn_update_check(cx).then(
+        cx.weak_entity(), [](WorkspaceView& view, auto result, gui::Context<WorkspaceView>& cx) {
+            // A failed check is dropped: the next one comes with the periodic loop.
+            if (!result)
+                return;
+            auto applied = app_update::apply_update_check_answer(cx, *result);
+            if (applied.outcome == app_update::CheckOutcome::Offered)
+                view.show_update_notification(*applied.update, cx);
+            else if (applied.outcome == app_update::CheckOutcome::UpToDate)
+                if (gui::Window* window = cx.app().window(view.window_id_))
+                    kit::close_notification(*window, cx, std::string(app_update::kUpdateNotificationId));
+        });
 }
 
 void WorkspaceView::start_periodic_update_checks(gui::Context<WorkspaceView>& cx)
 {
     periodic_update_task_ = gui::timer(kUpdateCheckInterval).then(cx.weak_entity(), [](WorkspaceView& view, auto& cx) {
-        auto state = app_update::AppUpdateStore::try_state(cx);
-        if (state && state->allows_check())
+        if (app_update::periodic_update_check_due(cx))
             view.check_for_updates(cx);
         view.start_periodic_update_checks(cx);
     });
+}
+
+void WorkspaceView::trigger_update_download(gui::Context<WorkspaceView>& cx)
+{
+    auto trigger = app_update::begin_update_trigger(cx);
+    if (trigger.step == app_update::TriggerStep::Restart) {
+        app_update::restart_into_installed_update();
+        return;
+    }
+    if (trigger.step != app_update::TriggerStep::Download)
+        return;
+    update_download_task_
+        = app_update::spawn_download_and_install(*trigger.update)
+              .then(cx.weak_entity(), [update = *trigger.update](WorkspaceView&, auto outcome, auto& cx) {
+                  app_update::finish_update_download(cx, update, outcome);
+              });
+}
+
+void WorkspaceView::global_update_download_action(gui::Context<WorkspaceView>& cx)
+{
+    trigger_update_download(cx);
+    close_update_notification_on_next_frame(window_id_, cx);
 }
 
 void WorkspaceView::start_notification_polling(gui::Context<WorkspaceView>& cx)
@@ -174,17 +218,40 @@ void WorkspaceView::open_notification(const api::GithubNotification& notificatio
     app.open_url(address);
 }
 
-void WorkspaceView::show_update_notification(
-    const std::string& version, std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons, gui::App& app) const
+void WorkspaceView::show_update_notification(const app_update::AvailableAppUpdate& update, gui::App& app) const
 {
     gui::Window* window = app.window(window_id_);
     if (!window)
         return;
     kit::Notification notification;
-    notification.title = "New Norla version " + version + " available";
+    notification.title = "New Norla version " + update.latest_version + " available";
     notification.message = "Download the latest version.";
-    notification.identity = std::string(kUpdateNotificationId);
-    notification.content = std::move(buttons);
+    notification.identity = std::string(app_update::kUpdateNotificationId);
+    notification.autohide = false;
+    notification.content = [view = self_](gui::Window& window, gui::App&) -> gui::AnyElement {
+        auto changelog = kit::button("workspace-update-changelog")
+                             .label("Changelog")
+                             .ghost()
+                             .small()
+                             .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                 app.open_url(std::string(app_update::kChangelogUrl));
+                             });
+        auto download
+            = kit::button("workspace-update-download")
+                  .icon("icons/download.svg")
+                  .label("Download")
+                  .primary()
+                  .small()
+                  .on_click([view, window_id = window.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                      (void)view.update(app, [](WorkspaceView& v, auto& cx) { v.trigger_update_download(cx); });
+                      close_update_notification_on_next_frame(window_id, app);
+                  });
+        return gui::h_flex()
+            .gap(gui::rems(0.5f))
+            .pt(gui::rems(0.75f))
+            .child(std::move(changelog))
+            .child(std::move(download));
+    };
     kit::push_notification(*window, app, std::move(notification));
 }
 

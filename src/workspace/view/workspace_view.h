@@ -23,6 +23,7 @@
 #include "gui/task.h"
 #include "gui/window.h"
 #include "workspace/api/github_notification.h"
+#include "workspace/app_update/app_update_records.h"
 #include "workspace/core/workspace_route.h"
 #include "workspace/navigation/workspace_routes.h"
 #include "workspace/view/workspace_pages.h"
@@ -51,16 +52,17 @@ public:
     // follows it and the new mode is stored.
     void appearance_changed(gui::Window& window, gui::Context<WorkspaceView>& cx);
 
-    // Shows "New Norla version <version> available" in the view's window, replacing an
-    // earlier one; `buttons` is the notification's content.
-    static constexpr std::string_view kUpdateNotificationId = "workspace-update-available";
-    void show_update_notification(const std::string& version,
-        std::function<gui::AnyElement(gui::Window&, gui::App&)> buttons, gui::App& app) const;
+    // Shows "New Norla version <version> available" with "Changelog" and "Download" in the
+    // view's window, replacing an earlier update notification of either page.
+    void show_update_notification(const app_update::AvailableAppUpdate& update, gui::App& app) const;
 
-    // STAND-IN: one update check. The update subsystem is not built: the check records
-    // itself and fetches nothing.
+    // Asks the backend for a newer version. A failed check changes nothing; an answer
+    // updates the store and shows or closes the update notification.
     void check_for_updates(gui::Context<WorkspaceView>& cx);
-    [[nodiscard]] int update_checks_started() const { return update_checks_started_; }
+    // Downloads and installs the update on offer, or restarts into an installed one.
+    void trigger_update_download(gui::Context<WorkspaceView>& cx);
+    // The global bar's update pill: the trigger, then the notification closes.
+    void global_update_download_action(gui::Context<WorkspaceView>& cx);
 
     // The entity of the page of `route`, which must be a `P`.
     template<typename P> [[nodiscard]] const gui::Entity<P>& page(WorkspaceRoute route) const
@@ -98,7 +100,7 @@ private:
     std::vector<WorkspacePage> pages_;
     gui::WindowId window_id_;
     std::optional<WorkspaceRoute> last_route_;
-    int update_checks_started_ = 0;
+    gui::WeakEntity<WorkspaceView> self_;
 };
 
 // Whether the page of `route` reports a refresh in progress (always false for the git

@@ -16,6 +16,7 @@
 #include "tests/support/scratch_dir.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
+#include "workspace/app_update/update_install.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
@@ -129,7 +130,7 @@ TEST_F(WorkspaceViewTest, RoutesShowTheirPagesAndMoveFocusToThem)
         { "/github/octo/app/pull/7/changes", "page-github-pr" },
         { "/git-config", "page-git-config" },
         { "/settings", "settings-page" },
-        { "/about", "page-about" },
+        { "/about", "about-page" },
         { "/git", "page-git" },
         { "/github/octo", std::nullopt },
     };
@@ -137,7 +138,7 @@ TEST_F(WorkspaceViewTest, RoutesShowTheirPagesAndMoveFocusToThem)
         navigate(window, c.path);
         EXPECT_EQ(current_workspace_route(t), route_for_path(c.path)) << c.path;
         for (std::string_view id : { "page-git", "page-github", "page-github-repo", "page-github-pr", "page-git-config",
-                 "settings-page", "page-about" })
+                 "settings-page", "about-page" })
             EXPECT_EQ(window.find(id).has_value(), c.page == id) << c.path << " " << id;
         if (c.page) {
             EXPECT_TRUE(view->read(t).focus_handle(t).contains_focused(window.window())) << c.path;
@@ -278,29 +279,34 @@ TEST_F(WorkspaceViewTest, GlobalBarContentsFollowRouteAndState)
     }
 }
 
-TEST_F(WorkspaceViewTest, UpdateButtonFollowsTheUpdateState)
+TEST_F(WorkspaceViewTest, UpdatePillFollowsTheUpdateState)
 {
     auto window = open_signed_out();
-    using Phase = app_update::AppUpdateState::Phase;
+    using app_update::AppUpdateState;
+    app_update::AvailableAppUpdate update { .latest_version = "0.3.0" };
     struct Case {
-        Phase phase;
+        AppUpdateState state;
         std::string_view label;
         bool enabled;
     };
     const Case cases[] = {
-        { Phase::Available, "New version available", true },
-        { Phase::Downloading, "Downloading...", false },
-        { Phase::ReadyToInstall, "Restart to update", true },
+        { { AppUpdateState::Available { update } }, "New version available", true },
+        { { AppUpdateState::Downloading { update } }, "Downloading...", false },
+        { { AppUpdateState::ReadyToInstall { { update, "/x" } } }, "Restart to update", true },
+        { { AppUpdateState::Failed { "update artifact checksum mismatch", update } }, "New version available", true },
     };
     for (const auto& c : cases) {
-        app_update::AppUpdateStore::set_state(t, { c.phase, app_update::AvailableUpdate { "0.3.0" } });
-        t.app().refresh_windows();
+        app_update::AppUpdateStore::set_state(t, c.state);
         window.draw();
         auto button = window.find("workspace-global-update-download");
         ASSERT_TRUE(button) << c.label;
         EXPECT_EQ(button->text, c.label);
         EXPECT_EQ(button->enabled, c.enabled) << c.label;
     }
+    // A failure without an update (no artifact for this platform) offers nothing.
+    app_update::AppUpdateStore::set_error(t, std::nullopt, "Update artifact is missing for this platform.");
+    window.draw();
+    EXPECT_FALSE(window.find("workspace-global-update-download"));
 }
 
 TEST_F(WorkspaceViewTest, GlobalBarTabsNavigate)
@@ -342,14 +348,58 @@ TEST_F(WorkspaceViewTest, NotificationsArePolledEveryMinuteWhileSignedIn)
     EXPECT_EQ(NotificationCountStore::get(t), 2u) << "a failed poll keeps the count";
 }
 
-TEST_F(WorkspaceViewTest, UpdatesAreCheckedAtStartAndEveryTwelveHours)
+TEST_F(WorkspaceViewTest, UpdatesAreCheckedAtStartAndEveryTwelveHoursWhileNoneIsKnown)
 {
-    open_signed_out();
-    EXPECT_EQ(view->read(t).update_checks_started(), 1);
+    auto window = open_signed_out();
+    auto checks = [&] { return server.requests_to("/desktop/update/check").size(); };
+    EXPECT_EQ(checks(), 1u) << "a failed check changes nothing";
+    EXPECT_EQ(app_update::AppUpdateStore::try_state(t), std::nullopt);
     t.advance_clock(WorkspaceView::kUpdateCheckInterval - 1s);
-    EXPECT_EQ(view->read(t).update_checks_started(), 1);
+    EXPECT_EQ(checks(), 1u);
     t.advance_clock(1s);
-    EXPECT_EQ(view->read(t).update_checks_started(), 2);
+    EXPECT_EQ(checks(), 2u);
+
+    // An offer shows the notification; while it is known no periodic check runs.
+    server.respond_json("POST", "/desktop/update/check",
+        R"({"updateAvailable":true,"forceUpdate":false,"currentVersion":"0.2.0","latestVersion":"0.3.0",)"
+        R"("minimumSupportedVersion":"0.1.0","releaseNotesUrl":"u",)"
+        R"("artifact":{"url":"https://example.test/n.tar.gz","sha256":"ab","size":3}})");
+    view->update(t, [](WorkspaceView& v, auto& cx) { v.check_for_updates(cx); });
+    t.run_until_parked();
+    auto shown = kit::root_of(window.window(), t)->read(t).notifications();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "New Norla version 0.3.0 available");
+    EXPECT_EQ(shown[0].message, "Download the latest version.");
+    EXPECT_FALSE(shown[0].autohide);
+    window.draw();
+    EXPECT_TRUE(window.find("workspace-update-changelog"));
+    EXPECT_EQ(window.find("workspace-global-update-download")->text, "New version available");
+    t.advance_clock(WorkspaceView::kUpdateCheckInterval);
+    EXPECT_EQ(checks(), 3u);
+
+    // "Up to date" closes the notification and empties the store: the pill goes.
+    server.respond_json("POST", "/desktop/update/check",
+        R"({"updateAvailable":false,"forceUpdate":false,"currentVersion":"0.2.0","latestVersion":"0.2.0",)"
+        R"("minimumSupportedVersion":"0.1.0","releaseNotesUrl":"u","artifact":null})");
+    view->update(t, [](WorkspaceView& v, auto& cx) { v.check_for_updates(cx); });
+    t.run_until_parked();
+    window.draw();
+    EXPECT_TRUE(kit::root_of(window.window(), t)->read(t).notifications().empty());
+    EXPECT_FALSE(window.find("workspace-global-update-download"));
+}
+
+TEST_F(WorkspaceViewTest, ThePillRestartsIntoAnInstalledUpdate)
+{
+    int restarts = 0;
+    app_update::set_restart_hook([&] { ++restarts; });
+    auto window = open_signed_out();
+    app_update::AvailableAppUpdate update { .latest_version = "0.3.0" };
+    app_update::AppUpdateStore::set_state(
+        t, app_update::AppUpdateState { app_update::AppUpdateState::ReadyToInstall { { update, "/x" } } });
+    window.draw();
+    window.simulate_click("workspace-global-update-download");
+    EXPECT_EQ(restarts, 1);
+    app_update::set_restart_hook(nullptr);
 }
 
 TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
@@ -520,14 +570,13 @@ TEST_F(WorkspaceViewTest, RecordingAShortcutOnTheSettingsPage)
 TEST_F(WorkspaceViewTest, UpdateNotificationReplacesAnEarlierOne)
 {
     auto window = open_signed_out();
-    view->read(t).show_update_notification("0.3.0", nullptr, t);
-    view->read(t).show_update_notification("0.3.1", nullptr, t);
+    view->read(t).show_update_notification({ .latest_version = "0.3.0" }, t);
+    view->read(t).show_update_notification({ .latest_version = "0.3.1" }, t);
     auto root = kit::root_of(window.window(), t);
     ASSERT_TRUE(root);
     auto shown = root->read(t).notifications();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "New Norla version 0.3.1 available");
-    EXPECT_EQ(shown[0].message, "Download the latest version.");
 }
 
 TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)

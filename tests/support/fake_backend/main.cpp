@@ -1,8 +1,11 @@
 // norla-fake-backend: serves the fake backend's example world on a loopback port, so that
 // the application can be tried without the real service:
 //
-//     norla-fake-backend [--port PORT]
+//     norla-fake-backend [--port PORT] [--offer-update ARCHIVE [--offer-version VERSION]]
 //     API_BASE_URL=http://127.0.0.1:PORT norla
+//
+// With --offer-update the update check offers VERSION (default 0.3.0) with ARCHIVE as its
+// artifact, served at /downloads/<file name> with its real size and SHA-256.
 //
 // Prints the base URL, then one line per request, until interrupted.
 
@@ -14,6 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <openssl/evp.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -28,8 +37,42 @@ void request_stop(int)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: norla-fake-backend [--port PORT]\n");
+    std::fprintf(
+        stderr, "usage: norla-fake-backend [--port PORT] [--offer-update ARCHIVE [--offer-version VERSION]]\n");
     return 2;
+}
+
+std::string sha256_hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += "0123456789abcdef"[digest[i] >> 4];
+        hex += "0123456789abcdef"[digest[i] & 0xF];
+    }
+    return hex;
+}
+
+// Makes the update check offer `version` with the archive at `path` as its artifact.
+void offer_update(test_support::FakeBackend& backend, const std::string& path, const std::string& version)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string target = "/downloads/" + std::filesystem::path(path).filename().string();
+    backend.server().route("GET", target, [bytes](const test_support::RecordedRequest&) {
+        return test_support::CannedResponse { 200, *bytes, "application/octet-stream" };
+    });
+    backend.respond("POST", "/desktop/update/check", 200,
+        R"({"updateAvailable":true,"forceUpdate":false,"currentVersion":"0.2.0","latestVersion":")" + version
+            + R"(","minimumSupportedVersion":"0.1.0","releaseNotesUrl":"https://norla.example.com/releases/)" + version
+            + R"(","artifact":{"url":")" + backend.base_url() + target + R"(","sha256":")" + sha256_hex(*bytes)
+            + R"(","size":)" + std::to_string(bytes->size()) + "}}");
+    std::printf("offering update %s: %s%s (%zu bytes)\n", version.c_str(), backend.base_url().c_str(), target.c_str(),
+        bytes->size());
 }
 
 } // namespace
@@ -37,8 +80,14 @@ int usage()
 int main(int argc, char** argv)
 {
     int port = 0;
+    std::string offered_archive;
+    std::string offered_version = "0.3.0";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--offer-update") == 0 && i + 1 < argc) {
+            offered_archive = argv[++i];
+        } else if (std::strcmp(argv[i], "--offer-version") == 0 && i + 1 < argc) {
+            offered_version = argv[++i];
+        } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || value <= 0 || value > 65535)
@@ -53,6 +102,8 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, request_stop);
     try {
         test_support::FakeBackend backend(port);
+        if (!offered_archive.empty())
+            offer_update(backend, offered_archive, offered_version);
         std::printf("fake backend listening on %s\n", backend.base_url().c_str());
         std::printf("run the application with API_BASE_URL=%s\n", backend.base_url().c_str());
         std::printf(
