@@ -4,10 +4,8 @@
 #include <span>
 #include <string>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "ui/file_icon_rules.h"
+#include "ui/text_match.h"
 
 namespace ui::icons {
 
@@ -15,24 +13,6 @@ namespace {
 
 using rules::FileIcon;
 using rules::Rule;
-
-// Called once per rendered row: plain ASCII names skip the Unicode machinery.
-std::string to_lower(std::string_view text)
-{
-    bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string out;
-    unicode.toUTF8String(out);
-    return out;
-}
 
 std::optional<std::string_view> extension_of(std::string_view name)
 {
@@ -69,7 +49,7 @@ const FileIcon* icon_for_lower_name(std::string_view name)
 
 std::optional<std::string_view> file_icon_path_for_name_str(std::string_view name, bool dark)
 {
-    const FileIcon* icon = icon_for_lower_name(to_lower(name));
+    const FileIcon* icon = icon_for_lower_name(lower_unicode(name));
     if (!icon)
         return std::nullopt;
     return dark ? icon->dark : icon->light;
