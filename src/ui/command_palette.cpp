@@ -184,17 +184,17 @@ gui::Entity<CommandPalette> CommandPalette::create(gui::Window& window, gui::App
 
 void CommandPalette::subscribe_lists(Cx& cx)
 {
-    auto on_confirm = [&](const gui::Entity<kit::ListState>& list,
-                          void (CommandPalette::*handle)(std::size_t, gui::Window&, Cx&)) {
-        subscriptions_.push_back(cx.subscribe(
-            list, [handle](CommandPalette& p, const gui::Entity<kit::ListState>&, const kit::ListConfirm& e, Cx& cx) {
-                if (gui::Window* w = p.window(cx.app()))
-                    (p.*handle)(e.index.row, *w, cx);
-            }));
-    };
+    auto on_confirm
+        = [&](const gui::Entity<kit::ListState>& list, void (CommandPalette::*handle)(std::size_t, gui::Window&, Cx&)) {
+              subscriptions_.push_back(cx.subscribe(list,
+                  [handle](CommandPalette& p, const gui::Entity<kit::ListState>&, const kit::ListConfirm& e, Cx& cx) {
+                      if (gui::Window* w = p.window(cx.app()))
+                          (p.*handle)(e.index.row, *w, cx);
+                  }));
+          };
     for (const auto* list : { &lists_.commands, &lists_.rebase_modes }) {
-        subscriptions_.push_back(cx.subscribe(*list,
-            [](CommandPalette& p, const gui::Entity<kit::ListState>& list, const kit::ListConfirm& e, Cx& cx) {
+        subscriptions_.push_back(cx.subscribe(
+            *list, [](CommandPalette& p, const gui::Entity<kit::ListState>& list, const kit::ListConfirm& e, Cx& cx) {
                 if (gui::Window* w = p.window(cx.app()))
                     p.on_command_confirm(list, e.index.row, *w, cx);
             }));
@@ -560,7 +560,8 @@ void CommandPalette::show_error(std::string message, Cx& cx)
 
 void CommandPalette::set_input(const gui::Entity<kit::InputState>& input, std::string value, gui::App& app)
 {
-    input.update(app, [&](kit::InputState& s, gui::Context<kit::InputState>& icx) { s.set_value(std::move(value), icx); });
+    input.update(
+        app, [&](kit::InputState& s, gui::Context<kit::InputState>& icx) { s.set_value(std::move(value), icx); });
 }
 
 std::string CommandPalette::input_value(const gui::Entity<kit::InputState>& input, gui::App& app) const
@@ -631,7 +632,8 @@ gui::Entity<CommandPalette> open_command_palette(gui::Window& window, gui::App& 
 {
     auto palette = CommandPalette::create(window, app, std::move(config));
     kit::Dialog dialog;
-    dialog.content = [palette](gui::Window&, gui::App&) { return gui::div().p(gui::rems(0.5f)).child(gui::view(palette)); };
+    dialog.content
+        = [palette](gui::Window&, gui::App&) { return gui::div().p(gui::rems(0.5f)).child(gui::view(palette)); };
     dialog.width = gui::px(560);
     dialog.padding = false;
     dialog.close_button = false;

@@ -87,8 +87,7 @@ private:
             switch_branch;
     };
     struct Inputs {
-        gui::Entity<kit::InputState> branch_name, checkout_detached, cherry_pick, head_count, stash_message,
-            github_url;
+        gui::Entity<kit::InputState> branch_name, checkout_detached, cherry_pick, head_count, stash_message, github_url;
     };
 
     CommandPalette(Lists lists, Inputs inputs)
@@ -101,8 +100,8 @@ private:
     void subscribe_inputs(gui::Context<CommandPalette>& cx);
     gui::Window* window(gui::App& app) const { return app.window(window_); }
 
-    void on_command_confirm(
-        const gui::Entity<kit::ListState>& list, std::size_t row, gui::Window& window, gui::Context<CommandPalette>& cx);
+    void on_command_confirm(const gui::Entity<kit::ListState>& list, std::size_t row, gui::Window& window,
+        gui::Context<CommandPalette>& cx);
     void on_switch_branch_confirm(std::size_t row, gui::Window& window, gui::Context<CommandPalette>& cx);
     void on_branches_confirm(std::size_t row, gui::Window& window, gui::Context<CommandPalette>& cx);
     void on_repositories_confirm(std::size_t row, gui::Window& window, gui::Context<CommandPalette>& cx);

@@ -77,7 +77,15 @@ enum class CommandPaletteCommandKind : std::uint8_t {
 inline constexpr std::size_t kCommandKindCount = 48;
 
 // The page that hosts the palette; decides which global commands it gets.
-enum class CommandPalettePageKind : std::uint8_t { Git, GithubHome, GithubRepo, PullRequest, GitConfig, Settings, About };
+enum class CommandPalettePageKind : std::uint8_t {
+    Git,
+    GithubHome,
+    GithubRepo,
+    PullRequest,
+    GitConfig,
+    Settings,
+    About
+};
 
 // Which repository view an opened GitHub URL asks for.
 enum class GithubUrlTarget : std::uint8_t { PullRequests, Issues, Repository };
@@ -336,19 +344,18 @@ struct CommandPaletteAction {
         bool operator==(const SendFeedback&) const = default;
     };
 
-    using Variant = std::variant<SwitchRepository, SwitchBranch, CheckoutDetached, Commit, ContinueRebase,
-        SkipRebase, Push, ForcePush, UndoLastCommit, Amend, StageSelectedFile, UnstageSelectedFile,
-        AcceptAllCurrentConflicts, AcceptAllIncomingConflicts, CreateBranch, CreatePullRequest, CreateBranchFrom,
-        DeleteBranch, MergeBranch, AbortMerge, RebaseBranch, InteractiveRebaseOnto, InteractiveRebaseEditCommits,
-        InteractiveRebaseLastCommits, AbortRebase, CherryPick, StageAll, UnstageAll, Pull, Fetch, Stash, ApplyStash,
-        DropStash, PopStash, OpenRepository, GoToGit, GoToGithub, OpenGithubRepository, OpenGithubPullRequest,
-        SwitchToPrBranch, ToggleUnchangedFiles, OpenHistoryInSidebar, OpenChangesInSidebar, GoToGitConfig,
-        GoToSettings, GoToAbout, SendFeedback>;
+    using Variant = std::variant<SwitchRepository, SwitchBranch, CheckoutDetached, Commit, ContinueRebase, SkipRebase,
+        Push, ForcePush, UndoLastCommit, Amend, StageSelectedFile, UnstageSelectedFile, AcceptAllCurrentConflicts,
+        AcceptAllIncomingConflicts, CreateBranch, CreatePullRequest, CreateBranchFrom, DeleteBranch, MergeBranch,
+        AbortMerge, RebaseBranch, InteractiveRebaseOnto, InteractiveRebaseEditCommits, InteractiveRebaseLastCommits,
+        AbortRebase, CherryPick, StageAll, UnstageAll, Pull, Fetch, Stash, ApplyStash, DropStash, PopStash,
+        OpenRepository, GoToGit, GoToGithub, OpenGithubRepository, OpenGithubPullRequest, SwitchToPrBranch,
+        ToggleUnchangedFiles, OpenHistoryInSidebar, OpenChangesInSidebar, GoToGitConfig, GoToSettings, GoToAbout,
+        SendFeedback>;
     Variant value;
 
     template<typename T>
-    requires std::is_constructible_v<Variant, T>
-    CommandPaletteAction(T alternative)
+    requires std::is_constructible_v<Variant, T> CommandPaletteAction(T alternative)
         : value(std::move(alternative))
     {
     }

@@ -19,7 +19,8 @@ public:
 protected:
     void prepare_search(const std::string& query) override;
     bool keep(const CommandPaletteCommand& item, std::size_t index) const override;
-    gui::AnyElement render_row(const CommandPaletteCommand& item, std::size_t row, bool selected, gui::App& app) override;
+    gui::AnyElement render_row(
+        const CommandPaletteCommand& item, std::size_t row, bool selected, gui::App& app) override;
 
 private:
     std::string lower_query_;
@@ -33,7 +34,8 @@ public:
 protected:
     void prepare_search(const std::string& query) override;
     bool keep(const CommandPaletteBranch& item, std::size_t index) const override;
-    gui::AnyElement render_row(const CommandPaletteBranch& item, std::size_t row, bool selected, gui::App& app) override;
+    gui::AnyElement render_row(
+        const CommandPaletteBranch& item, std::size_t row, bool selected, gui::App& app) override;
 
 private:
     std::string lower_query_;

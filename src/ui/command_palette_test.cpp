@@ -296,8 +296,8 @@ TEST(CommandPalette, GithubUrlOpensAtOnceFromTheSearchOrThroughItsScreen)
     typed.retype("github.com/acme/widgets/issues/7#issuecomment-99");
     typed.keys("enter");
     ASSERT_EQ(typed.actions.size(), 1u);
-    EXPECT_EQ(typed.actions[0],
-        Action(Action::OpenGithubRepository { "acme", "widgets", GithubUrlTarget::Issues, 7, 99 }));
+    EXPECT_EQ(
+        typed.actions[0], Action(Action::OpenGithubRepository { "acme", "widgets", GithubUrlTarget::Issues, 7, 99 }));
 }
 
 TEST(CommandPalette, EscapeDismissesWithoutAnActionAndNoHandlerDropsActions)

@@ -33,10 +33,7 @@ gui::test::TestWindow open_gallery_window(gui::test::TestApp& t, kit::ThemeMode 
 {
     t.app().set_asset_source(std::make_shared<assets::AppAssets>(kit::asset_source()));
     auto window = kit::test::open_kit_window(
-        t,
-        [](gui::Window&, gui::App& app) {
-            return gui::div().size_full().bg(kit::Theme::of(app).colors.background);
-        },
+        t, [](gui::Window&, gui::App& app) { return gui::div().size_full().bg(kit::Theme::of(app).colors.background); },
         size);
     kit::Theme::change(t.app(), mode);
     return window;

@@ -68,12 +68,11 @@ std::optional<std::uint64_t> issue_comment_id(std::string_view text)
     return parse_number(fragment->substr(kPrefix.size()));
 }
 
-CommandPaletteAction repository_view(
-    GithubRepositoryParts parts, GithubUrlTarget target, std::optional<std::uint64_t> number = std::nullopt,
-    std::optional<std::uint64_t> comment = std::nullopt)
+CommandPaletteAction repository_view(GithubRepositoryParts parts, GithubUrlTarget target,
+    std::optional<std::uint64_t> number = std::nullopt, std::optional<std::uint64_t> comment = std::nullopt)
 {
-    return CommandPaletteAction::OpenGithubRepository {
-        std::move(parts.owner), std::move(parts.repo), target, number, comment };
+    return CommandPaletteAction::OpenGithubRepository { std::move(parts.owner), std::move(parts.repo), target, number,
+        comment };
 }
 
 std::optional<CommandPaletteAction> pull_request(GithubRepositoryParts& parts, std::string_view text)
@@ -88,8 +87,8 @@ std::optional<CommandPaletteAction> pull_request(GithubRepositoryParts& parts, s
     bool files_view = rest.size() > 2 && (rest[2] == "files" || rest[2] == "changes");
     if (rest.size() > 2 && !files_view && !comment)
         return repository_view(std::move(parts), GithubUrlTarget::Repository);
-    return CommandPaletteAction::OpenGithubPullRequest {
-        std::move(parts.owner), std::move(parts.repo), *number, files_view || comment.has_value(), comment };
+    return CommandPaletteAction::OpenGithubPullRequest { std::move(parts.owner), std::move(parts.repo), *number,
+        files_view || comment.has_value(), comment };
 }
 
 std::optional<CommandPaletteAction> issue(GithubRepositoryParts& parts, std::string_view text)

@@ -43,6 +43,19 @@ bool is_white_space(UChar32 c)
 
 } // namespace
 
+bool is_valid_utf8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
 std::string_view trim_unicode(std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());

@@ -16,6 +16,9 @@ namespace ui {
 // Whether lower-cased `text` contains `lower_query`, which the caller lower-cased once.
 [[nodiscard]] bool lower_contains(std::string_view text, std::string_view lower_query);
 
+// Whether `text` is well-formed UTF-8.
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
 // `text` without leading and trailing characters of the Unicode White_Space property.
 [[nodiscard]] std::string_view trim_unicode(std::string_view text);
 
