@@ -104,6 +104,7 @@ gui::AnyElement Button::into_element() &&
         box.child(label_);
     if (key_)
         box.child(key_badge(*key_).inverted(variant_ == ButtonVariant::Primary));
+    box.children(std::move(children_));
     return box;
 }
 

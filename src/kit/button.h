@@ -110,6 +110,12 @@ public:
         on_click_ = std::move(f);
         return std::move(*this);
     }
+    // Custom content after the icon and label (a select's value and caption).
+    Button&& child(gui::AnyElement element)
+    {
+        children_.push_back(std::move(element));
+        return std::move(*this);
+    }
 
     gui::AnyElement into_element() &&;
 
@@ -125,6 +131,7 @@ private:
     bool bordered_ = true, rounded_ = true;
     std::optional<gui::Length> height_;
     ClickHandler on_click_;
+    std::vector<gui::AnyElement> children_;
     // Set by a group: which corners keep their rounding.
     bool round_left_ = true, round_right_ = true;
 };

@@ -33,8 +33,7 @@ using SearchFileOpenHandler
 inline SearchFileOpenHandler make_open_handler(
     std::function<SearchFileResult(std::string path, gui::Window&, gui::App&)> f)
 {
-    return std::make_shared<const std::function<SearchFileResult(std::string, gui::Window&, gui::App&)>>(
-        std::move(f));
+    return std::make_shared<const std::function<SearchFileResult(std::string, gui::Window&, gui::App&)>>(std::move(f));
 }
 
 // Entries kept when their lower-cased label contains the lower-cased query, in the

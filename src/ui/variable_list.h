@@ -101,13 +101,26 @@ template<typename D> using VariableListContext = gui::Context<VariableListState<
 // spinner by default) and `confirm` (nothing by default).
 template<typename D>
 concept VariableListDelegate = requires(D& d, const D& cd, std::size_t i, bool flag, gui::Window& window,
-    VariableListContext<D>& cx, const std::string& query, std::optional<std::size_t> selected) {
-    { cd.items_count() } -> std::convertible_to<std::size_t>;
-    { cd.item_height(i) } -> std::convertible_to<float>;
-    { d.render_item(i, window, cx) } -> std::same_as<std::optional<kit::ListItem>>;
-    { d.render_empty(window, cx) } -> std::convertible_to<gui::AnyElement>;
-    { cd.is_loading() } -> std::convertible_to<bool>;
-    { d.perform_search(query, window, cx) } -> std::same_as<gui::Task<void>>;
+    VariableListContext<D>& cx, const std::string& query, std::optional<std::size_t> selected)
+{
+    {
+        cd.items_count()
+        } -> std::convertible_to<std::size_t>;
+    {
+        cd.item_height(i)
+        } -> std::convertible_to<float>;
+    {
+        d.render_item(i, window, cx)
+        } -> std::same_as<std::optional<kit::ListItem>>;
+    {
+        d.render_empty(window, cx)
+        } -> std::convertible_to<gui::AnyElement>;
+    {
+        cd.is_loading()
+        } -> std::convertible_to<bool>;
+    {
+        d.perform_search(query, window, cx)
+        } -> std::same_as<gui::Task<void>>;
     d.set_selected_index(selected);
 };
 
@@ -234,8 +247,8 @@ gui::Entity<VariableListState<D>> VariableListState<D>::create(D delegate, gui::
         VariableListState state(std::move(delegate), input);
         state.window_ = window.id();
         state.focus_ = cx.focus_handle();
-        state.query_subscription_ = cx.subscribe(
-            input, [](VariableListState& s, const gui::Entity<kit::InputState>&, const kit::InputChanged&, Context& cx) {
+        state.query_subscription_ = cx.subscribe(input,
+            [](VariableListState& s, const gui::Entity<kit::InputState>&, const kit::InputChanged&, Context& cx) {
                 if (gui::Window* w = cx.app().window(s.window_))
                     s.on_query_changed(*w, cx);
             });

@@ -89,7 +89,8 @@ struct ListWindow {
         return gui::div()
             .h(gui::px(300))
             .w(gui::px(400))
-            .on_action<VariableListCancel>([this](const VariableListCancel&, gui::Window&, gui::App&) { ++page_escapes; })
+            .on_action<VariableListCancel>(
+                [this](const VariableListCancel&, gui::Window&, gui::App&) { ++page_escapes; })
             .child(variable_list(*state));
     }
     void settle()
@@ -105,7 +106,10 @@ struct ListWindow {
         settle();
         return handled;
     }
-    Rows& rows() { return state->update(t.app(), [](VariableListState<Rows>& s, auto&) -> Rows& { return s.delegate_mut(); }); }
+    Rows& rows()
+    {
+        return state->update(t.app(), [](VariableListState<Rows>& s, auto&) -> Rows& { return s.delegate_mut(); });
+    }
     std::optional<std::size_t> selected() { return state->read(t.app()).selected_index(); }
     void notify()
     {
@@ -178,7 +182,9 @@ TEST(VariableList, EnterConfirmsTheSelectedRowAndEscapeReachesThePageToo)
     w.keys("enter");
     w.keys("ctrl-enter");
     EXPECT_EQ(w.rows().confirms, (std::vector<bool> { false, true }));
-    EXPECT_EQ(w.events, (std::vector<VariableListEvent> { { VariableListEvent::Confirm { 1 } }, { VariableListEvent::Confirm { 1 } } }));
+    EXPECT_EQ(w.events,
+        (std::vector<VariableListEvent> {
+            { VariableListEvent::Confirm { 1 } }, { VariableListEvent::Confirm { 1 } } }));
 
     w.events.clear();
     w.keys("escape");
@@ -198,7 +204,9 @@ TEST(VariableList, ClickConfirmsWithTheSecondaryModifier)
     w.window.simulate_click("variable-list-item-3", ctrl);
     w.settle();
     EXPECT_EQ(w.rows().confirms, (std::vector<bool> { false, true }));
-    EXPECT_EQ(w.events, (std::vector<VariableListEvent> { { VariableListEvent::Confirm { 2 } }, { VariableListEvent::Confirm { 3 } } }));
+    EXPECT_EQ(w.events,
+        (std::vector<VariableListEvent> {
+            { VariableListEvent::Confirm { 2 } }, { VariableListEvent::Confirm { 3 } } }));
     EXPECT_EQ(w.selected(), 3u);
 }
 
