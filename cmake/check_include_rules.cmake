@@ -1,5 +1,6 @@
 # Checks the module layering by the #include lines of a source tree:
-#   - a page (src/pages/<page>/) never includes another page;
+#   - a page (src/pages/<page>/) never includes another page, except the modules that
+#     pages share (github_shared), which include no page themselves;
 #   - the data services of src/workspace/ (api, stores, config, telemetry, navigation, core,
 #     common) include neither the widget kit nor a page;
 #   - src/ui/ includes neither the backend client (workspace/api) nor a page.
@@ -13,6 +14,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 set(data_services api stores config telemetry navigation core common)
+set(shared_by_pages github_shared)
 set(violations 0)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
@@ -38,7 +40,11 @@ foreach(source IN LISTS sources)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
     set(reason "")
     if(included MATCHES "^pages/([^/]+)/")
-      if(NOT CMAKE_MATCH_1 STREQUAL page)
+      set(shared_helper FALSE)
+      if(NOT page STREQUAL "" AND CMAKE_MATCH_1 IN_LIST shared_by_pages AND NOT page IN_LIST shared_by_pages)
+        set(shared_helper TRUE)
+      endif()
+      if(NOT CMAKE_MATCH_1 STREQUAL page AND NOT shared_helper)
         set(reason "includes a page")
         if(NOT page STREQUAL "")
           set(reason "includes another page")

@@ -45,7 +45,7 @@ gui::AnyElement Button::into_element() &&
     const float rem = theme.font_size;
     const float height = control_height(size_, rem);
     const float radius = rounded_ ? theme.radius : 0;
-    const bool icon_only = label_.empty() && !key_;
+    const bool icon_only = label_.empty() && !key_ && children_.empty();
 
     auto box = gui::h_flex()
                    .id(id_)

@@ -239,7 +239,18 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
     if (open.dialog.padding)
         box.p(gui::rems(1.25f)).gap(gui::rems(0.75f));
 
-    if (open.dialog.title || open.dialog.close_button) {
+    auto close_button = [weak] {
+        return icon_button("dialog-close", "close")
+            .small()
+            .tooltip("Close")
+            .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
+            });
+    };
+    // An alert has its own title line: its close button sits in the corner beside it
+    // instead of on a header line of its own.
+    const bool corner_close = open.alert && open.dialog.close_button;
+    if (!corner_close && (open.dialog.title || open.dialog.close_button)) {
         auto header = gui::h_flex().justify_between().gap(gui::rems(0.5f));
         header.child(gui::div()
                          .id("dialog-title")
@@ -248,13 +259,7 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
                          .text_size(gui::rems(1.0625f))
                          .child(open.dialog.title.value_or("")));
         if (open.dialog.close_button)
-            header.child(icon_button("dialog-close", "close")
-                             .small()
-                             .tooltip("Close")
-                             .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                                 (void)weak.update(
-                                     app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
-                             }));
+            header.child(close_button());
         if (!open.dialog.padding)
             header.p(gui::rems(0.75f));
         box.child(std::move(header));
@@ -263,6 +268,9 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
         box.child(render_alert_body(*open.alert, window, cx));
     else if (open.dialog.content)
         box.child(gui::v_flex().flex_1().min_h(gui::px(0)).child(open.dialog.content(window, cx)));
+    if (corner_close)
+        box.relative_position().child(
+            gui::div().absolute().top(gui::rems(0.75f)).right(gui::rems(0.75f)).child(close_button()));
     overlay.child(std::move(box));
     return overlay;
 }
@@ -280,6 +288,7 @@ gui::AnyElement Root::render_alert_body(const AlertDialog& alert, gui::Window& w
     auto body = gui::v_flex().gap(gui::rems(0.75f));
     body.child(gui::div()
                    .id("alert-dialog-title")
+                   .pr(gui::rems(alert.close_button ? 1.75f : 0))
                    .font_weight(gui::FontWeight::Semibold)
                    .text_size(gui::rems(1.0625f))
                    .child(alert.title));

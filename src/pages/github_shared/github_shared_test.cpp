@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "gui/test/test_app.h"
+#include "pages/github_shared/asset_url.h"
+#include "pages/github_shared/pull_request_rows.h"
+#include "pages/github_shared/text_helpers.h"
+#include "tests/support/fake_http_server.h"
+#include "ui/color_mix.h"
+
+namespace workspace::github_shared {
+namespace {
+
+using api::GithubPullRequest;
+using api::GithubPullRequestState;
+using namespace std::chrono_literals;
+
+// 2024-03-10T12:00:00Z
+const std::chrono::system_clock::time_point kNow = std::chrono::sys_days { std::chrono::year(2024) / 3 / 10 } + 12h;
+
+GithubPullRequest pr(GithubPullRequestState state, bool draft, std::optional<std::string> merged_at,
+    std::optional<std::string> closed_at = std::nullopt)
+{
+    GithubPullRequest p;
+    p.number = 42;
+    p.title = "Add the palette";
+    p.state = state;
+    p.draft = draft;
+    p.merged_at = std::move(merged_at);
+    p.closed_at = std::move(closed_at);
+    p.created_at = "2024-03-07T12:00:00Z"; // 3 days before
+    p.updated_at = "2024-03-10T09:00:00Z"; // 3 hours before
+    return p;
+}
+
+TEST(GithubShared, StateAndPhraseFollowMergedThenDraftThenTheState)
+{
+    struct Case {
+        GithubPullRequest pr;
+        PullRequestListState state;
+        std::string phrase;
+    };
+    const Case cases[] = {
+        { pr(GithubPullRequestState::Closed, true, "2024-03-09T12:00:00Z"), PullRequestListState::Merged,
+            "was merged yesterday" },
+        { pr(GithubPullRequestState::Closed, false, "  "), PullRequestListState::Merged, "was merged 3 hours ago" },
+        { pr(GithubPullRequestState::Closed, false, std::nullopt), PullRequestListState::Closed,
+            "was closed 3 hours ago" },
+        { pr(GithubPullRequestState::Closed, false, std::nullopt, "2024-03-10T11:58:00Z"), PullRequestListState::Closed,
+            "was closed 2 minutes ago" },
+        { pr(GithubPullRequestState::Open, true, std::nullopt), PullRequestListState::Draft, "opened 3 days ago" },
+        { pr(GithubPullRequestState::Open, false, std::nullopt), PullRequestListState::Open, "opened 3 days ago" },
+    };
+    for (const auto& c : cases) {
+        auto state = pull_request_list_state(c.pr);
+        EXPECT_EQ(state, c.state) << c.phrase;
+        EXPECT_EQ(state_phrase(c.pr, state, kNow), c.phrase);
+    }
+}
+
+TEST(GithubShared, OklabMixKeepsItsEndsAndIgnoresTransparentColour)
+{
+    auto near = [](gui::Hsla a, gui::Rgba b) {
+        gui::Rgba ra = a.to_rgba();
+        return std::abs(ra.r - b.r) < 0.005f && std::abs(ra.g - b.g) < 0.005f && std::abs(ra.b - b.b) < 0.005f
+            && std::abs(ra.a - b.a) < 0.005f;
+    };
+    // Halfway between white and black in OKLab is L 0.5, sRGB 99/255.
+    EXPECT_TRUE(near(ui::mix_oklab(gui::white(), gui::black(), 0.5f), { 99 / 255.f, 99 / 255.f, 99 / 255.f, 1 }));
+    EXPECT_TRUE(near(ui::mix_oklab(gui::rgb(0x2563eb), gui::black(), 1.f), gui::rgb(0x2563eb).to_rgba()));
+    EXPECT_TRUE(near(ui::mix_oklab(gui::rgb(0x2563eb), gui::black(), 0.f), gui::black().to_rgba()));
+    // Premultiplied: mixing with transparent black fades red without darkening it.
+    EXPECT_TRUE(near(ui::mix_oklab(gui::rgb(0xff0000), gui::transparent_black(), 0.5f), { 1, 0, 0, 0.5f }));
+}
+
+TEST(GithubShared, LabelChipColoursFollowTheModeAndTheLabelsLightness)
+{
+    const kit::Theme light = kit::Theme::for_mode(kit::ThemeMode::Light);
+    const kit::Theme dark = kit::Theme::for_mode(kit::ThemeMode::Dark);
+    struct Case {
+        std::string color;
+        const kit::Theme* theme;
+        float background, text, border; // weights of the label colour
+    };
+    const Case cases[] = {
+        { "d73a4a", &dark, 0.22f, 0.55f, 0.45f },
+        { "d73a4a", &light, 0.14f, 0.65f, 0.60f },
+        { "#a2eeef", &light, 0.14f, 0.20f, 0.60f }, // lightness about 0.79
+        { "#9e9e9e", &light, 0.14f, 0.65f, 0.60f }, // lightness 0.62 is not above it
+        { "#0075caff", &light, 0.14f, 0.65f, 0.60f },
+    };
+    for (const auto& c : cases) {
+        auto label = gui::parse_hex_color(c.color.starts_with('#') ? c.color : "#" + c.color);
+        ASSERT_TRUE(label);
+        auto colors = label_chip_colors(c.color, *c.theme);
+        ASSERT_TRUE(colors) << c.color;
+        const auto& t = c.theme->colors;
+        EXPECT_EQ(colors->background, ui::mix_oklab(*label, t.background, c.background)) << c.color;
+        EXPECT_EQ(colors->text, ui::mix_oklab(*label, t.foreground, c.text)) << c.color;
+        EXPECT_EQ(colors->border, ui::mix_oklab(*label, t.border, c.border)) << c.color;
+    }
+    auto text_of = [&](std::string color) { return label_chip_colors(color, light).value().text; };
+    EXPECT_EQ(text_of("ff0000"), text_of("#ff0000"));
+    EXPECT_EQ(text_of(" ff0000\n"), text_of("#ff0000"));
+    for (std::optional<std::string> bad : { std::optional<std::string>(), std::optional<std::string>("  "),
+             std::optional<std::string>("red"), std::optional<std::string>("#f00"),
+             std::optional<std::string>("#gggggg"), std::optional<std::string>("##ff0000") })
+        EXPECT_FALSE(label_chip_colors(bad, light)) << bad.value_or("(none)");
+}
+
+TEST(GithubShared, AuthorNamesAndBots)
+{
+    struct Case {
+        std::string login;
+        bool is_bot;
+        std::string name;
+        bool shown_as_bot;
+    };
+    const Case cases[] = {
+        { "dependabot[bot]", false, "dependabot", true },
+        { "Foo[BOT]", false, "Foo[BOT]", true },
+        { "[bot]", false, "[bot]", true },
+        { "__", false, "__", false },
+        { "   ", false, "unknown", false },
+        { "", true, "unknown", true },
+        { "team-a-", false, "team-a", false },
+        { "  mona  ", false, "mona", false },
+        { "renovate-bot_[bot]", false, "renovate-bot", true },
+        { "ci\t[bot]", false, "ci\t", true },
+    };
+    for (const auto& c : cases) {
+        api::GithubPullRequestAuthor author { c.login, std::nullopt, c.is_bot };
+        EXPECT_EQ(pull_request_author_display_name(author), c.name) << c.login;
+        EXPECT_EQ(is_bot_author(author), c.shown_as_bot) << c.login;
+    }
+}
+
+TEST(GithubShared, TextHelpers)
+{
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(line_snippets_from_content("a\nb\nc", 3, 2), Lines({ "b", "c" }));
+    EXPECT_EQ(line_snippets_from_content("a\nb\nc", 2, 9), Lines({ "b", "c" }));
+    EXPECT_EQ(line_snippets_from_content("a\nb\nc", 4, 5), std::nullopt);
+    EXPECT_EQ(line_snippets_from_content("a\nb\nc", 0, 2), std::nullopt);
+    EXPECT_EQ(line_snippets_from_content("a\n", 2, 2), Lines({ "" }));
+    EXPECT_EQ(line_snippets_from_content("a\r\nb", 1, 1), Lines({ "a\r" }));
+    EXPECT_EQ(line_snippets_from_content("x", 1, UINT64_MAX), Lines({ "x" }));
+
+    EXPECT_EQ(next_trimmed_text_update("  same  ", "same"), std::nullopt);
+    EXPECT_EQ(next_trimmed_text_update(" new text\n", "old"), "new text");
+
+    EXPECT_TRUE(is_unauthorized_error_message("401: UnAuthorized request"));
+    EXPECT_FALSE(is_unauthorized_error_message("forbidden"));
+}
+
+TEST(GithubShared, AttachmentLinksResolveThroughTheBackendOffTheUiThread)
+{
+    test_support::FakeHttpServer backend;
+    backend.set_fallback([](const test_support::RecordedRequest& r) -> test_support::CannedResponse {
+        if (r.query.find("evil") != std::string::npos)
+            return { 200, R"({"url":"file:///etc/passwd"})" };
+        if (r.query.find("gone") != std::string::npos)
+            return { 404, R"({"error":"not found"})" };
+        return { 200, R"({"url":"https://objects.example/asset.png?sig=1"})" };
+    });
+    auto client = api::ApiClient::with_base_url(backend.base_url());
+    ASSERT_TRUE(client);
+    gui::test::TestApp t;
+
+    EXPECT_FALSE(try_open_github_asset_url("https://example.com/a.png", *client, t.app()));
+    EXPECT_TRUE(backend.requests().empty());
+
+    const std::string base = "https://github.com/user-attachments/assets/";
+    for (std::string id : { "ok", "evil", "gone" })
+        EXPECT_TRUE(try_open_github_asset_url(base + id, *client, t.app()));
+    for (int i = 0; i < 200 && t.platform().opened_urls.size() < 3; ++i) {
+        t.run_until_parked();
+        std::this_thread::sleep_for(5ms);
+    }
+    std::vector<std::string> opened = t.platform().opened_urls;
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(
+        opened, (std::vector<std::string> { base + "evil", base + "gone", "https://objects.example/asset.png?sig=1" }));
+    EXPECT_EQ(backend.requests_to("/github/asset/resolve").size(), 3u);
+
+    auto resolver = make_asset_url_resolver(*client);
+    EXPECT_EQ((*resolver)(base + "ok"), "https://objects.example/asset.png?sig=1");
+    EXPECT_EQ((*resolver)(base + "gone"), std::nullopt);
+}
+
+} // namespace
+} // namespace workspace::github_shared

@@ -1,0 +1,64 @@
+#pragma once
+
+// How every GitHub page draws a pull request in a list: its display state with chip and
+// colours, the label chips, the author, and the row body of title, state phrase and
+// labels. Stateless drawing functions of a record and the theme; UI thread only.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/color.h"
+#include "gui/div.h"
+#include "kit/tag.h"
+#include "kit/theme.h"
+#include "ui/status_tag.h"
+#include "workspace/api/github_pull_request.h"
+
+namespace workspace::github_shared {
+
+enum class PullRequestListState : std::uint8_t { Open, Closed, Merged, Draft };
+
+// Merged when `merged_at` is present, else Draft when `draft`, else open or closed.
+[[nodiscard]] PullRequestListState pull_request_list_state(const api::GithubPullRequest& pr);
+// "Open", "Closed", "Merged", "Draft".
+[[nodiscard]] std::string_view state_text(PullRequestListState state);
+// The state's own icon path ("icons/git-merge.svg" for Merged, …).
+[[nodiscard]] std::string_view state_icon(PullRequestListState state);
+// The state's colour in the theme's mode.
+[[nodiscard]] gui::Hsla state_color(PullRequestListState state, const kit::Theme& theme);
+
+// The state chip: a small status tag in the state's colour reading its text.
+[[nodiscard]] ui::status_tag::StatusTag pull_request_status_tag(PullRequestListState state, const kit::Theme& theme);
+
+// The colours of a label's chip; none when the label has no usable colour (missing,
+// blank, or not "#" and six or eight hex digits), which draws the kit's secondary tag.
+[[nodiscard]] std::optional<kit::TagColors> label_chip_colors(
+    const std::optional<std::string>& color, const kit::Theme& theme);
+// The chip of one label, reading its name.
+[[nodiscard]] gui::AnyElement github_label_tag(const api::GithubPullRequestLabel& label, const kit::Theme& theme);
+// Adds one chip per label to `into`, in order; at most `limit` when given.
+void add_label_chips(std::vector<gui::AnyElement>& into, const std::vector<api::GithubPullRequestLabel>& labels,
+    const kit::Theme& theme, std::optional<std::size_t> limit = std::nullopt);
+
+// The author's name as shown: the trimmed login without a trailing "[bot]" and trailing
+// spaces, "-" and "_"; the trimmed login when that leaves nothing; "unknown" for none.
+[[nodiscard]] std::string pull_request_author_display_name(const api::GithubPullRequestAuthor& author);
+// A bot by its flag or by a login ending in "[bot]" (any case).
+[[nodiscard]] bool is_bot_author(const api::GithubPullRequestAuthor& author);
+// The display name after an avatar, or followed by a "bot" tag for bots.
+[[nodiscard]] gui::AnyElement pull_request_author_inline(
+    const api::GithubPullRequestAuthor& author, const kit::Theme& theme);
+
+// "was merged 3 days ago", "was closed …" or "opened …" by the state, measured from
+// `now`; the time falls back to `updated_at` when the state's own is missing or blank.
+[[nodiscard]] std::string state_phrase(
+    const api::GithubPullRequest& pr, PullRequestListState state, std::chrono::system_clock::time_point now);
+
+// The body of one list row: icon, title, comment count and state chip; number, state
+// phrase, author and update time; the first four label chips. No link, no click.
+[[nodiscard]] gui::AnyElement pull_request_list_row_body(
+    const api::GithubPullRequest& pr, bool show_author, const kit::Theme& theme);
+
+} // namespace workspace::github_shared

@@ -1,0 +1,27 @@
+#pragma once
+
+// Small text tests the GitHub pages share. Pure functions; any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workspace::github_shared {
+
+// Lines `start` to `end` (1-based, inclusive, either order) of `content` split at line
+// feeds (a carriage return stays in its line; a final line feed gives an empty last
+// line), the upper bound cut to the last line; none when a bound is 0 or the lower one
+// is past the end.
+[[nodiscard]] std::optional<std::vector<std::string>> line_snippets_from_content(
+    std::string_view content, std::uint64_t start, std::uint64_t end);
+
+// The trimmed `edited` text when it differs from the trimmed `current` one; none when an
+// edit changed only surrounding white space.
+[[nodiscard]] std::optional<std::string> next_trimmed_text_update(std::string_view edited, std::string_view current);
+
+// Whether an error text is the backend's "unauthorized" answer (ASCII case ignored).
+[[nodiscard]] bool is_unauthorized_error_message(std::string_view text);
+
+} // namespace workspace::github_shared
