@@ -64,8 +64,8 @@ std::vector<std::string> repository_paths()
     const char* top[] = { "src", "lib", "tests", "docs", "tools", "third_party", "packages", "apps" };
     const char* area[] = { "core", "net", "ui", "storage", "auth", "search", "render", "io", "text", "sync" };
     const char* part[] = { "widgets", "model", "handlers", "internal", "util", "proto", "cache", "views" };
-    const char* stem[] = { "widget", "parser", "buffer", "session", "client", "server", "index", "config",
-        "layout", "theme", "command", "history" };
+    const char* stem[] = { "widget", "parser", "buffer", "session", "client", "server", "index", "config", "layout",
+        "theme", "command", "history" };
     const char* ext[] = { ".cpp", ".h", ".rs", ".ts", ".tsx", ".py", ".go", ".md", ".json", ".toml" };
     std::vector<std::string> paths;
     paths.reserve(kEntries);
@@ -223,8 +223,7 @@ struct MixedRows {
         return gui::div();
     }
     bool is_loading() const { return false; }
-    gui::Task<void> perform_search(
-        const std::string&, gui::Window&, ui::variable_list::VariableListContext<MixedRows>&)
+    gui::Task<void> perform_search(const std::string&, gui::Window&, ui::variable_list::VariableListContext<MixedRows>&)
     {
         return gui::ready();
     }
@@ -271,8 +270,8 @@ Stats grep_anchor(const std::filesystem::path& file, const std::vector<std::stri
     return stats(times);
 }
 
-Stats qt_anchor(const std::filesystem::path& self_dir, const std::filesystem::path& rows, const std::string& mode,
-    gui::Size view)
+Stats qt_anchor(
+    const std::filesystem::path& self_dir, const std::filesystem::path& rows, const std::string& mode, gui::Size view)
 {
     std::string out;
     run({ (self_dir / "ui_bench_qt_list").string(), rows.string(), mode, std::to_string(kFrames),

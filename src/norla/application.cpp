@@ -11,6 +11,7 @@
 #include "kit/assets.h"
 #include "kit/root.h"
 #include "ui/app_assets.h"
+#include "ui/ui_init.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_menus/app_menus.h"
 #include "workspace/core/app_profile.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     std::vector<gui::Subscription> menus;
     app->run([&](gui::App& a) {
         kit::init(a);
+        ui::init(a);
         workspace::shortcuts::install_app_key_bindings(a);
         workspace::set_app_menus(a);
         menus = workspace::keep_app_menus_current(a);

@@ -18,6 +18,7 @@
 #include "workspace/navigation/page_handles.h"
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
+#include "workspace/palette/page_palettes.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/status_bar/status_bar.h"
 #include "workspace/stores/auth_state_store.h"
@@ -61,6 +62,28 @@ void close_update_notification_on_next_frame(gui::WindowId window_id, gui::App& 
         window->on_next_frame([](gui::Window& window, gui::App& app) {
             kit::close_notification(window, app, std::string(app_update::kUpdateNotificationId));
         });
+}
+
+ui::command_palette::CommandPalettePageKind palette_page_kind(WorkspaceRoute route)
+{
+    using Kind = ui::command_palette::CommandPalettePageKind;
+    switch (route) {
+    case WorkspaceRoute::Git:
+        return Kind::Git;
+    case WorkspaceRoute::GithubHome:
+        return Kind::GithubHome;
+    case WorkspaceRoute::GithubRepo:
+        return Kind::GithubRepo;
+    case WorkspaceRoute::GithubPr:
+        return Kind::PullRequest;
+    case WorkspaceRoute::GitConfig:
+        return Kind::GitConfig;
+    case WorkspaceRoute::Settings:
+        return Kind::Settings;
+    case WorkspaceRoute::About:
+        return Kind::About;
+    }
+    return Kind::Git;
 }
 
 } // namespace
@@ -346,6 +369,17 @@ void WorkspaceView::add_workspace_listeners(gui::Div& root)
         [](const OpenSettingsPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/settings"); });
     root.on_action<OpenAboutPage>(
         [](const OpenAboutPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/about"); });
+    // Pages that handle these themselves never let them reach the root; the others get the
+    // palettes with the global commands and whatever they registered.
+    root.on_action<ShowCommandPalette>([](const ShowCommandPalette&, gui::Window& window, gui::App& app) {
+        WorkspaceRoute route = parse_route(Router::pathname(app)).page;
+        palette::open_page_command_palette(palette_page_kind(route), signed_in(app), window, app);
+    });
+    root.on_action<ShowFileSearch>([](const ShowFileSearch&, gui::Window& window, gui::App& app) {
+        ParsedRoute route = parse_route(Router::pathname(app));
+        if (is_file_search_path(route))
+            palette::open_page_file_search(palette_page_kind(route.page), window, app);
+    });
 }
 
 gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<WorkspaceView>& cx)

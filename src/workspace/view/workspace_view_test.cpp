@@ -21,6 +21,7 @@
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
+#include "workspace/palette/page_palettes.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
@@ -596,6 +597,123 @@ TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)
     window.draw();
     EXPECT_TRUE(kit::Theme::of(t).is_dark());
     EXPECT_TRUE(config::ConfigStore::load_app_settings().dark_mode);
+}
+
+// The rows of the open command palette (or file search), as shown.
+std::vector<std::string> palette_rows(const gui::test::TestWindow& window, std::string_view prefix)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; auto row = window.find(std::string(prefix) + std::to_string(i)); ++i)
+        rows.push_back(row->text);
+    return rows;
+}
+
+TEST_F(WorkspaceViewTest, CommandPaletteOpensFromTheGlobalBarAndItsKeyWithTheShellsCommands)
+{
+    auto window = open_signed_out();
+    shortcuts::install_app_key_bindings(t);
+    navigate(window, "/about");
+    window.simulate_click("workspace-global-command-palette");
+    window.draw();
+    EXPECT_EQ(palette_rows(window, "command-palette-item-"),
+        (std::vector<std::string> { "Go to Git", "Go to Git Config", "Go to Settings", "Send Feedback" }));
+    window.simulate_text("settings");
+    window.simulate_keystrokes("enter");
+    window.draw();
+    EXPECT_EQ(path(), "/settings");
+    EXPECT_FALSE(kit::has_active_dialog(window.window(), t));
+
+    // Signed in, on the settings page, through the key: feedback is not built yet.
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
+    window.draw();
+    EXPECT_TRUE(window.simulate_keystrokes("ctrl-k"));
+    window.draw();
+    EXPECT_EQ(palette_rows(window, "command-palette-item-"),
+        (std::vector<std::string> {
+            "Go to Git", "Go to GitHub", "Open from GitHub URL", "Go to Git Config", "Go to About", "Send Feedback" }));
+    window.simulate_text("feedback");
+    window.simulate_keystrokes("enter");
+    window.draw();
+    EXPECT_EQ(window.find("command-palette-error")->text, "Command not available.");
+    EXPECT_TRUE(kit::has_active_dialog(window.window(), t));
+    EXPECT_FALSE(window.simulate_keystrokes("ctrl-k")) << "no second palette over the first";
+
+    // A pasted pull-request address opens the pull-request page.
+    window.simulate_keystrokes("escape");
+    window.simulate_keystrokes("ctrl-k");
+    window.draw();
+    window.simulate_text("https://github.com/octo/app/pull/7/files");
+    window.simulate_keystrokes("enter");
+    window.draw();
+    EXPECT_EQ(path(), "/github/octo/app/pull/7");
+}
+
+TEST_F(WorkspaceViewTest, PagesAddTheirOwnCommandsAndFilesThroughTheRegistrationPoint)
+{
+    auto window = open_signed_out();
+    shortcuts::install_app_key_bindings(t);
+    using ui::command_palette::CommandPaletteAction;
+    using ui::command_palette::CommandPaletteCommand;
+    using ui::command_palette::CommandPalettePageKind;
+    int commits = 0;
+    palette::PagePalettes::register_commands(t, CommandPalettePageKind::Git, [&](gui::Window&, gui::App&) {
+        palette::PageCommands page;
+        page.config.commands = { CommandPaletteCommand::commit(), CommandPaletteCommand::pull() };
+        page.on_action = [&](const CommandPaletteAction& action, gui::Window&,
+                             gui::App&) -> std::optional<palette::CommandPaletteResult> {
+            if (!action.is<CommandPaletteAction::Commit>())
+                return std::nullopt;
+            ++commits;
+            return palette::CommandPaletteResult {};
+        };
+        return page;
+    });
+    window.simulate_keystrokes("ctrl-k");
+    window.draw();
+    auto rows = palette_rows(window, "command-palette-item-");
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "Commit");
+    EXPECT_EQ(rows[1], "Pull");
+    EXPECT_EQ(rows[2], "Go to Git Config");
+    window.simulate_keystrokes("enter");
+    window.draw();
+    EXPECT_EQ(commits, 1);
+    EXPECT_FALSE(kit::has_active_dialog(window.window(), t));
+    window.simulate_keystrokes("ctrl-k");
+    window.draw();
+    window.simulate_text("pull");
+    window.simulate_keystrokes("enter");
+    window.draw();
+    EXPECT_EQ(window.find("command-palette-error")->text, "Command not available.") << "neither page nor shell";
+    window.simulate_keystrokes("escape");
+    window.draw();
+
+    // No files offered: the file search opens nothing.
+    window.simulate_click("workspace-global-file-search");
+    window.draw();
+    EXPECT_FALSE(kit::has_active_dialog(window.window(), t));
+
+    std::vector<std::string> opened;
+    palette::PagePalettes::register_file_search(t, CommandPalettePageKind::Git, [&](gui::Window&, gui::App&) {
+        palette::PageFileSearch files;
+        for (std::string p : { "src/b.rs", "README.md", "src/a.rs" })
+            files.entries.push_back({ p, p });
+        files.sort = true;
+        files.on_open = ui::search_file_palette::make_open_handler(
+            [&](std::string path, gui::Window&, gui::App&) -> ui::search_file_palette::SearchFileResult {
+                opened.push_back(path);
+                return {};
+            });
+        return files;
+    });
+    EXPECT_TRUE(window.simulate_keystrokes("ctrl-p"));
+    window.draw();
+    EXPECT_EQ(
+        palette_rows(window, "search-file-item-"), (std::vector<std::string> { "README.md", "a.rs src", "b.rs src" }));
+    window.simulate_keystrokes("down enter");
+    window.draw();
+    EXPECT_EQ(opened, (std::vector<std::string> { "src/a.rs" }));
+    EXPECT_FALSE(kit::has_active_dialog(window.window(), t));
 }
 
 } // namespace
