@@ -127,6 +127,20 @@ void settle(gui::test::TestApp& t, const gui::test::TestWindow& window)
     window.draw();
 }
 
+// Frames drawn while `scroll` moves down by `kStep` each.
+Stats scroll_frames(const gui::test::TestWindow& window, const gui::ListScrollHandle& scroll)
+{
+    std::vector<double> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        auto start = Clock::now();
+        scroll.set_scroll_top(scroll.scroll_top() + kStep);
+        window.window().refresh();
+        window.draw();
+        frames.push_back(ms_since(start));
+    }
+    return stats(frames);
+}
+
 gui::test::TestWindow open_window(gui::test::TestApp& t)
 {
     t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
@@ -182,16 +196,7 @@ FileSearchResult bench_file_search(const std::vector<std::string>& paths)
     }
     result.keystroke = stats(keystrokes);
 
-    auto scroll = palette.read(t.app()).list().read(t.app()).scroll_handle();
-    std::vector<double> frames;
-    for (int i = 0; i < kFrames; ++i) {
-        auto start = Clock::now();
-        scroll.set_scroll_top(scroll.scroll_top() + kStep);
-        window.window().refresh();
-        window.draw();
-        frames.push_back(ms_since(start));
-    }
-    result.frame = stats(frames);
+    result.frame = scroll_frames(window, palette.read(t.app()).list().read(t.app()).scroll_handle());
     return result;
 }
 
@@ -249,16 +254,7 @@ Stats bench_variable_list(const std::vector<std::string>& titles)
     window.window().refresh();
     settle(t, window);
 
-    auto scroll = state->read(t.app()).scroll_handle();
-    std::vector<double> frames;
-    for (int i = 0; i < kFrames; ++i) {
-        auto start = Clock::now();
-        scroll.set_scroll_top(scroll.scroll_top() + kStep);
-        window.window().refresh();
-        window.draw();
-        frames.push_back(ms_since(start));
-    }
-    return stats(frames);
+    return scroll_frames(window, state->read(t.app()).scroll_handle());
 }
 
 Stats grep_anchor(const std::filesystem::path& file, const std::vector<std::string>& queries)

@@ -1,11 +1,10 @@
 #include "ui/command_palette.h"
 
-#include <charconv>
-
 #include "gui/window.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "ui/github_url.h"
+#include "ui/palette_frame.h"
 #include "ui/text_match.h"
 
 namespace ui::command_palette {
@@ -16,9 +15,6 @@ using Action = CommandPaletteAction;
 using Cx = gui::Context<CommandPalette>;
 
 namespace {
-
-constexpr float kRowHeight = 32; // px per listed row
-constexpr float kListChrome = 35; // search field and the frame's two border lines
 
 gui::Entity<kit::InputState> make_input(gui::Window& window, gui::App& app, std::string_view placeholder)
 {
@@ -74,20 +70,6 @@ std::vector<std::shared_ptr<const BranchListWithCommands>> switch_branch_rows(
 template<typename D> auto matched_row(const gui::Entity<kit::ListState>& list, std::size_t row, gui::App& app)
 {
     return list.read(app).delegate<D>().matched_at(row);
-}
-
-// An optional "+", then decimal digits only, within 64 bits.
-std::optional<std::uint64_t> parse_count(std::string_view text)
-{
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 bool is_branch_screen(Screen screen)
@@ -525,7 +507,7 @@ void CommandPalette::on_cherry_pick_enter(gui::Window& window, Cx& cx)
 
 void CommandPalette::on_head_count_enter(gui::Window& window, Cx& cx)
 {
-    auto count = parse_count(trim_unicode(input_value(inputs_.head_count, cx.app())));
+    auto count = parse_unsigned_decimal(trim_unicode(input_value(inputs_.head_count, cx.app())));
     if (!count || *count < 2)
         return show_error("Commit count must be an integer >= 2", cx);
     trigger_action(Action::InteractiveRebaseLastCommits { *count }, window, cx);
@@ -594,19 +576,11 @@ gui::AnyElement CommandPalette::render(gui::Window&, Cx& cx)
 gui::AnyElement CommandPalette::render_search_list(
     const gui::Entity<kit::ListState>& list, std::size_t rows, std::string_view search_placeholder, gui::App& app) const
 {
-    const kit::Theme& theme = kit::Theme::of(app);
-    auto element = kit::list(list)
-                       .id("command-palette-list")
-                       .search_placeholder(std::string(search_placeholder))
-                       .w_full()
-                       .h(gui::px(kRowHeight * float(rows) + kListChrome))
-                       .flex_shrink()
-                       .min_h(gui::px(0))
-                       .border()
-                       .border_color(theme.colors.border)
-                       .rounded(gui::px(theme.radius))
-                       .overflow_hidden();
-    return gui::v_flex().h_full().min_h(gui::px(0)).child(std::move(element)).child(render_error(app));
+    return gui::v_flex()
+        .h_full()
+        .min_h(gui::px(0))
+        .child(palette_list("command-palette-list", list, rows, std::string(search_placeholder)))
+        .child(render_error(app));
 }
 
 gui::AnyElement CommandPalette::render_input(const gui::Entity<kit::InputState>& input, gui::App& app) const
@@ -631,13 +605,8 @@ gui::AnyElement CommandPalette::render_error(gui::App& app) const
 gui::Entity<CommandPalette> open_command_palette(gui::Window& window, gui::App& app, CommandPaletteConfig config)
 {
     auto palette = CommandPalette::create(window, app, std::move(config));
-    kit::Dialog dialog;
-    dialog.content
-        = [palette](gui::Window&, gui::App&) { return gui::div().p(gui::rems(0.5f)).child(gui::view(palette)); };
-    dialog.width = gui::px(560);
-    dialog.padding = false;
-    dialog.close_button = false;
-    kit::open_dialog(window, app, std::move(dialog));
+    open_palette_dialog(
+        window, app, [palette](gui::Window&, gui::App&) { return gui::view(palette); }, gui::px(560));
     return palette;
 }
 

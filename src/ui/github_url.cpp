@@ -1,7 +1,6 @@
 #include "ui/github_url.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "ui/text_match.h"
@@ -14,20 +13,6 @@ using command_palette::GithubUrlTarget;
 namespace {
 
 constexpr std::string_view kPrefixes[] = { "https://github.com/", "http://github.com/", "github.com/" };
-
-// An optional "+", then ASCII digits only, within 64 bits.
-std::optional<std::uint64_t> parse_number(std::string_view text)
-{
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // The trimmed text after the first "#" of the whole text; none without one.
 std::optional<std::string_view> fragment_of(std::string_view text)
@@ -55,7 +40,7 @@ std::optional<std::uint64_t> review_comment_id(std::string_view text)
     auto digits = rest.substr(0, std::size_t(digits_end - rest.begin()));
     if (digits.empty())
         return std::nullopt;
-    return parse_number(digits);
+    return parse_unsigned_decimal(digits);
 }
 
 // "issuecomment-99" → 99; the whole rest must be a number.
@@ -65,7 +50,7 @@ std::optional<std::uint64_t> issue_comment_id(std::string_view text)
     constexpr std::string_view kPrefix = "issuecomment-";
     if (!fragment || !fragment->starts_with(kPrefix) || fragment->size() == kPrefix.size())
         return std::nullopt;
-    return parse_number(fragment->substr(kPrefix.size()));
+    return parse_unsigned_decimal(fragment->substr(kPrefix.size()));
 }
 
 CommandPaletteAction repository_view(GithubRepositoryParts parts, GithubUrlTarget target,
@@ -80,7 +65,7 @@ std::optional<CommandPaletteAction> pull_request(GithubRepositoryParts& parts, s
     const auto& rest = parts.rest;
     if (rest.size() < 2 || rest[0] != "pull")
         return std::nullopt;
-    auto number = parse_number(rest[1]);
+    auto number = parse_unsigned_decimal(rest[1]);
     if (!number)
         return std::nullopt;
     auto comment = review_comment_id(text);
@@ -95,7 +80,7 @@ std::optional<CommandPaletteAction> issue(GithubRepositoryParts& parts, std::str
 {
     if (parts.rest.size() < 2 || parts.rest[0] != "issues")
         return std::nullopt;
-    auto number = parse_number(parts.rest[1]);
+    auto number = parse_unsigned_decimal(parts.rest[1]);
     if (!number)
         return std::nullopt;
     auto comment = issue_comment_id(text);

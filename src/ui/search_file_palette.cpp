@@ -9,14 +9,12 @@
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "ui/file_icon.h"
+#include "ui/palette_frame.h"
 #include "ui/text_match.h"
 
 namespace ui::search_file_palette {
 
 namespace {
-
-constexpr float kRowHeight = 32; // px per listed row
-constexpr float kListChrome = 35; // search field and the frame's two border lines
 
 gui::AnyElement file_icon(const std::optional<std::string>& file_name, gui::App& app)
 {
@@ -126,17 +124,7 @@ gui::AnyElement SearchFilePalette::render(gui::Window&, gui::Context<SearchFileP
                     .id("search-file-palette")
                     .track_focus(focus_)
                     .max_h(gui::rems(32))
-                    .child(kit::list(list_)
-                               .id("search-file-list")
-                               .search_placeholder("Search files...")
-                               .w_full()
-                               .h(gui::px(kRowHeight * float(rows) + kListChrome))
-                               .flex_shrink()
-                               .min_h(gui::px(0))
-                               .border()
-                               .border_color(theme.colors.border)
-                               .rounded(gui::px(theme.radius))
-                               .overflow_hidden());
+                    .child(palette_list("search-file-list", list_, rows, "Search files..."));
     if (error_)
         root.child(gui::div()
                        .id("search-file-error")
@@ -151,13 +139,8 @@ gui::Entity<SearchFilePalette> open_search_file_palette(
     gui::Window& window, gui::App& app, std::vector<SearchFileEntry> entries, SearchFileOpenHandler on_open)
 {
     auto palette = SearchFilePalette::create(window, app, std::move(entries), std::move(on_open));
-    kit::Dialog dialog;
-    dialog.content
-        = [palette](gui::Window&, gui::App&) { return gui::div().p(gui::rems(0.5f)).child(gui::view(palette)); };
-    dialog.width = gui::px(640);
-    dialog.padding = false;
-    dialog.close_button = false;
-    kit::open_dialog(window, app, std::move(dialog));
+    open_palette_dialog(
+        window, app, [palette](gui::Window&, gui::App&) { return gui::view(palette); }, gui::px(640));
     return palette;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/text_match.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -102,6 +103,19 @@ std::vector<std::string> split_unicode_whitespace(std::string_view text)
     if (!current.empty())
         pieces.push_back(std::move(current));
     return pieces;
+}
+
+std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text)
+{
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace ui

@@ -3,6 +3,8 @@
 // The plain text search every list of the UI components uses: case-insensitive substring
 // tests after full Unicode lower-casing, no ranking. Pure functions; any thread.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +26,9 @@ namespace ui {
 
 // `text` split at runs of Unicode white space, empty pieces dropped, in order.
 [[nodiscard]] std::vector<std::string> split_unicode_whitespace(std::string_view text);
+
+// An unsigned 64-bit decimal: an optional "+", then ASCII digits only (leading zeros
+// allowed); none for anything else or a value past 18446744073709551615.
+[[nodiscard]] std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text);
 
 } // namespace ui

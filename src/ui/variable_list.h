@@ -176,6 +176,7 @@ private:
     void select(std::optional<std::size_t> index, Context& cx);
     void clamp_selection(Context& cx);
     void step_selection(std::size_t next, Context& cx);
+    void confirm_row(std::size_t index, bool secondary, gui::Window& window, Context& cx);
     gui::AnyElement render_loading(gui::Window& window, Context& cx);
     gui::AnyElement render_query_header(gui::App& app) const;
     gui::AnyElement render_rows(gui::Window& window, Context& cx);
@@ -317,7 +318,12 @@ template<typename D> void VariableListState<D>::confirm(bool secondary, gui::Win
 {
     if (delegate_.items_count() == 0 || !selected_)
         return;
-    std::size_t index = *selected_;
+    confirm_row(*selected_, secondary, window, cx);
+}
+
+template<typename D>
+void VariableListState<D>::confirm_row(std::size_t index, bool secondary, gui::Window& window, Context& cx)
+{
     delegate_.set_selected_index(index);
     cx.notify();
     if constexpr (requires { delegate_.confirm(secondary, window, cx); })
@@ -338,14 +344,8 @@ template<typename D>
 void VariableListState<D>::click(std::size_t index, bool secondary, gui::Window& window, Context& cx)
 {
     selected_ = index;
-    if (delegate_.items_count() == 0)
-        return;
-    delegate_.set_selected_index(index);
-    cx.notify();
-    if constexpr (requires { delegate_.confirm(secondary, window, cx); })
-        delegate_.confirm(secondary, window, cx);
-    cx.emit(VariableListEvent { VariableListEvent::Confirm { index } });
-    cx.notify();
+    if (delegate_.items_count() > 0)
+        confirm_row(index, secondary, window, cx);
 }
 
 template<typename D> void VariableListState<D>::set_input_loading(bool loading, gui::App& app) const
