@@ -24,9 +24,8 @@ gui::AnyElement palette_list(
 void open_palette_dialog(gui::Window& window, gui::App& app, kit::ElementBuilder content, gui::Length width)
 {
     kit::Dialog dialog;
-    dialog.content = [content = std::move(content)](gui::Window& w, gui::App& a) {
-        return gui::div().p(gui::rems(0.5f)).child(content(w, a));
-    };
+    dialog.content = [content = std::move(content)](
+                         gui::Window& w, gui::App& a) { return gui::div().p(gui::rems(0.5f)).child(content(w, a)); };
     dialog.width = width;
     dialog.padding = false;
     dialog.close_button = false;
