@@ -35,6 +35,104 @@ float cross_of(Size s, bool row)
     return row ? s.height : s.width;
 }
 
+struct Spacing {
+    float offset = 0, between = 0;
+};
+
+// Where the first of `count` boxes starts and the room added between them when `free`
+// space is left; missing space is never handed out as negative room.
+Spacing distribute(Justify justify, float free, std::size_t count)
+{
+    Spacing s;
+    switch (justify) {
+    case Justify::Start:
+        break;
+    case Justify::Center:
+        s.offset = free / 2;
+        break;
+    case Justify::End:
+        s.offset = free;
+        break;
+    case Justify::SpaceBetween:
+        if (free > 0 && count > 1)
+            s.between = free / float(count - 1);
+        break;
+    case Justify::SpaceAround:
+        if (free > 0 && count > 0) {
+            s.between = free / float(count);
+            s.offset = s.between / 2;
+        }
+        break;
+    case Justify::SpaceEvenly:
+        if (free > 0 && count > 0) {
+            s.between = free / float(count + 1);
+            s.offset = s.between;
+        }
+        break;
+    }
+    return s;
+}
+
+// Lines are distributed like items; stretched lines have no room left to distribute.
+Justify content_justify(AlignContent align)
+{
+    switch (align) {
+    case AlignContent::Start:
+    case AlignContent::Stretch:
+        return Justify::Start;
+    case AlignContent::Center:
+        return Justify::Center;
+    case AlignContent::End:
+        return Justify::End;
+    case AlignContent::SpaceBetween:
+        return Justify::SpaceBetween;
+    case AlignContent::SpaceAround:
+        return Justify::SpaceAround;
+    case AlignContent::SpaceEvenly:
+        return Justify::SpaceEvenly;
+    }
+    return Justify::Start;
+}
+
+// An item's offset inside its line with `free` cross space beside it.
+float align_offset(Align align, float free)
+{
+    switch (align) {
+    case Align::Start:
+    case Align::Stretch:
+        return 0;
+    case Align::Center:
+        return free / 2;
+    case Align::End:
+        return free;
+    }
+    return 0;
+}
+
+// Padding plus border per axis: a border box is never smaller.
+Size padding_border(const LayoutStyle& s, std::optional<float> containing_width)
+{
+    auto resolve = [&](Dimension d) { return d.resolve(containing_width).value_or(0); };
+    return { resolve(s.padding.left) + resolve(s.padding.right) + s.border.left + s.border.right,
+        resolve(s.padding.top) + resolve(s.padding.bottom) + s.border.top + s.border.bottom };
+}
+
+// An in-flow box moved by its insets without affecting its siblings; left wins over
+// right and top over bottom, and percentages of an unknown height count as none.
+Point relative_offset(const LayoutStyle& s, std::optional<float> width, std::optional<float> height)
+{
+    Point offset;
+    if (auto left = s.inset.left.resolve(width))
+        offset.x = *left;
+    else if (auto right = s.inset.right.resolve(width))
+        offset.x = -*right;
+    if (auto top = s.inset.top.resolve(height))
+        offset.y = *top;
+    else if (auto bottom = s.inset.bottom.resolve(height))
+        offset.y = -*bottom;
+    return offset;
+}
+
 } // namespace
 
 struct LayoutEngine::Box {
@@ -43,12 +141,14 @@ struct LayoutEngine::Box {
     float pb_w() const { return padding.left + padding.right + border.left + border.right; }
     float pb_h() const { return padding.top + padding.bottom + border.top + border.bottom; }
 
-    Box(const LayoutStyle& s, Known containing)
+    Box(const LayoutStyle& s, Known containing, bool padded)
     {
-        auto resolve0 = [&](Dimension d) { return d.resolve(containing.width).value_or(0); };
-        padding = { resolve0(s.padding.top), resolve0(s.padding.right), resolve0(s.padding.bottom),
-            resolve0(s.padding.left) };
-        border = s.border;
+        if (padded) {
+            auto resolve0 = [&](Dimension d) { return d.resolve(containing.width).value_or(0); };
+            padding = { resolve0(s.padding.top), resolve0(s.padding.right), resolve0(s.padding.bottom),
+                resolve0(s.padding.left) };
+            border = s.border;
+        }
         min_w = s.min_width.resolve(containing.width);
         max_w = s.max_width.resolve(containing.width);
         min_h = s.min_height.resolve(containing.height);
@@ -61,10 +161,32 @@ void LayoutEngine::clear()
     nodes_.clear();
 }
 
+namespace {
+
+// Automatic lengths hold 0, so the values alone tell. Every node asks once a frame,
+// hence no branches.
+bool has_padding_or_border(const LayoutStyle& s)
+{
+    return (s.padding.top.value != 0) | (s.padding.right.value != 0) | (s.padding.bottom.value != 0)
+        | (s.padding.left.value != 0) | (s.border.top != 0) | (s.border.right != 0) | (s.border.bottom != 0)
+        | (s.border.left != 0);
+}
+
+bool has_relative_offset(const LayoutStyle& s)
+{
+    return (s.position == Position::Relative)
+        & ((s.inset.top.kind != Dimension::Kind::Auto) | (s.inset.right.kind != Dimension::Kind::Auto)
+            | (s.inset.bottom.kind != Dimension::Kind::Auto) | (s.inset.left.kind != Dimension::Kind::Auto));
+}
+
+} // namespace
+
 LayoutId LayoutEngine::add_node(const LayoutStyle& style, std::span<const LayoutId> children)
 {
     Node& node = nodes_.emplace_back();
     node.style = style;
+    node.padded = has_padding_or_border(style);
+    node.offset = has_relative_offset(style);
     node.children.assign(children.begin(), children.end());
     return LayoutId(nodes_.size() - 1);
 }
@@ -73,6 +195,8 @@ LayoutId LayoutEngine::add_measured(const LayoutStyle& style, MeasureFn measure)
 {
     Node& node = nodes_.emplace_back();
     node.style = style;
+    node.padded = has_padding_or_border(style);
+    node.offset = has_relative_offset(style);
     node.measure = std::move(measure);
     return LayoutId(nodes_.size() - 1);
 }
@@ -165,7 +289,7 @@ Size LayoutEngine::compute_uncached(
     LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform)
 {
     const LayoutStyle& style = nodes_[id].style;
-    Box box(style, containing);
+    Box box(style, containing, nodes_[id].padded);
 
     Known size = known;
     size.content_only = false;
@@ -187,8 +311,10 @@ Size LayoutEngine::compute_uncached(
         AvailableSpace aw = inner_w ? AvailableSpace::definite(*inner_w) : avail_w.minus(box.pb_w());
         AvailableSpace ah = inner_h ? AvailableSpace::definite(*inner_h) : avail_h.minus(box.pb_h());
         Size content = nodes_[id].measure(inner_w, inner_h, aw, ah);
-        Size result { size.width ? *size.width : clamp_size(content.width + box.pb_w(), box.min_w, box.max_w),
-            size.height ? *size.height : clamp_size(content.height + box.pb_h(), box.min_h, box.max_h) };
+        Size result { size.width ? *size.width
+                                 : std::max(clamp_size(content.width + box.pb_w(), box.min_w, box.max_w), box.pb_w()),
+            size.height ? *size.height
+                        : std::max(clamp_size(content.height + box.pb_h(), box.min_h, box.max_h), box.pb_h()) };
         if (perform)
             nodes_[id].content = { std::max(result.width, content.width + box.pb_w()),
                 std::max(result.height, content.height + box.pb_h()) };
@@ -200,12 +326,12 @@ Size LayoutEngine::compute_uncached(
         layout_absolute_children(id, box, result);
     return result;
 }
-
 Size LayoutEngine::flex_layout(
     LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h, bool perform)
 {
     const LayoutStyle& style = nodes_[id].style;
     const bool row = style.direction == FlexDirection::Row;
+    const bool wrap = style.wrap == FlexWrap::Wrap;
 
     std::optional<float> inner_w, inner_h;
     if (size.width)
@@ -219,10 +345,12 @@ Size LayoutEngine::flex_layout(
     AvailableSpace avail_main = row ? avail_inner_w : avail_inner_h;
     AvailableSpace avail_cross = row ? avail_inner_h : avail_inner_w;
     float gap = (row ? style.gap_x : style.gap_y).resolve(inner_main).value_or(0);
+    float line_gap = (row ? style.gap_y : style.gap_x).resolve(inner_cross).value_or(0);
 
     struct Item {
         LayoutId id;
         float margin_main_start, margin_main_end, margin_cross_start, margin_cross_end;
+        float pb_main, pb_cross;
         std::optional<float> min_main, max_main, min_cross, max_cross, cross_given, main_given;
         bool auto_min;
         bool clips_main;
@@ -234,11 +362,25 @@ Size LayoutEngine::flex_layout(
         bool min_deferred = false; // automatic minimum not needed unless the line shrinks
         float margins_main() const { return margin_main_start + margin_main_end; }
         float margins_cross() const { return margin_cross_start + margin_cross_end; }
+        float outer_hypothetical() const { return hypothetical + margins_main(); }
+        // The cross size filling a line of `line` px, within the item's limits.
+        float stretched(float line) const
+        {
+            return std::max(clamp_size(std::max(0.f, line - margins_cross()), min_cross, max_cross), pb_cross);
+        }
+    };
+    struct Line {
+        std::size_t begin, end;
+        float cross = 0;
+    };
+    struct Scratch {
+        std::vector<Item> items;
+        std::vector<Line> lines;
     };
 
     // Percentages of children resolve against this box's content box.
     Known child_containing { inner_w, inner_h };
-    auto resolve_auto_min = [&](auto& it) {
+    auto min_content_main = [&](const Item& it) {
         AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
         Known content_known = it.measure_known;
         content_known.content_only = true;
@@ -246,7 +388,10 @@ Size LayoutEngine::flex_layout(
             (row ? content_known.height : content_known.width) = it.cross_given;
         Size min_content = compute_node(it.id, content_known, row ? AvailableSpace::min_content() : child_cross,
             row ? child_cross : AvailableSpace::min_content(), child_containing, false);
-        float content_min = main_of(min_content, row);
+        return main_of(min_content, row);
+    };
+    auto resolve_auto_min = [&](Item& it) {
+        float content_min = min_content_main(it);
         if (it.main_given)
             content_min = std::min(content_min, *it.main_given);
         if (it.max_main)
@@ -254,14 +399,33 @@ Size LayoutEngine::flex_layout(
         it.min_main = content_min;
         it.auto_min = false;
     };
-    // Item lists are reused across passes and frames, one per nesting depth (the list of an
-    // enclosing pass stays in use while its children are measured).
-    thread_local std::vector<std::unique_ptr<std::vector<Item>>> item_pool;
+    // Outer sizes an item asks for when its container sizes itself to the content.
+    auto min_contribution = [&](const Item& it) {
+        float size = it.main_given ? *it.main_given : min_content_main(it);
+        return std::max(clamp_size(size, it.min_main, it.max_main), it.pb_main) + it.margins_main();
+    };
+    auto max_contribution = [&](const Item& it) {
+        float size = it.basis;
+        if (it.main_given) {
+            size = *it.main_given;
+        } else if (!it.basis_from_content) {
+            AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
+            Size measured = compute_node(it.id, it.measure_known, row ? AvailableSpace::max_content() : child_cross,
+                row ? child_cross : AvailableSpace::max_content(), child_containing, false);
+            size = main_of(measured, row);
+        }
+        return std::max(clamp_size(size, it.min_main, it.max_main), it.pb_main) + it.margins_main();
+    };
+    // Item and line lists are reused across passes and frames, one per nesting depth (the
+    // lists of an enclosing pass stay in use while its children are measured).
+    thread_local std::vector<std::unique_ptr<Scratch>> scratch_pool;
     thread_local std::size_t depth = 0;
-    if (item_pool.size() <= depth)
-        item_pool.push_back(std::make_unique<std::vector<Item>>());
-    std::vector<Item>& items = *item_pool[depth];
+    if (scratch_pool.size() <= depth)
+        scratch_pool.push_back(std::make_unique<Scratch>());
+    std::vector<Item>& items = scratch_pool[depth]->items;
+    std::vector<Line>& lines = scratch_pool[depth]->lines;
     items.clear();
+    lines.clear();
     ++depth;
     struct Leave {
         std::size_t& depth;
@@ -275,13 +439,16 @@ Size LayoutEngine::flex_layout(
         }
         if (cs.position == Position::Absolute)
             continue;
-        Item it {};
+        Item& it = items.emplace_back();
         it.id = child;
         auto margin = [&](Dimension d) { return d.resolve(inner_w).value_or(0); };
         it.margin_main_start = margin(row ? cs.margin.left : cs.margin.top);
         it.margin_main_end = margin(row ? cs.margin.right : cs.margin.bottom);
         it.margin_cross_start = margin(row ? cs.margin.top : cs.margin.left);
         it.margin_cross_end = margin(row ? cs.margin.bottom : cs.margin.right);
+        Size pb = nodes_[child].padded ? padding_border(cs, inner_w) : Size {};
+        it.pb_main = main_of(pb, row);
+        it.pb_cross = cross_of(pb, row);
         Dimension min_main = row ? cs.min_width : cs.min_height;
         it.auto_min = min_main.is_auto();
         it.min_main = min_main.resolve(inner_main);
@@ -289,14 +456,18 @@ Size LayoutEngine::flex_layout(
         it.min_cross = (row ? cs.min_height : cs.min_width).resolve(inner_cross);
         it.max_cross = (row ? cs.max_height : cs.max_width).resolve(inner_cross);
         it.cross_given = clamp_opt((row ? cs.height : cs.width).resolve(inner_cross), it.min_cross, it.max_cross);
+        if (it.cross_given)
+            it.cross_given = std::max(*it.cross_given, it.pb_cross);
         it.main_given = (row ? cs.width : cs.height).resolve(inner_main);
         it.clips_main = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
         it.align = cs.align_self.value_or(style.align_items);
 
+        // Items of a single line are measured at the cross size they will be stretched to;
+        // in wrapping lines that size is known only once the lines are.
         Known measure_known;
         std::optional<float> cross_known = it.cross_given;
-        if (!cross_known && it.align == Align::Stretch && inner_cross)
-            cross_known = clamp_size(std::max(0.f, *inner_cross - it.margins_cross()), it.min_cross, it.max_cross);
+        if (!cross_known && it.align == Align::Stretch && inner_cross && !wrap)
+            cross_known = it.stretched(*inner_cross);
         (row ? measure_known.height : measure_known.width) = cross_known;
 
         std::optional<float> basis = cs.basis.resolve(inner_main);
@@ -327,109 +498,167 @@ Size LayoutEngine::flex_layout(
             it.min_deferred = true;
         else if (it.auto_min && !basis_from_content)
             resolve_auto_min(it);
-        it.hypothetical = clamp_size(it.basis, it.min_main, it.max_main);
-        items.push_back(it);
+        it.hypothetical = std::max(clamp_size(it.basis, it.min_main, it.max_main), it.pb_main);
     }
 
-    const float gaps = items.empty() ? 0.f : gap * float(items.size() - 1);
-    float sum_hypothetical = gaps;
+    auto gaps_between = [](float gap, std::size_t count) { return count > 1 ? gap * float(count - 1) : 0.f; };
+    float sum_hypothetical = gaps_between(gap, items.size());
     for (const auto& it : items)
-        sum_hypothetical += it.hypothetical + it.margins_main();
+        sum_hypothetical += it.outer_hypothetical();
 
-    std::optional<float> min_main_inner, max_main_inner;
-    {
-        auto minus = [](std::optional<float> v, float by) { return v ? std::optional(std::max(0.f, *v - by)) : v; };
-        float pb_main = row ? box.pb_w() : box.pb_h();
-        min_main_inner = minus(row ? box.min_w : box.min_h, pb_main);
-        max_main_inner = minus(row ? box.max_w : box.max_h, pb_main);
-    }
+    auto minus = [](std::optional<float> v, float by) { return v ? std::optional(std::max(0.f, *v - by)) : v; };
+    auto min_main_inner = [&] { return minus(row ? box.min_w : box.min_h, row ? box.pb_w() : box.pb_h()); };
+    auto max_main_inner = [&] { return minus(row ? box.max_w : box.max_h, row ? box.pb_w() : box.pb_h()); };
     float used_main;
     if (inner_main) {
         used_main = *inner_main;
-    } else {
-        used_main = sum_hypothetical;
-        // Width fits the content but not beyond the space offered; heights just grow.
-        if (row && avail_main.kind == AvailableSpace::Kind::Definite)
-            used_main = std::min(used_main, avail_main.value);
-        used_main = clamp_size(used_main, min_main_inner, max_main_inner);
-    }
-
-    // Resolve flexible lengths.
-    const bool growing = sum_hypothetical < used_main;
-    if (!growing && sum_hypothetical > used_main) {
-        for (auto& it : items)
-            if (it.auto_min && !it.clips_main)
-                resolve_auto_min(it);
-    }
-    for (auto& it : items) {
-        float factor = growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
-        if (factor == 0 || (growing && it.basis > it.hypothetical) || (!growing && it.basis < it.hypothetical)) {
-            it.frozen = true;
-            it.target = it.hypothetical;
-        }
-    }
-    float initial_free = used_main - gaps;
-    for (const auto& it : items)
-        initial_free -= it.margins_main() + (it.frozen ? it.target : it.basis);
-    for (int round = 0; round < 64; ++round) {
-        bool all_frozen = std::all_of(items.begin(), items.end(), [](const Item& it) { return it.frozen; });
-        if (all_frozen)
-            break;
-        float free = used_main - gaps;
-        float factor_sum = 0;
-        for (const auto& it : items) {
-            free -= it.margins_main() + (it.frozen ? it.target : it.basis);
-            if (!it.frozen)
-                factor_sum += growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
-        }
-        if (factor_sum < 1 && std::abs(initial_free * factor_sum) < std::abs(free))
-            free = initial_free * factor_sum;
-        // Items only go below their basis when space is missing (a line that fits may
-        // still come out a rounding error short); only then do deferred minimums count.
-        if (free < 0)
-            for (auto& it : items)
-                if (!it.frozen && it.min_deferred && it.auto_min)
-                    resolve_auto_min(it);
-        float scaled_sum = 0;
-        if (!growing)
+    } else if (row) {
+        // An auto width fits the content: its max-content width, but no wider than the space
+        // offered unless the content cannot get narrower (fit-content).
+        auto min_content = [&] {
+            float sum = gaps_between(gap, items.size()), widest = 0;
+            for (const auto& it : items) {
+                float contribution = min_contribution(it);
+                sum += contribution;
+                widest = std::max(widest, contribution);
+            }
+            return wrap ? widest : sum;
+        };
+        if (avail_main.kind == AvailableSpace::Kind::MinContent) {
+            used_main = min_content();
+        } else {
+            used_main = gaps_between(gap, items.size());
             for (const auto& it : items)
-                if (!it.frozen)
-                    scaled_sum += nodes_[it.id].style.shrink * it.basis;
-        float violation = 0;
-        for (auto& it : items) {
-            if (it.frozen)
-                continue;
-            const auto& cs = nodes_[it.id].style;
-            float size = it.basis;
-            if (growing && factor_sum > 0)
-                size += free * cs.grow / factor_sum;
-            else if (!growing && scaled_sum > 0)
-                size += free * (cs.shrink * it.basis) / scaled_sum;
-            float clamped = clamp_size(size, it.min_main, it.max_main);
-            clamped = std::max(clamped, 0.f);
-            violation += clamped - size;
-            it.target = clamped;
-            it.cross = size; // remember the unclamped size for the freeze step
+                used_main += max_contribution(it);
+            if (avail_main.kind == AvailableSpace::Kind::Definite && used_main > avail_main.value)
+                used_main = std::max(avail_main.value, min_content());
         }
-        for (auto& it : items) {
-            if (it.frozen)
-                continue;
-            float unclamped = it.cross;
-            bool min_violation = it.target > unclamped;
-            bool max_violation = it.target < unclamped;
-            if (violation == 0 || (violation > 0 && min_violation) || (violation < 0 && max_violation))
-                it.frozen = true;
+        used_main = clamp_size(used_main, min_main_inner(), max_main_inner());
+    } else {
+        // Heights just grow with the content.
+        used_main = clamp_size(sum_hypothetical, min_main_inner(), max_main_inner());
+    }
+
+    // Collect lines: a wrapping container starts a new line where the next item would
+    // overflow; an auto-height column wraps only at its maximum height.
+    if (!wrap) {
+        lines.push_back({ 0, items.size() });
+    } else {
+        const float limit = inner_main || row ? used_main : max_main_inner().value_or(INFINITY);
+        // Sums of sizes that fit exactly may come out a rounding error over.
+        constexpr float kSlack = 0.01f;
+        float longest = 0, line = 0;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            float outer = items[i].outer_hypothetical();
+            if (i > begin && line + gap + outer > limit + kSlack) {
+                lines.push_back({ begin, i });
+                begin = i;
+                line = outer;
+            } else {
+                line += (i > begin ? gap : 0) + outer;
+            }
+            longest = std::max(longest, line);
+        }
+        lines.push_back({ begin, items.size() });
+        if (!inner_main && !row)
+            used_main = clamp_size(longest, min_main_inner(), max_main_inner());
+    }
+
+    // Resolve flexible lengths, line by line.
+    for (const Line& line : lines) {
+        const auto first = items.begin() + std::ptrdiff_t(line.begin);
+        const auto last = items.begin() + std::ptrdiff_t(line.end);
+        const float gaps = gaps_between(gap, line.end - line.begin);
+        float line_hypothetical = gaps;
+        if (wrap)
+            for (auto it = first; it != last; ++it)
+                line_hypothetical += it->outer_hypothetical();
+        else
+            line_hypothetical = sum_hypothetical;
+        if (line_hypothetical == used_main) {
+            // Nothing to hand out or take away: every item keeps its hypothetical size.
+            for (auto it = first; it != last; ++it)
+                it->target = it->hypothetical;
+            continue;
+        }
+        const bool growing = line_hypothetical < used_main;
+        if (!growing) {
+            for (auto it = first; it != last; ++it)
+                if (it->auto_min && !it->clips_main)
+                    resolve_auto_min(*it);
+        }
+        for (auto it = first; it != last; ++it) {
+            float factor = growing ? nodes_[it->id].style.grow : nodes_[it->id].style.shrink;
+            if (factor == 0 || (growing && it->basis > it->hypothetical)
+                || (!growing && it->basis < it->hypothetical)) {
+                it->frozen = true;
+                it->target = it->hypothetical;
+            }
+        }
+        float initial_free = used_main - gaps;
+        for (auto it = first; it != last; ++it)
+            initial_free -= it->margins_main() + (it->frozen ? it->target : it->basis);
+        for (int round = 0; round < 64; ++round) {
+            if (std::all_of(first, last, [](const Item& it) { return it.frozen; }))
+                break;
+            float free = used_main - gaps;
+            float factor_sum = 0;
+            for (auto it = first; it != last; ++it) {
+                free -= it->margins_main() + (it->frozen ? it->target : it->basis);
+                if (!it->frozen)
+                    factor_sum += growing ? nodes_[it->id].style.grow : nodes_[it->id].style.shrink;
+            }
+            if (factor_sum < 1 && std::abs(initial_free * factor_sum) < std::abs(free))
+                free = initial_free * factor_sum;
+            // Items only go below their basis when space is missing (a line that fits may
+            // still come out a rounding error short); only then do deferred minimums count.
+            if (free < 0)
+                for (auto it = first; it != last; ++it)
+                    if (!it->frozen && it->min_deferred && it->auto_min)
+                        resolve_auto_min(*it);
+            float scaled_sum = 0;
+            if (!growing)
+                for (auto it = first; it != last; ++it)
+                    if (!it->frozen)
+                        scaled_sum += nodes_[it->id].style.shrink * it->basis;
+            float violation = 0;
+            for (auto it = first; it != last; ++it) {
+                if (it->frozen)
+                    continue;
+                const auto& cs = nodes_[it->id].style;
+                float size = it->basis;
+                if (growing && factor_sum > 0)
+                    size += free * cs.grow / factor_sum;
+                else if (!growing && scaled_sum > 0)
+                    size += free * (cs.shrink * it->basis) / scaled_sum;
+                float clamped = std::max(clamp_size(size, it->min_main, it->max_main), it->pb_main);
+                violation += clamped - size;
+                it->target = clamped;
+                it->cross = size; // remember the unclamped size for the freeze step
+            }
+            for (auto it = first; it != last; ++it) {
+                if (it->frozen)
+                    continue;
+                float unclamped = it->cross;
+                bool min_violation = it->target > unclamped;
+                bool max_violation = it->target < unclamped;
+                if (violation == 0 || (violation > 0 && min_violation) || (violation < 0 && max_violation))
+                    it->frozen = true;
+            }
         }
     }
 
-    // Cross sizes.
+    // Cross sizes: given, stretched across a single line of known size, or from the
+    // content at the item's main size.
+    const bool one_known_line = !wrap && inner_cross;
     for (auto& it : items) {
         if (it.cross_given) {
             it.cross = *it.cross_given;
             continue;
         }
-        if (it.align == Align::Stretch && inner_cross) {
-            it.cross = clamp_size(std::max(0.f, *inner_cross - it.margins_cross()), it.min_cross, it.max_cross);
+        if (it.align == Align::Stretch && one_known_line) {
+            it.cross = it.stretched(*inner_cross);
             continue;
         }
         Known known;
@@ -440,21 +669,38 @@ Size LayoutEngine::flex_layout(
             it.id, known, row ? child_main : child_cross, row ? child_cross : child_main, child_containing, false);
         it.cross = cross_of(measured, row);
     }
+    float lines_cross = gaps_between(line_gap, lines.size());
+    if (!one_known_line) {
+        for (Line& line : lines) {
+            line.cross = 0;
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                line.cross = std::max(line.cross, items[i].cross + items[i].margins_cross());
+            lines_cross += line.cross;
+        }
+    }
     float used_cross;
     if (inner_cross) {
         used_cross = *inner_cross;
     } else {
-        used_cross = 0;
-        for (const auto& it : items)
-            used_cross = std::max(used_cross, it.cross + it.margins_cross());
-        auto minus = [](std::optional<float> v, float by) { return v ? std::optional(std::max(0.f, *v - by)) : v; };
         float pb_cross = row ? box.pb_h() : box.pb_w();
         used_cross = clamp_size(
-            used_cross, minus(row ? box.min_h : box.min_w, pb_cross), minus(row ? box.max_h : box.max_w, pb_cross));
-        for (auto& it : items)
-            if (it.align == Align::Stretch && !it.cross_given)
-                it.cross = clamp_size(std::max(0.f, used_cross - it.margins_cross()), it.min_cross, it.max_cross);
+            lines_cross, minus(row ? box.min_h : box.min_w, pb_cross), minus(row ? box.max_h : box.max_w, pb_cross));
     }
+    // A single line fills the container; lines of a wrapping one share its spare room
+    // when they stretch.
+    if (!wrap) {
+        lines_cross = lines.front().cross = used_cross;
+    } else if (style.align_content == AlignContent::Stretch && used_cross > lines_cross) {
+        float extra = (used_cross - lines_cross) / float(lines.size());
+        for (Line& line : lines)
+            line.cross += extra;
+        lines_cross = used_cross;
+    }
+    if (!one_known_line)
+        for (const Line& line : lines)
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                if (items[i].align == Align::Stretch && !items[i].cross_given)
+                    items[i].cross = items[i].stretched(line.cross);
 
     Size result { row ? used_main + box.pb_w() : used_cross + box.pb_w(),
         row ? used_cross + box.pb_h() : used_main + box.pb_h() };
@@ -465,69 +711,38 @@ Size LayoutEngine::flex_layout(
     if (!perform)
         return result;
 
-    // Place the items.
-    float occupied = gaps;
-    for (const auto& it : items)
-        occupied += it.target + it.margins_main();
-    float free = used_main - occupied;
-    float offset = 0, between = 0;
-    const std::size_t n = items.size();
-    switch (style.justify) {
-    case Justify::Start:
-        break;
-    case Justify::Center:
-        offset = free / 2;
-        break;
-    case Justify::End:
-        offset = free;
-        break;
-    case Justify::SpaceBetween:
-        if (free > 0 && n > 1)
-            between = free / float(n - 1);
-        break;
-    case Justify::SpaceAround:
-        if (free > 0 && n > 0) {
-            between = free / float(n);
-            offset = between / 2;
-        }
-        break;
-    case Justify::SpaceEvenly:
-        if (free > 0 && n > 0) {
-            between = free / float(n + 1);
-            offset = between;
-        }
-        break;
-    }
+    // Place the lines, then the items in each.
     const float main_start = row ? box.padding.left + box.border.left : box.padding.top + box.border.top;
     const float cross_start = row ? box.padding.top + box.border.top : box.padding.left + box.border.left;
-    float cursor = main_start + offset;
+    const Spacing line_spacing
+        = distribute(content_justify(style.align_content), used_cross - lines_cross, lines.size());
+    float line_pos = cross_start + line_spacing.offset;
     Size content {};
-    for (const auto& it : items) {
-        float main_pos = cursor + it.margin_main_start;
-        cursor = main_pos + it.target + it.margin_main_end + gap + between;
-        float cross_pos = cross_start;
-        switch (it.align) {
-        case Align::Start:
-        case Align::Stretch:
-            cross_pos += it.margin_cross_start;
-            break;
-        case Align::Center:
-            cross_pos += (used_cross - it.cross - it.margins_cross()) / 2 + it.margin_cross_start;
-            break;
-        case Align::End:
-            cross_pos += used_cross - it.cross - it.margin_cross_end;
-            break;
+    for (const Line& line : lines) {
+        float occupied = gaps_between(gap, line.end - line.begin);
+        for (std::size_t i = line.begin; i < line.end; ++i)
+            occupied += items[i].target + items[i].margins_main();
+        const Spacing spacing = distribute(style.justify, used_main - occupied, line.end - line.begin);
+        float cursor = main_start + spacing.offset;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Item& it = items[i];
+            float main_pos = cursor + it.margin_main_start;
+            cursor = main_pos + it.target + it.margin_main_end + gap + spacing.between;
+            float cross_pos
+                = line_pos + it.margin_cross_start + align_offset(it.align, line.cross - it.cross - it.margins_cross());
+            Size child_size = row ? Size { it.target, it.cross } : Size { it.cross, it.target };
+            compute_node(it.id, { child_size.width, child_size.height }, AvailableSpace::definite(child_size.width),
+                AvailableSpace::definite(child_size.height), child_containing, true);
+            Node& child = nodes_[it.id];
+            Point location = row ? Point { main_pos, cross_pos } : Point { cross_pos, main_pos };
+            child.location = child.offset ? location + relative_offset(child.style, inner_w, inner_h) : location;
+            child.size = child_size;
+            content.width = std::max(
+                content.width, child.location.x + child_size.width + (row ? it.margin_main_end : it.margin_cross_end));
+            content.height = std::max(content.height,
+                child.location.y + child_size.height + (row ? it.margin_cross_end : it.margin_main_end));
         }
-        Size child_size = row ? Size { it.target, it.cross } : Size { it.cross, it.target };
-        compute_node(it.id, { child_size.width, child_size.height }, AvailableSpace::definite(child_size.width),
-            AvailableSpace::definite(child_size.height), child_containing, true);
-        Node& child = nodes_[it.id];
-        child.location = row ? Point { main_pos, cross_pos } : Point { cross_pos, main_pos };
-        child.size = child_size;
-        float end_main = main_pos + it.target + it.margin_main_end;
-        float end_cross = cross_pos + it.cross + it.margin_cross_end;
-        content.width = std::max(content.width, row ? end_main : end_cross);
-        content.height = std::max(content.height, row ? end_cross : end_main);
+        line_pos += line.cross + line_gap + line_spacing.between;
     }
     content.width = std::max(result.width, content.width + box.padding.right + box.border.right);
     content.height = std::max(result.height, content.height + box.padding.bottom + box.border.bottom);
@@ -537,9 +752,24 @@ Size LayoutEngine::flex_layout(
 
 void LayoutEngine::layout_absolute_children(LayoutId id, const Box& box, Size border_box)
 {
+    const auto& children = nodes_[id].children;
+    if (std::none_of(children.begin(), children.end(),
+            [&](LayoutId child) { return nodes_[child].style.position == Position::Absolute; }))
+        return;
+    const LayoutStyle& style = nodes_[id].style;
+    const bool row = style.direction == FlexDirection::Row;
     Size padding_box { border_box.width - box.border.left - box.border.right,
         border_box.height - box.border.top - box.border.bottom };
+    Size content_box { std::max(0.f, padding_box.width - box.padding.left - box.padding.right),
+        std::max(0.f, padding_box.height - box.padding.top - box.padding.bottom) };
     Known containing { padding_box.width, padding_box.height };
+    // Without insets on an axis, a child sits where it would as the container's only item.
+    auto static_main = [&](float free) { return distribute(style.justify, free, 1).offset; };
+    auto static_cross = [&](const LayoutStyle& cs, float free) {
+        if (style.wrap == FlexWrap::Wrap && style.align_content != AlignContent::Stretch)
+            return distribute(content_justify(style.align_content), free, 1).offset;
+        return align_offset(cs.align_self.value_or(style.align_items), free);
+    };
     for (std::size_t index = 0; index < nodes_[id].children.size(); ++index) {
         LayoutId child = nodes_[id].children[index];
         const LayoutStyle& cs = nodes_[child].style;
@@ -553,15 +783,17 @@ void LayoutEngine::layout_absolute_children(LayoutId id, const Box& box, Size bo
         float mr = cs.margin.right.resolve(padding_box.width).value_or(0);
         float mt = cs.margin.top.resolve(padding_box.width).value_or(0);
         float mb = cs.margin.bottom.resolve(padding_box.width).value_or(0);
-        Box child_box(cs, containing);
-        std::optional<float> width = clamp_opt(resolve_w(cs.width), child_box.min_w, child_box.max_w);
-        std::optional<float> height = clamp_opt(resolve_h(cs.height), child_box.min_h, child_box.max_h);
+        Box child_box(cs, containing, nodes_[child].padded);
+        auto floor_w = [&](std::optional<float> w) { return w ? std::optional(std::max(*w, child_box.pb_w())) : w; };
+        auto floor_h = [&](std::optional<float> h) { return h ? std::optional(std::max(*h, child_box.pb_h())) : h; };
+        std::optional<float> width = floor_w(clamp_opt(resolve_w(cs.width), child_box.min_w, child_box.max_w));
+        std::optional<float> height = floor_h(clamp_opt(resolve_h(cs.height), child_box.min_h, child_box.max_h));
         if (!width && left && right)
-            width = clamp_size(
-                std::max(0.f, padding_box.width - *left - *right - ml - mr), child_box.min_w, child_box.max_w);
+            width = floor_w(clamp_size(
+                std::max(0.f, padding_box.width - *left - *right - ml - mr), child_box.min_w, child_box.max_w));
         if (!height && top && bottom)
-            height = clamp_size(
-                std::max(0.f, padding_box.height - *top - *bottom - mt - mb), child_box.min_h, child_box.max_h);
+            height = floor_h(clamp_size(
+                std::max(0.f, padding_box.height - *top - *bottom - mt - mb), child_box.min_h, child_box.max_h));
         if (!width || !height) {
             float avail_w = padding_box.width - left.value_or(0) - right.value_or(0) - ml - mr;
             Size measured = compute_node(child, { width, height }, AvailableSpace::definite(std::max(0.f, avail_w)),
@@ -571,12 +803,23 @@ void LayoutEngine::layout_absolute_children(LayoutId id, const Box& box, Size bo
             if (!height)
                 height = measured.height;
         }
-        float x = left ? box.border.left + *left + ml
-            : right    ? box.border.left + padding_box.width - *right - *width - mr
-                       : box.border.left + box.padding.left + ml;
-        float y = top ? box.border.top + *top + mt
-            : bottom  ? box.border.top + padding_box.height - *bottom - *height - mb
-                      : box.border.top + box.padding.top + mt;
+        float x, y;
+        if (left)
+            x = box.border.left + *left + ml;
+        else if (right)
+            x = box.border.left + padding_box.width - *right - *width - mr;
+        else {
+            float free = content_box.width - *width - ml - mr;
+            x = box.border.left + box.padding.left + ml + (row ? static_main(free) : static_cross(cs, free));
+        }
+        if (top)
+            y = box.border.top + *top + mt;
+        else if (bottom)
+            y = box.border.top + padding_box.height - *bottom - *height - mb;
+        else {
+            float free = content_box.height - *height - mt - mb;
+            y = box.border.top + box.padding.top + mt + (row ? static_cross(cs, free) : static_main(free));
+        }
         compute_node(child, { width, height }, AvailableSpace::definite(*width), AvailableSpace::definite(*height),
             containing, true);
         nodes_[child].location = { x, y };

@@ -1,11 +1,15 @@
 #pragma once
 
 // Our flexbox: the subset the views use, with CSS semantics. Sizes are border-box
-// (padding and border inside the width). Row or column direction, gap, padding, margin,
-// border, px/%/auto sizes, min/max, grow/shrink/basis, align-items/self,
-// justify-content, absolute children inside their parent's padding box, and measured
+// (padding and border inside the width, which is never less than they are). Row or
+// column direction, wrapping into lines (align-content, gaps between lines), gap,
+// padding, margin, border, px/%/auto sizes, min/max, grow/shrink/basis,
+// align-items/self, justify-content, relative offsets, absolute children inside their
+// parent's padding box (at their static position on axes without insets), and measured
 // leaves (text, images). The automatic minimum size of a flex item is its min-content
-// size unless it clips its overflow or sets a minimum itself (`min-width: 0`).
+// size unless it clips its overflow or sets a minimum itself (`min-width: 0`). Items
+// that are not stretched, and auto-width rows, are sized fit-content: their max-content
+// size, capped by the space offered but never below their min-content size.
 //
 // Nodes are added bottom-up each frame; `compute` fixes their boxes. Positions are
 // relative to the root of the computation.
@@ -49,12 +53,15 @@ enum class Position : std::uint8_t { Relative, Absolute };
 enum class FlexDirection : std::uint8_t { Row, Column };
 enum class Align : std::uint8_t { Start, Center, End, Stretch };
 enum class Justify : std::uint8_t { Start, Center, End, SpaceBetween, SpaceAround, SpaceEvenly };
+enum class FlexWrap : std::uint8_t { NoWrap, Wrap };
+enum class AlignContent : std::uint8_t { Start, Center, End, Stretch, SpaceBetween, SpaceAround, SpaceEvenly };
 enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
 
 struct LayoutStyle {
     Display display = Display::Flex;
     Position position = Position::Relative;
     FlexDirection direction = FlexDirection::Column;
+    FlexWrap wrap = FlexWrap::NoWrap;
     Dimension width, height, min_width, min_height, max_width, max_height;
     Edges<Dimension> padding, margin, inset;
     Edges<float> border;
@@ -64,6 +71,7 @@ struct LayoutStyle {
     Align align_items = Align::Stretch;
     std::optional<Align> align_self;
     Justify justify = Justify::Start;
+    AlignContent align_content = AlignContent::Stretch;
     Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
 };
 
@@ -129,6 +137,8 @@ private:
         std::vector<CacheEntry> cache;
         std::optional<CacheEntry> laid_out;
         Point absolute;
+        bool padded = false; // has padding or border, which floor its size
+        bool offset = false; // moved by relative insets
     };
     struct Box; // resolved padding, border, min and max of one computation
 

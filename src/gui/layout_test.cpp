@@ -123,6 +123,25 @@ struct Case {
     std::vector<Bounds> expected; // every node after the root, depth first
 };
 
+void expect_boxes(const std::vector<Case>& cases)
+{
+    for (const auto& c : cases) {
+        LayoutEngine engine;
+        std::vector<LayoutId> order;
+        LayoutId root = build(engine, c.root, order);
+        engine.compute(root, c.available);
+        ASSERT_EQ(order.size(), c.expected.size() + 1) << c.name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            Bounds got = engine.bounds(order[i + 1]);
+            const Bounds& want = c.expected[i];
+            EXPECT_NEAR(got.origin.x, want.origin.x, 0.01) << c.name << " node " << i + 1;
+            EXPECT_NEAR(got.origin.y, want.origin.y, 0.01) << c.name << " node " << i + 1;
+            EXPECT_NEAR(got.size.width, want.size.width, 0.01) << c.name << " node " << i + 1;
+            EXPECT_NEAR(got.size.height, want.size.height, 0.01) << c.name << " node " << i + 1;
+        }
+    }
+}
+
 TEST(FlexLayout, BoxesFollowCssRules)
 {
     const LayoutStyle fill = sized(col(), 200, 100);
@@ -193,21 +212,260 @@ TEST(FlexLayout, BoxesFollowCssRules)
         {"root without size fills the available space", box(col(), {leaf(10, 10, with(col(), [](auto& s) { s.height = pct(100); }))}), {300, 40},
          {bounds(0, 0, 300, 40)}},
     };
-    for (const auto& c : cases) {
-        LayoutEngine engine;
-        std::vector<LayoutId> order;
-        LayoutId root = build(engine, c.root, order);
-        engine.compute(root, c.available);
-        ASSERT_EQ(order.size(), c.expected.size() + 1) << c.name;
-        for (std::size_t i = 0; i < c.expected.size(); ++i) {
-            Bounds got = engine.bounds(order[i + 1]);
-            const Bounds& want = c.expected[i];
-            EXPECT_NEAR(got.origin.x, want.origin.x, 0.01) << c.name << " node " << i + 1;
-            EXPECT_NEAR(got.origin.y, want.origin.y, 0.01) << c.name << " node " << i + 1;
-            EXPECT_NEAR(got.size.width, want.size.width, 0.01) << c.name << " node " << i + 1;
-            EXPECT_NEAR(got.size.height, want.size.height, 0.01) << c.name << " node " << i + 1;
-        }
-    }
+    expect_boxes(cases);
+}
+
+TEST(FlexLayout, BoxesAreNeverSmallerThanTheirPaddingAndBorder)
+{
+    auto padded = [](LayoutStyle s, float top, float right, float bottom, float left) {
+        s.padding = { px(top), px(right), px(bottom), px(left) };
+        return s;
+    };
+    const std::vector<Case> cases = {
+        { "zero height keeps the top padding",
+            box(sized(col(), 200, 300), { box(padded(with(col(), [](auto& s) { s.height = px(0); }), 10, 0, 0, 0)) }),
+            { 200, 300 }, { bounds(0, 0, 200, 10) } },
+        { "shrinking stops at the right padding",
+            box(sized(row(), 100, 300),
+                { box(padded(row(), 0, 20, 0, 0)), box(with(row(), [](auto& s) { s.basis = px(200); })) }),
+            { 100, 300 }, { bounds(0, 0, 20, 300), bounds(20, 0, 80, 300) } },
+        { "min-height 0 still keeps the bottom padding",
+            box(sized(col(), 200, 50),
+                { box(padded(with(col(),
+                                 [](auto& s) {
+                                     s.height = px(100);
+                                     s.min_height = px(0);
+                                 }),
+                      0, 0, 30, 0)),
+                    box(with(col(),
+                        [](auto& s) {
+                            s.height = px(100);
+                            s.min_height = px(0);
+                        })) }),
+            { 200, 50 }, { bounds(0, 0, 200, 30), bounds(0, 30, 200, 20) } },
+        { "stretched into a zero-height row", box(sized(row(), 200, 0), { box(padded(row(), 6, 0, 4, 0)) }), { 200, 0 },
+            { bounds(0, 0, 0, 10) } },
+        { "given width below the padding and border",
+            box(with(sized(col(), 200, 100), [](auto& s) { s.align_items = Align::Start; }),
+                { box(with(padded(col(), 0, 10, 0, 10),
+                    [](auto& s) {
+                        s.width = px(5);
+                        s.height = px(5);
+                        s.border = { 0, 3, 0, 2 };
+                    })) }),
+            { 200, 100 }, { bounds(0, 0, 25, 5) } },
+        { "maximum below the padding",
+            box(with(sized(col(), 200, 100), [](auto& s) { s.align_items = Align::Start; }),
+                { leaf(40, 10, with(padded(col(), 0, 10, 0, 10), [](auto& s) { s.max_width = px(5); })) }),
+            { 200, 100 }, { bounds(0, 0, 20, 10) } },
+        { "absolute box squeezed by its insets",
+            box(sized(col(), 100, 100),
+                { box(with(padded(col(), 4, 4, 4, 4),
+                    [](auto& s) {
+                        s.position = Position::Absolute;
+                        s.inset = { px(50), px(60), px(60), px(50) };
+                    })) }),
+            { 100, 100 }, { bounds(50, 50, 8, 8) } },
+    };
+    expect_boxes(cases);
+}
+
+TEST(FlexLayout, AbsoluteChildWithoutInsetsSitsWhereItWouldAsTheOnlyItem)
+{
+    auto container = [](LayoutStyle s, Justify justify, Align align) {
+        s = sized(s, 400, 300);
+        s.justify = justify;
+        s.align_items = align;
+        return s;
+    };
+    auto absolute = [](LayoutStyle s = col()) {
+        s.position = Position::Absolute;
+        return s;
+    };
+    auto child = [&](LayoutStyle s = col()) { return leaf(40, 20, absolute(s)); };
+    const std::vector<Case> cases = {
+        { "column centred both ways", box(container(col(), Justify::Center, Align::Center), { child() }), { 400, 300 },
+            { bounds(180, 140, 40, 20) } },
+        { "row at the end both ways", box(container(row(), Justify::End, Align::End), { child() }), { 400, 300 },
+            { bounds(360, 280, 40, 20) } },
+        { "stretch places at the start", box(container(row(), Justify::Start, Align::Stretch), { child() }),
+            { 400, 300 }, { bounds(0, 0, 40, 20) } },
+        { "space-between as start", box(container(row(), Justify::SpaceBetween, Align::Center), { child() }),
+            { 400, 300 }, { bounds(0, 140, 40, 20) } },
+        { "space-around as centre", box(container(row(), Justify::SpaceAround, Align::Start), { child() }),
+            { 400, 300 }, { bounds(180, 0, 40, 20) } },
+        { "space-evenly as centre", box(container(col(), Justify::SpaceEvenly, Align::End), { child() }), { 400, 300 },
+            { bounds(360, 140, 40, 20) } },
+        { "align-self wins over align-items",
+            box(container(col(), Justify::Start, Align::Center),
+                { child(with(col(), [](auto& s) { s.align_self = Align::End; })) }),
+            { 400, 300 }, { bounds(360, 0, 40, 20) } },
+        { "inside the padding and border",
+            box(with(container(col(), Justify::End, Align::End),
+                    [](auto& s) {
+                        s.padding = { px(10), px(20), px(30), px(40) };
+                        s.border = { 1, 2, 3, 4 };
+                    }),
+                { child() }),
+            { 400, 300 }, { bounds(400 - 2 - 20 - 40, 300 - 3 - 30 - 20, 40, 20) } },
+        { "margins count as part of the box",
+            box(container(row(), Justify::Center, Align::End),
+                { child(with(col(),
+                    [](auto& s) {
+                        s.margin = { px(0), px(0), px(6), px(10) };
+                    })) }),
+            { 400, 300 }, { bounds(185, 274, 40, 20) } },
+        { "an inset on one axis keeps the other static",
+            box(container(row(), Justify::Center, Align::Center),
+                { child(with(col(), [](auto& s) { s.inset.top = px(5); })),
+                    child(with(col(), [](auto& s) { s.inset.right = px(7); })) }),
+            { 400, 300 }, { bounds(180, 5, 40, 20), bounds(353, 140, 40, 20) } },
+        { "lines of a wrapping row place it by align-content",
+            box(with(container(row(), Justify::End, Align::Start),
+                    [](auto& s) {
+                        s.wrap = FlexWrap::Wrap;
+                        s.align_content = AlignContent::Center;
+                    }),
+                { child() }),
+            { 400, 300 }, { bounds(360, 140, 40, 20) } },
+        { "content-sized absolute child",
+            box(container(col(), Justify::Center, Align::Center), { words("aaaa bb", absolute()) }), { 400, 300 },
+            { bounds(165, 145, 70, 10) } },
+    };
+    expect_boxes(cases);
+}
+
+TEST(FlexLayout, ItemsThatDoNotStretchAreSizedToFitTheirContent)
+{
+    auto starts = [](LayoutStyle s) {
+        s.align_items = Align::Start;
+        return s;
+    };
+    const std::vector<Case> cases = {
+        { "a row never narrower than an item that cannot shrink",
+            box(starts(sized(col(), 150, 100)),
+                { box(row(), { leaf(200, 10, with(row(), [](auto& s) { s.shrink = 0; })) }) }),
+            { 150, 100 }, { bounds(0, 0, 200, 10), bounds(0, 0, 200, 10) } },
+        { "a centred row overflows both sides",
+            box(with(sized(col(), 150, 100), [](auto& s) { s.align_items = Align::Center; }),
+                { box(row(), { leaf(200, 10, with(row(), [](auto& s) { s.shrink = 0; })) }) }),
+            { 150, 100 }, { bounds(-25, 0, 200, 10), bounds(-25, 0, 200, 10) } },
+        { "an auto width counts the content, not a zero basis",
+            box(starts(sized(col(), 300, 100)),
+                { box(row(),
+                    { leaf(100, 10,
+                        with(row(),
+                            [](auto& s) {
+                                s.basis = px(0);
+                                s.grow = 1;
+                            })) }) }),
+            { 300, 100 }, { bounds(0, 0, 100, 10), bounds(0, 0, 100, 10) } },
+        { "squeezed to the longest words",
+            box(starts(sized(col(), 60, 100)), { box(row(), { words("aaaa bbbbbbbb"), words("cc dd") }) }), { 60, 100 },
+            { bounds(0, 0, 100, 20), bounds(0, 0, 80, 20), bounds(80, 0, 20, 20) } },
+        { "a nested row shrinks to its min-content",
+            box(starts(sized(row(), 100, 100)),
+                { box(row(), { words("aaaa bbbb") }), leaf(60, 10, with(row(), [](auto& s) { s.shrink = 0; })) }),
+            { 100, 100 }, { bounds(0, 0, 40, 20), bounds(0, 0, 40, 20), bounds(40, 0, 60, 10) } },
+        { "an auto-width column takes its widest row",
+            box(starts(sized(col(), 100, 100)),
+                { box(col(),
+                    { box(row(), { leaf(200, 10, with(row(), [](auto& s) { s.shrink = 0; })) }), leaf(30, 10) }) }),
+            { 100, 100 },
+            { bounds(0, 0, 200, 20), bounds(0, 0, 200, 10), bounds(0, 0, 200, 10), bounds(0, 10, 200, 10) } },
+    };
+    expect_boxes(cases);
+}
+
+TEST(FlexLayout, WrappingBoxesBreakIntoLines)
+{
+    auto wrapping = [](LayoutStyle s, float gap_x, float gap_y) {
+        s.wrap = FlexWrap::Wrap;
+        s.gap_x = px(gap_x);
+        s.gap_y = px(gap_y);
+        return s;
+    };
+    auto content = [](LayoutStyle s, AlignContent align) {
+        s.align_content = align;
+        return s;
+    };
+    const LayoutStyle lines = wrapping(sized(row(), 200, 100), 10, 5);
+    const std::vector<Node> three = { leaf(80, 20), leaf(80, 20), leaf(80, 20) };
+    const std::vector<Case> cases = {
+        { "lines start at the top with gaps", box(content(lines, AlignContent::Start), three), { 200, 100 },
+            { bounds(0, 0, 80, 20), bounds(90, 0, 80, 20), bounds(0, 25, 80, 20) } },
+        { "items that fit exactly stay on one line",
+            box(content(lines, AlignContent::Start), { leaf(60, 20), leaf(60, 20), leaf(60, 20) }), { 200, 100 },
+            { bounds(0, 0, 60, 20), bounds(70, 0, 60, 20), bounds(140, 0, 60, 20) } },
+        { "stretched lines share the spare height", box(lines, three), { 200, 100 },
+            { bounds(0, 0, 80, 47.5), bounds(90, 0, 80, 47.5), bounds(0, 52.5, 80, 47.5) } },
+        { "lines centred", box(content(lines, AlignContent::Center), three), { 200, 100 },
+            { bounds(0, 27.5, 80, 20), bounds(90, 27.5, 80, 20), bounds(0, 52.5, 80, 20) } },
+        { "lines at the end", box(content(lines, AlignContent::End), three), { 200, 100 },
+            { bounds(0, 55, 80, 20), bounds(90, 55, 80, 20), bounds(0, 80, 80, 20) } },
+        { "lines spaced between", box(content(lines, AlignContent::SpaceBetween), three), { 200, 100 },
+            { bounds(0, 0, 80, 20), bounds(90, 0, 80, 20), bounds(0, 80, 80, 20) } },
+        { "lines spaced around", box(content(lines, AlignContent::SpaceAround), three), { 200, 100 },
+            { bounds(0, 13.75, 80, 20), bounds(90, 13.75, 80, 20), bounds(0, 66.25, 80, 20) } },
+        { "lines spaced evenly", box(content(lines, AlignContent::SpaceEvenly), three), { 200, 100 },
+            { bounds(0, 18.33, 80, 20), bounds(90, 18.33, 80, 20), bounds(0, 61.67, 80, 20) } },
+        { "items align inside their line",
+            box(with(content(lines, AlignContent::Start), [](auto& s) { s.align_items = Align::Center; }),
+                { leaf(80, 10), leaf(80, 30), leaf(80, 20) }),
+            { 200, 100 }, { bounds(0, 10, 80, 10), bounds(90, 0, 80, 30), bounds(0, 35, 80, 20) } },
+        { "each line grows on its own",
+            box(content(lines, AlignContent::Start),
+                { leaf(80, 20, with(row(), [](auto& s) { s.grow = 1; })),
+                    leaf(80, 20, with(row(), [](auto& s) { s.grow = 1; })),
+                    leaf(80, 20, with(row(), [](auto& s) { s.grow = 1; })) }),
+            { 200, 100 }, { bounds(0, 0, 95, 20), bounds(105, 0, 95, 20), bounds(0, 25, 200, 20) } },
+        { "an auto height adds up the lines",
+            box(sized(col(), 200, 100),
+                { box(wrapping(row(), 10, 4), { leaf(50, 10), leaf(50, 10), leaf(50, 10), leaf(50, 10) }) }),
+            { 200, 100 },
+            { bounds(0, 0, 200, 24), bounds(0, 0, 50, 10), bounds(60, 0, 50, 10), bounds(120, 0, 50, 10),
+                bounds(0, 14, 50, 10) } },
+        { "words wrap inside a fit-content row",
+            box(with(sized(col(), 100, 100), [](auto& s) { s.align_items = Align::Start; }),
+                { box(wrapping(row(), 0, 0), { words("aaaa"), words("bbbbbb"), words("cc") }) }),
+            { 100, 100 },
+            { bounds(0, 0, 100, 20), bounds(0, 0, 40, 10), bounds(40, 0, 60, 10), bounds(0, 10, 20, 10) } },
+        { "a wrapping row is as narrow as its widest item",
+            box(with(sized(col(), 30, 100), [](auto& s) { s.align_items = Align::Start; }),
+                { box(wrapping(row(), 0, 0), { words("aaaa"), words("bbbbbb") }) }),
+            { 30, 100 }, { bounds(0, 0, 60, 20), bounds(0, 0, 40, 10), bounds(0, 10, 60, 10) } },
+        { "a column wraps at its maximum height",
+            box(with(sized(row(), 200, 100), [](auto& s) { s.align_items = Align::Start; }),
+                { box(with(wrapping(col(), 6, 0), [](auto& s) { s.max_height = px(50); }),
+                    { leaf(30, 20), leaf(30, 20), leaf(30, 20) }) }),
+            { 200, 100 },
+            { bounds(0, 0, 66, 40), bounds(0, 0, 30, 20), bounds(0, 20, 30, 20), bounds(36, 0, 30, 20) } },
+    };
+    expect_boxes(cases);
+}
+
+TEST(FlexLayout, RelativeOffsetsMoveOnlyTheBoxItself)
+{
+    auto moved = [](Edges<Dimension> inset) {
+        LayoutStyle s = row();
+        s.inset = inset;
+        return s;
+    };
+    const Dimension none = Dimension::automatic();
+    const LayoutStyle fill_row = with(sized(row(), 200, 100), [](auto& s) { s.align_items = Align::Start; });
+    const std::vector<Case> cases = {
+        { "left and top", box(fill_row, { leaf(50, 10, moved({ px(5), none, none, px(10) })), leaf(50, 10) }),
+            { 200, 100 }, { bounds(10, 5, 50, 10), bounds(50, 0, 50, 10) } },
+        { "right and bottom move back", box(fill_row, { leaf(50, 10, moved({ none, px(10), px(4), none })) }),
+            { 200, 100 }, { bounds(-10, -4, 50, 10) } },
+        { "left wins over right, top over bottom",
+            box(fill_row, { leaf(50, 10, moved({ px(3), px(10), px(4), px(7) })) }), { 200, 100 },
+            { bounds(7, 3, 50, 10) } },
+        { "percentages of the parent's content box",
+            box(fill_row, { leaf(50, 10, moved({ pct(10), none, none, pct(10) })) }), { 200, 100 },
+            { bounds(20, 10, 50, 10) } },
+    };
+    expect_boxes(cases);
 }
 
 TEST(FlexLayout, ScrollContainerReportsItsContentExtent)

@@ -79,6 +79,7 @@ LayoutStyle Style::to_layout(float rem) const
     s.display = display;
     s.position = position;
     s.direction = direction;
+    s.wrap = wrap;
     s.width = dim(width);
     s.height = dim(height);
     s.min_width = dim(min_width);
@@ -97,6 +98,7 @@ LayoutStyle Style::to_layout(float rem) const
     s.align_items = align_items;
     s.align_self = align_self;
     s.justify = justify;
+    s.align_content = align_content;
     s.overflow_x = overflow_x;
     s.overflow_y = overflow_y;
     return s;

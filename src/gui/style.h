@@ -285,6 +285,44 @@ public:
     {
         return set([&](auto& s) { s.basis = v; });
     }
+    // Lets a row or column break into lines where its items do not fit.
+    D&& flex_wrap()
+    {
+        return set([](auto& s) { s.wrap = FlexWrap::Wrap; });
+    }
+    D&& flex_nowrap()
+    {
+        return set([](auto& s) { s.wrap = FlexWrap::NoWrap; });
+    }
+    // How the lines of a wrapping box share its cross size (stretch by default).
+    D&& content_start()
+    {
+        return set([](auto& s) { s.align_content = AlignContent::Start; });
+    }
+    D&& content_center()
+    {
+        return set([](auto& s) { s.align_content = AlignContent::Center; });
+    }
+    D&& content_end()
+    {
+        return set([](auto& s) { s.align_content = AlignContent::End; });
+    }
+    D&& content_stretch()
+    {
+        return set([](auto& s) { s.align_content = AlignContent::Stretch; });
+    }
+    D&& content_between()
+    {
+        return set([](auto& s) { s.align_content = AlignContent::SpaceBetween; });
+    }
+    D&& content_around()
+    {
+        return set([](auto& s) { s.align_content = AlignContent::SpaceAround; });
+    }
+    D&& content_evenly()
+    {
+        return set([](auto& s) { s.align_content = AlignContent::SpaceEvenly; });
+    }
     D&& items_start()
     {
         return set([](auto& s) { s.align_items = Align::Start; });
@@ -341,7 +379,8 @@ public:
     {
         return set([](auto& s) { s.justify = Justify::SpaceEvenly; });
     }
-    // Positioning.
+    // Positioning. Insets place an absolute box inside its parent's padding box; on a box in
+    // the flow they move it from where it was laid out, and its siblings stay where they are.
     D&& absolute()
     {
         return set([](auto& s) { s.position = Position::Absolute; });
@@ -565,6 +604,7 @@ struct Style : Styled<Style> {
     Display display = Display::Flex;
     Position position = Position::Relative;
     FlexDirection direction = FlexDirection::Column;
+    FlexWrap wrap = FlexWrap::NoWrap;
     Length width, height, min_width, min_height, max_width, max_height;
     Edges<Length> padding { gui::px(0), gui::px(0), gui::px(0), gui::px(0) };
     Edges<Length> margin { gui::px(0), gui::px(0), gui::px(0), gui::px(0) };
@@ -576,6 +616,7 @@ struct Style : Styled<Style> {
     Align align_items = Align::Stretch;
     std::optional<Align> align_self;
     Justify justify = Justify::Start;
+    AlignContent align_content = AlignContent::Stretch;
     Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
 
     std::optional<Hsla> background;
