@@ -1,10 +1,15 @@
-// Highlighting 50,000-line C++ and TypeScript files from scratch, and the window a
-// viewport pass highlights after a one-character edit (100 visible lines, and those
-// lines with the 100-line margins on both sides).
+// Highlighting 50,000-line C++ and TypeScript files from scratch beside the tree-sitter
+// parse alone (what any parser-based tool pays for the same text), re-highlighting after
+// a one-character edit, and the window a viewport pass highlights after such an edit
+// (100 visible lines, and those lines with the 100-line margins on both sides).
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+#include <memory>
 #include <string>
+
+#include <tree_sitter/api.h>
 
 #include "syntax/highlighter.h"
 #include "syntax/languages.h"
@@ -78,21 +83,89 @@ std::string window(const std::string& text, int first, int count)
     return text.substr(start, end - start - 1);
 }
 
-void FullHighlight(benchmark::State& state)
+// Time on this thread's CPU: both sides run on one thread, and other load on the
+// machine does not blur the ratio.
+double cpu_seconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct ParserDeleter {
+    void operator()(TSParser* parser) const { ts_parser_delete(parser); }
+};
+
+// Parses `text` into a tree and frees it, as a plain parser run does.
+void parse_only(TSParser* parser, const std::string& text)
+{
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    benchmark::DoNotOptimize(tree);
+    ts_tree_delete(tree);
+}
+
+// Each iteration parses the text alone, then highlights it whole, and reports both times
+// and their ratio.
+void HighlightAgainstParse(benchmark::State& state)
 {
     const auto& config = config_for(static_cast<int>(state.range(0)));
     const auto& text = source_for(static_cast<int>(state.range(0)));
+    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+    ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
+    double parse = 0, highlight = 0;
     for (auto _ : state) {
+        double start = cpu_seconds();
+        parse_only(parser.get(), text);
+        parse += cpu_seconds() - start;
+        start = cpu_seconds();
         auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
+        highlight += cpu_seconds() - start;
         if (!lines)
             state.SkipWithError(lines.error().to_string().c_str());
         benchmark::DoNotOptimize(lines);
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
-    state.SetLabel(state.range(0) == 0 ? "cpp lines" : "typescript lines");
+    auto n = static_cast<double>(state.iterations());
+    state.counters["parse_ms"] = parse * 1000 / n;
+    state.counters["highlight_ms"] = highlight * 1000 / n;
+    state.counters["ratio"] = highlight / parse;
+    state.SetLabel(state.range(0) == 0 ? "cpp" : "typescript");
 }
-BENCHMARK(FullHighlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HighlightAgainstParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A one-character edit in the middle of the file, then the whole file highlighted again
+// by the highlighter that highlighted it before, beside parsing the edited text alone.
+void RehighlightAfterEdit(benchmark::State& state)
+{
+    const auto& config = config_for(static_cast<int>(state.range(0)));
+    auto text = source_for(static_cast<int>(state.range(0)));
+    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+    ts_parser_set_language(parser.get(), config.language());
+    syntax::SyntaxHighlighter highlighter(config);
+    if (!syntax::highlight_text_to_line_spans(highlighter, text))
+        state.SkipWithError("the first highlight failed");
+    double parse = 0, highlight = 0;
+    int edits = 0;
+    for (auto _ : state) {
+        auto at = text.find('\n', text.size() / 2) + 5;
+        text.insert(at, 1, static_cast<char>('a' + edits++ % 26));
+        double start = cpu_seconds();
+        parse_only(parser.get(), text);
+        parse += cpu_seconds() - start;
+        start = cpu_seconds();
+        auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
+        highlight += cpu_seconds() - start;
+        if (!lines)
+            state.SkipWithError(lines.error().to_string().c_str());
+        benchmark::DoNotOptimize(lines);
+    }
+    auto n = static_cast<double>(state.iterations());
+    state.counters["parse_ms"] = parse * 1000 / n;
+    state.counters["highlight_ms"] = highlight * 1000 / n;
+    state.counters["ratio"] = highlight / parse;
+    state.SetLabel(state.range(0) == 0 ? "cpp" : "typescript");
+}
+BENCHMARK(RehighlightAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void ViewportAfterEdit(benchmark::State& state)
 {

@@ -459,7 +459,7 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
             fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
 
     auto& intervals = state.intervals;
-    std::sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) {
+    auto before = [](const Interval& a, const Interval& b) {
         if (a.start != b.start)
             return a.start < b.start;
         if (a.end != b.end)
@@ -467,27 +467,33 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
         if (a.depth != b.depth)
             return a.depth < b.depth;
         return a.order < b.order;
-    });
-    std::vector<std::uint32_t> boundaries;
-    boundaries.reserve(intervals.size() * 2 + 2);
-    boundaries.push_back(0);
-    boundaries.push_back(static_cast<std::uint32_t>(text.size()));
-    for (const auto& interval : intervals) {
-        boundaries.push_back(interval.start);
-        boundaries.push_back(std::min<std::uint32_t>(interval.end, text.size()));
-    }
-    std::sort(boundaries.begin(), boundaries.end());
-    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+    };
+    // Captures of one layer arrive in this order already; only injected layers mix it.
+    if (!std::is_sorted(intervals.begin(), intervals.end(), before))
+        std::sort(intervals.begin(), intervals.end(), before);
 
-    // Walk the ranges between consecutive boundaries; the innermost open highlight (the
-    // one that started last) colours each.
+    // Walk the ranges between consecutive boundaries (the text's ends and every start and
+    // end of a highlight); the innermost open highlight (the one that started last)
+    // colours each. Starts come in order; pending ends wait in a min-heap.
+    const auto text_end = static_cast<std::uint32_t>(text.size());
     std::vector<const Interval*> open;
+    std::vector<std::uint32_t> ends;
     std::size_t next = 0;
-    for (std::size_t b = 0; b + 1 < boundaries.size(); ++b) {
-        auto start = boundaries[b];
-        auto end = boundaries[b + 1];
-        while (next < intervals.size() && intervals[next].start <= start)
+    for (std::uint32_t start = 0; start < text_end;) {
+        while (next < intervals.size() && intervals[next].start <= start) {
+            ends.push_back(std::min(intervals[next].end, text_end));
+            std::push_heap(ends.begin(), ends.end(), std::greater<> {});
             open.push_back(&intervals[next++]);
+        }
+        while (!ends.empty() && ends.front() <= start) {
+            std::pop_heap(ends.begin(), ends.end(), std::greater<> {});
+            ends.pop_back();
+        }
+        auto end = text_end;
+        if (next < intervals.size())
+            end = std::min(end, intervals[next].start);
+        if (!ends.empty())
+            end = std::min(end, ends.front());
         while (!open.empty() && open.back()->end <= start)
             open.pop_back();
         if (!open.empty() && open.back()->highlight < kRecognizedNameCount) {
@@ -498,6 +504,7 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
         }
         if (on_source_end(end) == StreamControl::Stop)
             return {};
+        start = end;
     }
     intervals.clear();
     return {};
@@ -521,14 +528,29 @@ Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
 {
     auto bounds = compute_line_bounds(text);
     auto starts = line_starts_of(bounds);
-    std::vector<std::vector<HighlightSpan>> lines(bounds.size());
+    std::vector<HighlightSpan> spans;
     TRY(highlighter.highlight_text_stream(
         text,
         [&](const HighlightSpan& span) {
-            cut_span_into_lines(span, bounds, starts, lines);
+            spans.push_back(span);
             return StreamControl::Continue;
         },
         [](std::uint64_t) { return StreamControl::Continue; }));
+    // Each line's list is allocated once: count the lines every span touches (spans come
+    // in order), then cut.
+    std::vector<std::uint32_t> counts(bounds.size());
+    std::size_t line = 0;
+    for (const auto& span : spans) {
+        while (line + 1 < starts.size() && starts[line + 1] <= span.start)
+            ++line;
+        for (auto touched = line; touched < starts.size() && (touched == line || starts[touched] < span.end); ++touched)
+            ++counts[touched];
+    }
+    std::vector<std::vector<HighlightSpan>> lines(bounds.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].reserve(counts[i]);
+    for (const auto& span : spans)
+        cut_span_into_lines(span, bounds, starts, lines);
     return lines;
 }
 
