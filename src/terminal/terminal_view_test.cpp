@@ -144,7 +144,9 @@ TEST(TerminalView, PastesPlainlyOrBracketedAndCleaned)
     f.t.app().clipboard().write_text("one");
     f.window->simulate_keystrokes("ctrl-shift-v enter");
     EXPECT_TRUE(f.wait_for_text("\none\n"));
-    f.window->simulate_keystrokes("ctrl-c");
+    // End cat with end-of-file rather than an interrupt: an interrupt makes the terminal
+    // discard input already queued behind it, which can swallow the next command.
+    f.window->simulate_keystrokes("ctrl-d");
     f.run("printf '\\033[?2004h'; cat -v");
     ASSERT_TRUE(f.wait_for(
         [&](const std::string&) { return has_any(f.session().mode(), terminal::TermMode::BracketedPaste); }));
