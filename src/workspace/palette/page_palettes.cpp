@@ -1,5 +1,6 @@
 #include "workspace/palette/page_palettes.h"
 
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/navigation/github_navigation.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/page_handles.h"
@@ -67,7 +68,7 @@ const PageFileSearchBuilder* PagePalettes::file_search(gui::App& app, CommandPal
     return found == palettes->file_search_.end() ? nullptr : &found->second;
 }
 
-std::optional<CommandPaletteResult> handle_global_action(const Action& action, gui::Window&, gui::App& app)
+std::optional<CommandPaletteResult> handle_global_action(const Action& action, gui::Window& window, gui::App& app)
 {
     if (action.is<Action::GoToGit>())
         return navigate(app, "/git");
@@ -90,7 +91,10 @@ std::optional<CommandPaletteResult> handle_global_action(const Action& action, g
             app, pr->owner, pr->repo, pr->number, GithubPrOpenTarget { pr->review_comment_id, pr->open_files });
         return CommandPaletteResult {};
     }
-    // STAND-IN: the feedback dialog is not built yet.
+    if (action.is<Action::SendFeedback>()) {
+        feedback_dialog::open_feedback_dialog_on_next_frame(window);
+        return CommandPaletteResult {};
+    }
     return std::nullopt;
 }
 

@@ -40,5 +40,19 @@ TEST(FileSearchPalette, SortsByPathBytesWhenAskedAndOpensNothingWithoutFiles)
     }
 }
 
+TEST(GlobalActions, SendFeedbackOpensTheFeedbackDialogAfterThePaletteFrame)
+{
+    gui::test::TestApp t;
+    auto window = kit::test::open_kit_window(t, [](gui::Window&, gui::App&) { return gui::div(); });
+    const auto answer = handle_global_action(
+        CommandPaletteAction { CommandPaletteAction::SendFeedback {} }, window.window(), t.app());
+    ASSERT_TRUE(answer) << "the shell carries the command out instead of answering it is not available";
+    window.draw();
+    t.run_until_parked();
+    window.draw();
+    ASSERT_TRUE(kit::has_active_dialog(window.window(), t.app()));
+    EXPECT_EQ(window.find("alert-dialog-title")->text, "Send Feedback");
+}
+
 } // namespace
 } // namespace workspace::palette
