@@ -42,5 +42,7 @@ TEST(Text, TrimAndLowerFollowUnicode)
     // Truncated sequences stop the trimming instead of being read past their end.
     EXPECT_EQ(git::trim_start_unicode(" \xF0"), "\xF0");
     EXPECT_EQ(git::trim_unicode("\xE2\x80 "), "\xE2\x80");
+    // A stray continuation byte after white space is kept, and keeps that space too.
+    EXPECT_EQ(git::trim_unicode("text \xC2\xA0\x80"), "text \xC2\xA0\x80");
     EXPECT_EQ(git::to_lower_unicode("\xC3\x84PFEL \xCE\xA3"), "\xC3\xA4pfel \xCF\x83");
 }

@@ -8,30 +8,10 @@
 #include "kit/scrollbar.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "platform/unicode/utf8.h"
 
 namespace kit {
 namespace {
-
-// Decodes the UTF-8 sequence at `i` (malformed bytes count as themselves).
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t* len)
-{
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 1;
-    if (i + n > s.size())
-        n = 1;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
-    for (std::size_t k = 1; k < n; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-    *len = n;
-    return c;
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
 
 float measure_height(gui::AnyElement element, gui::Window& window, gui::App& app)
 {
@@ -52,23 +32,7 @@ template<typename A, typename F> void on_list_action(gui::Div& root, const gui::
 
 std::string trim_query(std::string_view text)
 {
-    std::size_t start = 0, end = text.size();
-    while (start < end) {
-        std::size_t len = 0;
-        if (!is_white_space(decode_at(text, start, &len)))
-            break;
-        start += len;
-    }
-    while (end > start) {
-        std::size_t i = end - 1;
-        while (i > start && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80)
-            --i;
-        std::size_t len = 0;
-        if (!is_white_space(decode_at(text, i, &len)))
-            break;
-        end = i;
-    }
-    return std::string(text.substr(start, end - start));
+    return std::string(platform::unicode::trim_white_space(text));
 }
 
 // ---- delegate defaults and helpers ----

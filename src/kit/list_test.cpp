@@ -131,6 +131,9 @@ TEST(List, TrimQuery)
         { "\u00a0main\u3000", "main" },
         { "  ", "" },
         { "é\u2003", "é" },
+        // A lone byte is not a character, so not white space, even when it reads as one.
+        { "main\x85", "main\x85" },
+        { "\xA0main", "\xA0main" },
         { "", "" },
     };
     for (const auto& [in, out] : cases)

@@ -1,5 +1,7 @@
 #include "platform/json/parser.h"
 
+#include "platform/unicode/utf8.h"
+
 #include <cassert>
 #include <limits>
 
@@ -19,25 +21,6 @@ std::string describe_char(char c)
         return std::string("'") + c + "'";
     static constexpr char kHex[] = "0123456789abcdef";
     return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 0xf];
-}
-
-void append_code_point(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
 }
 
 // Magnitude of a digit run, or none when it does not fit in 64 bits.
@@ -203,49 +186,18 @@ Result<void> Parser::append_escape(std::string& out)
             return std::unexpected(error("lone high surrogate in \\u escape"));
         unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
     }
-    append_code_point(out, unit);
+    unicode::append_utf8(out, unit); // never a surrogate here
     return {};
 }
 
 Result<void> Parser::append_utf8_sequence(std::string& out)
 {
-    // Well-formed sequences only (Unicode table 3-7): no overlong forms, no surrogates,
-    // nothing past U+10FFFF.
-    auto byte_at = [&](std::size_t offset) -> unsigned {
-        std::size_t index = position_ + offset;
-        return index < text_.size() ? static_cast<unsigned char>(text_[index]) : 0u;
-    };
-    unsigned lead = byte_at(0);
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0)
-            low = 0xa0;
-        if (lead == 0xed)
-            high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0)
-            low = 0x90;
-        if (lead == 0xf4)
-            high = 0x8f;
-    } else {
+    // Well-formed sequences only: no overlong forms, no surrogates, nothing past U+10FFFF.
+    const auto decoded = unicode::decode_utf8(text_, position_);
+    if (!decoded.valid)
         return std::unexpected(error("invalid UTF-8 in string"));
-    }
-    unsigned second = byte_at(1);
-    if (second < low || second > high)
-        return std::unexpected(error("invalid UTF-8 in string"));
-    for (std::size_t i = 2; i < length; ++i) {
-        unsigned next = byte_at(i);
-        if (next < 0x80 || next > 0xbf)
-            return std::unexpected(error("invalid UTF-8 in string"));
-    }
-    out.append(text_.substr(position_, length));
-    position_ += length;
+    out.append(text_.substr(position_, decoded.length));
+    position_ += decoded.length;
     return {};
 }
 
