@@ -2,6 +2,8 @@
 
 // Small UTF-8 text helpers shared by the parser, the HTML reader and the estimators.
 
+#include "platform/unicode/utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,21 +11,28 @@
 
 namespace gfm_markdown_viewer {
 
-// The code point starting at `text[pos]` and its length in bytes. Invalid or truncated
-// sequences decode as U+FFFD of length 1, so a walk always makes progress.
-struct DecodedChar {
-    char32_t code_point;
-    std::size_t length;
-};
-[[nodiscard]] DecodedChar decode_utf8(std::string_view text, std::size_t pos);
+// Decoding and white space are platform::unicode's, so the Markdown model reads bad bytes
+// as everything else does: an ill-formed sequence is one U+FFFD over its maximal subpart.
+using platform::unicode::decode_utf8;
 
-// The Unicode White_Space property.
-[[nodiscard]] bool is_unicode_whitespace(char32_t c);
+[[nodiscard]] inline bool is_unicode_whitespace(char32_t c)
+{
+    return platform::unicode::is_white_space(c);
+}
 
-// `text` without Unicode white space at either end.
-[[nodiscard]] std::string_view trim_unicode(std::string_view text);
-[[nodiscard]] std::string_view trim_unicode_start(std::string_view text);
-[[nodiscard]] std::string_view trim_unicode_end(std::string_view text);
+// `text` without Unicode white space at either end; bad bytes stop the trimming.
+[[nodiscard]] inline std::string_view trim_unicode(std::string_view text)
+{
+    return platform::unicode::trim_white_space(text);
+}
+[[nodiscard]] inline std::string_view trim_unicode_start(std::string_view text)
+{
+    return platform::unicode::trim_white_space_start(text);
+}
+[[nodiscard]] inline std::string_view trim_unicode_end(std::string_view text)
+{
+    return platform::unicode::trim_white_space_end(text);
+}
 
 // A copy with ASCII letters lowered; other bytes, and so all byte positions, unchanged.
 [[nodiscard]] std::string ascii_lower(std::string_view text);
@@ -34,7 +43,7 @@ struct DecodedChar {
 [[nodiscard]] std::size_t find_ignoring_ascii_case(
     std::string_view haystack, std::string_view needle, std::size_t from = 0);
 
-// The number of code points (invalid bytes count one each).
+// The number of characters (each ill-formed sequence counts one).
 [[nodiscard]] std::size_t count_chars(std::string_view text);
 
 // Whether `pos` is at the start of a UTF-8 character (or the end of the text).

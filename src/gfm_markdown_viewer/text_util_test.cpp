@@ -14,6 +14,14 @@ TEST(TextUtil, TrimsUnicodeWhiteSpaceOnly)
     EXPECT_EQ(trim_unicode("   "), "");
 }
 
+// Bad bytes read as everywhere else: one character per maximal ill-formed part, so a cut
+// character is one unknown character, not one per byte.
+TEST(TextUtil, CountsAnIllFormedSequenceAsOneCharacter)
+{
+    EXPECT_EQ(count_chars("a\xE2\x82z"), 3u);
+    EXPECT_EQ(count_chars("\xED\xA0\x80"), 3u) << "a surrogate's bytes start no valid character";
+}
+
 TEST(TextUtil, CaseInsensitiveSearch)
 {
     EXPECT_EQ(find_ignoring_ascii_case("a <DeTaIls> <details>", "<details"), 2u);
