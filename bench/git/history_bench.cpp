@@ -147,25 +147,22 @@ void history_first_page(benchmark::State& state, bool with_graph)
     state.counters["heap_growth_kb"] = static_cast<double>(mallinfo2().uordblks - heap_before) / 1024.0;
 }
 
+// Arguments: commits, skewed clocks.
+void history_sizes(benchmark::internal::Benchmark* run)
+{
+    run->Args({ 1'000, 0 })->Args({ 100'000, 0 })->Args({ 100'000, 1 })->Unit(benchmark::kMillisecond);
+}
+
 void BM_HistoryFirstPageWithCommitGraph(benchmark::State& state)
 {
     history_first_page(state, true);
 }
-// Arguments: commits, skewed clocks.
-BENCHMARK(BM_HistoryFirstPageWithCommitGraph)
-    ->Args({ 1'000, 0 })
-    ->Args({ 100'000, 0 })
-    ->Args({ 100'000, 1 })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryFirstPageWithCommitGraph)->Apply(history_sizes);
 
 void BM_HistoryFirstPageWithoutCommitGraph(benchmark::State& state)
 {
     history_first_page(state, false);
 }
-BENCHMARK(BM_HistoryFirstPageWithoutCommitGraph)
-    ->Args({ 1'000, 0 })
-    ->Args({ 100'000, 0 })
-    ->Args({ 100'000, 1 })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryFirstPageWithoutCommitGraph)->Apply(history_sizes);
 
 } // namespace
