@@ -40,7 +40,8 @@ struct Spacing {
 };
 
 // Where the first of `count` boxes starts and the room added between them when `free`
-// space is left; missing space is never handed out as negative room.
+// space is left; missing space is never handed out as negative room (spaced-around and
+// spaced-evenly boxes that overflow are centred, spaced-between ones start at the start).
 Spacing distribute(Justify justify, float free, std::size_t count)
 {
     Spacing s;
@@ -61,12 +62,16 @@ Spacing distribute(Justify justify, float free, std::size_t count)
         if (free > 0 && count > 0) {
             s.between = free / float(count);
             s.offset = s.between / 2;
+        } else {
+            s.offset = free / 2; // overflowing boxes are centred
         }
         break;
     case Justify::SpaceEvenly:
         if (free > 0 && count > 0) {
             s.between = free / float(count + 1);
             s.offset = s.between;
+        } else {
+            s.offset = free / 2;
         }
         break;
     }
@@ -179,14 +184,27 @@ bool has_relative_offset(const LayoutStyle& s)
             | (s.inset.bottom.kind != Dimension::Kind::Auto) | (s.inset.left.kind != Dimension::Kind::Auto));
 }
 
+bool has_percentage(const LayoutStyle& s)
+{
+    auto pct = [](Dimension d) { return d.kind == Dimension::Kind::Percent; };
+    auto edges = [&](const Edges<Dimension>& e) { return pct(e.top) || pct(e.right) || pct(e.bottom) || pct(e.left); };
+    return pct(s.width) || pct(s.height) || pct(s.min_width) || pct(s.min_height) || pct(s.max_width)
+        || pct(s.max_height) || pct(s.basis) || pct(s.gap_x) || pct(s.gap_y) || edges(s.padding) || edges(s.margin)
+        || edges(s.inset);
+}
+
 } // namespace
 
 LayoutId LayoutEngine::add_node(const LayoutStyle& style, std::span<const LayoutId> children)
 {
+    bool percent_below = false;
+    for (LayoutId child : children)
+        percent_below = percent_below || nodes_[child].percent_below || has_percentage(nodes_[child].style);
     Node& node = nodes_.emplace_back();
     node.style = style;
     node.padded = has_padding_or_border(style);
     node.offset = has_relative_offset(style);
+    node.percent_below = percent_below;
     node.children.assign(children.begin(), children.end());
     return LayoutId(nodes_.size() - 1);
 }
@@ -311,6 +329,15 @@ Size LayoutEngine::compute_uncached(
         AvailableSpace aw = inner_w ? AvailableSpace::definite(*inner_w) : avail_w.minus(box.pb_w());
         AvailableSpace ah = inner_h ? AvailableSpace::definite(*inner_h) : avail_h.minus(box.pb_h());
         Size content = nodes_[id].measure(inner_w, inner_h, aw, ah);
+        if (!inner_w) {
+            // A minimum or maximum width that changes the content's width re-wraps it there.
+            float width = std::max(clamp_size(content.width + box.pb_w(), box.min_w, box.max_w), box.pb_w());
+            if (width != content.width + box.pb_w()) {
+                size.width = width;
+                inner_w = width - box.pb_w();
+                content = nodes_[id].measure(inner_w, inner_h, AvailableSpace::definite(*inner_w), ah);
+            }
+        }
         Size result { size.width ? *size.width
                                  : std::max(clamp_size(content.width + box.pb_w(), box.min_w, box.max_w), box.pb_w()),
             size.height ? *size.height
@@ -484,7 +511,8 @@ Size LayoutEngine::flex_layout(
                 row ? child_cross : child_main, child_containing, false);
             basis = main_of(measured, row);
         }
-        it.basis = *basis;
+        // A flex basis is a border-box size like a width: never below padding and border.
+        it.basis = std::max(*basis, it.pb_main);
 
         it.measure_known = measure_known;
         it.basis_from_content = basis_from_content;
@@ -678,6 +706,7 @@ Size LayoutEngine::flex_layout(
             lines_cross += line.cross;
         }
     }
+    const float content_cross = lines_cross;
     float used_cross;
     if (inner_cross) {
         used_cross = *inner_cross;
@@ -701,6 +730,18 @@ Size LayoutEngine::flex_layout(
             for (std::size_t i = line.begin; i < line.end; ++i)
                 if (items[i].align == Align::Stretch && !items[i].cross_given)
                     items[i].cross = items[i].stretched(line.cross);
+
+    // A width found from the content is the width the content is then laid out at:
+    // percentages inside resolve against it, and a column narrowed or widened by its
+    // limits re-wraps its items there.
+    if (!size.width) {
+        const bool clamped = !row && used_cross != content_cross;
+        if (clamped || nodes_[id].percent_below) {
+            Known fixed = size;
+            fixed.width = (row ? used_main : used_cross) + box.pb_w();
+            return flex_layout(id, box, fixed, avail_w, avail_h, perform);
+        }
+    }
 
     Size result { row ? used_main + box.pb_w() : used_cross + box.pb_w(),
         row ? used_cross + box.pb_h() : used_main + box.pb_h() };

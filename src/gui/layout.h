@@ -139,6 +139,7 @@ private:
         Point absolute;
         bool padded = false; // has padding or border, which floor its size
         bool offset = false; // moved by relative insets
+        bool percent_below = false; // a descendant has a percentage length
     };
     struct Box; // resolved padding, border, min and max of one computation
 
