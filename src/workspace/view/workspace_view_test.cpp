@@ -623,7 +623,8 @@ TEST_F(WorkspaceViewTest, CommandPaletteOpensFromTheGlobalBarAndItsKeyWithTheShe
     EXPECT_EQ(path(), "/settings");
     EXPECT_FALSE(kit::has_active_dialog(window.window(), t));
 
-    // Signed in, on the settings page, through the key: feedback is not built yet.
+    // Signed in, on the settings page, through the key: Send Feedback closes the palette
+    // and opens the feedback dialog.
     AuthStateStore::set(t, AuthAuthenticated { kUser });
     window.draw();
     EXPECT_TRUE(window.simulate_keystrokes("ctrl-k"));
@@ -634,9 +635,12 @@ TEST_F(WorkspaceViewTest, CommandPaletteOpensFromTheGlobalBarAndItsKeyWithTheShe
     window.simulate_text("feedback");
     window.simulate_keystrokes("enter");
     window.draw();
-    EXPECT_EQ(window.find("command-palette-error")->text, "Command not available.");
-    EXPECT_TRUE(kit::has_active_dialog(window.window(), t));
-    EXPECT_FALSE(window.simulate_keystrokes("ctrl-k")) << "no second palette over the first";
+    t.run_until_parked();
+    window.draw();
+    EXPECT_FALSE(window.find("command-palette-error"));
+    const auto title = window.find("alert-dialog-title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text, "Send Feedback");
 
     // A pasted pull-request address opens the pull-request page.
     window.simulate_keystrokes("escape");
