@@ -1,12 +1,18 @@
 // `cat` of a 10 MB text file as the user waits for it: through the terminal session (parsed
-// into the grid and history while the screen is copied every 16 ms, the way the view does)
-// beside the raw rate at which the same output can be read from a pseudo-terminal without
-// parsing it, in the same run. Prints both rates and their ratio, and the parse alone (the
-// same text fed straight into the terminal state) to tell the parser's share.
+// into the grid and history while the screen is copied every 16 ms), and through the
+// terminal view in a window (polled, drawn and rasterised every 16 ms until the last frame
+// shows the end), beside the raw rate at which the same output can be read from a
+// pseudo-terminal without parsing it, in the same run. Prints the rates and their ratios to
+// the raw read, and the parse alone (the same text fed straight into the terminal state)
+// beside the parser library on its own (its state layer with callbacks that keep nothing,
+// and with its own screen and scrollback) to tell the parser's share.
 
 #include "terminal/core/pty.h"
 #include "terminal/core/term.h"
 #include "terminal/session.h"
+#include "view_window.h"
+
+#include <vterm.h>
 
 #include <fmt/format.h>
 #include <poll.h>
@@ -110,6 +116,22 @@ void cat_through_session(const Fixture& fixture)
     }
 }
 
+// The view as the window runs it: every 16 ms a poll, a frame and its rasterisation,
+// until the frame that shows the program's end.
+void cat_through_view(const Fixture& fixture)
+{
+    gui::test::TestApp t;
+    auto terminal = terminal::bench::open_terminal_window(t, fixture.dir, kSize.columns, kSize.rows);
+    auto next_frame = Clock::now();
+    while (!terminal.state(t).snapshot().exit_message) {
+        next_frame = std::max(next_frame + terminal::terminal_view::kPollInterval, Clock::now());
+        std::this_thread::sleep_until(next_frame);
+        t.advance_clock(terminal::terminal_view::kPollInterval);
+        terminal.window.draw();
+        [[maybe_unused]] volatile auto width = terminal.rasterise().pixel_width();
+    }
+}
+
 void parse_only(const std::string& text)
 {
     terminal::core::Term term(
@@ -118,6 +140,36 @@ void parse_only(const std::string& text)
     for (std::size_t at = 0; at < text.size(); at += 4096)
         term.feed(std::string_view(text).substr(at, 4096));
     [[maybe_unused]] volatile int lines = term.history_size();
+}
+
+// The parser library fed the same pieces: `screen` keeps its own cells and history.
+void library_only(const std::string& text, bool screen)
+{
+    VTerm* vt = vterm_new(kSize.rows, kSize.columns);
+    vterm_set_utf8(vt, 1);
+    VTermState* state = vterm_obtain_state(vt);
+    // Without a scroll callback the library moves and erases through the others.
+    static const VTermStateCallbacks kNothing {
+        .putglyph = [](VTermGlyphInfo*, VTermPos, void*) { return 1; },
+        .scrollrect = [](VTermRect, int, int, void*) { return 1; },
+        .moverect = [](VTermRect, VTermRect, void*) { return 1; },
+        .erase = [](VTermRect, int, void*) { return 1; },
+    };
+    static const VTermScreenCallbacks kDropHistory { .sb_pushline
+        = [](int, const VTermScreenCell*, void*) { return 1; } };
+    if (screen) {
+        VTermScreen* cells = vterm_obtain_screen(vt);
+        vterm_screen_set_callbacks(cells, &kDropHistory, nullptr);
+        vterm_screen_reset(cells, 1);
+    } else {
+        vterm_state_set_callbacks(state, &kNothing, nullptr);
+        vterm_state_reset(state, 1);
+    }
+    for (std::size_t at = 0; at < text.size(); at += 4096) {
+        const auto piece = std::string_view(text).substr(at, 4096);
+        vterm_input_write(vt, piece.data(), piece.size());
+    }
+    vterm_free(vt);
 }
 
 double mib_per_second(std::size_t bytes, double seconds)
@@ -129,6 +181,7 @@ double mib_per_second(std::size_t bytes, double seconds)
 
 int main()
 {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Fixture fixture;
     std::string text;
     for (int line = 0; text.size() < kFileBytes; ++line)
@@ -136,7 +189,10 @@ int main()
 
     const double raw = median_seconds([&] { read_raw(fixture); });
     const double ours = median_seconds([&] { cat_through_session(fixture); });
+    const double view = median_seconds([&] { cat_through_view(fixture); });
     const double parse = median_seconds([&] { parse_only(text); });
+    const double state = median_seconds([&] { library_only(text, false); });
+    const double screen = median_seconds([&] { library_only(text, true); });
 
     const double raw_rate = mib_per_second(fixture.bytes, raw);
     const double ours_rate = mib_per_second(fixture.bytes, ours);
@@ -144,6 +200,13 @@ int main()
         kSize.columns, kSize.rows, kRuns);
     fmt::print("  raw pseudo-terminal read   {:7.1f} MiB/s\n", raw_rate);
     fmt::print("  through the session        {:7.1f} MiB/s   ratio {:.2f}x raw\n", ours_rate, ours_rate / raw_rate);
-    fmt::print("  parse into the grid alone  {:7.1f} MiB/s\n", mib_per_second(text.size(), parse));
+    const double view_rate = mib_per_second(fixture.bytes, view);
+    fmt::print("  through session and view   {:7.1f} MiB/s   ratio {:.2f}x raw\n", view_rate, view_rate / raw_rate);
+    const double parse_rate = mib_per_second(text.size(), parse);
+    const double state_rate = mib_per_second(text.size(), state);
+    fmt::print("  parse into the grid alone  {:7.1f} MiB/s\n", parse_rate);
+    fmt::print(
+        "  libvterm state layer alone {:7.1f} MiB/s   ours {:.2f}x its time\n", state_rate, state_rate / parse_rate);
+    fmt::print("  libvterm with its screen   {:7.1f} MiB/s\n", mib_per_second(text.size(), screen));
     return 0;
 }
