@@ -102,9 +102,8 @@ int main()
     gui::test::TestApp t;
     ViewWindow terminal = terminal::bench::open_terminal_window(t, dir, kColumns, kRows);
     auto send = [&](int frame) {
-        terminal.view.update(t.app(), [&](terminal::terminal_view::TerminalView& view, auto&) {
-            view.session()->send_text(screen_text(frame));
-        });
+        terminal.view.update(t.app(),
+            [&](terminal::terminal_view::TerminalView& view, auto&) { view.session()->send_text(screen_text(frame)); });
     };
     // Waits, untimed, until the terminal parsed screen `frame`.
     auto wait_parsed = [&](int frame) {

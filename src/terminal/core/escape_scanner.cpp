@@ -40,7 +40,7 @@ void EscapeScanner::forward_text(std::string_view text, Handler& handler)
         if (is_c1_trail(text[0]))
             start = 1;
         else
-            handler.forward(std::string_view(&kC1Lead, 1));
+            handler.text(std::string_view(&kC1Lead, 1));
     }
     std::size_t search = start;
     while (search < text.size()) {
@@ -51,19 +51,19 @@ void EscapeScanner::forward_text(std::string_view text, Handler& handler)
         if (at + 1 == text.size()) {
             // Whether this starts a C1 control shows in the next chunk.
             if (at > start)
-                handler.forward(text.substr(start, at - start));
+                handler.text(text.substr(start, at - start));
             pending_c2_ = true;
             return;
         }
         if (is_c1_trail(text[at + 1])) {
             if (at > start)
-                handler.forward(text.substr(start, at - start));
+                handler.text(text.substr(start, at - start));
             start = at + 2;
         }
         search = at + 1;
     }
     if (start < text.size())
-        handler.forward(text.substr(start));
+        handler.text(text.substr(start));
 }
 
 void EscapeScanner::feed(std::string_view data, Handler& handler)
@@ -78,7 +78,7 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
     auto settle_pending = [&] {
         if (pending_c2_) {
             pending_c2_ = false;
-            handler.forward(std::string_view(&kC1Lead, 1));
+            handler.text(std::string_view(&kC1Lead, 1));
         }
     };
 
@@ -94,7 +94,7 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
             state_ = State::Ground;
         } else if (static_cast<unsigned char>(c) < 0x20) {
             // Controls inside a sequence take effect at once.
-            handler.forward(data.substr(i, 1));
+            handler.text(data.substr(i, 1));
         } else if (c != kDel) {
             state_ = State::Ground;
             span = i;
@@ -147,10 +147,10 @@ void EscapeScanner::feed(std::string_view data, Handler& handler)
                                 "c");
                 handler.full_reset();
             } else if (c > 0x2f && c <= 0x7e) {
-                // An ordinary escape sequence: its final byte goes on with the text.
-                handler.forward(std::string_view(&kEsc, 1));
+                // An ordinary escape sequence, handed over whole.
+                const char sequence[] = { kEsc, c };
+                handler.forward(std::string_view(sequence, 2));
                 state_ = State::Ground;
-                span = i;
             } else if (interrupt(c)) {
                 continue;
             }

@@ -24,7 +24,10 @@ public:
     class Handler {
     public:
         virtual ~Handler() = default;
-        // Bytes for the VT parser, in stream order.
+        // Ground text for the VT parser (printable characters and C0 controls), in stream
+        // order with the sequences.
+        virtual void text(std::string_view bytes) = 0;
+        // A whole escape sequence, device control string or reset for the VT parser.
         virtual void forward(std::string_view bytes) = 0;
         // A complete OSC string without ESC ] and its terminator.
         virtual void osc(std::string_view payload) = 0;

@@ -38,12 +38,27 @@ void HistoryLine::assign(const std::vector<Cell>& row)
         return;
     }
 
-    // Characters: one byte each while the line is ASCII (nearly always), else four.
+    // One pass over the cells: characters one byte each while the line is ASCII (nearly
+    // always), else four, and runs of equal style.
     narrow_.resize(length);
-    std::size_t column = 0;
-    for (; column < length && row[column].character < 0x80; ++column)
-        narrow_[column] = char(row[column].character);
-    if (column == length) {
+    char* narrow = narrow_.data();
+    bool ascii = true;
+    const Cell* previous = &row[0];
+    first_run_ = Run { 1, previous->foreground, previous->background, previous->flags, previous->extra };
+    Run* run = &first_run_;
+    for (std::size_t column = 0; column < length; ++column) {
+        const Cell& cell = row[column];
+        ascii = ascii && cell.character < 0x80;
+        narrow[column] = char(cell.character);
+        if (&cell == previous || same_style(*previous, cell)) {
+            run->end = column + 1;
+        } else {
+            more_runs_.push_back(Run { column + 1, cell.foreground, cell.background, cell.flags, cell.extra });
+            run = &more_runs_.back();
+            previous = &cell;
+        }
+    }
+    if (ascii) {
         if (wide_.capacity() != 0)
             wide_ = std::u32string();
     } else {
@@ -51,21 +66,6 @@ void HistoryLine::assign(const std::vector<Cell>& row)
         for (std::size_t i = 0; i < length; ++i)
             wide_[i] = row[i].character;
         narrow_ = std::string();
-    }
-
-    // Runs of equal style.
-    const Cell* previous = &row[0];
-    first_run_ = Run { 1, previous->foreground, previous->background, previous->flags, previous->extra };
-    Run* run = &first_run_;
-    for (column = 1; column < length; ++column) {
-        const Cell& cell = row[column];
-        if (!same_style(*previous, cell)) {
-            more_runs_.push_back(Run { column + 1, cell.foreground, cell.background, cell.flags, cell.extra });
-            run = &more_runs_.back();
-            previous = &cell;
-        } else {
-            run->end = column + 1;
-        }
     }
     // Reused storage must not hold on to much more than the line needs.
     if (more_runs_.capacity() > 2 * more_runs_.size() + 8)

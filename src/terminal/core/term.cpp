@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -138,7 +139,12 @@ public:
     {
     }
 
-    void forward(std::string_view bytes) override { vterm_input_write(term_.vt_.get(), bytes.data(), bytes.size()); }
+    void text(std::string_view bytes) override { term_.write_text(bytes); }
+    void forward(std::string_view bytes) override
+    {
+        term_.note_sequence(bytes);
+        term_.parse(bytes);
+    }
     void osc(std::string_view payload) override { term_.handle_osc(payload); }
     void csi(std::string_view body, char final, std::string_view raw) override { term_.handle_csi(body, final, raw); }
     void full_reset() override { term_.handle_full_reset(); }
@@ -349,6 +355,7 @@ Term::Term(const Config& config, int columns, int rows, EventSink sink)
     , grid_(std::max(columns, 1), std::max(rows, 1), config.scrollback_lines)
     , vt_(vterm_new(std::max(rows, 1), std::max(columns, 1)))
     , callbacks_(std::make_unique<Callbacks>(*this))
+    , direct_text_(config.direct_text)
     , extras_uri_budget_(config.hyperlink_bytes)
 {
     vterm_set_utf8(vt_.get(), 1);
@@ -363,6 +370,218 @@ Term::~Term() = default;
 void Term::feed(std::string_view bytes)
 {
     scanner_.feed(bytes, *callbacks_);
+}
+
+void Term::parse(std::string_view bytes)
+{
+    if (!held_text_.empty()) {
+        vterm_input_write(vt_.get(), held_text_.data(), held_text_.size());
+        held_text_.clear();
+    }
+    vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+}
+
+namespace {
+
+bool is_printable_ascii(char c)
+{
+    return c >= 0x20 && c < 0x7f;
+}
+
+// Shorter runs are not worth the extra calls into the parser.
+constexpr std::size_t kMinDirectRun = 8;
+
+// How many bytes at the end of `text` start a UTF-8 character (in the parser's reading,
+// up to six bytes long) that is not complete.
+std::size_t unfinished_utf8_tail(std::string_view text)
+{
+    for (std::size_t back = 1; back <= std::min<std::size_t>(5, text.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if (byte < 0x80)
+            return 0;
+        if (byte < 0xc0)
+            continue; // a continuation byte
+        const std::size_t length = byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : byte < 0xf8 ? 4 : byte < 0xfc ? 5 : 6;
+        return byte < 0xfe && length > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+void Term::write_text(std::string_view text)
+{
+    // The parser decodes a character split across two writes wrongly when text before it
+    // in the same write was ASCII: an unfinished character waits for the rest.
+    std::string joined;
+    if (!held_text_.empty()) {
+        joined = std::exchange(held_text_, {});
+        joined += text;
+        text = joined;
+    }
+    const std::size_t tail = unfinished_utf8_tail(text);
+    held_text_.assign(text.substr(text.size() - tail));
+    text.remove_suffix(tail);
+    if (!direct_text_) {
+        vterm_input_write(vt_.get(), text.data(), text.size());
+        return;
+    }
+
+    // The parser reads text in pieces that end at controls: ASCII at a piece's start with
+    // one decoder, the rest of the piece from the first byte past ASCII with its UTF-8
+    // decoder, which keeps an unfinished character across pieces. Runs are written
+    // directly only in the ASCII start of a piece while that decoder holds nothing: there,
+    // writing the text after a run apart decodes it as before.
+    std::size_t parsed = 0; // bytes before this went to the parser or into the grid
+    bool past_ascii = false; // the piece went on past ASCII
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            if (c == '\x0e')
+                print_.shift = 1; // SO: G1 into GL
+            else if (c == '\x0f')
+                print_.shift = 0; // SI: G0 into GL
+            past_ascii = false;
+            ++i;
+            continue;
+        }
+        if (single_shift_) {
+            // The next character comes from another set and its decoder; what the UTF-8
+            // decoder holds afterwards is not known.
+            single_shift_ = byte >= 0x80;
+            utf8_pending_ = -1;
+        } else if (byte >= 0x80) {
+            past_ascii = true;
+            if (byte >= 0xc0 && byte < 0xfe)
+                utf8_pending_ = byte < 0xe0 ? 1 : byte < 0xf0 ? 2 : byte < 0xf8 ? 3 : byte < 0xfc ? 4 : 5;
+            else if (byte < 0xc0 && utf8_pending_ > 0)
+                --utf8_pending_;
+        } else if (past_ascii) {
+            utf8_pending_ = 0; // ASCII ends what the UTF-8 decoder held
+        }
+        if (past_ascii || utf8_pending_ != 0 || !is_printable_ascii(c) || !print_.plain()) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && is_printable_ascii(text[end]))
+            ++end;
+        // The parser places the first character of each stretch, which settles a pending
+        // wrap, and the last, after which a combining mark or a repeat finds its glyph
+        // where it expects it.
+        while (end - i >= kMinDirectRun) {
+            vterm_input_write(vt_.get(), text.data() + parsed, i + 1 - parsed);
+            parsed = i + 1 + write_direct(text.substr(i + 1, end - i - 2));
+            i = parsed;
+        }
+        i = end;
+    }
+    vterm_input_write(vt_.get(), text.data() + parsed, text.size() - parsed);
+}
+
+std::size_t Term::write_direct(std::string_view run)
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(state_, &position);
+    // The last column stays the parser's: what is written there decides the wrapping.
+    const int room = columns() - 1 - position.col;
+    if (position.row < 0 || position.row >= screen_lines() || position.col < 0 || room <= 0)
+        return 0;
+    const std::size_t count = std::min(run.size(), std::size_t(room));
+    if (count == 0)
+        return 0;
+    auto& cells = grid_.screen_row(position.row);
+    const std::size_t first = std::size_t(position.col);
+    const std::size_t end = first + count;
+    // A wide character whose first half is overwritten loses its second half. (One whose
+    // second half is, lost its first half to the character the parser wrote before.)
+    if (has_flag(cells[end - 1].flags, CellFlag::WideChar))
+        cells[end] = Cell {};
+    if (!pen_cell_valid_) {
+        pen_cell_
+            = Cell { U' ', pen_.foreground, pen_.background, CellFlags(pen_.flags | pen_.extra_flags), pen_.extra };
+        pen_cell_valid_ = true;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        Cell& cell = cells[first + k];
+        cell = pen_cell_;
+        cell.character = char32_t(static_cast<unsigned char>(run[k]));
+    }
+    wrap_candidate_ = WrapCandidate { position.row, int(end) };
+    last_glyph_width_ = 1;
+    // The parser's cursor moves on as if it had written them.
+    char move[24];
+    const auto written = fmt::format_to_n(move, sizeof move, "\x1b[{}C", count);
+    vterm_input_write(vt_.get(), move, written.size);
+    return count;
+}
+
+void Term::note_sequence(std::string_view sequence)
+{
+    if (sequence.size() < 2 || sequence[0] != '\x1b')
+        return;
+    const char kind = sequence[1];
+    if (sequence.size() == 2) {
+        if (kind == '7')
+            saved_print_ = print_;
+        else if (kind == '8')
+            restore_print_state();
+        else if (kind == 'n' || kind == 'o')
+            print_.shift = kind == 'n' ? 2 : 3; // LS2, LS3
+        else if (kind == 'N' || kind == 'O')
+            single_shift_ = true; // SS2, SS3
+        return;
+    }
+    if (kind == '(')
+        print_.g0_ascii = sequence == "\x1b(B";
+    else if (kind == '#' && (sequence[2] == '3' || sequence[2] == '4' || sequence[2] == '6'))
+        print_.line_sizes = true;
+    else if (kind == '%')
+        print_.encoding = true;
+}
+
+void Term::note_csi(std::string_view body, char final)
+{
+    if (final == 'u' && body.empty()) {
+        restore_print_state();
+        return;
+    }
+    if (final == 's' && body.empty()) {
+        saved_print_ = print_;
+        return;
+    }
+    if (final != 'h' && final != 'l')
+        return;
+    const bool on = final == 'h';
+    const bool private_form = body.starts_with('?');
+    if (!private_form && !body.empty() && (body.front() < '0' || body.front() > '9'))
+        return;
+    for (const auto field : split(private_form ? body.substr(1) : body, ';')) {
+        const auto mode_number = number(field);
+        if (!mode_number)
+            continue;
+        if (!private_form && *mode_number == 4) {
+            print_.insert = on;
+        } else if (private_form && *mode_number == 69 && on) {
+            print_.margins = true;
+        } else if (private_form && (*mode_number == 1048 || *mode_number == 1049)) {
+            if (on)
+                saved_print_ = print_;
+            else
+                restore_print_state();
+        }
+    }
+}
+
+void Term::restore_print_state()
+{
+    // Whether the parser restores the character sets with the cursor is not known here:
+    // only what holds either way is kept.
+    print_.g0_ascii = print_.g0_ascii && saved_print_.g0_ascii;
+    if (print_.shift != saved_print_.shift)
+        print_.shift = -1;
 }
 
 void Term::resize(int columns, int rows)
@@ -652,7 +871,8 @@ void Term::handle_csi(std::string_view body, char final, std::string_view raw)
     // Repeating a glyph of no width never advances the cursor: the parser would loop for ever.
     if (final == 'b' && !private_form && !intermediates && last_glyph_width_ <= 0)
         return;
-    callbacks_->forward(raw);
+    parse(raw);
+    note_csi(body, final);
 
     if ((final == 'h' || final == 'l') && body.starts_with('?')) {
         set_private_modes(body.substr(1), final == 'h');
@@ -731,7 +951,7 @@ void Term::apply_sgr(std::string_view parameters)
     auto emit = [&](std::string_view element, int count) {
         if (arguments + count > kMaxSgrArguments) {
             out += 'm';
-            callbacks_->forward(out);
+            parse(out);
             out.clear();
             arguments = 0;
         }
@@ -797,7 +1017,7 @@ void Term::apply_sgr(std::string_view parameters)
     }
     if (arguments > 0) {
         out += 'm';
-        callbacks_->forward(out);
+        parse(out);
     }
     pen_cell_valid_ = false;
     if (pen_.underline_color != had_underline_color)
@@ -837,6 +1057,9 @@ void Term::apply_plain_sgr(int code)
 
 void Term::handle_full_reset()
 {
+    print_ = {};
+    saved_print_ = {};
+    single_shift_ = false;
     pen_cell_valid_ = false;
     mode_ = TermMode::Default;
     grid_.set_alternate_screen(false, Cell {});

@@ -29,6 +29,9 @@ struct Config {
     // Link addresses kept at once, across the screen and the history; further links show
     // as plain text.
     std::size_t hyperlink_bytes = 16u << 20;
+    // Runs of printable ASCII are written straight into the grid where the parser would
+    // put them one by one; off only to check that path against the parser.
+    bool direct_text = true;
 };
 
 // A point of the grid: `line` as in `Grid` (negative = history), `column` from 0.
@@ -114,7 +117,26 @@ private:
         void operator()(VTerm* vt) const;
     };
 
+    // What decides whether printable ASCII may skip the parser: the parser would place
+    // each character in the next cell as itself, unless one of these is in effect.
+    struct PrintState {
+        bool g0_ascii = true; // G0 holds ASCII
+        int shift = 0; // the set in GL (0 = G0); −1 when unknown
+        bool insert = false; // insert mode shifts cells right
+        bool margins = false; // left and right margins may be set
+        bool line_sizes = false; // double-width lines may exist
+        bool encoding = false; // the character encoding may have been switched
+
+        bool plain() const { return g0_ascii && shift == 0 && !insert && !margins && !line_sizes && !encoding; }
+    };
+
     Cell blank_cell() const;
+    void parse(std::string_view bytes);
+    void write_text(std::string_view text);
+    std::size_t write_direct(std::string_view run);
+    void note_sequence(std::string_view sequence);
+    void note_csi(std::string_view body, char final);
+    void restore_print_state();
     void put_glyph(char32_t character, int width, int row, int column);
     void mark_wrap(int row, int column, int width);
     void clear_wide_neighbours(Row& row, int column, int width);
@@ -150,6 +172,16 @@ private:
     // The cell that printing writes, made from the pen when it changed.
     Cell pen_cell_;
     bool pen_cell_valid_ = false;
+    bool direct_text_;
+    PrintState print_;
+    // What the parser saved with the cursor (charsets), as far as it is known.
+    PrintState saved_print_;
+    // A single shift waits for the character it applies to.
+    bool single_shift_ = false;
+    // The start of a UTF-8 character whose rest has not arrived.
+    std::string held_text_;
+    // Bytes the parser's UTF-8 decoder waits for (−1: not known).
+    int utf8_pending_ = 0;
     TermMode mode_ = TermMode::Default;
     ColorOverrides colors_ {};
     bool cursor_visible_ = true;

@@ -249,7 +249,10 @@ TEST(Term, ColourSequencesFillTheOverrideTable)
 
 TEST(Term, SequencesSplitAcrossReadsAreUnderstood)
 {
-    const std::string output = "\x1b]2;split title\x1b\\\x1b[31mred\x1b]8;;http://x\x07L\x1b]8;;\x07\x1b[?2004h";
+    // Characters of two, three and four bytes after ASCII, too.
+    const std::string output = "\x1b]2;split title\x1b\\\x1b[31mred\x1b]8;;http://x\x07L\x1b]8;;\x07"
+                               "\x1b[0m a\xc3\xa9\xe4\xbd\xa0\xf0\x9f\x99\x82"
+                               "b\x1b[?2004h";
     for (std::size_t cut = 1; cut < output.size(); ++cut) {
         Fixture f;
         f.term.feed(output.substr(0, cut));
@@ -257,7 +260,10 @@ TEST(Term, SequencesSplitAcrossReadsAreUnderstood)
         const auto titles = f.events_of<TitleEvent>();
         ASSERT_EQ(titles.size(), 1u) << cut;
         EXPECT_EQ(titles[0].title, "split title");
-        EXPECT_EQ(f.line(0), "redL") << cut;
+        EXPECT_EQ(f.line(0),
+            "redL a\xc3\xa9\xe4\xbd\xa0\xf0\x9f\x99\x82"
+            "b")
+            << cut;
         EXPECT_EQ(f.cell(0, 0).foreground, CellColor(NamedColor::Red)) << cut;
         ASSERT_TRUE(f.cell(0, 3).extra) << cut;
         EXPECT_EQ(*f.cell(0, 3).extra->hyperlink, "http://x");
@@ -483,6 +489,66 @@ TEST(Term, HyperlinksAreCappedAndKeptOnce)
     EXPECT_FALSE(newest.extra) << "past the budget, links are plain text";
 }
 
+// The screen and history `input` leaves with plain text written straight into the grid and
+// with every character through the parser, whole and in reads of 3 bytes, must not differ.
+void expect_direct_text_matches_parser(std::string_view input, int columns, int rows)
+{
+    std::string split;
+    for (std::size_t at = 0; at < input.size(); at += 3)
+        (split += input.substr(at, 3)) += "\xff\xfe|";
+    for (const auto& form : { std::string(input), split }) {
+        Term direct(Config { .scrollback_lines = 50 }, columns, rows, [](Event) {});
+        Term parsed(Config { .scrollback_lines = 50, .direct_text = false }, columns, rows, [](Event) {});
+        replay(direct, form);
+        replay(parsed, form);
+        const auto difference = first_difference(direct, parsed);
+        EXPECT_FALSE(difference) << *difference;
+    }
+}
+
+TEST(Term, PlainTextWrittenStraightIntoTheGridMatchesTheParser)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    const std::string graphics(12, 'q'); // a horizontal line in the line-drawing set
+    const std::pair<const char*, std::string> cases[] = {
+        { "lines wrapping and scrolling into the history", letters + letters + "\r\n" + letters + letters + letters },
+        { "a run that fills the line exactly, then more", std::string(20, 'x') + letters },
+        { "line drawing set in G0 and back", "\x1b(0l" + graphics + "k\x1b(B" + graphics },
+        { "line drawing set shifted in and out", "\x1b)0\x0e" + graphics + "\x0f" + graphics },
+        { "locking and single shifts", "\x1b*0\x1bn" + graphics + "\x0f\x1b+0\x1bO" + graphics },
+        { "charsets saved with the cursor",
+            "\x1b(0\x1b"
+            "7\x1b(B"
+                + letters
+                + "\x1b"
+                  "8"
+                + graphics },
+        { "charsets saved with the alternate screen", "\x1b(0\x1b[?1049h\x1b(B" + letters + "\x1b[?1049l" + graphics },
+        { "insert mode", "0123456789abcde\r\x1b[4hABCDEFGHIJ\x1b[4l\r\n" + letters },
+        { "left and right margins", "\x1b[?69h\x1b[5;15s\x1b[1;5H" + letters + letters },
+        { "double-width line", "\x1b#6" + letters + "\r\n\x1b#3" + letters },
+        { "wide characters partly overwritten",
+            "\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c\r\x1b[C"
+                + letters.substr(0, 10) + "\r\n\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c\r"
+                + letters.substr(0, 9) },
+        { "combining mark and repeat after a run",
+            letters.substr(0, 12) + "\xcc\x81" + letters.substr(0, 12) + "\x1b[3b" },
+        { "autowrap off", "\x1b[?7l" + letters + letters + "\x1b[?7h" + letters },
+        { "unfinished UTF-8 character before a run", "\xe4\xbd" + letters },
+        { "origin mode in a scroll region", "\x1b[2;4r\x1b[?6h\x1b[1;3H" + letters + "\r\n" + letters + letters },
+        { "colours and a link",
+            "\x1b]8;;https://example.com\x07link text here\x1b]8;;\x07 \x1b[31;1mred bold text\x1b[0m" },
+        { "encoding switched", "\x1b%@" + letters + "\xc3\xa9" + letters },
+        { "reset after line drawing",
+            "\x1b(0\x0e\x1b"
+            "c" + letters },
+    };
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        expect_direct_text_matches_parser(input, 20, 5);
+    }
+}
+
 // Every input of the regression corpus, replayed whole and byte by byte.
 TEST(TermCorpus, EveryRecordedInputReplaysSafely)
 {
@@ -498,6 +564,7 @@ TEST(TermCorpus, EveryRecordedInputReplaysSafely)
             Fixture f(80, 24, 1000);
             replay(f.term, input);
         }
+        expect_direct_text_matches_parser(input, 80, 24);
         if (input.size() < 4096 && input.find("\xff\xfe") == std::string::npos) {
             std::string split;
             for (const char c : input)
