@@ -71,8 +71,10 @@ ColumnStyle style_of(
 
 float RowLayout::x_for_column(std::size_t column) const
 {
-    if (column >= column_offsets.size())
+    if (column + 1 >= column_offsets.size())
         return line.width();
+    if (advance > 0)
+        return float(column) * advance;
     return line.x_for_index(column_offsets[column]);
 }
 
@@ -142,6 +144,13 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
     close_run();
     layout.column_offsets.push_back(text.size());
     layout.line = text_system.shape_line(text, style.font_size, runs);
+    const std::size_t columns = layout.column_offsets.size() - 1;
+    if (columns > 0 && text.size() == columns) {
+        const float advance = layout.line.width() / float(columns);
+        const float font_advance = text_system.em_advance(gui::Font { style.font_family }, style.font_size);
+        if (std::abs(advance - font_advance) < 0.05f)
+            layout.advance = advance;
+    }
     return layout;
 }
 

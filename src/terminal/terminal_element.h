@@ -39,6 +39,9 @@ struct RowLayout {
         gui::Hsla color;
     };
     std::vector<Background> backgrounds;
+    // The width of every column when all are one font advance wide (a row of ASCII), so
+    // that a column's x needs no search through the line; 0 otherwise.
+    float advance = 0;
 
     // x of `column` relative to the row's left edge (the line's width past its end).
     float x_for_column(std::size_t column) const;

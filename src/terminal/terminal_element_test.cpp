@@ -102,6 +102,10 @@ TEST(TerminalElement, PositionsMapToCells)
     f.snapshot.cells = { cell(0, U'a'), cell(1, U'b') };
     std::vector<RowLayout> rows { f.layout(), f.layout() };
     rows[1].row_index = 1;
+    // A row of ASCII finds its columns by the font's advance, where the shaped line has them.
+    ASSERT_GT(rows[0].advance, 0.f);
+    for (const std::size_t column : { 1u, 5u, 8u })
+        EXPECT_NEAR(rows[0].x_for_column(column), rows[0].line.x_for_index(column), 0.01f);
     const float width = rows[0].line.width();
     const gui::Bounds bounds = gui::bounds(10, 20, width, 32);
     EXPECT_EQ(viewport_point_for_position(bounds, rows, false, { 10, 20 }, 16), (TerminalPoint { 0, 0 }));
