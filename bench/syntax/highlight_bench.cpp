@@ -104,19 +104,17 @@ void parse_only(TSParser* parser, const std::string& text)
     ts_tree_delete(tree);
 }
 
-// Each iteration parses the text alone, then highlights it whole, and reports both times
-// and their ratio.
-void HighlightAgainstParse(benchmark::State& state)
+// Times parsing the text alone and highlighting it whole, each iteration after `prepare`
+// (outside the timings), and reports both and their ratio.
+template<typename Prepare>
+void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::SyntaxHighlighter& highlighter,
+    const std::string& text, Prepare prepare)
 {
-    const auto& config = config_for(static_cast<int>(state.range(0)));
-    const auto& text = source_for(static_cast<int>(state.range(0)));
-    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
-    ts_parser_set_language(parser.get(), config.language());
-    syntax::SyntaxHighlighter highlighter(config);
     double parse = 0, highlight = 0;
     for (auto _ : state) {
+        prepare();
         double start = cpu_seconds();
-        parse_only(parser.get(), text);
+        parse_only(parser, text);
         parse += cpu_seconds() - start;
         start = cpu_seconds();
         auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
@@ -131,6 +129,18 @@ void HighlightAgainstParse(benchmark::State& state)
     state.counters["ratio"] = highlight / parse;
     state.SetLabel(state.range(0) == 0 ? "cpp" : "typescript");
 }
+
+// Each iteration parses the text alone, then highlights it whole, and reports both times
+// and their ratio.
+void HighlightAgainstParse(benchmark::State& state)
+{
+    const auto& config = config_for(static_cast<int>(state.range(0)));
+    const auto& text = source_for(static_cast<int>(state.range(0)));
+    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+    ts_parser_set_language(parser.get(), config.language());
+    syntax::SyntaxHighlighter highlighter(config);
+    parse_beside_highlight(state, parser.get(), highlighter, text, [] {});
+}
 BENCHMARK(HighlightAgainstParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A one-character edit in the middle of the file, then the whole file highlighted again
@@ -144,26 +154,11 @@ void RehighlightAfterEdit(benchmark::State& state)
     syntax::SyntaxHighlighter highlighter(config);
     if (!syntax::highlight_text_to_line_spans(highlighter, text))
         state.SkipWithError("the first highlight failed");
-    double parse = 0, highlight = 0;
     int edits = 0;
-    for (auto _ : state) {
+    parse_beside_highlight(state, parser.get(), highlighter, text, [&] {
         auto at = text.find('\n', text.size() / 2) + 5;
         text.insert(at, 1, static_cast<char>('a' + edits++ % 26));
-        double start = cpu_seconds();
-        parse_only(parser.get(), text);
-        parse += cpu_seconds() - start;
-        start = cpu_seconds();
-        auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
-        highlight += cpu_seconds() - start;
-        if (!lines)
-            state.SkipWithError(lines.error().to_string().c_str());
-        benchmark::DoNotOptimize(lines);
-    }
-    auto n = static_cast<double>(state.iterations());
-    state.counters["parse_ms"] = parse * 1000 / n;
-    state.counters["highlight_ms"] = highlight * 1000 / n;
-    state.counters["ratio"] = highlight / parse;
-    state.SetLabel(state.range(0) == 0 ? "cpp" : "typescript");
+    });
 }
 BENCHMARK(RehighlightAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
