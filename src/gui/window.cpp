@@ -194,6 +194,7 @@ void Window::draw()
         return;
     drawing_ = true;
     dirty_ = false;
+    ++frame_number_;
     animation_requested_ = false;
     auto callbacks = std::move(next_frame_);
     next_frame_.clear();

@@ -91,6 +91,8 @@ public:
     bool draw_if_dirty();
     void draw();
     const Scene& scene() const { return scene_; }
+    // Counts drawn frames: the platform puts a frame on screen once.
+    std::uint64_t frame_number() const { return frame_number_; }
     // Calls `f` once after the next frame is drawn.
     void on_next_frame(std::function<void(Window&, App&)> f);
     // Asks for another frame after this one (animations).
@@ -278,6 +280,7 @@ private:
     bool dirty_ = true;
     bool drawing_ = false;
     bool animation_requested_ = false;
+    std::uint64_t frame_number_ = 0;
     float rem_size_ = 16;
     TextStyle base_text_style_;
     Appearance last_appearance_ = Appearance::Light;

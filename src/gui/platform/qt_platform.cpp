@@ -1,5 +1,6 @@
 #include "gui/platform/qt_platform.h"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
@@ -10,15 +11,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "gui/app.h"
 #include "gui/platform.h"
@@ -121,13 +123,18 @@ MouseButton button_from_qt(Qt::MouseButton button)
     }
 }
 
-class QtWindow final : public QRasterWindow, public PlatformWindow {
+// A plain window over a backing store of our own rather than QRasterWindow: a frame
+// request must end in a painted and flushed frame, and only we know which part of the
+// window a frame changed.
+class QtWindow final : public QWindow, public PlatformWindow {
 public:
     QtWindow(gui::Window& window, const WindowOptions& options, const Platform& platform)
         : window_(window)
         , platform_(platform)
         , bridge_(window)
+        , backing_store_(this)
     {
+        setSurfaceType(QSurface::RasterSurface);
         resize(int(options.size.width), int(options.size.height));
         if (options.min_size)
             setMinimumSize(QSize(int(options.min_size->width), int(options.min_size->height)));
@@ -145,7 +152,14 @@ public:
     float scale_factor() const override { return float(devicePixelRatio()); }
     void request_frame() override { requestUpdate(); }
     void set_title(const std::string& title) override { setTitle(detail::to_qstring(title)); }
-    void set_cursor(CursorStyle style) override { setCursor(QCursor(cursor_shape(style))); }
+    void set_cursor(CursorStyle style) override
+    {
+        // Every frame sets the cursor; only a change goes to the display server.
+        if (cursor_ == style)
+            return;
+        cursor_ = style;
+        setCursor(QCursor(cursor_shape(style)));
+    }
     void activate() override { requestActivate(); }
     bool is_active() const override { return isActive(); }
     void input_method_changed(bool reset) override
@@ -162,35 +176,35 @@ protected:
     {
         switch (event->type()) {
         case QEvent::UpdateRequest:
-            if (window_.is_dirty() || window_.animation_requested())
-                update();
+            present();
             return true;
         case QEvent::ThemeChange:
             App::current().appearance_may_have_changed();
-            return QRasterWindow::event(event);
+            return QWindow::event(event);
         case QEvent::Close:
             // Closing removes the window from the app, which destroys this object later.
             QTimer::singleShot(
                 0, QCoreApplication::instance(), [id = window_.id()] { App::current().close_window(id); });
-            return QRasterWindow::event(event);
+            return QWindow::event(event);
         default:
-            return QRasterWindow::event(event);
+            return QWindow::event(event);
         }
     }
 
-    void paintEvent(QPaintEvent*) override
+    // The display server lost (part of) the window's pixels or showed it for the first
+    // time: it must be painted now, in full.
+    void exposeEvent(QExposeEvent*) override
     {
-        if (window_.is_dirty() || window_.animation_requested())
-            window_.draw();
-        QPainter painter(this);
-        painter.fillRect(QRect(QPoint(0, 0), size()), QGuiApplication::palette().color(QPalette::Window));
-        paint_scene(painter, window_.scene());
+        if (!isExposed())
+            return;
+        repaint_all_ = true;
+        present();
     }
 
-    void resizeEvent(QResizeEvent* event) override
+    void resizeEvent(QResizeEvent*) override
     {
+        repaint_all_ = true;
         window_.refresh();
-        QRasterWindow::resizeEvent(event);
     }
 
     void mousePressEvent(QMouseEvent* e) override
@@ -271,9 +285,40 @@ private:
         return clicks_;
     }
 
+    // Builds the frame if one is due and puts it on screen.
+    void present()
+    {
+        if (window_.is_dirty() || window_.animation_requested())
+            window_.draw();
+        if (!isExposed())
+            return; // painted in full when it is exposed
+        const QSize size = this->size();
+        if (backing_store_.size() != size) {
+            backing_store_.resize(size);
+            repaint_all_ = true;
+        }
+        if (!repaint_all_ && presented_frame_ == window_.frame_number())
+            return;
+        repaint_all_ = false;
+        presented_frame_ = window_.frame_number();
+        const QRegion region(QRect(QPoint(0, 0), size));
+        backing_store_.beginPaint(region);
+        {
+            QPainter painter(backing_store_.paintDevice());
+            painter.fillRect(QRect(QPoint(0, 0), size), QGuiApplication::palette().color(QPalette::Window));
+            paint_scene(painter, window_.scene());
+        }
+        backing_store_.endPaint();
+        backing_store_.flush(region);
+    }
+
     gui::Window& window_;
     const Platform& platform_;
     InputMethodBridge bridge_;
+    QBackingStore backing_store_;
+    bool repaint_all_ = true;
+    std::uint64_t presented_frame_ = 0;
+    std::optional<CursorStyle> cursor_;
     int clicks_ = 0;
     Point last_press_ { -100, -100 };
     std::chrono::steady_clock::time_point last_press_time_;
