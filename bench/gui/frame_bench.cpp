@@ -1,5 +1,6 @@
-// Frame cost (render + layout + prepaint + paint into the scene) of typical trees, and the
-// rasterisation of such a frame. Run: build/…/bench/gui/gui_bench
+// Parts of the frame cost: the scene (render + layout + prepaint + paint) of typical trees,
+// and the rasterisation of such a frame. The whole frame against a full repaint is
+// `whole_frame`. Run: build/…/bench/gui/gui_bench
 
 #include <benchmark/benchmark.h>
 
@@ -11,49 +12,13 @@
 #include "gui/test/test_app.h"
 #include "gui/text.h"
 #include "gui/virtual_list.h"
+#include "tree_view.h"
 
 namespace {
 
 using namespace gui;
-
-constexpr const char* kIcon
-    = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"><path d="M20 6 9 17l-5-5"/></svg>)";
-
-std::shared_ptr<MemoryAssetSource> assets()
-{
-    auto source = std::make_shared<MemoryAssetSource>();
-    source->insert("icons/check.svg", kIcon);
-    return source;
-}
-
-// Rows of an icon, a name, a muted detail and a count badge, in groups: 8 elements a row.
-struct Tree {
-    int rows = 250;
-    AnyElement render(Window&, Context<Tree>&)
-    {
-        Div root = div().size_full().overflow_y_scroll().id("tree").p(px(8)).gap(px(2));
-        for (int group = 0; group < rows / 10; ++group) {
-            Div section = v_flex().gap(px(2));
-            for (int row = 0; row < 10; ++row) {
-                int n = group * 10 + row;
-                section.child(
-                    h_flex()
-                        .h(px(24))
-                        .gap(px(6))
-                        .p_x(px(8))
-                        .rounded(px(4))
-                        .hover([](Style& s) { s.bg(rgb(0xf1f5f9)); })
-                        .child(svg().path("icons/check.svg").size(px(16)).text_color(rgb(0x2563eb)))
-                        .child(div().flex_1().min_w(px(0)).truncate().child(
-                            "src/module/file_" + std::to_string(n) + ".cpp"))
-                        .child(div().text_color(rgb(0x64748b)).child("modified"))
-                        .child(div().p_x(px(6)).rounded_full().bg(rgb(0xe2e8f0)).child(std::to_string(n % 17))));
-            }
-            root.child(std::move(section));
-        }
-        return root;
-    }
-};
+using bench_gui::assets;
+using bench_gui::Tree;
 
 void BM_Frame2000Elements(benchmark::State& state)
 {
@@ -68,15 +33,21 @@ void BM_Frame2000Elements(benchmark::State& state)
 }
 BENCHMARK(BM_Frame2000Elements)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// At the scale given (1 or 2), the whole window repainted.
 void BM_Rasterise2000Elements(benchmark::State& state)
 {
     test::TestApp t;
     t.app().set_asset_source(assets());
     auto window = t.open_window<Tree>([](Window&, App& app) { return app.new_entity(Tree {}); }, { 1200, 800 });
     for (auto _ : state)
-        benchmark::DoNotOptimize(render_scene(window.window().scene(), { 1200, 800 }, 1, white()));
+        benchmark::DoNotOptimize(render_scene(window.window().scene(), { 1200, 800 }, float(state.range(0)), white()));
 }
-BENCHMARK(BM_Rasterise2000Elements)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Rasterise2000Elements)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 struct LongList {
     ListScrollHandle scroll;

@@ -3,7 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
 
 #include "gui/platform/painter_qt.h"
 #include "gui/platform/qt_types.h"
@@ -52,7 +56,7 @@ void paint_quad(QPainter& p, const QuadPrimitive& q)
         = (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0) && !q.border_color.is_transparent();
     if (!rounded) {
         if (!q.background.is_transparent())
-            p.fillRect(to_qrect_public(q.bounds), detail::to_qcolor(q.background));
+            p.fillRect(detail::to_qrect(q.bounds), detail::to_qcolor(q.background));
         if (has_border) {
             QColor c = detail::to_qcolor(q.border_color);
             const Bounds& b = q.bounds;
@@ -125,22 +129,42 @@ void paint_image(QPainter& p, const ImagePrimitive& image)
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setClipPath(rounded_path(image.bounds, image.radii), Qt::IntersectClip);
     }
-    p.drawImage(to_qrect_public(image.bounds), source);
+    p.drawImage(detail::to_qrect(image.bounds), source);
+}
+
+// An icon mask tinted in one colour. Masks are immutable and the same icons show in
+// the same colours frame after frame, so tinted copies are kept (a bounded number).
+const QImage& tinted_mask(const detail::ImageData& mask, QColor color)
+{
+    struct Key {
+        std::uint64_t mask;
+        QRgba64 color;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.mask * 31 + k.color); }
+    };
+    thread_local std::unordered_map<Key, QImage, KeyHash> cache;
+    Key key { mask.id, color.rgba64() };
+    if (auto found = cache.find(key); found != cache.end())
+        return found->second;
+    if (cache.size() >= 512)
+        cache.clear();
+    QImage tinted(mask.image.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(color);
+    QPainter tint(&tinted);
+    tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    tint.drawImage(0, 0, mask.image);
+    tint.end();
+    return cache.emplace(key, std::move(tinted)).first->second;
 }
 
 void paint_monochrome(QPainter& p, const MonochromePrimitive& mono)
 {
     if (!mono.mask)
         return;
-    const QImage& mask = mono.mask.data()->image;
-    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(detail::to_qcolor(mono.color));
-    QPainter tint(&tinted);
-    tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    tint.drawImage(0, 0, mask);
-    tint.end();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(to_qrect_public(mono.bounds), tinted);
+    p.drawImage(detail::to_qrect(mono.bounds), tinted_mask(*mono.mask.data(), detail::to_qcolor(mono.color)));
 }
 
 void paint_text(QPainter& p, const TextPrimitive& text)
@@ -151,39 +175,258 @@ void paint_text(QPainter& p, const TextPrimitive& text)
     text.layout->layout->draw(&p, QPointF(text.origin.x, text.origin.y));
 }
 
-} // namespace
-
-QRectF to_qrect_public(Bounds b)
+// Where `primitive` can change pixels in `window` (logical px, rounded out with a pixel
+// for antialiased edges); empty when nowhere.
+QRect visible_rect(const Primitive& primitive, const QRect& window)
 {
-    return detail::to_qrect(b);
+    if (primitive.opacity <= 0)
+        return {};
+    QRectF area = std::visit(
+        [](const auto& kind) -> QRectF {
+            using T = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<T, QuadPrimitive>) {
+                const Edges<float>& bw = kind.border_widths;
+                bool border = (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0)
+                    && !kind.border_color.is_transparent();
+                return border || !kind.background.is_transparent() ? detail::to_qrect(kind.bounds) : QRectF();
+            } else if constexpr (std::is_same_v<T, ShadowPrimitive>) {
+                float grow = kind.blur / 2;
+                return detail::to_qrect(kind.bounds).adjusted(-grow, -grow, grow, grow);
+            } else if constexpr (std::is_same_v<T, PathPrimitive>) {
+                float left = kind.points.front().x, right = left, top = kind.points.front().y, bottom = top;
+                for (const Point& point : kind.points) {
+                    left = std::min(left, point.x), right = std::max(right, point.x);
+                    top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+                }
+                // Square caps and joins reach at most a pen width beyond the points.
+                return QRectF(left, top, right - left, bottom - top)
+                    .adjusted(-kind.width, -kind.width, kind.width, kind.width);
+            } else if constexpr (std::is_same_v<T, TextPrimitive>) {
+                if (!kind.layout || !kind.layout->layout)
+                    return {};
+                return kind.layout->paint_bounds.translated(kind.origin.x, kind.origin.y);
+            } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
+                return kind.image ? detail::to_qrect(kind.bounds) : QRectF();
+            } else {
+                return kind.mask ? detail::to_qrect(kind.bounds) : QRectF();
+            }
+        },
+        primitive.kind);
+    if (primitive.clip)
+        area = area.intersected(detail::to_qrect(*primitive.clip));
+    if (area.isEmpty())
+        return {};
+    return area.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(window);
 }
 
-void paint_scene(QPainter& painter, const Scene& scene)
-{
-    for (const auto& primitive : scene.primitives()) {
-        painter.save();
-        if (primitive.clip)
-            painter.setClipRect(detail::to_qrect(*primitive.clip), Qt::IntersectClip);
-        painter.setOpacity(primitive.opacity);
-        std::visit(
-            [&](const auto& kind) {
-                using T = std::decay_t<decltype(kind)>;
-                if constexpr (std::is_same_v<T, QuadPrimitive>)
-                    paint_quad(painter, kind);
-                else if constexpr (std::is_same_v<T, ShadowPrimitive>)
-                    paint_shadow(painter, kind);
-                else if constexpr (std::is_same_v<T, PathPrimitive>)
-                    paint_path(painter, kind);
-                else if constexpr (std::is_same_v<T, TextPrimitive>)
-                    paint_text(painter, kind);
-                else if constexpr (std::is_same_v<T, ImagePrimitive>)
-                    paint_image(painter, kind);
-                else if constexpr (std::is_same_v<T, MonochromePrimitive>)
-                    paint_monochrome(painter, kind);
-            },
-            primitive.kind);
-        painter.restore();
+// A hash of what a primitive paints, to find the ones a frame kept. Images have unique
+// ids; text layouts are immutable and hashed by address, which the painter keeps alive
+// until the next frame is compared, so it cannot be reused meanwhile.
+class Hasher {
+public:
+    void add(std::uint64_t v)
+    {
+        h_ = (h_ ^ v) * 0x9e3779b97f4a7c15ull;
+        h_ ^= h_ >> 32;
     }
+    void add(float v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(std::uint64_t(bits));
+    }
+    void add(Point p) { add(p.x), add(p.y); }
+    void add(const Bounds& b) { add(b.origin), add(b.size.width), add(b.size.height); }
+    void add(const Hsla& c) { add(c.h), add(c.s), add(c.l), add(c.a); }
+    void add(const Corners<float>& r) { add(r.top_left), add(r.top_right), add(r.bottom_right), add(r.bottom_left); }
+    void add(const Edges<float>& e) { add(e.top), add(e.right), add(e.bottom), add(e.left); }
+    void add(const void* p) { add(std::uint64_t(reinterpret_cast<std::uintptr_t>(p))); }
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+std::uint64_t primitive_hash(const Primitive& primitive)
+{
+    Hasher h;
+    h.add(std::uint64_t(primitive.kind.index()));
+    h.add(primitive.opacity);
+    if (primitive.clip)
+        h.add(*primitive.clip);
+    std::visit(
+        [&](const auto& kind) {
+            using T = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<T, QuadPrimitive>) {
+                h.add(kind.bounds), h.add(kind.radii), h.add(kind.background), h.add(kind.border_widths);
+                h.add(kind.border_color);
+            } else if constexpr (std::is_same_v<T, ShadowPrimitive>) {
+                h.add(kind.bounds), h.add(kind.radii), h.add(kind.color), h.add(kind.blur);
+            } else if constexpr (std::is_same_v<T, PathPrimitive>) {
+                for (const Point& point : kind.points)
+                    h.add(point);
+                h.add(kind.color), h.add(kind.width);
+            } else if constexpr (std::is_same_v<T, TextPrimitive>) {
+                h.add(kind.layout.get()), h.add(kind.origin);
+            } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
+                h.add(kind.bounds), h.add(kind.image ? kind.image.id() : 0), h.add(kind.radii);
+                h.add(std::uint64_t(kind.grayscale));
+            } else {
+                h.add(kind.bounds), h.add(kind.mask ? kind.mask.id() : 0), h.add(kind.color);
+            }
+        },
+        primitive.kind);
+    return h.value();
+}
+
+// Whether `primitive` alone paints every pixel of `area` opaquely (so nothing needs
+// clearing below it).
+bool covers_opaquely(const Primitive& primitive, const QRect& area)
+{
+    const auto* quad = std::get_if<QuadPrimitive>(&primitive.kind);
+    if (!quad || primitive.opacity < 1 || !all_zero(quad->radii) || quad->background.a < 1)
+        return false;
+    QRectF filled = detail::to_qrect(quad->bounds);
+    if (primitive.clip)
+        filled = filled.intersected(detail::to_qrect(*primitive.clip));
+    return filled.contains(QRectF(area));
+}
+
+} // namespace
+
+void paint_primitive(QPainter& painter, const Primitive& primitive)
+{
+    painter.save();
+    if (primitive.clip)
+        painter.setClipRect(detail::to_qrect(*primitive.clip), Qt::IntersectClip);
+    painter.setOpacity(primitive.opacity);
+    std::visit(
+        [&](const auto& kind) {
+            using T = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<T, QuadPrimitive>)
+                paint_quad(painter, kind);
+            else if constexpr (std::is_same_v<T, ShadowPrimitive>)
+                paint_shadow(painter, kind);
+            else if constexpr (std::is_same_v<T, PathPrimitive>)
+                paint_path(painter, kind);
+            else if constexpr (std::is_same_v<T, TextPrimitive>)
+                paint_text(painter, kind);
+            else if constexpr (std::is_same_v<T, ImagePrimitive>)
+                paint_image(painter, kind);
+            else if constexpr (std::is_same_v<T, MonochromePrimitive>)
+                paint_monochrome(painter, kind);
+        },
+        primitive.kind);
+    painter.restore();
+}
+
+void paint_scene(QPainter& painter, const Scene& scene, QSize size)
+{
+    const QRect window(QPoint(0, 0), size);
+    for (const auto& primitive : scene.primitives())
+        if (!visible_rect(primitive, window).isEmpty())
+            paint_primitive(painter, primitive);
+}
+
+QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSize size)
+{
+    const QRect window(QPoint(0, 0), size);
+    std::swap(items_, previous_items_);
+    items_.clear();
+    std::vector<std::shared_ptr<const void>> layouts;
+    const auto& now = scene.primitives();
+    items_.reserve(now.size());
+    for (const auto& primitive : now) {
+        items_.push_back({ visible_rect(primitive, window), primitive_hash(primitive) });
+        if (const auto* text = std::get_if<TextPrimitive>(&primitive.kind))
+            layouts.push_back(text->layout);
+    }
+    std::swap(layouts_, layouts); // the previous frame's layouts live until this comparison is over
+    const bool comparable = follows_painted && size == size_;
+    size_ = size;
+    if (!comparable)
+        return QRegion(window);
+
+    // Pair the primitives both frames paint, in paint order (so no pair changed places
+    // with another); the rest are damage, where they were and where they are.
+    const std::size_t before = previous_items_.size();
+    std::vector<QRect> damage;
+    auto damaged = [&](const QRect& rect) {
+        if (!rect.isEmpty())
+            damage.push_back(rect);
+    };
+    auto same = [&](std::size_t i, std::size_t j) {
+        return items_[i].hash == previous_items_[j].hash && items_[i].rect == previous_items_[j].rect;
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> positions; // built at the first mismatch
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (j < before && same(i, j)) {
+            ++j;
+            continue;
+        }
+        if (positions.empty())
+            for (std::size_t k = 0; k < before; ++k)
+                positions[previous_items_[k].hash].push_back(k);
+        std::optional<std::size_t> match;
+        if (auto found = positions.find(items_[i].hash); found != positions.end())
+            for (auto k = std::lower_bound(found->second.begin(), found->second.end(), j); k != found->second.end();
+                 ++k)
+                if (same(i, *k)) {
+                    match = *k;
+                    break;
+                }
+        if (!match) {
+            damaged(items_[i].rect);
+            continue;
+        }
+        for (; j < *match; ++j)
+            damaged(previous_items_[j].rect);
+        j = *match + 1;
+    }
+    for (; j < before; ++j)
+        damaged(previous_items_[j].rect);
+
+    // Many small rectangles cost more to clip against than the area between them.
+    QRegion region;
+    if (damage.size() > 16) {
+        QRect bounding;
+        for (const QRect& rect : damage)
+            bounding |= rect;
+        region = bounding;
+    } else {
+        for (const QRect& rect : damage)
+            region += rect;
+    }
+    return region;
+}
+
+void FramePainter::paint(QPainter& painter, const Scene& scene, const QRegion& region, QColor background) const
+{
+    if (region.isEmpty())
+        return;
+    const QRect bounding = region.boundingRect();
+    const bool whole_window = bounding == QRect(QPoint(0, 0), size_) && region.rectCount() == 1;
+    const bool one_rect = region.rectCount() == 1;
+    const auto& primitives = scene.primitives();
+    auto shows = [&](std::size_t i) {
+        const QRect& rect = items_[i].rect;
+        return !rect.isEmpty() && rect.intersects(bounding) && (one_rect || region.intersects(rect));
+    };
+
+    painter.save();
+    if (!whole_window)
+        painter.setClipRegion(region);
+    std::size_t first = 0;
+    while (first < primitives.size() && !shows(first))
+        ++first;
+    if (first == primitives.size() || !covers_opaquely(primitives[first], bounding))
+        for (const QRect& rect : region)
+            painter.fillRect(rect, background);
+    for (std::size_t i = first; i < primitives.size(); ++i)
+        if (shows(i))
+            paint_primitive(painter, primitives[i]);
+    painter.restore();
 }
 
 Image render_scene(const Scene& scene, Size size, float scale, Hsla background)
@@ -193,7 +436,7 @@ Image render_scene(const Scene& scene, Size size, float scale, Hsla background)
     image.setDevicePixelRatio(scale);
     image.fill(detail::to_qcolor(background));
     QPainter painter(&image);
-    paint_scene(painter, scene);
+    paint_scene(painter, scene, QSize(int(std::ceil(size.width)), int(std::ceil(size.height))));
     painter.end();
     auto data = std::make_shared<detail::ImageData>();
     data->image = std::move(image);

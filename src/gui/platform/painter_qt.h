@@ -1,19 +1,54 @@
 #pragma once
 
-// Internal to the Qt backend.
+// Internal to the Qt backend: rasterising scenes.
 
-#include <QRectF>
+#include <QColor>
+#include <QRect>
+#include <QRegion>
 
-#include "gui/geometry.h"
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 class QPainter;
 
 namespace gui {
 
 class Scene;
+struct Primitive;
 
-QRectF to_qrect_public(Bounds b);
-// Paints every primitive of `scene` in order.
-void paint_scene(QPainter& painter, const Scene& scene);
+// Paints one primitive, in its clip and at its opacity.
+void paint_primitive(QPainter& painter, const Primitive& primitive);
+
+// Paints every primitive of `scene` in order over a device of `size` logical px; those
+// that show nowhere on it are skipped.
+void paint_scene(QPainter& painter, const Scene& scene, QSize size);
+
+// Paints the frames of one window, each only where it differs from the frame before:
+// a caret blink or a hover repaints a few rectangles, not the window.
+class FramePainter {
+public:
+    // Takes `scene` as the frame to paint next over a window of `size` logical px and
+    // returns where it differs from the frame given before, when it is the frame drawn
+    // right after that one and the window shows it (`follows_painted`); otherwise the
+    // whole window is damaged.
+    QRegion begin_frame(const Scene& scene, bool follows_painted, QSize size);
+
+    // Paints the scene given to `begin_frame` inside `region` (window coordinates),
+    // over `background`.
+    void paint(QPainter& painter, const Scene& scene, const QRegion& region, QColor background) const;
+
+private:
+    // Where each primitive of the current and the previous frame shows (empty when
+    // nowhere), and a hash of what it paints.
+    struct Item {
+        QRect rect;
+        std::uint64_t hash = 0;
+    };
+    std::vector<Item> items_;
+    std::vector<Item> previous_items_;
+    std::vector<std::shared_ptr<const void>> layouts_;
+    QSize size_;
+};
 
 } // namespace gui

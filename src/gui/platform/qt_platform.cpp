@@ -297,16 +297,24 @@ private:
             backing_store_.resize(size);
             repaint_all_ = true;
         }
+        const QColor background = QGuiApplication::palette().color(QPalette::Window);
+        if (background != background_) {
+            background_ = background;
+            repaint_all_ = true;
+        }
         if (!repaint_all_ && presented_frame_ == window_.frame_number())
             return;
+        // The previous scene is the one on screen only when no frame was skipped.
+        const bool follows = !repaint_all_ && presented_frame_ + 1 == window_.frame_number();
         repaint_all_ = false;
         presented_frame_ = window_.frame_number();
-        const QRegion region(QRect(QPoint(0, 0), size));
+        const QRegion region = painter_.begin_frame(window_.scene(), follows, size);
+        if (region.isEmpty())
+            return;
         backing_store_.beginPaint(region);
         {
             QPainter painter(backing_store_.paintDevice());
-            painter.fillRect(QRect(QPoint(0, 0), size), QGuiApplication::palette().color(QPalette::Window));
-            paint_scene(painter, window_.scene());
+            painter_.paint(painter, window_.scene(), region, background);
         }
         backing_store_.endPaint();
         backing_store_.flush(region);
@@ -316,6 +324,8 @@ private:
     const Platform& platform_;
     InputMethodBridge bridge_;
     QBackingStore backing_store_;
+    FramePainter painter_;
+    QColor background_;
     bool repaint_all_ = true;
     std::uint64_t presented_frame_ = 0;
     std::optional<CursorStyle> cursor_;

@@ -39,6 +39,8 @@ struct TextLayoutData {
     float height = 0;
     float ascent = 0;
     float descent = 0;
+    // Where drawing the layout at (0, 0) can change pixels.
+    QRectF paint_bounds;
 
     // Index maps, built on the first position query.
     mutable std::vector<int> utf8_to_utf16; // size text.size() + 1; -1 inside a character

@@ -196,6 +196,12 @@ std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::stri
         }
     }
     data->width = max_width;
+    QRectF ink;
+    for (const auto& line : lines)
+        ink |= line.naturalTextRect();
+    // Glyphs may overhang their advance (italics) and decorations sit below the text.
+    const float margin = font_size / 2;
+    data->paint_bounds = ink.adjusted(-margin, -margin, margin, margin);
     if (!lines.empty()) {
         data->ascent = float(lines.front().ascent());
         data->descent = float(lines.front().descent());

@@ -1,0 +1,160 @@
+#include "gui/platform/painter_qt.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "gui/div.h"
+#include "gui/scene.h"
+#include "gui/test/test_app.h"
+
+namespace gui {
+namespace {
+
+constexpr Size kSize { 320, 240 };
+
+// A little of everything a window paints: rounded and bordered boxes, italic text,
+// translucent boxes that overlap, a clipped list at fractional offsets and a shadowed
+// overlay.
+struct Board {
+    int hovered = -1;
+    std::string status = "Ready";
+    bool swapped = false;
+    float box_left = 30;
+    bool overlay = false;
+    float scroll = 0;
+
+    AnyElement render(Window&, Context<Board>&)
+    {
+        Div rows = v_flex().mt(px(-scroll)).gap(px(1.5f));
+        for (int i = 0; i < 8; ++i)
+            rows.child(h_flex()
+                           .h(px(22.5f))
+                           .p_x(px(4))
+                           .gap(px(6))
+                           .rounded(px(4))
+                           .bg(i == hovered ? rgb(0xdbeafe) : rgba(0x00000000))
+                           .child(div().italic().child("Row " + std::to_string(i)))
+                           .child(div().p_x(px(5)).rounded_full().bg(rgb(0xe2e8f0)).child(std::to_string(i * 7))));
+        Div first = div().absolute().left(px(10)).top(px(4)).size(px(40)).bg(rgba(0xff000099));
+        Div second = div().absolute().left(px(30)).top(px(14)).size(px(40)).bg(rgba(0x0000ff99));
+        Div boxes = div().h(px(60));
+        if (swapped)
+            boxes.child(std::move(second)).child(std::move(first));
+        else
+            boxes.child(std::move(first)).child(std::move(second));
+        boxes.child(div()
+                        .absolute()
+                        .left(px(100 + box_left))
+                        .top(px(10.5f))
+                        .w(px(50))
+                        .h(px(30))
+                        .rounded(px(6))
+                        .border(px(1.5f))
+                        .border_color(rgb(0x334155))
+                        .bg(rgb(0xfef3c7)));
+        return div()
+            .size_full()
+            .bg(rgb(0xf8fafc))
+            .p(px(6))
+            .gap(px(4))
+            .child(div().text_color(rgb(0x0f172a)).child(status))
+            .child(div().h(px(80)).overflow_hidden().child(std::move(rows)))
+            .child(std::move(boxes))
+            .child_if(overlay,
+                div()
+                    .absolute()
+                    .left(px(160))
+                    .top(px(40))
+                    .w(px(120))
+                    .h(px(70))
+                    .rounded(px(8))
+                    .shadow_md()
+                    .bg(rgb(0xffffff))
+                    .child("Overlay"));
+    }
+};
+
+QImage blank(float scale)
+{
+    QImage image(int(kSize.width * scale), int(kSize.height * scale), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+// The frame painted the plain way: clear, then every primitive.
+QImage painted_in_full(const Scene& scene, float scale)
+{
+    QImage image = blank(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (const auto& primitive : scene.primitives())
+        paint_primitive(painter, primitive);
+    return image;
+}
+
+TEST(FramePainter, RepaintingOnlyTheDamageGivesTheFullFrame)
+{
+    struct Change {
+        const char* name;
+        std::function<void(Board&)> apply;
+        int max_damage_height; // 0: no limit
+    };
+    const std::vector<Change> changes = {
+        { "a row is hovered", [](Board& b) { b.hovered = 2; }, 26 },
+        { "the hover moves to the next row", [](Board& b) { b.hovered = 3; }, 52 },
+        { "nothing changes", [](Board&) {}, -1 },
+        { "a text changes", [](Board& b) { b.status = "Working on it"; }, 0 },
+        { "two overlapping boxes swap paint order", [](Board& b) { b.swapped = true; }, 0 },
+        { "a bordered box moves half a pixel", [](Board& b) { b.box_left = 30.5f; }, 0 },
+        { "a shadowed overlay opens", [](Board& b) { b.overlay = true; }, 0 },
+        { "the clipped list scrolls by a fraction", [](Board& b) { b.scroll = 7.25f; }, 0 },
+        { "the overlay closes", [](Board& b) { b.overlay = false; }, 0 },
+    };
+
+    for (float scale : { 1.f, 2.f }) {
+        test::TestApp t;
+        auto board = t.app().new_entity(Board {});
+        auto window = t.open_window<Board>([&](Window&, App&) { return board; }, kSize);
+        const QSize size(int(kSize.width), int(kSize.height));
+
+        FramePainter painter;
+        QImage canvas = blank(scale);
+        {
+            QRegion all = painter.begin_frame(window.scene(), false, size);
+            EXPECT_EQ(all, QRegion(QRect(QPoint(0, 0), size)));
+            QPainter p(&canvas);
+            painter.paint(p, window.scene(), all, Qt::white);
+        }
+        EXPECT_EQ(canvas, painted_in_full(window.scene(), scale)) << "first frame at scale " << scale;
+
+        for (const auto& change : changes) {
+            const auto frame = window.window().frame_number();
+            board.update(t.app(), [&](Board& b, Context<Board>& cx) {
+                change.apply(b);
+                cx.notify();
+            });
+            window.window().refresh();
+            window.draw();
+            ASSERT_EQ(window.window().frame_number(), frame + 1) << change.name;
+            QRegion damage = painter.begin_frame(window.scene(), true, size);
+            {
+                QPainter p(&canvas);
+                painter.paint(p, window.scene(), damage, Qt::white);
+            }
+            EXPECT_EQ(canvas, painted_in_full(window.scene(), scale)) << change.name << " at scale " << scale;
+            if (change.max_damage_height < 0) {
+                EXPECT_TRUE(damage.isEmpty()) << change.name;
+            } else if (change.max_damage_height > 0) {
+                EXPECT_LE(damage.boundingRect().height(), change.max_damage_height) << change.name;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace gui
