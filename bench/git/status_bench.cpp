@@ -83,10 +83,8 @@ void BM_Libgit2StatusWithIndexUpdate_50kFiles_200Modified(benchmark::State& stat
         options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS
             | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR
             | GIT_STATUS_OPT_UPDATE_INDEX;
-        git_status_list* list = nullptr;
-        if (git_status_list_new(&list, opened->get(), &options) < 0)
+        if (!git::take(git_status_list_new, opened->get(), &options))
             state.SkipWithError("status failed");
-        git::StatusListPtr owned(list);
     }
 }
 BENCHMARK(BM_Libgit2StatusWithIndexUpdate_50kFiles_200Modified)->Unit(benchmark::kMillisecond)->MinTime(2);

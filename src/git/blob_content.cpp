@@ -7,9 +7,7 @@ namespace {
 
 Result<std::string> load_blob(git_repository* repo, const git_oid* id)
 {
-    git_blob* raw = nullptr;
-    TRY(check(git_blob_lookup(&raw, repo, id)));
-    BlobPtr blob(raw);
+    BlobPtr blob = TRY(take(git_blob_lookup, repo, id));
     const char* data = static_cast<const char*>(git_blob_rawcontent(blob.get()));
     return std::string(data, static_cast<size_t>(git_blob_rawsize(blob.get())));
 }
@@ -18,11 +16,9 @@ Result<std::string> load_blob(git_repository* repo, const git_oid* id)
 
 Result<std::optional<std::string>> read_tree_blob(git_repository* repo, git_tree* tree, std::string_view path)
 {
-    std::string owned(path);
-    git_tree_entry* raw = nullptr;
-    if (git_tree_entry_bypath(&raw, tree, owned.c_str()) < 0)
+    TreeEntryPtr entry = take_or_null(git_tree_entry_bypath, tree, std::string(path).c_str());
+    if (!entry)
         return std::optional<std::string>();
-    TreeEntryPtr entry(raw);
     return std::optional<std::string>(TRY(load_blob(repo, git_tree_entry_id(entry.get()))));
 }
 

@@ -1,4 +1,5 @@
 #include "git/branch.h"
+#include "git/repository.h"
 
 #include "tests/support/git/scratch_repo.h"
 
@@ -156,10 +157,9 @@ TEST(Branches, ResolveScansOtherRemotesAfterThePreferredOnes)
     repo.git({ "remote", "add", "upstream", "/nowhere/upstream" });
     repo.git({ "remote", "add", "zfork", "/nowhere/zfork" });
     repo.git({ "update-ref", "refs/remotes/zfork/x", "HEAD" });
-    git::RepositoryPtr handle;
-    git_repository* raw = nullptr;
-    ASSERT_EQ(git_repository_open(&raw, repo.path().c_str()), 0);
-    handle.reset(raw);
+    auto opened = git::open_repository(repo.path());
+    ASSERT_TRUE(opened);
+    git::RepositoryPtr handle = std::move(*opened);
     EXPECT_EQ(resolve_remote_branch_name(handle.get(), "x"), std::string("zfork/x"));
     repo.git({ "update-ref", "refs/remotes/upstream/x", "HEAD" });
     EXPECT_EQ(resolve_remote_branch_name(handle.get(), "x"), std::string("upstream/x"));

@@ -1,6 +1,7 @@
 #include "git/commit.h"
 
 #include "git/git_program.h"
+#include "git/remote.h"
 #include "git/remote_callbacks.h"
 #include "git/repository.h"
 #include "git/text.h"
@@ -10,8 +11,6 @@
 namespace git::commit {
 namespace {
 
-using RemotePtr = Libgit2Ptr<git_remote, git_remote_free>;
-
 constexpr std::string_view kNoPublishTarget = "no upstream configured and no publish remote available";
 
 Result<CommitPtr> head_commit_or(git_repository* repo, std::string context)
@@ -20,16 +19,6 @@ Result<CommitPtr> head_commit_or(git_repository* repo, std::string context)
     if (!head)
         return std::unexpected(libgit2_error(GIT_ENOTFOUND).context(std::move(context)));
     return head;
-}
-
-Result<TreePtr> index_tree(git_repository* repo)
-{
-    IndexPtr index = TRY(repository_index(repo));
-    git_oid tree_id;
-    TRY(check(git_index_write_tree(&tree_id, index.get())));
-    git_tree* tree = nullptr;
-    TRY(check(git_tree_lookup(&tree, repo, &tree_id)));
-    return TreePtr(tree);
 }
 
 Result<void> commit_merge(std::string_view repo_path, git_repository* repo, const std::string& message)
@@ -51,17 +40,12 @@ Result<void> commit_merge(std::string_view repo_path, git_repository* repo, cons
 
 Result<ReferencePtr> current_local_branch(git_repository* repo, std::string& short_name)
 {
-    git_reference* head = nullptr;
-    if (git_repository_head(&head, repo) < 0)
+    ReferencePtr head = take_or_null(git_repository_head, repo);
+    if (!head || !git_reference_is_branch(head.get()))
         return ReferencePtr();
-    ReferencePtr owned_head(head);
-    if (!git_reference_is_branch(head))
-        return ReferencePtr();
-    const char* name = git_reference_shorthand(head);
+    const char* name = git_reference_shorthand(head.get());
     short_name = name && is_valid_utf8(name) ? name : "HEAD";
-    git_reference* branch = nullptr;
-    TRY(check(git_branch_lookup(&branch, repo, short_name.c_str(), GIT_BRANCH_LOCAL)));
-    return ReferencePtr(branch);
+    return take(git_branch_lookup, repo, short_name.c_str(), GIT_BRANCH_LOCAL);
 }
 
 // The configured upstream split into remote and branch, or nothing without one.
@@ -71,12 +55,11 @@ Result<std::optional<UpstreamInfo>> configured_upstream(git_repository* repo)
     ReferencePtr branch = TRY(current_local_branch(repo, local));
     if (!branch)
         return std::nullopt;
-    git_reference* upstream = nullptr;
-    if (git_branch_upstream(&upstream, branch.get()) < 0)
+    ReferencePtr upstream = take_or_null(git_branch_upstream, branch.get());
+    if (!upstream)
         return std::nullopt;
-    ReferencePtr owned_upstream(upstream);
     const char* name = nullptr;
-    TRY(check(git_branch_name(&name, upstream)));
+    TRY(check(git_branch_name(&name, upstream.get())));
     if (!name || !*name)
         return std::nullopt;
     std::string_view full(name);
@@ -88,19 +71,9 @@ Result<std::optional<UpstreamInfo>> configured_upstream(git_repository* repo)
 
 Result<std::string> publish_remote(git_repository* repo)
 {
-    git_remote* origin = nullptr;
-    if (git_remote_lookup(&origin, repo, "origin") == 0) {
-        git_remote_free(origin);
+    if (branch::remote_exists(repo, "origin"))
         return std::string("origin");
-    }
-    git_strarray names {};
-    TRY_CONTEXT(check(git_remote_list(&names, repo)), "list remotes");
-    std::vector<std::string> valid;
-    for (size_t i = 0; i < names.count; ++i) {
-        if (is_valid_utf8(names.strings[i]))
-            valid.emplace_back(names.strings[i]);
-    }
-    git_strarray_dispose(&names);
+    std::vector<std::string> valid = TRY(branch::list_remote_names(repo));
     if (valid.size() != 1)
         return platform::fail(std::string(kNoPublishTarget));
     return valid.front();
@@ -130,10 +103,8 @@ void set_lease(git_repository* repo, const UpstreamInfo& target, RemoteCallbackS
 
 Result<SignaturePtr> repo_signature(git_repository* repo)
 {
-    git_signature* signature = nullptr;
-    TRY_CONTEXT(check(git_signature_default(&signature, repo)),
-        "git user identity is not configured (set user.name and user.email)");
-    return SignaturePtr(signature);
+    return TRY_CONTEXT(
+        take(git_signature_default, repo), "git user identity is not configured (set user.name and user.email)");
 }
 
 Result<void> commit_changes(std::string_view repo_path, std::string_view message)
@@ -170,10 +141,8 @@ Result<void> undo_last_commit(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
     CommitPtr head = TRY(head_commit_or(repo.get(), "read HEAD commit"));
-    git_commit* parent = nullptr;
-    TRY_CONTEXT(check(git_commit_parent(&parent, head.get(), 0)), "HEAD has no parent");
-    CommitPtr owned_parent(parent);
-    return check(git_reset(repo.get(), reinterpret_cast<git_object*>(parent), GIT_RESET_SOFT, nullptr));
+    CommitPtr parent = TRY_CONTEXT(take(git_commit_parent, head.get(), 0u), "HEAD has no parent");
+    return check(git_reset(repo.get(), reinterpret_cast<git_object*>(parent.get()), GIT_RESET_SOFT, nullptr));
 }
 
 Result<HeadCommitStatus> head_commit_status(std::string_view repo_path)
@@ -192,9 +161,7 @@ Result<void> push(std::string_view repo_path, bool force)
     bool set_upstream = !upstream;
     UpstreamInfo target = upstream ? *upstream : TRY(publish_target(repo.get()));
 
-    git_remote* remote = nullptr;
-    TRY(check(git_remote_lookup(&remote, repo.get(), target.remote.c_str())));
-    RemotePtr owned_remote(remote);
+    RemotePtr remote = TRY(take(git_remote_lookup, repo.get(), target.remote.c_str()));
 
     RemoteCallbackState state;
     if (force)
@@ -206,18 +173,16 @@ Result<void> push(std::string_view repo_path, bool force)
         = (force ? "+" : "") + ("refs/heads/" + target.local_branch) + ":refs/heads/" + target.remote_branch;
     char* specs[] = { refspec.data() };
     git_strarray refspecs { specs, 1 };
-    int code = git_remote_push(remote, &refspecs, &options);
+    int code = git_remote_push(remote.get(), &refspecs, &options);
     if (code < 0)
         return std::unexpected(network_error(code, state));
     TRY(check_push_verdict(state));
 
     if (!set_upstream)
         return {};
-    git_reference* branch = nullptr;
-    TRY(check(git_branch_lookup(&branch, repo.get(), target.local_branch.c_str(), GIT_BRANCH_LOCAL)));
-    ReferencePtr owned_branch(branch);
+    ReferencePtr branch = TRY(take(git_branch_lookup, repo.get(), target.local_branch.c_str(), GIT_BRANCH_LOCAL));
     std::string upstream_name = target.remote + "/" + target.remote_branch;
-    return check(git_branch_set_upstream(branch, upstream_name.c_str()));
+    return check(git_branch_set_upstream(branch.get(), upstream_name.c_str()));
 }
 
 } // namespace git::commit

@@ -25,8 +25,6 @@ struct UpstreamInfo {
     bool operator==(const UpstreamInfo&) const = default;
 };
 
-using SignaturePtr = Libgit2Ptr<git_signature, git_signature_free>;
-
 // The identity from `user.name`/`user.email` with the current time. Error: "git user
 // identity is not configured (set user.name and user.email)" over libgit2's message.
 Result<SignaturePtr> repo_signature(git_repository* repo);

@@ -81,17 +81,12 @@ Result<DiffPtr> run_diff(git_repository* repo, std::string_view path, DiffKind k
         | GIT_DIFF_INDENT_HEURISTIC | GIT_DIFF_PATIENCE | GIT_DIFF_DISABLE_PATHSPEC_MATCH;
 
     TreePtr head = find_head_tree(repo);
-    git_diff* raw = nullptr;
-    if (kind == DiffKind::Combined) {
-        TRY(check(git_diff_tree_to_workdir(&raw, repo, head.get(), &options)));
-    } else {
-        IndexPtr index = TRY(repository_index(repo));
-        if (kind == DiffKind::Unstaged)
-            TRY(check(git_diff_index_to_workdir(&raw, repo, index.get(), &options)));
-        else
-            TRY(check(git_diff_tree_to_index(&raw, repo, head.get(), index.get(), &options)));
-    }
-    return DiffPtr(raw);
+    if (kind == DiffKind::Combined)
+        return take(git_diff_tree_to_workdir, repo, head.get(), &options);
+    IndexPtr index = TRY(repository_index(repo));
+    if (kind == DiffKind::Unstaged)
+        return take(git_diff_index_to_workdir, repo, index.get(), &options);
+    return take(git_diff_tree_to_index, repo, head.get(), index.get(), &options);
 }
 
 } // namespace

@@ -7,14 +7,10 @@ namespace git {
 std::optional<std::string> find_global_config_path()
 {
     ensure_libgit2();
-    git_buf buffer = GIT_BUF_INIT;
-    if (git_config_find_global(&buffer) < 0) {
-        git_buf_dispose(&buffer);
+    auto path = take_buffer(git_config_find_global);
+    if (!path)
         return std::nullopt;
-    }
-    std::string path(buffer.ptr, buffer.size);
-    git_buf_dispose(&buffer);
-    return path;
+    return std::move(*path);
 }
 
 } // namespace git

@@ -16,53 +16,25 @@
 namespace git::history {
 namespace {
 
-using BranchIteratorPtr = Libgit2Ptr<git_branch_iterator, git_branch_iterator_free>;
-using PatchPtr = Libgit2Ptr<git_patch, git_patch_free>;
-using ReferenceIteratorPtr = Libgit2Ptr<git_reference_iterator, git_reference_iterator_free>;
-
-std::string oid_text(const git_oid& oid)
-{
-    char buffer[GIT_OID_HEXSZ + 1];
-    git_oid_tostr(buffer, sizeof buffer, &oid);
-    return buffer;
-}
-
 void sort_unique(std::vector<std::string>& texts)
 {
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
-bool ends_with_head_alias(std::string_view name)
-{
-    return name.size() >= 5 && name.ends_with("/HEAD");
-}
-
 Result<void> add_branch_labels(git_repository* repo, git_branch_t kind, LabelMap& map)
 {
-    git_branch_iterator* raw = nullptr;
-    TRY(check(git_branch_iterator_new(&raw, repo, kind)));
-    BranchIteratorPtr iterator(raw);
-    for (;;) {
-        git_reference* branch = nullptr;
-        git_branch_t type;
-        int code = git_branch_next(&branch, &type, iterator.get());
-        if (code == GIT_ITEROVER)
-            return {};
-        TRY(check(code));
-        ReferencePtr owned(branch);
-        const char* name = nullptr;
-        TRY(check(git_branch_name(&name, branch)));
-        std::string_view label = name ? name : "";
-        if (label.empty() || !is_valid_utf8(label))
+    for (BranchHandle& branch : TRY(list_branch_handles(repo, kind))) {
+        if (branch.name.empty() || !is_valid_utf8(branch.name))
             continue;
-        if (kind == GIT_BRANCH_REMOTE && ends_with_head_alias(label))
+        if (kind == GIT_BRANCH_REMOTE && is_remote_head_alias(branch.name))
             continue;
-        const git_oid* target = git_reference_target(branch);
+        const git_oid* target = git_reference_target(branch.ref.get());
         if (!target)
             continue;
-        insert_ref_label(map, oid_text(*target), std::string(label));
+        insert_ref_label(map, oid_text(*target), std::move(branch.name));
     }
+    return {};
 }
 
 HistoryCommitNode make_node(const git_commit* commit, std::vector<std::string> labels)
@@ -99,43 +71,32 @@ Result<CommitDiff> commit_diff(git_repository* repo, std::string_view commit_id)
     std::string id(commit_id);
     git_oid oid;
     TRY_CONTEXT(check(git_oid_fromstr(&oid, id.c_str())), "invalid oid " + id);
-    git_commit* commit = nullptr;
-    TRY_CONTEXT(check(git_commit_lookup(&commit, repo, &oid)), "find commit " + id);
     CommitDiff out;
-    out.commit.reset(commit);
-    git_tree* tree = nullptr;
-    TRY_CONTEXT(check(git_commit_tree(&tree, commit)), "read commit tree");
-    out.tree.reset(tree);
+    out.commit = TRY_CONTEXT(take(git_commit_lookup, repo, &oid), "find commit " + id);
+    out.tree = TRY_CONTEXT(take(git_commit_tree, out.commit.get()), "read commit tree");
 
     TreePtr old_tree;
-    git_commit* parent = nullptr;
-    if (git_commit_parentcount(commit) > 0 && git_commit_parent(&parent, commit, 0) == 0) {
-        CommitPtr owned_parent(parent);
-        git_tree* parent_tree = nullptr;
-        if (git_commit_tree(&parent_tree, parent) == 0)
-            old_tree.reset(parent_tree);
+    if (git_commit_parentcount(out.commit.get()) > 0) {
+        if (CommitPtr parent = take_or_null(git_commit_parent, out.commit.get(), 0u))
+            old_tree = take_or_null(git_commit_tree, parent.get());
     }
-    git_diff* diff = nullptr;
-    TRY_CONTEXT(check(git_diff_tree_to_tree(&diff, repo, old_tree.get(), tree, nullptr)), "compute commit diff");
-    out.diff.reset(diff);
+    out.diff = TRY_CONTEXT(
+        take(git_diff_tree_to_tree, repo, old_tree.get(), out.tree.get(), nullptr), "compute commit diff");
     git_diff_find_options find;
     git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
     find.flags = GIT_DIFF_FIND_RENAMES | GIT_DIFF_FIND_COPIES;
-    (void)git_diff_find_similar(diff, &find);
+    (void)git_diff_find_similar(out.diff.get(), &find);
     return out;
 }
 
 Result<std::pair<std::string, std::optional<std::string>>> load_commit_file_content(
     git_repository* repo, git_tree* tree, const std::string& path)
 {
-    git_tree_entry* entry = nullptr;
-    if (git_tree_entry_bypath(&entry, tree, path.c_str()) < 0)
+    TreeEntryPtr entry = take_or_null(git_tree_entry_bypath, tree, path.c_str());
+    if (!entry)
         return std::pair<std::string, std::optional<std::string>> {};
-    TreeEntryPtr owned_entry(entry);
-    git_blob* blob = nullptr;
-    TRY_CONTEXT(check(git_blob_lookup(&blob, repo, git_tree_entry_id(entry))), "load blob from commit");
-    BlobPtr owned_blob(blob);
-    std::string bytes(static_cast<const char*>(git_blob_rawcontent(blob)), git_blob_rawsize(blob));
+    BlobPtr blob = TRY_CONTEXT(take(git_blob_lookup, repo, git_tree_entry_id(entry.get())), "load blob from commit");
+    std::string bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())), git_blob_rawsize(blob.get()));
     if (is_valid_utf8(bytes))
         return std::pair<std::string, std::optional<std::string>> { std::move(bytes), std::nullopt };
     return std::pair<std::string, std::optional<std::string>> { std::string(), std::move(bytes) };
@@ -164,9 +125,7 @@ public:
     explicit CommitParentReader(git_repository* repo)
         : repo_(repo)
     {
-        git_odb* raw = nullptr;
-        if (git_repository_odb(&raw, repo) == 0)
-            odb_.reset(raw);
+        odb_ = take_or_null(git_repository_odb, repo);
     }
 
     Result<void> read(const git_oid& id, std::vector<git_oid>& parents)
@@ -175,17 +134,13 @@ public:
         if (read_from_backends(id, parents))
             return {};
         parents.clear();
-        git_commit* raw = nullptr;
-        TRY(check(git_commit_lookup(&raw, repo_, &id)));
-        CommitPtr commit(raw);
+        CommitPtr commit = TRY(take(git_commit_lookup, repo_, &id));
         for (unsigned i = 0; i < git_commit_parentcount(commit.get()); ++i)
             parents.push_back(*git_commit_parent_id(commit.get(), i));
         return {};
     }
 
 private:
-    using OdbPtr = Libgit2Ptr<git_odb, git_odb_free>;
-
     bool read_from_backends(const git_oid& id, std::vector<git_oid>& parents)
     {
         if (!odb_)
@@ -379,15 +334,14 @@ std::optional<commit_graph::CommitGraph> usable_commit_graph(git_repository* rep
     if (std::filesystem::exists(common / "shallow", error)
         || std::filesystem::exists(common / "info" / "grafts", error))
         return std::nullopt;
-    git_reference_iterator* raw = nullptr;
-    if (git_reference_iterator_glob_new(&raw, repo, "refs/replace/*") < 0)
+    ReferenceIteratorPtr replacements = take_or_null(git_reference_iterator_glob_new, repo, "refs/replace/*");
+    if (!replacements)
         return std::nullopt;
-    ReferenceIteratorPtr replacements(raw);
-    git_reference* replacement = nullptr;
-    if (git_reference_next(&replacement, replacements.get()) != GIT_ITEROVER) {
-        ReferencePtr owned(replacement);
+    git_reference* raw = nullptr;
+    int code = git_reference_next(&raw, replacements.get());
+    ReferencePtr replacement(raw);
+    if (code != GIT_ITEROVER)
         return std::nullopt;
-    }
     return commit_graph::CommitGraph::load(common / "objects");
 }
 
@@ -411,9 +365,7 @@ Result<std::optional<std::vector<git_oid>>> topological_page(
     if (!graph)
         return std::optional { std::move(order) };
     for (const git_oid& id : order) {
-        git_commit* raw = nullptr;
-        TRY(check(git_commit_lookup(&raw, repo, &id)));
-        CommitPtr commit(raw);
+        CommitPtr commit = TRY(take(git_commit_lookup, repo, &id));
         const auto& parents = walk.parents_of(id);
         if (parents.size() != git_commit_parentcount(commit.get()))
             return std::optional<std::vector<git_oid>> {};
@@ -429,23 +381,21 @@ Result<std::optional<std::vector<git_oid>>> topological_page(
 
 std::optional<std::pair<git_oid, std::string>> head_target(git_repository* repo)
 {
-    git_reference* head = nullptr;
-    if (git_repository_head(&head, repo) < 0)
+    ReferencePtr head = take_or_null(git_repository_head, repo);
+    if (!head)
         return std::nullopt;
-    ReferencePtr owned(head);
     git_oid id;
-    if (const git_oid* direct = git_reference_target(head)) {
+    if (const git_oid* direct = git_reference_target(head.get())) {
         id = *direct;
     } else {
-        git_object* peeled = nullptr;
-        if (git_reference_peel(&peeled, head, GIT_OBJECT_COMMIT) < 0)
+        ObjectPtr peeled = take_or_null(git_reference_peel, head.get(), GIT_OBJECT_COMMIT);
+        if (!peeled)
             return std::nullopt;
-        id = *git_object_id(peeled);
-        git_object_free(peeled);
+        id = *git_object_id(peeled.get());
     }
     std::string label = "HEAD";
-    if (git_reference_is_branch(head)) {
-        const char* name = git_reference_shorthand(head);
+    if (git_reference_is_branch(head.get())) {
+        const char* name = git_reference_shorthand(head.get());
         if (name && *name)
             label = std::string("HEAD -> ") + name;
     }
@@ -489,16 +439,15 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
     std::vector<HistoryCommitNode> nodes;
     nodes.reserve(order->size());
     for (const git_oid& oid : *order) {
-        git_commit* commit = nullptr;
-        if (git_commit_lookup(&commit, repo.get(), &oid) < 0)
+        CommitPtr commit = take_or_null(git_commit_lookup, repo.get(), &oid);
+        if (!commit)
             continue;
-        CommitPtr owned(commit);
         std::vector<std::string> commit_labels;
         if (auto entry = labels.find(oid_text(oid)); entry != labels.end()) {
             commit_labels = std::move(entry->second);
             labels.erase(entry);
         }
-        nodes.push_back(make_node(commit, std::move(commit_labels)));
+        nodes.push_back(make_node(commit.get(), std::move(commit_labels)));
     }
     return nodes;
 }
@@ -593,16 +542,10 @@ Result<CommitFileDiff> load_commit_file_diff(
         if (!file || normalize_path(file->path) != wanted)
             continue;
         CommitFileDiff out;
-        git_patch* raw = nullptr;
-        TRY_CONTEXT(check(git_patch_from_diff(&raw, diff.diff.get(), i)), "build patch from diff");
-        PatchPtr patch(raw);
+        PatchPtr patch = TRY_CONTEXT(take(git_patch_from_diff, diff.diff.get(), i), "build patch from diff");
         // A binary file has no text patch to show; its bytes come with the content.
-        if (patch && !(git_patch_get_delta(patch.get())->flags & GIT_DIFF_FLAG_BINARY)) {
-            git_buf buffer {};
-            TRY_CONTEXT(check(git_patch_to_buf(&buffer, patch.get())), "serialize patch");
-            out.patch = decode_lossy(std::string_view(buffer.ptr, buffer.size));
-            git_buf_dispose(&buffer);
-        }
+        if (patch && !(git_patch_get_delta(patch.get())->flags & GIT_DIFF_FLAG_BINARY))
+            out.patch = decode_lossy(TRY_CONTEXT(take_buffer(git_patch_to_buf, patch.get()), "serialize patch"));
         auto content = TRY(load_commit_file_content(repo.get(), diff.tree.get(), file->path));
         out.content_text = std::move(content.first);
         out.binary_content = std::move(content.second);

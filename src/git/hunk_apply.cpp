@@ -160,9 +160,7 @@ Result<void> apply_hunk(const RepoFile& file, const DiffHunk& hunk, Direction di
     RepositoryPtr repo = TRY(open_repository(file.repo_root));
     std::string path = decode_lossy(TRY(file.relative_path()));
     std::string patch = hunk_patch_text(path, hunk, direction);
-    git_diff* raw = nullptr;
-    TRY(check(git_diff_from_buffer(&raw, patch.data(), patch.size())));
-    DiffPtr diff(raw);
+    DiffPtr diff = TRY(take(git_diff_from_buffer, patch.data(), patch.size()));
     return check(git_apply(repo.get(), diff.get(), location, nullptr));
 }
 

@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using RevwalkPtr = Libgit2Ptr<git_revwalk, git_revwalk_free>;
-
 Error os_error(int code, std::string context)
 {
     return Error(std::strerror(code)).context(std::move(context));
@@ -32,11 +30,6 @@ Error os_error(int code, std::string context)
 std::string full_reference_name(const BranchRef& branch)
 {
     return (branch.is_remote ? "refs/remotes/" : "refs/heads/") + branch.name;
-}
-
-std::string oid_text(const git_oid& oid)
-{
-    return git_oid_tostr_s(&oid);
 }
 
 Result<CommitPtr> head_commit(git_repository* repo)
@@ -54,12 +47,8 @@ Result<git_oid> base_to_hide(git_repository* repo, const InteractiveRebaseTarget
             return platform::fail("interactive rebase HEAD~n requires n >= 2");
         CommitPtr commit = TRY(head_commit(repo));
         for (uint64_t step = 0; step < last->count; ++step) {
-            git_commit* parent = nullptr;
-            int code = git_commit_parent(&parent, commit.get(), 0);
-            if (code < 0)
-                return std::unexpected(
-                    libgit2_error(code).context(fmt::format("HEAD~{} is outside of commit history", last->count)));
-            commit.reset(parent);
+            commit = TRY_CONTEXT(take(git_commit_parent, commit.get(), 0u),
+                fmt::format("HEAD~{} is outside of commit history", last->count));
         }
         return *git_commit_id(commit.get());
     }
@@ -87,9 +76,7 @@ Result<std::vector<InteractiveRebaseCommit>> list_commits(git_repository* repo, 
     git_oid base = TRY(base_to_hide(repo, target));
     CommitPtr head = TRY(head_commit(repo));
 
-    git_revwalk* raw_walk = nullptr;
-    TRY_CONTEXT(check(git_revwalk_new(&raw_walk, repo)), "open revwalk");
-    RevwalkPtr walk(raw_walk);
+    RevwalkPtr walk = TRY_CONTEXT(take(git_revwalk_new, repo), "open revwalk");
     TRY_CONTEXT(
         check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_REVERSE)), "configure revwalk sort");
     TRY_CONTEXT(check(git_revwalk_push(walk.get(), git_commit_id(head.get()))), "push HEAD onto revwalk");
@@ -102,9 +89,7 @@ Result<std::vector<InteractiveRebaseCommit>> list_commits(git_repository* repo, 
         if (code == GIT_ITEROVER)
             break;
         TRY_CONTEXT(check(code), "read revwalk entry");
-        git_commit* raw_commit = nullptr;
-        TRY_CONTEXT(check(git_commit_lookup(&raw_commit, repo, &oid)), "read commit");
-        CommitPtr commit(raw_commit);
+        CommitPtr commit = TRY_CONTEXT(take(git_commit_lookup, repo, &oid), "read commit");
         if (git_commit_parentcount(commit.get()) > 1)
             return platform::fail("interactive rebase does not support merge commits in this range");
         std::string id = oid_text(oid);

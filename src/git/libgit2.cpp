@@ -28,4 +28,11 @@ Result<void> check(int code)
     return {};
 }
 
+std::string oid_text(const git_oid& oid)
+{
+    char buffer[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(buffer, sizeof buffer, &oid);
+    return buffer;
+}
+
 } // namespace git

@@ -1,5 +1,6 @@
 #include "git/merge.h"
 
+#include "git/commit.h"
 #include "git/git_program.h"
 #include "git/libgit2.h"
 #include "git/quote.h"
@@ -11,11 +12,7 @@
 namespace git::branch {
 namespace {
 
-using AnnotatedCommitPtr = Libgit2Ptr<git_annotated_commit, git_annotated_commit_free>;
-using RebasePtr = Libgit2Ptr<git_rebase, git_rebase_free>;
-using SignaturePtr = Libgit2Ptr<git_signature, git_signature_free>;
-
-constexpr const char* kNoIdentity = "git user identity is not configured (set user.name and user.email)";
+using commit::repo_signature;
 
 enum class StepOutcome { Committed, AlreadyApplied, Conflicted };
 
@@ -24,20 +21,10 @@ std::string full_reference_name(const BranchRef& branch)
     return (branch.is_remote ? "refs/remotes/" : "refs/heads/") + branch.name;
 }
 
-Result<SignaturePtr> repo_signature(git_repository* repo)
-{
-    git_signature* raw = nullptr;
-    TRY_CONTEXT(check(git_signature_default(&raw, repo)), kNoIdentity);
-    return SignaturePtr(raw);
-}
-
 bool repo_has_conflicts(git_repository* repo)
 {
-    git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) < 0)
-        return false;
-    IndexPtr index(raw);
-    return git_index_has_conflicts(index.get()) != 0;
+    IndexPtr index = take_or_null(git_repository_index, repo);
+    return index && git_index_has_conflicts(index.get()) != 0;
 }
 
 bool is_conflict_code(int code)
@@ -47,12 +34,9 @@ bool is_conflict_code(int code)
 
 Result<CommitPtr> head_commit(git_repository* repo, std::string_view context)
 {
-    git_reference* raw_head = nullptr;
-    TRY_CONTEXT(check(git_repository_head(&raw_head, repo)), std::string(context));
-    ReferencePtr head(raw_head);
-    git_object* raw = nullptr;
-    TRY_CONTEXT(check(git_reference_peel(&raw, head.get(), GIT_OBJECT_COMMIT)), std::string(context));
-    return CommitPtr(reinterpret_cast<git_commit*>(raw));
+    ReferencePtr head = TRY_CONTEXT(take(git_repository_head, repo), std::string(context));
+    return object_as<git_commit>(
+        TRY_CONTEXT(take(git_reference_peel, head.get(), GIT_OBJECT_COMMIT), std::string(context)));
 }
 
 Result<AnnotatedCommitPtr> annotated_branch(git_repository* repo, const BranchRef& branch)
@@ -60,9 +44,7 @@ Result<AnnotatedCommitPtr> annotated_branch(git_repository* repo, const BranchRe
     git_oid oid;
     TRY_CONTEXT(check(git_reference_name_to_id(&oid, repo, full_reference_name(branch).c_str())),
         "resolve branch " + quote(branch.name));
-    git_annotated_commit* raw = nullptr;
-    TRY(check(git_annotated_commit_lookup(&raw, repo, &oid)));
-    return AnnotatedCommitPtr(raw);
+    return take(git_annotated_commit_lookup, repo, &oid);
 }
 
 Result<void> checkout_head_safely(git_repository* repo)
@@ -86,23 +68,17 @@ bool is_rebase_state(int state)
 
 Result<void> fast_forward(git_repository* repo, const git_annotated_commit* theirs)
 {
-    git_reference* raw_head = nullptr;
-    TRY(check(git_repository_head(&raw_head, repo)));
-    ReferencePtr head(raw_head);
+    ReferencePtr head = TRY(take(git_repository_head, repo));
     std::string head_name = git_reference_name(head.get());
     if (!is_valid_utf8(head_name))
         return platform::fail("invalid HEAD");
 
-    git_commit* raw_commit = nullptr;
-    TRY(check(git_commit_lookup(&raw_commit, repo, git_annotated_commit_id(theirs))));
-    CommitPtr target(raw_commit);
+    CommitPtr target = TRY(take(git_commit_lookup, repo, git_annotated_commit_id(theirs)));
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
     options.checkout_strategy = GIT_CHECKOUT_SAFE;
     TRY(check(git_checkout_tree(repo, reinterpret_cast<git_object*>(target.get()), &options)));
 
-    git_reference* raw_moved = nullptr;
-    TRY(check(git_reference_set_target(&raw_moved, head.get(), git_annotated_commit_id(theirs), "Fast-Forward")));
-    ReferencePtr moved(raw_moved);
+    TRY(take(git_reference_set_target, head.get(), git_annotated_commit_id(theirs), "Fast-Forward"));
     if (head_name != "HEAD")
         TRY(check(git_repository_set_head(repo, head_name.c_str())));
     return {};
@@ -118,16 +94,9 @@ Result<void> merge_commit(
     if (repo_has_conflicts(repo))
         return platform::fail("merge has conflicts");
 
-    IndexPtr index = TRY(repository_index(repo));
-    git_oid tree_id;
-    TRY(check(git_index_write_tree(&tree_id, index.get())));
-    git_tree* raw_tree = nullptr;
-    TRY(check(git_tree_lookup(&raw_tree, repo, &tree_id)));
-    TreePtr tree(raw_tree);
+    TreePtr tree = TRY(index_tree(repo));
     SignaturePtr signature = TRY(repo_signature(repo));
-    git_commit* raw_theirs = nullptr;
-    TRY(check(git_commit_lookup(&raw_theirs, repo, git_annotated_commit_id(theirs))));
-    CommitPtr their_commit(raw_theirs);
+    CommitPtr their_commit = TRY(take(git_commit_lookup, repo, git_annotated_commit_id(theirs)));
 
     const git_commit* parents[] = { ours, their_commit.get() };
     std::string message = "Merge branch '" + branch.name + "'";
@@ -189,9 +158,7 @@ Result<void> discard_step_changes(git_repository* repo, git_commit* head)
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
     options.checkout_strategy = GIT_CHECKOUT_FORCE;
     TRY(check(git_checkout_tree(repo, reinterpret_cast<git_object*>(head), &options)));
-    git_tree* raw_tree = nullptr;
-    TRY(check(git_commit_tree(&raw_tree, head)));
-    TreePtr tree(raw_tree);
+    TreePtr tree = TRY(take(git_commit_tree, head));
     IndexPtr index = TRY(repository_index(repo));
     TRY(check(git_index_read_tree(index.get(), tree.get())));
     return check(git_index_write(index.get()));
@@ -218,10 +185,8 @@ Result<void> run_git_rebase_command(std::string_view repo_path, const std::strin
 
 Result<RebasePtr> open_rebase(git_repository* repo)
 {
-    git_rebase* raw = nullptr;
     git_rebase_options options = GIT_REBASE_OPTIONS_INIT;
-    TRY(check(git_rebase_open(&raw, repo, &options)));
-    return RebasePtr(raw);
+    return take(git_rebase_open, repo, &options);
 }
 
 Result<void> cherry_pick_one(git_repository* repo, const std::string& entry)
@@ -229,13 +194,10 @@ Result<void> cherry_pick_one(git_repository* repo, const std::string& entry)
     std::string trimmed(trim_unicode(entry));
     if (trimmed.empty())
         return platform::fail("empty commit hash");
-    git_object* raw_object = nullptr;
-    TRY_CONTEXT(check(git_revparse_single(&raw_object, repo, trimmed.c_str())), "resolve commit " + quote(trimmed));
-    ObjectPtr object(raw_object);
-    git_object* raw_peeled = nullptr;
-    TRY_CONTEXT(
-        check(git_object_peel(&raw_peeled, object.get(), GIT_OBJECT_COMMIT)), "resolve commit " + quote(trimmed));
-    CommitPtr picked(reinterpret_cast<git_commit*>(raw_peeled));
+    ObjectPtr object
+        = TRY_CONTEXT(take(git_revparse_single, repo, trimmed.c_str()), "resolve commit " + quote(trimmed));
+    CommitPtr picked = object_as<git_commit>(
+        TRY_CONTEXT(take(git_object_peel, object.get(), GIT_OBJECT_COMMIT), "resolve commit " + quote(trimmed)));
     CommitPtr head = TRY(head_commit(repo, "read HEAD commit"));
 
     git_cherrypick_options options = GIT_CHERRYPICK_OPTIONS_INIT;
@@ -243,12 +205,7 @@ Result<void> cherry_pick_one(git_repository* repo, const std::string& entry)
     if (repo_has_conflicts(repo))
         return platform::fail("cherry-pick has conflicts for " + trimmed);
 
-    IndexPtr index = TRY(repository_index(repo));
-    git_oid tree_id;
-    TRY(check(git_index_write_tree(&tree_id, index.get())));
-    git_tree* raw_tree = nullptr;
-    TRY(check(git_tree_lookup(&raw_tree, repo, &tree_id)));
-    TreePtr tree(raw_tree);
+    TreePtr tree = TRY(index_tree(repo));
     SignaturePtr signature = TRY(repo_signature(repo));
 
     std::string message;
@@ -313,10 +270,8 @@ Result<void> rebase_branch(std::string_view repo_path, const BranchRef& onto)
     RepositoryPtr repo = TRY(open_repository(repo_path));
     AnnotatedCommitPtr upstream = TRY(annotated_branch(repo.get(), onto));
     SignaturePtr signature = TRY(repo_signature(repo.get()));
-    git_rebase* raw = nullptr;
     git_rebase_options options = GIT_REBASE_OPTIONS_INIT;
-    TRY(check(git_rebase_init(&raw, repo.get(), nullptr, upstream.get(), nullptr, &options)));
-    RebasePtr rebase(raw);
+    RebasePtr rebase = TRY(take(git_rebase_init, repo.get(), nullptr, upstream.get(), nullptr, &options));
     return run_steps_and_finish(rebase.get(), repo.get(), signature.get());
 }
 
@@ -381,10 +336,9 @@ Result<std::optional<std::string>> current_rebase_commit_message(std::string_vie
     git_rebase_operation* operation = git_rebase_operation_byindex(rebase.get(), current);
     if (!operation)
         return std::nullopt;
-    git_commit* raw = nullptr;
-    if (git_commit_lookup(&raw, repo.get(), &operation->id) < 0)
+    CommitPtr commit = take_or_null(git_commit_lookup, repo.get(), &operation->id);
+    if (!commit)
         return std::nullopt;
-    CommitPtr commit(raw);
     std::string text;
     const char* summary = git_commit_summary(commit.get());
     if (summary && is_valid_utf8(summary))

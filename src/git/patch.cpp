@@ -12,9 +12,7 @@ Result<DiffSet> diff_set_from_patch(std::string_view patch)
     if (patch.find('\0') != std::string_view::npos)
         return platform::fail("patch holds a NUL byte");
     ensure_libgit2();
-    git_diff* raw = nullptr;
-    TRY(check(git_diff_from_buffer(&raw, patch.data(), patch.size())));
-    DiffPtr diff(raw);
+    DiffPtr diff = TRY(take(git_diff_from_buffer, patch.data(), patch.size()));
     DiffSet set;
     set.combined.hunks = TRY(collect_hunks(diff.get(), EofNewlineChange::Unchanged));
     return set;

@@ -11,63 +11,16 @@
 namespace git::branch {
 namespace {
 
-using RemotePtr = Libgit2Ptr<git_remote, git_remote_free>;
-
-std::vector<std::string> remote_names(git_strarray& names)
-{
-    std::vector<std::string> out;
-    for (size_t i = 0; i < names.count; ++i) {
-        if (is_valid_utf8(names.strings[i]))
-            out.emplace_back(names.strings[i]);
-    }
-    git_strarray_dispose(&names);
-    return out;
-}
-
-Result<std::vector<std::string>> list_remote_names(git_repository* repo)
-{
-    git_strarray names {};
-    TRY_CONTEXT(check(git_remote_list(&names, repo)), "list remotes");
-    return remote_names(names);
-}
-
 // The URL of remote `name`, or none when it does not exist or has no URL.
 std::optional<std::string> remote_url(git_repository* repo, const std::string& name)
 {
-    git_remote* remote = nullptr;
-    if (git_remote_lookup(&remote, repo, name.c_str()) < 0)
+    RemotePtr remote = take_or_null(git_remote_lookup, repo, name.c_str());
+    if (!remote)
         return std::nullopt;
-    RemotePtr owned(remote);
-    const char* url = git_remote_url(remote);
+    const char* url = git_remote_url(remote.get());
     if (!url)
         return std::nullopt;
     return std::string(url);
-}
-
-// The remote of HEAD's upstream, when HEAD is on a branch that has one.
-Result<std::optional<std::string>> upstream_remote(git_repository* repo)
-{
-    git_reference* head = nullptr;
-    if (git_repository_head(&head, repo) < 0)
-        return std::nullopt;
-    ReferencePtr owned_head(head);
-    const char* short_name = git_reference_shorthand(head);
-    if (!git_reference_is_branch(head) || !short_name || std::string_view(short_name) == "HEAD")
-        return std::nullopt;
-    git_reference* branch = nullptr;
-    if (git_branch_lookup(&branch, repo, short_name, GIT_BRANCH_LOCAL) < 0)
-        return std::nullopt;
-    ReferencePtr owned_branch(branch);
-    git_reference* upstream = nullptr;
-    if (git_branch_upstream(&upstream, branch) < 0)
-        return std::nullopt;
-    ReferencePtr owned_upstream(upstream);
-    const char* name = nullptr;
-    TRY(check(git_branch_name(&name, upstream)));
-    std::string_view text = name ? name : "";
-    if (text.empty())
-        return std::nullopt;
-    return std::string(text.substr(0, text.find('/')));
 }
 
 bool strip_prefix(std::string_view& text, std::string_view prefix)
@@ -90,9 +43,7 @@ Result<bool> has_local_changes(git_repository* repo)
     git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
-    git_status_list* raw = nullptr;
-    TRY_CONTEXT(check(git_status_list_new(&raw, repo, &options)), "read worktree status");
-    StatusListPtr list(raw);
+    StatusListPtr list = TRY_CONTEXT(take(git_status_list_new, repo, &options), "read worktree status");
     for (size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
         if (git_status_byindex(list.get(), i)->status != GIT_STATUS_CURRENT)
             return true;
@@ -109,18 +60,48 @@ Result<void> require_clean(git_repository* repo)
 
 } // namespace
 
+Result<std::vector<std::string>> list_remote_names(git_repository* repo)
+{
+    std::vector<std::string> names = TRY_CONTEXT(take_strings(git_remote_list, repo), "list remotes");
+    std::erase_if(names, [](const std::string& name) { return !is_valid_utf8(name); });
+    return names;
+}
+
+bool remote_exists(git_repository* repo, const std::string& name)
+{
+    return take_or_null(git_remote_lookup, repo, name.c_str()) != nullptr;
+}
+
+std::optional<std::string> head_upstream_remote(git_repository* repo)
+{
+    ReferencePtr head = take_or_null(git_repository_head, repo);
+    if (!head || !git_reference_is_branch(head.get()))
+        return std::nullopt;
+    ReferencePtr upstream = take_or_null(git_branch_upstream, head.get());
+    if (!upstream)
+        return std::nullopt;
+    // A branch can track a local branch; only a remote-tracking upstream names a remote.
+    std::string_view full = git_reference_name(upstream.get());
+    constexpr std::string_view prefix = "refs/remotes/";
+    if (!full.starts_with(prefix))
+        return std::nullopt;
+    std::string_view rest = full.substr(prefix.size());
+    size_t slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    return std::string(rest.substr(0, slash));
+}
+
 Result<void> fetch(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
     for (const std::string& name : TRY(list_remote_names(repo.get()))) {
-        git_remote* remote = nullptr;
-        TRY_CONTEXT(check(git_remote_lookup(&remote, repo.get(), name.c_str())), "find remote " + quote(name));
-        RemotePtr owned(remote);
+        RemotePtr remote = TRY_CONTEXT(take(git_remote_lookup, repo.get(), name.c_str()), "find remote " + quote(name));
         RemoteCallbackState state;
         git_fetch_options options;
         git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
         options.callbacks = remote_callbacks(state, false);
-        int code = git_remote_fetch(remote, nullptr, &options, nullptr);
+        int code = git_remote_fetch(remote.get(), nullptr, &options, nullptr);
         if (code < 0)
             return std::unexpected(network_error(code, state).context("fetch remote " + quote(name)));
     }
@@ -163,7 +144,7 @@ Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_v
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
     bool try_origin = true;
-    if (std::optional<std::string> remote = TRY(upstream_remote(repo.get()))) {
+    if (std::optional<std::string> remote = head_upstream_remote(repo.get())) {
         if (auto url = remote_url(repo.get(), *remote)) {
             if (auto parsed = parse_github_remote_repo(*url))
                 return parsed;
@@ -201,39 +182,31 @@ Result<void> sync_current_branch_to_head(
     TRY(fetch(repo_path));
 
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    git_reference* head = nullptr;
-    TRY_CONTEXT(check(git_repository_head(&head, repo.get())), "read HEAD reference");
-    ReferencePtr owned_head(head);
-    if (!git_reference_is_branch(head))
+    ReferencePtr head = TRY_CONTEXT(take(git_repository_head, repo.get()), "read HEAD reference");
+    if (!git_reference_is_branch(head.get()))
         return platform::fail("current HEAD is detached");
-    std::string current = git_reference_shorthand(head);
+    std::string current = git_reference_shorthand(head.get());
     if (current != branch)
         return platform::fail("current branch " + quote(current) + " does not match expected branch " + quote(branch));
-    const git_oid* head_id = git_reference_target(head);
+    const git_oid* head_id = git_reference_target(head.get());
     if (!head_id)
         return platform::fail("read HEAD target");
     git_oid target;
     TRY_CONTEXT(check(git_oid_fromstr(&target, sha.c_str())), "parse target pull request head sha");
     if (git_oid_equal(&target, head_id))
         return {};
-    git_commit* commit = nullptr;
-    TRY_CONTEXT(check(git_commit_lookup(&commit, repo.get(), &target)), "find target commit " + sha + " after fetch");
-    CommitPtr owned_commit(commit);
+    TRY_CONTEXT(take(git_commit_lookup, repo.get(), &target), "find target commit " + sha + " after fetch");
     int descends = git_graph_descendant_of(repo.get(), &target, head_id);
     TRY_CONTEXT(check(descends), "compare current branch and target pull request head");
     if (descends != 1)
         return platform::fail("target pull request head is not a fast-forward from the current branch");
 
-    git_reference* local = nullptr;
-    TRY_CONTEXT(check(git_branch_lookup(&local, repo.get(), branch.c_str(), GIT_BRANCH_LOCAL)),
-        "find local branch " + quote(branch));
-    ReferencePtr owned_local(local);
+    ReferencePtr local = TRY_CONTEXT(
+        take(git_branch_lookup, repo.get(), branch.c_str(), GIT_BRANCH_LOCAL), "find local branch " + quote(branch));
     // The forced checkout below would overwrite edits made while the fetch ran.
     TRY(require_clean(repo.get()));
-    git_reference* moved = nullptr;
-    TRY_CONTEXT(check(git_reference_set_target(&moved, local, &target, "norla: sync to PR head")),
+    TRY_CONTEXT(take(git_reference_set_target, local.get(), &target, "norla: sync to PR head"),
         "advance local branch to pull request head");
-    git_reference_free(moved);
     TRY_CONTEXT(check(git_repository_set_head(repo.get(), ("refs/heads/" + branch).c_str())),
         "point HEAD at synced local branch");
     git_checkout_options options;

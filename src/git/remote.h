@@ -2,11 +2,12 @@
 
 // The network-facing half of the branch module and the link between a clone and GitHub.
 
-#include "platform/base/error.h"
+#include "git/libgit2.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace git::branch {
 
@@ -18,6 +19,17 @@ struct GithubRemoteRepo {
 
 // The host GitHub remote URLs name.
 inline constexpr std::string_view kGithubWebHost = "github.com";
+
+// The names of the repository's remotes in configuration order; names that are not
+// UTF-8 are left out. Error context "list remotes".
+Result<std::vector<std::string>> list_remote_names(git_repository* repo);
+
+// Whether a remote of that name is configured.
+bool remote_exists(git_repository* repo, const std::string& name);
+
+// The remote of HEAD's upstream, when HEAD is on a branch whose upstream is a
+// remote-tracking branch.
+std::optional<std::string> head_upstream_remote(git_repository* repo);
 
 // Fetches every remote with its configured refspecs, in order; the first failure ends it.
 Result<void> fetch(std::string_view repo_path);

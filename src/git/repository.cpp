@@ -7,38 +7,57 @@ namespace git {
 Result<RepositoryPtr> open_repository(std::string_view path)
 {
     ensure_libgit2();
-    std::string owned(path);
-    git_repository* repo = nullptr;
-    int code = git_repository_open(&repo, owned.c_str());
-    if (code < 0)
-        return std::unexpected(libgit2_error(code).context("open repo at " + quote(path)));
-    return RepositoryPtr(repo);
+    return TRY_CONTEXT(take(git_repository_open, std::string(path).c_str()), "open repo at " + quote(path));
 }
 
 TreePtr find_head_tree(git_repository* repo)
 {
-    git_object* object = nullptr;
-    if (git_revparse_single(&object, repo, "HEAD^{tree}") < 0)
-        return nullptr;
-    return TreePtr(reinterpret_cast<git_tree*>(object));
+    return object_as<git_tree>(take_or_null(git_revparse_single, repo, "HEAD^{tree}"));
 }
 
 CommitPtr find_head_commit(git_repository* repo)
 {
-    git_object* object = nullptr;
-    if (git_revparse_single(&object, repo, "HEAD^{commit}") < 0)
-        return nullptr;
-    return CommitPtr(reinterpret_cast<git_commit*>(object));
+    return object_as<git_commit>(take_or_null(git_revparse_single, repo, "HEAD^{commit}"));
 }
 
 Result<IndexPtr> repository_index(git_repository* repo)
 {
-    git_index* index = nullptr;
-    TRY(check(git_repository_index(&index, repo)));
-    IndexPtr owned(index);
+    IndexPtr index = TRY(take(git_repository_index, repo));
     // The handle caches its index; pick up changes other processes wrote since.
-    TRY(check(git_index_read(owned.get(), 0)));
-    return owned;
+    TRY(check(git_index_read(index.get(), 0)));
+    return index;
+}
+
+Result<TreePtr> index_tree(git_repository* repo)
+{
+    IndexPtr index = TRY(repository_index(repo));
+    git_oid tree_id;
+    TRY(check(git_index_write_tree(&tree_id, index.get())));
+    return take(git_tree_lookup, repo, &tree_id);
+}
+
+Result<std::vector<BranchHandle>> list_branch_handles(git_repository* repo, git_branch_t kind)
+{
+    BranchIteratorPtr iterator = TRY(take(git_branch_iterator_new, repo, kind));
+    std::vector<BranchHandle> out;
+    for (;;) {
+        git_reference* raw = nullptr;
+        git_branch_t type = GIT_BRANCH_LOCAL;
+        int code = git_branch_next(&raw, &type, iterator.get());
+        if (code == GIT_ITEROVER)
+            return out;
+        TRY(check(code));
+        BranchHandle branch { .ref = ReferencePtr(raw), .type = type, .name = {} };
+        const char* name = nullptr;
+        TRY(check(git_branch_name(&name, branch.ref.get())));
+        branch.name = name ? name : "";
+        out.push_back(std::move(branch));
+    }
+}
+
+bool is_remote_head_alias(std::string_view name)
+{
+    return name.size() >= 5 && name.ends_with("/HEAD");
 }
 
 std::string join_path(std::string_view root, std::string_view path)

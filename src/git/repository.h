@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace git {
 
@@ -24,6 +25,22 @@ CommitPtr find_head_commit(git_repository* repo);
 
 // The repository's index. Errors are libgit2's, without context.
 Result<IndexPtr> repository_index(git_repository* repo);
+
+// The repository's index written out as a tree object, and that tree.
+Result<TreePtr> index_tree(git_repository* repo);
+
+// One branch as libgit2's branch iterator hands it out.
+struct BranchHandle {
+    ReferencePtr ref;
+    git_branch_t type = GIT_BRANCH_LOCAL;
+    std::string name; // short name, bytes as stored ("origin/main" for a remote one)
+};
+
+// Every branch of `kind` (local, remote-tracking or both) in libgit2's order.
+Result<std::vector<BranchHandle>> list_branch_handles(git_repository* repo, git_branch_t kind);
+
+// Whether a remote-tracking branch name is a remote's "<remote>/HEAD" alias.
+bool is_remote_head_alias(std::string_view name);
 
 // `root` joined with the relative `path` by one slash.
 std::string join_path(std::string_view root, std::string_view path);

@@ -176,9 +176,7 @@ Result<void> collect_tree_files(git_repository* repo, git_tree* tree, std::strin
             paths.insert(std::move(path));
             break;
         case GIT_OBJECT_TREE: {
-            git_tree* raw = nullptr;
-            TRY_CONTEXT(check(git_tree_lookup(&raw, repo, git_tree_entry_id(entry))), "find subtree");
-            TreePtr subtree(raw);
+            TreePtr subtree = TRY_CONTEXT(take(git_tree_lookup, repo, git_tree_entry_id(entry)), "find subtree");
             TRY(collect_tree_files(repo, subtree.get(), path, paths));
             break;
         }

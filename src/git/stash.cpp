@@ -13,7 +13,7 @@ namespace {
 int collect_stash(size_t index, const char* message, const git_oid* id, void* payload)
 {
     auto& entries = *static_cast<std::vector<StashEntry>*>(payload);
-    entries.push_back({ static_cast<unsigned>(index), message ? message : "", git_oid_tostr_s(id) });
+    entries.push_back({ static_cast<unsigned>(index), message ? message : "", oid_text(*id) });
     return 0;
 }
 
@@ -86,19 +86,16 @@ Result<void> pop_stash(std::string_view repo_path, unsigned index)
 Result<std::string> default_stash_message(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    git_reference* raw_head = nullptr;
-    TRY_CONTEXT(check(git_repository_head(&raw_head, repo.get())), "read HEAD reference");
-    ReferencePtr head(raw_head);
+    ReferencePtr head = TRY_CONTEXT(take(git_repository_head, repo.get()), "read HEAD reference");
 
     std::string branch = "HEAD";
     if (git_reference_is_branch(head.get()))
         branch = git_reference_shorthand(head.get());
 
-    git_object* raw_commit = nullptr;
-    TRY_CONTEXT(check(git_reference_peel(&raw_commit, head.get(), GIT_OBJECT_COMMIT)), "read HEAD commit");
-    CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
+    CommitPtr commit = object_as<git_commit>(
+        TRY_CONTEXT(take(git_reference_peel, head.get(), GIT_OBJECT_COMMIT), "read HEAD commit"));
 
-    std::string short_id = std::string(git_oid_tostr_s(git_commit_id(commit.get()))).substr(0, 7);
+    std::string short_id = oid_text(*git_commit_id(commit.get())).substr(0, 7);
     const char* summary = git_commit_summary(commit.get());
     std::string text;
     if (summary && is_valid_utf8(summary))

@@ -62,11 +62,7 @@ Result<StatusListPtr> status_list(git_repository* repo, bool refresh_index)
         | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
     if (refresh_index)
         options.flags |= GIT_STATUS_OPT_UPDATE_INDEX;
-    git_status_list* raw = nullptr;
-    int code = git_status_list_new(&raw, repo, &options);
-    if (code < 0)
-        return std::unexpected(libgit2_error(code));
-    return StatusListPtr(raw);
+    return take(git_status_list_new, repo, &options);
 }
 
 // Stale stat data makes every read re-hash the files concerned (seconds on a large tree),
