@@ -139,10 +139,38 @@ Result<void> amend_commit(std::string_view repo_path, std::optional<std::string_
 
 Result<void> undo_last_commit(std::string_view repo_path)
 {
+    std::string head_id;
+    {
+        RepositoryPtr repo = TRY(open_repository(repo_path));
+        CommitPtr head = TRY(head_commit_or(repo.get(), "read HEAD commit"));
+        head_id = oid_text(*git_commit_id(head.get()));
+    }
+    return undo_commit(repo_path, head_id);
+}
+
+Result<void> undo_commit(std::string_view repo_path, std::string_view commit_id)
+{
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    CommitPtr head = TRY(head_commit_or(repo.get(), "read HEAD commit"));
-    CommitPtr parent = TRY_CONTEXT(take(git_commit_parent, head.get(), 0u), "HEAD has no parent");
-    return check(git_reset(repo.get(), reinterpret_cast<git_object*>(parent.get()), GIT_RESET_SOFT, nullptr));
+    git_oid expected;
+    TRY_CONTEXT(check(git_oid_fromstrn(&expected, commit_id.data(), commit_id.size())), "read HEAD commit");
+    CommitPtr commit = TRY_CONTEXT(take(git_commit_lookup, repo.get(), &expected), "read HEAD commit");
+    CommitPtr parent = TRY_CONTEXT(take(git_commit_parent, commit.get(), 0u), "HEAD has no parent");
+    IndexPtr index = TRY(repository_index(repo.get()));
+    if (git_repository_state(repo.get()) == GIT_REPOSITORY_STATE_MERGE || git_index_has_conflicts(index.get()))
+        return platform::fail("cannot undo the last commit in the middle of a merge");
+
+    // HEAD's branch (or HEAD itself when detached) moves only if it still points at the
+    // commit read: a commit another process made meanwhile stays on the branch.
+    ReferencePtr head = TRY_CONTEXT(take(git_repository_head, repo.get()), "read HEAD commit");
+    const git_oid* parent_id = git_commit_id(parent.get());
+    std::string message = "reset: moving to " + oid_text(*parent_id);
+    git_reference* raw_moved = nullptr;
+    int code = git_reference_create_matching(
+        &raw_moved, repo.get(), git_reference_name(head.get()), parent_id, 1, &expected, message.c_str());
+    ReferencePtr moved(raw_moved);
+    if (code == GIT_EMODIFIED)
+        return platform::fail("HEAD moved since the commit was read; nothing was undone");
+    return check(code);
 }
 
 Result<HeadCommitStatus> head_commit_status(std::string_view repo_path)

@@ -38,9 +38,15 @@ Result<void> commit_changes(std::string_view repo_path, std::string_view message
 // or blank message keeps the old one. Error "read HEAD commit" without a HEAD commit.
 Result<void> amend_commit(std::string_view repo_path, std::optional<std::string_view> message);
 
-// Moves HEAD back to its first parent, leaving the undone changes staged. Errors "read
-// HEAD commit", "HEAD has no parent".
+// Moves HEAD back to its first parent, leaving the undone changes staged, and only if
+// HEAD still points where it was read. Errors "read HEAD commit", "HEAD has no parent",
+// "cannot undo the last commit in the middle of a merge", "HEAD moved since the commit
+// was read; nothing was undone".
 Result<void> undo_last_commit(std::string_view repo_path);
+
+// The step of `undo_last_commit` after HEAD was read: moves HEAD from `commit_id` (40 hex
+// digits) to its first parent, only while HEAD still points at `commit_id`.
+Result<void> undo_commit(std::string_view repo_path, std::string_view commit_id);
 
 // Whether HEAD has a commit and that commit a parent; an unborn HEAD is no error.
 Result<HeadCommitStatus> head_commit_status(std::string_view repo_path);

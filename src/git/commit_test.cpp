@@ -201,3 +201,25 @@ TEST(Push, NonFastForwardIsRefusedAndForceHonoursTheLease)
     EXPECT_EQ(remote_head(repo, "main"), mine);
     EXPECT_EQ(trim(repo.git({ "rev-parse", "origin/main" })), mine);
 }
+
+TEST(Commit, UndoMovesHeadOnlyWhileItIsWhereItWasRead)
+{
+    ScratchRepo repo;
+    configure_identity(repo);
+    repo.write("a.txt", "1\n");
+    repo.commit_all("one");
+    repo.write("a.txt", "2\n");
+    std::string read = repo.commit_all("two");
+    // Another process commits after HEAD was read.
+    repo.write("a.txt", "3\n");
+    repo.commit_all("three");
+
+    auto result = undo_commit(repo.path(), read);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), "HEAD moved since the commit was read; nothing was undone");
+    EXPECT_EQ(repo.git({ "log", "--format=%s" }), "three\ntwo\none\n");
+
+    ASSERT_TRUE(undo_last_commit(repo.path()));
+    EXPECT_EQ(repo.git({ "log", "--format=%s" }), "two\none\n");
+    EXPECT_EQ(repo.git({ "reflog", "-1", "--format=%gs" }).starts_with("reset: moving to "), true);
+}

@@ -60,11 +60,11 @@ Result<git_oid> base_to_hide(git_repository* repo, const InteractiveRebaseTarget
 std::string one_line_summary(git_commit* commit)
 {
     std::string text;
-    if (const char* summary = git_commit_summary(commit))
-        text = trim_unicode(decode_lossy(summary));
+    if (const char* summary = git_commit_summary(commit); summary && is_valid_utf8(summary))
+        text = trim_unicode(summary);
     if (text.empty())
-        if (const char* message = git_commit_message(commit))
-            text = trim_unicode(decode_lossy(message));
+        if (const char* message = git_commit_message(commit); message && is_valid_utf8(message))
+            text = trim_unicode(message);
     if (text.empty())
         text = "No commit message";
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });

@@ -37,7 +37,7 @@ using InteractiveRebaseTarget = std::variant<OntoBranch, EditBranchCommits, Last
 struct InteractiveRebaseCommit {
     std::string id; // 40 hex digits
     std::string short_id; // first 7
-    std::string summary; // one line
+    std::string summary; // one line; "No commit message" when none reads as UTF-8
     bool operator==(const InteractiveRebaseCommit&) const = default;
 };
 

@@ -339,15 +339,10 @@ Result<std::optional<std::string>> current_rebase_commit_message(std::string_vie
     CommitPtr commit = take_or_null(git_commit_lookup, repo.get(), &operation->id);
     if (!commit)
         return std::nullopt;
-    std::string text;
-    const char* summary = git_commit_summary(commit.get());
-    if (summary && is_valid_utf8(summary))
-        text = summary;
-    else if (const char* message = git_commit_message(commit.get()))
-        text = decode_lossy(message);
-    else
+    std::optional<std::string_view> text = readable_summary(commit.get());
+    if (!text)
         return std::nullopt;
-    std::string trimmed(trim_unicode(text));
+    std::string trimmed(trim_unicode(*text));
     if (trimmed.empty())
         return std::nullopt;
     return trimmed;

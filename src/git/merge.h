@@ -39,7 +39,8 @@ Result<void> continue_rebase(std::string_view repo_path);
 Result<void> skip_rebase(std::string_view repo_path);
 Result<void> abort_rebase(std::string_view repo_path);
 
-// The summary of the commit the rebase is applying, or none.
+// The summary of the commit the rebase is applying, or none (also when its message
+// does not read as UTF-8).
 Result<std::optional<std::string>> current_rebase_commit_message(std::string_view repo_path);
 
 // Picks each revision in order onto HEAD as a commit by the configured user; earlier picks

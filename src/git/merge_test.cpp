@@ -1,4 +1,6 @@
+#include "git/interactive_rebase.h"
 #include "git/merge.h"
+#include "git/stash.h"
 
 #include "tests/support/git/scratch_repo.h"
 
@@ -176,4 +178,26 @@ TEST(CherryPick, PicksInOrderAndStopsOnConflictsOrBlanks)
     EXPECT_EQ(conflict.error().to_string(), "cherry-pick has conflicts for other");
     EXPECT_EQ(repo.git({ "log", "-1", "--format=%s", "HEAD" }), "cherry-pick\n") << "an empty message";
     EXPECT_EQ(porcelain(repo), "UU a.txt\n");
+}
+
+TEST(CommitMessages, MessagesThatAreNotUtf8ShowTheFallbackTexts)
+{
+    auto repo = two_branches();
+    commit_on(repo, "other", "a.txt", "upstream\n", "upstream");
+    commit_on(repo, "main", "c.txt", "c\n", "first");
+    repo.write("a.txt", "mine\n");
+    repo.git({ "add", "a.txt" });
+    // Declared Latin-1, git keeps the bytes (as UTF-8 it would convert them).
+    repo.git({ "-c", "i18n.commitEncoding=ISO-8859-1", "commit", "-q", "-m", "Caf\xe9 in Latin-1" });
+    std::string short_id = repo.git({ "rev-parse", "--short=7", "HEAD" }).substr(0, 7);
+
+    using git::interactive_rebase::LastCommits;
+    EXPECT_EQ(
+        git::interactive_rebase::list_interactive_rebase_commits(repo.path(), LastCommits { 2 }).value().back().summary,
+        "No commit message");
+    EXPECT_EQ(default_stash_message(repo.path()).value(), "WIP on main: " + short_id + " WIP");
+
+    ASSERT_FALSE(rebase_branch(repo.path(), { "other", false }));
+    ASSERT_TRUE(is_rebase_in_progress(repo.path()).value());
+    EXPECT_EQ(current_rebase_commit_message(repo.path()).value(), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "git/repository.h"
 
 #include "git/quote.h"
+#include "git/text.h"
 
 namespace git {
 
@@ -34,6 +35,15 @@ Result<TreePtr> index_tree(git_repository* repo)
     git_oid tree_id;
     TRY(check(git_index_write_tree(&tree_id, index.get())));
     return take(git_tree_lookup, repo, &tree_id);
+}
+
+std::optional<std::string_view> readable_summary(git_commit* commit)
+{
+    if (const char* summary = git_commit_summary(commit); summary && is_valid_utf8(summary))
+        return summary;
+    if (const char* message = git_commit_message(commit); message && is_valid_utf8(message))
+        return message;
+    return std::nullopt;
 }
 
 Result<std::vector<BranchHandle>> list_branch_handles(git_repository* repo, git_branch_t kind)

@@ -5,6 +5,7 @@
 
 #include "git/libgit2.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ Result<IndexPtr> repository_index(git_repository* repo);
 
 // The repository's index written out as a tree object, and that tree.
 Result<TreePtr> index_tree(git_repository* repo);
+
+// The commit's summary when it reads as UTF-8, else its whole message when that does,
+// else none: a message in another encoding is never shown as a lossy copy.
+std::optional<std::string_view> readable_summary(git_commit* commit);
 
 // One branch as libgit2's branch iterator hands it out.
 struct BranchHandle {

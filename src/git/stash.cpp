@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <set>
+
 namespace git::branch {
 namespace {
 
@@ -17,23 +20,34 @@ int collect_stash(size_t index, const char* message, const git_oid* id, void* pa
     return 0;
 }
 
-// Whether the index of the repository now holds conflict entries.
-Result<bool> index_has_conflicts(std::string_view repo_path)
+// The paths that have conflict entries in the repository's index now.
+Result<std::set<std::string>> conflicted_paths(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
     IndexPtr index = TRY(repository_index(repo.get()));
-    return git_index_has_conflicts(index.get()) != 0;
+    std::set<std::string> paths;
+    for (size_t i = 0; i < git_index_entrycount(index.get()); ++i) {
+        const git_index_entry* entry = git_index_get_byindex(index.get(), i);
+        if (GIT_INDEX_ENTRY_STAGE(entry) > 0)
+            paths.insert(entry->path);
+    }
+    return paths;
 }
 
 Result<void> apply_or_pop(std::string_view repo_path, unsigned index, std::string_view verb)
 {
+    std::set<std::string> conflicts_before = TRY(conflicted_paths(repo_path));
     std::vector<std::string> args { "stash", std::string(verb), fmt::format("stash@{{{}}}", index) };
     CommandOutput output
         = TRY_CONTEXT(run_git(repo_path, args), fmt::format("run git stash {} at index {}", verb, index));
     if (output.success())
         return {};
-    // Conflicts stay in the working tree for the user to resolve.
-    if (TRY(index_has_conflicts(repo_path)))
+    // Conflicts the run left stay in the working tree for the user to resolve. Git
+    // refuses to apply onto unresolved conflicts and leaves them as they were, so only
+    // new ones mean the stash was applied.
+    std::set<std::string> conflicts_after = TRY(conflicted_paths(repo_path));
+    if (!std::includes(
+            conflicts_before.begin(), conflicts_before.end(), conflicts_after.begin(), conflicts_after.end()))
         return {};
     return platform::fail(fmt::format("git stash {} failed: {}", verb, output_text(output.stderr_bytes)));
 }
@@ -96,13 +110,7 @@ Result<std::string> default_stash_message(std::string_view repo_path)
         TRY_CONTEXT(take(git_reference_peel, head.get(), GIT_OBJECT_COMMIT), "read HEAD commit"));
 
     std::string short_id = oid_text(*git_commit_id(commit.get())).substr(0, 7);
-    const char* summary = git_commit_summary(commit.get());
-    std::string text;
-    if (summary && is_valid_utf8(summary))
-        text = summary;
-    else if (const char* whole = git_commit_message(commit.get()))
-        text = decode_lossy(whole);
-    std::string trimmed(trim_unicode(text));
+    std::string trimmed(trim_unicode(readable_summary(commit.get()).value_or("")));
     if (trimmed.empty())
         trimmed = "WIP";
     return fmt::format("WIP on {}: {} {}", branch, short_id, trimmed);

@@ -32,14 +32,14 @@ Result<void> create_stash(
     std::string_view repo_path, bool include_untracked, const std::optional<std::string>& message);
 
 // `git stash apply|pop stash@{N}`. A run that stops with conflicts succeeds and leaves
-// them in the working tree; that is judged by the index holding conflicts afterwards,
-// not by git's wording. Errors: context "run git stash apply at index N" when git cannot
-// start, "git stash apply failed: <stderr>" otherwise ("pop" likewise).
+// them in the working tree; that is judged by the index holding conflicts it did not
+// hold before (git refuses to apply onto unresolved ones), not by git's wording. Errors: context "run git stash apply
+// at index N" when git cannot start, "git stash apply failed: <stderr>" otherwise ("pop" likewise).
 Result<void> apply_stash(std::string_view repo_path, unsigned index);
 Result<void> pop_stash(std::string_view repo_path, unsigned index);
 
 // "WIP on <branch>: <short id> <summary>"; the branch is "HEAD" when detached, the
-// summary "WIP" when the commit has none. Errors: context "read HEAD reference",
+// summary "WIP" when the commit has none that reads as UTF-8. Errors: context "read HEAD reference",
 // "read HEAD commit".
 Result<std::string> default_stash_message(std::string_view repo_path);
 

@@ -110,3 +110,29 @@ TEST(Stash, DefaultMessageNamesBranchShortIdAndSummary)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().chain().front(), "read HEAD reference");
 }
+
+TEST(Stash, ApplyOrPopOntoUnresolvedConflictsIsAFailure)
+{
+    for (bool pop : { false, true }) {
+        SCOPED_TRACE(pop ? "pop" : "apply");
+        auto repo = repo_with_base();
+        repo.write("b.txt", "stashed\n");
+        repo.git({ "add", "b.txt" });
+        ASSERT_TRUE(create_stash(repo.path(), false, std::nullopt));
+        repo.git({ "checkout", "-q", "-b", "other" });
+        repo.write("a.txt", "other\n");
+        repo.commit_all("other");
+        repo.git({ "checkout", "-q", "main" });
+        repo.write("a.txt", "main\n");
+        repo.commit_all("main");
+        repo.git_result({ "merge", "other" });
+        ASSERT_EQ(porcelain(repo), "UU a.txt\n");
+
+        auto result = pop ? pop_stash(repo.path(), 0) : apply_stash(repo.path(), 0);
+        ASSERT_FALSE(result) << "git refused; the old conflict is not the stash's";
+        EXPECT_TRUE(
+            result.error().to_string().starts_with(pop ? "git stash pop failed: " : "git stash apply failed: "));
+        EXPECT_EQ(porcelain(repo), "UU a.txt\n");
+        EXPECT_EQ(list_stashes(repo.path())->size(), 1u);
+    }
+}
