@@ -3,14 +3,9 @@
 #include "git/blob_content.h"
 #include "git/hunk_collector.h"
 #include "git/libgit2.h"
-#include "git/quote.h"
 #include "git/repository.h"
 #include "git/text.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include "git/worktree_file.h"
 
 namespace git::diff {
 namespace {
@@ -20,34 +15,6 @@ std::optional<std::string> decoded(std::optional<std::string> bytes)
     if (!bytes)
         return std::nullopt;
     return decode_lossy(*bytes);
-}
-
-Result<std::optional<std::string>> read_file_bytes(const std::string& full_path)
-{
-    int fd = ::open(full_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return std::optional<std::string>();
-        return platform::fail(std::strerror(error));
-    }
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            return platform::fail(std::strerror(error));
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return std::optional<std::string>(std::move(content));
 }
 
 struct Sides {
@@ -110,8 +77,10 @@ Result<std::optional<std::string>> read_workdir_content(git_repository* repo, st
     const char* workdir = git_repository_workdir(repo);
     if (!workdir)
         return std::optional<std::string>();
-    std::string full = join_path(workdir, path);
-    return decoded(TRY_CONTEXT(read_file_bytes(full), "read " + quote(full)));
+    std::optional<WorktreeFile> file = TRY(read_worktree_file(workdir, path));
+    if (!file)
+        return std::optional<std::string>();
+    return decode_lossy(file->bytes);
 }
 
 Result<FileDiff> compute_diff(git_repository* repo, std::string_view path, DiffKind kind)

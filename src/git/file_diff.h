@@ -24,8 +24,11 @@ Result<std::optional<std::string>> read_head_content(git_repository* repo, std::
 // the index cannot be opened or the blob loaded.
 Result<std::optional<std::string>> read_index_content(git_repository* repo, std::string_view path);
 
-// The working-tree file, decoded. Absent for a repository without working directory and
-// for a file that does not exist; other read errors are returned.
+// The working-tree file, decoded; a symbolic link's target, as git stores it. Absent for
+// a repository without working directory and for a file that does not exist. Only
+// regular files are opened: a FIFO, socket or device is the error "<quoted path> is not
+// a regular file", a file beyond `kMaxWorktreeFileBytes` "<quoted path> is binary or
+// too large"; other read errors are returned.
 Result<std::optional<std::string>> read_workdir_content(git_repository* repo, std::string_view path);
 
 // One comparison (`kind`) of the file at the relative `path`, with 3 lines of context.

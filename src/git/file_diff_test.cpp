@@ -1,10 +1,15 @@
 #include "git/buffer_diff.h"
 #include "git/file_diff.h"
 #include "git/repository.h"
+#include "git/worktree_file.h"
 
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 using namespace git::diff;
 
@@ -120,4 +125,40 @@ TEST(FileDiff, ReadingVersions)
     auto refused = compute_file_diffs(outside);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().to_string().find("is not inside repo root"), std::string::npos);
+}
+
+TEST(FileDiff, ReadsOnlyRegularFilesAndLinksWithinTheSizeCap)
+{
+    git_test::ScratchRepo repo;
+    repo.write("fifo", "tracked\n");
+    repo.write("big.txt", "tracked\n");
+    std::filesystem::create_symlink("/dev/zero", repo.file_path("zero-link"));
+    repo.commit_all("base");
+    // A tracked file replaced by a FIFO nobody writes to would block an open for ever.
+    repo.remove("fifo");
+    ASSERT_EQ(::mkfifo(repo.file_path("fifo").c_str(), 0600), 0);
+    // A sparse file: its size alone must stop the read.
+    std::filesystem::resize_file(repo.file_path("big.txt"), git::kMaxWorktreeFileBytes + 1);
+
+    struct Case {
+        std::string path;
+        std::optional<std::string> error; // none: the diff succeeds
+    };
+    const Case cases[] = {
+        { "fifo", "\"fifo\" is not a regular file" },
+        { "big.txt", "\"big.txt\" is binary or too large" },
+        { "zero-link", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // Named directly: canonicalising would resolve the link.
+        auto diffs = compute_file_diffs(RepoFile { .repo_root = repo.path(), .path = repo.path() + "/" + c.path });
+        if (!c.error) {
+            ASSERT_TRUE(diffs) << diffs.error().to_string();
+            EXPECT_TRUE(diffs->combined.hunks.empty()) << "the link's target text is unchanged";
+            continue;
+        }
+        ASSERT_FALSE(diffs);
+        EXPECT_EQ(diffs.error().to_string(), *c.error);
+    }
 }

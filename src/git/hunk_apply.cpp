@@ -1,13 +1,14 @@
 #include "git/hunk_apply.h"
 
+#include "git/blob_content.h"
 #include "git/libgit2.h"
 #include "git/quote.h"
 #include "git/repository.h"
-#include "git/text.h"
+#include "git/worktree_file.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
+#include <optional>
 
 namespace git::diff {
 namespace {
@@ -58,6 +59,23 @@ bool only_removals_follow(const DiffHunk& hunk, size_t index, Direction directio
 char sign(DiffLineKind kind)
 {
     return kind == DiffLineKind::Added ? '+' : kind == DiffLineKind::Removed ? '-' : ' ';
+}
+
+// Stores `content` as the stage-0 entry of exactly `path` and writes the index.
+Result<void> write_index_text(git_repository* repo, const std::string& path, std::string_view content)
+{
+    IndexPtr index = TRY(repository_index(repo));
+    git_index_entry entry {};
+    entry.path = path.c_str();
+    entry.mode = GIT_FILEMODE_BLOB;
+    if (const git_index_entry* existing = git_index_get_bypath(index.get(), path.c_str(), 0)) {
+        entry.mode = existing->mode;
+        entry.uid = existing->uid;
+        entry.gid = existing->gid;
+    }
+    entry.file_size = static_cast<uint32_t>(content.size());
+    TRY(check(git_index_add_from_buffer(index.get(), &entry, content.data(), content.size())));
+    return check(git_index_write(index.get()));
 }
 
 } // namespace
@@ -158,30 +176,38 @@ std::string hunk_patch_text(std::string_view path, const DiffHunk& hunk, Directi
 Result<void> apply_hunk(const RepoFile& file, const DiffHunk& hunk, Direction direction, git_apply_location_t location)
 {
     RepositoryPtr repo = TRY(open_repository(file.repo_root));
-    std::string path = decode_lossy(TRY(file.relative_path()));
-    std::string patch = hunk_patch_text(path, hunk, direction);
-    DiffPtr diff = TRY(take(git_diff_from_buffer, patch.data(), patch.size()));
-    return check(git_apply(repo.get(), diff.get(), location, nullptr));
+    std::string path = TRY(file.relative_path());
+    bool to_index = location != GIT_APPLY_LOCATION_WORKDIR;
+    bool to_worktree = location != GIT_APPLY_LOCATION_INDEX;
+
+    // Both results are computed before either is written, so a hunk that does not apply
+    // to one side changes neither.
+    std::optional<std::string> index_text;
+    if (to_index) {
+        IndexPtr index = TRY(repository_index(repo.get()));
+        std::optional<std::string> staged = TRY(read_index_blob(repo.get(), index.get(), path));
+        if (!staged)
+            return platform::fail(quote(path) + " is not in the index");
+        index_text = TRY(apply_hunk_to_text(*staged, hunk, direction));
+    }
+    std::optional<WorktreeFile> worktree;
+    if (to_worktree) {
+        worktree = TRY(read_worktree_file(file.repo_root, path));
+        if (!worktree)
+            return platform::fail(quote(path) + " is not in the working tree");
+        worktree->bytes = TRY(apply_hunk_to_text(worktree->bytes, hunk, direction));
+    }
+    if (index_text)
+        TRY(write_index_text(repo.get(), path, *index_text));
+    if (worktree)
+        TRY(write_worktree_file(file.repo_root, path, *worktree));
+    return {};
 }
 
 Result<void> write_index_content(const RepoFile& file, std::string_view content)
 {
     RepositoryPtr repo = TRY(open_repository(file.repo_root));
-    IndexPtr index = TRY(repository_index(repo.get()));
-    std::string path = decode_lossy(TRY(file.relative_path()));
-    std::replace(path.begin(), path.end(), '\\', '/');
-
-    git_index_entry entry {};
-    entry.path = path.c_str();
-    entry.mode = GIT_FILEMODE_BLOB;
-    if (const git_index_entry* existing = git_index_get_bypath(index.get(), path.c_str(), 0)) {
-        entry.mode = existing->mode;
-        entry.uid = existing->uid;
-        entry.gid = existing->gid;
-    }
-    entry.file_size = static_cast<uint32_t>(content.size());
-    TRY(check(git_index_add_from_buffer(index.get(), &entry, content.data(), content.size())));
-    return check(git_index_write(index.get()));
+    return write_index_text(repo.get(), TRY(file.relative_path()), content);
 }
 
 } // namespace git::diff

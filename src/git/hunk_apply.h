@@ -1,7 +1,7 @@
 #pragma once
 
 // Applying one hunk: to a text in memory (stage, unstage or restore a change group by
-// computing the new index or file text), to the working tree through libgit2, and
+// computing the new index or file text), to the files of a repository, and
 // writing a computed text into the index.
 
 #include "git/diff_model.h"
@@ -32,13 +32,17 @@ Result<std::string> apply_hunk_to_text(std::string_view base, const DiffHunk& hu
 // exchanged for `Reverse`.
 std::string hunk_patch_text(std::string_view path, const DiffHunk& hunk, Direction direction);
 
-// Applies `hunk` to the file through libgit2 at `location` (working tree, index or both).
-// Parse and apply errors are libgit2's.
+// Applies `hunk` as `apply_hunk_to_text` does to the file's version at `location`
+// (working tree, index or both; both are checked before either is written) and writes
+// the result: the index entry as `write_index_content` does, the working-tree file in
+// place with its mode (see "git/worktree_file.h"). Errors: those of
+// `apply_hunk_to_text`; "<quoted path> is not in the index" / "… is not in the working
+// tree"; the working-tree file's read and write errors.
 Result<void> apply_hunk(const RepoFile& file, const DiffHunk& hunk, Direction direction, git_apply_location_t location);
 
-// Stores `content` as the file's stage-0 index entry and writes the index; the working
-// tree is not touched. An existing entry's mode, uid and gid are kept (so the executable
-// bit survives); a new entry is a regular file.
+// Stores `content` as the stage-0 index entry of the file's exact relative path bytes
+// and writes the index; the working tree is not touched. An existing entry's mode, uid and gid are kept (so the
+// executable bit survives); a new entry is a regular file.
 Result<void> write_index_content(const RepoFile& file, std::string_view content);
 
 } // namespace git::diff

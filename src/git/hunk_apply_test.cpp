@@ -202,3 +202,33 @@ TEST(WriteIndexContent, KeepsAnExistingModeAndMakesNewFilesRegular)
     EXPECT_EQ(repo.git({ "show", ":new.txt" }), "staged\n");
     EXPECT_EQ(repo.read("new.txt"), "n\n");
 }
+
+TEST(ApplyHunk, StagesAndDiscardsHunksOfTheExactPath)
+{
+    // Each name beside the file a lossy or slash-for-backslash copy of it would name.
+    const std::pair<std::string, std::string> cases[] = {
+        { "back\\slash.txt", "back/slash.txt" },
+        { "latin-\xe9.txt", "latin-\xef\xbf\xbd.txt" },
+    };
+    for (const auto& [name, lookalike] : cases) {
+        SCOPED_TRACE(name);
+        git_test::ScratchRepo repo;
+        repo.write(name, "a\nb\n");
+        repo.write(lookalike, "a\nb\n");
+        repo.commit_all("base");
+        repo.write(name, "a\nb\nadded\n");
+        repo.write(lookalike, "a\nb\nadded\n");
+
+        RepoFile file { .repo_root = repo.path(), .path = repo.file_path(name) };
+        DiffHunk hunk = compute_file_diffs(file).value().unstaged.hunks.at(0);
+        ASSERT_TRUE(write_index_content(file, apply_hunk_to_text("a\nb\n", hunk, Direction::Forward).value()));
+        EXPECT_EQ(repo.git({ "show", ":" + name }), "a\nb\nadded\n");
+        EXPECT_EQ(repo.git({ "show", ":" + lookalike }), "a\nb\n");
+        EXPECT_EQ(repo.git({ "ls-files" }), repo.git({ "ls-tree", "-r", "--name-only", "HEAD" })) << "no new entry";
+
+        auto discarded = apply_hunk(file, hunk, Direction::Reverse, GIT_APPLY_LOCATION_WORKDIR);
+        ASSERT_TRUE(discarded) << discarded.error().to_string();
+        EXPECT_EQ(repo.read(name), "a\nb\n");
+        EXPECT_EQ(repo.read(lookalike), "a\nb\nadded\n");
+    }
+}

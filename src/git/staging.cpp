@@ -5,10 +5,12 @@
 #include "git/repo_file.h"
 #include "git/repository.h"
 #include "git/text.h"
+#include "git/worktree_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,19 +19,89 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the file is part of the working tree: it exists (a dangling link too) and no
+// folder on the way is a symbolic link, beyond which git never looks.
 bool exists_in_worktree(std::string_view repo_path, std::string_view file_path)
 {
     struct stat info;
-    return ::lstat(join_path(repo_path, file_path).c_str(), &info) == 0;
+    return !beyond_symbolic_link(repo_path, file_path) && ::lstat(join_path(repo_path, file_path).c_str(), &info) == 0;
 }
 
-Result<void> reset_paths(git_repository* repo, const std::string& pathspec)
+Result<void> ignore_not_found(int code)
 {
-    std::string owned = pathspec;
-    char* items[] = { owned.data() };
-    git_strarray paths { items, 1 };
-    CommitPtr head = find_head_commit(repo);
-    return check(git_reset_default(repo, reinterpret_cast<git_object*>(head.get()), &paths));
+    if (code == GIT_ENOTFOUND)
+        return {};
+    return check(code);
+}
+
+// The entry of HEAD's `tree` for exactly `path` when it is a file, a link or a
+// submodule; none for a folder, a path HEAD lacks, and without commits (no tree).
+TreeEntryPtr head_entry(git_tree* tree, const std::string& path)
+{
+    if (!tree)
+        return nullptr;
+    TreeEntryPtr entry = take_or_null(git_tree_entry_bypath, tree, path.c_str());
+    if (entry && git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE)
+        return nullptr;
+    return entry;
+}
+
+// Sets the index entry of exactly `path` to `head` (none: removes it), dropping the
+// path's conflict entries. An entry already equal to `head` keeps its stat data.
+Result<void> reset_index_entry(git_index* index, const git_tree_entry* head, const std::string& path)
+{
+    TRY(ignore_not_found(git_index_conflict_remove(index, path.c_str())));
+    if (!head)
+        return ignore_not_found(git_index_remove_bypath(index, path.c_str()));
+    const git_index_entry* current = git_index_get_bypath(index, path.c_str(), 0);
+    if (current && current->mode == git_tree_entry_filemode(head)
+        && git_oid_equal(&current->id, git_tree_entry_id(head)))
+        return {};
+    git_index_entry entry {};
+    entry.mode = git_tree_entry_filemode(head);
+    entry.id = *git_tree_entry_id(head);
+    entry.path = path.c_str();
+    return check(git_index_add(index, &entry));
+}
+
+// Writes the version `id` with `mode` of `path` into the working tree, through the
+// checkout filters its attributes name. A submodule has nothing to write.
+Result<void> write_version(
+    git_repository* repo, std::string_view root, const std::string& path, const git_oid& id, uint32_t mode)
+{
+    if (mode == GIT_FILEMODE_COMMIT)
+        return {};
+    BlobPtr blob = TRY(take(git_blob_lookup, repo, &id));
+    WorktreeFile file;
+    if (mode == GIT_FILEMODE_LINK) {
+        file.kind = WorktreeFileKind::SymbolicLink;
+        file.bytes.assign(static_cast<const char*>(git_blob_rawcontent(blob.get())), git_blob_rawsize(blob.get()));
+    } else {
+        file.kind = mode == GIT_FILEMODE_BLOB_EXECUTABLE ? WorktreeFileKind::Executable : WorktreeFileKind::Regular;
+        git_blob_filter_options options = GIT_BLOB_FILTER_OPTIONS_INIT;
+        file.bytes = TRY(take_buffer(git_blob_filter, blob.get(), path.c_str(), &options));
+    }
+    return write_worktree_file(root, path, file);
+}
+
+// Records the stat data of the file just written in its index entry, so the next
+// status does not read it again. Only a cache: a failure changes nothing else.
+void refresh_entry_stat(git_index* index, std::string_view root, const std::string& path)
+{
+    const git_index_entry* current = git_index_get_bypath(index, path.c_str(), 0);
+    struct stat info;
+    if (!current || ::lstat(join_path(root, path).c_str(), &info) != 0)
+        return;
+    git_index_entry entry = *current;
+    entry.ctime = { static_cast<int32_t>(info.st_ctim.tv_sec), static_cast<uint32_t>(info.st_ctim.tv_nsec) };
+    entry.mtime = { static_cast<int32_t>(info.st_mtim.tv_sec), static_cast<uint32_t>(info.st_mtim.tv_nsec) };
+    entry.dev = static_cast<uint32_t>(info.st_dev);
+    entry.ino = static_cast<uint32_t>(info.st_ino);
+    entry.uid = info.st_uid;
+    entry.gid = info.st_gid;
+    entry.file_size = static_cast<uint32_t>(info.st_size);
+    if (git_index_add(index, &entry) == 0)
+        (void)git_index_write(index);
 }
 
 Error os_error(int code, std::string context)
@@ -67,36 +139,27 @@ Result<void> check_deletable(std::string_view repo_path, std::string_view file_p
 
 Result<void> stage_file(std::string_view repo_path, std::string_view file_path)
 {
+    TRY(check_exact_path(file_path));
     RepositoryPtr repo = TRY(open_repository(repo_path));
     IndexPtr index = TRY(repository_index(repo.get()));
     std::string path(file_path);
-    if (exists_in_worktree(repo_path, file_path)) {
+    if (exists_in_worktree(repo_path, file_path))
         TRY(check(git_index_add_bypath(index.get(), path.c_str())));
-    } else {
-        int code = git_index_remove_bypath(index.get(), path.c_str());
-        if (code < 0 && code != GIT_ENOTFOUND)
-            return std::unexpected(libgit2_error(code));
-    }
+    else
+        TRY(ignore_not_found(git_index_remove_bypath(index.get(), path.c_str())));
     return check(git_index_write(index.get()));
-}
-
-// The path as a pathspec that matches only itself: a file named like a pattern ("a*")
-// must not unstage the files it would match.
-static std::string literal_pathspec(std::string_view path)
-{
-    std::string out;
-    for (char c : path) {
-        if (c == '*' || c == '?' || c == '[' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 Result<void> unstage_file(std::string_view repo_path, std::string_view file_path)
 {
+    TRY(check_exact_path(file_path));
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    return reset_paths(repo.get(), literal_pathspec(file_path));
+    IndexPtr index = TRY(repository_index(repo.get()));
+    std::string path(file_path);
+    TreePtr tree = find_head_tree(repo.get());
+    TreeEntryPtr head = head_entry(tree.get(), path);
+    TRY(reset_index_entry(index.get(), head.get(), path));
+    return check(git_index_write(index.get()));
 }
 
 Result<void> stage_all(std::string_view repo_path)
@@ -115,21 +178,47 @@ Result<void> stage_all(std::string_view repo_path)
 Result<void> unstage_all(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    return reset_paths(repo.get(), "*");
+    char star[] = "*";
+    char* items[] = { star };
+    git_strarray pathspec { items, 1 };
+    CommitPtr head = find_head_commit(repo.get());
+    return check(git_reset_default(repo.get(), reinterpret_cast<git_object*>(head.get()), &pathspec));
 }
 
 Result<void> restore_file(std::string_view repo_path, std::string_view file_path)
 {
+    TRY(check_exact_path(file_path));
     RepositoryPtr repo = TRY(open_repository(repo_path));
+    const char* root = git_repository_workdir(repo.get());
+    if (!root)
+        return platform::fail("repository has no working tree");
+    IndexPtr index = TRY(repository_index(repo.get()));
     std::string path(file_path);
-    char* items[] = { path.data() };
-    git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
-    // Exact path: a file named like a pattern must not drag its matches back to HEAD.
-    options.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
-    options.paths = { items, 1 };
-    if (find_head_commit(repo.get()))
-        return check(git_checkout_head(repo.get(), &options));
-    return check(git_checkout_index(repo.get(), nullptr, &options));
+
+    // The source is HEAD's version, or the index's without commits.
+    std::optional<std::pair<git_oid, uint32_t>> source;
+    bool tracked = git_index_get_bypath(index.get(), path.c_str(), 0) != nullptr;
+    if (TreePtr tree = find_head_tree(repo.get())) {
+        TreeEntryPtr head = head_entry(tree.get(), path);
+        if (head)
+            source = std::pair { *git_tree_entry_id(head.get()),
+                static_cast<uint32_t>(git_tree_entry_filemode(head.get())) };
+        TRY(reset_index_entry(index.get(), head.get(), path));
+    } else if (const git_index_entry* staged = git_index_get_bypath(index.get(), path.c_str(), 0)) {
+        source = std::pair { staged->id, staged->mode };
+    }
+    // The index is written before the working tree is touched: when another process
+    // holds index.lock this fails with nothing changed, as git does.
+    TRY(check(git_index_write(index.get())));
+
+    if (source) {
+        TRY(write_version(repo.get(), root, path, source->first, source->second));
+        refresh_entry_stat(index.get(), root, path);
+    } else if (tracked) {
+        // Added since HEAD: HEAD's version is no file at all.
+        TRY(remove_worktree_file(root, path));
+    }
+    return {};
 }
 
 Result<void> delete_untracked_file(std::string_view repo_path, std::string_view file_path)

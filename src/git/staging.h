@@ -2,7 +2,10 @@
 
 // Staging, unstaging, restoring and discarding files of a working tree, and the file
 // list of HEAD. Each call opens the repository itself; errors of libgit2 come back with
-// libgit2's message.
+// libgit2's message. A file is named by its exact path bytes relative to the root (any
+// byte but NUL, backslashes and trailing blanks included): it is never read as a
+// pattern, and an empty path, "." or ".." components or a leading or trailing slash are
+// refused ("path is empty", "invalid path <quoted>").
 
 #include "platform/base/error.h"
 
@@ -18,12 +21,13 @@
 namespace git::status {
 
 // Adds the file to the index when it exists in the working tree (a dangling symbolic
-// link exists too), otherwise removes it from the index (a path in neither place is
-// fine); then writes the index.
+// link exists too; a path beyond a symbolic link to a folder does not), otherwise
+// removes it from the index (a path in neither place is fine); then writes the index.
 Result<void> stage_file(std::string_view repo_path, std::string_view file_path);
 
-// Resets the file's index entry (that exact path) to HEAD; without commits, removes it
-// from the index. The working tree is not touched.
+// Resets the file's index entry to HEAD (dropping its conflict entries); without
+// commits, or when HEAD lacks the file, removes it from the index. The working tree is
+// not touched.
 Result<void> unstage_file(std::string_view repo_path, std::string_view file_path);
 
 // Stages every change of the working tree, deletions included, and writes the index.
@@ -32,8 +36,10 @@ Result<void> stage_all(std::string_view repo_path);
 // Resets the whole index to HEAD (empties it without commits).
 Result<void> unstage_all(std::string_view repo_path);
 
-// Forces the file back to HEAD's version in index and working tree; without commits, the
-// working-tree file returns to its index version. Only that exact path is touched.
+// Forces the file back to HEAD's version in index and working tree (a file added since
+// HEAD leaves both); without commits, the working-tree file returns to its index version. The
+// index is written first, so a locked index fails the call before the working tree is
+// touched. Nothing is written beyond a symbolic link.
 Result<void> restore_file(std::string_view repo_path, std::string_view file_path);
 
 // Removes an untracked file or folder from disk without any git call. A symbolic link is

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace git::status;
 namespace fs = std::filesystem;
@@ -152,4 +154,144 @@ TEST(HeadFiles, ListsEveryFileInComponentOrderWithoutSubmodules)
     repo.git({ "update-index", "--add", "--cacheinfo", "160000,1111111111111111111111111111111111111111,sub" });
     repo.git({ "commit", "-qm", "base" });
     EXPECT_EQ(list_repo_head_files(repo.path()).value(), (std::vector<std::string> { "a/b/c.txt", "a.txt", "z.sh" }));
+}
+
+namespace {
+
+// The NUL-separated names `git` prints for `args`, exactly as bytes.
+std::vector<std::string> names(const git_test::ScratchRepo& repo, std::vector<std::string> args)
+{
+    args.push_back("-z");
+    std::string out = repo.git(args);
+    std::vector<std::string> list;
+    for (size_t start = 0; start < out.size();) {
+        size_t end = out.find('\0', start);
+        list.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
+}
+
+std::vector<std::string> staged(const git_test::ScratchRepo& repo)
+{
+    return names(repo, { "diff", "--cached", "--name-only" });
+}
+
+std::vector<std::string> unstaged(const git_test::ScratchRepo& repo)
+{
+    return names(repo, { "diff", "--name-only" });
+}
+
+} // namespace
+
+TEST(Staging, StatusStageUnstageAndRestoreActOnTheExactPathBytes)
+{
+    // Each name beside the file it could be mistaken for.
+    struct Case {
+        std::string name;
+        std::string lookalike;
+    };
+    const Case cases[] = {
+        { "back\\slash.txt", "back/slash.txt" },
+        { "ends in a space ", "ends in a space" },
+        { "new\nline.txt", "new" },
+        { "latin-\xe9t\xe9.txt", "latin-\xef\xbf\xbdt\xef\xbf\xbd.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(git::quote(c.name));
+        git_test::ScratchRepo repo;
+        repo.write(c.name, "head\n");
+        repo.write(c.lookalike, "head\n");
+        repo.commit_all("base");
+        repo.write(c.name, "edited\n");
+        repo.write(c.lookalike, "edited\n");
+
+        auto status = list_repo_status(repo.path());
+        ASSERT_TRUE(status) << status.error().to_string();
+        EXPECT_NE(std::find(status->begin(), status->end(),
+                      RepoStatusEntry { c.name, std::nullopt, StagingState::Unstaged, ChangeKind::Modified }),
+            status->end());
+        EXPECT_EQ(status->size(), 2u);
+
+        ASSERT_TRUE(stage_file(repo.path(), c.name));
+        EXPECT_EQ(staged(repo), std::vector<std::string> { c.name });
+        auto unstaging = unstage_file(repo.path(), c.name);
+        ASSERT_TRUE(unstaging) << unstaging.error().to_string();
+        EXPECT_EQ(staged(repo), std::vector<std::string> {});
+
+        ASSERT_TRUE(stage_file(repo.path(), c.name));
+        auto restored = restore_file(repo.path(), c.name);
+        ASSERT_TRUE(restored) << restored.error().to_string();
+        EXPECT_EQ(repo.read(c.name), "head\n");
+        EXPECT_EQ(repo.read(c.lookalike), "edited\n");
+        EXPECT_EQ(staged(repo), std::vector<std::string> {});
+        EXPECT_EQ(unstaged(repo), std::vector<std::string> { c.lookalike });
+    }
+}
+
+TEST(Staging, PathsThatNameNoSingleFileTouchNothing)
+{
+    git_test::ScratchRepo repo;
+    repo.write("d/x.txt", "head\n");
+    repo.write("d/y.txt", "head\n");
+    repo.commit_all("base");
+    repo.write("d/x.txt", "edited\n");
+    repo.write("d/y.txt", "edited\n");
+    repo.git({ "add", "d/x.txt" });
+    const std::vector<std::string> staged_before { "d/x.txt" };
+
+    for (std::string path : { "", "/d/x.txt", "d/", "./d/x.txt", "d//x.txt", "d/../d/x.txt" }) {
+        SCOPED_TRACE(git::quote(path));
+        EXPECT_FALSE(stage_file(repo.path(), path));
+        EXPECT_FALSE(unstage_file(repo.path(), path));
+        EXPECT_FALSE(restore_file(repo.path(), path));
+    }
+    auto empty = unstage_file(repo.path(), "");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().to_string(), "path is empty");
+
+    // A folder is not one of its files.
+    (void)unstage_file(repo.path(), "d");
+    (void)restore_file(repo.path(), "d");
+    EXPECT_EQ(staged(repo), staged_before);
+    EXPECT_EQ(repo.read("d/x.txt"), "edited\n");
+    EXPECT_EQ(repo.read("d/y.txt"), "edited\n");
+}
+
+TEST(Staging, RestoreChangesNothingWhileAnotherProcessHoldsTheIndexLock)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "head\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "work in progress\n");
+    repo.write(".git/index.lock", "");
+
+    EXPECT_FALSE(restore_file(repo.path(), "a.txt"));
+    EXPECT_EQ(repo.read("a.txt"), "work in progress\n");
+    EXPECT_TRUE(repo.exists(".git/index.lock"));
+}
+
+TEST(Staging, NothingIsReadOrWrittenBeyondASymbolicLink)
+{
+    test_support::ScratchDir outside;
+    {
+        std::ofstream(outside.string() + "/f.txt") << "outside\n";
+    }
+    git_test::ScratchRepo repo;
+    repo.write("dir/f.txt", "head\n");
+    repo.commit_all("base");
+    // A tracked link to the outside folder, and a tracked folder replaced by one.
+    fs::create_symlink(outside.path(), repo.file_path("link"));
+    repo.commit_all("link");
+    repo.remove("dir");
+    fs::create_symlink(outside.path(), repo.file_path("dir"));
+
+    ASSERT_TRUE(stage_file(repo.path(), "link/f.txt"));
+    EXPECT_FALSE(restore_file(repo.path(), "dir/f.txt"));
+    ASSERT_TRUE(stage_file(repo.path(), "dir/f.txt")) << "beyond the link the file is gone";
+
+    EXPECT_EQ(names(repo, { "ls-files" }), std::vector<std::string> { "link" });
+    std::ifstream in(outside.string() + "/f.txt");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "outside\n");
 }

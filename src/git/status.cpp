@@ -3,7 +3,6 @@
 #include "git/libgit2.h"
 #include "git/path_order.h"
 #include "git/repository.h"
-#include "git/text.h"
 
 #include <algorithm>
 
@@ -16,13 +15,6 @@ constexpr unsigned kIndexChange = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFI
     | GIT_STATUS_INDEX_RENAMED | GIT_STATUS_INDEX_TYPECHANGE;
 constexpr unsigned kWorktreeChange = GIT_STATUS_WT_NEW | GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED
     | GIT_STATUS_WT_TYPECHANGE | GIT_STATUS_WT_RENAMED;
-
-std::optional<std::string> utf8_path(const char* path)
-{
-    if (!path || !is_valid_utf8(path))
-        return std::nullopt;
-    return std::string(path);
-}
 
 std::optional<RepoStatusEntry> entry_of(const git_status_entry& status)
 {
@@ -39,10 +31,11 @@ std::optional<RepoStatusEntry> entry_of(const git_status_entry& status)
     const char* new_path = delta->new_file.path;
     const char* primary = entry.kind == ChangeKind::Deleted ? old_path : new_path;
     const char* fallback = entry.kind == ChangeKind::Deleted ? new_path : old_path;
-    auto path = utf8_path(primary ? primary : fallback);
+    // The exact bytes, UTF-8 or not: the row is what stage, restore and discard act on.
+    const char* path = primary ? primary : fallback;
     if (!path)
         return std::nullopt;
-    entry.path = std::move(*path);
+    entry.path = path;
     if (entry.kind == ChangeKind::Renamed && old_path && new_path && std::string_view(old_path) != new_path)
         entry.old_path = std::string(old_path);
     return entry;

@@ -29,8 +29,8 @@ enum class ChangeKind : uint8_t {
 };
 
 struct RepoStatusEntry {
-    std::string path; // relative to the repository root
-    std::optional<std::string> old_path; // only for a rename whose paths differ
+    std::string path; // relative to the repository root; bytes as git stores them, not always UTF-8
+    std::optional<std::string> old_path; // only for a rename whose paths differ; bytes likewise
     StagingState staging = StagingState::Unstaged;
     ChangeKind kind = ChangeKind::Modified;
     bool operator==(const RepoStatusEntry&) const = default;
