@@ -3,10 +3,11 @@
 #include "git/libgit2.h"
 #include "git/path_order.h"
 #include "git/repository.h"
+#include "git/status_candidates.h"
 
 #include <algorithm>
-
-#include <sys/stat.h>
+#include <optional>
+#include <vector>
 
 namespace git::status {
 namespace {
@@ -41,36 +42,26 @@ std::optional<RepoStatusEntry> entry_of(const git_status_entry& status)
     return entry;
 }
 
-bool index_locked(git_repository* repo)
-{
-    struct stat info;
-    return ::stat(join_path(git_repository_path(repo), "index.lock").c_str(), &info) == 0;
-}
-
-Result<StatusListPtr> status_list(git_repository* repo, bool refresh_index)
+// libgit2's status over the whole tree, or over just the candidates (exact paths).
+// The index is never refreshed: a status poll must not take index.lock from under the
+// user's own git commands, so stale stat data costs a re-read of those files instead.
+Result<StatusListPtr> status_list(git_repository* repo, const StatusCandidates* candidates)
 {
     git_status_options options = GIT_STATUS_OPTIONS_INIT;
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS
         | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-    if (refresh_index)
-        options.flags |= GIT_STATUS_OPT_UPDATE_INDEX;
-    return take(git_status_list_new, repo, &options);
-}
-
-// Stale stat data makes every read re-hash the files concerned (seconds on a large tree),
-// so the index is refreshed when nobody else holds it: libgit2 writes it only when some
-// entry's stat data changed, and never waits for index.lock. If the lock appears
-// meanwhile (or the index cannot be written at all), the read is repeated without the
-// refresh, so a status poll never fails or blocks because of the user's own git command.
-Result<StatusListPtr> read_status_list(git_repository* repo)
-{
-    if (!index_locked(repo)) {
-        auto refreshed = status_list(repo, true);
-        if (refreshed)
-            return refreshed;
+    std::vector<char*> paths;
+    if (candidates) {
+        // Nothing staged: HEAD's trees need not be read at all.
+        if (!candidates->staged)
+            options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+        options.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+        for (const std::string& path : candidates->paths)
+            paths.push_back(const_cast<char*>(path.c_str()));
+        options.pathspec = { paths.data(), paths.size() };
     }
-    return status_list(repo, false);
+    return take(git_status_list_new, repo, &options);
 }
 
 } // namespace
@@ -102,8 +93,12 @@ ChangeKind change_kind_of(unsigned bits)
 Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    StatusListPtr list = TRY(read_status_list(repo.get()));
+    IndexPtr index = TRY(repository_index(repo.get()));
+    std::optional<StatusCandidates> candidates = find_status_candidates(repo.get(), index.get());
     std::vector<RepoStatusEntry> entries;
+    if (candidates && candidates->paths.empty())
+        return entries;
+    StatusListPtr list = TRY(status_list(repo.get(), candidates ? &*candidates : nullptr));
     size_t count = git_status_list_entrycount(list.get());
     for (size_t i = 0; i < count; ++i) {
         if (auto entry = entry_of(*git_status_byindex(list.get(), i)))

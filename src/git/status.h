@@ -42,8 +42,10 @@ ChangeKind change_kind_of(unsigned status_bits);
 
 // Changed, untracked (file by file) and conflicted files, renames detected both between
 // HEAD and index and between index and working tree, ignored files left out; sorted by
-// path component by component. Never waits for index.lock and never fails because of
-// it: stale stat data in the index is refreshed only while no one holds the lock.
+// path component by component. Only reads: the index is never written and index.lock
+// never taken, so it can be polled while the user's own git commands run. Files whose
+// stat data is stale in the index are read again on every call until some git command
+// refreshes it.
 Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path);
 
 } // namespace git::status

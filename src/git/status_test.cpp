@@ -1,6 +1,8 @@
 #include "git/status.h"
 
 #include "git/path_order.h"
+#include "git/repository.h"
+#include "git/status_candidates.h"
 
 #include "tests/support/git/scratch_repo.h"
 
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 using namespace git::status;
@@ -132,37 +136,28 @@ TEST(Status, RenamesAndComponentOrder)
     EXPECT_EQ(*status, expected);
 }
 
-TEST(Status, NeverWaitsForOrBreaksTheIndexLock)
+TEST(Status, OnlyReadsTheIndexAndNeverTakesItsLock)
 {
     git_test::ScratchRepo repo;
     repo.write("f.txt", "x\n");
     repo.commit_all("base");
     auto index_time = [&] { return std::filesystem::last_write_time(repo.file_path(".git/index")); };
-    auto make_stale = [&](int hours) {
-        std::filesystem::last_write_time(
-            repo.file_path("f.txt"), std::filesystem::file_time_type::clock::now() + std::chrono::hours(hours));
-    };
-
-    // A fresh index is only read.
     auto before = index_time();
-    ASSERT_TRUE(list_repo_status(repo.path()));
-    EXPECT_EQ(index_time(), before);
+    // Stale stat data (the file was touched, not changed) is not refreshed either.
+    std::filesystem::last_write_time(
+        repo.file_path("f.txt"), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
 
-    // Someone else holds the lock: the read still works and leaves their lock alone.
-    make_stale(1);
-    repo.write(".git/index.lock", "");
-    auto locked = list_repo_status(repo.path());
-    ASSERT_TRUE(locked) << locked.error().to_string();
-    EXPECT_TRUE(locked->empty());
-    EXPECT_EQ(index_time(), before);
-    EXPECT_TRUE(repo.exists(".git/index.lock"));
-
-    // Without a lock, stale stat data is refreshed once; the lock is released.
-    repo.remove(".git/index.lock");
-    ASSERT_TRUE(list_repo_status(repo.path()));
-    EXPECT_NE(index_time(), before);
-    EXPECT_FALSE(repo.exists(".git/index.lock"));
-    EXPECT_EQ(repo.git({ "status", "--porcelain" }), "");
+    for (bool someone_holds_the_lock : { true, false }) {
+        SCOPED_TRACE(someone_holds_the_lock ? "locked" : "unlocked");
+        if (someone_holds_the_lock)
+            repo.write(".git/index.lock", "");
+        auto status = list_repo_status(repo.path());
+        ASSERT_TRUE(status) << status.error().to_string();
+        EXPECT_TRUE(status->empty());
+        EXPECT_EQ(index_time(), before);
+        EXPECT_EQ(repo.exists(".git/index.lock"), someone_holds_the_lock);
+        repo.remove(".git/index.lock");
+    }
 }
 
 TEST(Status, ClassificationTables)
@@ -185,4 +180,106 @@ TEST(Status, ClassificationTables)
         EXPECT_EQ(staging_state_of(c.bits), c.staging) << c.bits;
         EXPECT_EQ(change_kind_of(c.bits), c.kind) << c.bits;
     }
+}
+
+TEST(Status, ListsWhatTheGitProgramListsWhateverChangedWhere)
+{
+    // Each case changes a committed tree; the limited scan must still list every row.
+    struct Case {
+        std::string name;
+        std::function<void(const git_test::ScratchRepo&)> change;
+    };
+    test_support::ScratchDir outside;
+    const Case cases[] = {
+        { "nothing", [](auto&) {} },
+        { "touched, not changed",
+            [](auto& repo) {
+                std::filesystem::last_write_time(
+                    repo.file_path("a/one.txt"), std::filesystem::file_time_type::clock::now() + std::chrono::hours(2));
+            } },
+        { "edits, deletions and new files in old and new folders",
+            [](auto& repo) {
+                repo.write("a/one.txt", "edited\n");
+                repo.remove("b/c/three.txt");
+                repo.write("a/new.txt", "new\n");
+                repo.write("fresh/deep/x.txt", "x\n");
+            } },
+        { "a tracked folder moved away and linked back",
+            [&](auto& repo) {
+                std::filesystem::rename(repo.file_path("a"), outside.string() + "/a");
+                std::filesystem::create_symlink(outside.string() + "/a", repo.file_path("a"));
+            } },
+        { "a tracked file replaced by a folder",
+            [](auto& repo) {
+                repo.remove("top.txt");
+                repo.write("top.txt/inner.txt", "inner\n");
+            } },
+        { "staged edits, additions and deletions",
+            [](auto& repo) {
+                repo.write("b/c/three.txt", "staged\n");
+                repo.write("staged/new.txt", "staged\n");
+                repo.git({ "add", "b/c/three.txt", "staged/new.txt" });
+                repo.git({ "rm", "-q", "top.txt" });
+                repo.write("b/c/three.txt", "and edited again\n");
+            } },
+        { "ignored files beside tracked ones",
+            [](auto& repo) {
+                repo.write(".gitignore", "build/\n*.o\n");
+                repo.write("a/build/out.bin", "o\n");
+                repo.write("a/x.o", "o\n");
+            } },
+        { "names that read like patterns",
+            [](auto& repo) {
+                repo.write("!bang.txt", "1\n");
+                repo.write("#hash/x.txt", "2\n");
+                repo.write("a/ends in a space ", "3\n");
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        git_test::ScratchRepo repo;
+        repo.write("a/one.txt", "one\n");
+        repo.write("a/two.txt", "two\n");
+        repo.write("b/c/three.txt", "three\n");
+        repo.write("top.txt", "top\n");
+        repo.commit_all("base");
+        c.change(repo);
+        auto ours = list_repo_status(repo.path());
+        ASSERT_TRUE(ours) << ours.error().to_string();
+        EXPECT_EQ(*ours, git_program_status(repo));
+        std::filesystem::remove_all(outside.string() + "/a");
+    }
+
+    git_test::ScratchRepo unborn;
+    unborn.write("staged.txt", "s\n");
+    unborn.git({ "add", "staged.txt" });
+    unborn.write("untracked.txt", "u\n");
+    EXPECT_EQ(list_repo_status(unborn.path()).value(), git_program_status(unborn));
+}
+
+TEST(Status, ScanNamesOnlyThePathsThatMayHaveChanged)
+{
+    git_test::ScratchRepo repo;
+    for (int i = 0; i < 50; ++i)
+        repo.write("dir" + std::to_string(i % 5) + "/file" + std::to_string(i) + ".txt", "same\n");
+    repo.commit_all("base");
+    repo.write("dir1/file1.txt", "edited\n");
+    repo.write("dir2/new.txt", "new\n");
+    repo.write("fresh/x.txt", "x\n");
+
+    auto candidates_of = [&] {
+        auto opened = git::open_repository(repo.path());
+        auto index = git::repository_index(opened->get());
+        return find_status_candidates(opened->get(), index->get());
+    };
+    auto unstaged = candidates_of();
+    ASSERT_TRUE(unstaged);
+    EXPECT_EQ(unstaged->paths, (std::vector<std::string> { "dir1/file1.txt", "dir2/new.txt", "fresh" }));
+    EXPECT_FALSE(unstaged->staged);
+
+    repo.git({ "add", "dir1/file1.txt" });
+    auto staged = candidates_of();
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->paths, (std::vector<std::string> { "dir1/file1.txt", "dir2/new.txt", "fresh" }));
+    EXPECT_TRUE(staged->staged);
 }
