@@ -1,111 +1,200 @@
-// Status of a working tree of 50,000 files with 200 modified, against
-// `git status --porcelain=v2` on the same tree in the same run. Also measured: libgit2's
-// read forced to refresh the index, and our first read after every file was touched.
+// Status of generated working trees of 5,000, 50,000 and 200,000 files with 200 of them
+// modified, side by side with `git status --porcelain=v2` (with and without optional
+// locks) on the same tree in the same run: wall time, peak memory of each as a process of
+// its own, and the ratios. Ours is timed both in process (what the Git page's poll waits
+// for) and as the `git_status_once` process (like for like with git). The rows are
+// checked against git's before anything is timed.
+//
+// Usage: git_status_bench [FILES...]   (default: 5000 50000 200000)
 
 #include "bench_support.h"
 
-#include "git/libgit2.h"
-#include "git/repository.h"
 #include "git/status.h"
 
-#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-constexpr int kFolders = 500;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
 constexpr int kFilesPerFolder = 100;
 constexpr int kModified = 200;
+constexpr int kRounds = 9;
 
 std::string file_path(int folder, int file)
 {
-    return fmt::format("dir{:03}/file{:03}.txt", folder, file);
+    return fmt::format("dir{:04}/file{:03}.txt", folder, file);
 }
 
-const std::string& status_repo()
+// A committed tree of `files` files in folders of 100, then 200 of them rewritten.
+std::string make_tree(int files)
 {
-    static const std::string repo = [] {
-        git_bench::isolate_environment();
-        std::string dir = git_bench::make_scratch_dir();
-        git_bench::run_git_or_die(dir, { "init", "-q", "-b", "main" });
-        for (int folder = 0; folder < kFolders; ++folder) {
-            for (int file = 0; file < kFilesPerFolder; ++file)
-                git_bench::write_file(
-                    dir + "/" + file_path(folder, file), fmt::format("content of {} {}\n", folder, file));
-        }
-        // Files older than the index are not "racily clean", as in a real checkout.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        git_bench::run_git_or_die(dir, { "add", "-A" });
-        git_bench::run_git_or_die(dir, { "commit", "-q", "-m", "base" });
-        for (int i = 0; i < kModified; ++i) {
-            int n = i * (kFolders * kFilesPerFolder / kModified);
-            git_bench::write_file(dir + "/" + file_path(n / kFilesPerFolder, n % kFilesPerFolder), "modified\nmore\n");
-        }
-        git_bench::run_git_or_die(dir, { "status", "--porcelain=v2" });
-        return dir;
-    }();
-    return repo;
-}
-
-void BM_ListRepoStatus_50kFiles_200Modified(benchmark::State& state)
-{
-    const std::string& repo = status_repo();
-    size_t rows = 0;
-    for (auto _ : state) {
-        auto status = git::status::list_repo_status(repo);
-        if (!status)
-            state.SkipWithError(status.error().to_string().c_str());
-        rows = status ? status->size() : 0;
+    std::string dir = git_bench::make_scratch_dir();
+    git_bench::run_git_or_die(dir, { "init", "-q", "-b", "main" });
+    int folders = files / kFilesPerFolder;
+    for (int folder = 0; folder < folders; ++folder) {
+        for (int file = 0; file < kFilesPerFolder; ++file)
+            git_bench::write_file(dir + "/" + file_path(folder, file), fmt::format("content of {} {}\n", folder, file));
     }
-    state.counters["rows"] = static_cast<double>(rows);
-}
-BENCHMARK(BM_ListRepoStatus_50kFiles_200Modified)->Unit(benchmark::kMillisecond)->MinTime(2);
-
-void BM_GitStatusPorcelainV2_50kFiles_200Modified(benchmark::State& state)
-{
-    const std::string& repo = status_repo();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(git_bench::run_git_or_die(repo, { "status", "--porcelain=v2" }));
-}
-BENCHMARK(BM_GitStatusPorcelainV2_50kFiles_200Modified)->Unit(benchmark::kMillisecond)->MinTime(2);
-
-// For comparison only: the same status read letting libgit2 refresh and write the index.
-void BM_Libgit2StatusWithIndexUpdate_50kFiles_200Modified(benchmark::State& state)
-{
-    const std::string& repo = status_repo();
-    for (auto _ : state) {
-        auto opened = git::open_repository(repo);
-        git_status_options options = GIT_STATUS_OPTIONS_INIT;
-        options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS
-            | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR
-            | GIT_STATUS_OPT_UPDATE_INDEX;
-        if (!git::take(git_status_list_new, opened->get(), &options))
-            state.SkipWithError("status failed");
+    // Files older than the index are not "racily clean", as in a real checkout.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    git_bench::run_git_or_die(dir, { "add", "-A" });
+    git_bench::run_git_or_die(dir, { "commit", "-q", "-m", "base" });
+    for (int i = 0; i < kModified; ++i) {
+        int n = i * (files / kModified);
+        git_bench::write_file(dir + "/" + file_path(n / kFilesPerFolder, n % kFilesPerFolder), "modified\nmore\n");
     }
+    return dir;
 }
-BENCHMARK(BM_Libgit2StatusWithIndexUpdate_50kFiles_200Modified)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The first read after every file was touched without changing: it re-hashes all files
-// and refreshes the index, after which reads are back to the figure above.
-void BM_ListRepoStatus_FirstReadAfterTouchingAll50k(benchmark::State& state)
+struct Sample {
+    double milliseconds = 0;
+    double peak_mib = 0;
+};
+
+// Runs `argv` in `directory` with its output to `output_path`, and measures it.
+Sample run_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& output_path)
 {
-    const std::string& repo = status_repo();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto later = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
-        for (int folder = 0; folder < kFolders; ++folder)
-            for (int file = 0; file < kFilesPerFolder; ++file)
-                std::filesystem::last_write_time(repo + "/" + file_path(folder, file), later);
-        state.ResumeTiming();
-        auto status = git::status::list_repo_status(repo);
-        if (!status)
-            state.SkipWithError(status.error().to_string().c_str());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        std::perror(args[0]);
+        std::exit(1);
     }
+    int status = 0;
+    struct rusage usage { };
+    ::wait4(pid, &status, 0, &usage);
+    Sample sample { std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+        static_cast<double>(usage.ru_maxrss) / 1024.0 };
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", args[0]);
+        std::exit(1);
+    }
+    return sample;
 }
-BENCHMARK(BM_ListRepoStatus_FirstReadAfterTouchingAll50k)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+Sample run_in_process(const std::string& repo)
+{
+    auto start = Clock::now();
+    auto rows = git::status::list_repo_status(repo);
+    if (!rows) {
+        std::fprintf(stderr, "status: %s\n", rows.error().to_string().c_str());
+        std::exit(1);
+    }
+    return { std::chrono::duration<double, std::milli>(Clock::now() - start).count(), 0 };
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string self_folder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+std::set<std::string> lines_of(const std::string& path)
+{
+    std::set<std::string> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        out.insert(line);
+    return out;
+}
+
+// The paths of git's porcelain v2 rows (no renames occur in these trees).
+std::set<std::string> git_row_paths(const std::string& path)
+{
+    std::set<std::string> out;
+    for (const std::string& line : lines_of(path))
+        out.insert(line.substr(line.rfind(' ') + 1));
+    return out;
+}
+
+void measure(int files, const std::string& once)
+{
+    std::string repo = make_tree(files);
+    std::string scratch = git_bench::make_scratch_dir();
+    const std::vector<std::string> git_status { "git", "status", "--porcelain=v2" };
+    const std::vector<std::string> git_status_no_locks { "git", "--no-optional-locks", "status", "--porcelain=v2" };
+    const std::vector<std::string> ours { once, repo };
+
+    // Warm the caches, and check that both list the same rows.
+    run_process(repo, git_status, scratch + "/git.txt");
+    run_process(repo, ours, scratch + "/ours.txt");
+    std::set<std::string> expected = git_row_paths(scratch + "/git.txt");
+    if (lines_of(scratch + "/ours.txt") != expected || expected.size() != kModified) {
+        std::fprintf(stderr, "rows differ from git's at %d files\n", files);
+        std::exit(1);
+    }
+
+    std::vector<double> git_ms, git_no_locks_ms, ours_ms, ours_process_ms, git_mib, ours_mib;
+    for (int round = 0; round < kRounds; ++round) {
+        Sample git = run_process(repo, git_status, "/dev/null");
+        Sample no_locks = run_process(repo, git_status_no_locks, "/dev/null");
+        Sample process = run_process(repo, ours, "/dev/null");
+        Sample in_process = run_in_process(repo);
+        git_ms.push_back(git.milliseconds);
+        git_no_locks_ms.push_back(no_locks.milliseconds);
+        ours_process_ms.push_back(process.milliseconds);
+        ours_ms.push_back(in_process.milliseconds);
+        git_mib.push_back(no_locks.peak_mib);
+        ours_mib.push_back(process.peak_mib);
+    }
+    double git = median(git_ms), no_locks = median(git_no_locks_ms), ours_time = median(ours_ms);
+    double ours_process = median(ours_process_ms), git_peak = median(git_mib), ours_peak = median(ours_mib);
+    fmt::print("{:>7} files, {} rows | git {:7.1f} ms, --no-optional-locks {:7.1f} ms | ours {:7.1f} ms in process "
+               "({:.2f}x git, {:.2f}x no-locks), {:7.1f} ms as a process ({:.2f}x no-locks) | peak memory git {:5.1f} "
+               "MiB, ours {:5.1f} MiB ({:.2f}x)\n",
+        files, expected.size(), git, no_locks, ours_time, ours_time / git, ours_time / no_locks, ours_process,
+        ours_process / no_locks, git_peak, ours_peak, ours_peak / git_peak);
+    std::fflush(stdout);
+    fs::remove_all(repo);
+}
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    git_bench::isolate_environment();
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = { 5000, 50000, 200000 };
+    std::string once = self_folder() + "/git_status_once";
+    fmt::print(
+        "status of {} modified files, median of {} rounds, each process measured on its own\n", kModified, kRounds);
+    for (int files : sizes)
+        measure(files, once);
+    return 0;
+}

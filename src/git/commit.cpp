@@ -6,6 +6,8 @@
 #include "git/repository.h"
 #include "git/text.h"
 
+#include <fmt/format.h>
+
 #include <vector>
 
 namespace git::commit {
@@ -198,7 +200,7 @@ Result<void> push(std::string_view repo_path, bool force)
     git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
     options.callbacks = remote_callbacks(state, true);
     std::string refspec
-        = (force ? "+" : "") + ("refs/heads/" + target.local_branch) + ":refs/heads/" + target.remote_branch;
+        = fmt::format("{}refs/heads/{}:refs/heads/{}", force ? "+" : "", target.local_branch, target.remote_branch);
     char* specs[] = { refspec.data() };
     git_strarray refspecs { specs, 1 };
     int code = git_remote_push(remote.get(), &refspecs, &options);
