@@ -70,8 +70,8 @@ struct Sample {
     double peak_mib = 0;
 };
 
-// Runs `argv` in `directory` with its output to `output_path`, and measures it.
-Sample run_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& output_path)
+// Runs `argv` in `directory` with its output to `output_path`; exits when it fails.
+void run_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& output_path)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -81,23 +81,29 @@ Sample run_process(const std::string& directory, const std::vector<std::string>&
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::perror(args[0]);
-        std::exit(1);
-    }
     int status = 0;
-    struct rusage usage { };
-    ::wait4(pid, &status, 0, &usage);
-    Sample sample { std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-        static_cast<double>(usage.ru_maxrss) / 1024.0 };
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0
+        || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", args[0]);
         std::exit(1);
     }
-    return sample;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// Wall time and peak memory of `argv` run in `directory`, measured by the small
+// `git_peak_memory` process so that this program's own size does not count.
+Sample measure_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& launcher,
+    const std::string& report_path)
+{
+    std::vector<std::string> wrapped { launcher };
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    run_process(directory, wrapped, report_path);
+    std::ifstream report(report_path);
+    double milliseconds = 0;
+    double kib = 0;
+    report >> milliseconds >> kib;
+    return { milliseconds, kib / 1024.0 };
 }
 
 Sample run_in_process(const std::string& repo)
@@ -140,7 +146,7 @@ std::set<std::string> git_row_paths(const std::string& path)
     return out;
 }
 
-void measure(int files, const std::string& once)
+void measure(int files, const std::string& once, const std::string& launcher)
 {
     std::string repo = make_tree(files);
     std::string scratch = git_bench::make_scratch_dir();
@@ -159,9 +165,10 @@ void measure(int files, const std::string& once)
 
     std::vector<double> git_ms, git_no_locks_ms, ours_ms, ours_process_ms, git_mib, ours_mib;
     for (int round = 0; round < kRounds; ++round) {
-        Sample git = run_process(repo, git_status, "/dev/null");
-        Sample no_locks = run_process(repo, git_status_no_locks, "/dev/null");
-        Sample process = run_process(repo, ours, "/dev/null");
+        std::string report = scratch + "/report.txt";
+        Sample git = measure_process(repo, git_status, launcher, report);
+        Sample no_locks = measure_process(repo, git_status_no_locks, launcher, report);
+        Sample process = measure_process(repo, ours, launcher, report);
         Sample in_process = run_in_process(repo);
         git_ms.push_back(git.milliseconds);
         git_no_locks_ms.push_back(no_locks.milliseconds);
@@ -178,7 +185,9 @@ void measure(int files, const std::string& once)
         files, expected.size(), git, no_locks, ours_time, ours_time / git, ours_time / no_locks, ours_process,
         ours_process / no_locks, git_peak, ours_peak, ours_peak / git_peak);
     std::fflush(stdout);
-    fs::remove_all(repo);
+    // git may still be tidying the repository in the background.
+    std::error_code ignored;
+    fs::remove_all(repo, ignored);
 }
 
 } // namespace
@@ -192,9 +201,10 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = { 5000, 50000, 200000 };
     std::string once = self_folder() + "/git_status_once";
+    std::string launcher = self_folder() + "/git_peak_memory";
     fmt::print(
         "status of {} modified files, median of {} rounds, each process measured on its own\n", kModified, kRounds);
     for (int files : sizes)
-        measure(files, once);
+        measure(files, once, launcher);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "git/repository.h"
 #include "git/status_candidates.h"
 
+#include <git2/sys/repository.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -50,7 +52,7 @@ Result<StatusListPtr> status_list(git_repository* repo, const StatusCandidates* 
     git_status_options options = GIT_STATUS_OPTIONS_INIT;
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS
-        | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
+        | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR | GIT_STATUS_OPT_NO_REFRESH;
     std::vector<char*> paths;
     if (candidates) {
         // Nothing staged: HEAD's trees need not be read at all.
@@ -62,6 +64,46 @@ Result<StatusListPtr> status_list(git_repository* repo, const StatusCandidates* 
         options.pathspec = { paths.data(), paths.size() };
     }
     return take(git_status_list_new, repo, &options);
+}
+
+// An index in memory holding just `entries` of `file`, racily clean ones with their
+// modification time cleared so that libgit2 reads those files instead of trusting them.
+Result<IndexPtr> partial_index(const IndexFile& file, const StatusCandidates& candidates)
+{
+    IndexPtr index = TRY(take(git_index_new));
+    for (size_t position : candidates.entries) {
+        git_index_entry entry = file.entry(position);
+        if (std::binary_search(candidates.racily_clean.begin(), candidates.racily_clean.end(), position))
+            entry.mtime = {};
+        TRY(check(git_index_add(index.get(), &entry)));
+    }
+    return index;
+}
+
+// The rows, computed by libgit2 over just the candidates (and the index entries they
+// need) when the index file allows it, else over the whole tree.
+Result<std::vector<RepoStatusEntry>> read_rows(git_repository* repo)
+{
+    std::optional<IndexFile> file = IndexFile::read(join_path(git_repository_path(repo), "index"));
+    std::optional<StatusCandidates> candidates;
+    if (file)
+        candidates = find_status_candidates(repo, *file, file->modified());
+    std::vector<RepoStatusEntry> rows;
+    if (candidates && candidates->paths.empty())
+        return rows;
+    if (candidates) {
+        IndexPtr index = TRY(partial_index(*file, *candidates));
+        git_repository_set_index(repo, index.get());
+        // Only the candidates' strings are needed from here on.
+        file.reset();
+    }
+    StatusListPtr list = TRY(status_list(repo, candidates ? &*candidates : nullptr));
+    size_t count = git_status_list_entrycount(list.get());
+    for (size_t i = 0; i < count; ++i) {
+        if (auto row = entry_of(*git_status_byindex(list.get(), i)))
+            rows.push_back(std::move(*row));
+    }
+    return rows;
 }
 
 } // namespace
@@ -93,17 +135,7 @@ ChangeKind change_kind_of(unsigned bits)
 Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    IndexPtr index = TRY(repository_index(repo.get()));
-    std::optional<StatusCandidates> candidates = find_status_candidates(repo.get(), index.get());
-    std::vector<RepoStatusEntry> entries;
-    if (candidates && candidates->paths.empty())
-        return entries;
-    StatusListPtr list = TRY(status_list(repo.get(), candidates ? &*candidates : nullptr));
-    size_t count = git_status_list_entrycount(list.get());
-    for (size_t i = 0; i < count; ++i) {
-        if (auto entry = entry_of(*git_status_byindex(list.get(), i)))
-            entries.push_back(std::move(*entry));
-    }
+    std::vector<RepoStatusEntry> entries = TRY(read_rows(repo.get()));
     std::stable_sort(entries.begin(), entries.end(),
         [](const RepoStatusEntry& a, const RepoStatusEntry& b) { return path_components_less(a.path, b.path); });
     return entries;

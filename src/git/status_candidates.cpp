@@ -1,12 +1,11 @@
 #include "git/status_candidates.h"
 
-#include "git/index_cache_tree.h"
 #include "git/libgit2.h"
 #include "git/repository.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -45,11 +44,6 @@ template<typename Work> void run_in_parallel(unsigned workers, const Work& work)
         thread.join();
 }
 
-struct Timestamp {
-    int64_t seconds = 0;
-    int64_t nanoseconds = 0;
-};
-
 uint32_t mode_of(const struct stat& info)
 {
     if (S_ISLNK(info.st_mode))
@@ -65,19 +59,23 @@ bool same_time(const git_index_time& recorded, const struct timespec& now)
         && recorded.nanoseconds == static_cast<uint32_t>(now.tv_nsec);
 }
 
-// Whether the file may differ from its entry: what libgit2's status compares before
-// it reads a file, plus entries written no earlier than the index itself, whose equal
-// stat data proves nothing ("racily clean").
-bool may_differ(const git_index_entry& entry, const struct stat& info, const Timestamp& index_time)
+// Whether the file's stat data differs from its entry's in what libgit2's status
+// compares before it reads a file.
+bool stat_differs(const git_index_entry& entry, const struct stat& info)
 {
     if (mode_of(info) != entry.mode || static_cast<uint32_t>(info.st_size) != entry.file_size)
         return true;
     if (!same_time(entry.mtime, info.st_mtim) || !same_time(entry.ctime, info.st_ctim))
         return true;
-    if (static_cast<uint32_t>(info.st_ino) != entry.ino || info.st_uid != entry.uid || info.st_gid != entry.gid)
-        return true;
-    return entry.mtime.seconds > index_time.seconds
-        || (entry.mtime.seconds == index_time.seconds && entry.mtime.nanoseconds >= index_time.nanoseconds);
+    return static_cast<uint32_t>(info.st_ino) != entry.ino || info.st_uid != entry.uid || info.st_gid != entry.gid;
+}
+
+// Written no earlier than the index itself: equal stat data proves nothing.
+bool racily_clean(const git_index_entry& entry, const struct timespec& index_time)
+{
+    return entry.mtime.seconds > index_time.tv_sec
+        || (entry.mtime.seconds == index_time.tv_sec
+            && static_cast<int64_t>(entry.mtime.nanoseconds) >= index_time.tv_nsec);
 }
 
 // Entries that are never judged by stat data alone.
@@ -96,40 +94,48 @@ bool read_as_pattern(std::string_view path)
     return path.find_first_of("\\\t\n\v\f\r") != std::string_view::npos;
 }
 
+// Files a status reads from the index besides the listed ones: attributes choose the
+// filters through which files are compared, and submodules are found through these.
+bool read_beside(std::string_view path)
+{
+    std::string_view name = path.substr(path.rfind('/') + 1);
+    return name == ".gitattributes" || name == ".gitmodules";
+}
+
+bool ignores_case(git_repository* repo)
+{
+    ConfigPtr config = take_or_null(git_repository_config_snapshot, repo);
+    int value = 0;
+    return config && git_config_get_bool(&value, config.get(), "core.ignorecase") == 0 && value;
+}
+
 class Scan {
 public:
-    Scan(git_repository* repo, git_index* index, std::string root)
+    Scan(git_repository* repo, const IndexFile& index, const struct timespec& index_time, std::string root)
         : repo_(repo)
         , index_(index)
+        , index_time_(index_time)
         , root_(std::move(root))
-        , count_(git_index_entrycount(index))
+        , count_(index.size())
     {
     }
 
     std::optional<StatusCandidates> run()
     {
-        if (count_ > 0)
-            (void)git_index_get_byindex(index_, 0); // sorts once, before other threads read
         collect_tracked_folders();
-        Timestamp index_time;
-        if (!read_index_time(index_time))
-            return std::nullopt;
         unsigned workers = worker_count(count_);
-        std::vector<std::vector<std::string>> found(workers);
-        std::atomic<bool> failed { false };
-        run_in_parallel(workers, [&](unsigned k) { compare_stat_data(k, workers, index_time, found[k]); });
+        std::vector<Found> found(workers);
+        run_in_parallel(workers, [&](unsigned k) { compare_stat_data(k, workers, found[k]); });
         std::atomic<size_t> next_folder { 0 };
-        std::vector<std::vector<std::string_view>> broken(workers);
-        run_in_parallel(workers, [&](unsigned k) { scan_folders(next_folder, found[k], broken[k], failed); });
+        std::atomic<bool> failed { false };
+        run_in_parallel(workers, [&](unsigned k) { scan_folders(next_folder, found[k], failed); });
         if (failed)
             return std::nullopt;
 
         StatusCandidates out;
-        for (auto& part : found)
-            std::move(part.begin(), part.end(), std::back_inserter(out.paths));
-        for (auto& part : broken) {
-            for (std::string_view folder : part)
-                add_entries_under(folder, out.paths);
+        for (Found& part : found) {
+            std::move(part.paths.begin(), part.paths.end(), std::back_inserter(out.paths));
+            out.racily_clean.insert(out.racily_clean.end(), part.racily_clean.begin(), part.racily_clean.end());
         }
         size_t worktree_paths = out.paths.size();
         if (!add_staged(out.paths))
@@ -137,60 +143,50 @@ public:
         out.staged = out.paths.size() > worktree_paths;
         std::sort(out.paths.begin(), out.paths.end());
         out.paths.erase(std::unique(out.paths.begin(), out.paths.end()), out.paths.end());
+        std::sort(out.racily_clean.begin(), out.racily_clean.end());
         if (std::any_of(out.paths.begin(), out.paths.end(), read_as_pattern))
             return std::nullopt;
+        out.entries = entries_for(out.paths);
         return out;
     }
 
 private:
-    std::string_view path_at(size_t position) const { return git_index_get_byindex(index_, position)->path; }
+    struct Found {
+        std::vector<std::string> paths;
+        std::vector<size_t> racily_clean;
+    };
 
     void collect_tracked_folders()
     {
         folders_.insert(std::string_view());
         for (size_t i = 0; i < count_; ++i) {
-            std::string_view path = path_at(i);
+            std::string_view path = index_.path(i);
             for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
                 folders_.insert(path.substr(0, slash));
         }
         folder_list_.assign(folders_.begin(), folders_.end());
     }
 
-    bool read_index_time(Timestamp& out) const
-    {
-        struct stat info;
-        if (::stat(join_path(git_repository_path(repo_), "index").c_str(), &info) != 0)
-            return count_ == 0;
-        out = { info.st_mtim.tv_sec, info.st_mtim.tv_nsec };
-        return true;
-    }
-
-    void compare_stat_data(
-        unsigned k, unsigned workers, const Timestamp& index_time, std::vector<std::string>& out) const
+    void compare_stat_data(unsigned k, unsigned workers, Found& out) const
     {
         std::string full = root_;
         for (size_t i = count_ * k / workers; i < count_ * (k + 1) / workers; ++i) {
-            const git_index_entry& entry = *git_index_get_byindex(index_, i);
+            git_index_entry entry = index_.entry(i);
             full.resize(root_.size());
             full += entry.path;
             struct stat info;
-            if (always_candidate(entry) || ::lstat(full.c_str(), &info) != 0 || may_differ(entry, info, index_time))
-                out.emplace_back(entry.path);
+            if (always_candidate(entry) || ::lstat(full.c_str(), &info) != 0 || stat_differs(entry, info)) {
+                out.paths.emplace_back(entry.path);
+            } else if (racily_clean(entry, index_time_)) {
+                out.paths.emplace_back(entry.path);
+                out.racily_clean.push_back(i);
+            }
         }
     }
 
-    bool tracked(const std::string& path) const
-    {
-        if (git_index_get_bypath(index_, path.c_str(), 0))
-            return true;
-        size_t at = 0;
-        return git_index_find(&at, index_, path.c_str()) == 0;
-    }
-
-    // Each tracked folder is read once: names the index does not know are candidates,
-    // and a tracked folder that is no longer a folder makes every entry below it one.
-    void scan_folders(std::atomic<size_t>& next, std::vector<std::string>& out, std::vector<std::string_view>& broken,
-        std::atomic<bool>& failed) const
+    // Each tracked folder is read once: names the index does not hold are candidates,
+    // and so is a tracked folder that is no longer a folder, with everything below it.
+    void scan_folders(std::atomic<size_t>& next, Found& out, std::atomic<bool>& failed) const
     {
         std::string path;
         for (size_t i; (i = next++) < folder_list_.size() && !failed;) {
@@ -198,7 +194,7 @@ private:
             int fd = ::open(join_path(root_, folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) {
                 if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-                    continue; // its parent's scan marks it broken
+                    continue; // its entries are missing, or its parent's scan finds it changed
                 failed = true;
                 return;
             }
@@ -216,34 +212,45 @@ private:
                 if (!folder.empty())
                     path += '/';
                 path += name;
-                bool is_folder = item->d_type == DT_DIR;
-                if (item->d_type == DT_UNKNOWN) {
-                    struct stat info;
-                    is_folder = ::lstat(join_path(root_, path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-                }
-                auto known_folder = folders_.find(path);
-                if (known_folder != folders_.end()) {
-                    if (!is_folder) {
-                        broken.push_back(*known_folder);
-                        out.push_back(path);
-                    }
+                if (folders_.contains(path)) {
+                    if (!is_folder(*item, path))
+                        out.paths.push_back(path);
                     continue;
                 }
-                if (!tracked(path))
-                    out.push_back(path);
+                if (!index_.contains(path))
+                    out.paths.push_back(path);
             }
             ::closedir(dir);
         }
     }
 
-    void add_entries_under(std::string_view folder, std::vector<std::string>& out) const
+    bool is_folder(const dirent& item, const std::string& path) const
     {
-        std::string prefix = std::string(folder) + "/";
-        size_t at = 0;
-        if (git_index_find_prefix(&at, index_, prefix.c_str()) != 0)
-            return;
-        for (; at < count_ && path_at(at).starts_with(prefix); ++at)
-            out.emplace_back(path_at(at));
+        if (item.d_type != DT_UNKNOWN)
+            return item.d_type == DT_DIR;
+        struct stat info;
+        return ::lstat(join_path(root_, path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    // The entries a status of `paths` reads: at or below each path.
+    std::vector<size_t> entries_for(const std::vector<std::string>& paths) const
+    {
+        std::vector<size_t> out;
+        for (const std::string& path : paths) {
+            for (size_t at = index_.lower_bound(path); at < count_ && index_.path(at) == path; ++at)
+                out.push_back(at);
+            // Not right after the path itself: "a-b" and "a.txt" sort between "a" and "a/".
+            std::string folder = path + "/";
+            for (size_t at = index_.lower_bound(folder); at < count_ && index_.path(at).starts_with(folder); ++at)
+                out.push_back(at);
+        }
+        for (size_t i = 0; i < count_; ++i) {
+            if (read_beside(index_.path(i)))
+                out.push_back(i);
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
     }
 
     // Entries that differ between HEAD and the index, walking HEAD's trees beside the
@@ -253,12 +260,10 @@ private:
         TreePtr head = find_head_tree(repo_);
         if (!head) {
             for (size_t i = 0; i < count_; ++i)
-                out.emplace_back(path_at(i));
+                out.emplace_back(index_.path(i));
             return true;
         }
-        std::optional<CacheTreeNode> cache;
-        if (const git_oid* checksum = git_index_checksum(index_))
-            cache = read_index_cache_tree(join_path(git_repository_path(repo_), "index"), *checksum, count_);
+        const std::optional<CacheTreeNode>& cache = index_.cache_tree();
         cursor_ = 0;
         if (cache && skip_if_unchanged(&*cache, *git_tree_id(head.get()), ""))
             return true;
@@ -269,30 +274,31 @@ private:
         return true;
     }
 
-    // Index entries ordered before `bound` (all when none) that HEAD does not hold.
+    // Index entries ordered before `bound` (all when none), which HEAD does not hold.
     void take_entries_before(std::optional<std::string_view> bound, std::vector<std::string>& out)
     {
-        for (; cursor_ < count_ && (!bound || path_at(cursor_) < *bound); ++cursor_)
-            out.emplace_back(path_at(cursor_));
+        for (; cursor_ < count_ && (!bound || index_.path(cursor_) < *bound); ++cursor_)
+            out.emplace_back(index_.path(cursor_));
     }
 
     void take_entries_under(std::string_view prefix, std::vector<std::string>& out)
     {
-        for (; cursor_ < count_ && path_at(cursor_).starts_with(prefix); ++cursor_)
-            out.emplace_back(path_at(cursor_));
+        for (; cursor_ < count_ && index_.path(cursor_).starts_with(prefix); ++cursor_)
+            out.emplace_back(index_.path(cursor_));
     }
 
-    // Steps over the entries of `folder` (ending in "/", or the root) when its cache tree
-    // is valid and names the same tree as HEAD.
+    // Steps over the entries of `folder` (ending in "/", or empty for the root) when its
+    // cache tree is valid and names the same tree as HEAD.
     bool skip_if_unchanged(const CacheTreeNode* node, const git_oid& head_tree, std::string_view folder)
     {
         if (!node || !node->valid() || !git_oid_equal(&node->id, &head_tree))
             return false;
         size_t end = cursor_ + static_cast<size_t>(node->entry_count);
-        if (end > count_ || (folder.empty() && end != count_)
-            || (end > cursor_ && !path_at(cursor_).starts_with(folder))
-            || (end > cursor_ && !path_at(end - 1).starts_with(folder))
-            || (end < count_ && !folder.empty() && path_at(end).starts_with(folder)))
+        if (end > count_ || (folder.empty() && end != count_))
+            return false;
+        bool inside
+            = end == cursor_ || (index_.path(cursor_).starts_with(folder) && index_.path(end - 1).starts_with(folder));
+        if (!inside || (end < count_ && !folder.empty() && index_.path(end).starts_with(folder)))
             return false;
         cursor_ = end;
         return true;
@@ -319,8 +325,8 @@ private:
             }
             take_entries_before(prefix, out);
             bool matched = false;
-            for (; cursor_ < count_ && path_at(cursor_) == prefix; ++cursor_) {
-                const git_index_entry& entry = *git_index_get_byindex(index_, cursor_);
+            for (; cursor_ < count_ && index_.path(cursor_) == prefix; ++cursor_) {
+                git_index_entry entry = index_.entry(cursor_);
                 matched = true;
                 if (GIT_INDEX_ENTRY_STAGE(&entry) > 0 || entry.mode != git_tree_entry_filemode(item)
                     || !git_oid_equal(&entry.id, git_tree_entry_id(item)))
@@ -334,7 +340,8 @@ private:
     }
 
     git_repository* repo_;
-    git_index* index_;
+    const IndexFile& index_;
+    struct timespec index_time_;
     std::string root_;
     size_t count_;
     std::unordered_set<std::string_view> folders_;
@@ -344,13 +351,13 @@ private:
 
 } // namespace
 
-std::optional<StatusCandidates> find_status_candidates(git_repository* repo, git_index* index)
+std::optional<StatusCandidates> find_status_candidates(
+    git_repository* repo, const IndexFile& index, const struct timespec& index_time)
 {
     const char* root = git_repository_workdir(repo);
-    if (!root || (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE))
+    if (!root || ignores_case(repo))
         return std::nullopt;
-    Scan scan(repo, index, root);
-    return scan.run();
+    return Scan(repo, index, index_time, root).run();
 }
 
 } // namespace git::status

@@ -269,12 +269,13 @@ TEST(Status, ScanNamesOnlyThePathsThatMayHaveChanged)
 
     auto candidates_of = [&] {
         auto opened = git::open_repository(repo.path());
-        auto index = git::repository_index(opened->get());
-        return find_status_candidates(opened->get(), index->get());
+        auto index = git::IndexFile::read(repo.file_path(".git/index"));
+        return find_status_candidates(opened->get(), *index, index->modified());
     };
     auto unstaged = candidates_of();
     ASSERT_TRUE(unstaged);
     EXPECT_EQ(unstaged->paths, (std::vector<std::string> { "dir1/file1.txt", "dir2/new.txt", "fresh" }));
+    EXPECT_EQ(unstaged->entries.size(), 1u) << "only the edited file's entry is handed to libgit2";
     EXPECT_FALSE(unstaged->staged);
 
     repo.git({ "add", "dir1/file1.txt" });

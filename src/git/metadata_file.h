@@ -1,0 +1,36 @@
+#pragma once
+
+// A file git keeps about a repository (its index, a commit-graph), read whole and with a
+// size cap. Git replaces such files by renaming a new one over them, so one open handle
+// sees one whole version.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace git {
+
+struct MetadataFile {
+    std::string bytes;
+    struct timespec modified {};
+};
+
+// The regular file at `path`, not followed through a symbolic link. None when it is
+// missing, not a regular file, larger than `max_bytes` or cannot be read.
+std::optional<MetadataFile> read_metadata_file(const std::string& path, size_t max_bytes);
+
+// Big-endian numbers, as git writes them.
+inline uint32_t read_be32(const char* bytes)
+{
+    auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+inline uint16_t read_be16(const char* bytes)
+{
+    return static_cast<uint16_t>((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]));
+}
+
+} // namespace git
