@@ -24,7 +24,9 @@ public:
     explicit Image(std::shared_ptr<const detail::ImageData> data);
 
     // Decodes PNG, JPEG, GIF, WebP or SVG bytes (SVG at its natural size × `scale`).
-    static Result<Image> decode(std::string_view bytes, float scale = 1);
+    // With `max_pixels` above zero, an image that would need more pixels fails before
+    // anything is allocated (a small file can declare a huge picture).
+    static Result<Image> decode(std::string_view bytes, float scale = 1, std::int64_t max_pixels = 0);
     // Renders SVG bytes at `scale` times their natural size.
     static Result<Image> render_svg(std::string_view svg_bytes, float scale);
     // An SVG drawn as a mask of `size` px (× `scale`): alpha is kept, colour comes

@@ -61,6 +61,11 @@ Result<QImage> render(std::string_view svg, QSize pixels)
     return image;
 }
 
+bool too_large(QSize size, std::int64_t max_pixels)
+{
+    return max_pixels > 0 && std::int64_t(size.width()) * std::int64_t(size.height()) > max_pixels;
+}
+
 } // namespace
 
 Image::Image(std::shared_ptr<const detail::ImageData> data)
@@ -68,12 +73,25 @@ Image::Image(std::shared_ptr<const detail::ImageData> data)
 {
 }
 
-Result<Image> Image::decode(std::string_view bytes, float scale)
+Result<Image> Image::decode(std::string_view bytes, float scale, std::int64_t max_pixels)
 {
-    if (looks_like_svg(bytes))
+    if (looks_like_svg(bytes)) {
+        if (max_pixels > 0) {
+            QSvgRenderer renderer(QByteArray(bytes.data(), qsizetype(bytes.size())));
+            QSizeF natural = QSizeF(renderer.defaultSize()) * scale;
+            if (natural.width() * natural.height() > double(max_pixels))
+                return platform::fail("image too large");
+        }
         return render_svg(bytes, scale);
-    QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size())))
+    }
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (too_large(reader.size(), max_pixels))
+        return platform::fail("image too large");
+    QImage image = reader.read();
+    if (image.isNull())
         return platform::fail("unsupported or corrupt image");
     return wrap(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), 1);
 }

@@ -1,0 +1,91 @@
+#include "gfm_markdown_viewer/render_options.h"
+
+#include "gfm_markdown_viewer/text_util.h"
+
+namespace gfm_markdown_viewer {
+
+namespace {
+std::atomic<std::uint64_t> next_state_id { 1 };
+}
+
+MarkdownRenderState::MarkdownRenderState()
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->id = next_state_id.fetch_add(1);
+}
+
+bool MarkdownRenderState::details_open(std::size_t index, bool parsed) const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->details_open.try_emplace(index, parsed).first->second;
+}
+
+void MarkdownRenderState::toggle_details(std::size_t index, bool parsed) const
+{
+    std::lock_guard lock(shared_->mutex);
+    auto [entry, inserted] = shared_->details_open.try_emplace(index, parsed);
+    entry->second = !entry->second;
+}
+
+std::optional<ActiveSelection> MarkdownRenderState::selection() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->selection;
+}
+
+void MarkdownRenderState::set_selection(std::optional<ActiveSelection> selection) const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->selection = selection;
+}
+
+MarkdownRenderOptions MarkdownRenderOptions::with_on_link(std::optional<LinkCallback> on_link)
+{
+    MarkdownRenderOptions options;
+    if (on_link)
+        options.on_link = std::make_shared<const LinkCallback>(std::move(*on_link));
+    return options;
+}
+
+MarkdownRenderOptions MarkdownRenderOptions::with_state(MarkdownRenderState state) &&
+{
+    this->state = std::move(state);
+    return std::move(*this);
+}
+
+MarkdownRenderOptions MarkdownRenderOptions::with_syntax_cache(std::shared_ptr<SyntaxHighlightCache> cache) &&
+{
+    syntax_cache = std::move(cache);
+    return std::move(*this);
+}
+
+MarkdownRenderOptions MarkdownRenderOptions::with_asset_url_resolver(AssetUrlResolver resolver) &&
+{
+    asset_url_resolver = std::make_shared<const AssetUrlResolver>(std::move(resolver));
+    return std::move(*this);
+}
+
+MarkdownRenderOptions MarkdownRenderOptions::with_github_code_reference_previews(CodeReferencePreviews previews) &&
+{
+    github_code_reference_previews = std::make_shared<const CodeReferencePreviews>(std::move(previews));
+    return std::move(*this);
+}
+
+MarkdownRenderOptions MarkdownRenderOptions::with_github_issue_reference_context(
+    std::string_view owner, std::string_view repository) &&
+{
+    owner = trim_unicode(owner);
+    repository = trim_unicode(repository);
+    if (owner.empty() || repository.empty())
+        github_issue_reference_context.reset();
+    else
+        github_issue_reference_context = GithubIssueReferenceContext { std::string(owner), std::string(repository) };
+    return std::move(*this);
+}
+
+std::uint64_t RenderIds::take_text_id()
+{
+    return next_text_id++ + seed * 1'000'003ULL;
+}
+
+} // namespace gfm_markdown_viewer

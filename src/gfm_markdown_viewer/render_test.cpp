@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gfm_markdown_viewer/parsed_cache.h"
+#include "gfm_markdown_viewer/render.h"
+#include "gfm_markdown_viewer/syntax_cache.h"
+#include "gui/div.h"
+#include "tests/support/kit/kit_test_window.h"
+
+namespace gfm_markdown_viewer {
+namespace {
+
+const char* const kFixture = R"(# Title
+
+Intro with **bold**, *italic*, `code` and a [link](https://example.com/x).
+
+## Lists
+
+- one
+  - nested
+- [ ] open task
+- [x] done task
+
+3. third
+4. [x] fourth
+
+| Left | Centre | Right |
+|:-----|:------:|------:|
+| a    | b      | c     |
+
+<details><summary>Closed summary</summary>
+
+Hidden body
+
+</details>
+
+<details open><summary>Open summary</summary>
+
+Shown body
+
+</details>
+
+```rust
+fn main() { let x = 1; }
+```
+
+> [!NOTE]
+> Noted text
+
+---
+)";
+
+// One document in a kit window, rendered with the options `options` makes each frame.
+struct Rendered {
+    gui::test::TestApp t;
+    std::string text;
+    MarkdownRenderState state;
+    std::shared_ptr<SyntaxHighlightCache> cache = SyntaxHighlightCache::create();
+    std::vector<std::string> links;
+    bool handle_links = true;
+    std::optional<gui::test::TestWindow> window;
+
+    explicit Rendered(std::string markdown)
+        : text(std::move(markdown))
+    {
+        window = kit::test::open_kit_window(t, [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
+            auto options = MarkdownRenderOptions::with_on_link([this](const std::string& url, gui::Window&, gui::App&) {
+                links.push_back(url);
+                return handle_links;
+            })
+                               .with_state(state)
+                               .with_syntax_cache(cache);
+            return gui::div().id("doc").size_full().p(gui::px(10)).child(render_markdown(text, options, w, app));
+        });
+    }
+
+    std::string shown() { return window->find("doc")->text; }
+    // Ids of the recorded elements that start with `prefix`.
+    std::vector<std::string> ids(std::string_view prefix)
+    {
+        window->draw();
+        std::vector<std::string> out;
+        for (const auto& record : window->window().records())
+            if (record.id.starts_with(prefix))
+                out.push_back(record.id);
+        return out;
+    }
+    gui::Point doc_origin() { return window->find("doc")->bounds.origin + gui::Point { 10, 10 }; }
+    void drag(gui::Point from, gui::Point to)
+    {
+        window->simulate_mouse_move(from);
+        window->window().dispatch_mouse_down({ gui::MouseButton::Left, from, {}, 1 });
+        window->simulate_mouse_move(to, gui::MouseButton::Left);
+        window->window().dispatch_mouse_up({ gui::MouseButton::Left, to, {}, 1 });
+        window->draw();
+    }
+};
+
+TEST(RenderMarkdown, FixtureShowsEveryBlockKind)
+{
+    Rendered r(kFixture);
+    const std::string shown = r.shown();
+    // In document order: headings, nested list with task markers, numbered items, the
+    // table, both summaries with only the open body, the code, the alert's title.
+    const std::vector<std::string> expected { "Title", "Intro with bold, italic,", "code", "and a link.", "Lists",
+        "\xE2\x80\xA2 one", "\xE2\x80\xA2 nested", "[ ] open task", "[x] done task", "3. third", "4. fourth",
+        "Left Centre Right a b c", "Closed summary", "Open summary", "Shown body", "fn main() { let x = 1; }", "Note",
+        "Noted text" };
+    std::size_t at = 0;
+    for (const auto& piece : expected) {
+        auto found = shown.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\nin: " << shown;
+        at = found + piece.size();
+    }
+    EXPECT_EQ(shown.find("Hidden body"), std::string::npos);
+    EXPECT_EQ(shown.find("[!NOTE]"), std::string::npos);
+    EXPECT_EQ(r.ids("markdown-table-scroll-").size(), 1u);
+    EXPECT_EQ(r.ids("markdown-code-block-scroll-").size(), 1u);
+    EXPECT_EQ(r.ids("markdown-code-block-copy").size(), 1u);
+
+    // The code block was highlighted in the background; the page learns of it by polling.
+    r.t.run_until_parked();
+    EXPECT_TRUE(r.cache->take_new_highlights());
+    EXPECT_FALSE(r.cache->has_pending());
+    const auto document = parse_markdown_for_render(kFixture);
+    const Block::CodeBlock* code = nullptr;
+    for (const Block& block : *document)
+        if (const auto* c = block.as<Block::CodeBlock>())
+            code = c;
+    ASSERT_TRUE(code);
+    auto highlighted = r.cache->get(*code);
+    ASSERT_TRUE(highlighted);
+    EXPECT_EQ(*highlighted->text, "fn main() { let x = 1; }");
+    bool keyword = false;
+    for (const auto& run : highlighted->runs)
+        keyword |= highlighted->text->substr(run.start, run.end - run.start) == "fn" && run.highlight.has_value();
+    EXPECT_TRUE(keyword);
+}
+
+TEST(RenderMarkdown, DetailsToggleAndStayToggledAcrossFrames)
+{
+    Rendered r("<details><summary>A</summary>\n\nBody A\n\n</details>\n\n<details open><summary>B</summary>\n\nBody "
+               "B\n\n</details>");
+    const auto toggles = r.ids("gfm-details-toggle-");
+    ASSERT_EQ(toggles.size(), 2u);
+    EXPECT_EQ(r.shown(), "A B Body B");
+    r.window->simulate_click(toggles[0]);
+    r.window->simulate_click(toggles[1]);
+    EXPECT_EQ(r.shown(), "A Body A B");
+    r.window->window().refresh();
+    EXPECT_EQ(r.shown(), "A Body A B");
+    EXPECT_FALSE(r.state.selection()) << "a summary click starts no selection";
+}
+
+TEST(RenderMarkdown, AlertsNeedAnUpperCaseMarkerAtTheStart)
+{
+    struct Case {
+        const char* markdown;
+        const char* shown;
+    };
+    const std::vector<Case> cases {
+        { "> [!TIP] rest", "Tip  rest" }, // the body keeps its leading space
+        { ">   [!WARNING]\n> next line", "Warning next line" },
+        { "> [!note] lower", "[!note] lower" },
+        { "> plain [!NOTE]", "plain [!NOTE]" },
+        { "> [!CAUTION]", "Caution " },
+    };
+    for (const auto& c : cases) {
+        Rendered r(c.markdown);
+        EXPECT_EQ(r.shown(), c.shown) << c.markdown;
+    }
+}
+
+TEST(RenderMarkdown, ElementIdsAreStablePerStateAndDistinctAcrossStates)
+{
+    const std::string text = "para\n\n```\na\n```\n\n```\nb\n```";
+    Rendered first(text);
+    auto ids = first.ids("markdown-code-block-scroll-");
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    first.window->window().refresh();
+    EXPECT_EQ(first.ids("markdown-code-block-scroll-"), ids);
+    first.state = MarkdownRenderState {};
+    first.window->window().refresh();
+    EXPECT_NE(first.ids("markdown-code-block-scroll-"), ids);
+}
+
+TEST(SelectableText, DragSelectsAcrossBlocksAndCopiesPlainText)
+{
+    Rendered r("First para\n\nSecond `x` para\n\n| h1 | h2 |\n|---|---|\n| c1 | c2 |\n\nAfter");
+    const auto origin = r.doc_origin();
+    const auto table = r.window->find(r.ids("markdown-table-scroll-").at(0))->bounds;
+    // From the start of the first paragraph to just past the table's last row.
+    r.drag(origin + gui::Point { 0.5f, 6 }, { table.right() - 2, table.bottom() - 6 });
+    auto copied = r.t.app().clipboard().read_text();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(*copied, "First para\nSecond x para\nh1\th2\nc1\tc2");
+    EXPECT_TRUE(r.links.empty());
+
+    // Dragging backwards selects the same text.
+    r.drag({ table.right() - 2, table.bottom() - 6 }, origin + gui::Point { 0.5f, 6 });
+    EXPECT_EQ(r.t.app().clipboard().read_text(), copied);
+}
+
+TEST(SelectableText, ClickOnALinkGoesToThePageThenToTheSystemForWebLinksOnly)
+{
+    Rendered r("[web](https://example.com/a)\n\n[file](file:///etc/passwd)\n\nplain");
+    const auto origin = r.doc_origin();
+    const float line = 20 + 8; // a 14 px paragraph line and the 0.5 rem gap
+    r.window->simulate_click_at(origin + gui::Point { 4, 8 });
+    EXPECT_EQ(r.links, (std::vector<std::string> { "https://example.com/a" }));
+    EXPECT_TRUE(r.t.platform().opened_urls.empty()) << "handled by the page";
+
+    r.handle_links = false;
+    r.window->simulate_click_at(origin + gui::Point { 4, 8 });
+    r.window->simulate_click_at(origin + gui::Point { 4, 8 + line });
+    r.window->simulate_click_at(origin + gui::Point { 4, 8 + 2 * line });
+    EXPECT_EQ(r.links.size(), 3u) << "the plain text is no link";
+    EXPECT_EQ(r.t.platform().opened_urls, (std::vector<std::string> { "https://example.com/a" }));
+    EXPECT_FALSE(r.t.app().clipboard().read_text()) << "a click copies nothing";
+}
+
+} // namespace
+} // namespace gfm_markdown_viewer

@@ -1,0 +1,184 @@
+// Lists, tables and collapsible details.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "gfm_markdown_viewer/image_render.h"
+#include "gfm_markdown_viewer/render_blocks.h"
+#include "gfm_markdown_viewer/text_util.h"
+#include "gui/div.h"
+#include "kit/icon.h"
+#include "kit/theme.h"
+
+namespace gfm_markdown_viewer {
+
+namespace {
+
+std::string list_marker(const Block::List& list, std::size_t index, const ListItem& item)
+{
+    if (list.ordered)
+        return std::to_string(list.start.value_or(1) + index) + ".";
+    if (!item.task)
+        return "\xE2\x80\xA2"; // •
+    return *item.task ? "[x]" : "[ ]";
+}
+
+float inline_width(const Inline& node)
+{
+    if (const auto* text = node.as<Inline::Text>())
+        return float(count_chars(text->text)) * 7.2f;
+    if (const auto* code = node.as<Inline::Code>())
+        return float(count_chars(code->text)) * 7.2f + 8;
+    if (node.as<Inline::Image>())
+        return 56;
+    if (node.as<Inline::SoftBreak>() || node.as<Inline::LineBreak>())
+        return 7.2f;
+    if (const auto* link = node.as<Inline::Link>())
+        return table_inline_width(link->children);
+    if (const auto* strong = node.as<Inline::Strong>())
+        return table_inline_width(strong->children);
+    if (const auto* emphasis = node.as<Inline::Emphasis>())
+        return table_inline_width(emphasis->children);
+    if (const auto* strike = node.as<Inline::Strikethrough>())
+        return table_inline_width(strike->children);
+    return 0;
+}
+
+} // namespace
+
+float table_inline_width(const Inlines& inlines)
+{
+    float total = 0;
+    std::size_t counted = 0;
+    for (const Inline& node : inlines) {
+        float width = inline_width(node);
+        if (width > 0)
+            total += width, ++counted;
+    }
+    if (counted > 1)
+        total += float(counted - 1) * 4;
+    return total;
+}
+
+gui::AnyElement render_list(
+    const Block::List& list, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    gui::Div container = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.25f)).pl(gui::px(10));
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        const ListItem& item = list.items[i];
+        gui::Div body = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.5f));
+        for (const Block& block : item.blocks)
+            body.child(render_block(block, options, 0, app, ids));
+        container.child(gui::div()
+                            .flex_row()
+                            .w_full()
+                            .min_w(gui::px(0))
+                            .items_start()
+                            .child(gui::div()
+                                       .flex_none()
+                                       .pr(gui::px(4))
+                                       .text_size(gui::rems(0.875f))
+                                       .text_color(theme.colors.foreground)
+                                       .child(list_marker(list, i, item)))
+                            .child(gui::div().flex_1().min_w(gui::px(0)).child(std::move(body))));
+    }
+    return container;
+}
+
+gui::AnyElement render_table(
+    const Block::Table& table, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    std::size_t columns = table.header.size();
+    for (const auto& row : table.rows)
+        columns = std::max(columns, row.size());
+    std::vector<float> widths(std::max<std::size_t>(columns, 1), 64);
+    auto widen = [&](const TableRow& row) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], std::max(64.f, table_inline_width(row[c]) + 24));
+    };
+    widen(table.header);
+    for (const auto& row : table.rows)
+        widen(row);
+    float total = 0;
+    for (float w : widths)
+        total += w;
+
+    static const TableCell kEmptyCell;
+    auto cell = [&](const TableRow& row, std::size_t c, bool header) {
+        gui::Div box = gui::div()
+                           .flex_basis(gui::relative(widths[c] / total))
+                           .flex_grow()
+                           .min_w(gui::px(0))
+                           .p_y(gui::rems(0.5f))
+                           .p_x(gui::rems(0.75f));
+        if (c + 1 < widths.size())
+            box.border_r(gui::px(1)).border_color(theme.colors.border);
+        gui::Div content = gui::div().text_size(gui::rems(0.875f)).text_color(theme.colors.foreground);
+        if (header)
+            content.font_weight(gui::FontWeight::Medium);
+        const TableCell& inlines = c < row.size() ? row[c] : kEmptyCell;
+        return std::move(box).child(std::move(content).child(render_table_cell_inlines(inlines, options, c, app, ids)));
+    };
+
+    gui::Div header
+        = gui::div().flex_row().items_stretch().bg(theme.colors.accent.opacity(theme.colors.accent.a * 0.3f));
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        header.child(cell(table.header, c, true));
+    gui::Div body = gui::v_flex();
+    for (const auto& row : table.rows) {
+        gui::Div line = gui::div().flex_row().items_stretch().border_t(gui::px(1)).border_color(theme.colors.border);
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            line.child(cell(row, c, false));
+        body.child(std::move(line));
+    }
+    float min_width = total;
+    return gui::div()
+        .id(fmt::format("markdown-table-scroll-{:x}", reinterpret_cast<std::uintptr_t>(&table)))
+        .w_full()
+        .min_w(gui::px(0))
+        .overflow_x_scroll()
+        .child(gui::v_flex()
+                   .min_w(gui::px(min_width))
+                   .border(gui::px(1))
+                   .border_color(theme.colors.border)
+                   .rounded(gui::rems(0.375f))
+                   .overflow_hidden()
+                   .child(std::move(header))
+                   .child(std::move(body)));
+}
+
+gui::AnyElement render_details(
+    const Details& details, const MarkdownRenderOptions& options, std::size_t depth, gui::App& app, RenderIds& ids)
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    std::size_t index = ids.take_details_index();
+    MarkdownRenderState state = options.state;
+    bool open = state.details_open(index, details.open);
+    bool parsed = details.open;
+    gui::Div summary = gui::h_flex()
+                           .id(fmt::format("gfm-details-toggle-{}-{}", state.id(), index))
+                           .gap(gui::rems(0.5f))
+                           .cursor_pointer()
+                           .child(kit::icon(open ? "chevron-down" : "chevron-right").size(gui::rems(0.875f)))
+                           .child(gui::div()
+                                      .whitespace_normal()
+                                      .text_size(gui::rems(0.875f))
+                                      .font_weight(gui::FontWeight::Medium)
+                                      .text_color(theme.colors.foreground)
+                                      .child(render_inline_content(details.summary, options, false, app, ids)));
+    summary.on_mouse_down(
+        gui::MouseButton::Left, [state, index, parsed](const gui::MouseDownEvent&, gui::Window& window, gui::App&) {
+            state.toggle_details(index, parsed);
+            window.refresh();
+            window.stop_propagation();
+        });
+    gui::Div column = gui::v_flex().gap(gui::rems(0.5f)).child(std::move(summary));
+    if (open)
+        column.child(render_blocks(details.body, options, depth + 1, app, ids));
+    return column;
+}
+
+} // namespace gfm_markdown_viewer
