@@ -9,6 +9,7 @@
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gfm_markdown_viewer/selectable_text.h"
 #include "gfm_markdown_viewer/text_util.h"
+#include "gui/app.h"
 #include "gui/div.h"
 #include "gui/remote_image.h"
 #include "gui/task.h"
@@ -168,15 +169,17 @@ std::string MarkdownImageRenderContext::resolve_url(const InlineImageData& image
         if (!urls.pending.emplace(url, true).second)
             return url;
     }
-    // On the blocking pool: the resolver waits for the backend. Nothing is redrawn for
-    // it; a later frame picks the address up.
+    // On the blocking pool: the resolver waits for the backend. The windows are drawn
+    // again once it answers, so the resolved address replaces the original.
     gui::spawn_blocking([url, resolver = asset_url_resolver] {
         std::optional<std::string> address = (*resolver)(url);
         AssetUrls& urls = asset_urls();
         std::lock_guard lock(urls.mutex);
         urls.resolved.insert_or_assign(url, std::move(address));
         urls.pending.erase(url);
-    }).detach();
+    }).then([] {
+          gui::App::current().refresh_windows();
+      }).detach();
     return url;
 }
 

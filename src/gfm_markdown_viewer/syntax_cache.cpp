@@ -46,8 +46,12 @@ void SyntaxHighlightCache::schedule_highlight(const Block::CodeBlock& block, Sha
     // The pool bounds how many blocks highlight at once; a page gone meanwhile only
     // leaves a result nobody reads, freed with the cache.
     gui::spawn_background([self = shared_from_this(), key, language = block.language, text = std::move(display_text)] {
-        if (auto runs = highlight_code_now(code_block_language_config(language), *text))
-            self->store(key, { text, std::move(*runs), {} });
+        // A block that cannot be highlighted is stored plain: left out, every frame would
+        // schedule it again and the page would never stop polling.
+        auto runs = highlight_code_now(code_block_language_config(language), *text);
+        if (!runs)
+            runs = std::vector<InlineSpan> { { 0, text->size(), nullptr, std::nullopt, { .code = true } } };
+        self->store(key, { text, std::move(*runs), {} });
         self->finish(key);
     }).detach();
 }

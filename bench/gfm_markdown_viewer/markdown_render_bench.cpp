@@ -1,0 +1,154 @@
+// What a reader of a long README waits for: a 1 MB document with 200 code blocks drawn
+// in an 1100 × 800 window (parsed once, as a page that keeps its parse does): the first
+// painted frame, a scrolling frame, the frame after a window resize, and the memory the
+// rendered document holds. Beside it, `cmark-gfm` turning the same file into HTML, the
+// program a user would otherwise run to read it. Run from a Release build:
+//   build/release/bench/gfm_markdown_viewer/markdown_render_bench
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gfm_markdown_viewer/parse.h"
+#include "gfm_markdown_viewer/render.h"
+#include "gfm_markdown_viewer/syntax_cache.h"
+#include "gui/div.h"
+#include "gui/scroll_handle.h"
+#include "tests/support/kit/kit_test_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Sections of headings, prose with inline styles and links, lists, a table now and then,
+// and 200 fenced code blocks in all.
+std::string readme(std::size_t target_bytes)
+{
+    std::string text = "# A project\n\n";
+    const std::size_t sections = 200;
+    for (std::size_t i = 0; text.size() < target_bytes; ++i) {
+        text += "## Section " + std::to_string(i) + "\n\n";
+        for (int p = 0; p < 6; ++p)
+            text += "Paragraph with **strong words**, *emphasis*, `inline code` and a [link](https://example.com/"
+                + std::to_string(i) + ") that runs long enough to wrap over two lines in an ordinary window, "
+                                      "as prose in a README does.\n\n";
+        text += "- item one\n- item two with `code`\n  - nested item\n\n";
+        if (i % 4 == 0)
+            text += "| Name | Value |\n|---|---|\n| alpha | 1 |\n| beta | 2 |\n\n";
+        if (i < sections) {
+            text += "```cpp\n";
+            for (int l = 0; l < 12; ++l)
+                text += "int function_" + std::to_string(l) + "(int value) { return value * " + std::to_string(l)
+                    + "; }\n";
+            text += "```\n\n";
+        }
+    }
+    return text;
+}
+
+long max_rss_kb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long current_rss_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    using namespace gfm_markdown_viewer;
+    const std::string text = readme(1'000'000);
+    std::size_t code_blocks = 0;
+    for (std::size_t at = 0; (at = text.find("```cpp", at)) != std::string::npos; ++at)
+        ++code_blocks;
+    std::printf("document: %zu bytes, %zu code blocks\n", text.size(), code_blocks);
+
+    gui::test::TestApp t;
+    const long rss_before = current_rss_kb();
+    auto parse_start = Clock::now();
+    const ParsedDocument document = std::make_shared<const Blocks>(parse_gfm(text));
+    const double parse_ms = ms_since(parse_start);
+
+    MarkdownRenderState state;
+    auto cache = SyntaxHighlightCache::create();
+    gui::ScrollHandle scroll;
+    auto first_start = Clock::now();
+    auto window = kit::test::open_kit_window(
+        t,
+        [&](gui::Window& w, gui::App& app) -> gui::AnyElement {
+            auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state).with_syntax_cache(cache);
+            return gui::div().size_full().overflow_y_scroll().track_scroll(scroll).child(
+                gui::div().p(gui::px(20)).child(render_parsed_markdown(document, options, w, app)));
+        },
+        { 1100, 800 });
+    const double first_ms = ms_since(first_start);
+    t.run_until_parked(); // background highlighting
+    window.draw();
+    const long rss_after = current_rss_kb();
+
+    std::vector<double> scroll_ms;
+    for (int i = 0; i < 20; ++i) {
+        scroll.set_offset({ 0, scroll.offset().y - 600 });
+        window.window().refresh();
+        auto start = Clock::now();
+        window.window().draw();
+        scroll_ms.push_back(ms_since(start));
+    }
+    std::vector<double> resize_ms;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        window.resize({ i % 2 ? 1100.f : 900.f, 800 });
+        resize_ms.push_back(ms_since(start));
+    }
+
+    // The anchor: the command-line renderer on the same file.
+    auto file = std::filesystem::temp_directory_path() / "norla-markdown-render-bench.md";
+    std::ofstream(file, std::ios::binary) << text;
+    auto anchor_start = Clock::now();
+    const int status = std::system(
+        ("cmark-gfm -e table -e strikethrough -e autolink -e tasklist '" + file.string() + "' > /dev/null").c_str());
+    const double anchor_ms = ms_since(anchor_start);
+    std::filesystem::remove(file);
+
+    const double held_mb = double(rss_after - rss_before) / 1024;
+    std::printf("parse %.1f ms; first painted frame after parse %.1f ms (goal < 100)\n", parse_ms, first_ms);
+    std::printf("scrolling frame median %.2f ms (goal < 4)\n", median(scroll_ms));
+    std::printf("frame after a resize median %.2f ms (goal < 16)\n", median(resize_ms));
+    std::printf("memory held by the rendered document %.1f MB = %.1f x the document (goal < 20x); peak RSS %.0f MB\n",
+        held_mb, held_mb * 1024 * 1024 / double(text.size()), double(max_rss_kb()) / 1024);
+    if (status == 0)
+        std::printf("cmark-gfm to HTML on the same file: %.1f ms; parse + first frame / anchor = %.2f\n", anchor_ms,
+            (parse_ms + first_ms) / anchor_ms);
+    else
+        std::printf("cmark-gfm not available: no anchor figure\n");
+    return 0;
+}
