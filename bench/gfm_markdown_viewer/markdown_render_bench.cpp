@@ -42,8 +42,9 @@ std::string readme(std::size_t target_bytes)
         text += "## Section " + std::to_string(i) + "\n\n";
         for (int p = 0; p < 6; ++p)
             text += "Paragraph with **strong words**, *emphasis*, `inline code` and a [link](https://example.com/"
-                + std::to_string(i) + ") that runs long enough to wrap over two lines in an ordinary window, "
-                                      "as prose in a README does.\n\n";
+                + std::to_string(i)
+                + ") that runs long enough to wrap over two lines in an ordinary window, "
+                  "as prose in a README does.\n\n";
         text += "- item one\n- item two with `code`\n  - nested item\n\n";
         if (i % 4 == 0)
             text += "| Name | Value |\n|---|---|\n| alpha | 1 |\n| beta | 2 |\n\n";
@@ -102,8 +103,7 @@ int main()
     auto cache = SyntaxHighlightCache::create();
     gui::ScrollHandle scroll;
     auto first_start = Clock::now();
-    auto window = kit::test::open_kit_window(
-        t,
+    auto window = kit::test::open_kit_window(t,
         [&](gui::Window& w, gui::App& app) -> gui::AnyElement {
             auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state).with_syntax_cache(cache);
             return gui::div().size_full().overflow_y_scroll().track_scroll(scroll).child(

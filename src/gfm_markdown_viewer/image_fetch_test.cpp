@@ -11,10 +11,14 @@ namespace gfm_markdown_viewer {
 namespace {
 
 // A 4 × 3 PNG.
-const std::string kPngUri = "data:image/png;base64,"
-                            "iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAYAAAC09K7GAAAAEklEQVR4nGP4z8DwHxkzEBQAAGHtF+mRbBMEAAAAAElFTkSuQmCC";
+const std::string kPngUri
+    = "data:image/png;base64,"
+      "iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAYAAAC09K7GAAAAEklEQVR4nGP4z8DwHxkzEBQAAGHtF+mRbBMEAAAAAElFTkSuQmCC";
 
-std::string png() { return *decode_base64_data_uri(kPngUri); }
+std::string png()
+{
+    return *decode_base64_data_uri(kPngUri);
+}
 
 std::string wrapper(std::string_view inner, std::string_view extra = "")
 {
@@ -28,8 +32,7 @@ TEST(SvgWrapper, OnlyASingleImageWithNothingDrawnIsUnwrapped)
     EXPECT_EQ(svg_wrapped_image_href("<svg><IMAGE HREF='b.png'></svg>"), "b.png");
     for (const std::string& body : { wrapper("a.png", "<text>build</text>"),
              wrapper("a.png", "<linearGradient id=\"g\"/>"), wrapper("a.png", "<image href=\"b.png\"/>"),
-             std::string("<svg><rect/></svg>"), std::string("<svg><image href=\"x\""),
-             wrapper("a.png", "\xFF") })
+             std::string("<svg><rect/></svg>"), std::string("<svg><image href=\"x\""), wrapper("a.png", "\xFF") })
         EXPECT_FALSE(svg_wrapped_image_href(body)) << body;
 }
 
@@ -37,8 +40,8 @@ TEST(SvgWrapper, Base64DataUris)
 {
     EXPECT_EQ(decode_base64_data_uri("data:text/plain;base64,aGVs\n bG8="), "hello");
     EXPECT_EQ(decode_base64_data_uri("data:;base64,YQ=="), "a");
-    for (const char* bad : { "data:text/plain,hello", "data:;base64,a", "data:;base64,!!!!", "http://x/;base64,YQ==",
-             "data:;base64," })
+    for (const char* bad :
+        { "data:text/plain,hello", "data:;base64,a", "data:;base64,!!!!", "http://x/;base64,YQ==", "data:;base64," })
         EXPECT_FALSE(decode_base64_data_uri(bad)) << bad;
 }
 
@@ -49,7 +52,9 @@ struct Served {
     Served()
     {
         auto serve = [this](std::string path, std::string body, std::string type) {
-            server.route("GET", path, [body, type](const auto&) { return test_support::CannedResponse { 200, body, type }; });
+            server.route("GET", path, [body, type](const auto&) {
+                return test_support::CannedResponse { 200, body, type };
+            });
         };
         serve("/a.png", png(), "image/png");
         serve("/badge.svg", wrapper(kPngUri), "image/svg+xml");

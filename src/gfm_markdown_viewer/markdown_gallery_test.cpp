@@ -43,11 +43,12 @@ std::string badge(std::string_view label, std::string_view value, std::string_vi
         + std::string(label) + "</text><text x=\"52\" y=\"14\">" + std::string(value) + "</text></g></svg>";
 }
 
-const char* const kPhotoSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"120\">"
-                              "<defs><linearGradient id=\"g\" x2=\"1\" y2=\"1\"><stop offset=\"0\" stop-color=\"#3b82f6\"/>"
-                              "<stop offset=\"1\" stop-color=\"#a855f7\"/></linearGradient></defs>"
-                              "<rect width=\"240\" height=\"120\" fill=\"url(#g)\"/>"
-                              "<circle cx=\"60\" cy=\"60\" r=\"30\" fill=\"#fde047\"/></svg>";
+const char* const kPhotoSvg
+    = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"120\">"
+      "<defs><linearGradient id=\"g\" x2=\"1\" y2=\"1\"><stop offset=\"0\" stop-color=\"#3b82f6\"/>"
+      "<stop offset=\"1\" stop-color=\"#a855f7\"/></linearGradient></defs>"
+      "<rect width=\"240\" height=\"120\" fill=\"url(#g)\"/>"
+      "<circle cx=\"60\" cy=\"60\" r=\"30\" fill=\"#fde047\"/></svg>";
 
 std::string fixture(const std::string& base)
 {
@@ -120,23 +121,25 @@ TEST(MarkdownGallery, FixtureLightAndDarkWithLoopbackImages)
     test_support::FakeHttpServer server;
     const auto photo = png_of_svg(kPhotoSvg, dir / "photo-source.png");
     std::filesystem::remove(dir / "photo-source.png");
-    server.route("GET", "/photo.png", [&](const auto&) { return test_support::CannedResponse { 200, photo, "image/png" }; });
+    server.route("GET", "/photo.png", [&](const auto&) {
+        return test_support::CannedResponse { 200, photo, "image/png" };
+    });
     for (auto [path, svg] : { std::pair { "/build.svg", badge("build", "passing", "#4c1") },
              std::pair { "/coverage.svg", badge("cover", "97%", "#dfb317") } })
-        server.route("GET", path,
-            [svg](const auto&) { return test_support::CannedResponse { 200, svg, "image/svg+xml" }; });
+        server.route("GET", path, [svg](const auto&) {
+            return test_support::CannedResponse { 200, svg, "image/svg+xml" };
+        });
 
     gui::test::TestApp t;
     MarkdownRenderState state;
     auto cache = SyntaxHighlightCache::create();
     const auto text = fixture(server.base_url());
     CodeReferencePreviews previews;
-    previews["https://github.com/octo/norla/blob/main/src/app.cpp#L2-L4"] = GithubCodeReferencePreview {
-        { "int run(int argc) {", "    return argc > 1 ? 0 : 1;", "}" },
-        "https://github.com/octo/norla/blob/main/src/app.cpp#L2-L4", "octo/norla", "src/app.cpp", "main", 2, 4,
-        "#include <cstdio>\nint run(int argc) {\n    return argc > 1 ? 0 : 1;\n}\n" };
-    auto w = kit::test::open_kit_window(
-        t,
+    previews["https://github.com/octo/norla/blob/main/src/app.cpp#L2-L4"]
+        = GithubCodeReferencePreview { { "int run(int argc) {", "    return argc > 1 ? 0 : 1;", "}" },
+              "https://github.com/octo/norla/blob/main/src/app.cpp#L2-L4", "octo/norla", "src/app.cpp", "main", 2, 4,
+              "#include <cstdio>\nint run(int argc) {\n    return argc > 1 ? 0 : 1;\n}\n" };
+    auto w = kit::test::open_kit_window(t,
         [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
             auto options = MarkdownRenderOptions::with_on_link(std::nullopt)
                                .with_state(state)
@@ -174,14 +177,14 @@ TEST(MarkdownGallery, LongDocumentScrolledToItsMiddle)
         text += "## Section " + std::to_string(i) + "\n\nParagraph " + std::to_string(i)
             + " with enough words to wrap across the width of the window at least once, so lines break.\n\n";
         if (i % 5 == 0)
-            text += "```rust\nfn section_" + std::to_string(i) + "() -> u32 {\n    " + std::to_string(i) + "\n}\n```\n\n";
+            text += "```rust\nfn section_" + std::to_string(i) + "() -> u32 {\n    " + std::to_string(i)
+                + "\n}\n```\n\n";
     }
     gui::test::TestApp t;
     MarkdownRenderState state;
     auto cache = SyntaxHighlightCache::create();
     gui::ScrollHandle scroll;
-    auto w = kit::test::open_kit_window(
-        t,
+    auto w = kit::test::open_kit_window(t,
         [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
             auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state).with_syntax_cache(cache);
             return gui::div()

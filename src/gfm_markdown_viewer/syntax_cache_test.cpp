@@ -33,8 +33,8 @@ TEST(SyntaxHighlightSpans, CoverTheTextFirstStartWins)
     EXPECT_EQ(shape(syntax_highlight_spans_for_code("abc", {})), "[0,3)-");
     EXPECT_EQ(shape(syntax_highlight_spans_for_code("", { span(0, 3, 1) })), "");
     EXPECT_EQ(shape(syntax_highlight_spans_for_code("0123456789", { span(0, 10, 1), span(2, 4, 2) })), "[0,10)1");
-    EXPECT_EQ(shape(syntax_highlight_spans_for_code("0123456789", { span(3, 8, 2), span(0, 5, 1) })),
-        "[0,5)1[5,8)2[8,10)-");
+    EXPECT_EQ(
+        shape(syntax_highlight_spans_for_code("0123456789", { span(3, 8, 2), span(0, 5, 1) })), "[0,5)1[5,8)2[8,10)-");
     // Past the end, and ending inside a two-byte character.
     EXPECT_EQ(shape(syntax_highlight_spans_for_code("a\xC3\xA9", { span(0, 2, 1), span(1, 99, 2) })), "[0,1)1[1,3)2");
 }
@@ -43,7 +43,8 @@ TEST(SyntaxHighlightCache, KeysLanguagesAndResolution)
 {
     EXPECT_EQ(SyntaxHighlightCache::cache_key(block("x", "rust")), SyntaxHighlightCache::cache_key(block("x", "rust")));
     EXPECT_NE(SyntaxHighlightCache::cache_key(block("x", "rust")), SyntaxHighlightCache::cache_key(block("x", "c")));
-    EXPECT_NE(SyntaxHighlightCache::cache_key(block("x", "")), SyntaxHighlightCache::cache_key(block("x", std::nullopt)));
+    EXPECT_NE(
+        SyntaxHighlightCache::cache_key(block("x", "")), SyntaxHighlightCache::cache_key(block("x", std::nullopt)));
     const auto* rust = code_block_language_config(std::string("rs"));
     ASSERT_TRUE(rust);
     for (const char* written : { ".rs", " {.rs} ", "rust", "{rs}" })

@@ -14,7 +14,7 @@ namespace git {
 
 struct MetadataFile {
     std::string bytes;
-    struct timespec modified {};
+    struct timespec modified { };
 };
 
 // The regular file at `path`, not followed through a symbolic link. None when it is
