@@ -21,14 +21,7 @@ bool is_plain_text_language(const std::optional<std::string>& language)
 {
     if (!language)
         return true;
-    std::string_view name = trim_unicode(*language);
-    while (!name.empty() && (name.front() == '{' || name.front() == '}'))
-        name.remove_prefix(1);
-    while (!name.empty() && (name.back() == '{' || name.back() == '}'))
-        name.remove_suffix(1);
-    while (!name.empty() && name.front() == '.')
-        name.remove_prefix(1);
-    std::string lower = ascii_lower(name);
+    std::string lower = ascii_lower(code_block_language_name(language));
     for (std::string_view plain : { "text", "txt", "plain", "plaintext", "log", "console", "output" })
         if (lower == plain)
             return true;

@@ -131,6 +131,15 @@ bool is_block_image(const InlineImageData& image)
     return image.width || image.height || is_github_user_attachment_url(image.url);
 }
 
+// The image at `url` at the width and height the document gives it, if any.
+gui::Img sized_image_element(const std::string& url, const InlineImageData& image)
+{
+    gui::Img element = image_element(url, alt_or(image.alt, "image"));
+    apply_dimension(element, image.width, true);
+    apply_dimension(element, image.height, false);
+    return element;
+}
+
 } // namespace
 
 std::string resolve_markdown_image_url(std::string_view url, const std::optional<std::string>& base)
@@ -199,10 +208,8 @@ gui::AnyElement render_badge_placeholder(std::string_view alt)
 gui::AnyElement render_block_image(const InlineImageData& image, const MarkdownImageRenderContext& context)
 {
     std::string url = context.resolve_url(image);
-    gui::Img element = image_element(url, alt_or(image.alt, "image"));
+    gui::Img element = sized_image_element(url, image);
     element.max_w(gui::relative(1));
-    apply_dimension(element, image.width, true);
-    apply_dimension(element, image.height, false);
     return gui::div()
         .id("markdown-inline-image-scroll-" + image_hash(url, image.link))
         .w_full()
@@ -213,10 +220,8 @@ gui::AnyElement render_block_image(const InlineImageData& image, const MarkdownI
 gui::AnyElement render_inline_image(const InlineImageData& image, const MarkdownImageRenderContext& context)
 {
     std::string url = context.resolve_url(image);
-    gui::Img element = image_element(url, alt_or(image.alt, "image"));
+    gui::Img element = sized_image_element(url, image);
     element.max_h(gui::px(420));
-    apply_dimension(element, image.width, true);
-    apply_dimension(element, image.height, false);
     return attach_image_link_handler(std::move(element), url, image.link, context);
 }
 

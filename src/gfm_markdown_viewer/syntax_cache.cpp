@@ -84,10 +84,10 @@ bool SyntaxHighlightCache::take_new_highlights()
     return std::exchange(new_results_, false);
 }
 
-const syntax::SyntaxLanguageConfig* code_block_language_config(const std::optional<std::string>& language)
+std::string_view code_block_language_name(const std::optional<std::string>& language)
 {
     if (!language)
-        return nullptr;
+        return {};
     std::string_view name = trim_unicode(*language);
     while (!name.empty() && (name.front() == '{' || name.front() == '}'))
         name.remove_prefix(1);
@@ -95,6 +95,12 @@ const syntax::SyntaxLanguageConfig* code_block_language_config(const std::option
         name.remove_suffix(1);
     while (!name.empty() && name.front() == '.')
         name.remove_prefix(1);
+    return name;
+}
+
+const syntax::SyntaxLanguageConfig* code_block_language_config(const std::optional<std::string>& language)
+{
+    std::string_view name = code_block_language_name(language);
     if (name.empty())
         return nullptr;
     const syntax::SyntaxLanguageConfig* config = syntax::languages::language_config_for_name(name);

@@ -57,6 +57,10 @@ private:
     bool new_results_ = false;
 };
 
+// A fence's language name without surrounding white space, braces and leading dots
+// ("{.rust}" names rust); empty for none.
+[[nodiscard]] std::string_view code_block_language_name(const std::optional<std::string>& language);
+
 // The language an info string names: trimmed, braces and leading dots removed, looked up
 // as a name, else detected as a file name or extension; none when nothing matches.
 [[nodiscard]] const syntax::SyntaxLanguageConfig* code_block_language_config(
