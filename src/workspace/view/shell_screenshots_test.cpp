@@ -13,6 +13,7 @@
 #include "kit/assets.h"
 #include "kit/root.h"
 #include "kit/theme.h"
+#include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
@@ -29,6 +30,8 @@ namespace {
 
 TEST(ShellScreenshots, MainScreensLightAndDark)
 {
+    // The git configuration page creates the global git configuration file.
+    git_test::isolate_git_environment();
     test_support::ScratchDir scratch;
     ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
     ::setenv("API_BASE_URL", "http://127.0.0.1:9", 1);

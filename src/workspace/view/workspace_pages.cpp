@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pages/about_page/about_page.h"
+#include "pages/git_config_page/git_config_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/page_handles.h"
@@ -33,7 +34,7 @@ WorkspacePage create_settings_page(gui::Window&, gui::App& app)
 constexpr std::array kPages = {
     WorkspacePageEntry { WorkspaceRoute::Git, placeholder<PlaceholderKind::Git>, &GitPageHandle::is_refreshing,
         &GitPageHandle::refresh_page },
-    WorkspacePageEntry { WorkspaceRoute::GitConfig, placeholder<PlaceholderKind::GitConfig> },
+    WorkspacePageEntry { WorkspaceRoute::GitConfig, page<git_config_page::GitConfigPage> },
     WorkspacePageEntry { WorkspaceRoute::GithubHome, placeholder<PlaceholderKind::GithubHome>,
         &GithubPageHandle::is_loading, &GithubPageHandle::refresh },
     WorkspacePageEntry { WorkspaceRoute::GithubRepo, placeholder<PlaceholderKind::GithubRepo>,

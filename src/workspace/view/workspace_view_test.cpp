@@ -13,6 +13,7 @@
 #include "kit/theme.h"
 #include "pages/settings_page/settings_page.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/git/scratch_repo.h"
 #include "tests/support/scratch_dir.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
@@ -40,6 +41,8 @@ class WorkspaceViewTest : public ::testing::Test {
 protected:
     WorkspaceViewTest()
     {
+        // The git configuration page creates the global git configuration file.
+        git_test::isolate_git_environment();
         ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
         ::setenv("API_BASE_URL", server.base_url().c_str(), 1);
