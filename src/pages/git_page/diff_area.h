@@ -1,0 +1,216 @@
+#pragma once
+
+// The Git page's diff area: the selected file of the repository shown as a split or
+// inline diff in the editor, or as a Markdown, SVG, image or binary preview, with its
+// header (change letter, name, Save, Preview, whitespace and Split/Inline switches,
+// conflict navigation) and the stage/unstage/restore and accept buttons over the hovered
+// change. The page embeds it with `gui::view(area)` and feeds it status entries; the area
+// owns the file's editor and never drops one with unsaved edits without asking.
+//
+//   auto area = DiffArea::create(window, app, host);
+//   area.update(app, [&](DiffArea& a, auto& cx) { a.open_file({ root, "src/main.cpp" }, window, cx); });
+//   area.update(app, [&](DiffArea& a, auto& cx) { a.status_changed(entries, from_reload, window, cx); });
+//
+// Everything runs on the UI thread; the file is read on the blocking pool and late
+// results of an earlier open are dropped.
+
+#include "editor/editor.h"
+#include "gfm_markdown_viewer/render_options.h"
+#include "git/status.h"
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/focus.h"
+#include "gui/subscription.h"
+#include "gui/task.h"
+#include "gui/window.h"
+#include "kit/theme.h"
+#include "ui/search_file_palette.h"
+#include "workspace/common/file_preview.h"
+#include "workspace/telemetry/sentry_context.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workspace::git_page {
+
+// What the page does for the diff area. The page implements it (usually a small object
+// holding a weak handle to the page, since the page entity outlives no pointer to itself
+// taken while it is being built).
+class DiffAreaHost {
+public:
+    virtual ~DiffAreaHost() = default;
+    // A breadcrumb of the page's git telemetry (category "git.action", the page's git
+    // data merged into `data`).
+    virtual void add_git_breadcrumb(std::string_view message, sentry_context::Data data) = 0;
+    // The selected file or the diff view text ("split", "inline", "markdown_preview")
+    // changed: the page refreshes its telemetry context.
+    virtual void diff_context_changed() = 0;
+    // The shown file changed (none: closed); the page selects its row in the changes
+    // list.
+    virtual void selected_file_changed(const std::optional<std::string>& path) = 0;
+    // The area closed the file by itself (it left the status): the page takes the focus.
+    virtual void file_closed_by_status() = 0;
+};
+
+struct OpenFileRequest {
+    // The repository's root folder.
+    std::string repo_root;
+    // Relative to the root, as git names it: exact bytes, not always UTF-8.
+    std::string path;
+    // Scroll to the first merge conflict once the editor is there (after a merge stopped
+    // on conflicts).
+    bool reveal_first_conflict = false;
+};
+
+// A file's content that is not shown as text: an image, or a binary file (no image).
+struct GitBinaryPreview {
+    std::shared_ptr<const RasterImage> image;
+    bool operator==(const GitBinaryPreview&) const = default;
+};
+
+// The preview of `path` for its bytes: `raw_bytes` are present only when the file is not
+// valid UTF-8. Looks at no more than the first 1024 bytes and decodes nothing.
+std::optional<GitBinaryPreview> build_binary_preview(std::string_view path, std::optional<std::string> raw_bytes);
+
+// The letter of a change kind ("A", "M", "D", "R", "T", "U", "U") and its colour in
+// `theme`, as the changes list shows them.
+std::string_view status_letter(git::status::ChangeKind kind);
+gui::Hsla status_color(git::status::ChangeKind kind, const kit::Theme& theme);
+
+// Paths equal component by component ("a//b/" is "a/b").
+bool same_path(std::string_view a, std::string_view b);
+
+// How the user answered the unsaved-edits question.
+enum class UnsavedChoice : uint8_t { Save, Discard, Cancel };
+
+class DiffArea {
+public:
+    static gui::Entity<DiffArea> create(gui::Window& window, gui::App& app, std::shared_ptr<DiffAreaHost> host);
+
+    gui::AnyElement render(gui::Window& window, gui::Context<DiffArea>& cx);
+
+    // ---- the shown file ----
+    // Shows `request.path`. The same file again reloads nothing (a conflict reveal still
+    // happens). When the open editor has unsaved edits the user is asked first (save,
+    // discard, cancel); cancel keeps the current file.
+    void open_file(const OpenFileRequest& request, gui::Window& window, gui::Context<DiffArea>& cx);
+    // Closes the shown file, asking first when it has unsaved edits; `then` runs once the
+    // file is closed (not after cancel). Use before switching repository.
+    void close_file(gui::Window& window, gui::Context<DiffArea>& cx, std::function<void(gui::App&)> then = {});
+    // Closes at once, edits or not (the page's own teardown).
+    void close_file_now(gui::Context<DiffArea>& cx);
+    [[nodiscard]] std::optional<std::string> open_path() const { return selected_file_; }
+    [[nodiscard]] const std::optional<std::string>& repo_root() const { return repo_root_; }
+    [[nodiscard]] bool has_unsaved_edits(gui::App& app) const;
+    [[nodiscard]] bool is_loading() const { return selected_file_ && !editor_; }
+    [[nodiscard]] const std::optional<gui::Entity<editor::Editor>>& editor() const { return editor_; }
+    [[nodiscard]] const std::optional<GitBinaryPreview>& binary_preview() const { return binary_preview_; }
+
+    // A status snapshot was applied. The shown file stays while the status lists it
+    // (after a reload the view settings are applied again); a file the status no longer
+    // lists is closed, unless it has unsaved edits: then it stays and the user is asked
+    // once (save keeps it, discard closes it).
+    void status_changed(std::vector<git::status::RepoStatusEntry> entries, bool from_reload, gui::Window& window,
+        gui::Context<DiffArea>& cx);
+    [[nodiscard]] const std::vector<git::status::RepoStatusEntry>& status_entries() const { return status_entries_; }
+    // The base branch of a merge-base update in flight: shown while no file is open.
+    void set_pending_merge_base_branch(std::optional<std::string> branch, gui::Context<DiffArea>& cx);
+
+    // ---- view modes ----
+    [[nodiscard]] bool split_diff_view() const { return split_diff_view_; }
+    [[nodiscard]] bool ignore_whitespace() const { return ignore_whitespace_; }
+    [[nodiscard]] bool markdown_preview() const { return markdown_preview_; }
+    // "markdown_preview", "split" or "inline": the telemetry word for what is shown.
+    [[nodiscard]] std::string diff_view_label() const;
+    [[nodiscard]] bool split_disabled_for_path(std::string_view path) const;
+    [[nodiscard]] bool effective_diff_view_for_path(std::string_view path) const;
+    // Split/Inline (the header button and the page's toggle action); the choice is
+    // stored in the application settings.
+    void toggle_diff_view(gui::Context<DiffArea>& cx);
+    void toggle_ignore_whitespace(gui::Context<DiffArea>& cx);
+    void toggle_markdown_preview(gui::Context<DiffArea>& cx);
+    void sync_diff_view(gui::App& app);
+
+    // ---- find, conflicts, file search ----
+    void find(gui::Window& window, gui::App& app);
+    void close_find(gui::Window& window, gui::App& app);
+    void navigate_conflict(bool forward, gui::App& app);
+    void resolve_all_conflicts(editor::Editor::ConflictChoice choice, gui::App& app);
+    // The rows of the file search palette: every status entry in status order (the label
+    // is the path as text without line breaks, the path its exact bytes).
+    [[nodiscard]] std::vector<ui::search_file_palette::SearchFileEntry> file_search_entries() const;
+    // Focuses the open editor, else `fallback`.
+    void focus_editor_or(const gui::FocusHandle& fallback, gui::Window& window, gui::App& app) const;
+
+    // ---- SVG preview ----
+    struct SvgPreview {
+        enum class State : uint8_t { NotRendered, Rendered, Failed };
+        State state = State::NotRendered;
+        std::shared_ptr<const gui::Image> image;
+        std::string error;
+    };
+    [[nodiscard]] const SvgPreview& svg_preview() const { return svg_preview_; }
+
+private:
+    DiffArea(gui::WindowId window_id, std::shared_ptr<DiffAreaHost> host)
+        : window_id_(window_id)
+        , host_(std::move(host))
+    {
+    }
+
+    // Steps of an open once any unsaved edits are dealt with.
+    void open_file_now(const OpenFileRequest& request, gui::Context<DiffArea>& cx);
+    void apply_load(uint64_t generation, std::string repo_root, std::string path, bool split,
+        editor::EditorFileLoad load, gui::Context<DiffArea>& cx);
+    void drop_file(gui::Context<DiffArea>& cx);
+    // Asks save/discard/cancel about the open editor's edits; `answer` gets the choice
+    // (after a save has finished, for Save).
+    void ask_unsaved(gui::Window& window, gui::Context<DiffArea>& cx, std::function<void(UnsavedChoice, gui::App&)> answer);
+    void answer_unsaved(UnsavedChoice choice, gui::Context<DiffArea>& cx);
+    void update_svg_preview(gui::Context<DiffArea>& cx);
+    [[nodiscard]] const git::status::RepoStatusEntry* entry_for(std::string_view path) const;
+    [[nodiscard]] bool conflicted_working_tree_file() const;
+
+    gui::AnyElement render_body(gui::Window& window, gui::Context<DiffArea>& cx);
+    gui::AnyElement render_header(const gui::Entity<editor::Editor>& editor, gui::Window& window, gui::Context<DiffArea>& cx);
+    std::optional<gui::AnyElement> render_change_block_actions(
+        const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx);
+    gui::AnyElement render_editor_body(const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx);
+
+    gui::WindowId window_id_;
+    std::shared_ptr<DiffAreaHost> host_;
+    gui::WeakEntity<DiffArea> self_;
+
+    std::optional<std::string> repo_root_;
+    std::optional<std::string> selected_file_;
+    std::optional<std::string> pending_conflict_reveal_;
+    std::optional<std::string> pending_merge_base_branch_;
+    uint64_t file_load_generation_ = 0;
+    gui::Task<void> file_load_task_;
+    std::optional<gui::Entity<editor::Editor>> editor_;
+    std::vector<gui::Subscription> editor_subscriptions_;
+    std::optional<GitBinaryPreview> binary_preview_;
+    std::vector<git::status::RepoStatusEntry> status_entries_;
+    // The file the status no longer lists whose edits the user was asked about, so a poll
+    // asks once.
+    std::optional<std::string> asked_about_missing_;
+    bool asking_ = false;
+    std::function<void(UnsavedChoice, gui::App&)> unsaved_answer_;
+    // What a Save answer does once the editor has written the file.
+    std::function<void(gui::Context<DiffArea>&)> after_save_;
+
+    bool split_diff_view_ = false;
+    bool ignore_whitespace_ = false;
+    bool markdown_preview_ = false;
+    SvgPreview svg_preview_;
+    std::optional<std::string> svg_preview_source_;
+    gui::Task<void> svg_render_task_;
+    gfm_markdown_viewer::MarkdownRenderState markdown_state_;
+};
+
+} // namespace workspace::git_page
