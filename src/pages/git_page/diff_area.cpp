@@ -126,10 +126,7 @@ gui::AnyElement status_message(std::string text, gui::Hsla color)
 
 gui::AnyElement muted_line(std::string text, const kit::Theme& theme)
 {
-    return gui::div()
-        .text_size(gui::rems(0.875f))
-        .text_color(theme.colors.muted_foreground)
-        .child(std::move(text));
+    return gui::div().text_size(gui::rems(0.875f)).text_color(theme.colors.muted_foreground).child(std::move(text));
 }
 
 gui::AnyElement centred(gui::AnyElement child)
@@ -223,8 +220,8 @@ bool DiffArea::has_unsaved_edits(gui::App& app) const
 
 void DiffArea::open_file(const OpenFileRequest& request, gui::Window& window, gui::Context<DiffArea>& cx)
 {
-    bool same = repo_root_ && *repo_root_ == request.repo_root && selected_file_
-        && same_path(*selected_file_, request.path);
+    bool same
+        = repo_root_ && *repo_root_ == request.repo_root && selected_file_ && same_path(*selected_file_, request.path);
     if (same || !has_unsaved_edits(cx)) {
         open_file_now(request, cx);
         return;
@@ -316,8 +313,8 @@ void DiffArea::apply_load(uint64_t generation, std::string repo_root, std::strin
     // follow the editor's state.
     editor_subscriptions_.push_back(
         cx.observe(editor, [](DiffArea&, const gui::Entity<Editor>&, gui::Context<DiffArea>& cx) { cx.notify(); }));
-    editor_subscriptions_.push_back(cx.subscribe(
-        editor, [](DiffArea& area, const gui::Entity<Editor>&, const editor::EditorEvent& event, gui::Context<DiffArea>& cx) {
+    editor_subscriptions_.push_back(cx.subscribe(editor,
+        [](DiffArea& area, const gui::Entity<Editor>&, const editor::EditorEvent& event, gui::Context<DiffArea>& cx) {
             if (std::holds_alternative<editor::EditorEvent::Saved>(event.kind) && area.after_save_) {
                 auto then = std::move(area.after_save_);
                 area.after_save_ = nullptr;
@@ -380,8 +377,8 @@ void DiffArea::close_file_now(gui::Context<DiffArea>& cx)
     repo_root_.reset();
 }
 
-void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries, bool from_reload,
-    gui::Window& window, gui::Context<DiffArea>& cx)
+void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries, bool from_reload, gui::Window& window,
+    gui::Context<DiffArea>& cx)
 {
     status_entries_ = std::move(entries);
     cx.notify();
@@ -438,7 +435,8 @@ void DiffArea::ask_unsaved(
     auto choose = [weak](UnsavedChoice choice) {
         return [weak, choice](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
             kit::close_dialog(window, app);
-            (void)weak.update(app, [&](DiffArea& area, gui::Context<DiffArea>& cx) { area.answer_unsaved(choice, cx); });
+            (void)weak.update(
+                app, [&](DiffArea& area, gui::Context<DiffArea>& cx) { area.answer_unsaved(choice, cx); });
         };
     };
     kit::Dialog dialog;
@@ -453,15 +451,17 @@ void DiffArea::ask_unsaved(
                        .text_color(theme.colors.muted_foreground)
                        .whitespace_normal()
                        .child(name + " has changes that are not saved. Save them before going on?"))
-            .child(gui::h_flex()
-                       .justify_end()
-                       .gap(gui::rems(0.5f))
-                       .child(kit::button("unsaved-cancel").label("Cancel").outline().on_click(
-                           choose(UnsavedChoice::Cancel)))
-                       .child(kit::button("unsaved-discard").label("Discard").danger().on_click(
-                           choose(UnsavedChoice::Discard)))
-                       .child(kit::button("unsaved-save").label("Save").primary().on_click(
-                           choose(UnsavedChoice::Save))));
+            .child(
+                gui::h_flex()
+                    .justify_end()
+                    .gap(gui::rems(0.5f))
+                    .child(
+                        kit::button("unsaved-cancel").label("Cancel").outline().on_click(choose(UnsavedChoice::Cancel)))
+                    .child(kit::button("unsaved-discard")
+                               .label("Discard")
+                               .danger()
+                               .on_click(choose(UnsavedChoice::Discard)))
+                    .child(kit::button("unsaved-save").label("Save").primary().on_click(choose(UnsavedChoice::Save))));
     };
     // Escape, the close button and the overlay mean Cancel.
     dialog.on_close = [weak](gui::Window&, gui::App& app) {
@@ -483,13 +483,13 @@ void DiffArea::answer_unsaved(UnsavedChoice choice, gui::Context<DiffArea>& cx)
     if (!answer)
         return;
     if (choice != UnsavedChoice::Save || !editor_) {
-        // Runs after this update: the answer may update this area itself.
-        cx.defer([answer = std::move(answer), choice](DiffArea&, gui::Context<DiffArea>& cx) { answer(choice, cx); });
+        // Runs outside this update: the answer updates this area itself.
+        cx.app().defer([answer = std::move(answer), choice](gui::App& app) { answer(choice, app); });
         return;
     }
     // Go on only once the file is written; a failed save keeps everything as it is.
     after_save_ = [answer = std::move(answer)](gui::Context<DiffArea>& cx) {
-        cx.defer([answer](DiffArea&, gui::Context<DiffArea>& cx) { answer(UnsavedChoice::Save, cx); });
+        cx.app().defer([answer](gui::App& app) { answer(UnsavedChoice::Save, app); });
     };
     editor_->update(cx, [](Editor& e, gui::Context<Editor>& ecx) { e.save(ecx); });
 }
@@ -673,7 +673,8 @@ void DiffArea::update_svg_preview(gui::Context<DiffArea>& cx)
         return gui::Image::decode(text, 1.0f, kMaxSvgPixels);
     }).then(cx.weak_entity(), [](DiffArea& area, Result<gui::Image> image, gui::Context<DiffArea>& cx) {
         if (image)
-            area.svg_preview_ = { SvgPreview::State::Rendered, std::make_shared<const gui::Image>(std::move(*image)), {} };
+            area.svg_preview_
+                = { SvgPreview::State::Rendered, std::make_shared<const gui::Image>(std::move(*image)), {} };
         else
             area.svg_preview_ = { SvgPreview::State::Failed, nullptr,
                 image.error().chain().empty() ? std::string("Unable to render SVG") : image.error().chain().front() };
@@ -721,29 +722,27 @@ gui::AnyElement DiffArea::render_body(gui::Window& window, gui::Context<DiffArea
     auto body = gui::div().relative_position().flex_grow().min_h(gui::px(0)).w_full().overflow_hidden();
     if (binary_preview_) {
         if (!binary_preview_->image)
-            return body.child(centred(gui::v_flex()
-                                          .items_center()
-                                          .gap(gui::rems(0.5f))
-                                          .child(kit::icon("file")
-                                                     .size(gui::rems(1.5f))
-                                                     .color(theme.colors.muted_foreground))
-                                          .child(muted_line("Binary file preview is not available.", theme))));
+            return body.child(
+                centred(gui::v_flex()
+                            .items_center()
+                            .gap(gui::rems(0.5f))
+                            .child(kit::icon("file").size(gui::rems(1.5f)).color(theme.colors.muted_foreground))
+                            .child(muted_line("Binary file preview is not available.", theme))));
         auto bytes = std::make_shared<const std::string>(binary_preview_->image->bytes);
         gui::Hsla muted = theme.colors.muted_foreground;
         gui::Hsla danger = ui::status_theme_ext::status_red(theme);
-        return body.child(gui::h_flex()
-                              .absolute()
-                              .inset(gui::px(0))
-                              .p(gui::rems(1))
-                              .items_center()
-                              .justify_center()
-                              .child(gui::img(gui::ImageBytes { bytes })
-                                         .max_w(gui::percent(100))
-                                         .max_h(gui::percent(100))
-                                         .loading([muted] { return status_message("Rendering image preview...", muted); })
-                                         .fallback([danger] {
-                                             return status_message("Unable to render image preview", danger);
-                                         })));
+        return body.child(
+            gui::h_flex()
+                .absolute()
+                .inset(gui::px(0))
+                .p(gui::rems(1))
+                .items_center()
+                .justify_center()
+                .child(gui::img(gui::ImageBytes { bytes })
+                           .max_w(gui::percent(100))
+                           .max_h(gui::percent(100))
+                           .loading([muted] { return status_message("Rendering image preview...", muted); })
+                           .fallback([danger] { return status_message("Unable to render image preview", danger); })));
     }
     if (markdown_preview_ && selected_file_ && previewable_path(*selected_file_)) {
         gui::AnyElement preview;
@@ -753,14 +752,16 @@ gui::AnyElement DiffArea::render_body(gui::Window& window, gui::Context<DiffArea
             auto parsed = gfm_markdown_viewer::parse_markdown_file_preview(text);
             gui::AnyElement content = parsed
                 ? gfm_markdown_viewer::render_parsed_markdown(*parsed,
-                      gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(std::nullopt).with_state(markdown_state_),
-                      window, cx)
+                    gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(std::nullopt).with_state(markdown_state_),
+                    window, cx)
                 : muted_line("This file is too large to preview.", theme);
-            preview = gui::div()
-                          .id("git-markdown-preview-text")
-                          .size_full()
-                          .overflow_y_scroll()
-                          .child(gui::div().p_x(gui::rems(1)).pb(gui::rems(1)).pt(gui::rems(0.5f)).child(std::move(content)));
+            preview
+                = gui::div()
+                      .id("git-markdown-preview-text")
+                      .size_full()
+                      .overflow_y_scroll()
+                      .child(
+                          gui::div().p_x(gui::rems(1)).pb(gui::rems(1)).pt(gui::rems(0.5f)).child(std::move(content)));
         } else {
             update_svg_preview(cx);
             gui::AnyElement inner;
@@ -835,7 +836,8 @@ std::optional<gui::AnyElement> DiffArea::render_change_block_actions(
     float scroll_top = e.scroll_top();
     if (e.find_panel_open()) {
         uint64_t top = static_cast<uint64_t>(std::floor(std::max(scroll_top, 0.0f)));
-        uint64_t limit = top > std::numeric_limits<uint64_t>::max() - 3 ? std::numeric_limits<uint64_t>::max() : top + 3;
+        uint64_t limit
+            = top > std::numeric_limits<uint64_t>::max() - 3 ? std::numeric_limits<uint64_t>::max() : top + 3;
         if (*row < limit)
             return std::nullopt;
     }
@@ -846,8 +848,12 @@ std::optional<gui::AnyElement> DiffArea::render_change_block_actions(
     if (!conflict && entry && (entry->kind == ChangeKind::Added || entry->kind == ChangeKind::Untracked))
         return std::nullopt;
 
-    auto buttons = gui::h_flex().absolute().top(gui::px(std::max(y, 0.0f))).right(gui::px(30)).items_center().gap(
-        gui::rems(0.25f));
+    auto buttons = gui::h_flex()
+                       .absolute()
+                       .top(gui::px(std::max(y, 0.0f)))
+                       .right(gui::px(30))
+                       .items_center()
+                       .gap(gui::rems(0.25f));
     gui::Entity<Editor> target = editor_entity;
     if (conflict) {
         uint64_t line = *conflict_line;
@@ -943,7 +949,8 @@ gui::AnyElement DiffArea::render_header(
                        .child(kit::icon("arrow-right").size(gui::rems(0.75f)).color(muted))
                        .child(gui::div().min_w(gui::px(0)).truncate().text_size(gui::rems(0.875f)).child(name)));
     } else {
-        auto label = gui::div().id("editor-file-name").min_w(gui::px(0)).truncate().text_size(gui::rems(0.875f)).child(name);
+        auto label
+            = gui::div().id("editor-file-name").min_w(gui::px(0)).truncate().text_size(gui::rems(0.875f)).child(name);
         if (entry && entry->kind == ChangeKind::Deleted)
             label.line_through();
         left.child(std::move(label));
@@ -975,34 +982,35 @@ gui::AnyElement DiffArea::render_header(
     };
     if (conflicted && navigation) {
         bool single = navigation->count < 2;
-        right.child(gui::h_flex()
-                        .items_center()
-                        .gap(gui::rems(0.25f))
-                        .child(kit::button("editor-conflict-prev")
-                                   .icon("arrow-up")
-                                   .xsmall()
-                                   .ghost()
-                                   .tooltip("Previous conflict")
-                                   .disabled(single)
-                                   .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
-                                       a.navigate_conflict(false, cx);
-                                   })))
-                        .child(gui::div()
-                                   .id("editor-conflict-counter")
-                                   .w(gui::px(52))
-                                   .text_center()
-                                   .text_size(gui::rems(0.75f))
-                                   .text_color(muted)
-                                   .child(std::to_string(navigation->index + 1) + "/" + std::to_string(navigation->count)))
-                        .child(kit::button("editor-conflict-next")
-                                   .icon("arrow-down")
-                                   .xsmall()
-                                   .ghost()
-                                   .tooltip("Next conflict")
-                                   .disabled(single)
-                                   .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
-                                       a.navigate_conflict(true, cx);
-                                   }))));
+        right.child(
+            gui::h_flex()
+                .items_center()
+                .gap(gui::rems(0.25f))
+                .child(kit::button("editor-conflict-prev")
+                           .icon("arrow-up")
+                           .xsmall()
+                           .ghost()
+                           .tooltip("Previous conflict")
+                           .disabled(single)
+                           .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
+                               a.navigate_conflict(false, cx);
+                           })))
+                .child(gui::div()
+                           .id("editor-conflict-counter")
+                           .w(gui::px(52))
+                           .text_center()
+                           .text_size(gui::rems(0.75f))
+                           .text_color(muted)
+                           .child(std::to_string(navigation->index + 1) + "/" + std::to_string(navigation->count)))
+                .child(kit::button("editor-conflict-next")
+                           .icon("arrow-down")
+                           .xsmall()
+                           .ghost()
+                           .tooltip("Next conflict")
+                           .disabled(single)
+                           .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
+                               a.navigate_conflict(true, cx);
+                           }))));
     }
     gui::Entity<Editor> target = editor_entity;
     if (conflicted) {
@@ -1048,16 +1056,17 @@ gui::AnyElement DiffArea::render_header(
                         .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
                             a.toggle_ignore_whitespace(cx);
                         })));
-    bool split_locked = (selected_file_ && split_disabled_for_path(*selected_file_)) || (markdown_preview_ && previewable);
+    bool split_locked
+        = (selected_file_ && split_disabled_for_path(*selected_file_)) || (markdown_preview_ && previewable);
     bool to_inline = !split_locked && split_diff_view_;
-    right.child(kit::button("editor-diff-toggle")
-                    .label(to_inline ? "Inline" : "Split")
-                    .icon(to_inline ? "panel-left-close" : "panel-left")
-                    .xsmall()
-                    .outline()
-                    .disabled(split_locked)
-                    .on_click(on_area(
-                        [](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) { a.toggle_diff_view(cx); })));
+    right.child(
+        kit::button("editor-diff-toggle")
+            .label(to_inline ? "Inline" : "Split")
+            .icon(to_inline ? "panel-left-close" : "panel-left")
+            .xsmall()
+            .outline()
+            .disabled(split_locked)
+            .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) { a.toggle_diff_view(cx); })));
 
     return gui::h_flex()
         .id("git-editor-header")

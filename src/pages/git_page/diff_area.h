@@ -170,14 +170,16 @@ private:
     void drop_file(gui::Context<DiffArea>& cx);
     // Asks save/discard/cancel about the open editor's edits; `answer` gets the choice
     // (after a save has finished, for Save).
-    void ask_unsaved(gui::Window& window, gui::Context<DiffArea>& cx, std::function<void(UnsavedChoice, gui::App&)> answer);
+    void ask_unsaved(
+        gui::Window& window, gui::Context<DiffArea>& cx, std::function<void(UnsavedChoice, gui::App&)> answer);
     void answer_unsaved(UnsavedChoice choice, gui::Context<DiffArea>& cx);
     void update_svg_preview(gui::Context<DiffArea>& cx);
     [[nodiscard]] const git::status::RepoStatusEntry* entry_for(std::string_view path) const;
     [[nodiscard]] bool conflicted_working_tree_file() const;
 
     gui::AnyElement render_body(gui::Window& window, gui::Context<DiffArea>& cx);
-    gui::AnyElement render_header(const gui::Entity<editor::Editor>& editor, gui::Window& window, gui::Context<DiffArea>& cx);
+    gui::AnyElement render_header(
+        const gui::Entity<editor::Editor>& editor, gui::Window& window, gui::Context<DiffArea>& cx);
     std::optional<gui::AnyElement> render_change_block_actions(
         const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx);
     gui::AnyElement render_editor_body(const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx);

@@ -4,6 +4,7 @@
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
 #include "kit/root.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
@@ -41,8 +42,8 @@ protected:
     {
         ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-        window.emplace(kit::test::open_kit_window(
-            t, [this](gui::Window&, gui::App&) -> gui::AnyElement {
+        window.emplace(kit::test::open_kit_window(t,
+            [this](gui::Window&, gui::App&) -> gui::AnyElement {
                 if (area)
                     return gui::view(*area);
                 return gui::div();
@@ -73,6 +74,34 @@ protected:
         with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.status_changed(*entries, from_reload, w, cx); });
     }
 
+    void type_in_editor(std::string_view text)
+    {
+        read().editor()->update(t.app(), [&](Editor& e, gui::Context<Editor>& cx) {
+            e.set_selection({ 0, 0 }, cx);
+            e.replace_text_in_range(std::nullopt, text, cx);
+        });
+        t.run_until_parked();
+        window->draw();
+    }
+    bool dialog_open() { return kit::has_active_dialog(window->window(), t); }
+    void answer(std::string_view button)
+    {
+        window->draw();
+        window->simulate_click(button);
+        t.run_until_parked();
+        window->draw();
+    }
+    std::string editor_text()
+    {
+        const auto& document = editor().document();
+        return document.slice_to_string(0, document.len());
+    }
+    void store_settings(config::AppSettings settings)
+    {
+        config::ConfigStore::persist_app_settings(settings);
+        t.app().set_global(settings);
+    }
+
     const DiffArea& read() { return area->read(t); }
     const Editor& editor() { return read().editor()->read(t); }
 
@@ -100,6 +129,314 @@ TEST_F(DiffAreaTest, OpensAChangedTextFileIntoAnEditableEditor)
     ASSERT_FALSE(host->breadcrumbs.empty());
     EXPECT_EQ(host->breadcrumbs.back().first, "Opened file in git page");
     EXPECT_EQ(host->breadcrumbs.back().second.at("file"), "src/main.cpp");
+}
+
+// What each kind of file opens as: the editor alone, the editor read-only with its reason,
+// or a preview instead of the text.
+TEST_F(DiffAreaTest, EachKindOfFileOpensAsItsContentAllows)
+{
+    enum class Preview { None, Binary, Image };
+    struct Case {
+        std::string path;
+        std::string bytes;
+        Preview preview;
+        std::optional<editor::ReadOnlyReason> read_only;
+    };
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
+    std::string late_latin1 = std::string(1100, 'a') + "caf\xe9\n";
+    const std::vector<Case> cases {
+        { "notes.txt", "hello\n", Preview::None, std::nullopt },
+        { "logo.png", png, Preview::Image, editor::ReadOnlyReason::NotUtf8 },
+        // An empty image decodes as text: nothing to preview.
+        { "empty.png", "", Preview::None, std::nullopt },
+        // A known binary extension is binary whatever the bytes.
+        { "bundle.zip", "plain text\n", Preview::Binary, std::nullopt },
+        // A NUL in the probe of a file that is not UTF-8 further on.
+        { "blob.dat2", std::string("ab\0cd", 5) + std::string(2000, 'a') + "\xff", Preview::Binary,
+            editor::ReadOnlyReason::NotUtf8 },
+        { "early.txt", "caf\xe9\n", Preview::Binary, editor::ReadOnlyReason::NotUtf8 },
+        // Invalid bytes past the probe: the text editor, read-only with its reason.
+        { "late.txt", late_latin1, Preview::None, editor::ReadOnlyReason::NotUtf8 },
+        { "icon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>", Preview::None,
+            std::nullopt },
+        { "README.md", "# Title\n", Preview::None, std::nullopt },
+    };
+    for (const auto& c : cases)
+        repo.write(c.path, c.bytes);
+    // A folder where a file is expected cannot be read.
+    std::filesystem::create_directories(repo.file_path("folder.txt"));
+    apply_status();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        open(c.path);
+        ASSERT_TRUE(read().editor());
+        EXPECT_EQ(editor().read_only(), c.read_only.has_value());
+        EXPECT_EQ(editor().read_only_reason(), c.read_only);
+        const auto& preview = read().binary_preview();
+        EXPECT_EQ(preview.has_value(), c.preview != Preview::None);
+        if (preview) {
+            EXPECT_EQ(preview->image != nullptr, c.preview == Preview::Image);
+        }
+        EXPECT_EQ(window->find("editor-whitespace-toggle").has_value(), c.preview == Preview::None);
+        EXPECT_EQ(
+            window->find("editor-markdown-preview").has_value(), c.path.ends_with(".svg") || c.path.ends_with(".md"));
+        if (c.read_only == editor::ReadOnlyReason::NotUtf8 && c.preview == Preview::None) {
+            // Never an empty editable text: the reason is on screen.
+            EXPECT_TRUE(editor().notice().has_value());
+            EXPECT_EQ(editor_text(), "");
+        }
+    }
+
+    open("folder.txt");
+    ASSERT_TRUE(read().editor());
+    EXPECT_TRUE(editor().read_only());
+    EXPECT_EQ(editor().read_only_reason(), editor::ReadOnlyReason::Unreadable);
+    EXPECT_TRUE(editor().notice().has_value());
+}
+
+TEST_F(DiffAreaTest, BinaryProbeLooksAtTheFirstKilobyteOnly)
+{
+    std::string text(1023, 'a');
+    // A character cut by the probe's end counts as not valid.
+    EXPECT_TRUE(build_binary_preview("x.unknown", text + "\xc3\xa9"));
+    EXPECT_FALSE(build_binary_preview("x.unknown", text + "a\xff"));
+    EXPECT_TRUE(build_binary_preview("x.unknown", std::string(1000, 'a') + '\0' + "\xff"));
+    EXPECT_FALSE(build_binary_preview("x.unknown", std::nullopt));
+    EXPECT_TRUE(build_binary_preview("x.exe", std::nullopt));
+}
+
+TEST_F(DiffAreaTest, AnEarlierLoadIsDroppedWhenAnotherFileWasOpenedMeanwhile)
+{
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    apply_status();
+    with_area([&](DiffArea& a, gui::Window& w, auto& cx) {
+        a.open_file({ repo.path(), "a.txt" }, w, cx);
+        a.open_file({ repo.path(), "b.txt" }, w, cx);
+    });
+    ASSERT_TRUE(read().editor());
+    EXPECT_EQ(read().open_path(), "b.txt");
+    EXPECT_TRUE(editor().file_path().ends_with("/b.txt"));
+
+    // The same file again reloads nothing and records nothing.
+    auto before = host->breadcrumbs.size();
+    auto editor_id = read().editor()->entity_id();
+    open("./b.txt");
+    EXPECT_EQ(read().editor()->entity_id(), editor_id);
+    EXPECT_EQ(host->breadcrumbs.size(), before);
+}
+
+TEST_F(DiffAreaTest, SplitChoiceIsStoredAndOnlyOfferedWhereBothSidesExist)
+{
+    store_settings({ .split_diff_view = false });
+    repo.write("kept.txt", "one\n");
+    repo.commit_all("base");
+    repo.write("kept.txt", "one\ntwo\n");
+    repo.write("new.txt", "fresh\n");
+    apply_status();
+
+    open("kept.txt");
+    EXPECT_EQ(editor().diff_view_mode(), editor::DiffViewMode::Inline);
+    window->simulate_click("editor-diff-toggle");
+    t.run_until_parked();
+    EXPECT_TRUE(read().split_diff_view());
+    EXPECT_EQ(editor().diff_view_mode(), editor::DiffViewMode::Split);
+    EXPECT_TRUE(config::ConfigStore::load_app_settings().split_diff_view);
+    EXPECT_EQ(host->breadcrumbs.back().first, "Toggled git diff view");
+    EXPECT_EQ(host->breadcrumbs.back().second.at("diff_view"), "split");
+
+    // An untracked file has one side only: inline, and the toggle does nothing.
+    open("new.txt");
+    EXPECT_TRUE(read().split_disabled_for_path("new.txt"));
+    EXPECT_EQ(editor().diff_view_mode(), editor::DiffViewMode::Inline);
+    with_area([](DiffArea& a, gui::Window&, auto& cx) { a.toggle_diff_view(cx); });
+    EXPECT_TRUE(read().split_diff_view());
+    EXPECT_TRUE(config::ConfigStore::load_app_settings().split_diff_view);
+
+    // A fresh area (the next run) reads the stored choice when it opens a file.
+    t.app().set_global(config::ConfigStore::load_app_settings());
+    area = DiffArea::create(window->window(), t, host);
+    t.app().refresh_windows();
+    apply_status();
+    open("kept.txt");
+    EXPECT_EQ(editor().diff_view_mode(), editor::DiffViewMode::Split);
+}
+
+TEST_F(DiffAreaTest, WhitespaceSwitchLastsUntilTheNextOpen)
+{
+    store_settings({ .hide_whitespace = true });
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    apply_status();
+    open("a.txt");
+    EXPECT_TRUE(read().ignore_whitespace());
+    EXPECT_EQ(window->find("editor-whitespace-toggle").has_value(), true);
+    window->simulate_click("editor-whitespace-toggle");
+    t.run_until_parked();
+    EXPECT_FALSE(read().ignore_whitespace());
+    open("b.txt");
+    EXPECT_TRUE(read().ignore_whitespace());
+}
+
+TEST_F(DiffAreaTest, MarkdownPreviewShowsTheEditedTextAndStaysAcrossMarkdownFiles)
+{
+    repo.write("README.md", "# Title\n\nSome *text*.\n");
+    repo.write("docs/other.md", "# Other\n");
+    repo.write("main.c", "int x;\n");
+    apply_status();
+    open("README.md");
+    window->simulate_click("editor-markdown-preview");
+    t.run_until_parked();
+    window->draw();
+    EXPECT_TRUE(read().markdown_preview());
+    EXPECT_EQ(host->breadcrumbs.back().first, "Toggled markdown preview");
+    EXPECT_EQ(host->breadcrumbs.back().second.at("enabled"), true);
+    EXPECT_TRUE(window->find("git-markdown-preview-text").has_value());
+    EXPECT_EQ(read().diff_view_label(), "markdown_preview");
+    EXPECT_EQ(editor().diff_view_mode(), editor::DiffViewMode::Inline);
+
+    open("docs/other.md");
+    EXPECT_TRUE(read().markdown_preview());
+    open("main.c");
+    EXPECT_FALSE(read().markdown_preview());
+    // Preview on a C file leaves it off and records nothing.
+    auto before = host->breadcrumbs.size();
+    with_area([](DiffArea& a, gui::Window&, auto& cx) { a.toggle_markdown_preview(cx); });
+    EXPECT_FALSE(read().markdown_preview());
+    EXPECT_EQ(host->breadcrumbs.size(), before);
+}
+
+TEST_F(DiffAreaTest, SvgPreviewRendersLocallyAndFetchesNothing)
+{
+    test_support::FakeHttpServer server;
+    server.set_fallback([](const test_support::RecordedRequest&) { return test_support::CannedResponse { 200 }; });
+    repo.write("icon.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" "
+        "height=\"20\"><rect width=\"40\" height=\"20\" fill=\"red\"/><image width=\"10\" height=\"10\" xlink:href=\""
+            + server.url("/tracker.png") + "\"/></svg>");
+    repo.write("broken.svg", "<svg");
+    apply_status();
+
+    open("icon.svg");
+    with_area([](DiffArea& a, gui::Window&, auto& cx) { a.toggle_markdown_preview(cx); });
+    t.run_until_parked();
+    window->draw();
+    ASSERT_EQ(read().svg_preview().state, DiffArea::SvgPreview::State::Rendered);
+    EXPECT_EQ(read().svg_preview().image->pixel_width(), 40);
+    EXPECT_TRUE(server.requests().empty());
+
+    open("broken.svg");
+    window->draw();
+    t.run_until_parked();
+    window->draw();
+    EXPECT_EQ(read().svg_preview().state, DiffArea::SvgPreview::State::Failed);
+    EXPECT_FALSE(read().svg_preview().error.empty());
+}
+
+TEST_F(DiffAreaTest, OpeningAnotherFileAsksAboutUnsavedEdits)
+{
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    apply_status();
+    open("a.txt");
+    type_in_editor("edit ");
+    ASSERT_TRUE(read().has_unsaved_edits(t));
+
+    // Cancel keeps the edited file.
+    open("b.txt");
+    ASSERT_TRUE(dialog_open());
+    answer("unsaved-cancel");
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(read().open_path(), "a.txt");
+    EXPECT_EQ(editor_text(), "edit a\n");
+
+    // Save writes the file, then the other one opens.
+    open("b.txt");
+    answer("unsaved-save");
+    EXPECT_EQ(repo.read("a.txt"), "edit a\n");
+    EXPECT_EQ(read().open_path(), "b.txt");
+
+    // Discard drops the edits.
+    type_in_editor("lost ");
+    open("a.txt");
+    answer("unsaved-discard");
+    EXPECT_EQ(read().open_path(), "a.txt");
+    EXPECT_EQ(repo.read("b.txt"), "b\n");
+
+    // Closing (a repository switch) asks too, and goes on only once answered.
+    type_in_editor("x");
+    bool closed = false;
+    with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.close_file(w, cx, [&](gui::App&) { closed = true; }); });
+    EXPECT_FALSE(closed);
+    answer("unsaved-discard");
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(read().open_path());
+}
+
+TEST_F(DiffAreaTest, AnEditedFileSurvivesAStatusThatNoLongerListsIt)
+{
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    apply_status();
+    open("a.txt");
+    type_in_editor("mine ");
+    repo.commit_all("committed elsewhere");
+
+    apply_status();
+    EXPECT_EQ(read().open_path(), "a.txt");
+    ASSERT_TRUE(dialog_open());
+    answer("unsaved-cancel");
+    // The next poll does not ask again, and the edits stay.
+    apply_status();
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(editor_text(), "mine a\n");
+    EXPECT_EQ(host->closed_by_status, 0);
+
+    // A file without edits that leaves the status is closed.
+    repo.write("b.txt", "b2\n");
+    apply_status();
+    open("b.txt");
+    answer("unsaved-discard");
+    ASSERT_EQ(read().open_path(), "b.txt");
+    repo.commit_all("b");
+    apply_status();
+    EXPECT_FALSE(read().open_path());
+    EXPECT_EQ(host->closed_by_status, 1);
+}
+
+TEST_F(DiffAreaTest, FindOpensOnTheDiffEditor)
+{
+    repo.write("main.c", "int alpha;\nint beta;\nint alpha_two;\n");
+    apply_status();
+    with_area([](DiffArea& a, gui::Window& w, auto& cx) { a.find(w, cx); });
+    open("main.c");
+    with_area([](DiffArea& a, gui::Window& w, auto& cx) { a.find(w, cx); });
+    ASSERT_TRUE(editor().find_panel_open());
+    // The find input has the keyboard: typing searches the diff.
+    window->draw();
+    window->simulate_text("alpha");
+    window->draw();
+    EXPECT_EQ(editor().find_matches().size(), 2u);
+    ASSERT_TRUE(window->find("editor-find-panel"));
+    EXPECT_NE(window->find("editor-find-panel")->text.find("1/2"), std::string::npos);
+    with_area([](DiffArea& a, gui::Window& w, auto& cx) { a.close_find(w, cx); });
+    EXPECT_FALSE(editor().find_panel_open());
+}
+
+TEST_F(DiffAreaTest, FileSearchListsTheChangesInStatusOrder)
+{
+    repo.write("b.txt", "b\n");
+    repo.write("a\nb.txt", "odd\n");
+    repo.write("z/c.txt", "c\n");
+    apply_status();
+    with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.open_file({ repo.path(), "b.txt" }, w, cx); });
+    auto entries = read().file_search_entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].label, "ab.txt");
+    EXPECT_EQ(entries[0].path, "a\nb.txt");
+    EXPECT_EQ(entries[1].path, "b.txt");
+    EXPECT_EQ(entries[2].path, "z/c.txt");
 }
 
 } // namespace
