@@ -405,6 +405,94 @@ TEST_F(DiffAreaTest, AnEditedFileSurvivesAStatusThatNoLongerListsIt)
     EXPECT_EQ(host->closed_by_status, 1);
 }
 
+TEST_F(DiffAreaTest, ConflictedFileHeaderStepsThroughRegionsAndAcceptsAll)
+{
+    repo.write("app.txt", "one\ntwo\nthree\nfour\nfive\nsix\nseven\n");
+    repo.commit_all("base");
+    repo.git({ "checkout", "-q", "-b", "theirs" });
+    repo.write("app.txt", "ONE\ntwo\nthree\nfour\nfive\nsix\nSEVEN\n");
+    repo.commit_all("theirs");
+    repo.git({ "checkout", "-q", "-" });
+    repo.write("app.txt", "uno\ntwo\nthree\nfour\nfive\nsix\nsiete\n");
+    repo.commit_all("ours");
+    (void)repo.git_result({ "merge", "theirs" });
+    apply_status();
+    ASSERT_EQ(read().status_entries().size(), 1u);
+    ASSERT_EQ(read().status_entries()[0].kind, git::status::ChangeKind::Conflicted);
+
+    open("app.txt", /*reveal=*/true);
+    ASSERT_TRUE(read().editor());
+    EXPECT_EQ(window->find("editor-status-letter")->text, "U");
+    EXPECT_EQ(window->find("editor-conflict-counter")->text, "1/2");
+    with_area([](DiffArea& a, gui::Window&, auto& cx) { a.navigate_conflict(true, cx); });
+    EXPECT_EQ(window->find("editor-conflict-counter")->text, "2/2");
+    with_area([](DiffArea& a, gui::Window&, auto& cx) { a.navigate_conflict(true, cx); });
+    EXPECT_EQ(window->find("editor-conflict-counter")->text, "1/2");
+    EXPECT_TRUE(window->find("editor-accept-all-current")->enabled);
+
+    window->simulate_click("editor-accept-all-current");
+    t.run_until_parked();
+    window->draw();
+    EXPECT_EQ(editor_text(), "uno\ntwo\nthree\nfour\nfive\nsix\nsiete\n");
+    EXPECT_FALSE(window->find("editor-conflict-counter"));
+    EXPECT_FALSE(window->find("editor-accept-all-current")->enabled);
+    EXPECT_TRUE(window->find("editor-save")->enabled);
+}
+
+TEST_F(DiffAreaTest, HoveredChangeOffersStageAndRestoreOnlyAgainstTheSavedFile)
+{
+    std::string base;
+    for (int i = 1; i <= 30; ++i)
+        base += "line " + std::to_string(i) + "\n";
+    repo.write("list.txt", base);
+    repo.commit_all("base");
+    std::string work = base;
+    work.replace(work.find("line 5\n"), 7, "line five\n");
+    repo.write("list.txt", work);
+    apply_status();
+    open("list.txt");
+    t.advance_clock(300ms);
+    window->draw();
+    ASSERT_FALSE(editor().group_overlays().empty());
+
+    auto hover_first_group = [&] {
+        const auto& e = editor();
+        uint64_t row = e.group_overlays().front().row;
+        auto header = window->find("git-editor-header");
+        ASSERT_TRUE(header);
+        float y = header->bounds.origin.y + header->bounds.size.height
+            + (static_cast<float>(row) - e.scroll_top() + 0.5f) * e.metrics().line_height;
+        window->simulate_mouse_move({ 400, y });
+        t.run_until_parked();
+        window->draw();
+    };
+    hover_first_group();
+    ASSERT_TRUE(window->find("stage-hunk"));
+    ASSERT_TRUE(window->find("restore-hunk"));
+    EXPECT_FALSE(window->find("unstage-hunk"));
+    EXPECT_TRUE(window->find("stage-hunk")->enabled);
+
+    // With unsaved edits the buttons wait for a save.
+    type_in_editor("x");
+    hover_first_group();
+    ASSERT_TRUE(window->find("stage-hunk"));
+    EXPECT_FALSE(window->find("stage-hunk")->enabled);
+    read().editor()->update(t.app(), [](Editor& e, gui::Context<Editor>& cx) {
+        e.undo();
+        cx.notify();
+    });
+    read().editor()->update(t.app(), [](Editor& e, gui::Context<Editor>& cx) { e.save(cx); });
+    t.run_until_parked();
+    t.advance_clock(300ms);
+    hover_first_group();
+    ASSERT_TRUE(window->find("stage-hunk"));
+    ASSERT_TRUE(window->find("stage-hunk")->enabled);
+    window->simulate_click("stage-hunk");
+    t.run_until_parked();
+    t.advance_clock(300ms);
+    EXPECT_EQ(repo.git({ "diff", "--cached", "--name-only" }), "list.txt\n");
+}
+
 TEST_F(DiffAreaTest, FindOpensOnTheDiffEditor)
 {
     repo.write("main.c", "int alpha;\nint beta;\nint alpha_two;\n");

@@ -1,0 +1,184 @@
+// Writes the diff area as the Git page shows it — a split diff and a Markdown preview, in
+// light and dark — to build/screenshots/git_page/ for a person to look at.
+
+#include "pages/git_page/diff_area.h"
+
+#include "git/status.h"
+#include "gui/test/test_app.h"
+#include "kit/assets.h"
+#include "kit/theme.h"
+#include "tests/support/git/scratch_repo.h"
+#include "tests/support/kit/kit_test_window.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/app_assets.h"
+#include "workspace/config/app_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace workspace::git_page {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct QuietHost final : DiffAreaHost {
+    void add_git_breadcrumb(std::string_view, sentry_context::Data) override { }
+    void diff_context_changed() override { }
+    void selected_file_changed(const std::optional<std::string>&) override { }
+    void file_closed_by_status() override { }
+};
+
+constexpr const char* kBase = R"(#include "config/loader.h"
+
+#include <fstream>
+#include <string>
+
+namespace config {
+
+// Reads the whole file; an empty text when it cannot be opened.
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
+}
+
+bool is_comment(const std::string& line)
+{
+    return !line.empty() && line[0] == '#';
+}
+
+int count_entries(const std::string& text)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        if (!is_comment(line))
+            ++count;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return count;
+}
+
+} // namespace config
+)";
+
+constexpr const char* kWork = R"(#include "config/loader.h"
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace config {
+
+// Reads the whole file; none when it cannot be opened.
+std::optional<std::string> read_all(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
+}
+
+bool is_comment(const std::string& line)
+{
+    return !line.empty() && (line[0] == '#' || line[0] == ';');
+}
+
+int count_entries(const std::string& text)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && !is_comment(line))
+            ++count;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return count;
+}
+
+} // namespace config
+)";
+
+constexpr const char* kReadme = R"(# Loader
+
+Reads **configuration files** line by line and counts the entries.
+
+- Lines starting with `#` or `;` are comments
+- Blank lines are skipped
+
+| Option | Default |
+|--------|---------|
+| `strict` | off |
+| `encoding` | UTF-8 |
+
+```cpp
+auto text = config::read_all("app.conf");
+int n = config::count_entries(text.value_or(""));
+```
+)";
+
+struct Shot {
+    std::string name;
+    std::string file;
+    bool preview;
+    kit::ThemeMode theme;
+};
+
+TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
+{
+    test_support::ScratchDir scratch;
+    ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    for (const Shot& shot : { Shot { "diff-split-light", "src/config/loader.cpp", false, kit::ThemeMode::Light },
+             Shot { "diff-split-dark", "src/config/loader.cpp", false, kit::ThemeMode::Dark },
+             Shot { "markdown-preview-light", "docs/README.md", true, kit::ThemeMode::Light },
+             Shot { "markdown-preview-dark", "docs/README.md", true, kit::ThemeMode::Dark } }) {
+        gui::test::TestApp t;
+        git_test::ScratchRepo repo;
+        repo.write("src/config/loader.cpp", kBase);
+        repo.write("docs/README.md", "# Loader\n");
+        repo.commit_all("base");
+        repo.write("src/config/loader.cpp", kWork);
+        repo.write("docs/README.md", kReadme);
+        t.app().set_global(config::AppSettings { .split_diff_view = true });
+
+        std::optional<gui::Entity<DiffArea>> area;
+        auto window = kit::test::open_kit_window(
+            t,
+            [&area](gui::Window&, gui::App&) -> gui::AnyElement {
+                if (area)
+                    return gui::view(*area);
+                return gui::div();
+            },
+            { 1100, 640 });
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        kit::Theme::change(t, shot.theme);
+        area = DiffArea::create(window.window(), t, std::make_shared<QuietHost>());
+        auto entries = git::status::list_repo_status(repo.path());
+        ASSERT_TRUE(entries);
+        area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
+            a.status_changed(*entries, false, window.window(), cx);
+            a.open_file({ repo.path(), shot.file }, window.window(), cx);
+        });
+        t.run_until_parked();
+        if (shot.preview)
+            area->update(t.app(), [](DiffArea& a, gui::Context<DiffArea>& cx) { a.toggle_markdown_preview(cx); });
+        t.app().refresh_windows();
+        t.run_until_parked();
+        t.advance_clock(300ms);
+        window.draw();
+        t.advance_clock(300ms);
+        window.draw();
+        ASSERT_TRUE(area->read(t).editor());
+        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("git_page") / (shot.name + ".png")).string()));
+    }
+}
+
+} // namespace
+} // namespace workspace::git_page
