@@ -77,14 +77,6 @@ struct GitBinaryPreview {
 // valid UTF-8. Looks at no more than the first 1024 bytes and decodes nothing.
 std::optional<GitBinaryPreview> build_binary_preview(std::string_view path, std::optional<std::string> raw_bytes);
 
-// The letter of a change kind ("A", "M", "D", "R", "T", "U", "U") and its colour in
-// `theme`, as the changes list shows them.
-std::string_view status_letter(git::status::ChangeKind kind);
-gui::Hsla status_color(git::status::ChangeKind kind, const kit::Theme& theme);
-
-// Paths equal component by component ("a//b/" is "a/b").
-bool same_path(std::string_view a, std::string_view b);
-
 // How the user answered the unsaved-edits question.
 enum class UnsavedChoice : uint8_t { Save, Discard, Cancel };
 

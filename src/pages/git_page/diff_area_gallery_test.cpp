@@ -149,8 +149,7 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
         t.app().set_global(config::AppSettings { .split_diff_view = true });
 
         std::optional<gui::Entity<DiffArea>> area;
-        auto window = kit::test::open_kit_window(
-            t,
+        auto window = kit::test::open_kit_window(t,
             [&area](gui::Window&, gui::App&) -> gui::AnyElement {
                 if (area)
                     return gui::view(*area);
