@@ -17,6 +17,8 @@
 #include "workspace/config/app_settings.h"
 #include "workspace/config/config_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,6 +36,32 @@ constexpr size_t kBinaryProbeBytes = 1024;
 constexpr size_t kMaxSvgBytes = 8u << 20;
 // Declared picture sizes above this many pixels fail before anything is allocated.
 constexpr int64_t kMaxSvgPixels = 32'000'000;
+// Files larger than this are not read into the editor, as the git layer reads none larger.
+constexpr int64_t kMaxFileBytes = int64_t(64) << 20;
+
+// The file as the editor loads it, unless reading it could hang (a pipe or device in the
+// working tree) or exhaust memory: then an empty read-only text saying why.
+editor::EditorFileLoad load_bounded(const std::string& root, const std::string& absolute)
+{
+    struct stat info { };
+    if (::stat(absolute.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        std::optional<std::string> refusal;
+        if (!S_ISREG(info.st_mode))
+            refusal = "it is not a regular file";
+        else if (info.st_size > kMaxFileBytes)
+            refusal = "it is larger than 64 MiB";
+        if (refusal) {
+            editor::EditorFileLoad load;
+            load.read_only = true;
+            load.read_only_reason = editor::ReadOnlyReason::Unreadable;
+            load.error = std::move(*refusal);
+            load.file_mtime = editor::modification_time(absolute);
+            load.index_mtime = editor::modification_time(editor::index_file_path(root));
+            return load;
+        }
+    }
+    return Editor::load_file_for_editor(root, absolute);
+}
 
 std::vector<std::string_view> path_components(std::string_view path)
 {
@@ -267,12 +295,7 @@ void DiffArea::open_file_now(const OpenFileRequest& request, gui::Context<DiffAr
     host_->diff_context_changed();
     host_->add_git_breadcrumb("Opened file in git page", { { "file", display_text(request.path) } });
 
-    editor_.reset();
-    editor_subscriptions_.clear();
-    binary_preview_.reset();
-    svg_preview_ = {};
-    svg_preview_source_.reset();
-    svg_render_task_ = {};
+    clear_shown_content();
 
     host_->selected_file_changed(selected_file_);
 
@@ -281,7 +304,7 @@ void DiffArea::open_file_now(const OpenFileRequest& request, gui::Context<DiffAr
     std::string root = request.repo_root;
     std::string path = request.path;
     std::string absolute = joined_path(root, path);
-    file_load_task_ = gui::spawn_blocking([root, absolute] { return Editor::load_file_for_editor(root, absolute); })
+    file_load_task_ = gui::spawn_blocking([root, absolute] { return load_bounded(root, absolute); })
                           .then(cx.weak_entity(),
                               [generation, root, path, split](
                                   DiffArea& area, editor::EditorFileLoad load, gui::Context<DiffArea>& cx) {
@@ -331,17 +354,22 @@ void DiffArea::apply_load(uint64_t generation, std::string repo_root, std::strin
     cx.notify();
 }
 
-void DiffArea::drop_file(gui::Context<DiffArea>& cx)
+void DiffArea::clear_shown_content()
 {
-    ++file_load_generation_;
-    file_load_task_ = {};
-    selected_file_.reset();
     editor_.reset();
     editor_subscriptions_.clear();
     binary_preview_.reset();
     svg_preview_ = {};
     svg_preview_source_.reset();
     svg_render_task_ = {};
+}
+
+void DiffArea::drop_file(gui::Context<DiffArea>& cx)
+{
+    ++file_load_generation_;
+    file_load_task_ = {};
+    selected_file_.reset();
+    clear_shown_content();
     asked_about_missing_.reset();
     after_save_ = nullptr;
     host_->selected_file_changed(std::nullopt);

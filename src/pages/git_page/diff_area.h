@@ -160,6 +160,8 @@ private:
     void apply_load(uint64_t generation, std::string repo_root, std::string path, bool split,
         editor::EditorFileLoad load, gui::Context<DiffArea>& cx);
     void drop_file(gui::Context<DiffArea>& cx);
+    // The editor and previews of the shown file go; the selection stays.
+    void clear_shown_content();
     // Asks save/discard/cancel about the open editor's edits; `answer` gets the choice
     // (after a save has finished, for Save).
     void ask_unsaved(

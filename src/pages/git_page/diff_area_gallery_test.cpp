@@ -6,6 +6,7 @@
 #include "git/status.h"
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
+#include "kit/root.h"
 #include "kit/theme.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
@@ -176,6 +177,65 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
         window.draw();
         ASSERT_TRUE(area->read(t).editor());
         ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("git_page") / (shot.name + ".png")).string()));
+    }
+}
+
+// An image preview, and the unsaved-edits question over an edited file.
+TEST(DiffAreaGallery, ImagePreviewAndUnsavedQuestion)
+{
+    test_support::ScratchDir scratch;
+    ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    for (kit::ThemeMode theme : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
+        std::string suffix = theme == kit::ThemeMode::Light ? "-light.png" : "-dark.png";
+        gui::test::TestApp t;
+        git_test::ScratchRepo repo;
+        auto picture = gui::Image::render_svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"200\">"
+                                              "<rect width=\"320\" height=\"200\" rx=\"16\" fill=\"#2563eb\"/>"
+                                              "<circle cx=\"160\" cy=\"100\" r=\"60\" fill=\"#f59e0b\"/></svg>",
+            1);
+        ASSERT_TRUE(picture);
+        repo.write("assets/logo.png", "");
+        ASSERT_TRUE(picture->save_png(repo.file_path("assets/logo.png")));
+        repo.write("notes.txt", "first\n");
+        auto entries = git::status::list_repo_status(repo.path());
+        ASSERT_TRUE(entries);
+
+        std::optional<gui::Entity<DiffArea>> area;
+        auto window = kit::test::open_kit_window(t,
+            [&area](gui::Window&, gui::App&) -> gui::AnyElement {
+                if (area)
+                    return gui::view(*area);
+                return gui::div();
+            },
+            { 900, 520 });
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        kit::Theme::change(t, theme);
+        area = DiffArea::create(window.window(), t, std::make_shared<QuietHost>());
+        auto open = [&](const std::string& path) {
+            area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
+                a.status_changed(*entries, false, window.window(), cx);
+                a.open_file({ repo.path(), path }, window.window(), cx);
+            });
+            t.run_until_parked();
+            window.draw();
+            t.run_until_parked();
+            window.draw();
+        };
+        open("assets/logo.png");
+        ASSERT_TRUE(area->read(t).binary_preview());
+        ASSERT_TRUE(
+            window.render_to_image((kit::test::screenshot_dir("git_page") / ("image-preview" + suffix)).string()));
+
+        open("notes.txt");
+        area->read(t).editor()->update(t.app(), [](editor::Editor& e, gui::Context<editor::Editor>& cx) {
+            e.replace_text_in_range(std::nullopt, "edited ", cx);
+        });
+        open("assets/logo.png");
+        ASSERT_TRUE(kit::has_active_dialog(window.window(), t));
+        t.advance_clock(300ms);
+        window.draw();
+        ASSERT_TRUE(
+            window.render_to_image((kit::test::screenshot_dir("git_page") / ("unsaved-question" + suffix)).string()));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace workspace::git_page {
 namespace {
@@ -188,11 +189,19 @@ TEST_F(DiffAreaTest, EachKindOfFileOpensAsItsContentAllows)
         }
     }
 
-    open("folder.txt");
-    ASSERT_TRUE(read().editor());
-    EXPECT_TRUE(editor().read_only());
-    EXPECT_EQ(editor().read_only_reason(), editor::ReadOnlyReason::Unreadable);
-    EXPECT_TRUE(editor().notice().has_value());
+    // Nothing that could hang the read or exhaust memory is read: a pipe, a huge file.
+    ASSERT_EQ(::mkfifo(repo.file_path("pipe.txt").c_str(), 0600), 0);
+    repo.write("huge.log", "x");
+    std::filesystem::resize_file(repo.file_path("huge.log"), (uint64_t(64) << 20) + 1);
+    for (const char* path : { "folder.txt", "pipe.txt", "huge.log" }) {
+        SCOPED_TRACE(path);
+        open(path);
+        ASSERT_TRUE(read().editor());
+        EXPECT_TRUE(editor().read_only());
+        EXPECT_EQ(editor().read_only_reason(), editor::ReadOnlyReason::Unreadable);
+        EXPECT_TRUE(editor().notice().has_value());
+        EXPECT_EQ(editor_text(), "");
+    }
 }
 
 TEST_F(DiffAreaTest, BinaryProbeLooksAtTheFirstKilobyteOnly)
