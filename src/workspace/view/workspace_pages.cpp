@@ -6,6 +6,7 @@
 
 #include "pages/about_page/about_page.h"
 #include "pages/git_config_page/git_config_page.h"
+#include "pages/git_page/git_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/page_handles.h"
@@ -32,8 +33,8 @@ WorkspacePage create_settings_page(gui::Window&, gui::App& app)
 
 // The registration point of every page.
 constexpr std::array kPages = {
-    WorkspacePageEntry { WorkspaceRoute::Git, placeholder<PlaceholderKind::Git>, &GitPageHandle::is_refreshing,
-        &GitPageHandle::refresh_page },
+    WorkspacePageEntry {
+        WorkspaceRoute::Git, page<git_page::GitPage>, &GitPageHandle::is_refreshing, &GitPageHandle::refresh_page },
     WorkspacePageEntry { WorkspaceRoute::GitConfig, page<git_config_page::GitConfigPage> },
     WorkspacePageEntry { WorkspaceRoute::GithubHome, placeholder<PlaceholderKind::GithubHome>,
         &GithubPageHandle::is_loading, &GithubPageHandle::refresh },

@@ -11,6 +11,7 @@
 #include "kit/actions.h"
 #include "kit/root.h"
 #include "kit/theme.h"
+#include "pages/git_page/git_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/git/scratch_repo.h"
@@ -106,7 +107,7 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
     EXPECT_TRUE(window.find("workspace-global-bar"));
     EXPECT_TRUE(window.find("page-git"));
     EXPECT_TRUE(
-        view->read(t).page<PlaceholderPage>(WorkspaceRoute::Git).read(t).focus_handle().is_focused(window.window()));
+        view->read(t).page<git_page::GitPage>(WorkspaceRoute::Git).read(t).focus_handle().is_focused(window.window()));
 
     AuthStateStore::set(t, AuthUnknown {});
     window.draw();
@@ -183,27 +184,40 @@ TEST_F(WorkspaceViewTest, PageChangesReachTelemetryAndClearThePreviousPageContex
 TEST_F(WorkspaceViewTest, RefreshGoesToTheShownPageUnlessItIsStillRefreshing)
 {
     auto window = open_signed_out();
-    auto git_refreshes
-        = [&] { return view->read(t).page<PlaceholderPage>(WorkspaceRoute::Git).read(t).refresh_count(); };
+    // The Git page's handle, replaced by one whose refresh stays in flight until the
+    // test ends it.
+    int git_refreshes = 0;
+    bool refreshing = false;
+    t.app().set_global(GitPageHandle {
+        .refresh_page_fn =
+            [&](gui::App&) {
+                ++git_refreshes;
+                refreshing = true;
+            },
+        .is_refreshing_fn = [&](gui::App&) { return refreshing; },
+    });
 
     window.dispatch_action(RefreshCurrentPage {});
     window.dispatch_action(RefreshCurrentPage {});
-    EXPECT_EQ(git_refreshes(), 1);
+    EXPECT_EQ(git_refreshes, 1);
+    t.app().refresh_windows();
     window.draw();
     ASSERT_TRUE(window.find("workspace-global-refresh"));
     EXPECT_FALSE(window.find("workspace-global-refresh")->enabled);
 
-    t.advance_clock(PlaceholderPage::kRefreshTime);
+    refreshing = false;
+    t.app().refresh_windows();
     window.draw();
     EXPECT_TRUE(window.find("workspace-global-refresh")->enabled);
     window.simulate_click("workspace-global-refresh");
-    EXPECT_EQ(git_refreshes(), 2);
+    EXPECT_EQ(git_refreshes, 2);
+    refreshing = false;
 
     for (std::string_view path : { "/settings", "/about", "/git-config" }) {
         navigate(window, path);
         window.dispatch_action(RefreshCurrentPage {});
     }
-    EXPECT_EQ(git_refreshes(), 2);
+    EXPECT_EQ(git_refreshes, 2);
 }
 
 TEST_F(WorkspaceViewTest, WorkspaceActionsNavigate)
@@ -487,6 +501,11 @@ TEST_F(WorkspaceViewTest, UserMenuOffersThePagesNotShownAndSignOutWhenSignedIn)
 TEST_F(WorkspaceViewTest, KeyBadgesShowTheCurrentBindings)
 {
     auto window = open_signed_out();
+    int git_refreshes = 0;
+    t.app().set_global(GitPageHandle {
+        .refresh_page_fn = [&](gui::App&) { ++git_refreshes; },
+        .is_refreshing_fn = [](gui::App&) { return false; },
+    });
     ASSERT_TRUE(window.find("workspace-global-refresh"));
     EXPECT_EQ(window.find("workspace-global-refresh")->text, "Ctrl+R");
     EXPECT_EQ(window.find("workspace-global-command-palette")->text, "Command palette Ctrl+K");
@@ -497,7 +516,7 @@ TEST_F(WorkspaceViewTest, KeyBadgesShowTheCurrentBindings)
     window.draw();
     EXPECT_EQ(window.find("workspace-global-refresh")->text, "Ctrl+Shift+F5");
     EXPECT_TRUE(window.simulate_keystrokes("ctrl-shift-f5"));
-    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::Git).read(t).refresh_count(), 1);
+    EXPECT_EQ(git_refreshes, 1);
 }
 
 TEST_F(WorkspaceViewTest, RecordingAShortcutOnTheSettingsPage)

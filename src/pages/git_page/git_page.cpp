@@ -1,0 +1,594 @@
+#include "pages/git_page/git_page.h"
+
+#include "git/remote.h"
+#include "gui/folder_prompt.h"
+#include "kit/theme.h"
+#include "workspace/config/app_settings.h"
+#include "workspace/config/config_store.h"
+#include "workspace/navigation/page_handles.h"
+#include "workspace/stores/active_local_repo_store.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/telemetry/sanitize_repo_path.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace workspace::git_page {
+namespace {
+
+using terminal::terminal_view::TerminalView;
+
+config::AppSettings app_settings(gui::App& app)
+{
+    if (auto* settings = app.try_global<config::AppSettings>())
+        return *settings;
+    return {};
+}
+
+std::vector<std::filesystem::path> recent_paths()
+{
+    std::vector<std::filesystem::path> paths;
+    for (auto& recent : config::ConfigStore::load_recent_repositories())
+        paths.emplace_back(recent.path);
+    return paths;
+}
+
+bool has_staged(const std::vector<git::status::RepoStatusEntry>& entries)
+{
+    return std::ranges::any_of(entries, [](const auto& e) { return e.staging != StagingState::Unstaged; });
+}
+
+// Sign-in is not built yet: the page stands in for its hooks, and after the first frame
+// the user counts as signed out.
+void install_sign_in_stand_in(gui::Window& window, gui::App& app)
+{
+    app.set_global(SignInHooks {
+        .sign_out_fn = [](gui::App& app) { AuthStateStore::set(app, AuthUnauthenticated {}); },
+        .start_sign_in_fn = [](gui::App&) {},
+    });
+    window.on_next_frame([](gui::Window&, gui::App& app) {
+        if (app.has_global<AuthStateStore>() && std::holds_alternative<AuthUnknown>(AuthStateStore::get(app)))
+            AuthStateStore::set(app, AuthUnauthenticated {});
+    });
+}
+
+} // namespace
+
+gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
+{
+    const auto recent = recent_paths();
+    const auto settings = app_settings(app);
+    std::optional<std::filesystem::path> selected;
+    if (!recent.empty())
+        selected = recent.front();
+
+    auto commit_input = kit::InputState::create(window, app);
+    commit_input.update(app, [](kit::InputState& input, gui::Context<kit::InputState>& cx) {
+        input.auto_grow(1, 5);
+        input.set_placeholder("Commit message...", cx);
+    });
+    auto terminal = TerminalView::create(app, selected);
+
+    auto entity = app.new_entity<GitPage>([&](gui::Context<GitPage>& cx) {
+        auto weak = cx.weak_entity();
+        GitFileRowActions actions;
+        // Staging, unstaging and restoring come with the local operations; until then
+        // the row buttons are shown and do nothing.
+        auto file_list = kit::ListState::create(window, app, GitFileListDelegate(std::move(actions)));
+        file_list.update(app, [](kit::ListState& list, auto&) { list.set_searchable(false); });
+
+        GitPage page(Parts { cx.focus_handle(), window.id(), file_list, terminal, commit_input });
+        page.self_ = weak;
+        page.selected_repo_ = selected;
+        for (const auto& path : recent)
+            page.recent_repo_items_.emplace_back(path, selected);
+        page.split_diff_view_ = settings.split_diff_view;
+        page.ignore_whitespace_ = settings.hide_whitespace;
+        page.unified_file_view_ = settings.git_unified_file_view;
+
+        auto open_row = [](GitPage& page, const gui::Entity<kit::ListState>& list, kit::IndexPath index,
+                            gui::Context<GitPage>& cx) {
+            const GitFileRow* row = list.read(cx).delegate<GitFileListDelegate>().row_at(index);
+            if (row)
+                page.open_file_internal(std::string(row->path), false, cx);
+        };
+        page.subscriptions_.push_back(cx.subscribe(file_list,
+            [open_row](GitPage& page, const gui::Entity<kit::ListState>& list, const kit::ListSelect& event,
+                gui::Context<GitPage>& cx) { open_row(page, list, event.index, cx); }));
+        page.subscriptions_.push_back(cx.subscribe(file_list,
+            [open_row](GitPage& page, const gui::Entity<kit::ListState>& list, const kit::ListConfirm& event,
+                gui::Context<GitPage>& cx) { open_row(page, list, event.index, cx); }));
+        return page;
+    });
+    entity.update(app, [](GitPage& page, gui::Context<GitPage>& cx) {
+        page.reload_status(cx);
+        page.refresh_branches(cx);
+        page.start_polling(cx);
+        page.install_handles(cx);
+    });
+    install_sign_in_stand_in(window, app);
+    return entity;
+}
+
+void GitPage::install_handles(gui::Context<GitPage>& cx)
+{
+    auto weak = cx.weak_entity();
+    gui::App& app = cx;
+    app.set_global(GitPageHandle {
+        .refresh_page_fn =
+            [weak](gui::App& app) {
+                (void)weak.update(app, [](GitPage& page, gui::Context<GitPage>& cx) {
+                    page.reload_status(cx);
+                    page.refresh_branches(cx);
+                });
+            },
+        .is_refreshing_fn =
+            [weak](gui::App& app) {
+                auto page = weak.upgrade();
+                return page && (page->read(app).status_refreshing_ || page->read(app).branches_loading_);
+            },
+    });
+}
+
+GitTelemetryFacts GitPage::telemetry_facts() const
+{
+    GitTelemetryFacts facts;
+    facts.repo = selected_repo_;
+    if (branch_)
+        facts.branch = branch_->branch;
+    facts.selected_file = selected_file_;
+    facts.sidebar_mode = sidebar_mode_;
+    facts.split_diff_view = split_diff_view_;
+    facts.markdown_preview = markdown_preview_;
+    return facts;
+}
+
+// ---- repository selection ----
+
+void GitPage::rebuild_recent_repo_items(const std::filesystem::path& selected)
+{
+    auto paths = recent_paths();
+    if (std::ranges::none_of(paths, [&](const auto& p) { return same_path(p, selected); }))
+        paths.insert(paths.begin(), selected);
+    recent_repo_items_.clear();
+    for (auto& path : paths)
+        recent_repo_items_.emplace_back(std::move(path), selected);
+}
+
+void GitPage::set_selected_repo(std::filesystem::path path, gui::Context<GitPage>& cx)
+{
+    if (selected_repo_ && same_path(*selected_repo_, path))
+        return;
+    std::optional<std::filesystem::path> previous = selected_repo_;
+    selected_repo_ = path;
+
+    ++file_load_generation_;
+    file_load_task_ = {};
+    selected_file_.reset();
+    open_first_file_on_next_status_ = false;
+    commit_operation_error_.reset();
+
+    merge_in_progress_ = rebase_in_progress_ = rebased_since_push_ = false;
+    sync_in_flight_ = publish_in_flight_ = false;
+
+    clear_history();
+    history_loading_ = sidebar_mode_ == GitSidebarMode::History;
+
+    ActiveLocalRepoStore::set(cx, std::nullopt);
+
+    config::ConfigStore::persist_recent_repository(path);
+    reload_status(cx);
+    refresh_branches(cx);
+    rebuild_recent_repo_items(path);
+
+    auto facts = telemetry_facts();
+    sync_sentry_git_context(facts);
+    sentry_context::Data data;
+    if (previous) {
+        auto from = sentry_context::sanitize_repo_path(*previous);
+        data["from_repo_name"] = from.name;
+        data["from_repo_hash"] = from.hash;
+    }
+    auto to = sentry_context::sanitize_repo_path(path);
+    data["to_repo_name"] = to.name;
+    data["to_repo_hash"] = to.hash;
+    add_git_breadcrumb(facts, "Selected repository changed", std::move(data));
+    cx.notify();
+}
+
+void GitPage::start_open_repository(gui::Context<GitPage>& cx)
+{
+    gui::App& app = cx;
+    app.folder_prompt()
+        .prompt_for_folder("Select a repository")
+        .then([weak = cx.weak_entity()](std::optional<std::string> folder) {
+            if (!folder || folder->empty())
+                return;
+            config::ConfigStore::persist_recent_repository(*folder);
+            (void)weak.update(gui::App::current(),
+                [&](GitPage& page, gui::Context<GitPage>& cx) { page.set_selected_repo(*folder, cx); });
+        })
+        .detach();
+}
+
+void GitPage::handle_repo_select_confirm(std::filesystem::path path, gui::Window& window, gui::Context<GitPage>& cx)
+{
+    set_selected_repo(std::move(path), cx);
+    focus_handle_.focus(window);
+    // The dropdown switches the page's shortcuts off while it has the focus; take it back
+    // once more after the dropdown has closed.
+    window.on_next_frame([focus = focus_handle_](gui::Window& window, gui::App&) { focus.focus(window); });
+}
+
+// ---- status ----
+
+void GitPage::reload_status(gui::Context<GitPage>& cx)
+{
+    if (!selected_repo_) {
+        clear_repository_state(cx);
+        return;
+    }
+    std::filesystem::path repo = *selected_repo_;
+    status_refreshing_ = true;
+    const bool history_requested = sidebar_mode_ == GitSidebarMode::History;
+    if (history_requested && history_commits_.empty()) {
+        history_loading_ = true;
+        cx.notify();
+    }
+    const std::uint64_t generation = ++reload_generation_;
+    reload_task_
+        = gui::spawn_blocking([repo, history_requested] { return take_reload_snapshot(repo, history_requested); })
+              .then(cx.weak_entity(),
+                  [repo, generation, history_requested](
+                      GitPage& page, std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx) {
+                      page.apply_reload_result(repo, generation, history_requested, std::move(snapshot), cx);
+                  });
+}
+
+void GitPage::clear_history()
+{
+    history_commits_.clear();
+    history_revision_.reset();
+    history_loading_ = false;
+}
+
+void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
+{
+    ++file_load_generation_;
+    file_load_task_ = {};
+    status_entries_.clear();
+    open_first_file_on_next_status_ = false;
+    if (sidebar_mode_ == GitSidebarMode::Changes)
+        refresh_file_list(cx);
+    branch_.reset();
+    has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
+    head_has_commit_ = head_has_parent_ = can_push_ = can_force_push_ = false;
+    has_unpublished_commits_ = rebased_since_push_ = sync_in_flight_ = publish_in_flight_ = false;
+    commit_operation_error_.reset();
+    clear_history();
+    sync_sentry_git_context(telemetry_facts());
+    ActiveLocalRepoStore::set(cx, std::nullopt);
+    status_refreshing_ = false;
+    cx.notify();
+}
+
+void GitPage::apply_history(StatusSnapshot& snapshot)
+{
+    if (snapshot.history)
+        history_commits_ = std::move(*snapshot.history);
+    if (snapshot.history_revision)
+        history_revision_ = std::move(snapshot.history_revision);
+}
+
+void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
+    std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx)
+{
+    // A stale result is dropped; `status_refreshing` belongs to the reload that made it stale.
+    if (!should_apply_status_refresh(selected_repo_, repo, reload_generation_, generation))
+        return;
+    status_refreshing_ = false;
+    reload_task_ = {};
+    if (!snapshot) {
+        empty_repository_view(history_requested, cx);
+        return;
+    }
+    bool history_loaded = snapshot->history.has_value();
+    auto history = std::move(snapshot->history);
+    auto revision = snapshot->history_revision;
+    const bool branch_changed = apply_status_snapshot(std::move(*snapshot), true, cx);
+    if (history_requested) {
+        if (history_loaded) {
+            history_commits_ = std::move(*history);
+            if (revision)
+                history_revision_ = std::move(revision);
+        }
+        history_loading_ = false;
+    }
+    if (branch_changed)
+        refresh_branches(cx);
+    if (sidebar_mode_ == GitSidebarMode::Changes)
+        refresh_file_list(cx);
+    cx.notify();
+}
+
+void GitPage::empty_repository_view(bool history_requested, gui::Context<GitPage>& cx)
+{
+    ++file_load_generation_;
+    file_load_task_ = {};
+    status_entries_.clear();
+    open_first_file_on_next_status_ = false;
+    branch_.reset();
+    has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
+    head_has_commit_ = head_has_parent_ = can_push_ = can_force_push_ = false;
+    has_unpublished_commits_ = rebased_since_push_ = sync_in_flight_ = publish_in_flight_ = false;
+    commit_operation_error_.reset();
+    close_open_file(cx);
+    if (history_requested)
+        clear_history();
+    history_loading_ = false;
+    if (sidebar_mode_ == GitSidebarMode::Changes)
+        refresh_file_list(cx);
+    ActiveLocalRepoStore::set(cx, std::nullopt);
+    cx.notify();
+}
+
+void GitPage::close_open_file(gui::Context<GitPage>&)
+{
+    // The diff area keeps a file with unsaved edits open: nothing the user typed is
+    // dropped because the status no longer lists the file or could not be read.
+    ++file_load_generation_;
+    file_load_task_ = {};
+    selected_file_.reset();
+}
+
+void GitPage::update_active_local_repo(gui::App& app) const
+{
+    if (!selected_repo_) {
+        ActiveLocalRepoStore::set(app, std::nullopt);
+        return;
+    }
+    const std::string path = selected_repo_->string();
+    ActiveLocalRepo repo;
+    repo.path = *selected_repo_;
+    if (auto remote = git::branch::current_github_remote_repo(path); remote && *remote) {
+        repo.github_owner = (*remote)->owner;
+        repo.github_repo = (*remote)->repo;
+    }
+    if (branch_)
+        repo.branch = branch_->branch;
+    if (auto head = git::branch::current_head_sha(path); head && *head)
+        repo.head_sha = **head;
+    repo.has_changes = !status_entries_.empty();
+    ActiveLocalRepoStore::set(app, std::move(repo));
+}
+
+bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, gui::Context<GitPage>& cx)
+{
+    const bool rebase_was_in_progress = rebase_in_progress_;
+    status_entries_ = std::move(snapshot.entries);
+
+    const bool branch_changed = branch_name_changed(branch_, snapshot.branch_status);
+    branch_ = std::move(snapshot.branch_status);
+    if (branch_changed || (branch_ && branch_->ahead == 0))
+        rebased_since_push_ = false;
+
+    merge_in_progress_ = snapshot.merge_in_progress;
+    rebase_in_progress_ = snapshot.rebase_in_progress;
+
+    gui::App& app = cx;
+    if (rebase_in_progress_ && snapshot.rebase_commit_message) {
+        std::string message = kit::trim_query(*snapshot.rebase_commit_message);
+        if (!message.empty() && message != commit_input_.read(app).value())
+            commit_input_.update(app, [&](kit::InputState& input, auto& icx) { input.set_value(message, icx); });
+    } else if (!rebase_in_progress_) {
+        commit_operation_error_.reset();
+        if (rebase_was_in_progress && !kit::trim_query(commit_input_.read(app).value()).empty())
+            commit_input_.update(app, [](kit::InputState& input, auto& icx) { input.set_value("", icx); });
+    }
+
+    has_staged_changes_ = has_staged(status_entries_);
+    head_has_commit_ = snapshot.head_commit_status && snapshot.head_commit_status->has_commit;
+    head_has_parent_ = snapshot.head_commit_status && snapshot.head_commit_status->has_parent;
+    has_unpublished_commits_ = snapshot.has_unpublished_commits;
+    auto push = compute_push_state(branch_, head_has_commit_, rebased_since_push_);
+    can_push_ = push.can_push;
+    can_force_push_ = push.can_force_push;
+
+    update_active_local_repo(app);
+
+    if (selected_file_) {
+        const bool listed
+            = std::ranges::any_of(status_entries_, [&](const auto& e) { return same_path(e.path, *selected_file_); });
+        if (!listed) {
+            close_open_file(cx);
+            if (gui::Window* w = window(app))
+                focus_handle_.focus(*w);
+        }
+    }
+    (void)from_reload;
+
+    if (open_first_file_on_next_status_) {
+        open_first_file_on_next_status_ = false;
+        if (!status_entries_.empty())
+            open_file_internal(status_entries_.front().path, false, cx);
+    }
+    sync_sentry_git_context(telemetry_facts());
+    return branch_changed;
+}
+
+void GitPage::refresh_file_list(gui::Context<GitPage>& cx)
+{
+    gui::App& app = cx;
+    unified_file_view_ = app_settings(app).git_unified_file_view;
+    auto entries = status_entries_;
+    auto selected = selected_file_;
+    std::optional<kit::IndexPath> position;
+    file_list_.update(app, [&](kit::ListState& list, kit::ListContext& lcx) {
+        auto& delegate = list.delegate<GitFileListDelegate>();
+        delegate.set_rows(std::move(entries), !unified_file_view_);
+        delegate.set_selected_path(selected);
+        if (selected)
+            position = delegate.position_of(*selected);
+        if (gui::Window* w = window(app))
+            list.set_selected_index(position, *w, lcx);
+        lcx.notify();
+    });
+}
+
+// ---- branches ----
+
+void GitPage::refresh_branches(gui::Context<GitPage>&)
+{
+    // The branch dropdown comes with the local operations; until then there is nothing
+    // to list, and no listing is ever in flight.
+    ++branches_generation_;
+    branches_loading_ = false;
+}
+
+// ---- the poll ----
+
+void GitPage::start_polling(gui::Context<GitPage>& cx)
+{
+    if (poll_task_.is_active())
+        return;
+    schedule_poll(kPollInterval, cx);
+}
+
+void GitPage::schedule_poll(std::chrono::milliseconds delay, gui::Context<GitPage>& cx)
+{
+    poll_task_ = gui::timer(delay).then(
+        cx.weak_entity(), [](GitPage& page, gui::Context<GitPage>& cx) { page.run_poll_tick(cx); });
+}
+
+void GitPage::run_poll_tick(gui::Context<GitPage>& cx)
+{
+    if (!selected_repo_) {
+        schedule_poll(kPollInterval, cx);
+        return;
+    }
+    StatusPollRequest request { *selected_repo_, sidebar_mode_ == GitSidebarMode::History, history_revision_,
+        history_commits_.empty(), reload_generation_ };
+    // The next tick is scheduled only when this one is done, so polls never overlap.
+    poll_task_ = gui::spawn_blocking([request] {
+        auto start = std::chrono::steady_clock::now();
+        auto snapshot = take_poll_snapshot(request);
+        return std::pair(std::move(snapshot), std::chrono::steady_clock::now() - start);
+    }).then(cx.weak_entity(), [request](GitPage& page, auto result, gui::Context<GitPage>& cx) {
+        page.apply_poll_result(request, std::move(result.first), result.second, cx);
+    });
+}
+
+void GitPage::apply_poll_result(const StatusPollRequest& request, std::optional<StatusSnapshot> snapshot,
+    std::chrono::nanoseconds cost, gui::Context<GitPage>& cx)
+{
+    poll_delay_ = next_poll_delay(cost);
+    schedule_poll(poll_delay_, cx);
+    if (!snapshot
+        || !should_apply_status_refresh(
+            selected_repo_, request.repo_path, reload_generation_, request.reload_generation))
+        return;
+    auto history = std::move(snapshot->history);
+    auto revision = snapshot->history_revision;
+    const bool history_due = snapshot->history_due;
+    const bool branch_changed = apply_status_snapshot(std::move(*snapshot), false, cx);
+    if (request.history_wanted) {
+        if (history) {
+            history_commits_ = std::move(*history);
+            history_loading_ = false;
+            if (revision)
+                history_revision_ = std::move(revision);
+        } else if (history_due) {
+            history_loading_ = false;
+        } else if (revision) {
+            history_revision_ = std::move(revision);
+        }
+    }
+    if (branch_changed)
+        refresh_branches(cx);
+    if (sidebar_mode_ == GitSidebarMode::Changes)
+        refresh_file_list(cx);
+    cx.notify();
+}
+
+// ---- layout and sidebar ----
+
+void GitPage::focus_editor_or_page(gui::Window& window, gui::Context<GitPage>&)
+{
+    focus_handle_.focus(window);
+}
+
+void GitPage::toggle_terminal_sidebar_visibility(gui::Window& window, gui::Context<GitPage>& cx)
+{
+    terminal_sidebar_visible_ = !terminal_sidebar_visible_;
+    if (!terminal_sidebar_visible_) {
+        focus_editor_or_page(window, cx);
+    } else {
+        window.on_next_frame([terminal = terminal_view_](gui::Window& window, gui::App& app) {
+            terminal.read(app).focus_handle().focus(window);
+        });
+    }
+    cx.notify();
+}
+
+void GitPage::set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Context<GitPage>& cx)
+{
+    sidebar_mode_ = mode;
+    auto facts = telemetry_facts();
+    sync_sentry_git_context(facts);
+    add_git_breadcrumb(facts, "Changed git sidebar mode", { { "sidebar_mode", std::string(sidebar_mode_text(mode)) } });
+    if (mode == GitSidebarMode::History) {
+        if (!selected_repo_) {
+            clear_history();
+            cx.notify();
+            return;
+        }
+        std::filesystem::path repo = *selected_repo_;
+        if (history_commits_.empty()) {
+            history_loading_ = true;
+            cx.notify();
+        }
+        history_task_ = gui::spawn_blocking([repo] {
+            auto history = git::history::list_commit_history(repo.string(), kHistoryLimit);
+            auto revision = git::history::current_history_revision(repo.string());
+            return std::pair(std::move(history), std::move(revision));
+        }).then(cx.weak_entity(), [repo](GitPage& page, auto result, gui::Context<GitPage>& cx) {
+            if (!page.selected_repo_ || !same_path(*page.selected_repo_, repo))
+                return;
+            page.history_commits_ = result.first ? std::move(*result.first) : decltype(page.history_commits_) {};
+            page.history_revision_.reset();
+            if (result.second)
+                page.history_revision_ = std::move(*result.second);
+            page.history_loading_ = false;
+            cx.notify();
+        });
+        focus_editor_or_page(window, cx);
+        return;
+    }
+    refresh_file_list(cx);
+    cx.notify();
+    window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
+            if (page.sidebar_mode_ != GitSidebarMode::Changes)
+                return;
+            page.file_list_.update(cx, [&](kit::ListState& list, kit::ListContext& lcx) {
+                if (!list.selected_index() && !page.status_entries_.empty())
+                    list.set_selected_index(list.delegate().first_index(lcx), window, lcx);
+                list.focus(window, lcx);
+            });
+        });
+    });
+}
+
+void GitPage::open_file_internal(const std::string& path, bool, gui::Context<GitPage>& cx)
+{
+    ++file_load_generation_;
+    selected_file_ = path;
+    auto facts = telemetry_facts();
+    add_git_breadcrumb(facts, "Opened file in git page");
+    sync_sentry_git_context(facts);
+    if (sidebar_mode_ == GitSidebarMode::Changes)
+        refresh_file_list(cx);
+    cx.notify();
+}
+
+} // namespace workspace::git_page

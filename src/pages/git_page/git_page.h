@@ -1,0 +1,202 @@
+#pragma once
+
+// The Git page: the local repository page of the main window. One entity, created when
+// the window is built and kept for its life, holds everything the page shows: the
+// selected repository and what was read from it, the changes list, the sidebar mode,
+// the open file, the terminal sidebar and the background work that feeds them.
+//
+// The working tree is followed without a file watcher: a poll takes a status snapshot
+// every 800 ms (longer on trees that take longer to read; never two at once) and every
+// explicit reload takes one too. Each result carries the repository and the reload
+// generation it was taken for and is applied only while both are still current.
+// Reloads and git operations have separate task slots, so a reload never cancels an
+// operation. UI thread only.
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/focus.h"
+#include "gui/task.h"
+#include "gui/window.h"
+#include "kit/list.h"
+#include "kit/text_input.h"
+#include "pages/git_page/file_list.h"
+#include "pages/git_page/git_telemetry.h"
+#include "pages/git_page/recent_repo_item.h"
+#include "pages/git_page/status_snapshot.h"
+#include "terminal/terminal_view.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace workspace::git_page {
+
+class GitPage {
+public:
+    // Reads the recent repositories and settings, selects the most recent repository,
+    // starts the first reload and the poll, and installs the page's handle.
+    static gui::Entity<GitPage> create(gui::Window& window, gui::App& app);
+
+    gui::AnyElement render(gui::Window& window, gui::Context<GitPage>& cx);
+    const gui::FocusHandle& focus_handle() const { return focus_handle_; }
+
+    // ---- repository selection ----
+    // Switches to `path` (nothing when it is already selected): resets the file, diff,
+    // history and branch state, records the repository as recent and reloads.
+    void set_selected_repo(std::filesystem::path path, gui::Context<GitPage>& cx);
+    // The folder prompt; a chosen folder is recorded as recent and selected.
+    void start_open_repository(gui::Context<GitPage>& cx);
+    // The repository dropdown's confirmation: switch, then give the keys back to the page.
+    void handle_repo_select_confirm(std::filesystem::path path, gui::Window& window, gui::Context<GitPage>& cx);
+
+    // ---- status ----
+    // Takes a snapshot of the selected repository, or clears the page without one.
+    void reload_status(gui::Context<GitPage>& cx);
+    // Rebuilds the changes list from the status entries and selects the open file's row.
+    void refresh_file_list(gui::Context<GitPage>& cx);
+    // Applies a current snapshot; returns whether the branch changed.
+    bool apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, gui::Context<GitPage>& cx);
+
+    // ---- layout and sidebar ----
+    void toggle_terminal_sidebar_visibility(gui::Window& window, gui::Context<GitPage>& cx);
+    void focus_editor_or_page(gui::Window& window, gui::Context<GitPage>& cx);
+    void set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Context<GitPage>& cx);
+    // Opens `path` (repository-relative bytes) in the diff area.
+    void open_file_internal(const std::string& path, bool reveal_conflict, gui::Context<GitPage>& cx);
+
+    // ---- state, as the sidebar, header and tests read it ----
+    const std::optional<std::filesystem::path>& selected_repo() const { return selected_repo_; }
+    const std::vector<RecentRepoItem>& recent_repo_items() const { return recent_repo_items_; }
+    const std::vector<git::status::RepoStatusEntry>& status_entries() const { return status_entries_; }
+    const std::optional<git::branch::BranchStatus>& branch() const { return branch_; }
+    const std::optional<std::string>& selected_file() const { return selected_file_; }
+    const gui::Entity<kit::ListState>& file_list() const { return file_list_; }
+    const gui::Entity<terminal::terminal_view::TerminalView>& terminal_view() const { return terminal_view_; }
+    const gui::Entity<kit::InputState>& commit_input() const { return commit_input_; }
+    GitSidebarMode sidebar_mode() const { return sidebar_mode_; }
+    bool terminal_sidebar_visible() const { return terminal_sidebar_visible_; }
+    bool status_refreshing() const { return status_refreshing_; }
+    bool branches_loading() const { return branches_loading_; }
+    std::uint64_t reload_generation() const { return reload_generation_; }
+    bool head_has_commit() const { return head_has_commit_; }
+    bool head_has_parent() const { return head_has_parent_; }
+    PushState push_state() const { return { can_push_, can_force_push_ }; }
+    bool has_unpublished_commits() const { return has_unpublished_commits_; }
+    bool has_staged_changes() const { return has_staged_changes_; }
+    bool merge_in_progress() const { return merge_in_progress_; }
+    bool rebase_in_progress() const { return rebase_in_progress_; }
+    bool rebased_since_push() const { return rebased_since_push_; }
+    bool history_loading() const { return history_loading_; }
+    const std::vector<git::history::HistoryCommitNode>& history_commits() const { return history_commits_; }
+    const std::optional<std::string>& commit_operation_error() const { return commit_operation_error_; }
+    bool sync_in_flight() const { return sync_in_flight_; }
+    bool split_diff_view() const { return split_diff_view_; }
+    bool markdown_preview() const { return markdown_preview_; }
+    // How long the poll waits after the last one, grown on slow trees.
+    std::chrono::milliseconds poll_delay() const { return poll_delay_; }
+
+    // The git data of the page's telemetry (repository, branch, file, mode, diff view).
+    GitTelemetryFacts telemetry_facts() const;
+
+private:
+    // The entities the page owns from the start.
+    struct Parts {
+        gui::FocusHandle focus;
+        gui::WindowId window_id;
+        gui::Entity<kit::ListState> file_list;
+        gui::Entity<terminal::terminal_view::TerminalView> terminal_view;
+        gui::Entity<kit::InputState> commit_input;
+    };
+    explicit GitPage(Parts parts)
+        : focus_handle_(std::move(parts.focus))
+        , window_id_(parts.window_id)
+        , file_list_(std::move(parts.file_list))
+        , terminal_view_(std::move(parts.terminal_view))
+        , commit_input_(std::move(parts.commit_input))
+    {
+    }
+
+    void install_handles(gui::Context<GitPage>& cx);
+    void start_polling(gui::Context<GitPage>& cx);
+    void schedule_poll(std::chrono::milliseconds delay, gui::Context<GitPage>& cx);
+    void run_poll_tick(gui::Context<GitPage>& cx);
+    void apply_poll_result(const StatusPollRequest& request, std::optional<StatusSnapshot> snapshot,
+        std::chrono::nanoseconds cost, gui::Context<GitPage>& cx);
+    void apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
+        std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx);
+    void clear_repository_state(gui::Context<GitPage>& cx);
+    void empty_repository_view(bool history_requested, gui::Context<GitPage>& cx);
+    void apply_history(StatusSnapshot& snapshot);
+    void close_open_file(gui::Context<GitPage>& cx);
+    void update_active_local_repo(gui::App& app) const;
+    void rebuild_recent_repo_items(const std::filesystem::path& selected);
+    void refresh_branches(gui::Context<GitPage>& cx);
+    void clear_history();
+    gui::Window* window(gui::App& app) const { return app.window(window_id_); }
+
+    // Rendering (git_page_render.cpp, git_sidebar.cpp).
+    gui::AnyElement render_header(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_repository_empty_state(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_editor_area(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_sidebar(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_sidebar_header(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_commit_composer(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_history_sidebar_content(gui::Window& window, gui::Context<GitPage>& cx);
+
+    gui::FocusHandle focus_handle_;
+    gui::WindowId window_id_;
+    gui::WeakEntity<GitPage> self_;
+    std::vector<gui::Subscription> subscriptions_;
+
+    std::vector<RecentRepoItem> recent_repo_items_;
+    gui::Entity<kit::ListState> file_list_;
+    std::optional<std::filesystem::path> selected_repo_;
+    std::vector<git::status::RepoStatusEntry> status_entries_;
+    std::optional<git::branch::BranchStatus> branch_;
+    std::vector<git::history::HistoryCommitNode> history_commits_;
+    std::optional<git::history::HistoryRevision> history_revision_;
+    std::optional<std::string> selected_file_;
+    gui::Entity<terminal::terminal_view::TerminalView> terminal_view_;
+    gui::Entity<kit::InputState> commit_input_;
+    std::optional<std::string> commit_operation_error_;
+
+    // Task slots: a reload and a git operation never share one, so a reload cannot cancel
+    // an operation or drop its outcome.
+    gui::Task<void> reload_task_;
+    gui::Task<void> git_task_;
+    gui::Task<void> poll_task_;
+    gui::Task<void> history_task_;
+    gui::Task<void> file_load_task_;
+
+    std::uint64_t file_load_generation_ = 0;
+    std::uint64_t reload_generation_ = 0;
+    std::uint64_t branches_generation_ = 0;
+    std::chrono::milliseconds poll_delay_ = kPollInterval;
+
+    bool head_has_commit_ = false;
+    bool head_has_parent_ = false;
+    bool can_push_ = false;
+    bool can_force_push_ = false;
+    bool has_unpublished_commits_ = false;
+    bool rebased_since_push_ = false;
+    bool sync_in_flight_ = false;
+    bool publish_in_flight_ = false;
+    bool fetch_in_flight_ = false;
+    bool has_staged_changes_ = false;
+    bool merge_in_progress_ = false;
+    bool rebase_in_progress_ = false;
+    GitSidebarMode sidebar_mode_ = GitSidebarMode::Changes;
+    bool history_loading_ = false;
+    bool open_first_file_on_next_status_ = false;
+    bool split_diff_view_ = false;
+    bool ignore_whitespace_ = false;
+    bool unified_file_view_ = false;
+    bool markdown_preview_ = false;
+    bool terminal_sidebar_visible_ = false;
+    bool status_refreshing_ = false;
+    bool branches_loading_ = false;
+};
+
+} // namespace workspace::git_page

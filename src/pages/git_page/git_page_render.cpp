@@ -1,0 +1,181 @@
+// The Git page's frame: the root with its action listeners, the header row, and the body,
+// which is the empty state without a repository, else the resizable split of sidebar,
+// diff area and terminal.
+
+#include "pages/git_page/git_page.h"
+
+#include "gui/div.h"
+#include "kit/button.h"
+#include "kit/icon.h"
+#include "kit/key_badge.h"
+#include "kit/resizable.h"
+#include "kit/theme.h"
+#include "ui/dropdown_select.h"
+#include "workspace/actions/actions.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/shortcuts/shortcut_definitions.h"
+
+namespace workspace::git_page {
+namespace {
+
+using gui::px;
+using gui::rems;
+
+// An action listener that runs `f` on the page while it exists.
+template<typename A, typename F>
+std::function<void(const A&, gui::Window&, gui::App&)> on_page(gui::WeakEntity<GitPage> weak, F f)
+{
+    return [weak, f](const A&, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) { f(page, window, cx); });
+    };
+}
+
+kit::ClickHandler click_on_page(
+    gui::WeakEntity<GitPage> weak, std::function<void(GitPage&, gui::Window&, gui::Context<GitPage>&)> f)
+{
+    return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) { f(page, window, cx); });
+    };
+}
+
+} // namespace
+
+gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
+{
+    gui::App& app = cx;
+    terminal_view_.update(app, [&](auto& terminal, auto& tcx) { terminal.set_working_directory(selected_repo_, tcx); });
+
+    const kit::Theme& theme = kit::Theme::of(app);
+    gui::AnyElement body;
+    if (!selected_repo_) {
+        body = render_repository_empty_state(window, cx);
+    } else {
+        gui::AnyElement diff = render_editor_area(window, cx);
+        if (terminal_sidebar_visible_)
+            diff = kit::h_resizable("git-page-editor-terminal-split")
+                       .size_full()
+                       .child(kit::resizable_panel().size_range(100).child(std::move(diff)))
+                       .child(kit::resizable_panel().size(420).size_range(280, 1200).child(
+                           gui::div()
+                               .id("git-terminal-panel")
+                               .size_full()
+                               .p(rems(0.5f))
+                               .border_l()
+                               .border_color(theme.colors.border)
+                               .child(gui::view(terminal_view_))));
+        body = kit::h_resizable("git-page-split")
+                   .size_full()
+                   .child(kit::resizable_panel().size(400).size_range(250, 1500).child(render_sidebar(window, cx)))
+                   .child(kit::resizable_panel().size_range(100).child(std::move(diff)));
+    }
+
+    auto weak = cx.weak_entity();
+    return gui::v_flex()
+        .id("page-git")
+        .size_full()
+        .bg(theme.colors.background)
+        .track_focus(focus_handle_)
+        .on_action<OpenRepository>(on_page<OpenRepository>(
+            weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.start_open_repository(cx); }))
+        .on_action<ToggleTerminalSidebar>(on_page<ToggleTerminalSidebar>(weak,
+            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.toggle_terminal_sidebar_visibility(window, cx);
+            }))
+        .on_action<OpenGitHistorySidebar>(on_page<OpenGitHistorySidebar>(weak,
+            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.set_sidebar_mode(GitSidebarMode::History, window, cx);
+            }))
+        .on_action<OpenGitChangesSidebar>(on_page<OpenGitChangesSidebar>(weak,
+            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.set_sidebar_mode(GitSidebarMode::Changes, window, cx);
+            }))
+        .child(render_header(window, cx))
+        .child(gui::div().flex_1().min_h(px(0)).child(std::move(body)));
+}
+
+gui::AnyElement GitPage::render_header(gui::Window&, gui::Context<GitPage>& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    auto weak = cx.weak_entity();
+    auto repo_select = ui::dropdown_select::DropdownSelectConfig<RecentRepoItem>("git-header-repo-select")
+                           .with_options(recent_repo_items_)
+                           .with_placeholder("Select repository...")
+                           .with_search_placeholder("Search repositories...")
+                           .with_width(280)
+                           .with_menu_width(360)
+                           .with_on_change([weak](std::filesystem::path path, gui::Window& window, gui::App& app) {
+                               (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
+                                   page.handle_repo_select_confirm(std::move(path), window, cx);
+                               });
+                           });
+    auto terminal_button
+        = kit::icon_button("git-toggle-terminal-sidebar", "square-terminal")
+              .ghost()
+              .small()
+              .selected(terminal_sidebar_visible_)
+              .tooltip(terminal_sidebar_visible_ ? "Hide terminal" : "Show terminal")
+              .on_click(click_on_page(weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                  page.toggle_terminal_sidebar_visibility(window, cx);
+              }));
+    return gui::h_flex()
+        .id("git-header")
+        .h(px(45))
+        .flex_none()
+        .items_center()
+        .justify_between()
+        .p_x(rems(0.5f))
+        .border_b()
+        .border_color(theme.colors.border)
+        .child(gui::h_flex()
+                   .h_full()
+                   .items_center()
+                   .key_context("GitRepoSelect")
+                   .child(ui::dropdown_select::DropdownSelect(std::move(repo_select))))
+        .child(gui::h_flex().items_center().gap(rems(0.25f)).child(std::move(terminal_button)));
+}
+
+gui::AnyElement GitPage::render_repository_empty_state(gui::Window& window, gui::Context<GitPage>& cx)
+{
+    gui::App& app = cx;
+    auto keystroke = shortcuts::resolved_shortcut_keystroke_in(
+        app, window, shortcuts::ShortcutId::OpenRepository, shortcuts::kGitContext);
+    auto weak = cx.weak_entity();
+    return gui::h_flex().size_full().items_center().justify_center().child(
+        gui::v_flex()
+            .id("git-repository-empty-state")
+            .items_center()
+            .gap(rems(0.75f))
+            .child(gui::div().text_size(rems(1)).font_weight(gui::FontWeight::Medium).child("Select a repository"))
+            .child(gui::h_flex()
+                       .items_center()
+                       .gap(rems(0.375f))
+                       .text_size(rems(0.875f))
+                       .text_color(kit::Theme::of(app).colors.muted_foreground)
+                       .child("Press")
+                       .child(kit::key_badge(keystroke))
+                       .child("to add a repository."))
+            .child(kit::button("git-empty-state-open-repository")
+                       .icon("folder-open")
+                       .label("Open Repository")
+                       .on_click(click_on_page(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                           page.start_open_repository(cx);
+                       }))));
+}
+
+gui::AnyElement GitPage::render_editor_area(gui::Window&, gui::Context<GitPage>& cx)
+{
+    // Stand-in for the diff area: it names the open file until the diff view is built in.
+    const kit::Theme& theme = kit::Theme::of(cx);
+    auto area = gui::v_flex()
+                    .id("git-diff-area")
+                    .size_full()
+                    .items_center()
+                    .justify_center()
+                    .text_size(rems(0.875f))
+                    .text_color(theme.colors.muted_foreground);
+    if (selected_file_)
+        return std::move(area).child(render_git_path_label(theme, *selected_file_, false, false));
+    return std::move(area).child("Select a file to view its changes");
+}
+
+} // namespace workspace::git_page

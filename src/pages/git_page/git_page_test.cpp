@@ -1,0 +1,271 @@
+#include "pages/git_page/git_page.h"
+
+#include "gui/folder_prompt.h"
+#include "gui/test/test_app.h"
+#include "kit/assets.h"
+#include "kit/theme.h"
+#include "tests/support/git/scratch_repo.h"
+#include "tests/support/kit/kit_test_window.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/app_assets.h"
+#include "workspace/actions/actions.h"
+#include "workspace/config/config_store.h"
+#include "workspace/navigation/page_handles.h"
+#include "workspace/stores/active_local_repo_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace workspace::git_page {
+namespace {
+
+using namespace std::chrono_literals;
+using git_test::ScratchRepo;
+
+// A repository with one file of each kind the list tells apart: staged (added), unstaged
+// (modified), partly staged, untracked and conflicted.
+void make_every_kind(const ScratchRepo& repo)
+{
+    repo.write("conflict.txt", "base\n");
+    repo.write("modified.txt", "one\n");
+    repo.write("partial.txt", "one\n");
+    repo.commit_all("base");
+    repo.git({ "checkout", "-q", "-b", "other" });
+    repo.write("conflict.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({ "checkout", "-q", "main" });
+    repo.write("conflict.txt", "ours\n");
+    repo.commit_all("ours");
+    (void)repo.git_result({ "merge", "-q", "other" });
+    repo.write("added.txt", "new\n");
+    repo.git({ "add", "added.txt" });
+    repo.write("modified.txt", "two\n");
+    repo.write("partial.txt", "two\n");
+    repo.git({ "add", "partial.txt" });
+    repo.write("partial.txt", "three\n");
+    repo.write("untracked.txt", "?\n");
+}
+
+class GitPageTest : public ::testing::Test {
+protected:
+    GitPageTest()
+    {
+        git_test::isolate_git_environment();
+        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+        ::setenv("SHELL", "/bin/sh", 1);
+        register_actions();
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        t.app().set_folder_prompt(prompt);
+        ActiveLocalRepoStore::install(t);
+        config::ConfigStore::set_clock_for_testing([this] { return ++now; });
+    }
+    ~GitPageTest() override { config::ConfigStore::set_clock_for_testing(nullptr); }
+
+    void open_page(gui::Size size = { 1100, 640 })
+    {
+        window.emplace(kit::test::open_kit_window(
+            t,
+            [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
+                if (!page)
+                    page = GitPage::create(window, app);
+                return gui::view(*page);
+            },
+            size));
+        settle();
+    }
+
+    void settle()
+    {
+        t.run_until_parked();
+        window->draw();
+    }
+
+    const GitPage& state() { return page->read(t); }
+
+    std::string text(std::string_view id)
+    {
+        auto found = window->find(id);
+        return found ? found->text : "<missing " + std::string(id) + ">";
+    }
+
+    test_support::ScratchDir scratch;
+    int64_t now = 1'000'000;
+    std::shared_ptr<gui::FakeFolderPrompt> prompt = std::make_shared<gui::FakeFolderPrompt>();
+    gui::test::TestApp t;
+    std::optional<gui::test::TestWindow> window;
+    std::optional<gui::Entity<GitPage>> page;
+};
+
+TEST_F(GitPageTest, WithoutRecentRepositoriesShowsTheEmptyStateAndOpensAFolder)
+{
+    open_page();
+    EXPECT_FALSE(state().selected_repo());
+    EXPECT_TRUE(window->find("git-repository-empty-state"));
+    EXPECT_NE(text("git-repository-empty-state").find("to add a repository."), std::string::npos);
+    EXPECT_FALSE(window->find("git-sidebar"));
+
+    // The terminal stays out of the empty state even when asked for.
+    page->update(t, [&](GitPage& p, auto& cx) { p.toggle_terminal_sidebar_visibility(window->window(), cx); });
+    settle();
+    EXPECT_FALSE(window->find("git-terminal-panel"));
+
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    prompt->answer = repo.path();
+    window->simulate_click("git-empty-state-open-repository");
+    settle();
+    EXPECT_EQ(prompt->prompts, (std::vector<std::string> { "Select a repository" }));
+    ASSERT_TRUE(state().selected_repo());
+    EXPECT_EQ(state().selected_repo()->string(), repo.path());
+    EXPECT_EQ(config::ConfigStore::load_recent_repositories().front().path, repo.path());
+    EXPECT_EQ(state().recent_repo_items().size(), 1u);
+    EXPECT_TRUE(state().recent_repo_items().front().selected);
+    // The terminal sidebar comes back as it was once there is a repository.
+    EXPECT_TRUE(window->find("git-terminal-panel"));
+    EXPECT_EQ(text("git-file-row-0-0"), "U a.txt");
+}
+
+TEST_F(GitPageTest, ListsEveryKindWithItsLetterInStagedAndChangesSections)
+{
+    ScratchRepo repo;
+    make_every_kind(repo);
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+
+    ASSERT_TRUE(state().selected_repo());
+    EXPECT_EQ(text("git-file-section-0"), "Staged Changes (2)");
+    EXPECT_EQ(text("git-file-section-1"), "Changes (4)");
+    // Staged: added.txt, partial.txt. Changes: conflict, modified, partial, untracked.
+    EXPECT_EQ(text("git-file-row-0-0"), "A added.txt");
+    EXPECT_EQ(text("git-file-row-0-1"), "M partial.txt");
+    EXPECT_EQ(text("git-file-row-1-0"), "U conflict.txt");
+    EXPECT_EQ(text("git-file-row-1-1"), "M modified.txt");
+    EXPECT_EQ(text("git-file-row-1-3"), "U untracked.txt");
+    EXPECT_EQ(text("git-sidebar-change-count"), "5");
+    EXPECT_TRUE(state().merge_in_progress());
+    EXPECT_TRUE(window->find("abort-merge-button"));
+    EXPECT_TRUE(window->find("commit-conflicts-warning"));
+    EXPECT_FALSE(window->find("commit-button-main")->enabled);
+    EXPECT_TRUE(state().has_staged_changes());
+
+    auto active = ActiveLocalRepoStore::get(t);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->branch, "main");
+    EXPECT_TRUE(active->has_changes);
+}
+
+TEST_F(GitPageTest, AnOutsideChangeAppearsAtTheNextPollAndAGoneFileCloses)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "changed\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    ASSERT_EQ(state().status_entries().size(), 1u);
+
+    window->simulate_click("git-file-row-0-0");
+    settle();
+    EXPECT_EQ(state().selected_file(), "a.txt");
+    EXPECT_NE(text("git-diff-area").find("a.txt"), std::string::npos);
+
+    repo.write("b.txt", "b\n");
+    t.advance_clock(400ms);
+    window->draw();
+    EXPECT_EQ(state().status_entries().size(), 1u);
+    t.advance_clock(400ms);
+    window->draw();
+    ASSERT_EQ(state().status_entries().size(), 2u);
+    EXPECT_EQ(text("git-file-row-0-1"), "U b.txt");
+
+    // Committed by another program: the next poll no longer lists it and closes it.
+    repo.commit_all("outside");
+    t.advance_clock(state().poll_delay());
+    window->draw();
+    EXPECT_TRUE(state().status_entries().empty());
+    EXPECT_FALSE(state().selected_file());
+    EXPECT_TRUE(window->find("git-file-list-empty"));
+}
+
+TEST_F(GitPageTest, AReloadOfTheRepositoryLeftBehindIsDropped)
+{
+    ScratchRepo first, second;
+    first.write("first.txt", "1\n");
+    second.write("second.txt", "2\n");
+    open_page();
+    page->update(t, [&](GitPage& p, auto& cx) {
+        p.set_selected_repo(first.path(), cx);
+        p.set_selected_repo(second.path(), cx);
+        EXPECT_TRUE(p.status_refreshing());
+    });
+    EXPECT_TRUE(GitPageHandle::is_refreshing(t));
+    settle();
+    ASSERT_EQ(state().status_entries().size(), 1u);
+    EXPECT_EQ(state().status_entries().front().path, "second.txt");
+    EXPECT_FALSE(GitPageHandle::is_refreshing(t));
+    EXPECT_EQ(state().recent_repo_items().front().path, second.path());
+    EXPECT_TRUE(state().recent_repo_items().front().selected);
+    EXPECT_EQ(state().recent_repo_items().size(), 2u);
+
+    // A reload whose status cannot be read empties the view but keeps the repository.
+    std::filesystem::rename(second.file_path(".git"), second.file_path("moved-git"));
+    GitPageHandle::refresh_page(t);
+    settle();
+    EXPECT_TRUE(state().selected_repo());
+    EXPECT_TRUE(state().status_entries().empty());
+    EXPECT_FALSE(state().branch());
+    std::filesystem::rename(second.file_path("moved-git"), second.file_path(".git"));
+    t.advance_clock(state().poll_delay());
+    window->draw();
+    EXPECT_EQ(state().status_entries().size(), 1u);
+}
+
+TEST_F(GitPageTest, TerminalSidebarTogglesAt420PixelsAndGivesTheFocusBack)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    EXPECT_FALSE(window->find("git-terminal-panel"));
+    page->update(t, [&](GitPage& p, auto& cx) { p.focus_editor_or_page(window->window(), cx); });
+    ASSERT_TRUE(window->dispatch_action(ToggleTerminalSidebar {}));
+    settle();
+    auto panel = window->find("git-terminal-panel");
+    ASSERT_TRUE(panel);
+    EXPECT_NEAR(panel->bounds.size.width, 420, 1);
+    EXPECT_TRUE(state().terminal_view().read(t).focus_handle().is_focused(window->window()));
+
+    window->simulate_click("git-toggle-terminal-sidebar");
+    settle();
+    EXPECT_FALSE(window->find("git-terminal-panel"));
+    EXPECT_TRUE(state().focus_handle().is_focused(window->window()));
+}
+
+TEST_F(GitPageTest, HistoryModeLoadsCommitsAndChangesModeComesBack)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("first commit");
+    repo.write("a.txt", "b\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    window->simulate_click("sidebar-mode-toggle-button");
+    settle();
+    EXPECT_EQ(state().sidebar_mode(), GitSidebarMode::History);
+    EXPECT_EQ(state().history_commits().size(), 1u);
+    EXPECT_NE(text("git-history-scroll-container").find("first commit"), std::string::npos);
+    EXPECT_FALSE(window->find("git-commit-composer"));
+    EXPECT_TRUE(window->find("sidebar-mode-toggle-button")->selected);
+
+    window->simulate_click("sidebar-mode-toggle-button");
+    settle();
+    EXPECT_EQ(state().sidebar_mode(), GitSidebarMode::Changes);
+    EXPECT_TRUE(window->find("git-commit-composer"));
+    // Back in Changes the first row is selected without opening it.
+    EXPECT_TRUE(state().file_list().read(t).selected_index());
+    EXPECT_FALSE(state().selected_file());
+}
+
+} // namespace
+} // namespace workspace::git_page

@@ -1,0 +1,249 @@
+// The Git page's sidebar: the header row with the mode, the count and the repository-wide
+// buttons; the changes list and the commit composer in Changes mode; the history in
+// History mode. Built from page state on every frame.
+
+#include "pages/git_page/git_page.h"
+
+#include "gui/div.h"
+#include "kit/button.h"
+#include "kit/icon.h"
+#include "kit/spinner.h"
+#include "kit/tag.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+#include "ui/status_alert.h"
+#include "ui/status_theme_ext.h"
+#include "workspace/shortcuts/key_bindings.h"
+#include "workspace/shortcuts/shortcut_definitions.h"
+
+#include <algorithm>
+
+namespace workspace::git_page {
+namespace {
+
+using gui::px;
+using gui::rems;
+
+bool is_conflicted(const git::status::RepoStatusEntry& entry)
+{
+    return entry.kind == ChangeKind::Conflicted;
+}
+
+gui::Hsla amber(const kit::Theme& theme)
+{
+    return theme.is_dark() ? gui::hsla(0.1333f, 0.90f, 0.62f, 1) : gui::hsla(0.1278f, 0.90f, 0.42f, 1);
+}
+
+gui::Hsla danger(const kit::Theme& theme)
+{
+    return theme.is_dark() ? gui::hsla(0.0f, 0.75f, 0.58f, 1) : theme.colors.danger;
+}
+
+kit::ClickHandler on_page_click(
+    gui::WeakEntity<GitPage> weak, std::function<void(GitPage&, gui::Window&, gui::Context<GitPage>&)> f)
+{
+    return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) { f(page, window, cx); });
+    };
+}
+
+} // namespace
+
+gui::AnyElement GitPage::render_sidebar(gui::Window& window, gui::Context<GitPage>& cx)
+{
+    auto column = gui::v_flex().id("git-sidebar").size_full();
+    if (!selected_repo_)
+        return std::move(column).child(gui::div().p(rems(1)).text_size(rems(0.875f)).child("Select a repository"));
+    column.child(render_sidebar_header(window, cx));
+    if (sidebar_mode_ == GitSidebarMode::History)
+        return std::move(column).child(render_history_sidebar_content(window, cx));
+    return std::move(column)
+        .child(gui::div()
+                   .id("git-sidebar-file-list-container")
+                   .flex_grow()
+                   .flex_shrink()
+                   .min_h(px(0))
+                   .p_x(rems(0.25f))
+                   .child(kit::list(file_list_).size_full()))
+        .child(render_commit_composer(window, cx));
+}
+
+gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPage>& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    auto weak = cx.weak_entity();
+    const bool changes = sidebar_mode_ == GitSidebarMode::Changes;
+    const bool unavailable = !selected_repo_ || status_entries_.empty();
+    const bool everything_staged = !status_entries_.empty()
+        && std::ranges::none_of(status_entries_, [](const auto& e) { return e.staging != StagingState::Staged; });
+
+    auto title = gui::h_flex()
+                     .items_center()
+                     .gap(rems(0.5f))
+                     .child(gui::div()
+                                .text_size(rems(0.875f))
+                                .font_weight(gui::FontWeight::Medium)
+                                .child(changes ? "Changes" : "History"));
+    if (changes && !status_entries_.empty())
+        title.child(kit::tag(std::to_string(status_entries_.size())).id("git-sidebar-change-count").small());
+
+    auto controls = gui::h_flex().items_center().gap(rems(0.5f));
+    // Aborting, staging everything and discarding everything come with the local
+    // operations; until then these buttons are shown with their rules and do nothing.
+    if (merge_in_progress_)
+        controls.child(kit::button("abort-merge-button")
+                           .icon("undo")
+                           .label("Abort merge")
+                           .xsmall()
+                           .tooltip("Abort current merge")
+                           .disabled(!selected_repo_));
+    if (rebase_in_progress_)
+        controls.child(kit::button("abort-rebase-button")
+                           .icon("undo")
+                           .label("Abort rebase")
+                           .xsmall()
+                           .tooltip("Abort current rebase")
+                           .disabled(!selected_repo_));
+    if (changes)
+        controls.child(kit::button_group("button-group")
+                           .child(kit::icon_button("stage-all-button", everything_staged ? "minus" : "plus")
+                                      .ghost()
+                                      .xsmall()
+                                      .tooltip(everything_staged ? "Unstage all files" : "Stage all files")
+                                      .disabled(unavailable))
+                           .child(kit::icon_button("restore-all-button", "undo")
+                                      .ghost()
+                                      .xsmall()
+                                      .tooltip("Discard all changes")
+                                      .disabled(unavailable)));
+    controls.child(
+        kit::button("sidebar-mode-toggle-button")
+            .icon(changes ? "icons/history.svg" : "icons/file-code.svg")
+            .label(changes ? "History" : "Changes")
+            .ghost()
+            .xsmall()
+            .selected(!changes)
+            .tooltip(changes ? "Show commit history" : "Show changes list")
+            .disabled(!selected_repo_)
+            .on_click(on_page_click(weak, [changes](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.set_sidebar_mode(changes ? GitSidebarMode::History : GitSidebarMode::Changes, window, cx);
+            })));
+
+    return gui::h_flex()
+        .id("git-sidebar-header")
+        .w_full()
+        .min_h(px(40))
+        .flex_none()
+        .p_x(rems(0.75f))
+        .border_b()
+        .border_color(theme.colors.border)
+        .items_center()
+        .justify_between()
+        .child(std::move(title))
+        .child(std::move(controls));
+}
+
+gui::AnyElement GitPage::render_commit_composer(gui::Window& window, gui::Context<GitPage>& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    const bool has_conflicts = std::ranges::any_of(status_entries_, is_conflicted);
+    const bool detached = branch_ && branch_->branch == "HEAD";
+    const bool awaits_publishing = head_has_commit_ && branch_ && !branch_->has_upstream && branch_->branch != "HEAD";
+
+    auto composer = gui::v_flex()
+                        .id("git-commit-composer")
+                        .flex_none()
+                        .p(rems(0.5f))
+                        .gap(rems(0.5f))
+                        .border_t()
+                        .border_color(theme.colors.border);
+    if (detached)
+        composer.child(ui::status_alert::StatusAlert("commit-detached-head-info",
+            ui::status_theme_ext::status_blue(theme), "You are in detached HEAD mode. Commits are not on a branch.")
+                           .title("Detached HEAD")
+                           .icon("info"));
+    if (has_conflicts)
+        composer.child(ui::status_alert::StatusAlert(
+            "commit-conflicts-warning", amber(theme), "Resolve all conflicts before committing.")
+                           .title("Conflicts detected"));
+    if (commit_operation_error_)
+        composer.child(ui::status_alert::StatusAlert("commit-operation-error", danger(theme), *commit_operation_error_)
+                           .title("Operation failed")
+                           .icon("circle-x"));
+    composer.child(kit::text_input(commit_input_));
+
+    // The commit itself comes with the local operations; the button shows its variant
+    // and enabling rules already.
+    auto commit_key = shortcuts::resolved_shortcut_keystroke_in(
+        app, window, shortcuts::ShortcutId::CommitChanges, shortcuts::kGitContext);
+    const std::string message = kit::trim_query(commit_input_.read(app).value());
+    kit::Button main = kit::button("commit-button-main").primary().small().full_width();
+    if (rebase_in_progress_)
+        main.label("Continue").key_binding(commit_key).disabled(!selected_repo_ || has_conflicts);
+    else if (awaits_publishing && status_entries_.empty())
+        main.label("Publish branch").disabled(!can_push_ || sync_in_flight_).loading(sync_in_flight_);
+    else
+        main.label("Commit")
+            .key_binding(commit_key)
+            .disabled(!selected_repo_ || message.empty() || status_entries_.empty() || has_conflicts);
+    const bool any_menu_item = selected_repo_ && (head_has_commit_ || head_has_parent_ || can_push_ || can_force_push_);
+    auto menu = kit::icon_button("commit-button-menu", "chevron-down")
+                    .small()
+                    .outline()
+                    .disabled(rebase_in_progress_ || !any_menu_item);
+    return std::move(composer).child(
+        gui::h_flex().gap(rems(0.25f)).child(gui::div().flex_1().child(std::move(main))).child(std::move(menu)));
+}
+
+gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Context<GitPage>& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    if (history_loading_)
+        return gui::h_flex()
+            .id("git-history-loading-container")
+            .flex_1()
+            .items_center()
+            .justify_center()
+            .child(gui::v_flex()
+                       .id("git-history-loading-content")
+                       .items_center()
+                       .gap(rems(0.5f))
+                       .child(kit::spinner())
+                       .child(gui::div().text_size(rems(0.875f)).child("Loading history...")));
+    if (history_commits_.empty())
+        return gui::h_flex()
+            .id("git-history-empty-container")
+            .flex_1()
+            .items_center()
+            .justify_center()
+            .text_size(rems(0.875f))
+            .text_color(theme.colors.muted_foreground)
+            .child("No commits to display");
+    // The history tree comes with the local operations; until then the commits are
+    // listed one per line.
+    auto rows = gui::v_flex().p(rems(0.5f)).gap(rems(0.25f)).text_size(rems(0.875f));
+    for (std::size_t i = 0; i < history_commits_.size() && i < 200; ++i) {
+        const auto& commit = history_commits_[i];
+        rows.child(gui::h_flex()
+                       .id("history-commit:" + commit.id)
+                       .gap(rems(0.5f))
+                       .min_w(px(0))
+                       .child(gui::div()
+                                  .flex_none()
+                                  .font_family(theme.mono_font_family)
+                                  .text_color(theme.colors.muted_foreground)
+                                  .child(commit.short_id))
+                       .child(gui::div().min_w(px(0)).truncate().child(commit.summary)));
+    }
+    return gui::div()
+        .id("git-history-scroll-container")
+        .flex_grow()
+        .flex_shrink()
+        .min_h(px(0))
+        .overflow_y_scroll()
+        .key_context("GitHistoryTree")
+        .child(std::move(rows));
+}
+
+} // namespace workspace::git_page

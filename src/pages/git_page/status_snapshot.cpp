@@ -1,0 +1,132 @@
+#include "pages/git_page/status_snapshot.h"
+
+#include "git/merge.h"
+
+#include <algorithm>
+
+namespace workspace::git_page {
+namespace {
+
+// The reads every snapshot makes; none when status or the unpublished test fails.
+std::optional<StatusSnapshot> take_common(const std::string& path)
+{
+    auto entries = git::status::list_repo_status(path);
+    if (!entries)
+        return std::nullopt;
+    StatusSnapshot snapshot;
+    snapshot.entries = std::move(*entries);
+    if (auto branch = git::branch::current_branch_status(path))
+        snapshot.branch_status = std::move(*branch);
+    if (auto head = git::commit::head_commit_status(path))
+        snapshot.head_commit_status = *head;
+    auto unpublished = git::branch::branch_has_unpublished_commits(path);
+    if (!unpublished)
+        return std::nullopt;
+    snapshot.has_unpublished_commits = *unpublished;
+    snapshot.merge_in_progress = git::branch::is_merge_in_progress(path).value_or(false);
+    snapshot.rebase_in_progress = git::branch::is_rebase_in_progress(path).value_or(false);
+    if (snapshot.rebase_in_progress)
+        if (auto message = git::branch::current_rebase_commit_message(path))
+            snapshot.rebase_commit_message = std::move(*message);
+    return snapshot;
+}
+
+std::optional<std::vector<git::history::HistoryCommitNode>> read_history(const std::string& path)
+{
+    auto history = git::history::list_commit_history(path, kHistoryLimit);
+    if (!history)
+        return std::nullopt;
+    return std::move(*history);
+}
+
+std::optional<git::history::HistoryRevision> read_revision(const std::string& path)
+{
+    auto revision = git::history::current_history_revision(path);
+    if (!revision)
+        return std::nullopt;
+    return std::move(*revision);
+}
+
+} // namespace
+
+std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested)
+{
+    const std::string path = repo.string();
+    auto snapshot = take_common(path);
+    if (!snapshot || !history_requested)
+        return snapshot;
+    snapshot->history = read_history(path);
+    snapshot->history_revision = read_revision(path);
+    return snapshot;
+}
+
+std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request)
+{
+    const std::string path = request.repo_path.string();
+    auto snapshot = take_common(path);
+    if (!snapshot || !request.history_wanted)
+        return snapshot;
+    snapshot->history_revision = read_revision(path);
+    snapshot->history_due = should_refresh_history_for_poll(
+        true, request.history_empty, request.last_history_revision, snapshot->history_revision);
+    if (snapshot->history_due)
+        snapshot->history = read_history(path);
+    return snapshot;
+}
+
+bool should_refresh_history_for_poll(bool history_wanted, bool history_empty,
+    const std::optional<git::history::HistoryRevision>& last,
+    const std::optional<git::history::HistoryRevision>& current)
+{
+    if (!history_wanted)
+        return false;
+    if (history_empty)
+        return true;
+    if (!current)
+        return false;
+    if (!last)
+        return true;
+    return *current != *last;
+}
+
+bool should_apply_status_refresh(const std::optional<std::filesystem::path>& selected_repo,
+    const std::filesystem::path& result_repo, std::uint64_t current_generation, std::uint64_t result_generation)
+{
+    return selected_repo && std::ranges::equal(*selected_repo, result_repo) && current_generation == result_generation;
+}
+
+std::chrono::milliseconds next_poll_delay(std::chrono::nanoseconds cost)
+{
+    auto grown = std::chrono::duration_cast<std::chrono::milliseconds>(cost * 2);
+    return std::clamp(grown, kPollInterval, kMaxPollInterval);
+}
+
+} // namespace workspace::git_page
+
+namespace workspace::git_page {
+
+PushState compute_push_state(
+    const std::optional<git::branch::BranchStatus>& branch, bool head_has_commit, bool rebased_since_push)
+{
+    if (!branch)
+        return {};
+    if (!branch->has_upstream)
+        return { head_has_commit && branch->branch != "HEAD", false };
+    if (branch->ahead == 0)
+        return {};
+    if (rebased_since_push)
+        return { false, true };
+    if (branch->behind == 0)
+        return { true, false };
+    return { false, true };
+}
+
+bool branch_name_changed(
+    const std::optional<git::branch::BranchStatus>& before, const std::optional<git::branch::BranchStatus>& after)
+{
+    if (before.has_value() != after.has_value())
+        return true;
+    return before && before->branch != after->branch;
+}
+
+} // namespace workspace::git_page

@@ -1,0 +1,162 @@
+#include "pages/git_page/status_snapshot.h"
+
+#include "tests/support/git/scratch_repo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace workspace::git_page {
+namespace {
+
+using git::branch::BranchStatus;
+using git::history::HistoryRevision;
+using namespace std::chrono_literals;
+
+TEST(PushState, FollowsUpstreamAheadBehindAndRewrites)
+{
+    struct Case {
+        const char* name;
+        std::optional<BranchStatus> branch;
+        bool head_has_commit;
+        bool rebased;
+        PushState expected;
+    };
+    const Case cases[] = {
+        { "no branch", std::nullopt, true, false, { false, false } },
+        { "unborn without upstream", BranchStatus { "main", 0, 0, false }, false, false, { false, false } },
+        { "detached without upstream", BranchStatus { "HEAD", 0, 0, false }, true, false, { false, false } },
+        { "new branch publishes", BranchStatus { "topic", 0, 0, false }, true, false, { true, false } },
+        { "in step with upstream", BranchStatus { "main", 0, 0, true }, true, false, { false, false } },
+        { "ahead only", BranchStatus { "main", 2, 0, true }, true, false, { true, false } },
+        { "diverged", BranchStatus { "main", 2, 1, true }, true, false, { false, true } },
+        { "rewritten since push", BranchStatus { "main", 1, 0, true }, true, true, { false, true } },
+        { "rewritten but in step", BranchStatus { "main", 0, 0, true }, true, true, { false, false } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(compute_push_state(c.branch, c.head_has_commit, c.rebased), c.expected) << c.name;
+}
+
+TEST(BranchChange, OnlyTheNameCounts)
+{
+    BranchStatus main { "main", 0, 0, true };
+    BranchStatus main_ahead { "main", 3, 1, false };
+    BranchStatus detached { "HEAD", 0, 0, false };
+    EXPECT_FALSE(branch_name_changed(main, main_ahead));
+    EXPECT_TRUE(branch_name_changed(main, detached));
+    EXPECT_TRUE(branch_name_changed(std::nullopt, main));
+    EXPECT_TRUE(branch_name_changed(main, std::nullopt));
+    EXPECT_FALSE(branch_name_changed(std::nullopt, std::nullopt));
+}
+
+TEST(PollHistory, LoadsOnlyWhenWantedAndChangedOrEmpty)
+{
+    HistoryRevision a { { "main" }, "aaa", "HEAD -> main" };
+    HistoryRevision b { { "main" }, "bbb", "HEAD -> main" };
+    struct Case {
+        const char* name;
+        bool wanted, empty;
+        std::optional<HistoryRevision> last, current;
+        bool due;
+    };
+    const Case cases[] = {
+        { "hidden sidebar", false, true, std::nullopt, a, false },
+        { "empty list", true, true, a, a, true },
+        { "revision unreadable", true, false, a, std::nullopt, false },
+        { "first revision", true, false, std::nullopt, a, true },
+        { "unchanged", true, false, a, a, false },
+        { "moved", true, false, a, b, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(should_refresh_history_for_poll(c.wanted, c.empty, c.last, c.current), c.due) << c.name;
+}
+
+TEST(StatusRefresh, AppliesOnlyForTheSameRepositoryAndGeneration)
+{
+    std::filesystem::path repo = "/work/repo";
+    EXPECT_TRUE(should_apply_status_refresh(repo, "/work/repo", 4, 4));
+    EXPECT_TRUE(should_apply_status_refresh(std::filesystem::path("/work//repo"), "/work/repo", 4, 4));
+    EXPECT_FALSE(should_apply_status_refresh(repo, "/work/other", 4, 4));
+    EXPECT_FALSE(should_apply_status_refresh(repo, "/work/repo", 5, 4));
+    EXPECT_FALSE(should_apply_status_refresh(std::nullopt, "/work/repo", 4, 4));
+}
+
+TEST(PollDelay, GrowsOnTreesSlowerThanTheIntervalWithinBounds)
+{
+    EXPECT_EQ(next_poll_delay(30ms), kPollInterval);
+    EXPECT_EQ(next_poll_delay(400ms), kPollInterval);
+    EXPECT_EQ(next_poll_delay(1200ms), 2400ms);
+    EXPECT_EQ(next_poll_delay(60s), kMaxPollInterval);
+}
+
+TEST(StatusSnapshot, ReadsStateAndHistoryOnlyWhenAsked)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.write("a.txt", "two\n");
+    repo.write("new.txt", "new\n");
+
+    auto plain = take_reload_snapshot(repo.path(), false);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->entries.size(), 2u);
+    EXPECT_EQ(plain->branch_status->branch, "main");
+    EXPECT_TRUE(plain->head_commit_status->has_commit);
+    EXPECT_FALSE(plain->head_commit_status->has_parent);
+    EXPECT_FALSE(plain->history);
+
+    auto with_history = take_reload_snapshot(repo.path(), true);
+    ASSERT_TRUE(with_history && with_history->history);
+    EXPECT_EQ(with_history->history->size(), 1u);
+
+    StatusPollRequest request { repo.path(), true, with_history->history_revision, false, 0 };
+    auto unchanged = take_poll_snapshot(request);
+    ASSERT_TRUE(unchanged);
+    EXPECT_FALSE(unchanged->history_due);
+    EXPECT_FALSE(unchanged->history);
+
+    EXPECT_FALSE(take_reload_snapshot(repo.path() + "/not-there", false));
+}
+
+// A poll must never hold index.lock: the user's own git commands in the terminal run
+// while the page polls, and each of them needs the lock.
+TEST(StatusSnapshot, PollsNeverTakeTheIndexLockWhileGitCommits)
+{
+    git_test::ScratchRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+
+    std::atomic<bool> done = false;
+    std::atomic<int> polls = 0;
+    std::thread poller([&] {
+        StatusPollRequest request { repo.path(), false, std::nullopt, true, 0 };
+        while (!done) {
+            (void)take_poll_snapshot(request);
+            ++polls;
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 15; ++i) {
+        repo.write("file" + std::to_string(i) + ".txt", std::to_string(i));
+        failures += repo.git_result({ "add", "-A" }).exit_code != 0;
+        failures += repo.git_result({ "commit", "-q", "-m", "change " + std::to_string(i) }).exit_code != 0;
+    }
+    done = true;
+    poller.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(polls.load(), 0);
+
+    // A lock the user's git holds is left alone, and status is still read.
+    std::ofstream(repo.file_path(".git/index.lock")) << "";
+    repo.write("late.txt", "late\n");
+    auto snapshot = take_poll_snapshot({ repo.path(), false, std::nullopt, true, 0 });
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->entries.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(repo.file_path(".git/index.lock")));
+}
+
+} // namespace
+} // namespace workspace::git_page
