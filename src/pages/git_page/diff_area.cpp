@@ -240,6 +240,12 @@ gui::Entity<DiffArea> DiffArea::create(gui::Window& window, gui::App& app, std::
     return entity;
 }
 
+void DiffArea::tell_host(gui::Context<DiffArea>& cx, std::function<void(DiffAreaHost&)> call)
+{
+    // After this update, so the host may update the page that is updating this area.
+    cx.app().defer([host = host_, call = std::move(call)](gui::App&) { call(*host); });
+}
+
 // ---- opening and closing ----
 
 bool DiffArea::has_unsaved_edits(gui::App& app) const
@@ -292,12 +298,14 @@ void DiffArea::open_file_now(const OpenFileRequest& request, gui::Context<DiffAr
     selected_file_ = request.path;
     asked_about_missing_.reset();
 
-    host_->diff_context_changed();
-    host_->add_git_breadcrumb("Opened file in git page", { { "file", display_text(request.path) } });
+    tell_host(cx, [file = display_text(request.path)](DiffAreaHost& host) {
+        host.diff_context_changed();
+        host.add_git_breadcrumb("Opened file in git page", { { "file", file } });
+    });
 
     clear_shown_content();
 
-    host_->selected_file_changed(selected_file_);
+    tell_host(cx, [path = selected_file_](DiffAreaHost& host) { host.selected_file_changed(path); });
 
     bool split = effective_diff_view_for_path(request.path);
     uint64_t generation = file_load_generation_;
@@ -372,8 +380,10 @@ void DiffArea::drop_file(gui::Context<DiffArea>& cx)
     clear_shown_content();
     asked_about_missing_.reset();
     after_save_ = nullptr;
-    host_->selected_file_changed(std::nullopt);
-    host_->diff_context_changed();
+    tell_host(cx, [](DiffAreaHost& host) {
+        host.selected_file_changed(std::nullopt);
+        host.diff_context_changed();
+    });
     cx.notify();
 }
 
@@ -421,7 +431,7 @@ void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries,
     }
     if (!has_unsaved_edits(cx)) {
         drop_file(cx);
-        host_->file_closed_by_status();
+        tell_host(cx, [](DiffAreaHost& host) { host.file_closed_by_status(); });
         return;
     }
     // The file left the status (committed or restored elsewhere) while it holds edits:
@@ -437,7 +447,7 @@ void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries,
             if (!area.selected_file_ || !same_repo_path(*area.selected_file_, path) || area.entry_for(path))
                 return;
             area.drop_file(cx);
-            area.host_->file_closed_by_status();
+            area.tell_host(cx, [](DiffAreaHost& host) { host.file_closed_by_status(); });
         });
     });
 }
@@ -594,8 +604,10 @@ void DiffArea::toggle_diff_view(gui::Context<DiffArea>& cx)
     cx.app().set_global(settings);
     config::ConfigStore::persist_app_settings(settings);
     sync_diff_view(cx);
-    host_->diff_context_changed();
-    host_->add_git_breadcrumb("Toggled git diff view", { { "diff_view", split_diff_view_ ? "split" : "inline" } });
+    tell_host(cx, [split = split_diff_view_](DiffAreaHost& host) {
+        host.diff_context_changed();
+        host.add_git_breadcrumb("Toggled git diff view", { { "diff_view", split ? "split" : "inline" } });
+    });
     cx.notify();
 }
 
@@ -617,12 +629,14 @@ void DiffArea::toggle_markdown_preview(gui::Context<DiffArea>& cx)
     if (selected_file_ && previewable_path(*selected_file_)) {
         markdown_preview_ = !markdown_preview_;
         sync_diff_view(cx);
-        host_->diff_context_changed();
-        host_->add_git_breadcrumb("Toggled markdown preview", { { "enabled", markdown_preview_ } });
+        tell_host(cx, [enabled = markdown_preview_](DiffAreaHost& host) {
+            host.diff_context_changed();
+            host.add_git_breadcrumb("Toggled markdown preview", { { "enabled", enabled } });
+        });
     } else {
         markdown_preview_ = false;
         sync_diff_view(cx);
-        host_->diff_context_changed();
+        tell_host(cx, [](DiffAreaHost& host) { host.diff_context_changed(); });
     }
     cx.notify();
 }

@@ -39,8 +39,9 @@
 namespace workspace::git_page {
 
 // What the page does for the diff area. The page implements it (usually a small object
-// holding a weak handle to the page, since the page entity outlives no pointer to itself
-// taken while it is being built).
+// holding a weak handle to the page, since a pointer taken while the page entity is being
+// built does not stay valid). The calls come after the area's update has ended, so the
+// host may update the page even when the page was what updated the area.
 class DiffAreaHost {
 public:
     virtual ~DiffAreaHost() = default;
@@ -160,6 +161,7 @@ private:
     void apply_load(uint64_t generation, std::string repo_root, std::string path, bool split,
         editor::EditorFileLoad load, gui::Context<DiffArea>& cx);
     void drop_file(gui::Context<DiffArea>& cx);
+    void tell_host(gui::Context<DiffArea>& cx, std::function<void(DiffAreaHost&)> call);
     // The editor and previews of the shown file go; the selection stays.
     void clear_shown_content();
     // Asks save/discard/cancel about the open editor's edits; `answer` gets the choice

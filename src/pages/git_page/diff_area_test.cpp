@@ -502,6 +502,42 @@ TEST_F(DiffAreaTest, HoveredChangeOffersStageAndRestoreOnlyAgainstTheSavedFile)
     EXPECT_EQ(repo.git({ "diff", "--cached", "--name-only" }), "list.txt\n");
 }
 
+// The page that embeds the area hears from it while it is itself updating the area.
+TEST_F(DiffAreaTest, HostMayUpdateThePageThatUpdatesTheArea)
+{
+    struct Page {
+        std::optional<gui::Entity<DiffArea>> area;
+        std::vector<std::optional<std::string>> selected;
+    };
+    struct PageHost final : DiffAreaHost {
+        gui::WeakEntity<Page> page;
+        gui::App* app = nullptr;
+        void add_git_breadcrumb(std::string_view, sentry_context::Data) override { }
+        void diff_context_changed() override { }
+        void selected_file_changed(const std::optional<std::string>& path) override
+        {
+            (void)page.update(*app, [&](Page& p, gui::Context<Page>&) { p.selected.push_back(path); });
+        }
+        void file_closed_by_status() override { }
+    };
+    repo.write("a.txt", "a\n");
+    apply_status();
+    auto page_host = std::make_shared<PageHost>();
+    auto page = t.app().new_entity<Page>(Page {});
+    page_host->page = page.downgrade();
+    page_host->app = &t.app();
+    gui::Window& w = window->window();
+    page.update(t.app(), [&](Page& p, gui::Context<Page>& cx) {
+        p.area = DiffArea::create(w, cx, page_host);
+        p.area->update(cx, [&](DiffArea& a, gui::Context<DiffArea>& acx) {
+            a.open_file({ repo.path(), "a.txt" }, w, acx);
+        });
+    });
+    t.run_until_parked();
+    ASSERT_EQ(page.read(t).selected.size(), 1u);
+    EXPECT_EQ(page.read(t).selected[0], "a.txt");
+}
+
 TEST_F(DiffAreaTest, FindOpensOnTheDiffEditor)
 {
     repo.write("main.c", "int alpha;\nint beta;\nint alpha_two;\n");
