@@ -1,27 +1,16 @@
 #include "pages/git_page/diff_area.h"
 
-#include "editor/actions.h"
-#include "gfm_markdown_viewer/parsed_cache.h"
-#include "gfm_markdown_viewer/render.h"
 #include "gui/div.h"
-#include "gui/img.h"
 #include "kit/button.h"
-#include "kit/icon.h"
-#include "kit/resizable.h"
 #include "kit/root.h"
-#include "kit/spinner.h"
 #include "pages/git_page/diff_area_parts.h"
 #include "platform/unicode/utf8.h"
-#include "ui/file_icon.h"
-#include "ui/status_theme_ext.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/config/config_store.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace workspace::git_page {
 namespace {
@@ -168,45 +157,6 @@ gui::AnyElement centred(gui::AnyElement child)
 bool same_repo_path(std::string_view a, std::string_view b)
 {
     return path_components(a) == path_components(b);
-}
-
-std::string_view change_letter(ChangeKind kind)
-{
-    switch (kind) {
-    case ChangeKind::Added:
-        return "A";
-    case ChangeKind::Modified:
-        return "M";
-    case ChangeKind::Deleted:
-        return "D";
-    case ChangeKind::Renamed:
-        return "R";
-    case ChangeKind::TypeChanged:
-        return "T";
-    case ChangeKind::Untracked:
-    case ChangeKind::Conflicted:
-        return "U";
-    }
-    return "M";
-}
-
-gui::Hsla change_color(ChangeKind kind, const kit::Theme& theme)
-{
-    bool dark = theme.is_dark();
-    switch (kind) {
-    case ChangeKind::Added:
-    case ChangeKind::Untracked:
-        return dark ? gui::hsla(0.375f, 0.75f, 0.55f, 1) : gui::hsla(0.3889f, 0.70f, 0.40f, 1);
-    case ChangeKind::Modified:
-        return dark ? gui::hsla(0.1333f, 0.90f, 0.62f, 1) : gui::hsla(0.1278f, 0.90f, 0.42f, 1);
-    case ChangeKind::Deleted:
-    case ChangeKind::Conflicted:
-        return dark ? gui::hsla(0, 0.75f, 0.58f, 1) : theme.colors.danger;
-    case ChangeKind::Renamed:
-    case ChangeKind::TypeChanged:
-        return ui::status_theme_ext::status_blue(theme);
-    }
-    return theme.colors.muted_foreground;
 }
 
 } // namespace diff_area_detail

@@ -24,9 +24,6 @@ std::string parent_of(std::string_view path);
 std::string shown_name(std::string_view path);
 // A Markdown or SVG file, which has a rendered preview.
 bool previewable_path(std::string_view path);
-// The change letter and colour the changes list shows.
-std::string_view change_letter(git::status::ChangeKind kind);
-gui::Hsla change_color(git::status::ChangeKind kind, const kit::Theme& theme);
 
 // The 280 px message box of an image preview that is loading or failed.
 gui::AnyElement status_message(std::string text, gui::Hsla color);

@@ -12,6 +12,7 @@
 #include "kit/resizable.h"
 #include "kit/spinner.h"
 #include "pages/git_page/diff_area_parts.h"
+#include "pages/git_page/file_list.h"
 #include "platform/unicode/utf8.h"
 #include "ui/file_icon.h"
 #include "ui/status_theme_ext.h"
@@ -264,8 +265,8 @@ gui::AnyElement DiffArea::render_header(
                        .w(gui::px(15))
                        .flex_none()
                        .text_size(gui::rems(0.75f))
-                       .text_color(change_color(entry->kind, theme))
-                       .child(std::string(change_letter(entry->kind))));
+                       .text_color(status_color(entry->kind, theme))
+                       .child(std::string(status_letter(entry->kind))));
     std::string_view file_name = last_component(e.file_path());
     std::optional<std::string_view> icon_path;
     if (!file_name.empty() && platform::unicode::is_valid_utf8(file_name))
