@@ -301,11 +301,18 @@ TEST_F(DiffAreaTest, MarkdownPreviewShowsTheEditedTextAndStaysAcrossMarkdownFile
     EXPECT_TRUE(read().markdown_preview());
     EXPECT_EQ(host->breadcrumbs.back().first, "Toggled markdown preview");
     EXPECT_EQ(host->breadcrumbs.back().second.at("enabled"), true);
-    EXPECT_TRUE(window->find("git-markdown-preview-text").has_value());
+    ASSERT_TRUE(window->find("git-markdown-preview-text").has_value());
+    EXPECT_NE(window->find("git-markdown-preview-text")->text.find("Title"), std::string::npos);
+    // The preview follows the unsaved text.
+    type_in_editor("# Fresh heading\n\n");
+    EXPECT_NE(window->find("git-markdown-preview-text")->text.find("Fresh heading"), std::string::npos);
+    EXPECT_EQ(repo.read("README.md"), "# Title\n\nSome *text*.\n");
     EXPECT_EQ(read().diff_view_label(), "markdown_preview");
     EXPECT_EQ(editor().diff_view_mode(), editor::DiffViewMode::Inline);
 
     open("docs/other.md");
+    answer("unsaved-discard");
+    EXPECT_EQ(read().open_path(), "docs/other.md");
     EXPECT_TRUE(read().markdown_preview());
     open("main.c");
     EXPECT_FALSE(read().markdown_preview());
