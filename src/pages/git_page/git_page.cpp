@@ -54,6 +54,41 @@ void install_sign_in_stand_in(gui::Window& window, gui::App& app)
 
 } // namespace
 
+// The diff area's way back to the page. Its calls arrive while the area is being updated,
+// often from inside an update of the page itself, so each one runs after that update.
+class PageDiffHost final : public DiffAreaHost {
+public:
+    gui::WeakEntity<GitPage> page;
+
+    void add_git_breadcrumb(std::string_view message, sentry_context::Data data) override
+    {
+        later([message = std::string(message), data = std::move(data)](GitPage& page, gui::Context<GitPage>&) {
+            git_page::add_git_breadcrumb(page.telemetry_facts(), message, data);
+        });
+    }
+    void diff_context_changed() override
+    {
+        later([](GitPage& page, gui::Context<GitPage>& cx) { page.diff_context_changed(cx); });
+    }
+    void selected_file_changed(const std::optional<std::string>& path) override
+    {
+        later([path](GitPage& page, gui::Context<GitPage>& cx) { page.diff_selected_file_changed(path, cx); });
+    }
+    void file_closed_by_status() override
+    {
+        later([](GitPage& page, gui::Context<GitPage>& cx) {
+            if (gui::Window* window = page.window(cx))
+                page.focus_handle_.focus(*window);
+        });
+    }
+
+private:
+    void later(std::function<void(GitPage&, gui::Context<GitPage>&)> f) const
+    {
+        gui::App::current().defer([page = page, f = std::move(f)](gui::App& app) { (void)page.update(app, f); });
+    }
+};
+
 gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
 {
     const auto recent = recent_paths();
@@ -68,6 +103,8 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         input.set_placeholder("Commit message...", cx);
     });
     auto terminal = TerminalView::create(app, selected);
+    auto host = std::make_shared<PageDiffHost>();
+    auto diff_area = DiffArea::create(window, app, host);
 
     auto entity = app.new_entity<GitPage>([&](gui::Context<GitPage>& cx) {
         auto weak = cx.weak_entity();
@@ -77,13 +114,14 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         auto file_list = kit::ListState::create(window, app, GitFileListDelegate(std::move(actions)));
         file_list.update(app, [](kit::ListState& list, auto&) { list.set_searchable(false); });
 
-        GitPage page(Parts { cx.focus_handle(), window.id(), file_list, terminal, commit_input });
+        GitPage page(Parts { cx.focus_handle(), window.id(), file_list, terminal, commit_input, diff_area });
         page.self_ = weak;
+        host->page = weak;
         page.selected_repo_ = selected;
         for (const auto& path : recent)
             page.recent_repo_items_.emplace_back(path, selected);
-        page.split_diff_view_ = settings.split_diff_view;
-        page.ignore_whitespace_ = settings.hide_whitespace;
+        page.split_diff_view_ = diff_area.read(app).split_diff_view();
+        page.ignore_whitespace_ = diff_area.read(app).ignore_whitespace();
         page.unified_file_view_ = settings.git_unified_file_view;
 
         auto open_row = [](GitPage& page, const gui::Entity<kit::ListState>& list, kit::IndexPath index,
@@ -159,11 +197,31 @@ void GitPage::set_selected_repo(std::filesystem::path path, gui::Context<GitPage
 {
     if (selected_repo_ && same_path(*selected_repo_, path))
         return;
+    gui::Window* w = window(cx);
+    if (!w || !diff_area_.read(cx).has_unsaved_edits(cx)) {
+        switch_repository(std::move(path), cx);
+        return;
+    }
+    // The open file has unsaved edits: the switch waits for the user's answer, and a
+    // cancel keeps the repository and the edits.
+    diff_area_.update(cx, [&](DiffArea& area, gui::Context<DiffArea>& acx) {
+        area.close_file(*w, acx, [weak = cx.weak_entity(), path](gui::App& app) {
+            app.defer([weak, path](gui::App& app) {
+                (void)weak.update(
+                    app, [&](GitPage& page, gui::Context<GitPage>& cx) { page.switch_repository(path, cx); });
+            });
+        });
+    });
+}
+
+void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage>& cx)
+{
+    if (selected_repo_ && same_path(*selected_repo_, path))
+        return;
     std::optional<std::filesystem::path> previous = selected_repo_;
     selected_repo_ = path;
 
-    ++file_load_generation_;
-    file_load_task_ = {};
+    diff_area_.update(cx, [](DiffArea& area, gui::Context<DiffArea>& acx) { area.close_file_now(acx); });
     selected_file_.reset();
     open_first_file_on_next_status_ = false;
     commit_operation_error_.reset();
@@ -254,8 +312,6 @@ void GitPage::clear_history()
 
 void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
 {
-    ++file_load_generation_;
-    file_load_task_ = {};
     status_entries_.clear();
     open_first_file_on_next_status_ = false;
     if (sidebar_mode_ == GitSidebarMode::Changes)
@@ -313,8 +369,6 @@ void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t gene
 
 void GitPage::empty_repository_view(bool history_requested, gui::Context<GitPage>& cx)
 {
-    ++file_load_generation_;
-    file_load_task_ = {};
     status_entries_.clear();
     open_first_file_on_next_status_ = false;
     branch_.reset();
@@ -332,13 +386,19 @@ void GitPage::empty_repository_view(bool history_requested, gui::Context<GitPage
     cx.notify();
 }
 
-void GitPage::close_open_file(gui::Context<GitPage>&)
+void GitPage::with_diff_area(std::function<void(DiffArea&, gui::Window&, gui::Context<DiffArea>&)> f, gui::App& app)
 {
-    // The diff area keeps a file with unsaved edits open: nothing the user typed is
-    // dropped because the status no longer lists the file or could not be read.
-    ++file_load_generation_;
-    file_load_task_ = {};
-    selected_file_.reset();
+    gui::Window* w = window(app);
+    if (!w)
+        return;
+    diff_area_.update(app, [&](DiffArea& area, gui::Context<DiffArea>& acx) { f(area, *w, acx); });
+}
+
+void GitPage::close_open_file(gui::Context<GitPage>& cx)
+{
+    // A file with unsaved edits is not dropped: the diff area asks first.
+    with_diff_area(
+        [](DiffArea& area, gui::Window& window, gui::Context<DiffArea>& acx) { area.close_file(window, acx); }, cx);
 }
 
 void GitPage::update_active_local_repo(gui::App& app) const
@@ -396,16 +456,11 @@ bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, g
 
     update_active_local_repo(app);
 
-    if (selected_file_) {
-        const bool listed
-            = std::ranges::any_of(status_entries_, [&](const auto& e) { return same_path(e.path, *selected_file_); });
-        if (!listed) {
-            close_open_file(cx);
-            if (gui::Window* w = window(app))
-                focus_handle_.focus(*w);
-        }
-    }
-    (void)from_reload;
+    // The diff area keeps the open file while it is listed and closes it when it is not,
+    // unless it has unsaved edits.
+    with_diff_area([&](DiffArea& area, gui::Window& window,
+                       gui::Context<DiffArea>& acx) { area.status_changed(status_entries_, from_reload, window, acx); },
+        cx);
 
     if (open_first_file_on_next_status_) {
         open_first_file_on_next_status_ = false;
@@ -512,9 +567,9 @@ void GitPage::apply_poll_result(const StatusPollRequest& request, std::optional<
 
 // ---- layout and sidebar ----
 
-void GitPage::focus_editor_or_page(gui::Window& window, gui::Context<GitPage>&)
+void GitPage::focus_editor_or_page(gui::Window& window, gui::Context<GitPage>& cx)
 {
-    focus_handle_.focus(window);
+    diff_area_.read(cx).focus_editor_or(focus_handle_, window, cx);
 }
 
 void GitPage::toggle_terminal_sidebar_visibility(gui::Window& window, gui::Context<GitPage>& cx)
@@ -579,16 +634,34 @@ void GitPage::set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Co
     });
 }
 
-void GitPage::open_file_internal(const std::string& path, bool, gui::Context<GitPage>& cx)
+void GitPage::open_file_internal(const std::string& path, bool reveal_conflict, gui::Context<GitPage>& cx)
 {
-    ++file_load_generation_;
-    selected_file_ = path;
-    auto facts = telemetry_facts();
-    add_git_breadcrumb(facts, "Opened file in git page");
-    sync_sentry_git_context(facts);
+    if (!selected_repo_)
+        return;
+    OpenFileRequest request { selected_repo_->string(), path, reveal_conflict };
+    with_diff_area(
+        [&](DiffArea& area, gui::Window& window, gui::Context<DiffArea>& acx) { area.open_file(request, window, acx); },
+        cx);
+}
+
+void GitPage::diff_selected_file_changed(std::optional<std::string> path, gui::Context<GitPage>& cx)
+{
+    if (selected_file_ == path)
+        return;
+    selected_file_ = std::move(path);
+    diff_context_changed(cx);
     if (sidebar_mode_ == GitSidebarMode::Changes)
         refresh_file_list(cx);
     cx.notify();
+}
+
+void GitPage::diff_context_changed(gui::Context<GitPage>& cx)
+{
+    const DiffArea& area = diff_area_.read(cx);
+    split_diff_view_ = area.split_diff_view();
+    ignore_whitespace_ = area.ignore_whitespace();
+    markdown_preview_ = area.markdown_preview();
+    sync_sentry_git_context(telemetry_facts());
 }
 
 } // namespace workspace::git_page

@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "kit/list.h"
 #include "kit/text_input.h"
+#include "pages/git_page/diff_area.h"
 #include "pages/git_page/file_list.h"
 #include "pages/git_page/git_telemetry.h"
 #include "pages/git_page/recent_repo_item.h"
@@ -75,6 +76,7 @@ public:
     const gui::Entity<kit::ListState>& file_list() const { return file_list_; }
     const gui::Entity<terminal::terminal_view::TerminalView>& terminal_view() const { return terminal_view_; }
     const gui::Entity<kit::InputState>& commit_input() const { return commit_input_; }
+    const gui::Entity<DiffArea>& diff_area() const { return diff_area_; }
     GitSidebarMode sidebar_mode() const { return sidebar_mode_; }
     bool terminal_sidebar_visible() const { return terminal_sidebar_visible_; }
     bool status_refreshing() const { return status_refreshing_; }
@@ -108,6 +110,7 @@ private:
         gui::Entity<kit::ListState> file_list;
         gui::Entity<terminal::terminal_view::TerminalView> terminal_view;
         gui::Entity<kit::InputState> commit_input;
+        gui::Entity<DiffArea> diff_area;
     };
     explicit GitPage(Parts parts)
         : focus_handle_(std::move(parts.focus))
@@ -115,10 +118,17 @@ private:
         , file_list_(std::move(parts.file_list))
         , terminal_view_(std::move(parts.terminal_view))
         , commit_input_(std::move(parts.commit_input))
+        , diff_area_(std::move(parts.diff_area))
     {
     }
 
+    friend class PageDiffHost;
     void install_handles(gui::Context<GitPage>& cx);
+    // The switch itself, once the open file's unsaved edits (if any) are dealt with.
+    void switch_repository(std::filesystem::path path, gui::Context<GitPage>& cx);
+    // What the diff area reports back.
+    void diff_selected_file_changed(std::optional<std::string> path, gui::Context<GitPage>& cx);
+    void diff_context_changed(gui::Context<GitPage>& cx);
     void start_polling(gui::Context<GitPage>& cx);
     void schedule_poll(std::chrono::milliseconds delay, gui::Context<GitPage>& cx);
     void run_poll_tick(gui::Context<GitPage>& cx);
@@ -130,6 +140,7 @@ private:
     void empty_repository_view(bool history_requested, gui::Context<GitPage>& cx);
     void apply_history(StatusSnapshot& snapshot);
     void close_open_file(gui::Context<GitPage>& cx);
+    void with_diff_area(std::function<void(DiffArea&, gui::Window&, gui::Context<DiffArea>&)> f, gui::App& app);
     void update_active_local_repo(gui::App& app) const;
     void rebuild_recent_repo_items(const std::filesystem::path& selected);
     void refresh_branches(gui::Context<GitPage>& cx);
@@ -160,6 +171,7 @@ private:
     std::optional<std::string> selected_file_;
     gui::Entity<terminal::terminal_view::TerminalView> terminal_view_;
     gui::Entity<kit::InputState> commit_input_;
+    gui::Entity<DiffArea> diff_area_;
     std::optional<std::string> commit_operation_error_;
 
     // Task slots: a reload and a git operation never share one, so a reload cannot cancel
@@ -168,9 +180,7 @@ private:
     gui::Task<void> git_task_;
     gui::Task<void> poll_task_;
     gui::Task<void> history_task_;
-    gui::Task<void> file_load_task_;
 
-    std::uint64_t file_load_generation_ = 0;
     std::uint64_t reload_generation_ = 0;
     std::uint64_t branches_generation_ = 0;
     std::chrono::milliseconds poll_delay_ = kPollInterval;

@@ -4,6 +4,7 @@
 
 #include "pages/git_page/git_page.h"
 
+#include "editor/actions.h"
 #include "gui/div.h"
 #include "kit/button.h"
 #include "kit/icon.h"
@@ -85,6 +86,26 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                 page.set_sidebar_mode(GitSidebarMode::History, window, cx);
             }))
+        .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
+            [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                page.diff_area_.update(cx, [](DiffArea& area, auto& acx) { area.toggle_diff_view(acx); });
+            }))
+        .on_action<PreviousAnnotation>(on_page<PreviousAnnotation>(weak,
+            [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                page.diff_area_.update(cx, [&](DiffArea& area, auto&) { area.navigate_conflict(false, cx); });
+            }))
+        .on_action<NextAnnotation>(on_page<NextAnnotation>(weak,
+            [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                page.diff_area_.update(cx, [&](DiffArea& area, auto&) { area.navigate_conflict(true, cx); });
+            }))
+        .on_action<editor::Find>(on_page<editor::Find>(weak,
+            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.diff_area_.update(cx, [&](DiffArea& area, auto&) { area.find(window, cx); });
+            }))
+        .on_action<editor::CloseFind>(on_page<editor::CloseFind>(weak,
+            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.diff_area_.update(cx, [&](DiffArea& area, auto&) { area.close_find(window, cx); });
+            }))
         .on_action<OpenGitChangesSidebar>(on_page<OpenGitChangesSidebar>(weak,
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                 page.set_sidebar_mode(GitSidebarMode::Changes, window, cx);
@@ -162,20 +183,9 @@ gui::AnyElement GitPage::render_repository_empty_state(gui::Window& window, gui:
                        }))));
 }
 
-gui::AnyElement GitPage::render_editor_area(gui::Window&, gui::Context<GitPage>& cx)
+gui::AnyElement GitPage::render_editor_area(gui::Window&, gui::Context<GitPage>&)
 {
-    // Stand-in for the diff area: it names the open file until the diff view is built in.
-    const kit::Theme& theme = kit::Theme::of(cx);
-    auto area = gui::v_flex()
-                    .id("git-diff-area")
-                    .size_full()
-                    .items_center()
-                    .justify_center()
-                    .text_size(rems(0.875f))
-                    .text_color(theme.colors.muted_foreground);
-    if (selected_file_)
-        return std::move(area).child(render_git_path_label(theme, *selected_file_, false, false));
-    return std::move(area).child("Select a file to view its changes");
+    return gui::div().id("git-diff-area").size_full().child(gui::view(diff_area_));
 }
 
 } // namespace workspace::git_page

@@ -1,8 +1,10 @@
 #include "pages/git_page/git_page.h"
 
+#include "editor/editor.h"
 #include "gui/folder_prompt.h"
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
+#include "kit/root.h"
 #include "kit/theme.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
@@ -82,6 +84,24 @@ protected:
     }
 
     const GitPage& state() { return page->read(t); }
+
+    void type_in_editor(std::string_view text)
+    {
+        auto editor = state().diff_area().read(t).editor();
+        ASSERT_TRUE(editor);
+        editor->update(t.app(), [&](editor::Editor& e, gui::Context<editor::Editor>& cx) {
+            e.set_selection({ 0, 0 }, cx);
+            e.replace_text_in_range(std::nullopt, text, cx);
+        });
+        settle();
+    }
+    bool dialog_open() { return kit::has_active_dialog(window->window(), t); }
+    void answer(std::string_view button)
+    {
+        window->draw();
+        window->simulate_click(button);
+        settle();
+    }
 
     std::string text(std::string_view id)
     {
@@ -218,6 +238,47 @@ TEST_F(GitPageTest, AReloadOfTheRepositoryLeftBehindIsDropped)
     std::filesystem::rename(second.file_path("moved-git"), second.file_path(".git"));
     t.advance_clock(state().poll_delay());
     window->draw();
+    EXPECT_EQ(state().status_entries().size(), 1u);
+}
+
+// Nothing the user typed is dropped by a repository switch or by a poll that no longer
+// lists the file.
+TEST_F(GitPageTest, UnsavedEditsSurviveARepositorySwitchAndAPoll)
+{
+    ScratchRepo repo, other;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "changed\n");
+    other.write("o.txt", "o\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    window->simulate_click("git-file-row-0-0");
+    settle();
+    ASSERT_EQ(state().selected_file(), "a.txt");
+    type_in_editor("mine ");
+
+    page->update(t, [&](GitPage& p, auto& cx) { p.set_selected_repo(other.path(), cx); });
+    settle();
+    ASSERT_TRUE(dialog_open());
+    answer("unsaved-cancel");
+    EXPECT_EQ(state().selected_repo()->string(), repo.path());
+    EXPECT_EQ(state().selected_file(), "a.txt");
+
+    // Committed elsewhere: the poll no longer lists it, the edited file stays.
+    repo.git({ "commit", "-qam", "elsewhere" });
+    t.advance_clock(state().poll_delay());
+    settle();
+    EXPECT_TRUE(state().status_entries().empty());
+    ASSERT_TRUE(dialog_open());
+    answer("unsaved-cancel");
+    EXPECT_EQ(state().diff_area().read(t).open_path(), "a.txt");
+    EXPECT_TRUE(state().diff_area().read(t).has_unsaved_edits(t));
+
+    page->update(t, [&](GitPage& p, auto& cx) { p.set_selected_repo(other.path(), cx); });
+    settle();
+    answer("unsaved-discard");
+    EXPECT_EQ(state().selected_repo()->string(), other.path());
+    EXPECT_FALSE(state().selected_file());
     EXPECT_EQ(state().status_entries().size(), 1u);
 }
 
