@@ -629,8 +629,6 @@ void DiffArea::resolve_all_conflicts(Editor::ConflictChoice choice, gui::App& ap
 std::vector<ui::search_file_palette::SearchFileEntry> DiffArea::file_search_entries() const
 {
     std::vector<ui::search_file_palette::SearchFileEntry> entries;
-    if (!repo_root_)
-        return entries;
     entries.reserve(status_entries_.size());
     for (const auto& entry : status_entries_)
         entries.push_back({ display_text(entry.path), entry.path });
@@ -643,6 +641,25 @@ void DiffArea::focus_editor_or(const gui::FocusHandle& fallback, gui::Window& wi
         window.focus(editor_->read(app).focus_handle());
     else
         window.focus(fallback);
+}
+
+ui::search_file_palette::SearchFileOpenHandler DiffArea::file_search_open_handler(
+    gui::WeakEntity<DiffArea> area, std::string repo_root, gui::FocusHandle page_focus)
+{
+    return ui::search_file_palette::make_open_handler(
+        [area, repo_root, page_focus](
+            std::string path, gui::Window& window, gui::App& app) -> ui::search_file_palette::SearchFileResult {
+            (void)area.update(app, [&](DiffArea& a, gui::Context<DiffArea>& cx) {
+                a.open_file({ repo_root, std::move(path) }, window, cx);
+            });
+            window.on_next_frame([area, page_focus](gui::Window& window, gui::App& app) {
+                if (auto strong = area.upgrade())
+                    strong->read(app).focus_editor_or(page_focus, window, app);
+                else
+                    window.focus(page_focus);
+            });
+            return {};
+        });
 }
 
 // ---- SVG preview ----

@@ -139,6 +139,11 @@ public:
     [[nodiscard]] std::vector<ui::search_file_palette::SearchFileEntry> file_search_entries() const;
     // Focuses the open editor, else `fallback`.
     void focus_editor_or(const gui::FocusHandle& fallback, gui::Window& window, gui::App& app) const;
+    // What picking a file in the file search palette does: opens it in `repo_root` (asking
+    // about unsaved edits as every open does), then on the next frame focuses its editor,
+    // else `page_focus`.
+    static ui::search_file_palette::SearchFileOpenHandler file_search_open_handler(
+        gui::WeakEntity<DiffArea> area, std::string repo_root, gui::FocusHandle page_focus);
 
     // ---- SVG preview ----
     struct SvgPreview {

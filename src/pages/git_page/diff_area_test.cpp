@@ -564,19 +564,34 @@ TEST_F(DiffAreaTest, FindOpensOnTheDiffEditor)
     EXPECT_FALSE(editor().find_panel_open());
 }
 
-TEST_F(DiffAreaTest, FileSearchListsTheChangesInStatusOrder)
+TEST_F(DiffAreaTest, FileSearchListsTheChangesInStatusOrderAndOpensThePick)
 {
     repo.write("b.txt", "b\n");
     repo.write("a\nb.txt", "odd\n");
     repo.write("z/c.txt", "c\n");
     apply_status();
-    with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.open_file({ repo.path(), "b.txt" }, w, cx); });
     auto entries = read().file_search_entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].label, "ab.txt");
     EXPECT_EQ(entries[0].path, "a\nb.txt");
     EXPECT_EQ(entries[1].path, "b.txt");
     EXPECT_EQ(entries[2].path, "z/c.txt");
+
+    // The pick opens the file; the next frame gives the keyboard to what is there then.
+    auto page_focus = gui::FocusHandle::create();
+    auto pick = DiffArea::file_search_open_handler(area->downgrade(), repo.path(), page_focus);
+    EXPECT_TRUE((*pick)("z/c.txt", window->window(), t));
+    window->draw();
+    t.run_until_parked();
+    window->draw();
+    EXPECT_EQ(read().open_path(), "z/c.txt");
+    const auto& focus_of_editor = editor().focus_handle();
+    EXPECT_TRUE(focus_of_editor.is_focused(window->window()) || page_focus.is_focused(window->window()));
+    // Picking the open file again keeps its editor, which takes the keyboard.
+    EXPECT_TRUE((*pick)("z/c.txt", window->window(), t));
+    window->draw();
+    window->draw();
+    EXPECT_TRUE(editor().focus_handle().is_focused(window->window()));
 }
 
 } // namespace
