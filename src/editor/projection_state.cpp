@@ -22,11 +22,6 @@ constexpr uint64_t kNoNewlineMarkerChars = 27; // "\ No newline at end of file"
 
 } // namespace
 
-Projection with_review_comments(Projection base, const ReviewBuildInput&)
-{
-    return base;
-}
-
 Projection build_projection(const ProjectionBuildInput& input)
 {
     static const DiffSet kNoDiffs;

@@ -10,6 +10,7 @@
 #include "editor/highlight_executor.h"
 #include "editor/position_mapping.h"
 #include "editor/projection.h"
+#include "editor/review_rows.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,37 +28,6 @@ using git::diff::DiffSet;
 
 // Documents with at least this many lines are rebuilt in the background.
 inline constexpr uint64_t kBackgroundBuildLines = 5000;
-inline constexpr float kDefaultLineHeight = 20.0f;
-
-// A review comment as the review-comment layer hands it to a build.
-struct ReviewComment {
-    std::optional<uint64_t> in_reply_to_id;
-    SharedText author_login;
-    SharedText body;
-    SharedText created_label;
-    uint64_t id = 0;
-    uint64_t line = 0;
-    std::optional<SharedText> author_avatar_url;
-    std::optional<SharedText> line_label;
-    bool is_new_side = true;
-
-    bool operator==(const ReviewComment&) const = default;
-};
-
-// What the review-comment layer adds to a build: the comments (with the placeholders of
-// open boxes), the collapsed threads and the estimated comment heights in pixels.
-struct ReviewBuildInput {
-    std::vector<ReviewComment> comments;
-    std::unordered_set<uint64_t> collapsed_ids;
-    std::unordered_map<uint64_t, float> comment_heights;
-    uint32_t comment_wrap_width = 0;
-    float line_height = kDefaultLineHeight;
-    float text_line_height = kDefaultLineHeight;
-};
-
-// Stand-in: the review-comment layer inserts thread rows after their anchor rows; until
-// it exists a build shows no review rows.
-Projection with_review_comments(Projection base, const ReviewBuildInput& review);
 
 // Everything one build reads; it owns or shares all of it.
 struct ProjectionBuildInput {
