@@ -22,6 +22,7 @@
 #include "editor/document.h"
 #include "editor/file_io.h"
 #include "editor/projection_state.h"
+#include "editor/review_comments.h"
 #include "editor/scroll.h"
 #include "editor/word_diff.h"
 #include "git/repo_file.h"
@@ -216,7 +217,12 @@ public:
     const projection::ProjectionState& projection_state() const { return *projection_; }
     const std::shared_ptr<const Projection>& projection() const { return projection_->projection(); }
     bool has_diffs() const { return projection_->diffs() != nullptr; }
-    void set_diffs(std::optional<projection::DiffSet> diffs) { projection_->set_diffs(std::move(diffs)); }
+    // New diffs (or none) also drop the parsed comment bodies and code-reference previews.
+    void set_diffs(std::optional<projection::DiffSet> diffs)
+    {
+        clear_review_state();
+        projection_->set_diffs(std::move(diffs));
+    }
     void set_diff_view_mode(DiffViewMode mode) { projection_->set_diff_view_mode(mode); }
     DiffViewMode diff_view_mode() const { return projection_->diff_view_mode(); }
     void set_ignore_whitespace(bool ignore) { projection_->set_ignore_whitespace(ignore); }
@@ -294,7 +300,8 @@ public:
     // ---- mouse ----
     void mouse_left_down(const gui::MouseDownEvent& event, const PositionMap& map, gui::Context<Editor>& cx);
     void mouse_dragged(const gui::MouseMoveEvent& event, const PositionMap& map, gui::Context<Editor>& cx);
-    void mouse_left_up(gui::Context<Editor>& cx);
+    // Also ends a comment-range drag from the gutter's "+" (opening its box).
+    void mouse_left_up(gui::Window& window, gui::Context<Editor>& cx);
     void mouse_moved(const gui::MouseMoveEvent& event, const PositionMap& map, gui::Context<Editor>& cx);
     std::optional<uint64_t> hovered_conflict_line() const { return hovered_conflict_line_; }
 
@@ -359,6 +366,61 @@ public:
     void resolve_conflict_region(uint64_t start_line, ConflictChoice choice);
     void resolve_all_conflicts(ConflictChoice choice);
 
+    // ---- review comments ----
+    // The page's side: it sets the pull-request number, the editable ids, the comments and
+    // the code-reference previews, and installs the handlers. A handler must not update the
+    // editor synchronously; the page reports each outcome later through a finish operation.
+    const ReviewCommentsState& review_comments() const { return review_; }
+    void set_review_comments(std::vector<ReviewComment> comments);
+    void set_review_comment_pr_number(std::optional<uint64_t> number);
+    void set_editable_review_comment_ids(const std::vector<uint64_t>& ids);
+    void set_review_comment_create_handler(ReviewCommentCreateHandler handler);
+    void set_review_comment_edit_handler(ReviewCommentEditHandler handler);
+    void set_review_comment_delete_handler(ReviewCommentDeleteHandler handler);
+    void set_review_comment_link_handler(ReviewCommentLinkHandler handler);
+    void set_review_comment_code_reference_previews(ReviewCommentCodeReferencePreviews previews);
+    void set_review_comment_asset_url_resolver(std::optional<gfm_markdown_viewer::AssetUrlResolver> resolver);
+    // Collapses an expanded thread, expands a collapsed one.
+    void toggle_review_comment_thread(uint64_t root);
+    // Scrolls the comment's thread into view (animated); false when no row shows it.
+    bool scroll_to_review_comment(uint64_t id, float line_height);
+    std::vector<ReviewCommentBodySegment> review_comment_body_segments(uint64_t id, std::string_view body) const;
+    // The comment's parsed body, parsed again only when the body changed.
+    ReviewCommentMarkdownCacheEntry& ensure_review_comment_markdown_cache_entry(uint64_t id, std::string_view body);
+
+    // Edit, reply and delete. Refused (doing nothing) while another request is in flight.
+    void start_review_comment_edit(uint64_t id, SharedText body, gui::Window& window);
+    void save_review_comment_edit(uint64_t id, gui::Window& window);
+    void cancel_review_comment_edit();
+    void on_review_comment_edit_input_escape() { cancel_review_comment_edit(); }
+    void clear_review_comment_edit_state();
+    // Only from the last comment of a thread.
+    void start_review_comment_reply(uint64_t id, gui::Window& window);
+    void save_review_comment_reply(gui::Window& window);
+    void cancel_review_comment_reply();
+    void on_review_comment_reply_input_escape() { cancel_review_comment_reply(); }
+    void request_review_comment_delete(uint64_t id, gui::Window& window);
+    void start_review_comment_delete_submission(uint64_t id);
+    void finish_review_comment_delete_submission(uint64_t id);
+    // `error` absent: the request succeeded (after the page handed over the new list).
+    void finish_review_comment_edit_submission(uint64_t id, std::optional<SharedText> error);
+    // Ends a pending reply, else a pending new comment.
+    void finish_review_comment_create_submission(std::optional<SharedText> error);
+
+    // A new comment on a range of rows, dragged from the gutter's "+".
+    void update_review_comment_create_drag_from_display_line(bool over_rows, uint64_t row);
+    void start_review_comment_create_drag(uint64_t row);
+    void finish_review_comment_create_drag(gui::Window& window);
+    void save_review_comment_create(gui::Window& window);
+    void cancel_review_comment_create();
+    void on_review_comment_create_input_escape() { cancel_review_comment_create(); }
+
+    // Per pane: the thread cards over the review rows, and the new comment's range tint
+    // and box; none when there is nothing to draw.
+    std::optional<gui::AnyElement> render_review_comments_overlay(
+        PaneSide pane, gui::Window& window, gui::App& app, float lh);
+    std::optional<gui::AnyElement> render_review_comment_create_overlay(PaneSide pane, float lh, gui::App& app);
+
     // ---- view ----
     const gui::FocusHandle& focus_handle() const { return focus_handle_; }
     const gui::ScrollHandle& scroll_handle() const { return scroll_handle_; }
@@ -391,7 +453,7 @@ public:
     void set_scroll_top_rows(float rows) override { scroll_top_ = rows; }
     void clear_row_cache() override { row_cache_.clear(); }
     projection::ReviewBuildInput review_build_input(float line_height) override;
-    void clear_review_state() override { }
+    void clear_review_state() override;
     std::optional<uint64_t> take_pending_conflict_reveal() override;
     void reveal_conflict_start_line(uint64_t line) override;
     void notify() override;
@@ -432,6 +494,19 @@ private:
     // Replaces the characters [start, end) as one undoable edit.
     void replace_chars(uint64_t start, uint64_t end, std::string_view text);
     void replace_text(std::optional<std::pair<uint64_t, uint64_t>> utf16_range, std::string_view text);
+    // Rebuilds the projection when there are diffs (review rows follow the boxes), else
+    // repaints.
+    void rebuild_or_notify();
+    void animate_scroll_to(float target);
+    float estimated_review_comment_height(const ReviewComment& comment, float body_line_height);
+    gui::AnyElement render_review_thread_card(const ReviewComment& first,
+        const std::vector<const ReviewComment*>& messages, uint64_t root, bool collapsed, gui::Window& window,
+        gui::App& app, float lh);
+    gui::AnyElement render_review_comment_body(
+        const ReviewComment& message, gui::Window& window, gui::App& app, float lh);
+    gui::AnyElement render_review_reply_box(gui::Window& window, gui::App& app);
+    std::optional<gui::AnyElement> render_review_comment_plus(PaneSide pane, RowRange rows, float lh);
+    float card_width() const;
     // The region holding the caret, else the next one, else the last; its index.
     std::optional<size_t> current_conflict_index(const std::vector<ConflictRegion>& regions) const;
     void scroll_to_find_match(uint64_t generation, float from, float target, gui::TimePoint started);
@@ -537,6 +612,9 @@ private:
     std::vector<gui::Subscription> find_input_subscriptions_;
     uint64_t find_scroll_generation_ = 0;
     gui::Task<void> find_scroll_task_;
+
+    // Review comments.
+    ReviewCommentsState review_;
 };
 
 } // namespace editor

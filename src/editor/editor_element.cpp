@@ -465,10 +465,10 @@ void EditorElement::register_handlers(gui::Window& window, gui::App& app)
             });
         });
     window.on_mouse_event<gui::MouseUpEvent>(
-        [weak](const gui::MouseUpEvent& event, gui::DispatchPhase phase, gui::Window&, gui::App& app) {
+        [weak](const gui::MouseUpEvent& event, gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
             if (phase != gui::DispatchPhase::Bubble || event.button != gui::MouseButton::Left)
                 return;
-            (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) { editor.mouse_left_up(cx); });
+            (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) { editor.mouse_left_up(w, cx); });
         });
     window.handle_input(editor_.read(app).focus_handle(), make_input_handler(weak, app));
 }

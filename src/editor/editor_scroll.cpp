@@ -178,15 +178,6 @@ projection::ViewMetrics Editor::view_metrics() const
     return { metrics_.line_height, metrics_.review_text_line_height, 0, metrics_.viewport_height };
 }
 
-projection::ReviewBuildInput Editor::review_build_input(float line_height)
-{
-    // Review-comment threads come later; a build shows no review rows until then.
-    projection::ReviewBuildInput input;
-    input.line_height = line_height;
-    input.text_line_height = metrics_.review_text_line_height;
-    return input;
-}
-
 std::optional<uint64_t> Editor::take_pending_conflict_reveal()
 {
     return std::exchange(pending_conflict_reveal_, std::nullopt);

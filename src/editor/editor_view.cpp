@@ -15,6 +15,8 @@
 #include "kit/theme.h"
 #include "ui/ui_icon_name.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace editor {
@@ -79,6 +81,16 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
     gui::Entity<Editor> self = cx.entity();
     gui::Hsla background = colors::pane_background(dark);
     RowRange rows = visible_rows();
+    // Comment bodies wrap at the characters that fit the card.
+    float char_width = metrics_.ui_char_width > 0 ? metrics_.ui_char_width : 7.8f;
+    auto wrap_columns = static_cast<uint32_t>(
+        std::clamp(std::floor(std::max(774.0f, char_width) / std::max(1.0f, char_width)), 28.0f, 180.0f));
+    if (wrap_columns != review_.wrap_columns) {
+        review_.wrap_columns = wrap_columns;
+        if (has_diffs())
+            projection_->rebuild_projection();
+    }
+    float gutter_width = review_.create_handler ? kGutterWidth + 10 : kGutterWidth;
     std::vector<GapExpander> expanders;
     if (const auto& projection = this->projection())
         expanders = gap_expanders(*projection);
@@ -86,7 +98,7 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
     auto gutter_column = [&](PaneSide side) {
         auto column = gui::div()
                           .relative_position()
-                          .w(gui::px(kGutterWidth))
+                          .w(gui::px(gutter_width))
                           .h_full()
                           .flex_none()
                           .bg(background)
@@ -128,9 +140,21 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
                                    });
                                })));
         }
+        if (auto plus = render_review_comment_plus(side, rows, metrics_.line_height))
+            column.child(std::move(*plus));
         return column;
     };
     auto content = [&](PaneSide side, const char* id) {
+        auto area = gui::div()
+                        .relative_position()
+                        .h_full()
+                        .min_w(gui::px(metrics_.content_width + 200))
+                        .w_full()
+                        .child(EditorElement(self, side));
+        if (auto threads = render_review_comments_overlay(side, window, cx, metrics_.line_height))
+            area.child(std::move(*threads));
+        if (auto create = render_review_comment_create_overlay(side, metrics_.line_height, cx))
+            area.child(std::move(*create));
         return gui::div()
             .id(id)
             .flex_1()
@@ -138,11 +162,7 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
             .h_full()
             .overflow_x_scroll()
             .track_scroll(scroll_handle_)
-            .child(gui::div()
-                       .h_full()
-                       .min_w(gui::px(metrics_.content_width + 200))
-                       .w_full()
-                       .child(EditorElement(self, side)));
+            .child(std::move(area));
     };
     auto pane = [&](PaneSide side, const char* content_id) {
         return gui::div().flex_row().size_full().child(gutter_column(side)).child(content(side, content_id));
@@ -171,8 +191,13 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
                     .text_size(gui::rems(0.875f))
                     .line_height(gui::rems(1.25f))
                     .font_family(theme.mono_font_family);
-    bool inner_input_focused
-        = find_panel_open_ && find_input_ && find_input_->read(cx).focus_handle().is_focused(window);
+    auto focused = [&](const std::optional<gui::Entity<kit::InputState>>& input) {
+        return input && input->read(cx).focus_handle().is_focused(window);
+    };
+    bool inner_input_focused = (find_panel_open_ && focused(find_input_))
+        || (review_.editing_id && focused(review_.edit_input))
+        || (review_.replying_to_id && focused(review_.reply_input))
+        || (review_.new_range && focused(review_.create_input));
     actions::bind(root, self, inner_input_focused);
     if (auto message = notice())
         root.child(render_notice(*message, theme, self));

@@ -145,6 +145,8 @@ void GutterElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& 
         frame_.line_height = line_height;
         frame_.scroll_top = editor.scroll_top_;
         frame_.label_color = colors::line_number(dark);
+        // Room for the comment "+" beside the numbers.
+        frame_.label_right_padding = editor.review_.create_handler ? 30 : 20;
         const Projection* projection = editor.projection().get();
         uint64_t doc_lines = editor.document_->len_lines();
         RowRange rows
@@ -306,6 +308,8 @@ void GutterElement::register_handlers(gui::Window& window)
             return;
         (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) {
             float row = (event.position.y - hitbox.bounds.top()) / line_height + editor.scroll_top();
+            editor.update_review_comment_create_drag_from_display_line(
+                row >= 0, row >= 0 ? static_cast<uint64_t>(std::floor(row)) : 0);
             std::optional<SharedText> group;
             if (row >= 0)
                 if (auto line = editor.display_line(static_cast<uint64_t>(std::floor(row))))

@@ -141,14 +141,16 @@ void Editor::mouse_dragged(const gui::MouseMoveEvent& event, const PositionMap& 
     cx.notify();
 }
 
-void Editor::mouse_left_up(gui::Context<Editor>&)
+void Editor::mouse_left_up(gui::Window& window, gui::Context<Editor>&)
 {
     mouse_selecting_ = false;
+    finish_review_comment_create_drag(window);
 }
 
 void Editor::mouse_moved(const gui::MouseMoveEvent& event, const PositionMap& map, gui::Context<Editor>& cx)
 {
     if (!map.bounds.contains(event.position)) {
+        // Outside this pane: the other pane or the gutter tracks the comment "+".
         bool had = hovered_group_id_ || hovered_conflict_line_;
         hovered_group_id_.reset();
         hovered_conflict_line_.reset();
@@ -160,6 +162,7 @@ void Editor::mouse_moved(const gui::MouseMoveEvent& event, const PositionMap& ma
     std::optional<SharedText> group;
     std::optional<uint64_t> conflict;
     float value = (event.position.y - map.bounds.top()) / effective_row_height(map.line_height) + map.scroll_top;
+    update_review_comment_create_drag_from_display_line(value >= 0, value >= 0 ? static_cast<uint64_t>(value) : 0);
     if (value >= 0) {
         auto row = map.row_at(event.position.y);
         if (row) {

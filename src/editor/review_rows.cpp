@@ -1,5 +1,7 @@
 #include "editor/review_rows.h"
 
+#include "platform/unicode/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -18,19 +20,11 @@ constexpr uint64_t kMaxInsertedThreadRows = uint64_t { 1 } << 20;
 constexpr float kThreadPaddingPx = 2 + 12;
 constexpr float kReplyChromePx = 24 + 1 + 10;
 
-std::string_view trim(std::string_view text)
-{
-    constexpr std::string_view kSpace = " \t\n\r\f\v";
-    size_t start = text.find_first_not_of(kSpace);
-    if (start == std::string_view::npos)
-        return {};
-    return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
-}
-
 SharedText thread_summary(const ReviewComment& head)
 {
     std::string out(head.author_login.view());
-    std::string_view label = head.line_label ? trim(head.line_label->view()) : std::string_view {};
+    std::string_view label
+        = head.line_label ? platform::unicode::trim_white_space(head.line_label->view()) : std::string_view {};
     if (!label.empty()) {
         out += ' ';
         out += label;
@@ -106,8 +100,7 @@ uint64_t review_thread_row_count(
     const std::vector<ReviewComment>& comments, const ReviewThread& thread, const ReviewBuildInput& input)
 {
     if (!input.collapsed_ids.empty()
-        && std::ranges::all_of(
-            thread.comments, [&](size_t i) { return input.collapsed_ids.contains(comments[i].id); }))
+        && std::ranges::all_of(thread.comments, [&](size_t i) { return input.collapsed_ids.contains(comments[i].id); }))
         return kMinThreadRows;
     double line = std::max(input.line_height > 0 ? input.line_height : kDefaultLineHeight, 1.0f);
     double body_line = std::max(input.text_line_height > 0 ? input.text_line_height : kDefaultLineHeight, 1.0f);
@@ -209,8 +202,8 @@ Projection with_review_comments(Projection base, const ReviewBuildInput& review)
         base.lines = std::move(rows);
     }
     uint64_t doc_line_count = base.doc_to_display.size();
-    return Projection::from_lines(doc_line_count, std::move(base.lines), std::move(base.groups),
-        base.leading_hidden, base.trailing_hidden);
+    return Projection::from_lines(
+        doc_line_count, std::move(base.lines), std::move(base.groups), base.leading_hidden, base.trailing_hidden);
 }
 
 } // namespace editor::projection

@@ -133,7 +133,8 @@ TEST(ReviewRows, ThreadsGroupByReplyLinks)
     // The missing parent's thread shows at its own line.
     ReviewBuildInput input;
     input.comments = { comment(3, 4, true, 99) };
-    auto rows = describe(with_review_comments(project_texts(lines_text(8), lines_text(8, 3), DiffViewMode::Inline), input));
+    auto rows
+        = describe(with_review_comments(project_texts(lines_text(8), lines_text(8, 3), DiffViewMode::Inline), input));
     EXPECT_EQ(rows[index_of(rows, "n4") + 1], "3:header");
 }
 
@@ -147,11 +148,9 @@ TEST(ReviewRows, RowCountsFollowHeightsAndCollapse)
         uint64_t rows;
     } cases[] = {
         // Empty map: each comment counts as one body line (20): 20+40+14 + 35+20+20 = 149.
-        { {}, {}, 8 },
-        { { { 1, 100 }, { 2, 60 } }, {}, 14 }, // 100+54 + 75+60 = 289
+        { {}, {}, 8 }, { { { 1, 100 }, { 2, 60 } }, {}, 14 }, // 100+54 + 75+60 = 289
         { { { 1, 100 } }, {}, 12 }, // the reply's height missing: 154 + 35 + 20 + 20 = 229
-        { {}, { 1, 2 }, 2 },
-        { {}, { 1 }, 8 }, // one comment of the thread collapsed is not the thread
+        { {}, { 1, 2 }, 2 }, { {}, { 1 }, 8 }, // one comment of the thread collapsed is not the thread
     };
     for (const auto& c : cases) {
         ReviewBuildInput input;

@@ -1,0 +1,472 @@
+// Review comments held by the editor: threads, collapse, the page's setters, scrolling to
+// a comment, the per-comment body caches and the review part of a projection build.
+
+#include "editor/review_comments.h"
+
+#include "editor/editor.h"
+#include "gfm_markdown_viewer/github_host.h"
+#include "gfm_markdown_viewer/height_estimation.h"
+#include "gfm_markdown_viewer/parse.h"
+#include "platform/hash/stable_hasher.h"
+#include "platform/unicode/utf8.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+namespace editor {
+
+namespace {
+
+using platform::unicode::trim_white_space;
+
+// Input box (180 px), gap (8 px) and a button row of at least 24 px.
+float box_height(float body_line_height)
+{
+    return std::max(body_line_height, 24.0f) + 180 + 8;
+}
+
+std::optional<uint64_t> parse_u64(std::string_view text, bool allow_plus)
+{
+    if (allow_plus && text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// ---- free functions ----
+
+std::vector<ReviewCommentBodySegment> review_comment_body_segments(
+    std::string_view body, const std::vector<ReviewCommentCodeReferencePreview>* previews)
+{
+    if (!previews || previews->empty())
+        return { { std::string(body) } };
+    std::unordered_map<std::string_view, const ReviewCommentCodeReferencePreview*> by_url;
+    for (const auto& preview : *previews)
+        by_url[preview.url] = &preview;
+    auto lookup = [&](std::string_view url) -> const ReviewCommentCodeReferencePreview* {
+        auto found = by_url.find(url);
+        return found == by_url.end() ? nullptr : found->second;
+    };
+    auto reference_of = [&](std::string_view line) -> const ReviewCommentCodeReferencePreview* {
+        std::string_view trimmed = trim_white_space(line);
+        if (trimmed.empty())
+            return nullptr;
+        if (trimmed.size() >= 2 && trimmed.front() == '<' && trimmed.back() == '>')
+            return lookup(trimmed.substr(1, trimmed.size() - 2));
+        if (trimmed.front() == '[' && trimmed.back() == ')') {
+            if (size_t open = trimmed.find("]("); open != std::string_view::npos) {
+                std::string_view target = trimmed.substr(open + 2, trimmed.size() - open - 3);
+                if (const auto* found = lookup(target))
+                    return found;
+                return lookup(trimmed);
+            }
+        }
+        return lookup(trimmed);
+    };
+
+    std::vector<ReviewCommentBodySegment> out;
+    std::vector<std::string_view> pending;
+    auto flush = [&] {
+        if (pending.empty())
+            return;
+        std::string joined;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (i > 0)
+                joined += '\n';
+            joined += pending[i];
+        }
+        out.push_back({ std::move(joined) });
+        pending.clear();
+    };
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        std::string_view line
+            = body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end == std::string_view::npos ? body.size() : end + 1;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (const auto* reference = reference_of(line)) {
+            flush();
+            out.push_back({ *reference });
+        } else {
+            pending.push_back(line);
+        }
+    }
+    flush();
+    if (out.empty())
+        out.push_back({ std::string(body) });
+    return out;
+}
+
+std::optional<SharedText> next_review_comment_body(std::string_view typed, std::string_view reference)
+{
+    std::string_view trimmed = trim_white_space(typed);
+    if (trimmed.empty() || trimmed == reference)
+        return std::nullopt;
+    return SharedText(trimmed);
+}
+
+uint64_t review_comment_body_fingerprint(std::string_view body)
+{
+    platform::hash::StableHasher hasher;
+    hasher.write_text(body);
+    return hasher.finish();
+}
+
+uint64_t ReviewCommentMarkdownCacheEntry::height_key(uint32_t columns, float line_height)
+{
+    return (uint64_t { columns } << 32) | std::bit_cast<uint32_t>(line_height);
+}
+
+std::optional<PullRequestCommentLink> parse_pull_request_comment_link(std::string_view url)
+{
+    url = trim_white_space(url);
+    std::string_view rest;
+    for (std::string_view scheme : { "https://", "http://" }) {
+        std::string prefix = std::string(scheme) + std::string(gfm_markdown_viewer::kGithubWebHost) + "/";
+        if (url.starts_with(prefix))
+            rest = url.substr(prefix.size());
+    }
+    if (rest.empty())
+        return std::nullopt;
+    size_t pull = rest.find("/pull/");
+    if (pull == std::string_view::npos)
+        return std::nullopt;
+    std::string_view after = rest.substr(pull + 6);
+    size_t hash = after.find('#');
+    if (hash == std::string_view::npos)
+        return std::nullopt;
+    std::string_view number_text = after.substr(0, hash);
+    number_text = number_text.substr(0, number_text.find('/'));
+    number_text = number_text.substr(0, number_text.find('?'));
+    auto number = parse_u64(number_text, true);
+    std::string_view fragment = after.substr(hash + 1);
+    if (fragment.starts_with("discussion_r"))
+        fragment.remove_prefix(12);
+    else if (fragment.starts_with("r"))
+        fragment.remove_prefix(1);
+    else
+        return std::nullopt;
+    auto id = parse_u64(fragment, false);
+    if (!number || !id)
+        return std::nullopt;
+    return PullRequestCommentLink { *number, *id };
+}
+
+// ---- ReviewCommentsState ----
+
+const ReviewComment* ReviewCommentsState::find(uint64_t id) const
+{
+    auto found = std::ranges::find(comments, id, &ReviewComment::id);
+    return found == comments.end() ? nullptr : &*found;
+}
+
+uint64_t ReviewCommentsState::root_of(uint64_t id) const
+{
+    auto found = root_by_id.find(id);
+    return found == root_by_id.end() ? id : found->second;
+}
+
+bool ReviewCommentsState::thread_collapsed(uint64_t root) const
+{
+    auto found = threads.find(root);
+    if (found == threads.end() || collapsed_ids.empty())
+        return false;
+    return std::ranges::all_of(found->second, [&](uint64_t id) { return collapsed_ids.contains(id); });
+}
+
+void ReviewCommentsState::close_edit()
+{
+    editing_id.reset();
+    editing_body.reset();
+    edit_error.reset();
+}
+
+void ReviewCommentsState::close_reply()
+{
+    replying_to_id.reset();
+    reply_submitting = false;
+    reply_error.reset();
+}
+
+void ReviewCommentsState::clear_new_range()
+{
+    new_range.reset();
+    drag_anchor_row.reset();
+    create_error.reset();
+    plus_row.reset();
+    dragging = false;
+    create_submitting = false;
+}
+
+// ---- Editor: threads and setters ----
+
+void Editor::rebuild_or_notify()
+{
+    if (has_diffs())
+        projection_->rebuild_projection();
+    else
+        notify();
+}
+
+void Editor::set_review_comments(std::vector<ReviewComment> comments)
+{
+    ReviewCommentsState& r = review_;
+    std::vector<uint64_t> collapsed_roots;
+    for (uint64_t root : r.thread_roots) {
+        const auto& ids = r.threads[root];
+        if (std::ranges::all_of(ids, [&](uint64_t id) { return r.collapsed_ids.contains(id); }))
+            collapsed_roots.push_back(root);
+    }
+    r.comments = std::move(comments);
+    r.root_by_id.clear();
+    r.threads.clear();
+    r.thread_roots.clear();
+    for (const projection::ReviewThread& thread : projection::group_review_threads(r.comments)) {
+        r.thread_roots.push_back(thread.root);
+        auto& ids = r.threads[thread.root];
+        for (size_t i : thread.comments) {
+            ids.push_back(r.comments[i].id);
+            r.root_by_id[r.comments[i].id] = thread.root;
+        }
+    }
+    r.collapsed_ids.clear();
+    for (uint64_t root : collapsed_roots)
+        if (auto found = r.threads.find(root); found != r.threads.end())
+            r.collapsed_ids.insert(found->second.begin(), found->second.end());
+
+    std::unordered_set<uint64_t> present;
+    for (const auto& comment : r.comments)
+        present.insert(comment.id);
+    auto gone = [&](uint64_t id) { return !present.contains(id); };
+    std::erase_if(r.render_states, [&](const auto& entry) { return gone(entry.first); });
+    std::erase_if(r.markdown_cache, [&](const auto& entry) { return gone(entry.first); });
+    std::erase_if(r.code_reference_previews, [&](const auto& entry) { return gone(entry.first); });
+    std::erase_if(r.editable_ids, gone);
+    if (r.editing_id && gone(*r.editing_id))
+        r.close_edit();
+    if (r.saving_id && gone(*r.saving_id))
+        r.saving_id.reset();
+    if (r.deleting_id && gone(*r.deleting_id))
+        r.deleting_id.reset();
+    if (r.edit_error && gone(r.edit_error->first))
+        r.edit_error.reset();
+    if (r.replying_to_id && gone(*r.replying_to_id))
+        r.close_reply();
+    for (const auto& comment : r.comments)
+        r.render_states.try_emplace(comment.id);
+    if (has_diffs())
+        projection_->rebuild_projection();
+}
+
+void Editor::set_review_comment_pr_number(std::optional<uint64_t> number)
+{
+    if (review_.pr_number == number)
+        return;
+    review_.pr_number = number;
+    notify();
+}
+
+void Editor::set_editable_review_comment_ids(const std::vector<uint64_t>& ids)
+{
+    ReviewCommentsState& r = review_;
+    r.editable_ids = std::unordered_set<uint64_t>(ids.begin(), ids.end());
+    auto not_editable = [&](const std::optional<uint64_t>& id) { return id && !r.editable_ids.contains(*id); };
+    if (not_editable(r.editing_id))
+        clear_review_comment_edit_state();
+    if (not_editable(r.saving_id))
+        r.saving_id.reset();
+    if (r.edit_error && !r.editable_ids.contains(r.edit_error->first))
+        r.edit_error.reset();
+    if (not_editable(r.deleting_id))
+        r.deleting_id.reset();
+    notify();
+}
+
+void Editor::set_review_comment_edit_handler(ReviewCommentEditHandler handler)
+{
+    review_.edit_handler = std::move(handler);
+    notify();
+}
+
+void Editor::set_review_comment_delete_handler(ReviewCommentDeleteHandler handler)
+{
+    review_.delete_handler = std::move(handler);
+    if (!review_.delete_handler)
+        review_.deleting_id.reset();
+    notify();
+}
+
+void Editor::set_review_comment_link_handler(ReviewCommentLinkHandler handler)
+{
+    review_.link_handler = std::move(handler);
+    notify();
+}
+
+void Editor::toggle_review_comment_thread(uint64_t root)
+{
+    std::vector<uint64_t> ids { root };
+    if (auto found = review_.threads.find(root); found != review_.threads.end())
+        ids = found->second;
+    if (ids.empty())
+        return;
+    auto& collapsed = review_.collapsed_ids;
+    if (std::ranges::all_of(ids, [&](uint64_t id) { return collapsed.contains(id); }))
+        for (uint64_t id : ids)
+            collapsed.erase(id);
+    else
+        collapsed.insert(ids.begin(), ids.end());
+    if (has_diffs())
+        projection_->rebuild_projection();
+}
+
+bool Editor::scroll_to_review_comment(uint64_t id, float line_height)
+{
+    const auto& projection = this->projection();
+    if (!projection)
+        return false;
+    auto first_row_of = [&](uint64_t comment) -> std::optional<uint64_t> {
+        for (uint64_t row = 0; row < projection->lines.size(); ++row)
+            if (const auto* review = std::get_if<projection::ReviewCommentRow>(&projection->lines[row]);
+                review && review->comment_id == comment)
+                return row;
+        return std::nullopt;
+    };
+    auto row = first_row_of(id);
+    if (!row)
+        if (auto root = review_.root_by_id.find(id); root != review_.root_by_id.end())
+            row = first_row_of(root->second);
+    if (!row)
+        return false;
+    double visible = line_height > 0 ? std::max<double>(metrics_.viewport_height / line_height, 1.0) : 1.0;
+    double context = std::min(std::max(visible - 1, 0.0), 3.0);
+    double rows = static_cast<double>(projection->lines.size());
+    double top = std::max(static_cast<double>(*row) - context, 0.0);
+    top = std::min(top, std::max(rows - visible + context, 0.0));
+    if (std::abs(scroll_top_ - top) <= 0.01) {
+        scroll_top_ = static_cast<float>(top);
+        notify();
+    } else {
+        animate_scroll_to(static_cast<float>(top));
+    }
+    return true;
+}
+
+void Editor::animate_scroll_to(float target)
+{
+    uint64_t generation = ++find_scroll_generation_;
+    scroll_to_find_match(generation, scroll_top_, target, app_->dispatcher().clock().now());
+}
+
+// ---- Editor: bodies ----
+
+std::vector<ReviewCommentBodySegment> Editor::review_comment_body_segments(uint64_t id, std::string_view body) const
+{
+    auto found = review_.code_reference_previews.find(id);
+    return editor::review_comment_body_segments(
+        body, found == review_.code_reference_previews.end() ? nullptr : &found->second);
+}
+
+ReviewCommentMarkdownCacheEntry& Editor::ensure_review_comment_markdown_cache_entry(uint64_t id, std::string_view body)
+{
+    uint64_t fingerprint = review_comment_body_fingerprint(body);
+    auto [entry, created] = review_.markdown_cache.try_emplace(id);
+    if (created || entry->second.fingerprint != fingerprint || !entry->second.document) {
+        entry->second.document = gfm_markdown_viewer::parse_markdown(body);
+        entry->second.heights.clear();
+        entry->second.fingerprint = fingerprint;
+    }
+    return entry->second;
+}
+
+void Editor::set_review_comment_code_reference_previews(ReviewCommentCodeReferencePreviews previews)
+{
+    review_.code_reference_previews = std::move(previews);
+    rebuild_or_notify();
+}
+
+void Editor::set_review_comment_asset_url_resolver(std::optional<gfm_markdown_viewer::AssetUrlResolver> resolver)
+{
+    review_.asset_url_resolver
+        = resolver ? std::make_shared<const gfm_markdown_viewer::AssetUrlResolver>(std::move(*resolver)) : nullptr;
+    notify();
+}
+
+float Editor::estimated_review_comment_height(const ReviewComment& comment, float body_line_height)
+{
+    uint32_t columns = review_.wrap_columns;
+    auto previews = review_.code_reference_previews.find(comment.id);
+    if (previews != review_.code_reference_previews.end() && !previews->second.empty()) {
+        float total = 0;
+        for (const auto& segment : review_comment_body_segments(comment.id, comment.body.view())) {
+            if (const auto* reference = segment.reference())
+                total += gfm_markdown_viewer::estimate_github_code_reference_preview_height_px(
+                    reference->lines.size(), body_line_height);
+            else if (!trim_white_space(*segment.markdown()).empty())
+                total
+                    += gfm_markdown_viewer::estimate_markdown_height_px(*segment.markdown(), body_line_height, columns);
+        }
+        return total;
+    }
+    auto& entry = ensure_review_comment_markdown_cache_entry(comment.id, comment.body.view());
+    uint64_t key = ReviewCommentMarkdownCacheEntry::height_key(columns, body_line_height);
+    auto [height, created] = entry.heights.try_emplace(key, 0.0f);
+    if (created)
+        height->second
+            = gfm_markdown_viewer::estimate_parsed_markdown_height_px(entry.document, body_line_height, columns);
+    return height->second;
+}
+
+projection::ReviewBuildInput Editor::review_build_input(float line_height)
+{
+    ReviewCommentsState& r = review_;
+    projection::ReviewBuildInput input;
+    input.line_height = std::max(line_height > 0 ? line_height : projection::kDefaultLineHeight, 1.0f);
+    float body_line = std::max(std::round(metrics_.review_text_line_height), 1.0f);
+    input.text_line_height = body_line;
+    input.comment_wrap_width = r.wrap_columns;
+    input.collapsed_ids = r.collapsed_ids;
+    input.comments = r.comments;
+    for (const auto& comment : r.comments)
+        input.comment_heights[comment.id]
+            = r.editing_id == comment.id ? box_height(body_line) : estimated_review_comment_height(comment, body_line);
+    auto placeholder = [](uint64_t id, uint64_t line, bool new_side, std::optional<uint64_t> parent) {
+        ReviewComment row;
+        row.id = id;
+        row.line = line;
+        row.is_new_side = new_side;
+        row.in_reply_to_id = parent;
+        row.author_login = "You";
+        return row;
+    };
+    if (r.new_range && !r.dragging) {
+        input.comments.push_back(
+            placeholder(kNewReviewCommentRowId, r.new_range->line, r.new_range->is_new_side, std::nullopt));
+        input.comment_heights[kNewReviewCommentRowId] = box_height(body_line);
+    }
+    if (r.replying_to_id)
+        if (const ReviewComment* target = r.find(*r.replying_to_id)) {
+            input.comments.push_back(
+                placeholder(kReplyReviewCommentRowId, target->line, target->is_new_side, target->id));
+            input.comment_heights[kReplyReviewCommentRowId] = box_height(body_line);
+        }
+    return input;
+}
+
+void Editor::clear_review_state()
+{
+    review_.markdown_cache.clear();
+    review_.code_reference_previews.clear();
+}
+
+} // namespace editor
