@@ -1,0 +1,318 @@
+// Comment bodies, links and the guards of the review-comment flows, on a read-only editor
+// of an in-memory diff (no page, no backend).
+
+#include "editor/editor.h"
+#include "git/buffer_diff.h"
+#include "gui/test/test_app.h"
+#include "kit/theme.h"
+#include "tests/support/kit/kit_test_window.h"
+
+#include <gtest/gtest.h>
+
+namespace editor {
+namespace {
+
+constexpr std::string_view kUrl = "https://github.com/acme/widgets/blob/main/src/fetch.rs#L9-L12";
+
+std::vector<ReviewCommentCodeReferencePreview> previews()
+{
+    ReviewCommentCodeReferencePreview preview;
+    preview.url = std::string(kUrl);
+    preview.lines = { "a", "b", "c", "d" };
+    preview.start_line = 9;
+    preview.end_line = 12;
+    return { preview };
+}
+
+// Segments as "md:<text>" and "ref".
+std::vector<std::string> describe(const std::vector<ReviewCommentBodySegment>& segments)
+{
+    std::vector<std::string> out;
+    for (const auto& segment : segments)
+        out.push_back(segment.markdown() ? "md:" + *segment.markdown() : "ref");
+    return out;
+}
+
+TEST(ReviewCommentBodies, ReferencesStandingOnTheirOwnLineBecomeCards)
+{
+    auto list = previews();
+    std::string url(kUrl);
+    struct Case {
+        std::string body;
+        std::vector<std::string> segments;
+    } cases[] = {
+        { url, { "ref" } },
+        { "word\n\n" + url + "\n\nother", { "md:word\n", "ref", "md:\nother" } },
+        { "<" + url + ">", { "ref" } },
+        { "  [the fetcher](" + url + ")  \nafter", { "ref", "md:after" } },
+        { url + " and more", { "md:" + url + " and more" } },
+        { "https://github.com/acme/widgets/blob/main/x.rs#L1", { "md:https://github.com/acme/widgets/blob/main/x.rs#L1" } },
+        { "one\r\ntwo\r\n" + url + "\r\n", { "md:one\ntwo", "ref" } },
+        { "", { "md:" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(review_comment_body_segments(c.body, &list)), c.segments) << c.body;
+    // Without previews the body is one segment, untouched.
+    EXPECT_EQ(describe(review_comment_body_segments("a\r\n" + url, nullptr)), (std::vector<std::string> { "md:a\r\n" + url }));
+}
+
+TEST(ReviewCommentBodies, NextBodyToSend)
+{
+    struct Case {
+        std::string typed;
+        std::string reference;
+        std::optional<std::string> sent;
+    } cases[] = {
+        { "   \n ", "", std::nullopt },
+        { "Same body\n", "Same body", std::nullopt },
+        { "Same body!", "Same body", "Same body!" },
+        // The comparison is with the stored body as it is: a trailing newline makes it differ.
+        { "Will do.\n", "Will do.\n", "Will do." },
+        { "  hi  ", "", "hi" },
+    };
+    for (const auto& c : cases) {
+        auto sent = next_review_comment_body(c.typed, c.reference);
+        EXPECT_EQ(sent ? std::optional<std::string>(sent->str()) : std::nullopt, c.sent) << c.typed;
+    }
+}
+
+TEST(ReviewCommentBodies, PullRequestCommentLinks)
+{
+    struct Case {
+        std::string url;
+        std::optional<PullRequestCommentLink> link;
+    } cases[] = {
+        { "https://github.com/o/r/pull/12#discussion_r99", PullRequestCommentLink { 12, 99 } },
+        { " http://github.com/o/r/pull/12/files?w=1#r99 ", PullRequestCommentLink { 12, 99 } },
+        { "https://github.com/o/r/pull/+12#r7", PullRequestCommentLink { 12, 7 } },
+        { "https://github.com/o/r/pull/12", std::nullopt },
+        { "https://github.com/o/r/pull/12#issuecomment-5", std::nullopt },
+        { "https://github.com/o/r/pull/12#r99x", std::nullopt },
+        { "https://github.com/o/r/pull/+#r99", std::nullopt },
+        { "https://example.com/o/r/pull/12#r99", std::nullopt },
+        { "https://github.com/o/r/pull/99999999999999999999#r1", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_pull_request_comment_link(c.url), c.link) << c.url;
+}
+
+std::string numbered(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    return text;
+}
+
+ReviewComment comment(uint64_t id, uint64_t line, std::optional<uint64_t> parent = {}, bool new_side = true)
+{
+    ReviewComment c;
+    c.id = id;
+    c.line = line;
+    c.in_reply_to_id = parent;
+    c.is_new_side = new_side;
+    c.author_login = "jonas-k";
+    c.body = "Body " + std::to_string(id);
+    return c;
+}
+
+// An editor of a diff that changes line 3, with comments 1 ← 2 ← 3 on line 3 and 4 on line 8.
+struct Flows {
+    gui::test::TestApp t;
+    gui::Entity<Editor> editor;
+    gui::test::TestWindow window;
+    std::vector<std::string> calls;
+
+    Flows()
+        : editor(make(t))
+        , window(kit::test::open_kit_window(t, [e = editor](gui::Window&, gui::App&) { return gui::view(e); }))
+    {
+        update([&](Editor& e, gui::Window&) {
+            e.set_editable_review_comment_ids({ 2, 3 });
+            e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(3, 2, 2), comment(4, 7) });
+            e.set_review_comment_create_handler(std::make_shared<const std::function<void(
+                    const ReviewCommentCreateRequest&, gui::Window&, gui::App&)>>(
+                [this](const ReviewCommentCreateRequest& r, gui::Window&, gui::App&) {
+                    calls.push_back("create " + r.body.str());
+                }));
+            e.set_review_comment_edit_handler(std::make_shared<
+                const std::function<void(uint64_t, const SharedText&, gui::Window&, gui::App&)>>(
+                [this](uint64_t id, const SharedText& body, gui::Window&, gui::App&) {
+                    calls.push_back("edit " + std::to_string(id) + " " + body.str());
+                }));
+        });
+    }
+
+    static gui::Entity<Editor> make(gui::test::TestApp& t)
+    {
+        std::string head = numbered(20), work = head;
+        work.replace(work.find("line 3\n"), 7, "line three\n");
+        projection::DiffSet diffs;
+        diffs.combined = git::diff::compute_buffer_diff(git::diff::DiffKind::Combined, head, work);
+        diffs.unstaged = git::diff::compute_buffer_diff(git::diff::DiffKind::Unstaged, head, work);
+        diffs.staged = git::diff::compute_buffer_diff(git::diff::DiffKind::Staged, head, head);
+        return Editor::new_snapshot(work, std::nullopt, diffs, t);
+    }
+
+    template<typename F> void update(F f)
+    {
+        editor.update(t.app(), [&](Editor& e, auto&) { f(e, window.window()); });
+    }
+    const ReviewCommentsState& state() { return editor.read(t).review_comments(); }
+    void type(const std::optional<gui::Entity<kit::InputState>>& input, std::string text)
+    {
+        ASSERT_TRUE(input);
+        input->update(t.app(), [&](kit::InputState& s, auto& cx) { s.set_value(std::move(text), cx); });
+    }
+    uint64_t row_of(uint64_t line) { return *editor.read(t).display_row_for_line(line); }
+};
+
+TEST(ReviewCommentFlows, EditSavesOnlyAChangedBodyAndWaitsForThePage)
+{
+    Flows f;
+    f.update([](Editor& e, gui::Window& w) { e.start_review_comment_edit(1, "Body 1", w); });
+    EXPECT_FALSE(f.state().editing_id) << "not editable";
+
+    // Unchanged (after trimming) or blank: the box closes without a request.
+    for (std::string typed : { "Body 2\n", "   " }) {
+        f.update([](Editor& e, gui::Window& w) { e.start_review_comment_edit(2, "Body 2", w); });
+        f.type(f.state().edit_input, typed);
+        f.update([](Editor& e, gui::Window& w) { e.save_review_comment_edit(2, w); });
+        EXPECT_FALSE(f.state().editing_id);
+    }
+    EXPECT_TRUE(f.calls.empty());
+
+    f.update([](Editor& e, gui::Window& w) { e.start_review_comment_edit(2, "Body 2", w); });
+    f.type(f.state().edit_input, "Body two");
+    f.update([](Editor& e, gui::Window& w) {
+        e.save_review_comment_edit(2, w);
+        // While it is saved: Escape, another edit, a reply and a range are all refused.
+        e.on_review_comment_edit_input_escape();
+        e.start_review_comment_edit(3, "Body 3", w);
+        e.start_review_comment_reply(3, w);
+        e.start_review_comment_create_drag(0);
+        e.save_review_comment_edit(2, w);
+    });
+    EXPECT_EQ(f.calls, (std::vector<std::string> { "edit 2 Body two" }));
+    EXPECT_EQ(f.state().editing_id, 2u);
+    EXPECT_EQ(f.state().saving_id, 2u);
+    EXPECT_FALSE(f.state().replying_to_id);
+    EXPECT_FALSE(f.state().new_range);
+
+    // A finish for another comment is ignored; the error keeps the box and its text.
+    f.update([](Editor& e, gui::Window&) {
+        e.finish_review_comment_edit_submission(3, SharedText("nope"));
+        e.finish_review_comment_edit_submission(2, SharedText("Validation failed"));
+    });
+    EXPECT_FALSE(f.state().saving_id);
+    ASSERT_TRUE(f.state().edit_error);
+    EXPECT_EQ(f.state().edit_error->second.view(), "Validation failed");
+    EXPECT_EQ(f.state().edit_input->read(f.t).value(), "Body two");
+
+    // Leaving the editable set closes the box.
+    f.update([](Editor& e, gui::Window&) { e.set_editable_review_comment_ids({ 3 }); });
+    EXPECT_FALSE(f.state().editing_id);
+    EXPECT_FALSE(f.state().edit_error);
+}
+
+TEST(ReviewCommentFlows, ReplyOnlyFromTheLastCommentAndNeverBlank)
+{
+    Flows f;
+    f.update([](Editor& e, gui::Window& w) { e.start_review_comment_reply(2, w); });
+    EXPECT_FALSE(f.state().replying_to_id) << "2 is not the last of its thread";
+    f.update([](Editor& e, gui::Window& w) { e.start_review_comment_reply(3, w); });
+    ASSERT_EQ(f.state().replying_to_id, 3u);
+    f.update([](Editor& e, gui::Window& w) { e.save_review_comment_reply(w); });
+    EXPECT_TRUE(f.calls.empty());
+    EXPECT_EQ(f.state().replying_to_id, 3u) << "a blank reply keeps the box";
+
+    f.type(f.state().reply_input, "Agreed");
+    f.update([](Editor& e, gui::Window& w) {
+        e.save_review_comment_reply(w);
+        e.on_review_comment_reply_input_escape();
+        e.finish_review_comment_create_submission(SharedText("Network down"));
+    });
+    EXPECT_EQ(f.calls, (std::vector<std::string> { "create Agreed" }));
+    EXPECT_EQ(f.state().reply_error->view(), "Network down");
+    EXPECT_EQ(f.state().reply_input->read(f.t).value(), "Agreed");
+
+    // The answered comment leaving the list closes the box.
+    f.update([](Editor& e, gui::Window&) { e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(4, 7) }); });
+    EXPECT_FALSE(f.state().replying_to_id);
+    EXPECT_FALSE(f.state().reply_error);
+}
+
+TEST(ReviewCommentFlows, DragRangesAndCollapse)
+{
+    Flows f;
+    uint64_t line3 = f.row_of(2), line4 = f.row_of(3), line6 = f.row_of(5);
+    // A removed row: the "line 3" of the base, above the changed line.
+    uint64_t removed = line3 - 1;
+    ASSERT_TRUE(std::holds_alternative<projection::RemovedLine>(*f.editor.read(f.t).display_line(removed)));
+    struct Case {
+        uint64_t from, to;
+        ReviewCommentRange range;
+    } cases[] = {
+        { line6, line4, { .start_line = 3, .start_row = line4, .end_row = line6, .line = 5, .start_side = true } },
+        { line4, line4, { .start_row = line4, .end_row = line4, .line = 3 } },
+        // Across sides: only the lower end's line.
+        { removed, line3, { .start_row = removed, .end_row = line3, .line = 2 } },
+    };
+    for (const auto& c : cases) {
+        f.update([&](Editor& e, gui::Window& w) {
+            e.start_review_comment_create_drag(c.from);
+            e.update_review_comment_create_drag_from_display_line(true, c.to);
+            e.finish_review_comment_create_drag(w);
+        });
+        ASSERT_TRUE(f.state().new_range);
+        EXPECT_EQ(*f.state().new_range, c.range);
+        f.update([](Editor& e, gui::Window&) { e.cancel_review_comment_create(); });
+        EXPECT_FALSE(f.state().new_range);
+    }
+
+    // Idle: the "+" follows commentable rows and leaves review rows and the end.
+    f.update([&](Editor& e, gui::Window&) { e.update_review_comment_create_drag_from_display_line(true, line4); });
+    EXPECT_EQ(f.state().plus_row, line4);
+    f.update([&](Editor& e, gui::Window&) { e.update_review_comment_create_drag_from_display_line(true, line3 + 1); });
+    EXPECT_FALSE(f.state().plus_row) << "a review row";
+    f.update([&](Editor& e, gui::Window&) { e.update_review_comment_create_drag_from_display_line(true, 10000); });
+    EXPECT_FALSE(f.state().plus_row);
+
+    // A collapsed thread stays collapsed, replies added to it included, and takes 2 rows.
+    f.update([](Editor& e, gui::Window&) {
+        e.toggle_review_comment_thread(1);
+        e.set_review_comments(
+            { comment(1, 2), comment(2, 2, 1), comment(3, 2, 2), comment(5, 2, 3), comment(4, 7) });
+    });
+    EXPECT_TRUE(f.state().thread_collapsed(1));
+    EXPECT_TRUE(f.state().collapsed_ids.contains(5));
+    uint64_t rows = 0;
+    for (const auto& line : f.editor.read(f.t).projection()->lines)
+        if (const auto* row = std::get_if<projection::ReviewCommentRow>(&line); row && row->comment_id == 1)
+            ++rows;
+    EXPECT_EQ(rows, 2u);
+}
+
+TEST(ReviewCommentFlows, BodyCacheParsesAgainOnlyForAChangedBody)
+{
+    Flows f;
+    f.update([](Editor& e, gui::Window&) {
+        auto& entry = e.ensure_review_comment_markdown_cache_entry(1, "Body 1");
+        auto document = entry.document;
+        entry.heights[7] = 42;
+        auto& same = e.ensure_review_comment_markdown_cache_entry(1, "Body 1");
+        EXPECT_EQ(same.document, document);
+        EXPECT_TRUE(same.heights.contains(7));
+        auto& changed = e.ensure_review_comment_markdown_cache_entry(1, "Body 2");
+        EXPECT_NE(changed.document, document);
+        EXPECT_TRUE(changed.heights.empty());
+    });
+    // A list without comment 1 drops its cache entry and render state.
+    f.update([](Editor& e, gui::Window&) { e.set_review_comments({ comment(4, 7) }); });
+    EXPECT_FALSE(f.state().markdown_cache.contains(1));
+    EXPECT_FALSE(f.state().render_states.contains(1));
+    EXPECT_TRUE(f.state().render_states.contains(4));
+}
+
+} // namespace
+} // namespace editor
