@@ -134,7 +134,7 @@ gui::AnyElement Select::into_element() &&
                        .p_x(gui::rems(0.75f))
                        .bg(c.background)
                        .border()
-                       .border_color(s.is_open() ? c.ring : c.input)
+                       .border_color(s.is_open() ? c.ring : tone_.value_or(c.input))
                        .rounded(gui::px(theme.radius))
                        .text_size(text_size)
                        .cursor_pointer()
@@ -142,7 +142,7 @@ gui::AnyElement Select::into_element() &&
                                   .flex_1()
                                   .min_w(gui::px(0))
                                   .truncate()
-                                  .text_color(selected ? c.foreground : c.muted_foreground)
+                                  .text_color(tone_.value_or(selected ? c.foreground : c.muted_foreground))
                                   .child(selected ? s.items()[*selected].title : s.placeholder()))
                        .child(icon("chevron-down").size(gui::rems(0.875f)).color(c.muted_foreground));
 

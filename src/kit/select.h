@@ -109,6 +109,12 @@ public:
         anchor_ = corner;
         return std::move(*this);
     }
+    // Draws the shown value and the border in `color` (a value that needs attention).
+    Select&& tone(gui::Hsla color)
+    {
+        tone_ = color;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
@@ -118,6 +124,7 @@ private:
     ControlSize size_ = ControlSize::Medium;
     std::optional<gui::Length> text_size_;
     gui::Corner anchor_ = gui::Corner::TopLeft;
+    std::optional<gui::Hsla> tone_;
 };
 
 inline Select select(gui::Entity<SelectState> state)
