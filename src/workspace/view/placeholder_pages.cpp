@@ -14,8 +14,6 @@ std::string page_element_id(PlaceholderKind kind)
     switch (kind) {
     case PlaceholderKind::Git:
         return "page-git";
-    case PlaceholderKind::GitConfig:
-        return "page-git-config";
     case PlaceholderKind::GithubHome:
         return "page-github";
     case PlaceholderKind::GithubRepo:
@@ -115,7 +113,6 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
             .is_refreshing_fn = refreshing,
         });
         break;
-    case PlaceholderKind::GitConfig:
     case PlaceholderKind::About:
         break;
     }
@@ -126,8 +123,6 @@ std::string PlaceholderPage::title() const
     switch (kind_) {
     case PlaceholderKind::Git:
         return "Git";
-    case PlaceholderKind::GitConfig:
-        return "Git Config";
     case PlaceholderKind::GithubHome:
         return "GitHub";
     case PlaceholderKind::GithubRepo:
@@ -165,7 +160,7 @@ gui::AnyElement PlaceholderPage::render(gui::Window&, gui::Context<PlaceholderPa
               .bg(colors.background)
               .child(gui::div().text_size(gui::rems(1.25f)).font_weight(gui::FontWeight::Semibold).child(heading))
               .child(gui::div().text_size(gui::rems(0.875f)).text_color(colors.muted_foreground).child("Coming soon"));
-    if (kind_ == PlaceholderKind::GitConfig || kind_ == PlaceholderKind::About)
+    if (kind_ == PlaceholderKind::About)
         page.on_action<CloseWorkspacePage>(
             [](const CloseWorkspacePage&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); });
     return page;

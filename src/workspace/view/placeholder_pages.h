@@ -1,7 +1,7 @@
 #pragma once
 
-// STAND-INS for the pages that later work builds (Git, git configuration, GitHub home,
-// repository, pull request, About). Each is one entity with a focus handle that shows the
+// STAND-INS for the pages that later work builds (Git, GitHub home, repository,
+// pull request, About). Each is one entity with a focus handle that shows the
 // page's name and installs the page's handle, so that routing, refresh and focus work
 // before the real pages exist. Refreshing shows as busy until `kRefreshTime` has passed.
 //
@@ -21,7 +21,7 @@
 
 namespace workspace {
 
-enum class PlaceholderKind { Git, GitConfig, GithubHome, GithubRepo, GithubPr, About };
+enum class PlaceholderKind { Git, GithubHome, GithubRepo, GithubPr, About };
 
 class PlaceholderPage {
 public:
