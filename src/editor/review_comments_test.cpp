@@ -46,14 +46,16 @@ TEST(ReviewCommentBodies, ReferencesStandingOnTheirOwnLineBecomeCards)
         { "<" + url + ">", { "ref" } },
         { "  [the fetcher](" + url + ")  \nafter", { "ref", "md:after" } },
         { url + " and more", { "md:" + url + " and more" } },
-        { "https://github.com/acme/widgets/blob/main/x.rs#L1", { "md:https://github.com/acme/widgets/blob/main/x.rs#L1" } },
+        { "https://github.com/acme/widgets/blob/main/x.rs#L1",
+            { "md:https://github.com/acme/widgets/blob/main/x.rs#L1" } },
         { "one\r\ntwo\r\n" + url + "\r\n", { "md:one\ntwo", "ref" } },
         { "", { "md:" } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(review_comment_body_segments(c.body, &list)), c.segments) << c.body;
     // Without previews the body is one segment, untouched.
-    EXPECT_EQ(describe(review_comment_body_segments("a\r\n" + url, nullptr)), (std::vector<std::string> { "md:a\r\n" + url }));
+    EXPECT_EQ(describe(review_comment_body_segments("a\r\n" + url, nullptr)),
+        (std::vector<std::string> { "md:a\r\n" + url }));
 }
 
 TEST(ReviewCommentBodies, NextBodyToSend)
@@ -130,16 +132,16 @@ struct Flows {
         update([&](Editor& e, gui::Window&) {
             e.set_editable_review_comment_ids({ 2, 3 });
             e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(3, 2, 2), comment(4, 7) });
-            e.set_review_comment_create_handler(std::make_shared<const std::function<void(
-                    const ReviewCommentCreateRequest&, gui::Window&, gui::App&)>>(
-                [this](const ReviewCommentCreateRequest& r, gui::Window&, gui::App&) {
-                    calls.push_back("create " + r.body.str());
-                }));
-            e.set_review_comment_edit_handler(std::make_shared<
-                const std::function<void(uint64_t, const SharedText&, gui::Window&, gui::App&)>>(
-                [this](uint64_t id, const SharedText& body, gui::Window&, gui::App&) {
-                    calls.push_back("edit " + std::to_string(id) + " " + body.str());
-                }));
+            e.set_review_comment_create_handler(
+                std::make_shared<const std::function<void(const ReviewCommentCreateRequest&, gui::Window&, gui::App&)>>(
+                    [this](const ReviewCommentCreateRequest& r, gui::Window&, gui::App&) {
+                        calls.push_back("create " + r.body.str());
+                    }));
+            e.set_review_comment_edit_handler(
+                std::make_shared<const std::function<void(uint64_t, const SharedText&, gui::Window&, gui::App&)>>(
+                    [this](uint64_t id, const SharedText& body, gui::Window&, gui::App&) {
+                        calls.push_back("edit " + std::to_string(id) + " " + body.str());
+                    }));
         });
     }
 
@@ -237,7 +239,9 @@ TEST(ReviewCommentFlows, ReplyOnlyFromTheLastCommentAndNeverBlank)
     EXPECT_EQ(f.state().reply_input->read(f.t).value(), "Agreed");
 
     // The answered comment leaving the list closes the box.
-    f.update([](Editor& e, gui::Window&) { e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(4, 7) }); });
+    f.update([](Editor& e, gui::Window&) {
+        e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(4, 7) });
+    });
     EXPECT_FALSE(f.state().replying_to_id);
     EXPECT_FALSE(f.state().reply_error);
 }
@@ -281,8 +285,7 @@ TEST(ReviewCommentFlows, DragRangesAndCollapse)
     // A collapsed thread stays collapsed, replies added to it included, and takes 2 rows.
     f.update([](Editor& e, gui::Window&) {
         e.toggle_review_comment_thread(1);
-        e.set_review_comments(
-            { comment(1, 2), comment(2, 2, 1), comment(3, 2, 2), comment(5, 2, 3), comment(4, 7) });
+        e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(3, 2, 2), comment(5, 2, 3), comment(4, 7) });
     });
     EXPECT_TRUE(f.state().thread_collapsed(1));
     EXPECT_TRUE(f.state().collapsed_ids.contains(5));

@@ -53,8 +53,7 @@ TEST(GitPageGallery, EmptyStateChangesAndTerminal)
     ActiveLocalRepoStore::install(t);
 
     std::optional<gui::Entity<GitPage>> page;
-    auto window = kit::test::open_kit_window(
-        t,
+    auto window = kit::test::open_kit_window(t,
         [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
             if (!page)
                 page = GitPage::create(window, app);
