@@ -24,7 +24,7 @@ constexpr size_t kBinaryProbeBytes = 1024;
 // An SVG larger than this is not rendered (its text still shows in the editor).
 constexpr size_t kMaxSvgBytes = 8u << 20;
 // Declared picture sizes above this many pixels fail before anything is allocated.
-constexpr int64_t kMaxSvgPixels = 32'000'000;
+constexpr int64_t kMaxPreviewPixels = 32'000'000;
 // Files larger than this are not read into the editor, as the git layer reads none larger.
 constexpr int64_t kMaxFileBytes = int64_t(64) << 20;
 
@@ -289,6 +289,7 @@ void DiffArea::apply_load(uint64_t generation, std::string repo_root, std::strin
         ecx.notify();
     });
     binary_preview_ = std::move(preview);
+    start_image_decode(cx);
     editor_subscriptions_.clear();
     editor_ = editor;
     // The area redraws with its editor: the header's dirty dot, Save and the overlay
@@ -320,6 +321,8 @@ void DiffArea::clear_shown_content()
     svg_preview_ = {};
     svg_preview_source_.reset();
     svg_render_task_ = {};
+    image_preview_ = {};
+    image_decode_task_ = {};
 }
 
 void DiffArea::drop_file(gui::Context<DiffArea>& cx)
@@ -662,7 +665,20 @@ ui::search_file_palette::SearchFileOpenHandler DiffArea::file_search_open_handle
         });
 }
 
-// ---- SVG preview ----
+// ---- rendered previews ----
+
+namespace {
+
+DiffArea::RenderedPreview rendered_preview(Result<gui::Image> image, std::string_view fallback)
+{
+    if (image)
+        return { DiffArea::RenderedPreview::State::Rendered, std::make_shared<const gui::Image>(std::move(*image)),
+            {} };
+    const auto& chain = image.error().chain();
+    return { DiffArea::RenderedPreview::State::Failed, nullptr, chain.empty() ? std::string(fallback) : chain.front() };
+}
+
+} // namespace
 
 void DiffArea::update_svg_preview(gui::Context<DiffArea>& cx)
 {
@@ -675,19 +691,28 @@ void DiffArea::update_svg_preview(gui::Context<DiffArea>& cx)
     svg_preview_source_ = text;
     if (text.size() > kMaxSvgBytes) {
         svg_render_task_ = {};
-        svg_preview_ = { SvgPreview::State::Failed, nullptr, "The SVG is too large to preview." };
+        svg_preview_ = { RenderedPreview::State::Failed, nullptr, "The SVG is too large to preview." };
         return;
     }
     // Rendered from the text alone: the renderer loads nothing from outside the document.
     svg_render_task_ = gui::spawn_background([text = std::move(text)] {
-        return gui::Image::decode(text, 1.0f, kMaxSvgPixels);
+        return gui::Image::decode(text, 1.0f, kMaxPreviewPixels);
     }).then(cx.weak_entity(), [](DiffArea& area, Result<gui::Image> image, gui::Context<DiffArea>& cx) {
-        if (image)
-            area.svg_preview_
-                = { SvgPreview::State::Rendered, std::make_shared<const gui::Image>(std::move(*image)), {} };
-        else
-            area.svg_preview_ = { SvgPreview::State::Failed, nullptr,
-                image.error().chain().empty() ? std::string("Unable to render SVG") : image.error().chain().front() };
+        area.svg_preview_ = rendered_preview(std::move(image), "Unable to render SVG");
+        cx.notify();
+    });
+}
+
+void DiffArea::start_image_decode(gui::Context<DiffArea>& cx)
+{
+    image_preview_ = {};
+    image_decode_task_ = {};
+    if (!binary_preview_ || !binary_preview_->image)
+        return;
+    image_decode_task_ = gui::spawn_background([image = binary_preview_->image] {
+        return gui::Image::decode(image->bytes, 1.0f, kMaxPreviewPixels);
+    }).then(cx.weak_entity(), [](DiffArea& area, Result<gui::Image> image, gui::Context<DiffArea>& cx) {
+        area.image_preview_ = rendered_preview(std::move(image), "Unable to render image preview");
         cx.notify();
     });
 }

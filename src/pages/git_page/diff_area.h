@@ -145,14 +145,17 @@ public:
     static ui::search_file_palette::SearchFileOpenHandler file_search_open_handler(
         gui::WeakEntity<DiffArea> area, std::string repo_root, gui::FocusHandle page_focus);
 
-    // ---- SVG preview ----
-    struct SvgPreview {
+    // ---- rendered previews ----
+    // An image drawn off the UI thread: the SVG preview, and the picture of an image
+    // preview (decoded once, with a pixel limit, not at every frame).
+    struct RenderedPreview {
         enum class State : uint8_t { NotRendered, Rendered, Failed };
         State state = State::NotRendered;
         std::shared_ptr<const gui::Image> image;
         std::string error;
     };
-    [[nodiscard]] const SvgPreview& svg_preview() const { return svg_preview_; }
+    [[nodiscard]] const RenderedPreview& svg_preview() const { return svg_preview_; }
+    [[nodiscard]] const RenderedPreview& image_preview() const { return image_preview_; }
 
 private:
     DiffArea(gui::WindowId window_id, std::shared_ptr<DiffAreaHost> host)
@@ -175,6 +178,7 @@ private:
         gui::Window& window, gui::Context<DiffArea>& cx, std::function<void(UnsavedChoice, gui::App&)> answer);
     void answer_unsaved(UnsavedChoice choice, gui::Context<DiffArea>& cx);
     void update_svg_preview(gui::Context<DiffArea>& cx);
+    void start_image_decode(gui::Context<DiffArea>& cx);
     [[nodiscard]] const git::status::RepoStatusEntry* entry_for(std::string_view path) const;
     [[nodiscard]] bool conflicted_working_tree_file() const;
 
@@ -210,7 +214,9 @@ private:
     bool split_diff_view_ = false;
     bool ignore_whitespace_ = false;
     bool markdown_preview_ = false;
-    SvgPreview svg_preview_;
+    RenderedPreview svg_preview_;
+    RenderedPreview image_preview_;
+    gui::Task<void> image_decode_task_;
     std::optional<std::string> svg_preview_source_;
     gui::Task<void> svg_render_task_;
     gfm_markdown_viewer::MarkdownRenderState markdown_state_;

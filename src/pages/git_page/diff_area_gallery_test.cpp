@@ -223,6 +223,7 @@ TEST(DiffAreaGallery, ImagePreviewAndUnsavedQuestion)
         };
         open("assets/logo.png");
         ASSERT_TRUE(area->read(t).binary_preview());
+        ASSERT_EQ(area->read(t).image_preview().state, DiffArea::RenderedPreview::State::Rendered);
         ASSERT_TRUE(
             window.render_to_image((kit::test::screenshot_dir("git_page") / ("image-preview" + suffix)).string()));
 

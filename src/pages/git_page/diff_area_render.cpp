@@ -71,21 +71,26 @@ gui::AnyElement DiffArea::render_body(gui::Window& window, gui::Context<DiffArea
                             .gap(gui::rems(0.5f))
                             .child(kit::icon("file").size(gui::rems(1.5f)).color(theme.colors.muted_foreground))
                             .child(muted_line("Binary file preview is not available.", theme))));
-        auto bytes = std::make_shared<const std::string>(binary_preview_->image->bytes);
-        gui::Hsla muted = theme.colors.muted_foreground;
-        gui::Hsla danger = ui::status_theme_ext::status_red(theme);
-        return body.child(
-            gui::h_flex()
-                .absolute()
-                .inset(gui::px(0))
-                .p(gui::rems(1))
-                .items_center()
-                .justify_center()
-                .child(gui::img(gui::ImageBytes { bytes })
-                           .max_w(gui::percent(100))
-                           .max_h(gui::percent(100))
-                           .loading([muted] { return status_message("Rendering image preview...", muted); })
-                           .fallback([danger] { return status_message("Unable to render image preview", danger); })));
+        gui::AnyElement picture;
+        switch (image_preview_.state) {
+        case RenderedPreview::State::Rendered:
+            picture = gui::img(*image_preview_.image).max_w(gui::percent(100)).max_h(gui::percent(100));
+            break;
+        case RenderedPreview::State::NotRendered:
+            picture = status_message("Rendering image preview...", theme.colors.muted_foreground);
+            break;
+        case RenderedPreview::State::Failed:
+            picture = status_message("Unable to render image preview", ui::status_theme_ext::status_red(theme));
+            break;
+        }
+        return body.child(gui::h_flex()
+                              .id("git-image-preview")
+                              .absolute()
+                              .inset(gui::px(0))
+                              .p(gui::rems(1))
+                              .items_center()
+                              .justify_center()
+                              .child(std::move(picture)));
     }
     if (markdown_preview_ && selected_file_ && previewable_path(*selected_file_)) {
         gui::AnyElement preview;
@@ -109,13 +114,13 @@ gui::AnyElement DiffArea::render_body(gui::Window& window, gui::Context<DiffArea
             update_svg_preview(cx);
             gui::AnyElement inner;
             switch (svg_preview_.state) {
-            case SvgPreview::State::Rendered:
+            case RenderedPreview::State::Rendered:
                 inner = gui::img(*svg_preview_.image).max_w(gui::percent(100)).max_h(gui::percent(100));
                 break;
-            case SvgPreview::State::NotRendered:
+            case RenderedPreview::State::NotRendered:
                 inner = muted_line("Rendering SVG preview...", theme);
                 break;
-            case SvgPreview::State::Failed:
+            case RenderedPreview::State::Failed:
                 inner = gui::div()
                             .text_size(gui::rems(0.875f))
                             .text_color(ui::status_theme_ext::status_red(theme))

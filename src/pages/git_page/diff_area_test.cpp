@@ -189,6 +189,21 @@ TEST_F(DiffAreaTest, EachKindOfFileOpensAsItsContentAllows)
         }
     }
 
+    // An image is decoded off the UI thread, within a pixel limit: a broken one and one
+    // declaring four billion pixels both end in the failure message.
+    std::string bomb = png;
+    bomb.replace(16, 8, std::string("\0\x01\0\0\0\x01\0\0", 8));
+    bomb.replace(29, 4, "\x6c\x84\x30\xe3"); // the header's checksum for the new size
+    repo.write("bomb.png", bomb);
+    for (const char* path : { "logo.png", "bomb.png" }) {
+        SCOPED_TRACE(path);
+        open(path);
+        ASSERT_TRUE(read().binary_preview() && read().binary_preview()->image);
+        EXPECT_EQ(read().image_preview().state, DiffArea::RenderedPreview::State::Failed);
+        ASSERT_TRUE(window->find("git-image-preview"));
+        EXPECT_EQ(window->find("git-image-preview")->text, "Unable to render image preview");
+    }
+
     // Nothing that could hang the read or exhaust memory is read: a pipe, a huge file.
     ASSERT_EQ(::mkfifo(repo.file_path("pipe.txt").c_str(), 0600), 0);
     repo.write("huge.log", "x");
@@ -338,7 +353,7 @@ TEST_F(DiffAreaTest, SvgPreviewRendersLocallyAndFetchesNothing)
     with_area([](DiffArea& a, gui::Window&, auto& cx) { a.toggle_markdown_preview(cx); });
     t.run_until_parked();
     window->draw();
-    ASSERT_EQ(read().svg_preview().state, DiffArea::SvgPreview::State::Rendered);
+    ASSERT_EQ(read().svg_preview().state, DiffArea::RenderedPreview::State::Rendered);
     EXPECT_EQ(read().svg_preview().image->pixel_width(), 40);
     EXPECT_TRUE(server.requests().empty());
 
@@ -346,7 +361,7 @@ TEST_F(DiffAreaTest, SvgPreviewRendersLocallyAndFetchesNothing)
     window->draw();
     t.run_until_parked();
     window->draw();
-    EXPECT_EQ(read().svg_preview().state, DiffArea::SvgPreview::State::Failed);
+    EXPECT_EQ(read().svg_preview().state, DiffArea::RenderedPreview::State::Failed);
     EXPECT_FALSE(read().svg_preview().error.empty());
 }
 
