@@ -30,6 +30,24 @@ struct QuietHost final : DiffAreaHost {
     void file_closed_by_status() override { }
 };
 
+// A window of `size` in `theme` showing `area`, which it makes.
+gui::test::TestWindow open_area_window(
+    gui::test::TestApp& t, std::optional<gui::Entity<DiffArea>>& area, gui::Size size, kit::ThemeMode theme)
+{
+    auto window = kit::test::open_kit_window(
+        t,
+        [&area](gui::Window&, gui::App&) -> gui::AnyElement {
+            if (area)
+                return gui::view(*area);
+            return gui::div();
+        },
+        size);
+    t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+    kit::Theme::change(t, theme);
+    area = DiffArea::create(window.window(), t, std::make_shared<QuietHost>());
+    return window;
+}
+
 constexpr const char* kBase = R"(#include "config/loader.h"
 
 #include <fstream>
@@ -150,16 +168,7 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
         t.app().set_global(config::AppSettings { .split_diff_view = true });
 
         std::optional<gui::Entity<DiffArea>> area;
-        auto window = kit::test::open_kit_window(t,
-            [&area](gui::Window&, gui::App&) -> gui::AnyElement {
-                if (area)
-                    return gui::view(*area);
-                return gui::div();
-            },
-            { 1100, 640 });
-        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-        kit::Theme::change(t, shot.theme);
-        area = DiffArea::create(window.window(), t, std::make_shared<QuietHost>());
+        auto window = open_area_window(t, area, { 1100, 640 }, shot.theme);
         auto entries = git::status::list_repo_status(repo.path());
         ASSERT_TRUE(entries);
         area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
@@ -201,16 +210,7 @@ TEST(DiffAreaGallery, ImagePreviewAndUnsavedQuestion)
         ASSERT_TRUE(entries);
 
         std::optional<gui::Entity<DiffArea>> area;
-        auto window = kit::test::open_kit_window(t,
-            [&area](gui::Window&, gui::App&) -> gui::AnyElement {
-                if (area)
-                    return gui::view(*area);
-                return gui::div();
-            },
-            { 900, 520 });
-        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-        kit::Theme::change(t, theme);
-        area = DiffArea::create(window.window(), t, std::make_shared<QuietHost>());
+        auto window = open_area_window(t, area, { 900, 520 }, theme);
         auto open = [&](const std::string& path) {
             area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
                 a.status_changed(*entries, false, window.window(), cx);
