@@ -420,6 +420,10 @@ public:
     std::optional<gui::AnyElement> render_review_comments_overlay(
         PaneSide pane, gui::Window& window, gui::App& app, float lh);
     std::optional<gui::AnyElement> render_review_comment_create_overlay(PaneSide pane, float lh, gui::App& app);
+    // A link clicked in a comment body: one to a comment of this pull request scrolls to
+    // it; anything else goes to the page's link handler. Whether it was handled.
+    static bool open_review_comment_link(
+        const gui::WeakEntity<Editor>& weak, const std::string& url, float lh, gui::Window& window, gui::App& app);
 
     // ---- view ----
     const gui::FocusHandle& focus_handle() const { return focus_handle_; }

@@ -118,7 +118,7 @@ ReviewComment comment(uint64_t id, uint64_t line, std::optional<uint64_t> parent
     return c;
 }
 
-// An editor of a diff that changes line 3, with comments 1 ← 2 ← 3 on line 3 and 4 on line 8.
+// An editor of a diff that changes line 3, with comments 1 ← 2 ← 3 on line 3 and 4 on line 6.
 struct Flows {
     gui::test::TestApp t;
     gui::Entity<Editor> editor;
@@ -131,7 +131,7 @@ struct Flows {
     {
         update([&](Editor& e, gui::Window&) {
             e.set_editable_review_comment_ids({ 2, 3 });
-            e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(3, 2, 2), comment(4, 7) });
+            e.set_review_comments({ comment(1, 2), comment(2, 2, 1), comment(3, 2, 2), comment(4, 5) });
             e.set_review_comment_create_handler(
                 std::make_shared<const std::function<void(const ReviewCommentCreateRequest&, gui::Window&, gui::App&)>>(
                     [this](const ReviewCommentCreateRequest& r, gui::Window&, gui::App&) {
@@ -294,6 +294,47 @@ TEST(ReviewCommentFlows, DragRangesAndCollapse)
         if (const auto* row = std::get_if<projection::ReviewCommentRow>(&line); row && row->comment_id == 1)
             ++rows;
     EXPECT_EQ(rows, 2u);
+}
+
+TEST(ReviewCommentFlows, LinksToCommentsOfThisPullRequestScrollToThem)
+{
+    Flows f;
+    std::vector<std::string> passed;
+    // A short view, so the thread lies below it.
+    f.window.resize({ 800, 200 });
+    f.window.draw();
+    f.update([&](Editor& e, gui::Window&) {
+        e.set_review_comment_pr_number(12);
+        e.set_review_comment_link_handler(std::make_shared<const gfm_markdown_viewer::LinkCallback>(
+            [&](const std::string& url, gui::Window&, gui::App&) {
+                passed.push_back(url);
+                return true;
+            }));
+    });
+    auto open = [&](const std::string& url) {
+        return Editor::open_review_comment_link(f.editor.downgrade(), url, 20, f.window.window(), f.t.app());
+    };
+    EXPECT_TRUE(open("https://github.com/o/r/pull/12#discussion_r4"));
+    EXPECT_TRUE(passed.empty());
+    f.t.advance_clock(std::chrono::milliseconds(400));
+    const auto& lines = f.editor.read(f.t).projection()->lines;
+    auto thread = std::ranges::find_if(lines, [](const DisplayLine& line) {
+        const auto* row = std::get_if<projection::ReviewCommentRow>(&line);
+        return row && row->comment_id == 4;
+    });
+    ASSERT_NE(thread, lines.end());
+    auto thread_row = static_cast<uint64_t>(thread - lines.begin());
+    float top = f.editor.read(f.t).scroll_top();
+    EXPECT_LE(top, static_cast<float>(thread_row));
+    EXPECT_GE(top + 3, static_cast<float>(thread_row)) << "the thread shows near the top";
+
+    // Another pull request or an unknown comment: the page's handler gets the link as clicked.
+    EXPECT_TRUE(open(" https://github.com/o/r/pull/13#r4"));
+    EXPECT_TRUE(open("https://github.com/o/r/pull/12#r77"));
+    EXPECT_EQ(passed,
+        (std::vector<std::string> { " https://github.com/o/r/pull/13#r4", "https://github.com/o/r/pull/12#r77" }));
+    f.update([](Editor& e, gui::Window&) { e.set_review_comment_link_handler(nullptr); });
+    EXPECT_FALSE(open("https://example.com/"));
 }
 
 TEST(ReviewCommentFlows, BodyCacheParsesAgainOnlyForAChangedBody)

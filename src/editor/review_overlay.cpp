@@ -98,6 +98,23 @@ gui::AnyElement input_box(const gui::Entity<kit::InputState>& input, bool input_
 
 } // namespace
 
+bool Editor::open_review_comment_link(
+    const gui::WeakEntity<Editor>& weak, const std::string& url, float lh, gui::Window& window, gui::App& app)
+{
+    ReviewCommentLinkHandler handler;
+    bool handled = false;
+    (void)weak.update(app, [&](Editor& e, gui::Context<Editor>&) {
+        auto link = parse_pull_request_comment_link(url);
+        if (link && e.review_.pr_number == link->number && e.review_.find(link->comment_id))
+            handled = e.scroll_to_review_comment(link->comment_id, lh);
+        handler = e.review_.link_handler;
+    });
+    // The page's handler runs outside the editor's update: it may update the editor.
+    if (handled)
+        return true;
+    return handler ? (*handler)(url, window, app) : false;
+}
+
 float Editor::card_width() const
 {
     // 800 px, narrowed to a pane that shows less, so the buttons at the card's right end
@@ -363,19 +380,8 @@ gui::AnyElement Editor::render_review_comment_body(
             .child(std::move(box));
     }
 
-    // Link clicks: a link to another comment of this pull request scrolls to it.
     auto on_link = [weak, lh](const std::string& url, gui::Window& window, gui::App& app) {
-        ReviewCommentLinkHandler handler;
-        bool handled = false;
-        (void)weak.update(app, [&](Editor& e, gui::Context<Editor>&) {
-            auto link = parse_pull_request_comment_link(url);
-            if (link && e.review_.pr_number == link->number && e.review_.find(link->comment_id))
-                handled = e.scroll_to_review_comment(link->comment_id, lh);
-            handler = e.review_.link_handler;
-        });
-        if (handled)
-            return true;
-        return handler ? (*handler)(url, window, app) : false;
+        return open_review_comment_link(weak, url, lh, window, app);
     };
     auto options_for = [&](uint64_t seed) {
         auto state = r.render_states.find(id);
