@@ -303,6 +303,24 @@ TEST_F(GitPageTest, TerminalSidebarTogglesAt420PixelsAndGivesTheFocusBack)
     EXPECT_TRUE(state().focus_handle().is_focused(window->window()));
 }
 
+TEST_F(GitPageTest, FileSearchOpensOverTheChangedFilesOnlyWithARepository)
+{
+    open_page();
+    page->update(t, [&](GitPage& p, auto& cx) { p.focus_editor_or_page(window->window(), cx); });
+    window->dispatch_action(ShowFileSearch {});
+    settle();
+    EXPECT_FALSE(dialog_open());
+
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    page->update(t, [&](GitPage& p, auto& cx) { p.set_selected_repo(repo.path(), cx); });
+    settle();
+    page->update(t, [&](GitPage& p, auto& cx) { p.focus_editor_or_page(window->window(), cx); });
+    ASSERT_TRUE(window->dispatch_action(ShowFileSearch {}));
+    settle();
+    EXPECT_TRUE(dialog_open());
+}
+
 TEST_F(GitPageTest, HistoryModeLoadsCommitsAndChangesModeComesBack)
 {
     ScratchRepo repo;

@@ -1,0 +1,194 @@
+// What a user waits for on the Git page, beside `git status` on the same tree:
+//
+// - opening the page on a 50,000-file repository with 200 changed files until the first
+//   frame that shows the changes list, beside `git --no-optional-locks status
+//   --porcelain=v2` run once;
+// - the CPU time of one poll that finds nothing new, beside the CPU time of that git
+//   status as a process;
+// - a frame of the changes list scrolling through 1,000 entries (target: under 4 ms).
+//
+// Run a release build: build/release/bench/git_page/git_page_bench
+
+#include "bench_support.h"
+
+#include "gui/test/test_app.h"
+#include "kit/assets.h"
+#include "pages/git_page/git_page.h"
+#include "tests/support/kit/kit_test_window.h"
+#include "ui/app_assets.h"
+#include "workspace/config/config_store.h"
+#include "workspace/stores/active_local_repo_store.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using workspace::git_page::GitPage;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double cpu_ms(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    auto ms = [](timeval t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs git status in `dir`; returns its wall time in ms.
+double git_status(const std::string& dir)
+{
+    std::vector<std::string> argv { "git", "--no-optional-locks", "-C", dir, "status", "--porcelain=v2" };
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    auto start = Clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, "git", &actions, nullptr, args.data(), environ) != 0 || waitpid(pid, &status, 0) < 0) {
+        std::fprintf(stderr, "git status failed\n");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return ms_since(start);
+}
+
+// A committed tree of `files` files in folders of 100, then `changed` of them rewritten.
+std::string make_tree(int files, int changed)
+{
+    std::string dir = git_bench::make_scratch_dir();
+    git_bench::run_git_or_die(dir, { "init", "-q", "-b", "main" });
+    for (int i = 0; i < files; ++i)
+        git_bench::write_file(fmt::format("{}/dir{:04}/file{:03}.txt", dir, i / 100, i % 100), fmt::format("{}\n", i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    git_bench::run_git_or_die(dir, { "add", "-A" });
+    git_bench::run_git_or_die(dir, { "commit", "-q", "-m", "base" });
+    for (int i = 0; i < changed; ++i) {
+        int n = i * (files / changed);
+        git_bench::write_file(fmt::format("{}/dir{:04}/file{:03}.txt", dir, n / 100, n % 100), "changed\n");
+    }
+    return dir;
+}
+
+struct PageWindow {
+    gui::test::TestApp t;
+    std::optional<gui::test::TestWindow> window;
+    std::optional<gui::Entity<GitPage>> page;
+
+    explicit PageWindow()
+    {
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        workspace::ActiveLocalRepoStore::install(t);
+    }
+    // Opens the page on the most recent repository; returns the ms until the first frame
+    // that shows `rows` changes.
+    double open(std::size_t rows)
+    {
+        auto start = Clock::now();
+        window.emplace(kit::test::open_kit_window(
+            t,
+            [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
+                if (!page)
+                    page = GitPage::create(window, app);
+                return gui::view(*page);
+            },
+            { 1200, 800 }));
+        while (page->read(t).status_entries().size() != rows) {
+            t.run_until_parked();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        window->draw();
+        return ms_since(start);
+    }
+};
+
+} // namespace
+
+int main()
+{
+    git_bench::isolate_environment();
+    std::string config = git_bench::make_scratch_dir();
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("SHELL", "/bin/true", 1);
+
+    std::printf("Generating a 50,000-file tree with 200 changes...\n");
+    std::string big = make_tree(50'000, 200);
+    (void)git_status(big); // warm the page cache for both sides
+
+    std::vector<double> open_times, git_times;
+    for (int round = 0; round < 5; ++round) {
+        workspace::config::ConfigStore::persist_recent_repository(big);
+        PageWindow page;
+        open_times.push_back(page.open(200));
+        git_times.push_back(git_status(big));
+    }
+    double open = median(open_times), git = median(git_times);
+    std::printf("open page to first list frame: %.1f ms   git status: %.1f ms   ratio %.2f\n", open, git, open / git);
+
+    std::vector<double> poll_cpu, git_cpu;
+    workspace::git_page::StatusPollRequest request { big, false, std::nullopt, true, 0 };
+    for (int round = 0; round < 7; ++round) {
+        double before = cpu_ms(RUSAGE_SELF);
+        (void)workspace::git_page::take_poll_snapshot(request);
+        poll_cpu.push_back(cpu_ms(RUSAGE_SELF) - before);
+        before = cpu_ms(RUSAGE_CHILDREN);
+        (void)git_status(big);
+        git_cpu.push_back(cpu_ms(RUSAGE_CHILDREN) - before);
+    }
+    std::vector<double> status_cpu;
+    for (int round = 0; round < 7; ++round) {
+        double before = cpu_ms(RUSAGE_SELF);
+        (void)git::status::list_repo_status(big);
+        status_cpu.push_back(cpu_ms(RUSAGE_SELF) - before);
+    }
+    std::printf("  of which the status listing alone: %.1f ms CPU\n", median(status_cpu));
+    double poll = median(poll_cpu), anchor = median(git_cpu);
+    std::printf("poll without changes, CPU: %.1f ms   git status CPU: %.1f ms   ratio %.2f\n", poll, anchor, poll / anchor);
+
+    std::printf("Generating 1,000 changed files...\n");
+    std::string wide = make_tree(2'000, 1'000);
+    workspace::config::ConfigStore::persist_recent_repository(wide);
+    PageWindow page;
+    page.open(1'000);
+    const auto& scroll = page.page->read(page.t).file_list().read(page.t).scroll_handle();
+    std::vector<double> frames;
+    for (int i = 0; i < 300; ++i) {
+        auto start = Clock::now();
+        scroll.set_scroll_top(std::fmod(scroll.scroll_top() + 37.f, 30'000.f));
+        page.window->window().refresh();
+        page.window->draw();
+        frames.push_back(ms_since(start));
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("changes list of 1,000 scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n",
+        frames[frames.size() / 2], frames.back());
+    return 0;
+}
