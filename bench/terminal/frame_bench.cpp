@@ -6,8 +6,13 @@
 
 #include "view_window.h"
 
+#include "gui/scene.h"
+#include "gui/text_system.h"
+#include "terminal/colors.h"
+
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,11 +75,21 @@ std::optional<int> frame_shown(const terminal::session::ScreenSnapshot& snapshot
 struct Timing {
     std::vector<double> frame_ms;
     std::vector<double> raster_ms;
+    std::vector<double> cpu_ms;
 };
 
 double ms_since(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of this thread: on a shared machine the wall clock also counts the time the
+// frame waited for a core.
+double thread_cpu_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 void print(std::string_view name, Timing timing)
@@ -83,8 +98,60 @@ void print(std::string_view name, Timing timing)
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    fmt::print("  {:<34} {:6.2f} ms (rasterisation {:5.2f} ms), slowest {:6.2f} ms\n", name, median(timing.frame_ms),
-        median(timing.raster_ms), *std::max_element(timing.frame_ms.begin(), timing.frame_ms.end()));
+    fmt::print("  {:<28} {:6.2f} ms (rasterisation {:5.2f} ms; CPU time {:5.2f} ms), slowest {:6.2f} ms\n", name,
+        median(timing.frame_ms), median(timing.raster_ms), median(timing.cpu_ms),
+        *std::max_element(timing.frame_ms.begin(), timing.frame_ms.end()));
+}
+
+gui::Hsla to_gui(terminal::colors::Hsla c)
+{
+    return { c.h, c.s, c.l, c.a };
+}
+
+// The anchor: a screen drawn as a Qt program draws styled text, one line shaped by Qt's
+// text layout per row with a run per style, cell backgrounds as rectangles, through the
+// same rasteriser. Returns the milliseconds from the screen copy to the image.
+double qt_layout_frame(
+    gui::TextSystem& text_system, const terminal::session::ScreenSnapshot& snapshot, gui::Size size, float cell_height)
+{
+    const auto start = Clock::now();
+    const auto palette = terminal::colors::TerminalPalette::default_palette();
+    const std::string family = text_system.resolve_family(gui::kMonospaceFontFamily);
+    const float advance = text_system.em_advance(gui::Font { family }, 14);
+    gui::Scene scene;
+    scene.push(
+        { gui::QuadPrimitive { gui::bounds(0, 0, size.width, size.height), {}, to_gui(palette.background), {}, {} }, {},
+            1 });
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < snapshot.rows; ++row) {
+        std::string text;
+        std::vector<gui::TextRun> runs;
+        for (; at < snapshot.cells.size() && snapshot.cells[at].row == row; ++at) {
+            const auto& cell = snapshot.cells[at];
+            const auto background = palette.resolve(cell.background, snapshot.colors);
+            if (!(background == palette.background))
+                scene.push({ gui::QuadPrimitive { gui::bounds(float(cell.column) * advance, float(row) * cell_height,
+                                                      advance, cell_height),
+                                 {}, to_gui(background), {}, {} },
+                    {}, 1 });
+            gui::TextRun run;
+            run.len = 1;
+            run.font = gui::Font { family,
+                terminal::core::has_flag(cell.flags, terminal::core::CellFlag::Bold) ? gui::FontWeight::Bold
+                                                                                     : gui::FontWeight::Normal };
+            run.color = to_gui(palette.resolve(cell.foreground, snapshot.colors));
+            if (!runs.empty() && runs.back().font == run.font && runs.back().color == run.color)
+                ++runs.back().len;
+            else
+                runs.push_back(run);
+            text += char(cell.character < 128 ? cell.character : U'?');
+        }
+        const gui::ShapedLine line = text_system.shape_line(text, 14, runs);
+        scene.push(
+            { gui::TextPrimitive { line.data(), { 0, float(row) * cell_height }, text, runs.front().color }, {}, 1 });
+    }
+    [[maybe_unused]] volatile auto width = gui::render_scene(scene, size, 1, gui::white()).pixel_width();
+    return ms_since(start);
 }
 
 } // namespace
@@ -127,12 +194,14 @@ int main()
         send(frame);
         wait_parsed(frame);
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         t.advance_clock(terminal::terminal_view::kPollInterval);
         terminal.window.draw();
         const auto raster_start = Clock::now();
         [[maybe_unused]] volatile auto width = terminal.rasterise().pixel_width();
         changed.raster_ms.push_back(ms_since(raster_start));
         changed.frame_ms.push_back(ms_since(start));
+        changed.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
         if (frame_shown(terminal.state(t).snapshot()) != frame) {
             fmt::print(stderr, "frame {} did not show its screen\n", frame);
             return 1;
@@ -142,19 +211,37 @@ int main()
     Timing repaint;
     for (int frame = 0; frame < kFrames; ++frame) {
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         terminal.window.window().refresh();
         terminal.window.draw();
         const auto raster_start = Clock::now();
         [[maybe_unused]] volatile auto width = terminal.rasterise().pixel_width();
         repaint.raster_ms.push_back(ms_since(raster_start));
         repaint.frame_ms.push_back(ms_since(start));
+        repaint.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
     }
 
     const auto size = terminal.window.window().viewport_size();
+    // The anchor on screens like those, each shaped anew as each frame's rows changed.
+    std::vector<double> anchor_ms;
+    const float cell_height = float(terminal.state(t).size().cell_height);
+    for (int frame = kFrames + 1; frame <= 2 * kFrames; ++frame) {
+        send(frame);
+        wait_parsed(frame);
+        t.advance_clock(terminal::terminal_view::kPollInterval);
+        anchor_ms.push_back(qt_layout_frame(t.app().text_system(), terminal.state(t).snapshot(), size, cell_height));
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     fmt::print("frame of a {}x{} terminal of coloured text ({}x{} px), median of {} frames\n", kColumns, kRows,
         size.width, size.height, kFrames);
     print("every row changed", changed);
     print("unchanged screen repainted", repaint);
+    const double anchor = anchor_ms[anchor_ms.size() / 2];
+    fmt::print("  {:<28} {:6.2f} ms (the same screens as Qt text layouts, a run per style)\n", "anchor", anchor);
+    fmt::print("  ratio, changed frame to anchor: {:.2f}\n", median(changed.frame_ms) / anchor);
     fs::remove_all(dir);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "terminal/terminal_element.h"
 
 #include "gui/scene.h"
-#include "terminal/core/utf8.h"
 #include "terminal/terminal_view.h"
 
 #include <algorithm>
@@ -69,15 +68,6 @@ ColumnStyle style_of(
 
 } // namespace
 
-float RowLayout::x_for_column(std::size_t column) const
-{
-    if (column + 1 >= column_offsets.size())
-        return line.width();
-    if (advance > 0)
-        return float(column) * advance;
-    return line.x_for_index(column_offsets[column]);
-}
-
 std::uint16_t cells_that_fit(float available, float cell, std::uint16_t minimum)
 {
     const float count = std::max(std::max(available, 0.f), float(minimum) * cell) / cell;
@@ -86,28 +76,26 @@ std::uint16_t cells_that_fit(float available, float cell, std::uint16_t minimum)
     return std::uint16_t(std::clamp(floored, float(minimum), 65535.f));
 }
 
+RowFont row_font(const gui::TextStyle& style, gui::TextSystem& text_system)
+{
+    std::string family = text_system.resolve_family(style.font_family);
+    const gui::CellMetrics metrics = gui::cell_metrics(gui::Font { family }, style.font_size);
+    return { std::move(family), style.font_size, metrics };
+}
+
 RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const session::TerminalCellSnapshot*>& table,
-    std::size_t row, const colors::TerminalPalette& palette, const gui::TextStyle& style, gui::TextSystem& text_system)
+    std::size_t row, const colors::TerminalPalette& palette, const RowFont& font)
 {
     RowLayout layout;
     layout.row_index = row;
-    layout.column_offsets.reserve(snapshot.columns + 1);
-    std::string text;
-    std::vector<gui::TextRun> runs;
+    layout.columns = snapshot.columns;
+    auto line = std::make_shared<gui::CellTextLine>();
+    line->font_size = font.size;
+    line->metrics = font.metrics;
+    line->columns = std::uint32_t(snapshot.columns);
+    std::vector<ColumnStyle> styles;
     std::optional<ColumnStyle> current;
-    std::size_t run_start = 0;
-    auto close_run = [&] {
-        if (!current || text.size() == run_start)
-            return;
-        gui::TextRun run;
-        run.len = text.size() - run_start;
-        run.font = gui::Font { style.font_family, current->bold ? gui::FontWeight::Bold : gui::FontWeight::Normal,
-            current->italic };
-        run.color = current->foreground;
-        run.underline = current->underline;
-        run.strikethrough = current->strikethrough;
-        runs.push_back(std::move(run));
-    };
+    std::uint16_t current_index = 0;
     for (std::size_t column = 0; column < snapshot.columns; ++column) {
         const auto* cell = table[row * snapshot.columns + column];
         ColumnStyle column_style = style_of(cell, snapshot, palette);
@@ -121,36 +109,35 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
                 backgrounds.push_back({ column, column + 1, *column_style.background });
             column_style.background.reset();
         }
-        if (current != column_style) {
-            close_run();
-            current = column_style;
-            run_start = text.size();
+        // A wide character's second column has no cell of its own.
+        const bool wide = cell && has_flag(cell->flags, CellFlag::WideChar) && column + 1 < snapshot.columns
+            && !table[row * snapshot.columns + column + 1];
+        char32_t character = !cell || has_flag(cell->flags, CellFlag::Hidden) ? U' ' : cell->character;
+        if (character < U' ' || (character >= 0x7f && character < 0xa0))
+            character = U' ';
+        // Blanks need a glyph only to carry a line under or through them.
+        if (character != U' ' || column_style.underline || column_style.strikethrough) {
+            if (current != column_style) {
+                const auto found = std::find(styles.begin(), styles.end(), column_style);
+                current_index = std::uint16_t(found - styles.begin());
+                if (found == styles.end()) {
+                    styles.push_back(column_style);
+                    line->styles.push_back(
+                        { gui::Font { font.family, column_style.bold ? gui::FontWeight::Bold : gui::FontWeight::Normal,
+                              column_style.italic },
+                            column_style.foreground, column_style.underline, column_style.strikethrough });
+                }
+                current = column_style;
+            }
+            line->glyphs.push_back({ character, std::uint32_t(column), current_index, wide });
         }
-        layout.column_offsets.push_back(text.size());
-        if (!cell || has_flag(cell->flags, CellFlag::Hidden))
-            text += ' ';
-        else
-            core::append_utf8(text, std::u32string_view(&cell->character, 1));
-        // A wide character's second column has no cell of its own: a space keeps the grid.
-        if (cell && has_flag(cell->flags, CellFlag::WideChar) && column + 1 < snapshot.columns
-            && !table[row * snapshot.columns + column + 1]) {
+        if (wide) {
             ++column;
             if (!layout.backgrounds.empty() && layout.backgrounds.back().end == column)
                 layout.backgrounds.back().end = column + 1;
-            layout.column_offsets.push_back(text.size());
-            text += ' ';
         }
     }
-    close_run();
-    layout.column_offsets.push_back(text.size());
-    layout.line = text_system.shape_line(text, style.font_size, runs);
-    const std::size_t columns = layout.column_offsets.size() - 1;
-    if (columns > 0 && text.size() == columns) {
-        const float advance = layout.line.width() / float(columns);
-        const float font_advance = text_system.em_advance(gui::Font { style.font_family }, style.font_size);
-        if (std::abs(advance - font_advance) < 0.05f)
-            layout.advance = advance;
-    }
+    layout.line = std::move(line);
     return layout;
 }
 
@@ -168,15 +155,12 @@ std::optional<TerminalPoint> viewport_point_for_position(
     const float row_float = std::floor((position.y - bounds.top()) / std::max(line_height, 1.f));
     const std::size_t row = std::min<std::size_t>(std::size_t(std::max(row_float, 0.f)), rows.size() - 1);
     const auto& layout = rows[row];
-    if (layout.column_offsets.size() < 2)
+    if (layout.columns == 0 || !(layout.advance() > 0))
         return std::nullopt;
+    // The cell under the pointer; past the row's end, its last cell.
     const float x = std::max(position.x - bounds.left(), 0.f);
-    const std::size_t index = layout.line.closest_index_for_x(x);
-    const auto after = std::upper_bound(layout.column_offsets.begin(), layout.column_offsets.end(), index);
-    std::size_t column
-        = after == layout.column_offsets.begin() ? 0 : std::size_t(after - layout.column_offsets.begin()) - 1;
-    column = std::min(column, layout.column_offsets.size() - 2);
-    return TerminalPoint { layout.row_index, column };
+    const float column = std::floor(x / layout.advance());
+    return TerminalPoint { layout.row_index, std::min(std::size_t(std::min(column, 65535.f)), layout.columns - 1) };
 }
 
 TerminalElement::TerminalElement(
@@ -221,8 +205,9 @@ void TerminalElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
                 table[cell.row * snapshot_.columns + cell.column] = &cell;
         }
         rows->reserve(snapshot_.rows);
+        const RowFont font = row_font(window.text_style(), app.text_system());
         for (std::size_t row = 0; row < snapshot_.rows; ++row)
-            rows->push_back(layout_row(snapshot_, table, row, palette_, window.text_style(), app.text_system()));
+            rows->push_back(layout_row(snapshot_, table, row, palette_, font));
     }
     rows_ = std::move(rows);
     hitbox_ = window.insert_hitbox(bounds);
@@ -272,7 +257,7 @@ void TerminalElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& a
                     gui::bounds(origin.x + left, origin.y, right - left, line_height_), {}, selection_color, {}, {} });
             }
         }
-        row.line.paint(origin, line_height_, window);
+        gui::paint_cell_text(row.line, origin, line_height_, window);
     }
     paint_cursor(bounds, window);
     register_listeners(bounds, window);

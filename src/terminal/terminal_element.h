@@ -2,11 +2,12 @@
 
 // The element that lays out and paints the terminal grid of a `TerminalView`: it takes all
 // the space it is given, measures cells from the monospace font, tells the view the grid
-// size, shapes each row of the view's screen copy into one line with style runs, paints
-// cell backgrounds, the selection, the text and the cursor, and sends pointer input to
+// size, sets each row of the view's screen copy on the cell grid, paints cell
+// backgrounds, the selection, the text and the cursor, and sends pointer input to
 // the view as grid cells. Built anew on every render of the view; UI thread only.
 
 #include "gui/app.h"
+#include "gui/cell_text.h"
 #include "gui/element.h"
 #include "gui/text_system.h"
 #include "gui/window.h"
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace terminal::terminal_view {
@@ -26,26 +28,34 @@ namespace terminal::terminal_element {
 using session::ScreenSnapshot;
 using session::TerminalPoint;
 
-// One drawn row: its shaped text and where each column starts in it.
+// One drawn row: its glyphs on the grid and its cell backgrounds. Column c starts at
+// c × the font's advance.
 struct RowLayout {
-    gui::ShapedLine line;
-    // Byte offset in the row's text where each column starts, then the text's length.
-    std::vector<std::size_t> column_offsets;
+    std::shared_ptr<const gui::CellTextLine> line;
     std::size_t row_index = 0;
+    std::size_t columns = 0;
     // Cell backgrounds other than the default one: first column, end column, colour.
     struct Background {
         std::size_t first = 0;
         std::size_t end = 0;
         gui::Hsla color;
+        bool operator==(const Background&) const = default;
     };
     std::vector<Background> backgrounds;
-    // The width of every column when all are one font advance wide (a row of ASCII), so
-    // that a column's x needs no search through the line; 0 otherwise.
-    float advance = 0;
 
-    // x of `column` relative to the row's left edge (the line's width past its end).
-    float x_for_column(std::size_t column) const;
+    float advance() const { return line ? line->metrics.advance : 0; }
+    // x of `column` relative to the row's left edge (the row's width past its end).
+    float x_for_column(std::size_t column) const { return float(std::min(column, columns)) * advance(); }
 };
+
+// The font every row of a frame is set in.
+struct RowFont {
+    std::string family; // an installed family
+    float size = 0;
+    gui::CellMetrics metrics;
+};
+
+RowFont row_font(const gui::TextStyle& style, gui::TextSystem& text_system);
 
 using RowLayouts = std::shared_ptr<const std::vector<RowLayout>>;
 
@@ -55,7 +65,7 @@ std::uint16_t cells_that_fit(float available, float cell, std::uint16_t minimum)
 // The row layout of row `row` of `snapshot`, whose cells are indexed in `table`
 // (columns × rows, null where the snapshot has no cell).
 RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const session::TerminalCellSnapshot*>& table,
-    std::size_t row, const colors::TerminalPalette& palette, const gui::TextStyle& style, gui::TextSystem& text_system);
+    std::size_t row, const colors::TerminalPalette& palette, const RowFont& font);
 
 // The viewport cell under `position`: without clamping, none outside the half-open
 // bounds; with clamping, the position is first moved inside them.

@@ -25,12 +25,14 @@ struct RowFixture {
     gui::test::TestApp t;
     terminal::colors::TerminalPalette palette = terminal::colors::TerminalPalette::default_palette();
     ScreenSnapshot snapshot;
-    gui::TextStyle style;
+    RowFont font;
 
     RowFixture()
     {
+        gui::TextStyle style;
         style.font_family = gui::kMonospaceFontFamily;
         style.font_size = 14;
+        font = row_font(style, t.app().text_system());
         snapshot.rows = 1;
         snapshot.columns = 8;
     }
@@ -40,11 +42,16 @@ struct RowFixture {
         std::vector<const TerminalCellSnapshot*> table(snapshot.columns, nullptr);
         for (const auto& c : snapshot.cells)
             table[c.column] = &c;
-        return layout_row(snapshot, table, 0, palette, style, t.app().text_system());
+        return layout_row(snapshot, table, 0, palette, font);
     }
 };
 
-TEST(TerminalElement, RowTextAndRunsFollowTheCells)
+gui::Hsla to_gui(terminal::colors::Hsla c)
+{
+    return { c.h, c.s, c.l, c.a };
+}
+
+TEST(TerminalElement, RowGlyphsAndStylesFollowTheCells)
 {
     RowFixture f;
     f.snapshot.cells = { cell(0, U'a', std::uint16_t(CellFlag::Bold)), cell(1, U'b', std::uint16_t(CellFlag::Bold)),
@@ -54,61 +61,69 @@ TEST(TerminalElement, RowTextAndRunsFollowTheCells)
     f.snapshot.cells.push_back(cell(7, U'l'));
     f.snapshot.cells.back().hyperlink = std::make_shared<const std::string>("https://x");
     const auto layout = f.layout();
+    ASSERT_TRUE(layout.line);
+    const auto& line = *layout.line;
 
-    // A wide character is followed by a space for the column it spills into; a hidden
-    // cell is blank.
-    EXPECT_EQ(layout.line.text(), "ab\xe4\xb8\xad xy l");
-    EXPECT_EQ(layout.column_offsets, (std::vector<std::size_t> { 0, 1, 2, 5, 6, 7, 8, 9, 10 }));
+    // A wide character covers its column and the next; a hidden cell draws nothing.
+    std::u32string characters;
+    std::vector<std::uint32_t> columns;
+    for (const auto& glyph : line.glyphs)
+        characters += glyph.character, columns.push_back(glyph.column);
+    EXPECT_EQ(characters, U"ab\x4e2dxyl");
+    EXPECT_EQ(columns, (std::vector<std::uint32_t> { 0, 1, 2, 4, 5, 7 }));
+    EXPECT_TRUE(line.glyphs[2].wide);
+    EXPECT_EQ(line.columns, 8u);
 
-    const auto* data = layout.line.data().get();
-    ASSERT_TRUE(data);
-    const auto foreground = f.palette.resolve(NamedColor::Foreground, {});
-    const auto background = f.palette.resolve(NamedColor::Background, {});
-    // Inverse swaps the colours: its cells paint a background of the foreground colour.
+    const auto foreground = to_gui(f.palette.resolve(NamedColor::Foreground, {}));
+    const auto background = to_gui(f.palette.resolve(NamedColor::Background, {}));
+    auto style = [&](std::size_t glyph) { return line.styles[line.glyphs[glyph].style]; };
+    // Equal neighbours share a style; bold is the weight.
+    EXPECT_EQ(line.glyphs[0].style, line.glyphs[1].style);
+    EXPECT_EQ(style(0).font.weight, gui::FontWeight::Bold);
+    EXPECT_EQ(style(2).font.weight, gui::FontWeight::Normal);
+    // Inverse swaps the colours; dim then fades the text; a link is underlined.
+    EXPECT_EQ(style(3).color, background);
+    EXPECT_EQ(style(4).color, background.opacity(0.72f));
+    ASSERT_TRUE(style(5).underline);
+    EXPECT_FALSE(style(5).underline->wavy);
     ASSERT_EQ(layout.backgrounds.size(), 1u);
-    EXPECT_EQ(layout.backgrounds[0].first, 4u);
-    EXPECT_EQ(layout.backgrounds[0].end, 6u);
-    EXPECT_EQ(layout.backgrounds[0].color, (gui::Hsla { foreground.h, foreground.s, foreground.l, foreground.a }));
-    (void)background;
+    EXPECT_EQ(layout.backgrounds[0], (RowLayout::Background { 4, 6, foreground }));
 }
 
-TEST(TerminalElement, StylesOfAttributes)
+TEST(TerminalElement, LinesUnderAndThroughBlanks)
 {
     RowFixture f;
     f.snapshot.columns = 4;
-    f.snapshot.cells
-        = { cell(0, U'u', std::uint16_t(CellFlag::Undercurl)), cell(1, U's', std::uint16_t(CellFlag::Strikeout)),
-              cell(2, U'd', std::uint16_t(CellFlag::Dim) | std::uint16_t(CellFlag::Inverse)), cell(3, U'l') };
+    f.snapshot.cells = { cell(0, U' ', std::uint16_t(CellFlag::Undercurl)),
+        cell(1, U' ', std::uint16_t(CellFlag::Strikeout)), cell(2, U' '), cell(3, U'\x7f') };
     f.snapshot.cells[0].underline_color = NamedColor::Red;
-    f.snapshot.cells[3].hyperlink = std::make_shared<const std::string>("https://x");
     const auto layout = f.layout();
-    const auto red = f.palette.resolve(NamedColor::Red, {});
-    const auto background = f.palette.resolve(NamedColor::Background, {});
-    std::vector<gui::TextRun> runs;
-    // The shaped line keeps its runs; read them back through a fresh shaping of the same input.
-    ASSERT_EQ(layout.column_offsets.size(), 5u);
-    (void)runs;
-    EXPECT_EQ(layout.line.text(), "usdl");
-    // Dim inverse: the cell's background colour as text at 0.72 alpha, and the foreground
-    // as the cell background.
-    ASSERT_EQ(layout.backgrounds.size(), 1u);
-    EXPECT_EQ(layout.backgrounds[0].first, 2u);
-    (void)red, (void)background;
+    const auto& line = *layout.line;
+    // Plain blanks and control characters draw nothing; decorated blanks keep their line.
+    ASSERT_EQ(line.glyphs.size(), 2u);
+    const auto& curl = line.styles[line.glyphs[0].style];
+    ASSERT_TRUE(curl.underline);
+    EXPECT_TRUE(curl.underline->wavy);
+    EXPECT_EQ(curl.underline->color, to_gui(f.palette.resolve(NamedColor::Red, {})));
+    EXPECT_TRUE(line.styles[line.glyphs[1].style].strikethrough);
 }
 
 TEST(TerminalElement, PositionsMapToCells)
 {
     RowFixture f;
-    f.snapshot.cells = { cell(0, U'a'), cell(1, U'b') };
+    f.snapshot.cells = { cell(0, U'a'), cell(1, U'\x4e2d', std::uint16_t(CellFlag::WideChar)) };
     std::vector<RowLayout> rows { f.layout(), f.layout() };
     rows[1].row_index = 1;
-    // A row of ASCII finds its columns by the font's advance, where the shaped line has them.
-    ASSERT_GT(rows[0].advance, 0.f);
-    for (const std::size_t column : { 1u, 5u, 8u })
-        EXPECT_NEAR(rows[0].x_for_column(column), rows[0].line.x_for_index(column), 0.01f);
-    const float width = rows[0].line.width();
+    const float advance = rows[0].advance();
+    ASSERT_GT(advance, 0.f);
+    // Columns sit on the grid, whatever the glyphs before them.
+    EXPECT_FLOAT_EQ(rows[0].x_for_column(5), 5 * advance);
+    EXPECT_FLOAT_EQ(rows[0].x_for_column(20), 8 * advance);
+    const float width = 8 * advance;
     const gui::Bounds bounds = gui::bounds(10, 20, width, 32);
     EXPECT_EQ(viewport_point_for_position(bounds, rows, false, { 10, 20 }, 16), (TerminalPoint { 0, 0 }));
+    EXPECT_EQ(
+        viewport_point_for_position(bounds, rows, false, { 10 + 3.9f * advance, 21 }, 16), (TerminalPoint { 0, 3 }));
     EXPECT_EQ(
         viewport_point_for_position(bounds, rows, false, { 10 + width - 1, 20 + 17 }, 16), (TerminalPoint { 1, 7 }));
     // The right and bottom edges are outside without clamping, the last cell with it.

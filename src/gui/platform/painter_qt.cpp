@@ -169,6 +169,10 @@ void paint_monochrome(QPainter& p, const MonochromePrimitive& mono)
 
 void paint_text(QPainter& p, const TextPrimitive& text)
 {
+    if (text.layout && text.layout->cells) {
+        rasterise_cell_text(p, text);
+        return;
+    }
     if (!text.layout || !text.layout->layout)
         return;
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -202,7 +206,7 @@ QRect visible_rect(const Primitive& primitive, const QRect& window)
                 return QRectF(left, top, right - left, bottom - top)
                     .adjusted(-kind.width, -kind.width, kind.width, kind.width);
             } else if constexpr (std::is_same_v<T, TextPrimitive>) {
-                if (!kind.layout || !kind.layout->layout)
+                if (!kind.layout || (!kind.layout->layout && !kind.layout->cells))
                     return {};
                 return kind.layout->paint_bounds.translated(kind.origin.x, kind.origin.y);
             } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
@@ -320,12 +324,27 @@ void paint_primitive(QPainter& painter, const Primitive& primitive)
     painter.restore();
 }
 
+namespace {
+
+// The last primitive from `begin` on that paints all of `area` opaquely: what comes before
+// it cannot show there (nested panels each fill the window with their background).
+std::size_t last_opaque_cover(const std::vector<Primitive>& primitives, std::size_t begin, const QRect& area)
+{
+    for (std::size_t i = primitives.size(); i > begin; --i)
+        if (covers_opaquely(primitives[i - 1], area))
+            return i - 1;
+    return begin;
+}
+
+} // namespace
+
 void paint_scene(QPainter& painter, const Scene& scene, QSize size)
 {
     const QRect window(QPoint(0, 0), size);
-    for (const auto& primitive : scene.primitives())
-        if (!visible_rect(primitive, window).isEmpty())
-            paint_primitive(painter, primitive);
+    const auto& primitives = scene.primitives();
+    for (std::size_t i = last_opaque_cover(primitives, 0, window); i < primitives.size(); ++i)
+        if (!visible_rect(primitives[i], window).isEmpty())
+            paint_primitive(painter, primitives[i]);
 }
 
 QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSize size)
@@ -420,6 +439,8 @@ void FramePainter::paint(QPainter& painter, const Scene& scene, const QRegion& r
     std::size_t first = 0;
     while (first < primitives.size() && !shows(first))
         ++first;
+    if (first < primitives.size())
+        first = last_opaque_cover(primitives, first, bounding);
     if (first == primitives.size() || !covers_opaquely(primitives[first], bounding))
         for (const QRect& rect : region)
             painter.fillRect(rect, background);
@@ -434,9 +455,13 @@ Image render_scene(const Scene& scene, Size size, float scale, Hsla background)
     QImage image(std::max(1, int(std::lround(size.width * scale))), std::max(1, int(std::lround(size.height * scale))),
         QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
-    image.fill(detail::to_qcolor(background));
+    const QSize logical(int(std::ceil(size.width)), int(std::ceil(size.height)));
+    // A scene that starts with an opaque fill of the whole image needs no clearing first.
+    const auto& primitives = scene.primitives();
+    if (primitives.empty() || !covers_opaquely(primitives.front(), QRect(QPoint(0, 0), logical)))
+        image.fill(detail::to_qcolor(background));
     QPainter painter(&image);
-    paint_scene(painter, scene, QSize(int(std::ceil(size.width)), int(std::ceil(size.height))));
+    paint_scene(painter, scene, logical);
     painter.end();
     auto data = std::make_shared<detail::ImageData>();
     data->image = std::move(image);

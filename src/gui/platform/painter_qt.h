@@ -16,9 +16,17 @@ namespace gui {
 
 class Scene;
 struct Primitive;
+struct TextPrimitive;
+struct CellTextLine;
+struct Point;
 
 // Paints one primitive, in its clip and at its opacity.
 void paint_primitive(QPainter& painter, const Primitive& primitive);
+
+// A line of cell text as the text primitive that paints it (cell_text_qt.cpp), and its
+// painting.
+TextPrimitive cell_text_primitive(std::shared_ptr<const CellTextLine> line, Point origin, float line_height);
+void rasterise_cell_text(QPainter& painter, const TextPrimitive& text);
 
 // Paints every primitive of `scene` in order over a device of `size` logical px; those
 // that show nowhere on it are skipped.

@@ -19,6 +19,10 @@
 #include "gui/geometry.h"
 #include "gui/text_system.h"
 
+namespace gui {
+struct CellTextLine;
+}
+
 namespace gui::detail {
 
 struct ImageData {
@@ -41,6 +45,9 @@ struct TextLayoutData {
     float descent = 0;
     // Where drawing the layout at (0, 0) can change pixels.
     QRectF paint_bounds;
+    // Text on a fixed pitch (gui/cell_text.h) instead of a Qt layout: the origin is the
+    // row's top-left and `line_height` the row's height.
+    std::shared_ptr<const CellTextLine> cells;
 
     // Index maps, built on the first position query.
     mutable std::vector<int> utf8_to_utf16; // size text.size() + 1; -1 inside a character

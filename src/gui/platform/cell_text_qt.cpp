@@ -1,0 +1,624 @@
+// Rasterises lines of cell text from glyph coverage masks kept between frames. Each mask
+// is drawn once by Qt at one of the quarter-pixel offsets Qt itself places glyphs at, so a
+// copied glyph has the pixels Qt would have drawn; painting a line is then a blend per
+// glyph, without the text layout, formats and fonts Qt builds for every drawn line.
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gui/cell_text.h"
+#include "gui/platform/painter_qt.h"
+#include "gui/platform/qt_types.h"
+#include "gui/scene.h"
+#include "gui/window.h"
+
+namespace gui {
+
+namespace {
+
+// Masks of this many glyph placements at most; past it the cache starts again, so output
+// naming every character there is cannot grow it without bound.
+constexpr std::size_t kMaxMasks = 16384;
+
+std::uint32_t float_bits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+QFont qfont_for(const Font& font, float font_size)
+{
+    QFont qfont(QString::fromStdString(font.family));
+    qfont.setPixelSize(std::max(1, int(std::lround(font_size))));
+    qfont.setWeight(QFont::Weight(int(font.weight)));
+    qfont.setItalic(font.italic);
+    return qfont;
+}
+
+// A glyph's coverage (or, for a colour glyph, its premultiplied pixels) at one placement,
+// relative to the whole device pixel the pen is in.
+struct Mask {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool colored = false;
+    std::vector<std::uint8_t> alpha; // width × height, when not coloured
+    std::vector<std::uint32_t> pixels; // width × height, when coloured
+};
+
+struct MaskKey {
+    std::uint32_t font = 0;
+    char32_t character = 0;
+    std::uint32_t quarter = 0; // horizontal offset in quarter device pixels
+    std::uint32_t y_fraction = 0; // vertical offset in 1/64 device pixels
+    std::uint32_t scale = 0; // bits of the device scale
+    bool operator==(const MaskKey&) const = default;
+};
+
+struct MaskKeyHash {
+    std::size_t operator()(const MaskKey& key) const
+    {
+        std::uint64_t h = (std::uint64_t(key.font) << 40) ^ (std::uint64_t(key.character) << 8) ^ key.quarter
+            ^ (std::uint64_t(key.y_fraction) << 2) ^ (std::uint64_t(key.scale) * 0x9e3779b97f4a7c15ull);
+        h ^= h >> 29;
+        return std::size_t(h * 0xbf58476d1ce4e5b9ull);
+    }
+};
+
+// The glyph a character has in a font, or in the font Qt falls back to for it.
+struct Glyph {
+    QRawFont font;
+    quint32 index = 0;
+    float advance = 0;
+    bool found = false;
+};
+
+class GlyphCache {
+public:
+    // A small number naming `font` at `size`; fonts are few, so a list is enough.
+    std::uint32_t font_id(const Font& font, float size)
+    {
+        for (std::size_t i = 0; i < fonts_.size(); ++i)
+            if (fonts_[i].font == font && fonts_[i].size == size)
+                return std::uint32_t(i);
+        fonts_.push_back({ font, size, qfont_for(font, size), {} });
+        fonts_.back().raw = QRawFont::fromFont(fonts_.back().qfont);
+        return std::uint32_t(fonts_.size() - 1);
+    }
+
+    const Glyph& glyph(std::uint32_t font, char32_t character)
+    {
+        const std::uint64_t key = (std::uint64_t(font) << 32) | character;
+        if (auto found = glyphs_.find(key); found != glyphs_.end())
+            return found->second;
+        if (glyphs_.size() >= kMaxMasks)
+            clear();
+        return glyphs_.emplace(key, resolve(fonts_[font], character)).first->second;
+    }
+
+    const Mask& mask(const MaskKey& key, const Glyph& glyph, float scale)
+    {
+        if (auto found = masks_.find(key); found != masks_.end())
+            return found->second;
+        if (masks_.size() >= kMaxMasks) {
+            masks_.clear();
+            tables_.clear();
+        }
+        return masks_.emplace(key, render(glyph, key, scale)).first->second;
+    }
+
+    const QFont& qfont(std::uint32_t font) const { return fonts_[font].qfont; }
+
+    // The mask of an ASCII character through a table, without hashing: the same few
+    // hundred placements make up most screens.
+    struct AsciiEntry {
+        const Mask* mask = nullptr;
+        const Glyph* glyph = nullptr;
+    };
+    const AsciiEntry& ascii_mask(const MaskKey& key, float scale)
+    {
+        if (key.y_fraction != table_y_fraction_ || key.scale != table_scale_) {
+            tables_.clear();
+            table_y_fraction_ = key.y_fraction;
+            table_scale_ = key.scale;
+        }
+        const std::size_t slot = std::size_t(key.font) * 4 + key.quarter;
+        if (slot < tables_.size() && tables_[slot][key.character].mask)
+            return tables_[slot][key.character];
+        // Either call may start the caches again, tables included.
+        const Glyph& found = glyph(key.font, key.character);
+        const Mask& rendered = mask(key, found, scale);
+        if (slot >= tables_.size())
+            tables_.resize(slot + 1);
+        tables_[slot][key.character] = { &rendered, &found };
+        return tables_[slot][key.character];
+    }
+
+private:
+    struct FontEntry {
+        Font font;
+        float size = 0;
+        QFont qfont;
+        QRawFont raw;
+    };
+
+    void clear()
+    {
+        glyphs_.clear();
+        masks_.clear();
+        tables_.clear();
+    }
+
+    static Glyph resolve(const FontEntry& entry, char32_t character)
+    {
+        const QString text = QString::fromUcs4(&character, 1);
+        QRawFont font = entry.raw;
+        quint32 index = 0;
+        if (font.isValid()) {
+            const QList<quint32> indexes = font.glyphIndexesForString(text);
+            if (indexes.size() == 1)
+                index = indexes.front();
+        }
+        if (index == 0) {
+            // Not in the font: shape the character alone to find the font Qt falls back to.
+            QTextLayout layout(text, entry.qfont);
+            QTextOption option;
+            option.setUseDesignMetrics(true);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            if (runs.isEmpty() || runs.front().glyphIndexes().isEmpty())
+                return {};
+            font = runs.front().rawFont();
+            index = runs.front().glyphIndexes().front();
+        }
+        const QList<QPointF> advances
+            = font.advancesForGlyphIndexes(QList<quint32> { index }, QRawFont::UseDesignMetrics);
+        return { font, index, advances.isEmpty() ? 0.f : float(advances.front().x()), true };
+    }
+
+    static Mask render(const Glyph& glyph, const MaskKey& key, float scale)
+    {
+        Mask mask;
+        if (!glyph.found)
+            return mask;
+        const QRectF box = glyph.font.boundingRect(glyph.index);
+        if (box.isEmpty())
+            return mask;
+        constexpr int kPad = 2; // antialiasing reaches a little past the outline's box
+        mask.left = int(std::floor(box.left() * scale)) - kPad;
+        mask.top = int(std::floor(box.top() * scale)) - kPad;
+        mask.width = int(std::ceil(box.right() * scale)) + kPad + 1 - mask.left;
+        mask.height = int(std::ceil(box.bottom() * scale)) + kPad + 1 - mask.top;
+        QImage image(mask.width, mask.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setPen(Qt::white);
+            painter.setTransform(QTransform(scale, 0, 0, scale, -mask.left, -mask.top));
+            QGlyphRun run;
+            run.setRawFont(glyph.font);
+            run.setGlyphIndexes({ glyph.index });
+            run.setPositions({ QPointF(float(key.quarter) / 4 / scale, float(key.y_fraction) / 64 / scale) });
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        // Kept only where the glyph has pixels: blending costs as much per empty pixel.
+        QRect ink;
+        for (int y = 0; y < mask.height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < mask.width; ++x) {
+                const QRgb pixel = line[x];
+                if (pixel != 0)
+                    ink |= QRect(x, y, 1, 1);
+                // White drawn in coverage has every channel equal to alpha; anything else is
+                // a glyph with colours of its own.
+                const int a = qAlpha(pixel);
+                mask.colored = mask.colored || qRed(pixel) != a || qGreen(pixel) != a || qBlue(pixel) != a;
+            }
+        }
+        if (ink.isEmpty())
+            return {};
+        mask.left += ink.left();
+        mask.top += ink.top();
+        mask.width = ink.width();
+        mask.height = ink.height();
+        const std::size_t count = std::size_t(mask.width) * std::size_t(mask.height);
+        if (mask.colored)
+            mask.pixels.reserve(count);
+        else
+            mask.alpha.reserve(count);
+        for (int y = ink.top(); y <= ink.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = ink.left(); x <= ink.right(); ++x) {
+                if (mask.colored)
+                    mask.pixels.push_back(line[x]);
+                else
+                    mask.alpha.push_back(std::uint8_t(qAlpha(line[x])));
+            }
+        }
+        return mask;
+    }
+
+    std::vector<FontEntry> fonts_;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    std::unordered_map<MaskKey, Mask, MaskKeyHash> masks_;
+    std::vector<std::array<AsciiEntry, 128>> tables_; // by font × 4 + quarter, then character
+    std::uint32_t table_y_fraction_ = 0;
+    std::uint32_t table_scale_ = 0;
+};
+
+// Used on the UI thread only; fonts must go before the application does.
+GlyphCache* the_glyph_cache = nullptr;
+
+GlyphCache& glyph_cache()
+{
+    if (!the_glyph_cache) {
+        the_glyph_cache = new GlyphCache;
+        qAddPostRoutine([] {
+            delete the_glyph_cache;
+            the_glyph_cache = nullptr;
+        });
+    }
+    return *the_glyph_cache;
+}
+
+// x · a / 255 for each channel, rounded as Qt rounds it.
+inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// (x · a + y · b) / 255 for each channel, rounded as Qt rounds it.
+inline std::uint32_t interpolate_255(std::uint32_t x, std::uint32_t a, std::uint32_t y, std::uint32_t b)
+{
+    std::uint32_t t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Blends an opaque `color` at `coverage` into dest[column, end) four pixels at a time, as
+// `interpolate_255` does one at a time (its rounding gives the destination back exactly
+// where the coverage is 0 and the colour where it is 255); returns the first column left.
+int blend_opaque_fours(std::uint32_t* dest, int column, int end, const std::uint8_t* coverage, std::uint32_t color)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+    const __m128i colors = _mm_set1_epi32(int(color));
+    for (; column + 4 <= end; column += 4, coverage += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, coverage, sizeof four);
+        if (four == 0)
+            continue;
+        auto* target = reinterpret_cast<__m128i*>(dest + column);
+        if (four == 0xffffffffu) {
+            _mm_storeu_si128(target, colors);
+            continue;
+        }
+        __m128i alpha = _mm_cvtsi32_si128(int(four));
+        alpha = _mm_unpacklo_epi8(alpha, alpha);
+        alpha = _mm_unpacklo_epi16(alpha, alpha); // each coverage in its pixel's four bytes
+        const __m128i pixels = _mm_loadu_si128(target);
+        auto mix = [&](__m128i a, __m128i d) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(color16, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a)));
+            t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
+            return _mm_srli_epi16(t, 8);
+        };
+        const __m128i low = mix(_mm_unpacklo_epi8(alpha, zero), _mm_unpacklo_epi8(pixels, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(alpha, zero), _mm_unpackhi_epi8(pixels, zero));
+        _mm_storeu_si128(target, _mm_packus_epi16(low, high));
+    }
+#else
+    (void)dest, (void)end, (void)coverage, (void)color;
+#endif
+    return column;
+}
+
+// Blends `mask` in `color` (premultiplied) into `image` with the pen in pixel (x, y),
+// inside `clip`.
+void blend(QImage& image, const QRect& clip, const Mask& mask, int x, int y, std::uint32_t color)
+{
+    const QRect target = QRect(x + mask.left, y + mask.top, mask.width, mask.height).intersected(clip);
+    if (target.isEmpty())
+        return;
+    const bool opaque = (color >> 24) == 0xff;
+    auto* bits = const_cast<uchar*>(image.constBits()); // the painter holds the image unshared
+    const qsizetype stride = image.bytesPerLine();
+    for (int row = target.top(); row <= target.bottom(); ++row) {
+        auto* dest = reinterpret_cast<std::uint32_t*>(bits + row * stride);
+        const std::size_t from = std::size_t((row - y - mask.top) * mask.width + (target.left() - x - mask.left));
+        if (mask.colored) {
+            const std::uint32_t* source = mask.pixels.data() + from;
+            for (int column = target.left(); column <= target.right(); ++column, ++source) {
+                const std::uint32_t s = *source;
+                if (s != 0)
+                    dest[column] = s + byte_mul(dest[column], 255 - (s >> 24));
+            }
+            continue;
+        }
+        const std::uint8_t* coverage = mask.alpha.data() + from;
+        int column = target.left();
+        if (opaque)
+            column = blend_opaque_fours(dest, column, target.right() + 1, coverage, color);
+        coverage += column - target.left();
+        for (; column <= target.right(); ++column, ++coverage) {
+            const std::uint32_t a = *coverage;
+            if (a == 0)
+                continue;
+            if (opaque) {
+                dest[column] = a == 255 ? color : interpolate_255(color, a, dest[column], 255 - a);
+            } else {
+                const std::uint32_t s = byte_mul(color, a);
+                dest[column] = s + byte_mul(dest[column], 255 - (s >> 24));
+            }
+        }
+    }
+}
+
+// Where glyph `glyph` of `line` puts its pen, relative to the row's left edge.
+float pen_x(const CellTextLine& line, const CellGlyph& glyph, float glyph_advance)
+{
+    const float cells = glyph.wide ? 2.f : 1.f;
+    const float x = float(glyph.column) * line.metrics.advance;
+    // A glyph of another width (a fallback font's) is centred on its cells.
+    if (std::abs(glyph_advance - line.metrics.advance) < 0.01f && !glyph.wide)
+        return x;
+    return x + (cells * line.metrics.advance - glyph_advance) / 2;
+}
+
+float baseline(const TextPrimitive& text)
+{
+    const auto& metrics = text.layout->cells->metrics;
+    return text.origin.y + (text.layout->line_height - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
+}
+
+// The image and placement a painter draws into when glyphs can be copied into it
+// directly: a 32-bit image, full opacity, and a transform that only scales evenly and moves.
+struct Direct {
+    QImage* image = nullptr;
+    float scale = 1;
+    QPointF offset;
+    std::vector<QRect> clips;
+};
+
+std::optional<Direct> direct_target(QPainter& painter)
+{
+    if (painter.opacity() < 1 || !painter.device() || painter.device()->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(painter.device());
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() || transform.m11() <= 0)
+        return std::nullopt;
+    Direct direct { image, float(transform.m11()), QPointF(transform.dx(), transform.dy()), {} };
+    const QRect whole = image->rect();
+    if (painter.hasClipping()) {
+        for (const QRect& rect : transform.map(painter.clipRegion()))
+            if (const QRect clipped = rect.intersected(whole); !clipped.isEmpty())
+                direct.clips.push_back(clipped);
+    } else {
+        direct.clips.push_back(whole);
+    }
+    return direct;
+}
+
+void paint_decorations(QPainter& painter, const TextPrimitive& text, float base)
+{
+    const CellTextLine& line = *text.layout->cells;
+    GlyphCache& cache = glyph_cache();
+    for (std::size_t i = 0; i < line.glyphs.size();) {
+        const CellGlyph& first = line.glyphs[i];
+        const CellTextStyle& style = line.styles[first.style];
+        std::size_t end = i + 1;
+        std::uint32_t end_column = first.column + (first.wide ? 2 : 1);
+        while (end < line.glyphs.size() && line.glyphs[end].style == first.style
+            && line.glyphs[end].column == end_column) {
+            end_column = line.glyphs[end].column + (line.glyphs[end].wide ? 2 : 1);
+            ++end;
+        }
+        if (style.underline || style.strikethrough) {
+            const QFontMetricsF metrics(cache.qfont(cache.font_id(style.font, line.font_size)));
+            const float left = text.origin.x + float(first.column) * line.metrics.advance;
+            const float right = text.origin.x + float(end_column) * line.metrics.advance;
+            if (style.underline) {
+                const QColor color = detail::to_qcolor(style.underline->color.value_or(style.color));
+                const float thickness = std::max(style.underline->thickness, 1.f);
+                const float y = base + std::ceil(float(metrics.underlinePos()));
+                if (style.underline->wavy) {
+                    painter.save();
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    QPainterPath wave;
+                    const float period = std::max(2.f, line.metrics.advance / 2);
+                    const float amplitude = 1.5f;
+                    wave.moveTo(left, y);
+                    bool up = true;
+                    for (float x = left; x < right; x += period, up = !up)
+                        wave.quadTo(
+                            x + period / 2, y + (up ? -amplitude : amplitude) * 2, std::min(x + period, right), y);
+                    painter.strokePath(wave, QPen(color, thickness));
+                    painter.restore();
+                } else {
+                    painter.fillRect(QRectF(left, y, right - left, thickness), color);
+                }
+            }
+            if (style.strikethrough) {
+                const QColor color = detail::to_qcolor(style.strikethrough->color.value_or(style.color));
+                const float thickness = std::max(style.strikethrough->thickness, 1.f);
+                const float y = base - std::round(float(metrics.strikeOutPos())) - thickness / 2;
+                painter.fillRect(QRectF(left, y, right - left, thickness), color);
+            }
+        }
+        i = end;
+    }
+}
+
+} // namespace
+
+void rasterise_cell_text(QPainter& painter, const TextPrimitive& text)
+{
+    const CellTextLine& line = *text.layout->cells;
+    if (line.glyphs.empty())
+        return;
+    GlyphCache& cache = glyph_cache();
+    std::vector<std::uint32_t> fonts(line.styles.size());
+    std::vector<std::uint32_t> colors(line.styles.size());
+    for (std::size_t i = 0; i < line.styles.size(); ++i) {
+        fonts[i] = cache.font_id(line.styles[i].font, line.font_size);
+        colors[i] = qPremultiply(detail::to_qcolor(line.styles[i].color).rgba());
+    }
+    const float base = baseline(text);
+
+    if (const auto direct = direct_target(painter)) {
+        const float scale = direct->scale;
+        const float device_base = float(direct->offset.y()) + base * scale;
+        int y = int(std::floor(device_base));
+        auto y_fraction = std::uint32_t(std::lround((device_base - float(y)) * 64));
+        if (y_fraction == 64)
+            ++y, y_fraction = 0;
+        const std::uint32_t scale_bits = float_bits(scale);
+        for (const CellGlyph& cell : line.glyphs) {
+            if (cell.style >= line.styles.size())
+                continue;
+            const Mask* mask = nullptr;
+            int x = 0;
+            if (cell.character < 128 && !cell.wide) {
+                // The font's own characters sit on the grid, no lookup of the glyph needed.
+                const float device_x
+                    = float(direct->offset.x()) + (text.origin.x + float(cell.column) * line.metrics.advance) * scale;
+                x = int(std::floor(device_x));
+                const auto quarter = std::uint32_t(std::clamp(int((device_x - float(x)) * 4), 0, 3));
+                const auto& entry
+                    = cache.ascii_mask({ fonts[cell.style], cell.character, quarter, y_fraction, scale_bits }, scale);
+                if (std::abs(entry.glyph->advance - line.metrics.advance) < 0.01f)
+                    mask = entry.mask;
+            }
+            if (!mask) {
+                const Glyph& glyph = cache.glyph(fonts[cell.style], cell.character);
+                if (!glyph.found)
+                    continue;
+                const float device_x
+                    = float(direct->offset.x()) + (text.origin.x + pen_x(line, cell, glyph.advance)) * scale;
+                x = int(std::floor(device_x));
+                const auto quarter = std::uint32_t(std::clamp(int((device_x - float(x)) * 4), 0, 3));
+                mask
+                    = &cache.mask({ fonts[cell.style], cell.character, quarter, y_fraction, scale_bits }, glyph, scale);
+            }
+            if (mask->width == 0)
+                continue;
+            for (const QRect& clip : direct->clips)
+                blend(*direct->image, clip, *mask, x, y, colors[cell.style]);
+        }
+    } else {
+        // Any other device or transform: Qt draws the same glyphs, one run per glyph.
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        for (const CellGlyph& cell : line.glyphs) {
+            if (cell.style >= line.styles.size())
+                continue;
+            const Glyph& glyph = cache.glyph(fonts[cell.style], cell.character);
+            if (!glyph.found)
+                continue;
+            QGlyphRun run;
+            run.setRawFont(glyph.font);
+            run.setGlyphIndexes({ glyph.index });
+            run.setPositions({ QPointF(text.origin.x + pen_x(line, cell, glyph.advance), base) });
+            painter.setPen(detail::to_qcolor(line.styles[cell.style].color));
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+    }
+    paint_decorations(painter, text, base);
+}
+
+CellMetrics cell_metrics(const Font& font, float font_size)
+{
+    const QFont qfont = qfont_for(font, font_size);
+    const QFontMetricsF metrics(qfont);
+    CellMetrics cell { float(metrics.horizontalAdvance(QChar('m'))), float(metrics.ascent()),
+        float(metrics.descent()) };
+    // The advance a shaped line gives the glyph (design metrics), where hinting may round
+    // the one above.
+    const QRawFont raw = QRawFont::fromFont(qfont);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("m"));
+    if (glyphs.size() == 1 && glyphs.front() != 0) {
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        if (advances.size() == 1 && advances.front().x() > 0)
+            cell.advance = float(advances.front().x());
+    }
+    return cell;
+}
+
+TextPrimitive cell_text_primitive(std::shared_ptr<const CellTextLine> line, Point origin, float line_height)
+{
+    auto data = std::make_shared<detail::TextLayoutData>();
+    data->font_size = line->font_size;
+    data->line_height = line_height;
+    data->width = line->width();
+    data->height = line_height;
+    data->ascent = line->metrics.ascent;
+    data->descent = line->metrics.descent;
+    if (!line->glyphs.empty()) {
+        // Glyphs of other fonts and decorations may reach a little past the row.
+        const float margin = std::max(line->font_size / 2, line->metrics.advance);
+        const float left = float(line->glyphs.front().column) * line->metrics.advance;
+        const float right = float(line->glyphs.back().column + 2) * line->metrics.advance;
+        data->paint_bounds = QRectF(
+            left - margin, -margin, right - left + 2 * margin, std::max(line_height, line->font_size) + 2 * margin);
+    }
+    std::u32string text;
+    std::uint32_t column = 0;
+    for (const CellGlyph& glyph : line->glyphs) {
+        text.append(std::size_t(glyph.column - std::min(column, glyph.column)), U' ');
+        text += glyph.character;
+        column = glyph.column + (glyph.wide ? 2 : 1);
+    }
+    data->qtext = QString::fromUcs4(text.data(), qsizetype(text.size()));
+    data->text = data->qtext.toStdString();
+    const Hsla color = line->styles.empty() ? black() : line->styles.front().color;
+    data->cells = std::move(line);
+    std::string shown = data->text;
+    return TextPrimitive { std::move(data), origin, std::move(shown), color };
+}
+
+void paint_cell_text(std::shared_ptr<const CellTextLine> line, Point origin, float line_height, Window& window)
+{
+    if (line && !line->glyphs.empty())
+        window.paint_text(cell_text_primitive(std::move(line), origin, line_height));
+}
+
+} // namespace gui
