@@ -106,7 +106,10 @@ TEST(TerminalView, KeysReachTheShell)
     f.window->simulate_keystrokes("e c h o space k e y s space o k enter");
     EXPECT_TRUE(f.wait_for_text("keys ok\n"));
     // Ctrl is a control key: Ctrl+C interrupts the running program.
-    f.run("sleep 30; echo slept");
+    // Interrupt only once the command runs: an interrupt that reaches the shell before it
+    // starts the command is spent on the shell, and the sleep then holds the terminal.
+    f.run("echo sleeping; sleep 30; echo slept");
+    ASSERT_TRUE(f.wait_for_text("\nsleeping\n"));
     f.window->simulate_keystrokes("ctrl-c");
     ASSERT_TRUE(f.wait_for_text("^C\n"));
     f.run("echo after");
