@@ -22,11 +22,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
-#include <fcntl.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -113,8 +113,7 @@ struct PageWindow {
     double open(std::size_t rows)
     {
         auto start = Clock::now();
-        window.emplace(kit::test::open_kit_window(
-            t,
+        window.emplace(kit::test::open_kit_window(t,
             [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
                 if (!page)
                     page = GitPage::create(window, app);
@@ -171,7 +170,8 @@ int main()
     }
     std::printf("  of which the status listing alone: %.1f ms CPU\n", median(status_cpu));
     double poll = median(poll_cpu), anchor = median(git_cpu);
-    std::printf("poll without changes, CPU: %.1f ms   git status CPU: %.1f ms   ratio %.2f\n", poll, anchor, poll / anchor);
+    std::printf(
+        "poll without changes, CPU: %.1f ms   git status CPU: %.1f ms   ratio %.2f\n", poll, anchor, poll / anchor);
 
     std::printf("Generating 1,000 changed files...\n");
     std::string wide = make_tree(2'000, 1'000);
