@@ -6,6 +6,7 @@
 #include "workspace/config/app_settings.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/page_handles.h"
+#include "workspace/palette/page_palettes.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/telemetry/sanitize_repo_path.h"
@@ -152,6 +153,20 @@ void GitPage::install_handles(gui::Context<GitPage>& cx)
 {
     auto weak = cx.weak_entity();
     gui::App& app = cx;
+    // The file search offers the changed files of the selected repository; without one it
+    // offers nothing and opens nothing.
+    palette::PagePalettes::register_file_search(
+        app, palette::CommandPalettePageKind::Git, [weak](gui::Window&, gui::App& app) {
+            palette::PageFileSearch files;
+            auto page = weak.upgrade();
+            if (!page || !page->read(app).selected_repo_)
+                return files;
+            const GitPage& p = page->read(app);
+            files.entries = p.diff_area_.read(app).file_search_entries();
+            files.on_open = DiffArea::file_search_open_handler(
+                p.diff_area_.downgrade(), p.selected_repo_->string(), p.focus_handle_);
+            return files;
+        });
     app.set_global(GitPageHandle {
         .refresh_page_fn =
             [weak](gui::App& app) {

@@ -12,7 +12,6 @@
 #include "kit/resizable.h"
 #include "kit/theme.h"
 #include "ui/dropdown_select.h"
-#include "ui/search_file_palette.h"
 #include "workspace/actions/actions.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/shortcuts/shortcut_definitions.h"
@@ -86,15 +85,6 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
         .on_action<OpenGitHistorySidebar>(on_page<OpenGitHistorySidebar>(weak,
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                 page.set_sidebar_mode(GitSidebarMode::History, window, cx);
-            }))
-        .on_action<ShowFileSearch>(on_page<ShowFileSearch>(weak,
-            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
-                if (!page.selected_repo_)
-                    return;
-                ui::search_file_palette::open_search_file_palette(window, cx,
-                    page.diff_area_.read(cx).file_search_entries(),
-                    DiffArea::file_search_open_handler(
-                        page.diff_area_.downgrade(), page.selected_repo_->string(), page.focus_handle_));
             }))
         .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
             [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {

@@ -13,6 +13,7 @@
 #include "workspace/actions/actions.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/page_handles.h"
+#include "workspace/palette/page_palettes.h"
 #include "workspace/stores/active_local_repo_store.h"
 
 #include <gtest/gtest.h>
@@ -303,22 +304,21 @@ TEST_F(GitPageTest, TerminalSidebarTogglesAt420PixelsAndGivesTheFocusBack)
     EXPECT_TRUE(state().focus_handle().is_focused(window->window()));
 }
 
-TEST_F(GitPageTest, FileSearchOpensOverTheChangedFilesOnlyWithARepository)
+TEST_F(GitPageTest, FileSearchOffersTheChangedFilesOnlyWithARepository)
 {
     open_page();
-    page->update(t, [&](GitPage& p, auto& cx) { p.focus_editor_or_page(window->window(), cx); });
-    window->dispatch_action(ShowFileSearch {});
-    settle();
-    EXPECT_FALSE(dialog_open());
+    auto offered = [&] {
+        const auto* build = palette::PagePalettes::file_search(t, palette::CommandPalettePageKind::Git);
+        return build ? (*build)(window->window(), t).entries.size() : std::size_t(99);
+    };
+    EXPECT_EQ(offered(), 0u);
 
     ScratchRepo repo;
     repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
     page->update(t, [&](GitPage& p, auto& cx) { p.set_selected_repo(repo.path(), cx); });
     settle();
-    page->update(t, [&](GitPage& p, auto& cx) { p.focus_editor_or_page(window->window(), cx); });
-    ASSERT_TRUE(window->dispatch_action(ShowFileSearch {}));
-    settle();
-    EXPECT_TRUE(dialog_open());
+    EXPECT_EQ(offered(), 2u);
 }
 
 TEST_F(GitPageTest, HistoryModeLoadsCommitsAndChangesModeComesBack)
