@@ -147,21 +147,15 @@ TEST(EditorGallery, SelectionFindAndConflicts)
             std::string base = read_source("src/editor/cursor_blink.cpp");
             repo.write("cursor_blink.cpp", base);
             repo.commit_all("base");
-            repo.git({ "checkout", "-q", "-b", "theirs" });
             std::string theirs = base;
             replace_once(theirs, "    return blink;", "    blink.visible_ = true;\n    return blink;");
             replace_once(theirs, "    visible_ = !visible_;\n    cx.notify();",
                 "    visible_ = !visible_;\n    cx.notify(); // redraw the caret");
-            repo.write("cursor_blink.cpp", theirs);
-            repo.commit_all("theirs");
-            repo.git({ "checkout", "-q", "main" });
             std::string ours = base;
             replace_once(ours, "    return blink;", "    blink.paused_ = false;\n    return blink;");
             replace_once(ours, "    visible_ = !visible_;\n    cx.notify();",
                 "    visible_ = !visible_;\n    cx.notify(); // show or hide");
-            repo.write("cursor_blink.cpp", ours);
-            repo.commit_all("ours");
-            (void)repo.git_result({ "merge", "-q", "theirs" });
+            (void)repo.merge_conflicting("cursor_blink.cpp", theirs, ours);
             auto editor = Editor::new_with_paths(repo.path(), repo.file_path("cursor_blink.cpp"), t);
             auto page = t.app().new_entity(ConflictPage { editor });
             auto window = kit::test::open_kit_window(

@@ -177,13 +177,8 @@ std::string merge_conflict(ScratchRepo& repo)
 {
     repo.write("file.txt", "top\none\n1\n2\n3\n4\ntwo\nbottom\n");
     repo.commit_all("base");
-    repo.git({ "checkout", "-q", "-b", "theirs" });
-    repo.write("file.txt", "top\nONE theirs\n1\n2\n3\n4\nTWO theirs\nbottom\n");
-    repo.commit_all("theirs");
-    repo.git({ "checkout", "-q", "main" });
-    repo.write("file.txt", "top\nONE ours\n1\n2\n3\n4\nTWO ours\nbottom\n");
-    repo.commit_all("ours");
-    (void)repo.git_result({ "merge", "-q", "theirs" });
+    (void)repo.merge_conflicting("file.txt", "top\nONE theirs\n1\n2\n3\n4\nTWO theirs\nbottom\n",
+        "top\nONE ours\n1\n2\n3\n4\nTWO ours\nbottom\n");
     return repo.read("file.txt");
 }
 

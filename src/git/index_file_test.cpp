@@ -56,13 +56,7 @@ TEST(IndexFile, ReadsWhatGitWroteInEveryVersion)
     repo.write("latin-\xe9.txt", "4\n");
     repo.commit_all("base");
     // A conflict leaves three stages of one path.
-    repo.git({ "checkout", "-q", "-b", "other" });
-    repo.write("a.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({ "checkout", "-q", "main" });
-    repo.write("a.txt", "ours\n");
-    repo.commit_all("ours");
-    repo.git_result({ "merge", "-q", "other" });
+    repo.merge_conflicting("a.txt", "theirs\n", "ours\n", "other");
 
     for (std::string version : { "2", "3", "4" }) {
         SCOPED_TRACE(version);

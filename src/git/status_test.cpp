@@ -63,13 +63,7 @@ void make_conflict(const git_test::ScratchRepo& repo, const std::string& path)
 {
     repo.write(path, "base\n");
     repo.commit_all("conflict base");
-    repo.git({ "checkout", "-q", "-b", "other" });
-    repo.write(path, "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({ "checkout", "-q", "main" });
-    repo.write(path, "ours\n");
-    repo.commit_all("ours");
-    EXPECT_FALSE(repo.git_result({ "merge", "-q", "other" }).success());
+    EXPECT_FALSE(repo.merge_conflicting(path, "theirs\n", "ours\n", "other").success());
 }
 
 } // namespace

@@ -440,13 +440,8 @@ TEST_F(DiffAreaTest, ConflictedFileHeaderStepsThroughRegionsAndAcceptsAll)
 {
     repo.write("app.txt", "one\ntwo\nthree\nfour\nfive\nsix\nseven\n");
     repo.commit_all("base");
-    repo.git({ "checkout", "-q", "-b", "theirs" });
-    repo.write("app.txt", "ONE\ntwo\nthree\nfour\nfive\nsix\nSEVEN\n");
-    repo.commit_all("theirs");
-    repo.git({ "checkout", "-q", "-" });
-    repo.write("app.txt", "uno\ntwo\nthree\nfour\nfive\nsix\nsiete\n");
-    repo.commit_all("ours");
-    (void)repo.git_result({ "merge", "theirs" });
+    (void)repo.merge_conflicting(
+        "app.txt", "ONE\ntwo\nthree\nfour\nfive\nsix\nSEVEN\n", "uno\ntwo\nthree\nfour\nfive\nsix\nsiete\n");
     apply_status();
     ASSERT_EQ(read().status_entries().size(), 1u);
     ASSERT_EQ(read().status_entries()[0].kind, git::status::ChangeKind::Conflicted);

@@ -34,13 +34,7 @@ void make_every_kind(const ScratchRepo& repo)
     repo.write("modified.txt", "one\n");
     repo.write("partial.txt", "one\n");
     repo.commit_all("base");
-    repo.git({ "checkout", "-q", "-b", "other" });
-    repo.write("conflict.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({ "checkout", "-q", "main" });
-    repo.write("conflict.txt", "ours\n");
-    repo.commit_all("ours");
-    (void)repo.git_result({ "merge", "-q", "other" });
+    (void)repo.merge_conflicting("conflict.txt", "theirs\n", "ours\n", "other");
     repo.write("added.txt", "new\n");
     repo.git({ "add", "added.txt" });
     repo.write("modified.txt", "two\n");

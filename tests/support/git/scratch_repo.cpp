@@ -140,6 +140,18 @@ std::string ScratchRepo::commit_all(std::string_view message) const
     return id;
 }
 
+git::CommandOutput ScratchRepo::merge_conflicting(
+    std::string_view path, std::string_view theirs, std::string_view ours, std::string_view branch) const
+{
+    git({ "checkout", "-q", "-b", std::string(branch) });
+    write(path, theirs);
+    commit_all("theirs");
+    git({ "checkout", "-q", "main" });
+    write(path, ours);
+    commit_all("ours");
+    return git_result({ "merge", "-q", std::string(branch) });
+}
+
 ScratchRepo& ScratchRepo::add_bare_remote(std::string_view name)
 {
     remote_ = std::make_unique<ScratchRepo>(RepoKind::Bare);

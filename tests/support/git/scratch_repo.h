@@ -49,6 +49,12 @@ public:
     // `git add -A` and `git commit`; returns the new commit's id.
     std::string commit_all(std::string_view message) const;
 
+    // From the current commit on main: `theirs` of `path` committed ("theirs") on a new
+    // branch `branch`, `ours` committed ("ours") on main, then `branch` merged into main,
+    // which leaves `path` conflicted. Returns what the merge did.
+    git::CommandOutput merge_conflicting(std::string_view path, std::string_view theirs, std::string_view ours,
+        std::string_view branch = "theirs") const;
+
     // A bare repository in its own temporary folder, added as remote `name`.
     ScratchRepo& add_bare_remote(std::string_view name = "origin");
     const ScratchRepo* remote() const { return remote_.get(); }
