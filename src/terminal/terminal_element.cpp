@@ -182,15 +182,20 @@ void TerminalElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
 {
     const gui::TextStyle style = window.text_style();
     const float font_size = style.font_size;
-    float cell_width = std::ceil(app.text_system().em_advance(gui::Font { style.font_family }, font_size));
+    const float advance = app.text_system().em_advance(gui::Font { style.font_family }, font_size);
+    float cell_width = std::ceil(advance);
     if (!(cell_width > 0))
         cell_width = 8; // a font that cannot be measured must not fail the frame
+    // Columns are drawn at the font's own advance, so they are counted at it too (counted
+    // at the whole-pixel cell width they left an empty band at the right); the cell size
+    // reported to programs stays in whole pixels.
+    const float column_pitch = advance > 0 ? std::min(advance, cell_width) : cell_width;
     const float cell_height = std::round(style.line_height_px(window.rem_size()));
     auto to_u16
         = [](float value) { return value > 1 ? std::uint16_t(std::clamp(value, 1.f, 65535.f)) : std::uint16_t(1); };
     const std::uint16_t width = to_u16(cell_width);
     const std::uint16_t height = to_u16(cell_height);
-    const session::TerminalSize size { cells_that_fit(bounds.size.width, width, 12),
+    const session::TerminalSize size { cells_that_fit(bounds.size.width, column_pitch, 12),
         cells_that_fit(bounds.size.height, height, 4), width, height };
     view_.update(app, [&](terminal_view::TerminalView& view, gui::Context<terminal_view::TerminalView>& cx) {
         view.sync_bounds(size, cx);

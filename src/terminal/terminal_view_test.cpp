@@ -276,11 +276,11 @@ TEST(TerminalView, ResizeRewrapsAndKeepsTheHistory)
     const std::size_t narrow = f.state().size().columns;
     ASSERT_LT(narrow, 70u);
     ASSERT_LT(narrow, wide);
-    // The long line wraps at the new width and copies back as one line.
-    const auto row = f.row_of("tail");
+    // The long line wraps at the new width and copies back as one line. Its first row is
+    // the only one of `narrow` zeros ("tail" itself may be split across rows).
+    const auto first = f.row_of(std::string(narrow, '0'));
     const std::size_t rows_taken = (70 + 5 + narrow - 1) / narrow;
-    ASSERT_GE(row + 1, rows_taken);
-    const auto copied = f.session().selection_text({ { row + 1 - rows_taken, 0 }, { row, narrow - 1 } });
+    const auto copied = f.session().selection_text({ { first, 0 }, { first + rows_taken - 1, narrow - 1 } });
     EXPECT_EQ(copied, std::string(69, '0') + "5|tail");
     // Every line that scrolled away is still in the history.
     const auto line_height = float(f.state().size().cell_height);

@@ -6,6 +6,7 @@
 
 #include "gui/div.h"
 #include "gui/platform/qt_platform.h"
+#include "gui/text_system.h"
 #include "gui/window.h"
 #include "kit/actions.h"
 #include "kit/root.h"
@@ -17,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,7 +84,9 @@ int main(int argc, char** argv)
             const auto size = state.size();
             if (size.columns != 80 || size.rows != 24) {
                 if (!QGuiApplication::topLevelWindows().isEmpty())
-                    QGuiApplication::topLevelWindows().front()->resize(80 * size.cell_width, 24 * size.cell_height);
+                    QGuiApplication::topLevelWindows().front()->resize(
+                        int(std::ceil(80 * app->text_system().em_advance(gui::Font { gui::kMonospaceFontFamily }, 14))),
+                        24 * size.cell_height);
                 return;
             }
             const std::string text = screen_text(state);
