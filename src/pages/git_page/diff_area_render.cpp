@@ -313,9 +313,13 @@ gui::AnyElement DiffArea::render_header(
                        .bg(theme.colors.foreground));
     std::string parent = parent_of(shown);
     if (!parent.empty() && platform::unicode::is_valid_utf8(parent))
+        // The folder takes only the room the name leaves, so a narrow area truncates the
+        // folder first and the file's name only when nothing of the folder is left.
         left.child(gui::div()
                        .id("editor-file-folder")
                        .min_w(gui::px(0))
+                       .flex_basis(gui::px(0))
+                       .flex_grow()
                        .truncate()
                        .text_size(gui::rems(0.875f))
                        .text_color(muted)

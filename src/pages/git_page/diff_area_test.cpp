@@ -114,6 +114,22 @@ protected:
     std::optional<gui::Entity<DiffArea>> area;
 };
 
+TEST_F(DiffAreaTest, NarrowHeaderTruncatesTheFolderBeforeTheName)
+{
+    const std::string path = "src/some/deeply/nested/folder/of/the/project/settings_file.cpp";
+    repo.write(path, "a\n");
+    repo.commit_all("base");
+    repo.write(path, "b\n");
+    apply_status();
+    open(path);
+    const float name = window->find("editor-file-name")->bounds.size.width;
+    const float folder = window->find("editor-file-folder")->bounds.size.width;
+    window->resize({ 560, 700 });
+    window->draw();
+    EXPECT_EQ(window->find("editor-file-name")->bounds.size.width, name);
+    EXPECT_LT(window->find("editor-file-folder")->bounds.size.width, folder / 2);
+}
+
 TEST_F(DiffAreaTest, OpensAChangedTextFileIntoAnEditableEditor)
 {
     repo.write("src/main.cpp", "int main() {}\n");
