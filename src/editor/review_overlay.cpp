@@ -297,11 +297,7 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
               .h(gui::px(2 * lh))
               .flex_none()
               .on_mouse_down(gui::MouseButton::Left,
-                  [weak, root](const gui::MouseDownEvent&, gui::Window& window, gui::App& app) {
-                      window.stop_propagation();
-                      (void)weak.update(
-                          app, [&](Editor& e, gui::Context<Editor>&) { e.toggle_review_comment_thread(root); });
-                  })
+                  editor_call(weak, [root](Editor& e, gui::Window&) { e.toggle_review_comment_thread(root); }))
               .child(author(first).child(muted(label)).child(muted("\u2022")).child(muted(first.created_label.str())))
               .child(actions(first, messages.size() == 1).child(std::move(toggle)));
 
@@ -551,11 +547,7 @@ std::optional<gui::AnyElement> Editor::render_review_comment_plus(PaneSide pane,
             .items_center()
             .justify_center()
             .on_mouse_down(gui::MouseButton::Left,
-                [weak, row](const gui::MouseDownEvent&, gui::Window& window, gui::App& app) {
-                    window.stop_propagation();
-                    (void)weak.update(
-                        app, [&](Editor& e, gui::Context<Editor>&) { e.start_review_comment_create_drag(row); });
-                })
+                editor_call(weak, [row](Editor& e, gui::Window&) { e.start_review_comment_create_drag(row); }))
             .child(
                 kit::icon_button("review-comment-create-plus-" + std::string(name) + "-" + std::to_string(row), "plus")
                     .primary()
