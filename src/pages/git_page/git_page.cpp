@@ -309,13 +309,20 @@ void GitPage::reload_status(gui::Context<GitPage>& cx)
         cx.notify();
     }
     const std::uint64_t generation = ++reload_generation_;
-    reload_task_
-        = gui::spawn_blocking([repo, history_requested] { return take_reload_snapshot(repo, history_requested); })
-              .then(cx.weak_entity(),
-                  [repo, generation, history_requested](
-                      GitPage& page, std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx) {
-                      page.apply_reload_result(repo, generation, history_requested, std::move(snapshot), cx);
-                  });
+    latest_reload_->store(generation);
+    // Queued behind the repository's git operations: the reload shows what they did and
+    // never cancels them. A read superseded before its turn is skipped.
+    reload_task_ = RepoOperationQueue::enqueue(cx, repo,
+        [repo, history_requested, generation, latest = latest_reload_]() -> std::optional<StatusSnapshot> {
+            if (latest->load() != generation)
+                return std::nullopt;
+            return take_reload_snapshot(repo, history_requested);
+        })
+                       .then(cx.weak_entity(),
+                           [repo, generation, history_requested](
+                               GitPage& page, std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx) {
+                               page.apply_reload_result(repo, generation, history_requested, std::move(snapshot), cx);
+                           });
 }
 
 void GitPage::clear_history()

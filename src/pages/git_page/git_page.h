@@ -9,8 +9,8 @@
 // every 800 ms (longer on trees that take longer to read; never two at once) and every
 // explicit reload takes one too. Each result carries the repository and the reload
 // generation it was taken for and is applied only while both are still current.
-// Reloads and git operations have separate task slots, so a reload never cancels an
-// operation. UI thread only.
+// Git operations queue per repository (git_operations.h) and a reload waits behind them,
+// so a reload never cancels an operation or drops its outcome. UI thread only.
 
 #include "gui/app.h"
 #include "gui/element.h"
@@ -21,11 +21,14 @@
 #include "kit/text_input.h"
 #include "pages/git_page/diff_area.h"
 #include "pages/git_page/file_list.h"
+#include "pages/git_page/git_operations.h"
 #include "pages/git_page/git_telemetry.h"
 #include "pages/git_page/recent_repo_item.h"
 #include "pages/git_page/status_snapshot.h"
 #include "terminal/terminal_view.h"
+#include "workspace/stores/repo_operation_queue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -102,6 +105,32 @@ public:
     // The git data of the page's telemetry (repository, branch, file, mode, diff view).
     GitTelemetryFacts telemetry_facts() const;
 
+    // ---- git operations (git_operations.cpp) ----
+    // Queues `work(repo_path_text)` on the blocking pool behind every git operation on
+    // `repo` (whichever page queued it); `apply(page, result, cx)` runs on the UI thread
+    // with its result while the page exists. Nothing cancels it once queued.
+    template<typename Work, typename Apply>
+    void enqueue_operation(const std::filesystem::path& repo, Work work, Apply apply, gui::Context<GitPage>& cx);
+    // Operations this page queued whose apply step has not run yet.
+    std::size_t operations_in_flight() const { return operations_in_flight_; }
+    // The page's error notification ("<title>" with the message), replacing an earlier one
+    // still on screen; nothing without a window.
+    void push_git_error_notification_with_id(std::string title, std::string message, gui::App& app) const;
+    void add_operation_breadcrumb(std::string_view message, sentry_context::Data data = {}) const;
+    // "<Op> started" (nothing for operations without a key).
+    void report_operation_started(const OperationTexts& texts, sentry_context::Data data = {}) const;
+    // "<Op> failed" with `data` plus "error", the telemetry report and the notification.
+    void report_operation_failure(
+        const OperationTexts& texts, const std::string& message, sentry_context::Data data, gui::App& app) const;
+    // Success: "<Op> succeeded" with `success_data`; failure as above with `failure_data`.
+    void report_operation_result(const OperationTexts& texts, const Result<void>& result,
+        sentry_context::Data failure_data, sentry_context::Data success_data, gui::App& app) const;
+    std::optional<gui::Entity<editor::Editor>> open_editor(gui::App& app) const;
+    static void refresh_editor(const std::optional<gui::Entity<editor::Editor>>& editor, gui::App& app);
+    // Refreshes the open editor when the selected file is `path`.
+    void refresh_editor_for_path(const std::string& path, gui::App& app);
+    bool is_selected_repo(const std::filesystem::path& repo) const;
+
 private:
     // The entities the page owns from the start.
     struct Parts {
@@ -174,10 +203,9 @@ private:
     gui::Entity<DiffArea> diff_area_;
     std::optional<std::string> commit_operation_error_;
 
-    // Task slots: a reload and a git operation never share one, so a reload cannot cancel
-    // an operation or drop its outcome.
+    // A newer reload replaces an older one here; git operations keep no slot (they are
+    // queued per repository and always applied).
     gui::Task<void> reload_task_;
-    gui::Task<void> git_task_;
     gui::Task<void> poll_task_;
     gui::Task<void> history_task_;
 
@@ -207,6 +235,24 @@ private:
     bool terminal_sidebar_visible_ = false;
     bool status_refreshing_ = false;
     bool branches_loading_ = false;
+    std::size_t operations_in_flight_ = 0;
+    // The newest reload's generation, read by queued reloads to skip superseded reads.
+    std::shared_ptr<std::atomic<std::uint64_t>> latest_reload_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
+
+template<typename Work, typename Apply>
+void GitPage::enqueue_operation(const std::filesystem::path& repo, Work work, Apply apply, gui::Context<GitPage>& cx)
+{
+    ++operations_in_flight_;
+    RepoOperationQueue::enqueue(
+        cx, repo, [repo_text = repo.string(), work = std::move(work)]() mutable { return work(repo_text); })
+        .then(cx.weak_entity(),
+            [apply = std::move(apply)](GitPage& page, auto result, gui::Context<GitPage>& cx) mutable {
+                --page.operations_in_flight_;
+                apply(page, std::move(result), cx);
+                cx.notify();
+            })
+        .detach();
+}
 
 } // namespace workspace::git_page

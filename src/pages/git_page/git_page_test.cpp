@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 namespace workspace::git_page {
 namespace {
@@ -338,6 +340,39 @@ TEST_F(GitPageTest, HistoryModeLoadsCommitsAndChangesModeComesBack)
     // Back in Changes the first row is selected without opening it.
     EXPECT_TRUE(state().file_list().read(t).selected_index());
     EXPECT_FALSE(state().selected_file());
+}
+
+// A reload asked for while an operation runs waits behind it instead of cancelling it:
+// the operation's apply step runs and the reload then shows what it did.
+TEST_F(GitPageTest, AReloadWaitsBehindAQueuedOperationAndNeverCancelsIt)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    ASSERT_EQ(state().status_entries().size(), 1u);
+
+    std::vector<std::string> applied;
+    page->update(t, [&](GitPage& p, auto& cx) {
+        p.enqueue_operation(
+            repo.path(),
+            [](const std::string& path) {
+                std::this_thread::sleep_for(50ms);
+                std::ofstream(std::filesystem::path(path) / "b.txt") << "b\n";
+                return Result<void> {};
+            },
+            [&](GitPage& p, Result<void> result, auto&) {
+                applied.push_back(result ? "ok" : "failed");
+                EXPECT_EQ(p.operations_in_flight(), 0u);
+            },
+            cx);
+        EXPECT_EQ(p.operations_in_flight(), 1u);
+    });
+    GitPageHandle::refresh_page(t);
+    settle();
+    EXPECT_EQ(applied, (std::vector<std::string> { "ok" }));
+    EXPECT_EQ(state().status_entries().size(), 2u);
+    EXPECT_FALSE(state().status_refreshing());
 }
 
 } // namespace

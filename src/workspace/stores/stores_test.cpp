@@ -1,12 +1,17 @@
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
+#include "workspace/stores/repo_operation_queue.h"
 
 #include "gui/test/test_app.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,53 @@ TEST(SharedValueStores, HoldValuesSilentlyAndFallBackWhenPoisoned)
     NotificationCountStore::set(t, 9);
     EXPECT_EQ(ActiveLocalRepoStore::get(t), std::nullopt);
     EXPECT_EQ(NotificationCountStore::get(t), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Operations on one repository run one after the other in the order asked for, even when
+// each would finish faster than the one before; another repository does not wait.
+TEST(RepoOperationQueue, OneRepositoryRunsInOrderAndADroppedTaskStillFreesTheQueue)
+{
+    gui::test::TestApp t;
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    std::atomic<int> running_on_a = 0;
+    std::atomic<bool> overlapped = false;
+    auto step = [&](std::string name, std::chrono::milliseconds cost) {
+        return [&, name, cost] {
+            if (++running_on_a > 1)
+                overlapped = true;
+            std::this_thread::sleep_for(cost);
+            --running_on_a;
+            std::lock_guard lock(mutex);
+            ran.push_back(name);
+            return name;
+        };
+    };
+    std::vector<std::string> results;
+    auto first
+        = RepoOperationQueue::enqueue(t, "/r/a", step("a1", std::chrono::milliseconds(30))).then([&](std::string r) {
+              results.push_back(r);
+          });
+    // Dropped at once: its result is discarded but it runs and the next one follows it.
+    (void)RepoOperationQueue::enqueue(t, "/r/a/", step("a2", std::chrono::milliseconds(10)));
+    auto third
+        = RepoOperationQueue::enqueue(t, "/r/./a", step("a3", std::chrono::milliseconds(0))).then([&](std::string r) {
+              results.push_back(r);
+          });
+    EXPECT_EQ(RepoOperationQueue::pending(t, "/r/a"), 3u);
+    auto other = RepoOperationQueue::enqueue(t, "/r/b", [] { return 1; });
+    EXPECT_EQ(RepoOperationQueue::pending(t, "/r/b"), 1u);
+    t.run_until_parked();
+
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(ran, (std::vector<std::string> { "a1", "a2", "a3" }));
+    EXPECT_EQ(results, (std::vector<std::string> { "a1", "a3" }));
+    EXPECT_EQ(RepoOperationQueue::pending(t, "/r/a"), 0u);
+    EXPECT_EQ(RepoOperationQueue::pending(t, "/r/b"), 0u);
 }
 
 } // namespace
