@@ -3,8 +3,8 @@
 
 #include "pages/git_page/git_operations.h"
 
-#include "pages/git_page/git_page.h"
 #include "kit/root.h"
+#include "pages/git_page/git_page.h"
 #include "platform/unicode/utf8.h"
 
 #include <algorithm>

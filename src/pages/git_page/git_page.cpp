@@ -405,6 +405,7 @@ void GitPage::empty_repository_view(bool history_requested, gui::Context<GitPage
     if (sidebar_mode_ == GitSidebarMode::Changes)
         refresh_file_list(cx);
     ActiveLocalRepoStore::set(cx, std::nullopt);
+    clear_branch_select(cx);
     cx.notify();
 }
 
@@ -510,16 +511,6 @@ void GitPage::refresh_file_list(gui::Context<GitPage>& cx)
             list.set_selected_index(position, *w, lcx);
         lcx.notify();
     });
-}
-
-// ---- branches ----
-
-void GitPage::refresh_branches(gui::Context<GitPage>&)
-{
-    // The branch dropdown comes with the local operations; until then there is nothing
-    // to list, and no listing is ever in flight.
-    ++branches_generation_;
-    branches_loading_ = false;
 }
 
 // ---- the poll ----

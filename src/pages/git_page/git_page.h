@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "kit/list.h"
 #include "kit/text_input.h"
+#include "pages/git_page/branch_select_item.h"
 #include "pages/git_page/diff_area.h"
 #include "pages/git_page/file_list.h"
 #include "pages/git_page/git_operations.h"
@@ -62,6 +63,16 @@ public:
     void refresh_file_list(gui::Context<GitPage>& cx);
     // Applies a current snapshot; returns whether the branch changed.
     bool apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, gui::Context<GitPage>& cx);
+
+    // ---- branches (branch_dropdown.cpp) ----
+    // Lists the branches in the background; only the latest refresh for the selected
+    // repository is applied. Without a repository the entries are emptied.
+    void refresh_branches(gui::Context<GitPage>& cx);
+    void clear_branch_select(gui::Context<GitPage>& cx);
+    // The dropdown's choice: gives the keys back to the page and switches to `branch` in
+    // the background (the detached entry switches nothing).
+    void handle_branch_select_confirm(git::branch::BranchRef branch, gui::Window& window, gui::Context<GitPage>& cx);
+    const std::vector<BranchSelectItem>& branch_items() const { return branch_items_; }
 
     // ---- layout and sidebar ----
     void toggle_terminal_sidebar_visibility(gui::Window& window, gui::Context<GitPage>& cx);
@@ -172,12 +183,16 @@ private:
     void with_diff_area(std::function<void(DiffArea&, gui::Window&, gui::Context<DiffArea>&)> f, gui::App& app);
     void update_active_local_repo(gui::App& app) const;
     void rebuild_recent_repo_items(const std::filesystem::path& selected);
-    void refresh_branches(gui::Context<GitPage>& cx);
+    void apply_branch_refresh(
+        std::filesystem::path repo, std::uint64_t generation, BranchRefreshResult result, gui::Context<GitPage>& cx);
+    void apply_branch_switch(std::string branch, std::optional<gui::Entity<editor::Editor>> editor, Result<void> result,
+        gui::Context<GitPage>& cx);
     void clear_history();
     gui::Window* window(gui::App& app) const { return app.window(window_id_); }
 
     // Rendering (git_page_render.cpp, git_sidebar.cpp).
     gui::AnyElement render_header(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_branch_select(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_repository_empty_state(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_editor_area(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_sidebar(gui::Window& window, gui::Context<GitPage>& cx);
@@ -191,6 +206,7 @@ private:
     std::vector<gui::Subscription> subscriptions_;
 
     std::vector<RecentRepoItem> recent_repo_items_;
+    std::vector<BranchSelectItem> branch_items_;
     gui::Entity<kit::ListState> file_list_;
     std::optional<std::filesystem::path> selected_repo_;
     std::vector<git::status::RepoStatusEntry> status_entries_;
@@ -208,6 +224,8 @@ private:
     gui::Task<void> reload_task_;
     gui::Task<void> poll_task_;
     gui::Task<void> history_task_;
+    // The branch refresh in flight; a newer one drops it.
+    gui::Task<void> branch_task_;
 
     std::uint64_t reload_generation_ = 0;
     std::uint64_t branches_generation_ = 0;

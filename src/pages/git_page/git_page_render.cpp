@@ -11,7 +11,6 @@
 #include "kit/key_badge.h"
 #include "kit/resizable.h"
 #include "kit/theme.h"
-#include "ui/dropdown_select.h"
 #include "workspace/actions/actions.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/shortcuts/shortcut_definitions.h"
@@ -112,47 +111,6 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
             }))
         .child(render_header(window, cx))
         .child(gui::div().flex_1().min_h(px(0)).child(std::move(body)));
-}
-
-gui::AnyElement GitPage::render_header(gui::Window&, gui::Context<GitPage>& cx)
-{
-    const kit::Theme& theme = kit::Theme::of(cx);
-    auto weak = cx.weak_entity();
-    auto repo_select = ui::dropdown_select::DropdownSelectConfig<RecentRepoItem>("git-header-repo-select")
-                           .with_options(recent_repo_items_)
-                           .with_placeholder("Select repository...")
-                           .with_search_placeholder("Search repositories...")
-                           .with_width(280)
-                           .with_menu_width(360)
-                           .with_on_change([weak](std::filesystem::path path, gui::Window& window, gui::App& app) {
-                               (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
-                                   page.handle_repo_select_confirm(std::move(path), window, cx);
-                               });
-                           });
-    auto terminal_button
-        = kit::icon_button("git-toggle-terminal-sidebar", "square-terminal")
-              .ghost()
-              .small()
-              .selected(terminal_sidebar_visible_)
-              .tooltip(terminal_sidebar_visible_ ? "Hide terminal" : "Show terminal")
-              .on_click(click_on_page(weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
-                  page.toggle_terminal_sidebar_visibility(window, cx);
-              }));
-    return gui::h_flex()
-        .id("git-header")
-        .h(px(45))
-        .flex_none()
-        .items_center()
-        .justify_between()
-        .p_x(rems(0.5f))
-        .border_b()
-        .border_color(theme.colors.border)
-        .child(gui::h_flex()
-                   .h_full()
-                   .items_center()
-                   .key_context("GitRepoSelect")
-                   .child(ui::dropdown_select::DropdownSelect(std::move(repo_select))))
-        .child(gui::h_flex().items_center().gap(rems(0.25f)).child(std::move(terminal_button)));
 }
 
 gui::AnyElement GitPage::render_repository_empty_state(gui::Window& window, gui::Context<GitPage>& cx)
