@@ -11,6 +11,7 @@
 #include "platform/base/error.h"
 #include "workspace/telemetry/sentry_context.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ std::string display_path(std::string_view path);
 
 // What a failure shows: the outermost message of the error's chain.
 std::string display_text(const Error& error);
+
+// What a repository is in the middle of, when it is in the middle of anything.
+struct ConflictSnapshot {
+    std::optional<std::string> first_conflicted_path;
+    bool merge_in_progress = false;
+    bool rebase_in_progress = false;
+    bool operator==(const ConflictSnapshot&) const = default;
+};
 
 // The identity all Git page error notifications share, so a newer one replaces an older
 // one still on screen.

@@ -110,8 +110,18 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
     auto entity = app.new_entity<GitPage>([&](gui::Context<GitPage>& cx) {
         auto weak = cx.weak_entity();
         GitFileRowActions actions;
-        // Staging, unstaging and restoring come with the local operations; until then
-        // the row buttons are shown and do nothing.
+        actions.stage_or_unstage
+            = [weak](const std::string& path, StageDirection direction, ChangeKind kind, gui::App& app) {
+                  (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
+                      page.toggle_stage_file_row(path, kind, direction == StageDirection::Unstage, cx);
+                  });
+              };
+        actions.restore = [weak](const std::string& path, ChangeKind kind, gui::App& app) {
+            (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
+                if (gui::Window* w = page.window(cx))
+                    page.restore_file_click_action(*w, path, kind, cx);
+            });
+        };
         auto file_list = kit::ListState::create(window, app, GitFileListDelegate(std::move(actions)));
         file_list.update(app, [](kit::ListState& list, auto&) { list.set_searchable(false); });
 

@@ -142,6 +142,37 @@ public:
     void refresh_editor_for_path(const std::string& path, gui::App& app);
     bool is_selected_repo(const std::filesystem::path& repo) const;
 
+    // ---- staging and restoring (staging.cpp) ----
+    // Each does nothing without a repository; failures are reported by the apply step.
+    void stage_file_action(std::string path, gui::Context<GitPage>& cx);
+    void unstage_file_action(std::string path, gui::Context<GitPage>& cx);
+    void stage_all_action(gui::Context<GitPage>& cx);
+    void unstage_all_action(gui::Context<GitPage>& cx);
+    // Deletes an untracked file (a link itself, never its target), else restores it.
+    void restore_file_action(std::string path, ChangeKind kind, gui::Context<GitPage>& cx);
+    // Restores or deletes exactly `entries`; the first failure is reported.
+    void restore_all_action(std::vector<RepoStatusEntry> entries, gui::Context<GitPage>& cx);
+    // A row's stage button: unstages a row shown as staged, asks before staging a file
+    // whose conflicts are not all resolved, else stages.
+    void toggle_stage_file_row(
+        const std::string& path, ChangeKind kind, bool shown_as_staged, gui::Context<GitPage>& cx);
+    // The header's stage-all button: unstages all when everything is staged, asks first
+    // when something is conflicted, else stages all.
+    void toggle_stage_all_action(gui::Window& window, gui::Context<GitPage>& cx);
+    void confirm_stage_conflicted_file_action(gui::Window& window, std::string path, gui::Context<GitPage>& cx);
+    void confirm_stage_all_conflicted_action(gui::Window& window, gui::Context<GitPage>& cx);
+    // A row's discard button: asks, then restores (or deletes an untracked file).
+    void restore_file_click_action(gui::Window& window, std::string path, ChangeKind kind, gui::Context<GitPage>& cx);
+    // The header's discard-all button: asks about the changes shown now; confirming
+    // restores exactly those, or asks again when the changes differ by then.
+    void restore_all_click_action(gui::Window& window, gui::Context<GitPage>& cx);
+    void confirm_restore_all_action(gui::Window& window, std::vector<RepoStatusEntry> shown, gui::Context<GitPage>& cx);
+    // The first conflicted path of a fresh status read; none when it cannot be read.
+    // Blocks: it reads the repository.
+    static std::optional<std::string> first_conflicted_path(const std::filesystem::path& repo);
+    // None when no merge or rebase is in progress and nothing is conflicted. Blocks.
+    static std::optional<ConflictSnapshot> active_conflict_resolution_snapshot(const std::filesystem::path& repo);
+
 private:
     // The entities the page owns from the start.
     struct Parts {
@@ -189,6 +220,12 @@ private:
         gui::Context<GitPage>& cx);
     void clear_history();
     gui::Window* window(gui::App& app) const { return app.window(window_id_); }
+    // The common shape of a one-file and a whole-tree operation (staging.cpp).
+    void run_file_operation(const OperationTexts& texts, const std::string& path,
+        std::function<Result<void>(const std::string& repo, const std::string& path)> work, sentry_context::Data extra,
+        std::function<void(GitPage&, gui::Context<GitPage>&)> on_success, gui::Context<GitPage>& cx);
+    void run_whole_tree_operation(const OperationTexts& texts,
+        std::function<Result<void>(const std::string& repo)> work, gui::Context<GitPage>& cx);
 
     // Rendering (git_page_render.cpp, git_sidebar.cpp).
     gui::AnyElement render_header(gui::Window& window, gui::Context<GitPage>& cx);

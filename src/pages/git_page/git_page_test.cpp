@@ -1,4 +1,4 @@
-#include "pages/git_page/git_page.h"
+#include "pages/git_page/git_page_test_fixture.h"
 
 #include "editor/editor.h"
 #include "gui/folder_prompt.h"
@@ -45,74 +45,6 @@ void make_every_kind(const ScratchRepo& repo)
     repo.write("partial.txt", "three\n");
     repo.write("untracked.txt", "?\n");
 }
-
-class GitPageTest : public ::testing::Test {
-protected:
-    GitPageTest()
-    {
-        git_test::isolate_git_environment();
-        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-        ::setenv("SHELL", "/bin/sh", 1);
-        register_actions();
-        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-        t.app().set_folder_prompt(prompt);
-        ActiveLocalRepoStore::install(t);
-        config::ConfigStore::set_clock_for_testing([this] { return ++now; });
-    }
-    ~GitPageTest() override { config::ConfigStore::set_clock_for_testing(nullptr); }
-
-    void open_page(gui::Size size = { 1100, 640 })
-    {
-        window.emplace(kit::test::open_kit_window(
-            t,
-            [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
-                if (!page)
-                    page = GitPage::create(window, app);
-                return gui::view(*page);
-            },
-            size));
-        settle();
-    }
-
-    void settle()
-    {
-        t.run_until_parked();
-        window->draw();
-    }
-
-    const GitPage& state() { return page->read(t); }
-
-    void type_in_editor(std::string_view text)
-    {
-        auto editor = state().diff_area().read(t).editor();
-        ASSERT_TRUE(editor);
-        editor->update(t.app(), [&](editor::Editor& e, gui::Context<editor::Editor>& cx) {
-            e.set_selection({ 0, 0 }, cx);
-            e.replace_text_in_range(std::nullopt, text, cx);
-        });
-        settle();
-    }
-    bool dialog_open() { return kit::has_active_dialog(window->window(), t); }
-    void answer(std::string_view button)
-    {
-        window->draw();
-        window->simulate_click(button);
-        settle();
-    }
-
-    std::string text(std::string_view id)
-    {
-        auto found = window->find(id);
-        return found ? found->text : "<missing " + std::string(id) + ">";
-    }
-
-    test_support::ScratchDir scratch;
-    int64_t now = 1'000'000;
-    std::shared_ptr<gui::FakeFolderPrompt> prompt = std::make_shared<gui::FakeFolderPrompt>();
-    gui::test::TestApp t;
-    std::optional<gui::test::TestWindow> window;
-    std::optional<gui::Entity<GitPage>> page;
-};
 
 TEST_F(GitPageTest, WithoutRecentRepositoriesShowsTheEmptyStateAndOpensAFolder)
 {

@@ -88,8 +88,8 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
         title.child(kit::tag(std::to_string(status_entries_.size())).id("git-sidebar-change-count").small());
 
     auto controls = gui::h_flex().items_center().gap(rems(0.5f));
-    // Aborting, staging everything and discarding everything come with the local
-    // operations; until then these buttons are shown with their rules and do nothing.
+    // Aborting a merge comes with the merge operations; until then its button is shown
+    // and does nothing.
     if (merge_in_progress_)
         controls.child(kit::button("abort-merge-button")
                            .icon("undo")
@@ -110,12 +110,20 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
                                       .ghost()
                                       .xsmall()
                                       .tooltip(everything_staged ? "Unstage all files" : "Stage all files")
-                                      .disabled(unavailable))
+                                      .disabled(unavailable)
+                                      .on_click(on_page_click(weak,
+                                          [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                                              page.toggle_stage_all_action(window, cx);
+                                          })))
                            .child(kit::icon_button("restore-all-button", "undo")
                                       .ghost()
                                       .xsmall()
                                       .tooltip("Discard all changes")
-                                      .disabled(unavailable)));
+                                      .disabled(unavailable)
+                                      .on_click(on_page_click(
+                                          weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                                              page.restore_all_click_action(window, cx);
+                                          }))));
     controls.child(
         kit::button("sidebar-mode-toggle-button")
             .icon(changes ? "icons/history.svg" : "icons/file-code.svg")
