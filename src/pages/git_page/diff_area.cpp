@@ -229,7 +229,7 @@ void DiffArea::open_file_now(const OpenFileRequest& request, gui::Context<DiffAr
     pending_conflict_reveal_ = request.reveal_first_conflict ? std::optional(request.path) : std::nullopt;
 
     bool same_repo = repo_root_ && *repo_root_ == request.repo_root;
-    if (same_repo && selected_file_ && same_repo_path(*selected_file_, request.path)) {
+    if (same_repo && selected_file_ && !history_commit_ && same_repo_path(*selected_file_, request.path)) {
         if (request.reveal_first_conflict && editor_) {
             editor_->update(cx, [](Editor& e, gui::Context<Editor>& ecx) {
                 e.reveal_first_conflict();
@@ -246,6 +246,7 @@ void DiffArea::open_file_now(const OpenFileRequest& request, gui::Context<DiffAr
     file_load_task_ = {};
     repo_root_ = request.repo_root;
     selected_file_ = request.path;
+    history_commit_.reset();
     asked_about_missing_.reset();
 
     tell_host(cx, [file = display_text(request.path)](DiffAreaHost& host) {
@@ -290,6 +291,14 @@ void DiffArea::apply_load(uint64_t generation, std::string repo_root, std::strin
     });
     binary_preview_ = std::move(preview);
     start_image_decode(cx);
+    show_editor(editor, cx);
+    if (reveal)
+        pending_conflict_reveal_.reset();
+    cx.notify();
+}
+
+void DiffArea::show_editor(gui::Entity<Editor> editor, gui::Context<DiffArea>& cx)
+{
     editor_subscriptions_.clear();
     editor_ = editor;
     // The area redraws with its editor: the header's dirty dot, Save and the overlay
@@ -308,9 +317,6 @@ void DiffArea::apply_load(uint64_t generation, std::string repo_root, std::strin
             }
             cx.notify();
         }));
-    if (reveal)
-        pending_conflict_reveal_.reset();
-    cx.notify();
 }
 
 void DiffArea::clear_shown_content()
@@ -330,6 +336,7 @@ void DiffArea::drop_file(gui::Context<DiffArea>& cx)
     ++file_load_generation_;
     file_load_task_ = {};
     selected_file_.reset();
+    history_commit_.reset();
     clear_shown_content();
     asked_about_missing_.reset();
     after_save_ = nullptr;
@@ -374,7 +381,7 @@ void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries,
 {
     status_entries_ = std::move(entries);
     cx.notify();
-    if (!selected_file_)
+    if (!selected_file_ || history_commit_)
         return;
     if (entry_for(*selected_file_)) {
         asked_about_missing_.reset();
@@ -490,6 +497,8 @@ void DiffArea::answer_unsaved(UnsavedChoice choice, gui::Context<DiffArea>& cx)
 
 const git::status::RepoStatusEntry* DiffArea::entry_for(std::string_view path) const
 {
+    if (history_commit_)
+        return nullptr;
     for (const auto& entry : status_entries_)
         if (same_repo_path(entry.path, path))
             return &entry;

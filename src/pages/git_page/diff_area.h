@@ -68,6 +68,13 @@ struct OpenFileRequest {
     bool reveal_first_conflict = false;
 };
 
+struct HistoryFileLoad;
+struct HistoryFileRequest {
+    std::string repo_root;
+    std::string commit_id;
+    std::string path; // relative to the root, exact bytes
+};
+
 // A file's content that is not shown as text: an image, or a binary file (no image).
 struct GitBinaryPreview {
     std::shared_ptr<const RasterImage> image;
@@ -92,6 +99,13 @@ public:
     // happens). When the open editor has unsaved edits the user is asked first (save,
     // discard, cancel); cancel keeps the current file.
     void open_file(const OpenFileRequest& request, gui::Window& window, gui::Context<DiffArea>& cx);
+    // Shows `request.path` as it was in `commit_id`, read-only, with the commit's diff
+    // against its first parent (diff_area_history.cpp). Asks about unsaved edits as
+    // `open_file` does; a file that cannot be loaded leaves the area as it was. A later
+    // open of either kind wins over one still loading.
+    void open_history_file(const HistoryFileRequest& request, gui::Window& window, gui::Context<DiffArea>& cx);
+    // The commit of the shown history file; none for a working-tree file.
+    [[nodiscard]] const std::optional<std::string>& history_commit() const { return history_commit_; }
     // Closes the shown file, asking first when it has unsaved edits; `then` runs once the
     // file is closed (not after cancel). Use before switching repository.
     void close_file(gui::Window& window, gui::Context<DiffArea>& cx, std::function<void(gui::App&)> then = {});
@@ -166,6 +180,9 @@ private:
 
     // Steps of an open once any unsaved edits are dealt with.
     void open_file_now(const OpenFileRequest& request, gui::Context<DiffArea>& cx);
+    void open_history_file_now(const HistoryFileRequest& request, gui::Context<DiffArea>& cx);
+    void apply_history_load(const HistoryFileRequest& request, HistoryFileLoad load, gui::Context<DiffArea>& cx);
+    void show_editor(gui::Entity<editor::Editor> editor, gui::Context<DiffArea>& cx);
     void apply_load(uint64_t generation, std::string repo_root, std::string path, bool split,
         editor::EditorFileLoad load, gui::Context<DiffArea>& cx);
     void drop_file(gui::Context<DiffArea>& cx);
@@ -195,6 +212,9 @@ private:
 
     std::optional<std::string> repo_root_;
     std::optional<std::string> selected_file_;
+    // Set while the shown file is a history file: the status neither closes it nor lends
+    // it a change letter.
+    std::optional<std::string> history_commit_;
     std::optional<std::string> pending_conflict_reveal_;
     std::optional<std::string> pending_merge_base_branch_;
     uint64_t file_load_generation_ = 0;

@@ -254,7 +254,7 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
     merge_in_progress_ = rebase_in_progress_ = rebased_since_push_ = false;
     sync_in_flight_ = publish_in_flight_ = false;
 
-    clear_history();
+    clear_history(cx);
     history_loading_ = sidebar_mode_ == GitSidebarMode::History;
 
     ActiveLocalRepoStore::set(cx, std::nullopt);
@@ -335,11 +335,13 @@ void GitPage::reload_status(gui::Context<GitPage>& cx)
                            });
 }
 
-void GitPage::clear_history()
+void GitPage::clear_history(gui::Context<GitPage>& cx)
 {
     history_commits_.clear();
     history_revision_.reset();
     history_loading_ = false;
+    history_.clear();
+    refresh_history_list(cx);
 }
 
 void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
@@ -353,7 +355,7 @@ void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
     head_has_commit_ = head_has_parent_ = can_push_ = can_force_push_ = false;
     has_unpublished_commits_ = rebased_since_push_ = sync_in_flight_ = publish_in_flight_ = false;
     commit_operation_error_.reset();
-    clear_history();
+    clear_history(cx);
     sync_sentry_git_context(telemetry_facts());
     ActiveLocalRepoStore::set(cx, std::nullopt);
     status_refreshing_ = false;
@@ -389,6 +391,7 @@ void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t gene
             history_commits_ = std::move(*history);
             if (revision)
                 history_revision_ = std::move(revision);
+            history_changed(cx);
         }
         history_loading_ = false;
     }
@@ -410,7 +413,7 @@ void GitPage::empty_repository_view(bool history_requested, gui::Context<GitPage
     commit_operation_error_.reset();
     close_open_file(cx);
     if (history_requested)
-        clear_history();
+        clear_history(cx);
     history_loading_ = false;
     if (sidebar_mode_ == GitSidebarMode::Changes)
         refresh_file_list(cx);
@@ -575,6 +578,7 @@ void GitPage::apply_poll_result(const StatusPollRequest& request, std::optional<
             history_loading_ = false;
             if (revision)
                 history_revision_ = std::move(revision);
+            history_changed(cx);
         } else if (history_due) {
             history_loading_ = false;
         } else if (revision) {
@@ -616,30 +620,18 @@ void GitPage::set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Co
     add_git_breadcrumb(facts, "Changed git sidebar mode", { { "sidebar_mode", std::string(sidebar_mode_text(mode)) } });
     if (mode == GitSidebarMode::History) {
         if (!selected_repo_) {
-            clear_history();
+            clear_history(cx);
             cx.notify();
             return;
         }
-        std::filesystem::path repo = *selected_repo_;
-        if (history_commits_.empty()) {
-            history_loading_ = true;
-            cx.notify();
-        }
-        history_task_ = gui::spawn_blocking([repo] {
-            auto history = git::history::list_commit_history(repo.string(), kHistoryLimit);
-            auto revision = git::history::current_history_revision(repo.string());
-            return std::pair(std::move(history), std::move(revision));
-        }).then(cx.weak_entity(), [repo](GitPage& page, auto result, gui::Context<GitPage>& cx) {
-            if (!page.selected_repo_ || !same_path(*page.selected_repo_, repo))
-                return;
-            page.history_commits_ = result.first ? std::move(*result.first) : decltype(page.history_commits_) {};
-            page.history_revision_.reset();
-            if (result.second)
-                page.history_revision_ = std::move(*result.second);
-            page.history_loading_ = false;
-            cx.notify();
+        refresh_history(cx);
+        focus_history_sidebar_tree(window, cx);
+        window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
+                if (page.sidebar_mode_ == GitSidebarMode::History)
+                    page.focus_history_sidebar_tree(window, cx);
+            });
         });
-        focus_editor_or_page(window, cx);
         return;
     }
     refresh_file_list(cx);
@@ -669,6 +661,14 @@ void GitPage::open_file_internal(const std::string& path, bool reveal_conflict, 
 
 void GitPage::diff_selected_file_changed(std::optional<std::string> path, gui::Context<GitPage>& cx)
 {
+    // A history file stays marked only while the diff area shows it.
+    if (history_.opened_file) {
+        const DiffArea& area = diff_area_.read(cx);
+        if (area.history_commit() != history_.opened_file->commit_id || path != history_.opened_file->path) {
+            history_.opened_file.reset();
+            refresh_history_list(cx);
+        }
+    }
     if (selected_file_ == path)
         return;
     selected_file_ = std::move(path);

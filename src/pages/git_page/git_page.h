@@ -24,6 +24,7 @@
 #include "pages/git_page/file_list.h"
 #include "pages/git_page/git_operations.h"
 #include "pages/git_page/git_telemetry.h"
+#include "pages/git_page/history_sidebar.h"
 #include "pages/git_page/recent_repo_item.h"
 #include "pages/git_page/status_snapshot.h"
 #include "terminal/terminal_view.h"
@@ -73,6 +74,20 @@ public:
     // the background (the detached entry switches nothing).
     void handle_branch_select_confirm(git::branch::BranchRef branch, gui::Window& window, gui::Context<GitPage>& cx);
     const std::vector<BranchSelectItem>& branch_items() const { return branch_items_; }
+
+    // ---- history sidebar (history_sidebar.cpp) ----
+    // Reads the history in the background (switching to History starts it).
+    void refresh_history(gui::Context<GitPage>& cx);
+    // Rebuilds the tree from the history and the file caches, keeping the selection.
+    void refresh_history_list(gui::Context<GitPage>& cx);
+    // Reads a commit's changed files on the next frame, unless they are loaded or loading.
+    void queue_history_commit_files_load(const std::string& commit_id, gui::Window& window, gui::Context<GitPage>& cx);
+    void load_history_commit_files(const std::string& commit_id, gui::Context<GitPage>& cx);
+    // Shows `path` as of `commit_id` in the diff area.
+    void open_history_commit_file(const std::string& commit_id, const std::string& path, gui::Context<GitPage>& cx);
+    // Selects the first commit when nothing is selected and gives the tree the keys.
+    void focus_history_sidebar_tree(gui::Window& window, gui::Context<GitPage>& cx);
+    const HistorySidebarState& history_sidebar() const { return history_; }
 
     // ---- layout and sidebar ----
     void toggle_terminal_sidebar_visibility(gui::Window& window, gui::Context<GitPage>& cx);
@@ -218,7 +233,12 @@ private:
         std::filesystem::path repo, std::uint64_t generation, BranchRefreshResult result, gui::Context<GitPage>& cx);
     void apply_branch_switch(std::string branch, std::optional<gui::Entity<editor::Editor>> editor, Result<void> result,
         gui::Context<GitPage>& cx);
-    void clear_history();
+    // Empties the history, its caches and its tree.
+    void clear_history(gui::Context<GitPage>& cx);
+    // The history list was replaced: caches of commits that left it go, the tree follows.
+    void history_changed(gui::Context<GitPage>& cx);
+    gui::Entity<kit::TreeState> history_tree(gui::Context<GitPage>& cx);
+    void history_tree_changed(gui::Context<GitPage>& cx);
     gui::Window* window(gui::App& app) const { return app.window(window_id_); }
     // The common shape of a one-file and a whole-tree operation (staging.cpp).
     void run_file_operation(const OperationTexts& texts, const std::string& path,
@@ -250,6 +270,7 @@ private:
     std::optional<git::branch::BranchStatus> branch_;
     std::vector<git::history::HistoryCommitNode> history_commits_;
     std::optional<git::history::HistoryRevision> history_revision_;
+    HistorySidebarState history_;
     std::optional<std::string> selected_file_;
     gui::Entity<terminal::terminal_view::TerminalView> terminal_view_;
     gui::Entity<kit::InputState> commit_input_;
