@@ -141,6 +141,15 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
             if (row)
                 page.open_file_internal(std::string(row->path), false, cx);
         };
+        // The input's own secondary Enter commits whatever the shortcut is bound to.
+        page.subscriptions_.push_back(cx.subscribe(commit_input,
+            [](GitPage& page, const gui::Entity<kit::InputState>&, const kit::InputPressEnter& event,
+                gui::Context<GitPage>& cx) {
+                if (!event.secondary)
+                    return;
+                if (gui::Window* w = page.window(cx))
+                    page.commit_changes_inner(*w, cx);
+            }));
         page.subscriptions_.push_back(cx.subscribe(file_list,
             [open_row](GitPage& page, const gui::Entity<kit::ListState>& list, const kit::ListSelect& event,
                 gui::Context<GitPage>& cx) { open_row(page, list, event.index, cx); }));

@@ -182,6 +182,32 @@ public:
     // restores exactly those, or asks again when the changes differ by then.
     void restore_all_click_action(gui::Window& window, gui::Context<GitPage>& cx);
     void confirm_restore_all_action(gui::Window& window, std::vector<RepoStatusEntry> shown, gui::Context<GitPage>& cx);
+
+    // ---- the commit composer (commit_composer.cpp) ----
+    // Commits the message, staging everything first when nothing is staged. Ignored
+    // without a repository, message or changes, and while a commit, amend or undo runs.
+    void commit_changes_inner(gui::Window& window, gui::Context<GitPage>& cx);
+    // The CommitChanges action: commits only while the message input has the focus.
+    void commit_changes_action(gui::Window& window, gui::Context<GitPage>& cx);
+    // Rewrites the last commit with the index (and the message when one is typed).
+    void commit_amend_changes(gui::Window& window, gui::Context<GitPage>& cx);
+    // Moves HEAD back to its parent; the undone changes stay staged.
+    void undo_last_commit_action(gui::Context<GitPage>& cx);
+    void set_commit_input_value(std::string text, gui::Context<GitPage>& cx);
+    bool commit_in_flight() const { return commit_in_flight_; }
+    // HEAD has a commit on a branch without upstream.
+    bool branch_awaits_publishing() const;
+
+    // ---- remote operations (remote_operations.cpp) ----
+    // Fetch and pull take the repository from their caller and are ignored while their
+    // own fetch, or any pull or push, runs. Push and force push act on the selected
+    // repository while the last status offers them.
+    void fetch_repository(std::filesystem::path repo, gui::Context<GitPage>& cx);
+    void pull_repository(std::filesystem::path repo, gui::Context<GitPage>& cx);
+    void push_changes_action(gui::Context<GitPage>& cx);
+    void force_push_changes_action(gui::Context<GitPage>& cx);
+    bool fetch_in_flight() const { return fetch_in_flight_; }
+
     // The first conflicted path of a fresh status read; none when it cannot be read.
     // Blocks: it reads the repository.
     static std::optional<std::string> first_conflicted_path(const std::filesystem::path& repo);
@@ -244,6 +270,9 @@ private:
     void run_file_operation(const OperationTexts& texts, const std::string& path,
         std::function<Result<void>(const std::string& repo, const std::string& path)> work, sentry_context::Data extra,
         std::function<void(GitPage&, gui::Context<GitPage>&)> on_success, gui::Context<GitPage>& cx);
+    void start_push(bool force, gui::Context<GitPage>& cx);
+    // Empties the message input if it still holds `committed`.
+    void clear_commit_input_if_unchanged(const std::string& committed, gui::Context<GitPage>& cx);
     void run_whole_tree_operation(const OperationTexts& texts,
         std::function<Result<void>(const std::string& repo)> work, gui::Context<GitPage>& cx);
 
@@ -312,6 +341,7 @@ private:
     bool status_refreshing_ = false;
     bool branches_loading_ = false;
     std::size_t operations_in_flight_ = 0;
+    bool commit_in_flight_ = false;
     // The newest reload's generation, read by queued reloads to skip superseded reads.
     std::shared_ptr<std::atomic<std::uint64_t>> latest_reload_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };

@@ -109,6 +109,19 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                 page.set_sidebar_mode(GitSidebarMode::Changes, window, cx);
             }))
+        .on_action<CommitChanges>(on_page<CommitChanges>(weak,
+            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.commit_changes_action(window, cx);
+            }))
+        .on_action<PullChanges>(on_page<PullChanges>(weak,
+            [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                if (page.selected_repo())
+                    page.pull_repository(*page.selected_repo(), cx);
+            }))
+        .on_action<PushChanges>(on_page<PushChanges>(
+            weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.push_changes_action(cx); }))
+        .on_action<ForcePushChanges>(on_page<ForcePushChanges>(
+            weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.force_push_changes_action(cx); }))
         .child(render_header(window, cx))
         .child(gui::div().flex_1().min_h(px(0)).child(std::move(body)));
 }

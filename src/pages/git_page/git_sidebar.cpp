@@ -24,21 +24,6 @@ namespace {
 using gui::px;
 using gui::rems;
 
-bool is_conflicted(const git::status::RepoStatusEntry& entry)
-{
-    return entry.kind == ChangeKind::Conflicted;
-}
-
-gui::Hsla amber(const kit::Theme& theme)
-{
-    return theme.is_dark() ? gui::hsla(0.1333f, 0.90f, 0.62f, 1) : gui::hsla(0.1278f, 0.90f, 0.42f, 1);
-}
-
-gui::Hsla danger(const kit::Theme& theme)
-{
-    return theme.is_dark() ? gui::hsla(0.0f, 0.75f, 0.58f, 1) : theme.colors.danger;
-}
-
 kit::ClickHandler on_page_click(
     gui::WeakEntity<GitPage> weak, std::function<void(GitPage&, gui::Window&, gui::Context<GitPage>&)> f)
 {
@@ -149,59 +134,6 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
         .justify_between()
         .child(std::move(title))
         .child(std::move(controls));
-}
-
-gui::AnyElement GitPage::render_commit_composer(gui::Window& window, gui::Context<GitPage>& cx)
-{
-    gui::App& app = cx;
-    const kit::Theme& theme = kit::Theme::of(app);
-    const bool has_conflicts = std::ranges::any_of(status_entries_, is_conflicted);
-    const bool detached = branch_ && branch_->branch == "HEAD";
-    const bool awaits_publishing = head_has_commit_ && branch_ && !branch_->has_upstream && branch_->branch != "HEAD";
-
-    auto composer = gui::v_flex()
-                        .id("git-commit-composer")
-                        .flex_none()
-                        .p(rems(0.5f))
-                        .gap(rems(0.5f))
-                        .border_t()
-                        .border_color(theme.colors.border);
-    if (detached)
-        composer.child(ui::status_alert::StatusAlert("commit-detached-head-info",
-            ui::status_theme_ext::status_blue(theme), "You are in detached HEAD mode. Commits are not on a branch.")
-                           .title("Detached HEAD")
-                           .icon("info"));
-    if (has_conflicts)
-        composer.child(ui::status_alert::StatusAlert(
-            "commit-conflicts-warning", amber(theme), "Resolve all conflicts before committing.")
-                           .title("Conflicts detected"));
-    if (commit_operation_error_)
-        composer.child(ui::status_alert::StatusAlert("commit-operation-error", danger(theme), *commit_operation_error_)
-                           .title("Operation failed")
-                           .icon("circle-x"));
-    composer.child(kit::text_input(commit_input_));
-
-    // The commit itself comes with the local operations; the button shows its variant
-    // and enabling rules already.
-    auto commit_key = shortcuts::resolved_shortcut_keystroke_in(
-        app, window, shortcuts::ShortcutId::CommitChanges, shortcuts::kGitContext);
-    const std::string message = kit::trim_query(commit_input_.read(app).value());
-    kit::Button main = kit::button("commit-button-main").primary().small().full_width();
-    if (rebase_in_progress_)
-        main.label("Continue").key_binding(commit_key).disabled(!selected_repo_ || has_conflicts);
-    else if (awaits_publishing && status_entries_.empty())
-        main.label("Publish branch").disabled(!can_push_ || sync_in_flight_).loading(sync_in_flight_);
-    else
-        main.label("Commit")
-            .key_binding(commit_key)
-            .disabled(!selected_repo_ || message.empty() || status_entries_.empty() || has_conflicts);
-    const bool any_menu_item = selected_repo_ && (head_has_commit_ || head_has_parent_ || can_push_ || can_force_push_);
-    auto menu = kit::icon_button("commit-button-menu", "chevron-down")
-                    .small()
-                    .outline()
-                    .disabled(rebase_in_progress_ || !any_menu_item);
-    return std::move(composer).child(
-        gui::h_flex().gap(rems(0.25f)).child(gui::div().flex_1().child(std::move(main))).child(std::move(menu)));
 }
 
 } // namespace workspace::git_page

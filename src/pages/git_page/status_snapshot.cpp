@@ -114,10 +114,10 @@ PushState compute_push_state(
         return { head_has_commit && branch->branch != "HEAD", false };
     if (branch->ahead == 0)
         return {};
-    if (rebased_since_push)
-        return { false, true };
+    // Not behind: a plain push fast-forwards the remote, so it stays offered even after a
+    // rebase (force push too, for a branch rewritten since its last push).
     if (branch->behind == 0)
-        return { true, false };
+        return { true, rebased_since_push };
     return { false, true };
 }
 

@@ -33,7 +33,8 @@ TEST(PushState, FollowsUpstreamAheadBehindAndRewrites)
         { "in step with upstream", BranchStatus { "main", 0, 0, true }, true, false, { false, false } },
         { "ahead only", BranchStatus { "main", 2, 0, true }, true, false, { true, false } },
         { "diverged", BranchStatus { "main", 2, 1, true }, true, false, { false, true } },
-        { "rewritten since push", BranchStatus { "main", 1, 0, true }, true, true, { false, true } },
+        { "rewritten since push, not behind", BranchStatus { "main", 1, 0, true }, true, true, { true, true } },
+        { "rewritten since push and behind", BranchStatus { "main", 1, 2, true }, true, true, { false, true } },
         { "rewritten but in step", BranchStatus { "main", 0, 0, true }, true, true, { false, false } },
     };
     for (const auto& c : cases)
