@@ -34,7 +34,8 @@ protected:
     OperationStart capture() { return capture_operation_start(state(), t); }
     void finish(SimpleOperation op, const Result<void>& result, const OperationStart& start)
     {
-        on_page([&](GitPage& p, gui::Context<GitPage>& cx) { apply_simple_operation_result(p, op, result, start, cx); });
+        on_page(
+            [&](GitPage& p, gui::Context<GitPage>& cx) { apply_simple_operation_result(p, op, result, start, cx); });
         settle();
     }
 };
