@@ -1,5 +1,7 @@
 #include "pages/git_page/git_page.h"
 
+#include "pages/git_page/git_palette.h"
+
 #include "git/remote.h"
 #include "gui/folder_prompt.h"
 #include "kit/theme.h"
@@ -172,6 +174,7 @@ void GitPage::install_handles(gui::Context<GitPage>& cx)
 {
     auto weak = cx.weak_entity();
     gui::App& app = cx;
+    GitPalette::install(cx);
     // The file search offers the changed files of the selected repository; without one it
     // offers nothing and opens nothing.
     palette::PagePalettes::register_file_search(

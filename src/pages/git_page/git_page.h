@@ -236,6 +236,8 @@ private:
     }
 
     friend class PageDiffHost;
+    friend class GitPalette;
+    friend class GitPaletteActions;
     void install_handles(gui::Context<GitPage>& cx);
     // The switch itself, once the open file's unsaved edits (if any) are dealt with.
     void switch_repository(std::filesystem::path path, gui::Context<GitPage>& cx);

@@ -4,6 +4,8 @@
 
 #include "pages/git_page/git_page.h"
 
+#include "pages/git_page/git_palette.h"
+
 #include "editor/actions.h"
 #include "gui/div.h"
 #include "kit/button.h"
@@ -105,6 +107,10 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                 page.diff_area_.update(cx, [&](DiffArea& area, auto&) { area.close_find(window, cx); });
             }))
+        .on_action<ShowBranchSwitcher>([weak](const ShowBranchSwitcher&, gui::Window& window, gui::App& app) {
+            if (auto page = weak.upgrade(); page && page->read(app).selected_repo())
+                GitPalette::open(true, window, app);
+        })
         .on_action<OpenGitChangesSidebar>(on_page<OpenGitChangesSidebar>(weak,
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                 page.set_sidebar_mode(GitSidebarMode::Changes, window, cx);

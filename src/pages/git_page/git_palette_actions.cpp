@@ -1,0 +1,453 @@
+// What the Git page does with an action chosen in its palette. Checks come first and
+// answer in the palette; git operations then queue behind every other operation on the
+// repository, the palette closes, and each reports its one outcome when it is done: a
+// failure as the page's error notification, and either way a refresh of the page so it
+// shows the repository's real state.
+
+#include "editor/editor.h"
+#include "git/merge.h"
+#include "git/stash.h"
+#include "pages/git_page/confirmations.h"
+#include "pages/git_page/git_page.h"
+#include "pages/git_page/git_palette.h"
+#include "pages/git_page/operation_outcomes.h"
+#include "workspace/palette/page_palettes.h"
+
+#include <filesystem>
+
+namespace workspace::git_page {
+
+namespace {
+
+using Action = CommandPaletteAction;
+using git::branch::BranchRef;
+using ui::command_palette::kCommandNotAvailable;
+
+constexpr std::string_view kNoRepository = "No repository selected.";
+constexpr std::string_view kNoRebase = "No rebase in progress.";
+// The title of a failure of an operation that has no title of its own.
+constexpr std::string_view kActionFailed = "Action failed";
+
+CommandPaletteResult refuse(std::string_view text)
+{
+    return std::unexpected(std::string(text));
+}
+
+BranchRef branch_ref(const ui::command_palette::CommandPaletteBranch& b)
+{
+    return { b.name, b.is_remote };
+}
+
+using Work = std::function<Result<void>(const std::string& repo)>;
+using SuccessStep = std::function<void(GitPage&, gui::Context<GitPage>&)>;
+
+// A rebase step and what was read right after it, on the pool.
+struct RebaseOutcome {
+    Result<void> result;
+    std::optional<std::string> conflicted; // the first conflicted file, after a failure
+    std::optional<std::string> stopped_message; // the message of the commit it stopped on
+    bool still_rebasing = true; // after a success: false when done or unknown
+};
+
+RebaseOutcome rebase_outcome(const std::string& repo, Result<void> result)
+{
+    RebaseOutcome out { std::move(result), std::nullopt, std::nullopt, true };
+    if (out.result) {
+        auto still = git::branch::is_rebase_in_progress(repo);
+        out.still_rebasing = still && *still;
+        return out;
+    }
+    out.conflicted = GitPage::first_conflicted_path(repo);
+    if (out.conflicted)
+        if (auto message = git::branch::current_rebase_commit_message(repo); message && *message)
+            out.stopped_message = std::move(**message);
+    return out;
+}
+
+} // namespace
+
+// The page's side of the actions, with access to its fields.
+class GitPaletteActions {
+public:
+    GitPaletteActions(GitPage& page, gui::Window& window, gui::Context<GitPage>& cx)
+        : page_(page)
+        , window_(window)
+        , cx_(cx)
+    {
+    }
+
+    CommandPaletteResult run(const Action& action);
+
+    // Queues `work` on the selected repository; its outcome is reported by `finish`.
+    CommandPaletteResult queue(std::string title, Work work, SuccessStep on_success = {})
+    {
+        if (!page_.selected_repo_)
+            return refuse(kNoRepository);
+        page_.enqueue_operation(
+            *page_.selected_repo_, [work](const std::string& repo) { return work(repo); },
+            [title, on_success](GitPage& page, Result<void> result, gui::Context<GitPage>& cx) {
+                finish(page, result, title, on_success, cx);
+            },
+            cx_);
+        return {};
+    }
+
+    static void finish(GitPage& page, const Result<void>& result, const std::string& title,
+        const SuccessStep& on_success, gui::Context<GitPage>& cx)
+    {
+        if (result) {
+            if (on_success)
+                on_success(page, cx);
+        } else {
+            const std::string text = display_text(result.error());
+            page.push_git_error_notification_with_id(
+                title.empty() ? std::string(kActionFailed) : title, title.empty() ? "Action failed: " + text : text, cx);
+        }
+        GitPalette::refresh(page, cx);
+    }
+
+private:
+    // Asks first, once the palette has closed (success closes the top dialog); confirming
+    // queues `work` as the palette would have.
+    CommandPaletteResult confirm_then(Confirmation confirmation, std::string title, Work work, SuccessStep on_success = {})
+    {
+        if (!page_.selected_repo_)
+            return refuse(kNoRepository);
+        window_.on_next_frame([weak = cx_.weak_entity(), confirmation = std::move(confirmation), title, work,
+                                  on_success](gui::Window& window, gui::App& app) {
+            auto page = weak.upgrade();
+            if (!page)
+                return;
+            open_confirmation(*page, window, app, confirmation,
+                [title, work, on_success](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                    (void)GitPaletteActions(page, window, cx).queue(title, work, on_success);
+                });
+        });
+        return {};
+    }
+
+    // Runs `f` on the page on the next frame, after the palette has closed.
+    void after_palette(std::function<void(GitPage&, gui::Window&, gui::Context<GitPage>&)> f)
+    {
+        window_.on_next_frame([weak = cx_.weak_entity(), f](gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) { f(page, window, cx); });
+        });
+    }
+
+    static void set_commit_message(GitPage& page, std::string text, gui::Context<GitPage>& cx)
+    {
+        page.commit_input_.update(
+            cx, [&](kit::InputState& input, gui::Context<kit::InputState>& icx) { input.set_value(text, icx); });
+    }
+
+    CommandPaletteResult rebase_onto(const ui::command_palette::CommandPaletteBranch& onto);
+    CommandPaletteResult skip_rebase();
+    // A rebase step that stopped on conflicts: recorded as expected, the stopped commit's
+    // message in the composer and the first conflicted file open.
+    static void stopped_on_conflicts(GitPage& page, const RebaseOutcome& outcome, std::string_view op,
+        std::string_view breadcrumb, sentry_context::Data data, gui::Context<GitPage>& cx);
+    CommandPaletteResult page_operation(bool allowed, std::string_view disabled_text, SuccessStep start);
+
+    GitPage& page_;
+    gui::Window& window_;
+    gui::Context<GitPage>& cx_;
+};
+
+void GitPaletteActions::stopped_on_conflicts(GitPage& page, const RebaseOutcome& outcome, std::string_view op,
+    std::string_view breadcrumb, sentry_context::Data data, gui::Context<GitPage>& cx)
+{
+    data["file"] = display_path(*outcome.conflicted);
+    record_git_expected_error(page.telemetry_facts(), op, "conflict", data);
+    add_git_breadcrumb(page.telemetry_facts(), breadcrumb, data);
+    if (outcome.stopped_message)
+        set_commit_message(page, *outcome.stopped_message, cx);
+    page.open_file_internal(*outcome.conflicted, false, cx);
+}
+
+CommandPaletteResult GitPaletteActions::rebase_onto(const ui::command_palette::CommandPaletteBranch& onto)
+{
+    if (!page_.selected_repo_)
+        return refuse(kNoRepository);
+    add_git_breadcrumb(page_.telemetry_facts(), "Rebase started", { { "target_branch", onto.name } });
+    page_.enqueue_operation(
+        *page_.selected_repo_,
+        [branch = branch_ref(onto)](
+            const std::string& repo) { return rebase_outcome(repo, git::branch::rebase_branch(repo, branch)); },
+        [name = onto.name](GitPage& page, RebaseOutcome outcome, gui::Context<GitPage>& cx) {
+            if (outcome.result) {
+                page.rebased_since_push_ = true;
+                add_git_breadcrumb(page.telemetry_facts(), "Rebase succeeded", { { "target_branch", name } });
+                finish(page, outcome.result, "Rebase failed", {}, cx);
+                return;
+            }
+            const std::string text = display_text(outcome.result.error());
+            sentry_context::Data data { { "target_branch", name }, { "error", text } };
+            if (outcome.conflicted) {
+                // Stopping on conflicts is where the user takes over, not a failure.
+                stopped_on_conflicts(page, outcome, "git.rebase", "Rebase has conflicts", data, cx);
+                finish(page, {}, "Rebase failed", {}, cx);
+                return;
+            }
+            add_git_breadcrumb(page.telemetry_facts(), "Rebase failed", data);
+            record_git_unexpected_error(page.telemetry_facts(), "git.rebase", text, data);
+            finish(page, outcome.result, "Rebase failed", {}, cx);
+        },
+        cx_);
+    return {};
+}
+
+CommandPaletteResult GitPaletteActions::skip_rebase()
+{
+    if (!page_.selected_repo_)
+        return refuse(kNoRepository);
+    if (!page_.rebase_in_progress_)
+        return refuse(kNoRebase);
+    add_git_breadcrumb(page_.telemetry_facts(), "Skip rebase started");
+    page_.enqueue_operation(
+        *page_.selected_repo_,
+        [](const std::string& repo) { return rebase_outcome(repo, git::branch::skip_rebase(repo)); },
+        [](GitPage& page, RebaseOutcome outcome, gui::Context<GitPage>& cx) {
+            if (outcome.result) {
+                if (!outcome.still_rebasing)
+                    page.rebased_since_push_ = true;
+                add_git_breadcrumb(page.telemetry_facts(), "Skip rebase succeeded");
+                finish(page, outcome.result, "", {}, cx);
+                return;
+            }
+            const std::string text = display_text(outcome.result.error());
+            if (outcome.conflicted) {
+                stopped_on_conflicts(
+                    page, outcome, "git.rebase.skip", "Skip rebase blocked by conflicts", { { "error", text } }, cx);
+                finish(page, {}, "", {}, cx);
+                return;
+            }
+            add_git_breadcrumb(page.telemetry_facts(), "Skip rebase failed", { { "error", text } });
+            record_git_unexpected_error(page.telemetry_facts(), "git.rebase.skip", text, { { "error", text } });
+            finish(page, outcome.result, "", {}, cx);
+        },
+        cx_);
+    return {};
+}
+
+// An operation of the page itself, started once its check passes; it reports its own
+// outcome. Operations not built yet answer that the command is not available.
+CommandPaletteResult GitPaletteActions::page_operation(bool allowed, std::string_view disabled_text, SuccessStep start)
+{
+    if (!page_.selected_repo_)
+        return refuse(kNoRepository);
+    if (!allowed)
+        return refuse(disabled_text);
+    if (!start)
+        return refuse(kCommandNotAvailable);
+    start(page_, cx_);
+    return {};
+}
+
+CommandPaletteResult GitPaletteActions::run(const Action& action)
+{
+    const PaletteFacts f = GitPalette::facts(page_, cx_);
+    const bool rebase = page_.rebase_in_progress_;
+
+    // ---- git operations, queued ----
+    if (const auto* a = action.get_if<Action::SwitchBranch>())
+        return queue("Switch branch failed",
+            [branch = branch_ref(a->branch)](const std::string& repo) { return git::branch::switch_branch(repo, branch); });
+    if (const auto* a = action.get_if<Action::CheckoutDetached>()) {
+        if (!page_.selected_repo_)
+            return refuse(kNoRepository);
+        if (!should_show_checkout_detached_command(f))
+            return refuse("Checkout detached is currently disabled.");
+        // A snapshot taken before the checkout must not be applied after it.
+        ++page_.reload_generation_;
+        return queue("Checkout failed", [target = a->target](const std::string& repo) {
+            return git::branch::checkout_detached_target(repo, target);
+        });
+    }
+    if (const auto* a = action.get_if<Action::CreateBranch>())
+        return queue("Create branch failed", [name = a->name](const std::string& repo) -> Result<void> {
+            TRY(git::branch::create_branch(repo, name));
+            return git::branch::switch_branch(repo, { name, false });
+        });
+    if (const auto* a = action.get_if<Action::CreateBranchFrom>())
+        return queue("Create branch failed",
+            [name = a->name, base = branch_ref(a->base)](const std::string& repo) -> Result<void> {
+                TRY(git::branch::create_branch_from(repo, name, base));
+                return git::branch::switch_branch(repo, { name, false });
+            });
+    if (const auto* a = action.get_if<Action::DeleteBranch>()) {
+        BranchRef branch = branch_ref(a->branch);
+        return confirm_then(delete_branch_confirmation(branch), "Delete branch failed",
+            [branch](const std::string& repo) { return git::branch::delete_branch(repo, branch); });
+    }
+    if (const auto* a = action.get_if<Action::MergeBranch>()) {
+        // Stand-in until the page's merge operation is built: a merge that stops on
+        // conflicts leaves them to the user with the first conflicted file open.
+        auto conflicted = std::make_shared<std::optional<std::string>>();
+        return queue(
+            "Merge failed",
+            [branch = branch_ref(a->branch), conflicted](const std::string& repo) -> Result<void> {
+                auto merged = git::branch::merge_branch(repo, branch);
+                if (!merged && (*conflicted = GitPage::first_conflicted_path(repo)))
+                    return {};
+                return merged;
+            },
+            [conflicted](GitPage& page, gui::Context<GitPage>& cx) {
+                if (*conflicted)
+                    page.open_file_internal(**conflicted, true, cx);
+            });
+    }
+    if (action.is<Action::AbortMerge>())
+        return confirm_then(
+            abort_merge_confirmation(), "Abort merge failed",
+            [](const std::string& repo) { return git::branch::abort_merge(repo); },
+            [](GitPage& page, gui::Context<GitPage>& cx) { set_commit_message(page, "", cx); });
+    if (const auto* a = action.get_if<Action::RebaseBranch>())
+        return rebase_onto(a->onto);
+    if (action.is<Action::SkipRebase>())
+        return skip_rebase();
+    if (action.is<Action::AbortRebase>())
+        return queue(
+            "Abort rebase failed", [](const std::string& repo) { return git::branch::abort_rebase(repo); },
+            [](GitPage& page, gui::Context<GitPage>& cx) {
+                page.rebased_since_push_ = false;
+                set_commit_message(page, "", cx);
+            });
+    if (const auto* a = action.get_if<Action::CherryPick>())
+        return queue("Cherry-pick failed", [commits = a->commits](const std::string& repo) {
+            return git::branch::cherry_pick_commits(repo, commits);
+        });
+    if (const auto* a = action.get_if<Action::Stash>())
+        return queue("Stash failed", [untracked = a->include_untracked, message = a->message](const std::string& repo) {
+            return git::branch::create_stash(repo, untracked, message);
+        });
+    if (const auto* a = action.get_if<Action::ApplyStash>())
+        return queue("Apply stash failed", [index = static_cast<unsigned>(a->stash.index)](const std::string& repo) {
+            return git::branch::apply_stash(repo, index);
+        });
+    if (const auto* a = action.get_if<Action::PopStash>())
+        return queue("Pop stash failed", [index = static_cast<unsigned>(a->stash.index)](const std::string& repo) {
+            return git::branch::pop_stash(repo, index);
+        });
+    if (const auto* a = action.get_if<Action::DropStash>()) {
+        const auto index = static_cast<unsigned>(a->stash.index);
+        return confirm_then(drop_stash_confirmation(index, a->stash.message), "Drop stash failed",
+            [index](const std::string& repo) { return git::branch::drop_stash(repo, index); });
+    }
+
+    // ---- the page's own operations ----
+    if (action.is<Action::Commit>())
+        return page_operation(should_show_commit_command(f), "Commit command is currently disabled.", {});
+    if (action.is<Action::ContinueRebase>())
+        return page_operation(rebase && std::ranges::none_of(f.entries, [](const auto& e) {
+            return e.kind == git::status::ChangeKind::Conflicted;
+        }),
+            "Rebase continue is currently disabled.", {});
+    if (action.is<Action::Push>())
+        return page_operation(!rebase && f.can_push, "Push command is currently disabled.", {});
+    if (action.is<Action::ForcePush>())
+        return page_operation(!rebase && f.can_force_push, "Force push command is currently disabled.", {});
+    if (action.is<Action::UndoLastCommit>())
+        return page_operation(!rebase && f.head_has_parent, "Undo last commit command is currently disabled.", {});
+    if (action.is<Action::Amend>())
+        return page_operation(!rebase && f.head_has_commit, "Amend command is currently disabled.", {});
+    if (action.is<Action::Pull>() || action.is<Action::Fetch>())
+        return page_operation(true, "", {});
+    if (action.is<Action::StageSelectedFile>()) {
+        const bool allowed = should_show_stage_selected_file_command(f);
+        const std::string path = allowed ? f.selected_entry->path : std::string();
+        // A conflicted file whose markers are not all resolved is staged only once the user
+        // confirms that its conflicts are resolved.
+        const bool ask = allowed && f.selected_entry->kind == git::status::ChangeKind::Conflicted
+            && (!page_.open_editor(cx_) || f.editor_has_unresolved_conflicts);
+        return page_operation(allowed, "Stage file command is currently disabled.",
+            [this, path, ask](GitPage& page, gui::Context<GitPage>& cx) {
+                if (!ask) {
+                    page.stage_file_action(path, cx);
+                    return;
+                }
+                after_palette([path](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                    page.confirm_stage_conflicted_file_action(window, path, cx);
+                });
+            });
+    }
+    if (action.is<Action::UnstageSelectedFile>()) {
+        const bool allowed = should_show_unstage_selected_file_command(f);
+        const std::string path = allowed ? f.selected_entry->path : std::string();
+        return page_operation(allowed, "Unstage file command is currently disabled.",
+            [path](GitPage& page, gui::Context<GitPage>& cx) { page.unstage_file_action(path, cx); });
+    }
+    if (action.is<Action::StageAll>()) {
+        const bool conflicted
+            = std::ranges::any_of(f.entries, [](const auto& e) { return e.kind == git::status::ChangeKind::Conflicted; });
+        return page_operation(true, "", [this, conflicted](GitPage& page, gui::Context<GitPage>& cx) {
+            if (!conflicted) {
+                page.stage_all_action(cx);
+                return;
+            }
+            after_palette([](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                page.confirm_stage_all_conflicted_action(window, cx);
+            });
+        });
+    }
+    if (action.is<Action::UnstageAll>())
+        return page_operation(
+            true, "", [](GitPage& page, gui::Context<GitPage>& cx) { page.unstage_all_action(cx); });
+    for (auto [chosen, text] : { std::pair { action.is<Action::AcceptAllCurrentConflicts>(),
+                                     "Accept all current conflicts is currently disabled." },
+             std::pair { action.is<Action::AcceptAllIncomingConflicts>(),
+                 "Accept all incoming conflicts is currently disabled." } }) {
+        if (!chosen)
+            continue;
+        if (!should_show_accept_all_conflicts_commands(f))
+            return refuse(text);
+        const auto choice = action.is<Action::AcceptAllCurrentConflicts>() ? editor::Editor::ConflictChoice::Current
+                                                                           : editor::Editor::ConflictChoice::Incoming;
+        page_.diff_area_.update(cx_, [&](DiffArea& area, auto&) { area.resolve_all_conflicts(choice, cx_); });
+        return {};
+    }
+    if (action.is<Action::InteractiveRebaseOnto>() || action.is<Action::InteractiveRebaseEditCommits>()
+        || action.is<Action::InteractiveRebaseLastCommits>())
+        return page_operation(should_show_interactive_rebase_command(f), "Interactive rebase is currently disabled.", {});
+    if (action.is<Action::CreatePullRequest>())
+        return refuse(kCommandNotAvailable);
+
+    // ---- repositories, sidebar and navigation ----
+    if (const auto* a = action.get_if<Action::SwitchRepository>()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(a->repository.path, ec))
+            return refuse("Repository not found: " + a->repository.path);
+        page_.set_selected_repo(a->repository.path, cx_);
+        GitPalette::refresh(page_, cx_);
+        return {};
+    }
+    if (action.is<Action::OpenRepository>()) {
+        page_.start_open_repository(cx_);
+        GitPalette::refresh(page_, cx_);
+        return {};
+    }
+    if (action.is<Action::OpenHistoryInSidebar>() || action.is<Action::OpenChangesInSidebar>()) {
+        page_.set_sidebar_mode(
+            action.is<Action::OpenHistoryInSidebar>() ? GitSidebarMode::History : GitSidebarMode::Changes, window_, cx_);
+        GitPalette::refresh(page_, cx_);
+        return {};
+    }
+    if (action.is<Action::SwitchToPrBranch>() || action.is<Action::ToggleUnchangedFiles>()) {
+        GitPalette::refresh(page_, cx_);
+        return refuse(kCommandNotAvailable);
+    }
+    if (action.is<Action::SendFeedback>())
+        return palette::handle_global_action(action, window_, cx_).value_or(CommandPaletteResult {});
+    if (auto answer = palette::handle_global_action(action, window_, cx_)) {
+        GitPalette::refresh(page_, cx_);
+        return *answer;
+    }
+    return refuse(kCommandNotAvailable);
+}
+
+CommandPaletteResult GitPalette::handle(
+    GitPage& page, const CommandPaletteAction& action, gui::Window& window, gui::Context<GitPage>& cx)
+{
+    return GitPaletteActions(page, window, cx).run(action);
+}
+
+} // namespace workspace::git_page
