@@ -47,7 +47,6 @@ public:
 
     gui::AnyElement render(gui::Window& window, gui::Context<GitPage>& cx);
     const gui::FocusHandle& focus_handle() const { return focus_handle_; }
-    gui::WindowId window_id() const { return window_id_; }
 
     // ---- repository selection ----
     // Switches to `path` (nothing when it is already selected): resets the file, diff,

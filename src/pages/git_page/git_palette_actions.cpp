@@ -10,7 +10,6 @@
 #include "pages/git_page/confirmations.h"
 #include "pages/git_page/git_page.h"
 #include "pages/git_page/git_palette.h"
-#include "pages/git_page/operation_outcomes.h"
 #include "workspace/palette/page_palettes.h"
 
 #include <filesystem>
@@ -100,8 +99,8 @@ public:
                 on_success(page, cx);
         } else {
             const std::string text = display_text(result.error());
-            page.push_git_error_notification_with_id(
-                title.empty() ? std::string(kActionFailed) : title, title.empty() ? "Action failed: " + text : text, cx);
+            page.push_git_error_notification_with_id(title.empty() ? std::string(kActionFailed) : title,
+                title.empty() ? "Action failed: " + text : text, cx);
         }
         GitPalette::refresh(page, cx);
     }
@@ -109,7 +108,8 @@ public:
 private:
     // Asks first, once the palette has closed (success closes the top dialog); confirming
     // queues `work` as the palette would have.
-    CommandPaletteResult confirm_then(Confirmation confirmation, std::string title, Work work, SuccessStep on_success = {})
+    CommandPaletteResult confirm_then(
+        Confirmation confirmation, std::string title, Work work, SuccessStep on_success = {})
     {
         if (!page_.selected_repo_)
             return refuse(kNoRepository);
@@ -134,12 +134,6 @@ private:
         });
     }
 
-    static void set_commit_message(GitPage& page, std::string text, gui::Context<GitPage>& cx)
-    {
-        page.commit_input_.update(
-            cx, [&](kit::InputState& input, gui::Context<kit::InputState>& icx) { input.set_value(text, icx); });
-    }
-
     CommandPaletteResult rebase_onto(const ui::command_palette::CommandPaletteBranch& onto);
     CommandPaletteResult skip_rebase();
     // A rebase step that stopped on conflicts: recorded as expected, the stopped commit's
@@ -160,7 +154,7 @@ void GitPaletteActions::stopped_on_conflicts(GitPage& page, const RebaseOutcome&
     record_git_expected_error(page.telemetry_facts(), op, "conflict", data);
     add_git_breadcrumb(page.telemetry_facts(), breadcrumb, data);
     if (outcome.stopped_message)
-        set_commit_message(page, *outcome.stopped_message, cx);
+        page.set_commit_input_value(*outcome.stopped_message, cx);
     page.open_file_internal(*outcome.conflicted, false, cx);
 }
 
@@ -230,7 +224,8 @@ CommandPaletteResult GitPaletteActions::skip_rebase()
 }
 
 // An operation of the page itself, started once its check passes; it reports its own
-// outcome. Operations not built yet answer that the command is not available.
+// outcome. Continuing a rebase and the interactive rebase are not built yet: they answer
+// that the command is not available.
 CommandPaletteResult GitPaletteActions::page_operation(bool allowed, std::string_view disabled_text, SuccessStep start)
 {
     if (!page_.selected_repo_)
@@ -250,8 +245,9 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
 
     // ---- git operations, queued ----
     if (const auto* a = action.get_if<Action::SwitchBranch>())
-        return queue("Switch branch failed",
-            [branch = branch_ref(a->branch)](const std::string& repo) { return git::branch::switch_branch(repo, branch); });
+        return queue("Switch branch failed", [branch = branch_ref(a->branch)](const std::string& repo) {
+            return git::branch::switch_branch(repo, branch);
+        });
     if (const auto* a = action.get_if<Action::CheckoutDetached>()) {
         if (!page_.selected_repo_)
             return refuse(kNoRepository);
@@ -300,7 +296,8 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
         return confirm_then(
             abort_merge_confirmation(), "Abort merge failed",
             [](const std::string& repo) { return git::branch::abort_merge(repo); },
-            [](GitPage& page, gui::Context<GitPage>& cx) { set_commit_message(page, "", cx); });
+            [typed = f.commit_message](
+                GitPage& page, gui::Context<GitPage>& cx) { page.clear_commit_input_if_unchanged(typed, cx); });
     if (const auto* a = action.get_if<Action::RebaseBranch>())
         return rebase_onto(a->onto);
     if (action.is<Action::SkipRebase>())
@@ -308,9 +305,9 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
     if (action.is<Action::AbortRebase>())
         return queue(
             "Abort rebase failed", [](const std::string& repo) { return git::branch::abort_rebase(repo); },
-            [](GitPage& page, gui::Context<GitPage>& cx) {
+            [typed = f.commit_message](GitPage& page, gui::Context<GitPage>& cx) {
                 page.rebased_since_push_ = false;
-                set_commit_message(page, "", cx);
+                page.clear_commit_input_if_unchanged(typed, cx);
             });
     if (const auto* a = action.get_if<Action::CherryPick>())
         return queue("Cherry-pick failed", [commits = a->commits](const std::string& repo) {
@@ -336,22 +333,31 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
 
     // ---- the page's own operations ----
     if (action.is<Action::Commit>())
-        return page_operation(should_show_commit_command(f), "Commit command is currently disabled.", {});
+        return page_operation(should_show_commit_command(f), "Commit command is currently disabled.",
+            [this](GitPage& page, gui::Context<GitPage>& cx) { page.commit_changes_inner(window_, cx); });
     if (action.is<Action::ContinueRebase>())
-        return page_operation(rebase && std::ranges::none_of(f.entries, [](const auto& e) {
-            return e.kind == git::status::ChangeKind::Conflicted;
-        }),
+        return page_operation(rebase
+                && std::ranges::none_of(
+                    f.entries, [](const auto& e) { return e.kind == git::status::ChangeKind::Conflicted; }),
             "Rebase continue is currently disabled.", {});
     if (action.is<Action::Push>())
-        return page_operation(!rebase && f.can_push, "Push command is currently disabled.", {});
+        return page_operation(!rebase && f.can_push, "Push command is currently disabled.",
+            [](GitPage& page, gui::Context<GitPage>& cx) { page.push_changes_action(cx); });
     if (action.is<Action::ForcePush>())
-        return page_operation(!rebase && f.can_force_push, "Force push command is currently disabled.", {});
+        return page_operation(!rebase && f.can_force_push, "Force push command is currently disabled.",
+            [](GitPage& page, gui::Context<GitPage>& cx) { page.force_push_changes_action(cx); });
     if (action.is<Action::UndoLastCommit>())
-        return page_operation(!rebase && f.head_has_parent, "Undo last commit command is currently disabled.", {});
+        return page_operation(!rebase && f.head_has_parent, "Undo last commit command is currently disabled.",
+            [](GitPage& page, gui::Context<GitPage>& cx) { page.undo_last_commit_action(cx); });
     if (action.is<Action::Amend>())
-        return page_operation(!rebase && f.head_has_commit, "Amend command is currently disabled.", {});
-    if (action.is<Action::Pull>() || action.is<Action::Fetch>())
-        return page_operation(true, "", {});
+        return page_operation(!rebase && f.head_has_commit, "Amend command is currently disabled.",
+            [this](GitPage& page, gui::Context<GitPage>& cx) { page.commit_amend_changes(window_, cx); });
+    if (action.is<Action::Pull>())
+        return page_operation(
+            true, "", [](GitPage& page, gui::Context<GitPage>& cx) { page.pull_repository(*page.selected_repo_, cx); });
+    if (action.is<Action::Fetch>())
+        return page_operation(true, "",
+            [](GitPage& page, gui::Context<GitPage>& cx) { page.fetch_repository(*page.selected_repo_, cx); });
     if (action.is<Action::StageSelectedFile>()) {
         const bool allowed = should_show_stage_selected_file_command(f);
         const std::string path = allowed ? f.selected_entry->path : std::string();
@@ -377,8 +383,8 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
             [path](GitPage& page, gui::Context<GitPage>& cx) { page.unstage_file_action(path, cx); });
     }
     if (action.is<Action::StageAll>()) {
-        const bool conflicted
-            = std::ranges::any_of(f.entries, [](const auto& e) { return e.kind == git::status::ChangeKind::Conflicted; });
+        const bool conflicted = std::ranges::any_of(
+            f.entries, [](const auto& e) { return e.kind == git::status::ChangeKind::Conflicted; });
         return page_operation(true, "", [this, conflicted](GitPage& page, gui::Context<GitPage>& cx) {
             if (!conflicted) {
                 page.stage_all_action(cx);
@@ -390,8 +396,7 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
         });
     }
     if (action.is<Action::UnstageAll>())
-        return page_operation(
-            true, "", [](GitPage& page, gui::Context<GitPage>& cx) { page.unstage_all_action(cx); });
+        return page_operation(true, "", [](GitPage& page, gui::Context<GitPage>& cx) { page.unstage_all_action(cx); });
     for (auto [chosen, text] : { std::pair { action.is<Action::AcceptAllCurrentConflicts>(),
                                      "Accept all current conflicts is currently disabled." },
              std::pair { action.is<Action::AcceptAllIncomingConflicts>(),
@@ -407,7 +412,8 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
     }
     if (action.is<Action::InteractiveRebaseOnto>() || action.is<Action::InteractiveRebaseEditCommits>()
         || action.is<Action::InteractiveRebaseLastCommits>())
-        return page_operation(should_show_interactive_rebase_command(f), "Interactive rebase is currently disabled.", {});
+        return page_operation(
+            should_show_interactive_rebase_command(f), "Interactive rebase is currently disabled.", {});
     if (action.is<Action::CreatePullRequest>())
         return refuse(kCommandNotAvailable);
 
@@ -427,7 +433,8 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
     }
     if (action.is<Action::OpenHistoryInSidebar>() || action.is<Action::OpenChangesInSidebar>()) {
         page_.set_sidebar_mode(
-            action.is<Action::OpenHistoryInSidebar>() ? GitSidebarMode::History : GitSidebarMode::Changes, window_, cx_);
+            action.is<Action::OpenHistoryInSidebar>() ? GitSidebarMode::History : GitSidebarMode::Changes, window_,
+            cx_);
         GitPalette::refresh(page_, cx_);
         return {};
     }

@@ -329,6 +329,40 @@ TEST_F(GitPaletteTest, DeletionsAndConflictStagingAskFirst)
         EXPECT_NE(e.kind, ChangeKind::Conflicted) << e.path;
 }
 
+TEST_F(GitPaletteTest, PageOperationsStartFromThePalette)
+{
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "changed\n");
+    repo.write("b.txt", "changed\n");
+    open_page_on(repo);
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.open_file_internal("a.txt", false, cx); });
+    settle();
+    auto staged = [&] { return repo.git({ "diff", "--cached", "--name-only" }); };
+
+    EXPECT_TRUE(run(Action::StageSelectedFile {}));
+    EXPECT_EQ(staged(), "a.txt\n");
+    reload();
+    EXPECT_EQ(run(Action::StageSelectedFile {}), refuse_text("Stage file command is currently disabled."));
+    EXPECT_TRUE(run(Action::UnstageSelectedFile {}));
+    EXPECT_EQ(staged(), "");
+    EXPECT_TRUE(run(Action::StageAll {}));
+    EXPECT_EQ(staged(), "a.txt\nb.txt\n");
+    EXPECT_TRUE(run(Action::UnstageAll {}));
+    EXPECT_EQ(staged(), "");
+
+    reload();
+    set_commit_message("second");
+    EXPECT_TRUE(run(Action::Commit {}));
+    EXPECT_EQ(repo.git({ "log", "-1", "--format=%s" }), "second\n");
+    EXPECT_EQ(commit_message(), "");
+    reload();
+    EXPECT_TRUE(run(Action::UndoLastCommit {}));
+    EXPECT_EQ(repo.git({ "log", "-1", "--format=%s" }), "base\n");
+    EXPECT_TRUE(notifications().empty()) << last_notification();
+}
+
 TEST_F(GitPaletteTest, WithoutARepositoryActionsRefuse)
 {
     open_page(nullptr);

@@ -5,7 +5,6 @@
 // registered part.
 
 #include "kit/root.h"
-#include "pages/git_page/operation_outcomes.h"
 #include "pages/git_page/page_test_fixture.h"
 #include "workspace/palette/page_palettes.h"
 
