@@ -57,10 +57,10 @@ kit::MenuAction on_page_then_focus(
 
 void GitPage::commit_changes_inner(gui::Window&, gui::Context<GitPage>& cx)
 {
-    // Continuing a rebase comes with the rebase operations; until then the Continue mode
-    // does nothing.
-    if (rebase_in_progress_)
+    if (rebase_in_progress_) {
+        continue_rebase_inner(cx);
         return;
+    }
     // A second commit while one runs would commit nothing new (or the same message
     // twice): a double Ctrl+Enter makes one commit.
     if (!selected_repo_ || commit_in_flight_)
@@ -199,7 +199,13 @@ gui::AnyElement GitPage::render_commit_composer(gui::Window& window, gui::Contex
     const std::string message = kit::trim_query(commit_input_.read(app).value());
     kit::Button main = kit::button("commit-button-main").primary().small().full_width();
     if (rebase_in_progress_) {
-        main.label("Continue").key_binding(commit_key).disabled(!selected_repo_ || has_conflicts);
+        main.label("Continue")
+            .key_binding(commit_key)
+            .disabled(!selected_repo_ || has_conflicts)
+            .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                (void)weak.update(
+                    app, [](GitPage& page, gui::Context<GitPage>& cx) { page.continue_rebase_inner(cx); });
+            });
     } else if (awaits_publishing && status_entries_.empty()) {
         main.label("Publish branch")
             .disabled(!can_push_ || sync_in_flight_)

@@ -193,6 +193,9 @@ public:
     void commit_amend_changes(gui::Window& window, gui::Context<GitPage>& cx);
     // Moves HEAD back to its parent; the undone changes stay staged.
     void undo_last_commit_action(gui::Context<GitPage>& cx);
+    // Commits the resolved step of the rebase in progress and goes on (rebase_continue.cpp);
+    // with conflicts left it only says so in the composer.
+    void continue_rebase_inner(gui::Context<GitPage>& cx);
     void set_commit_input_value(std::string text, gui::Context<GitPage>& cx);
     bool commit_in_flight() const { return commit_in_flight_; }
     // HEAD has a commit on a branch without upstream.

@@ -224,8 +224,8 @@ CommandPaletteResult GitPaletteActions::skip_rebase()
 }
 
 // An operation of the page itself, started once its check passes; it reports its own
-// outcome. Continuing a rebase and the interactive rebase are not built yet: they answer
-// that the command is not available.
+// outcome. The interactive rebase is not built yet: it answers that the command is not
+// available.
 CommandPaletteResult GitPaletteActions::page_operation(bool allowed, std::string_view disabled_text, SuccessStep start)
 {
     if (!page_.selected_repo_)
@@ -339,7 +339,8 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
         return page_operation(rebase
                 && std::ranges::none_of(
                     f.entries, [](const auto& e) { return e.kind == git::status::ChangeKind::Conflicted; }),
-            "Rebase continue is currently disabled.", {});
+            "Rebase continue is currently disabled.",
+            [](GitPage& page, gui::Context<GitPage>& cx) { page.continue_rebase_inner(cx); });
     if (action.is<Action::Push>())
         return page_operation(!rebase && f.can_push, "Push command is currently disabled.",
             [](GitPage& page, gui::Context<GitPage>& cx) { page.push_changes_action(cx); });

@@ -250,6 +250,38 @@ TEST_F(GitPaletteTest, RebaseStoppingOnConflictsOpensTheFileAndKeepsThePaletteQu
     EXPECT_EQ(repo.read("a.txt"), "topic\n");
 }
 
+TEST_F(GitPaletteTest, ContinuingARebaseWaitsForResolvedConflicts)
+{
+    repo.write("a.txt", "base\n");
+    repo.commit_all("base");
+    const std::string main = repo.git({ "branch", "--show-current" });
+    repo.git({ "checkout", "-b", "topic" });
+    repo.write("a.txt", "topic\n");
+    repo.commit_all("topic change");
+    repo.git({ "checkout", main.substr(0, main.size() - 1) });
+    repo.write("a.txt", "main\n");
+    repo.commit_all("main change");
+    repo.git({ "checkout", "topic" });
+    open_page_on(repo);
+    EXPECT_TRUE(run(Action::RebaseBranch { { main.substr(0, main.size() - 1), false } }));
+    ASSERT_TRUE(state().rebase_in_progress());
+
+    // With the conflict still there the composer says so and nothing runs.
+    EXPECT_EQ(run(Action::ContinueRebase {}), refuse_text("Rebase continue is currently disabled."));
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
+    EXPECT_EQ(state().commit_operation_error(), "Resolve all conflicts before continuing the rebase.");
+
+    repo.write("a.txt", "both\n");
+    repo.git({ "add", "a.txt" });
+    reload();
+    EXPECT_TRUE(run(Action::ContinueRebase {}));
+    EXPECT_FALSE(state().rebase_in_progress());
+    EXPECT_FALSE(state().commit_operation_error());
+    EXPECT_EQ(commit_message(), "");
+    EXPECT_EQ(repo.git({ "log", "--format=%s", "-2" }), "topic change\nmain change\n");
+    EXPECT_TRUE(notifications().empty()) << last_notification();
+}
+
 TEST_F(GitPaletteTest, StashesAndTextsOfRefusals)
 {
     repo.write("a.txt", "a\n");

@@ -1,0 +1,77 @@
+// Continuing a rebase that stopped: the resolved step is committed and the rebase goes
+// on, queued like every operation. Its failures are shown in the composer rather than as
+// a notification, since the user is mid-rebase there; stopping on the next conflict is
+// where the user takes over again, not a failure.
+
+#include "git/merge.h"
+#include "pages/git_page/git_page.h"
+
+#include <algorithm>
+
+namespace workspace::git_page {
+
+namespace {
+
+struct ContinueOutcome {
+    Result<void> result;
+    std::optional<std::string> conflicted;
+};
+
+} // namespace
+
+void GitPage::continue_rebase_inner(gui::Context<GitPage>& cx)
+{
+    if (!selected_repo_ || !rebase_in_progress_)
+        return;
+    commit_operation_error_.reset();
+    if (std::ranges::any_of(status_entries_, [](const auto& e) { return e.kind == ChangeKind::Conflicted; })) {
+        commit_operation_error_ = "Resolve all conflicts before continuing the rebase.";
+        record_git_expected_error(
+            telemetry_facts(), "git.continue_rebase", "conflict", { { "reason", "conflicts_present" } });
+        cx.notify();
+        return;
+    }
+    add_git_breadcrumb(telemetry_facts(), "Continue rebase started");
+    auto editor = open_editor(cx);
+    const std::string typed = commit_input_.read(cx).value();
+    enqueue_operation(
+        *selected_repo_,
+        [](const std::string& repo) {
+            ContinueOutcome out { git::branch::continue_rebase(repo), std::nullopt };
+            if (!out.result)
+                out.conflicted = first_conflicted_path(repo);
+            return out;
+        },
+        [editor, typed](GitPage& page, ContinueOutcome outcome, gui::Context<GitPage>& cx) {
+            std::optional<std::string> failure;
+            if (outcome.result) {
+                page.rebase_in_progress_ = false;
+                page.rebased_since_push_ = true;
+                page.commit_operation_error_.reset();
+                add_git_breadcrumb(page.telemetry_facts(), "Continue rebase succeeded");
+                page.clear_commit_input_if_unchanged(typed, cx);
+            } else {
+                const std::string text = display_text(outcome.result.error());
+                if (outcome.conflicted || text.find("rebase has conflicts") != std::string::npos) {
+                    const sentry_context::Data data { { "has_conflicts", true }, { "error", text } };
+                    record_git_expected_error(page.telemetry_facts(), "git.continue_rebase", "conflict", data);
+                    add_git_breadcrumb(page.telemetry_facts(), "Continue rebase blocked by conflicts", data);
+                } else {
+                    const sentry_context::Data data { { "error", text } };
+                    add_git_breadcrumb(page.telemetry_facts(), "Continue rebase failed", data);
+                    record_git_unexpected_error(page.telemetry_facts(), "git.continue_rebase", text, data);
+                    failure = "Continue rebase failed: " + text;
+                }
+            }
+            page.reload_status(cx);
+            if (outcome.conflicted)
+                page.open_file_internal(*outcome.conflicted, false, cx);
+            if (failure)
+                page.commit_operation_error_ = std::move(failure);
+            refresh_editor(editor, cx);
+            cx.notify();
+        },
+        cx);
+}
+
+} // namespace workspace::git_page
