@@ -40,6 +40,14 @@ struct ConflictSnapshot {
     bool operator==(const ConflictSnapshot&) const = default;
 };
 
+// What a merge left: its result, the current branch read before it, and the first
+// conflicted path when it failed.
+struct MergeOutcome {
+    Result<void> result;
+    std::optional<std::string> current_branch;
+    std::optional<std::string> conflicted_path;
+};
+
 // The identity all Git page error notifications share, so a newer one replaces an older
 // one still on screen.
 inline constexpr std::string_view kGitErrorNotificationId = "git-page-error";

@@ -202,6 +202,12 @@ void GitPage::install_handles(gui::Context<GitPage>& cx)
                 auto page = weak.upgrade();
                 return page && (page->read(app).status_refreshing_ || page->read(app).branches_loading_);
             },
+        .show_repository_and_merge_base_fn =
+            [weak](const std::filesystem::path& repo, const std::string& base_branch, gui::App& app) {
+                (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
+                    page.open_repository_with_action(repo, base_branch, cx);
+                });
+            },
     });
 }
 

@@ -211,6 +211,22 @@ public:
     void force_push_changes_action(gui::Context<GitPage>& cx);
     bool fetch_in_flight() const { return fetch_in_flight_; }
 
+    // ---- merging (merge_operations.cpp) ----
+    // Merges `branch` into the current branch behind the repository's other operations.
+    // Conflicts open the first conflicted file (scrolled to its first conflict with
+    // `reveal_first_conflict`) and prefill the merge commit's message; they are no error.
+    // `done` gets the error text of any other failure ("No repository selected." without
+    // a repository). Reloading afterwards is the caller's.
+    void merge_branch_action(git::branch::BranchRef branch, bool reveal_first_conflict,
+        std::function<void(GitPage&, std::optional<std::string> error, gui::Context<GitPage>&)> done,
+        gui::Context<GitPage>& cx);
+    // Asks, then aborts the merge in progress as `git merge --abort` does.
+    void abort_merge_action(gui::Window& window, gui::Context<GitPage>& cx);
+    // Shows `repo` and updates its current branch from `base_branch`: fetch, then merge
+    // the remote-tracking branch (else the local one); when a merge or rebase is already
+    // in progress its first conflicted file opens instead. Queued behind a running fetch.
+    void open_repository_with_action(std::filesystem::path repo, std::string base_branch, gui::Context<GitPage>& cx);
+
     // The first conflicted path of a fresh status read; none when it cannot be read.
     // Blocks: it reads the repository.
     static std::optional<std::string> first_conflicted_path(const std::filesystem::path& repo);
@@ -276,6 +292,11 @@ private:
         std::function<Result<void>(const std::string& repo, const std::string& path)> work, sentry_context::Data extra,
         std::function<void(GitPage&, gui::Context<GitPage>&)> on_success, gui::Context<GitPage>& cx);
     void start_push(bool force, gui::Context<GitPage>& cx);
+    std::optional<std::string> apply_merge_outcome(const git::branch::BranchRef& branch, bool reveal_first_conflict,
+        const MergeOutcome& outcome, gui::Context<GitPage>& cx);
+    void start_abort_merge(gui::Context<GitPage>& cx);
+    void set_pending_base_branch(std::optional<std::string> branch, gui::Context<GitPage>& cx);
+    void start_merge_base_branch_action(std::filesystem::path repo, std::string base_branch, gui::Context<GitPage>& cx);
     // Empties the message input if it still holds `committed`.
     void clear_commit_input_if_unchanged(const std::string& committed, gui::Context<GitPage>& cx);
     void run_whole_tree_operation(const OperationTexts& texts,

@@ -73,15 +73,17 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
         title.child(kit::tag(std::to_string(status_entries_.size())).id("git-sidebar-change-count").small());
 
     auto controls = gui::h_flex().items_center().gap(rems(0.5f));
-    // Aborting a merge comes with the merge operations; until then its button is shown
-    // and does nothing.
     if (merge_in_progress_)
-        controls.child(kit::button("abort-merge-button")
-                           .icon("undo")
-                           .label("Abort merge")
-                           .xsmall()
-                           .tooltip("Abort current merge")
-                           .disabled(!selected_repo_));
+        controls.child(
+            kit::button("abort-merge-button")
+                .icon("undo")
+                .label("Abort merge")
+                .xsmall()
+                .tooltip("Abort current merge")
+                .disabled(!selected_repo_)
+                .on_click(on_page_click(weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                    page.abort_merge_action(window, cx);
+                })));
     if (rebase_in_progress_)
         controls.child(kit::button("abort-rebase-button")
                            .icon("undo")

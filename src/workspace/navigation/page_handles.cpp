@@ -1,6 +1,7 @@
 #include "workspace/navigation/page_handles.h"
 
 #include "workspace/core/unicode_text.h"
+#include "workspace/navigation/navigation_history.h"
 
 namespace workspace {
 namespace {
@@ -32,6 +33,14 @@ bool GitPageHandle::is_refreshing(gui::App& app)
 {
     auto f = handle_fn<GitPageHandle>(app, &GitPageHandle::is_refreshing_fn);
     return f && f(app);
+}
+
+void GitPageHandle::show_repository_and_merge_base(
+    gui::App& app, const std::filesystem::path& repo, const std::string& base_branch)
+{
+    NavigationHistory::navigate(app, "/git");
+    if (auto f = handle_fn<GitPageHandle>(app, &GitPageHandle::show_repository_and_merge_base_fn))
+        f(repo, base_branch, app);
 }
 
 void GithubPageHandle::refresh(gui::App& app)

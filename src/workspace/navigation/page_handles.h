@@ -6,6 +6,7 @@
 // reports no refresh in progress.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,10 +57,15 @@ struct GithubPrOpenTarget {
 struct GitPageHandle {
     std::function<void(gui::App&)> refresh_page_fn;
     std::function<bool(gui::App&)> is_refreshing_fn;
+    std::function<void(const std::filesystem::path&, const std::string&, gui::App&)> show_repository_and_merge_base_fn;
 
     // Reloads the working-tree status and the branch list.
     static void refresh_page(gui::App& app);
     [[nodiscard]] static bool is_refreshing(gui::App& app);
+    // Navigates to "/git", where the page selects `repo`, fetches and merges `base_branch`
+    // into its current branch.
+    static void show_repository_and_merge_base(
+        gui::App& app, const std::filesystem::path& repo, const std::string& base_branch);
 };
 
 struct GithubPageHandle {
