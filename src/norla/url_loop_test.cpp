@@ -18,7 +18,14 @@ TEST(UrlLoop, HandsCallbackCodesOnInBatchOrderEvery200Milliseconds)
     unsetenv("NORLA_PROFILE");
     gui::test::TestApp t;
     std::vector<std::string> codes;
-    AuthCallbackTarget::set_handler(t, [&](gui::App&, const std::string& code) { codes.push_back(code); });
+    AuthCallbackTarget::register_git_page(t,
+        { .start_sign_in = [](gui::App&) { return true; },
+            .handle_auth_code =
+                [&](gui::App&, const std::string& code) {
+                    codes.push_back(code);
+                    return true;
+                },
+            .sign_out = {} });
     AuthCallbackTarget::start_sign_in(t);
     int activations = 0;
     auto channel = std::make_shared<UrlChannel>();

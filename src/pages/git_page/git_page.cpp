@@ -41,20 +41,6 @@ bool has_staged(const std::vector<git::status::RepoStatusEntry>& entries)
     return std::ranges::any_of(entries, [](const auto& e) { return e.staging != StagingState::Unstaged; });
 }
 
-// Sign-in is not built yet: the page stands in for its hooks, and after the first frame
-// the user counts as signed out.
-void install_sign_in_stand_in(gui::Window& window, gui::App& app)
-{
-    app.set_global(SignInHooks {
-        .sign_out_fn = [](gui::App& app) { AuthStateStore::set(app, AuthUnauthenticated {}); },
-        .start_sign_in_fn = [](gui::App&) {},
-    });
-    window.on_next_frame([](gui::Window&, gui::App& app) {
-        if (app.has_global<AuthStateStore>() && std::holds_alternative<AuthUnknown>(AuthStateStore::get(app)))
-            AuthStateStore::set(app, AuthUnauthenticated {});
-    });
-}
-
 } // namespace
 
 // The diff area's way back to the page. Its calls arrive while the area is being updated,
@@ -165,8 +151,8 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         page.refresh_branches(cx);
         page.start_polling(cx);
         page.install_handles(cx);
+        page.install_sign_in(cx);
     });
-    install_sign_in_stand_in(window, app);
     return entity;
 }
 
@@ -276,6 +262,7 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
     history_loading_ = sidebar_mode_ == GitSidebarMode::History;
 
     ActiveLocalRepoStore::set(cx, std::nullopt);
+    clear_branch_pr_lookup();
 
     config::ConfigStore::persist_recent_repository(path);
     reload_status(cx);
@@ -376,6 +363,7 @@ void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
     clear_history(cx);
     sync_sentry_git_context(telemetry_facts());
     ActiveLocalRepoStore::set(cx, std::nullopt);
+    clear_branch_pr_lookup();
     status_refreshing_ = false;
     cx.notify();
 }
@@ -437,6 +425,7 @@ void GitPage::empty_repository_view(bool history_requested, gui::Context<GitPage
         refresh_file_list(cx);
     ActiveLocalRepoStore::set(cx, std::nullopt);
     clear_branch_select(cx);
+    clear_branch_pr_lookup();
     cx.notify();
 }
 
@@ -509,6 +498,7 @@ bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, g
     can_force_push_ = push.can_force_push;
 
     update_active_local_repo(app);
+    follow_branch_pr_lookup(cx);
 
     // The diff area keeps the open file while it is listed and closes it when it is not,
     // unless it has unsaved edits.

@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "kit/list.h"
 #include "kit/text_input.h"
+#include "pages/git_page/branch_pr_lookup.h"
 #include "pages/git_page/branch_select_item.h"
 #include "pages/git_page/diff_area.h"
 #include "pages/git_page/file_list.h"
@@ -28,6 +29,8 @@
 #include "pages/git_page/recent_repo_item.h"
 #include "pages/git_page/status_snapshot.h"
 #include "terminal/terminal_view.h"
+#include "workspace/api/api_client.h"
+#include "workspace/core/auth_state.h"
 #include "workspace/stores/repo_operation_queue.h"
 
 #include <atomic>
@@ -233,6 +236,45 @@ public:
     // None when no merge or rebase is in progress and nothing is conflicted. Blocks.
     static std::optional<ConflictSnapshot> active_conflict_resolution_snapshot(const std::filesystem::path& repo);
 
+    // ---- sign-in (sign_in.cpp) ----
+    // The page drives signing in for the whole application; others reach it through
+    // `auth_callback::AuthCallbackTarget`. One sign-in task runs at a time: starting any
+    // of these cancels the one before.
+    // Opens the backend's sign-in address in the browser.
+    void start_github_sign_in(gui::Context<GitPage>& cx);
+    // Exchanges a callback code for a token, keeps it in the keychain and fetches the account.
+    void handle_auth_code(std::string code, gui::Context<GitPage>& cx);
+    // Signs out at the backend and forgets the token locally whatever the backend answers.
+    void logout(gui::Context<GitPage>& cx);
+    void refresh_auth_state(gui::Context<GitPage>& cx);
+    void set_auth_state(AuthState state, gui::Context<GitPage>& cx);
+    const AuthState& auth_state() const { return auth_state_; }
+
+    // ---- the branch's pull request (branch_pr_lookup.cpp) ----
+    std::optional<GithubBranchContext> github_branch_context(gui::App& app) const;
+    // The context a lookup should run for now: signed in, a published branch, not "HEAD".
+    std::optional<GithubBranchContext> branch_pr_lookup_context(gui::App& app) const;
+    // Restarts the lookup for the current context, or clears it without one.
+    void refresh_branch_pr_lookup(gui::Context<GitPage>& cx);
+    // Forgets the lookup; does not notify.
+    void clear_branch_pr_lookup();
+    // Shows a pull request just created for `context` when that is still the branch's.
+    void apply_created_pull_request(
+        const GithubBranchContext& context, const api::GithubPullRequest& pull_request, gui::Context<GitPage>& cx);
+    // The context "Create PR" is offered for right now, or none.
+    std::optional<GithubBranchContext> create_pull_request_branch_context(gui::App& app) const;
+    BranchPrView branch_pr_view() const { return branch_pr_.view(); }
+    const std::optional<api::ApiClient>& api_client() const { return api_; }
+
+    // ---- creating a pull request (create_pull_request.cpp) ----
+    // "Publish and Create PR": pushes a branch that has commits but no upstream, then
+    // opens the create-pull-request dialog.
+    void publish_branch_and_create_pull_request_action(gui::Context<GitPage>& cx);
+    // The dialog for `context`; a pull request created there shows in the header at once.
+    void open_create_pull_request_dialog(
+        api::ApiClient client, GithubBranchContext context, gui::Window& window, gui::App& app);
+    bool publish_in_progress() const { return publish_in_flight_; }
+
 private:
     // The entities the page owns from the start.
     struct Parts {
@@ -301,6 +343,11 @@ private:
     void clear_commit_input_if_unchanged(const std::string& committed, gui::Context<GitPage>& cx);
     void run_whole_tree_operation(const OperationTexts& texts,
         std::function<Result<void>(const std::string& repo)> work, gui::Context<GitPage>& cx);
+    void install_sign_in(gui::Context<GitPage>& cx);
+    void load_bearer_from_keychain(gui::Context<GitPage>& cx);
+    void warn_token_not_kept(const std::string& reason, gui::Context<GitPage>& cx);
+    // After a status snapshot: a new lookup only when its context changed.
+    void follow_branch_pr_lookup(gui::Context<GitPage>& cx);
 
     // Rendering (git_page_render.cpp, git_sidebar.cpp).
     gui::AnyElement render_header(gui::Window& window, gui::Context<GitPage>& cx);
@@ -331,6 +378,13 @@ private:
     gui::Entity<kit::InputState> commit_input_;
     gui::Entity<DiffArea> diff_area_;
     std::optional<std::string> commit_operation_error_;
+
+    // Sign-in: the page's copy of the backend client (absent when the application has
+    // none), its copy of the sign-in state and the one running sign-in task.
+    std::optional<api::ApiClient> api_;
+    AuthState auth_state_;
+    gui::Task<void> auth_task_;
+    BranchPrLookup branch_pr_;
 
     // A newer reload replaces an older one here; git operations keep no slot (they are
     // queued per repository and always applied).

@@ -9,14 +9,28 @@ AuthCallbackTarget& AuthCallbackTarget::ensure(gui::App& app)
     return app.global<AuthCallbackTarget>();
 }
 
-void AuthCallbackTarget::set_handler(gui::App& app, Handler handler)
+void AuthCallbackTarget::register_git_page(gui::App& app, GitPageHooks hooks)
 {
-    ensure(app).handler = std::move(handler);
+    ensure(app).page = std::move(hooks);
 }
 
 void AuthCallbackTarget::start_sign_in(gui::App& app)
 {
+    // Copies: a hook may register the page anew.
+    auto start = ensure(app).page.start_sign_in;
+    // Pending before the browser opens, so a callback can never beat it.
     ensure(app).pending.start(app.dispatcher().clock().now());
+    if (!start || !start(app))
+        ensure(app).pending.complete();
+}
+
+bool AuthCallbackTarget::handle_auth_code(gui::App& app, const std::string& code)
+{
+    auto& target = ensure(app);
+    if (!target.page.handle_auth_code || !target.pending.is_pending(app.dispatcher().clock().now()))
+        return false;
+    auto handle = target.page.handle_auth_code;
+    return handle(app, code);
 }
 
 void AuthCallbackTarget::complete_sign_in(gui::App& app)
@@ -24,15 +38,13 @@ void AuthCallbackTarget::complete_sign_in(gui::App& app)
     ensure(app).pending.complete();
 }
 
-bool AuthCallbackTarget::handle_auth_code(gui::App& app, const std::string& code)
+void AuthCallbackTarget::sign_out(gui::App& app)
 {
-    auto& target = ensure(app);
-    if (!target.handler || !target.pending.is_pending(app.dispatcher().clock().now()))
-        return false;
-    // A copy: the handler may replace itself.
-    Handler handler = target.handler;
-    handler(app, code);
-    return true;
+    auto sign_out = ensure(app).page.sign_out;
+    // A sign-in still waiting for its browser is abandoned with the account.
+    ensure(app).pending.complete();
+    if (sign_out)
+        (void)sign_out(app);
 }
 
 } // namespace workspace::auth_callback

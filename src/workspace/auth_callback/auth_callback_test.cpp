@@ -34,23 +34,49 @@ TEST(PendingSignIn, IsPendingFromStartUntilCompletedOrTenMinutesPassed)
 TEST(AuthCallbackTarget, HandsCodesOnOnlyWhileASignInStartedHereIsPending)
 {
     gui::test::TestApp t;
-    std::vector<std::string> exchanged;
-    EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "early")); // no handler, nothing pending
-
-    AuthCallbackTarget::set_handler(t, [&](gui::App&, const std::string& code) { exchanged.push_back(code); });
+    std::vector<std::string> calls;
+    bool page_alive = true;
+    auto hook = [&](std::string name) {
+        return [&, name](gui::App&) {
+            calls.push_back(name);
+            return page_alive;
+        };
+    };
+    EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "early")); // no page, nothing pending
+    AuthCallbackTarget::start_sign_in(t); // no page: nothing becomes pending
+    AuthCallbackTarget::register_git_page(t,
+        { .start_sign_in = hook("start"),
+            .handle_auth_code =
+                [&](gui::App&, const std::string& code) {
+                    calls.push_back("code " + code);
+                    return page_alive;
+                },
+            .sign_out = hook("sign out") });
+    EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "early"));
     EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "unasked"));
 
     AuthCallbackTarget::start_sign_in(t);
     t.advance_clock(5min);
     EXPECT_TRUE(AuthCallbackTarget::handle_auth_code(t, "first"));
-    EXPECT_TRUE(AuthCallbackTarget::handle_auth_code(t, "second"));
+    EXPECT_TRUE(AuthCallbackTarget::handle_auth_code(t, "second")); // replaces the first exchange
     AuthCallbackTarget::complete_sign_in(t);
     EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "replayed"));
 
     AuthCallbackTarget::start_sign_in(t);
     t.advance_clock(10min);
     EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "late"));
-    EXPECT_EQ(exchanged, (std::vector<std::string> { "first", "second" }));
+
+    // Signing out abandons a sign-in that waits for its browser.
+    AuthCallbackTarget::start_sign_in(t);
+    AuthCallbackTarget::sign_out(t);
+    EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "after sign-out"));
+
+    // A page that is gone leaves nothing pending.
+    page_alive = false;
+    AuthCallbackTarget::start_sign_in(t);
+    EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "orphan"));
+    EXPECT_EQ(calls,
+        (std::vector<std::string> { "start", "code first", "code second", "start", "start", "sign out", "start" }));
 }
 
 } // namespace

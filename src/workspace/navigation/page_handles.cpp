@@ -107,16 +107,4 @@ bool GithubPrDetailsPageHandle::is_refreshing(gui::App& app)
     return f && f(app);
 }
 
-void SignInHooks::sign_out(gui::App& app)
-{
-    if (auto f = handle_fn<SignInHooks>(app, &SignInHooks::sign_out_fn))
-        f(app);
-}
-
-void SignInHooks::start_sign_in(gui::App& app)
-{
-    if (auto f = handle_fn<SignInHooks>(app, &SignInHooks::start_sign_in_fn))
-        f(app);
-}
-
 } // namespace workspace

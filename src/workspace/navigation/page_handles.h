@@ -113,16 +113,4 @@ struct GithubPrDetailsPageHandle {
     [[nodiscard]] static bool is_refreshing(gui::App& app);
 };
 
-// The Git page's sign-in and sign-out hooks for the global bar and the GitHub home page,
-// registered by the Git page when it is created; without a registered page every call
-// does nothing. Sign-in codes from the URL scheme go through
-// `auth_callback::AuthCallbackTarget`, which hands them on only while a sign-in waits.
-struct SignInHooks {
-    std::function<void(gui::App&)> sign_out_fn;
-    std::function<void(gui::App&)> start_sign_in_fn;
-
-    static void sign_out(gui::App& app);
-    static void start_sign_in(gui::App& app);
-};
-
 } // namespace workspace

@@ -12,6 +12,7 @@
 #include "ui/user_menu.h"
 #include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
+#include "workspace/auth_callback/auth_callback_target.h"
 #include "workspace/core/app_profile.h"
 #include "workspace/core/unicode_text.h"
 #include "workspace/navigation/navigation_history.h"
@@ -175,7 +176,9 @@ gui::AnyElement sign_in_button()
         .icon("icons/github.svg")
         .label("Sign in with GitHub")
         .small()
-        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { SignInHooks::start_sign_in(app); });
+        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+            auth_callback::AuthCallbackTarget::start_sign_in(app);
+        });
 }
 
 ui::user_menu::UserMenuPage user_menu_page(WorkspaceRoute route)
@@ -264,7 +267,7 @@ gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute route, gui::App& 
         config.state = UserMenuSignedIn { menu_user(signed_in->user) };
         config.unread_notifications = NotificationCountStore::get(app);
         config.on_sign_out = make_action([](gui::Window&, gui::App& app) {
-            SignInHooks::sign_out(app);
+            auth_callback::AuthCallbackTarget::sign_out(app);
             NotificationCountStore::set(app, 0);
             dock_badge::set_dock_badge(0);
             app.refresh_windows();

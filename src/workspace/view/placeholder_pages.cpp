@@ -41,18 +41,11 @@ template<typename F> auto ask_page(gui::WeakEntity<PlaceholderPage> weak, F f)
 
 } // namespace
 
-gui::Entity<PlaceholderPage> PlaceholderPage::create(PlaceholderKind kind, gui::Window& window, gui::App& app)
+gui::Entity<PlaceholderPage> PlaceholderPage::create(PlaceholderKind kind, gui::Window&, gui::App& app)
 {
     return app.new_entity<PlaceholderPage>([&](gui::Context<PlaceholderPage>& cx) {
         PlaceholderPage page(kind, cx.focus_handle());
         page.install_handle(cx);
-        if (kind == PlaceholderKind::Git) {
-            // Sign-in is not built yet: after the first frame the user counts as signed out.
-            window.on_next_frame([](gui::Window&, gui::App& app) {
-                if (app.has_global<AuthStateStore>() && std::holds_alternative<AuthUnknown>(AuthStateStore::get(app)))
-                    AuthStateStore::set(app, AuthUnauthenticated {});
-            });
-        }
         return page;
     });
 }
@@ -66,10 +59,6 @@ void PlaceholderPage::install_handle(gui::Context<PlaceholderPage>& cx)
     switch (kind_) {
     case PlaceholderKind::Git:
         app.set_global(GitPageHandle { .refresh_page_fn = refresh, .is_refreshing_fn = refreshing });
-        app.set_global(SignInHooks {
-            .sign_out_fn = [](gui::App& app) { AuthStateStore::set(app, AuthUnauthenticated {}); },
-            .start_sign_in_fn = [](gui::App&) {},
-        });
         break;
     case PlaceholderKind::GithubHome:
         app.set_global(GithubPageHandle {

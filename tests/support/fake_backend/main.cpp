@@ -106,8 +106,9 @@ int main(int argc, char** argv)
             offer_update(backend, offered_archive, offered_version);
         std::printf("fake backend listening on %s\n", backend.base_url().c_str());
         std::printf("run the application with API_BASE_URL=%s\n", backend.base_url().c_str());
-        std::printf(
-            "sign-in code exchange accepts any code; token %s\n", std::string(test_support::world::kToken).c_str());
+        std::printf("sign in: the application's \"Sign in with GitHub\" opens %s/auth/desktop/start, whose link hands "
+                    "the program a code; the code exchange accepts any code; token %s\n",
+            backend.base_url().c_str(), std::string(test_support::world::kToken).c_str());
         std::fflush(stdout);
         std::size_t shown = 0;
         while (!g_stop) {

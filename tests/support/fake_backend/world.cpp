@@ -452,6 +452,15 @@ std::uint64_t page_of(const Call& call)
 std::optional<CannedResponse> account(const Call& call)
 {
     const Data& d = world_data();
+    if (match(call, "GET", "auth/desktop/start")) {
+        // The browser's side of signing in: a page whose links hand a code to the program
+        // the way the real service's redirect does.
+        std::string body = "<!doctype html><title>Fake sign-in</title><h1>Fake sign-in</h1>"
+                           "<p><a href=\"norla://auth/callback?code=fake-sign-in\">Sign in as mira-dev</a></p>"
+                           "<p>Development profile: <a href=\"norla-dev://auth/callback?code=fake-sign-in\">"
+                           "sign in as mira-dev</a></p>";
+        return CannedResponse { 200, std::move(body), "text/html; charset=utf-8", {} };
+    }
     if (match(call, "POST", "auth/exchange")) {
         auto body = call.json_body();
         if (!body || !body->is_object() || !(*body)["code"].is_string() || (*body)["code"].get<std::string>().empty())

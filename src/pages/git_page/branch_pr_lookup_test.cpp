@@ -1,0 +1,287 @@
+// The current branch's pull request against the fake backend, on a scratch repository
+// whose origin is a GitHub address and whose branches look published (an upstream and
+// its remote-tracking ref, without a real push).
+
+#include "pages/git_page/git_page.h"
+
+#include "gui/credentials.h"
+#include "gui/test/test_app.h"
+#include "kit/assets.h"
+#include "kit/root.h"
+#include "platform/sentry/client.h"
+#include "tests/support/fake_backend/fake_backend.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/git/scratch_repo.h"
+#include "tests/support/kit/kit_test_window.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/app_assets.h"
+#include "workspace/actions/actions.h"
+#include "workspace/config/config_store.h"
+#include "workspace/stores/active_local_repo_store.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/notification_count_store.h"
+#include "workspace/stores/workspace_api.h"
+#include "workspace/telemetry/error_reporting.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+namespace workspace::git_page {
+namespace {
+
+using namespace std::chrono_literals;
+using git_test::ScratchRepo;
+
+class BranchPrLookupTest : public ::testing::Test {
+protected:
+    BranchPrLookupTest()
+    {
+        git_test::isolate_git_environment();
+        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+        ::setenv("SHELL", "/bin/sh", 1);
+        ::unsetenv("NORLA_PROFILE");
+        register_actions();
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        auto keychain = std::make_shared<gui::MemoryCredentialStore>();
+        (void)keychain->write_credentials("norla_auth", "bearer", { 't', 'o', 'k' });
+        t.app().set_credential_store(keychain);
+        t.app().set_global(WorkspaceApi { api::ApiClient::with_base_url(backend.base_url()).value() });
+        AuthStateStore::install(t);
+        ActiveLocalRepoStore::install(t);
+        NotificationCountStore::install(t, 0);
+
+        repo.write("a.txt", "a\n");
+        repo.commit_all("base");
+        repo.git({ "remote", "add", "origin", "https://github.com/acme/widgets.git" });
+        publish("feature/retry-budget");
+        config::ConfigStore::persist_recent_repository(repo.path());
+    }
+
+    // Checks out `branch` (made at HEAD when new) as if it had been pushed.
+    void publish(const std::string& branch) const
+    {
+        repo.git({ "checkout", "-q", "-B", branch });
+        repo.git({ "update-ref", "refs/remotes/origin/" + branch, "HEAD" });
+        repo.git({ "config", "branch." + branch + ".remote", "origin" });
+        repo.git({ "config", "branch." + branch + ".merge", "refs/heads/" + branch });
+    }
+
+    void open_page()
+    {
+        window.emplace(kit::test::open_kit_window(t, [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
+            if (!page)
+                page = GitPage::create(window, app);
+            return gui::view(*page);
+        }));
+        t.run_until_parked();
+    }
+
+    // The page applies a status snapshot of the repository as it is now, without running
+    // the loop: whatever the lookup started stays in flight.
+    void apply_snapshot_now()
+    {
+        auto snapshot = take_reload_snapshot(repo.path(), false);
+        ASSERT_TRUE(snapshot);
+        page->update(t.app(), [&](GitPage& page, gui::Context<GitPage>& cx) {
+            page.apply_status_snapshot(std::move(*snapshot), true, cx);
+        });
+    }
+    void switch_to(const std::string& branch)
+    {
+        publish(branch);
+        apply_snapshot_now();
+        t.run_until_parked();
+    }
+
+    BranchPrView view() { return page->read(t).branch_pr_view(); }
+    std::size_t lookups() { return backend.requests_to("/github/repos/acme/widgets/pr/branch").size(); }
+
+    test_support::ScratchDir scratch;
+    test_support::FakeBackend backend;
+    ScratchRepo repo;
+    gui::test::TestApp t;
+    std::optional<gui::test::TestWindow> window;
+    std::optional<gui::Entity<GitPage>> page;
+};
+
+TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
+{
+    // The crash-reporting service, to see what a failed lookup reports.
+    test_support::FakeHttpServer reports;
+    reports.respond_json("POST", "/api/1/envelope/", "{}");
+    auto guard = sentry_context::start_error_reporting("http://key@127.0.0.1:" + std::to_string(reports.port()) + "/1");
+    ASSERT_TRUE(guard);
+
+    backend.respond("GET", "/github/repos/acme/widgets/pr/branch?branch=shipped", 200,
+        R"({"pullRequest":{"number":31,"title":"Shipped","state":"closed","created_at":"2025-01-01T00:00:00Z",)"
+        R"("closed_at":"2025-01-02T00:00:00Z","merged_at":"2025-01-02T00:00:00Z","draft":false,)"
+        R"("updated_at":"2025-01-02T00:00:00Z","comments_count":0,"author":{"login":"mira-dev"},"labels":[],)"
+        R"("repository":{"owner":"acme","repo":"widgets"}}})");
+    backend.respond("GET", "/github/repos/acme/widgets/pr/branch?branch=broken", 500, R"({"error":"boom"})");
+    open_page();
+    ASSERT_TRUE(std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(t)));
+
+    struct Case {
+        std::string branch;
+        BranchPrState state;
+        std::optional<std::uint64_t> number;
+    };
+    const Case cases[] = {
+        { "feature/retry-budget", BranchPrState::OpenPr, 42 },
+        { "shipped", BranchPrState::MergedPr, 31 },
+        { "fresh", BranchPrState::NoPr, std::nullopt },
+        { "broken", BranchPrState::Failed, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.branch);
+        if (c.branch != "feature/retry-budget")
+            switch_to(c.branch);
+        auto v = view();
+        EXPECT_EQ(v.state, c.state);
+        ASSERT_TRUE(v.context);
+        EXPECT_EQ(*v.context, (GithubBranchContext { "acme", "widgets", c.branch }));
+        EXPECT_EQ(v.pull_request ? std::optional(v.pull_request->number) : std::nullopt, c.number);
+        // "Create PR" only where the backend said there is none.
+        EXPECT_EQ(page->read(t).create_pull_request_branch_context(t).has_value(), c.state == BranchPrState::NoPr);
+    }
+    EXPECT_EQ(lookups(), 4u);
+    ASSERT_TRUE(platform::sentry::flush(5s));
+    // The failed lookup, once (the client reports the status 500 apart).
+    auto sent = reports.requests_to("/api/1/envelope/");
+    EXPECT_EQ(std::ranges::count_if(
+                  sent, [](const auto& r) { return r.body.find("git.branch_pr_lookup") != std::string::npos; }),
+        1);
+
+    // Polls with nothing changed keep the answer and ask nothing.
+    apply_snapshot_now();
+    t.run_until_parked();
+    EXPECT_EQ(view().state, BranchPrState::Failed);
+    EXPECT_EQ(lookups(), 4u);
+
+    // A branch without an upstream, a detached HEAD and signing out: no lookup at all.
+    repo.git({ "checkout", "-q", "-b", "local-only" });
+    apply_snapshot_now();
+    EXPECT_EQ(view().state, BranchPrState::None);
+    repo.git({ "checkout", "-q", "--detach" });
+    apply_snapshot_now();
+    EXPECT_EQ(view().state, BranchPrState::None);
+    switch_to("feature/retry-budget");
+    EXPECT_EQ(view().state, BranchPrState::OpenPr);
+    page->update(t.app(), [](GitPage& page, auto& cx) { page.set_auth_state(AuthUnauthenticated {}, cx); });
+    EXPECT_EQ(view().state, BranchPrState::None);
+    EXPECT_EQ(lookups(), 5u);
+}
+
+TEST_F(BranchPrLookupTest, AnswersOvertakenByABranchSwitchAreNeverShown)
+{
+    open_page();
+    ASSERT_EQ(view().state, BranchPrState::OpenPr);
+
+    // To "fresh" and back before any answer is in: the header never shows #42 for
+    // "fresh", and only the lookup started last is applied.
+    publish("fresh");
+    apply_snapshot_now();
+    EXPECT_EQ(view().state, BranchPrState::Loading);
+    EXPECT_FALSE(view().pull_request);
+    EXPECT_EQ(view().context->branch, "fresh");
+    publish("feature/retry-budget");
+    apply_snapshot_now();
+    EXPECT_EQ(view().state, BranchPrState::Loading);
+    t.run_until_parked();
+    EXPECT_EQ(view().state, BranchPrState::OpenPr);
+    EXPECT_EQ(view().pull_request->number, 42u);
+
+    // The other way round: "fresh" is started last, so its "none" wins over #42.
+    apply_snapshot_now(); // same branch: nothing new
+    page->update(t.app(), [](GitPage& page, auto& cx) { page.refresh_branch_pr_lookup(cx); });
+    publish("fresh");
+    apply_snapshot_now();
+    t.run_until_parked();
+    EXPECT_EQ(view().state, BranchPrState::NoPr);
+    EXPECT_EQ(view().context->branch, "fresh");
+}
+
+TEST_F(BranchPrLookupTest, ACreatedPullRequestShowsAtOnceOnlyForTheBranchItWasCreatedFor)
+{
+    publish("fresh");
+    open_page();
+    ASSERT_EQ(view().state, BranchPrState::NoPr);
+    const std::size_t asked = lookups();
+
+    api::GithubPullRequest created;
+    created.number = 43;
+    created.repository = { "acme", "widgets" };
+    page->update(t.app(), [&](GitPage& page, auto& cx) {
+        page.apply_created_pull_request({ "acme", "widgets", "elsewhere" }, created, cx);
+    });
+    EXPECT_EQ(view().state, BranchPrState::NoPr);
+    page->update(t.app(), [&](GitPage& page, auto& cx) {
+        page.apply_created_pull_request({ "acme", "widgets", "fresh" }, created, cx);
+    });
+    EXPECT_EQ(view().state, BranchPrState::OpenPr);
+    EXPECT_EQ(view().pull_request->number, 43u);
+    t.run_until_parked();
+    EXPECT_EQ(lookups(), asked);
+}
+
+TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTemplate)
+{
+    backend.respond("GET", "/github/repos/acme/widgets/trees/main?recursive=1", 200,
+        R"({"sha":"t","truncated":false,"tree":[{"path":".github/pull_request_template.md","mode":"100644",)"
+        R"("type":"blob","sha":"1"}]})");
+    backend.respond("GET", "/github/file", 200, R"({"content":"## Summary\n"})");
+    repo.git({ "checkout", "-q", "-b", "fresh" });
+    repo.write("b.txt", "b\n");
+    repo.commit_all("work");
+    // origin is a missing folder first, then a local bare repository; the GitHub address
+    // the page names the branch by is another remote's.
+    repo.git({ "remote", "set-url", "origin", (scratch.path() / "missing").string() });
+    repo.git({ "remote", "add", "github", "https://github.com/acme/widgets.git" });
+    open_page();
+    ASSERT_TRUE(page->read(t).has_unpublished_commits());
+    EXPECT_EQ(view().state, BranchPrState::None);
+    auto publish = [&] {
+        page->update(t.app(), [](GitPage& page, auto& cx) { page.publish_branch_and_create_pull_request_action(cx); });
+    };
+
+    publish();
+    EXPECT_TRUE(page->read(t).publish_in_progress());
+    t.run_until_parked();
+    window->draw();
+    EXPECT_FALSE(page->read(t).publish_in_progress());
+    EXPECT_FALSE(page->read(t).sync_in_flight());
+    EXPECT_FALSE(kit::has_active_dialog(window->window(), t));
+    auto notifications = kit::root_of(window->window(), t)->read(t).notifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].title, "Publish branch failed");
+
+    ScratchRepo remote(git_test::RepoKind::Bare);
+    repo.git({ "remote", "set-url", "origin", remote.path() });
+    publish();
+    t.run_until_parked();
+    window->draw();
+    EXPECT_NE(remote.git({ "rev-parse", "refs/heads/fresh" }), "");
+    ASSERT_TRUE(kit::has_active_dialog(window->window(), t));
+    // The published branch was looked up: none yet.
+    EXPECT_EQ(view().state, BranchPrState::NoPr);
+    const std::size_t asked = lookups();
+
+    window->simulate_text("Retry work");
+    window->simulate_click("submit-create-pull-request");
+    t.run_until_parked();
+    window->draw();
+    auto created = backend.requests_to("/github/repos/acme/widgets/pr");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].query, "branch=fresh");
+    EXPECT_EQ(nlohmann::json::parse(created[0].body),
+        (nlohmann::json { { "title", "Retry work" }, { "base", "main" }, { "body", "## Summary" } }));
+    EXPECT_FALSE(kit::has_active_dialog(window->window(), t));
+    EXPECT_EQ(view().state, BranchPrState::OpenPr);
+    EXPECT_EQ(view().pull_request->number, 43u);
+    EXPECT_EQ(lookups(), asked);
+}
+
+} // namespace
+} // namespace workspace::git_page
