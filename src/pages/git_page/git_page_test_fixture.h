@@ -19,6 +19,7 @@
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
 #include "workspace/config/config_store.h"
+#include "workspace/navigation/page_handles.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/telemetry/error_reporting.h"
 

@@ -8,8 +8,7 @@
 #include "git/merge.h"
 #include "git/quote.h"
 #include "git/remote.h"
-#include "ui/confirm_dialog.h"
-#include "workspace/navigation/navigation_history.h"
+#include "pages/git_page/confirmations.h"
 
 #include <variant>
 
@@ -98,17 +97,8 @@ void GitPage::abort_merge_action(gui::Window& window, gui::Context<GitPage>& cx)
         return;
     // Aborting throws the merge's work away, so it asks first; edits to files the merge
     // did not touch stay.
-    ui::confirm_dialog::open_confirm_dialog(window, cx,
-        ui::confirm_dialog::ConfirmDialog("Abort merge?",
-            std::string("Discard the merge and its conflict resolutions? Changes to files the merge did not touch "
-                        "stay."))
-            .confirm_label("Abort merge")
-            .cancel_label("Cancel")
-            .confirm_style(kit::ConfirmStyle::Danger)
-            .on_confirm([weak = cx.weak_entity()](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [](GitPage& page, gui::Context<GitPage>& cx) { page.start_abort_merge(cx); });
-                return true;
-            }));
+    open_confirmation(cx.entity(), window, cx, abort_merge_confirmation(),
+        [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.start_abort_merge(cx); });
 }
 
 void GitPage::start_abort_merge(gui::Context<GitPage>& cx)
