@@ -10,11 +10,6 @@ using git_test::ScratchRepo;
 
 class OperationsTest : public GitPageTest {
 protected:
-    void open_repo(const ScratchRepo& repo)
-    {
-        config::ConfigStore::persist_recent_repository(repo.path());
-        open_page();
-    }
     template<typename F> void on_page(F f)
     {
         page->update(t, [&](GitPage& p, gui::Context<GitPage>& cx) { f(p, cx); });
@@ -28,14 +23,6 @@ protected:
     std::string log(const ScratchRepo& repo, std::string_view range = "HEAD")
     {
         return git_test::trim(repo.git({ "log", "--format=%s", std::string(range) }));
-    }
-    std::optional<kit::Notification> notification()
-    {
-        auto root = kit::root_of(window->window(), t);
-        auto all = root ? root->read(t).notifications() : std::vector<kit::Notification> {};
-        if (all.empty())
-            return std::nullopt;
-        return all.back();
     }
     // The commit menu's items as "label" or "label (disabled)".
     std::vector<std::string> menu_items()

@@ -106,6 +106,22 @@ protected:
         return found ? found->text : "<missing " + std::string(id) + ">";
     }
 
+    // Opens the page on `repo`, recorded as the most recent repository.
+    void open_repo(const git_test::ScratchRepo& repo)
+    {
+        config::ConfigStore::persist_recent_repository(repo.path());
+        open_page();
+    }
+    // The notification on screen (the newest one), if any.
+    std::optional<kit::Notification> notification()
+    {
+        auto root = kit::root_of(window->window(), t);
+        auto all = root ? root->read(t).notifications() : std::vector<kit::Notification> {};
+        if (all.empty())
+            return std::nullopt;
+        return all.back();
+    }
+
     // The messages of the Git page's breadcrumbs recorded so far, oldest first.
     std::vector<std::string> git_breadcrumbs()
     {

@@ -23,11 +23,6 @@ protected:
         repo.write("c.txt", "ours\n");
         repo.commit_all("ours");
     }
-    void open_repo(const ScratchRepo& repo)
-    {
-        config::ConfigStore::persist_recent_repository(repo.path());
-        open_page();
-    }
     // Runs a merge through the page and returns what its caller is told.
     std::optional<std::string> merge(BranchRef branch)
     {
@@ -38,14 +33,6 @@ protected:
         });
         settle();
         return told;
-    }
-    std::optional<kit::Notification> notification()
-    {
-        auto root = kit::root_of(window->window(), t);
-        auto all = root ? root->read(t).notifications() : std::vector<kit::Notification> {};
-        if (all.empty())
-            return std::nullopt;
-        return all.back();
     }
 };
 

@@ -10,11 +10,6 @@ using git_test::ScratchRepo;
 
 class StagingTest : public GitPageTest {
 protected:
-    void open_repo(const ScratchRepo& repo)
-    {
-        config::ConfigStore::persist_recent_repository(repo.path());
-        open_page();
-    }
     std::string git_status(const ScratchRepo& repo) { return git_test::trim(repo.git({ "status", "--porcelain" })); }
     template<typename F> void on_page(F f)
     {
