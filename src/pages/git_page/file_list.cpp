@@ -280,26 +280,30 @@ gui::AnyElement GitFileListDelegate::render_item(kit::IndexPath index, gui::Wind
 
     const bool unstages = grouped_ ? section.staged : row->staging != StagingState::Unstaged;
     auto actions = kit::button_group(gui::ElementId("file-actions", i));
-    auto stage
-        = kit::icon_button(gui::ElementId("stage", i), unstages ? "minus" : "plus")
-              .ghost()
-              .xsmall()
-              .tooltip(unstages ? "Unstage file" : "Stage file")
-              .on_click([actions = actions_, row, unstages](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                  if (actions.stage_or_unstage)
-                      actions.stage_or_unstage(
-                          row->path, unstages ? StageDirection::Unstage : StageDirection::Stage, row->kind, app);
-              });
+    auto stage = kit::icon_button(gui::ElementId("stage", i), unstages ? "minus" : "plus")
+                     .ghost()
+                     .xsmall()
+                     .tooltip(unstages ? "Unstage file" : "Stage file")
+                     .on_click([actions = actions_, row, unstages](
+                                   const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                         // The row's own click would open the file as well.
+                         window.stop_propagation();
+                         if (actions.stage_or_unstage)
+                             actions.stage_or_unstage(
+                                 row->path, unstages ? StageDirection::Unstage : StageDirection::Stage, row->kind, app);
+                     });
     actions.child(std::move(stage));
     if (has_unstaged_changes(*row))
-        actions.child(kit::icon_button(gui::ElementId("restore", i), "undo")
-                          .ghost()
-                          .xsmall()
-                          .tooltip("Discard changes")
-                          .on_click([actions = actions_, row](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                              if (actions.restore)
-                                  actions.restore(row->path, row->kind, app);
-                          }));
+        actions.child(
+            kit::icon_button(gui::ElementId("restore", i), "undo")
+                .ghost()
+                .xsmall()
+                .tooltip("Discard changes")
+                .on_click([actions = actions_, row](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                    window.stop_propagation();
+                    if (actions.restore)
+                        actions.restore(row->path, row->kind, app);
+                }));
 
     auto left = gui::h_flex()
                     .items_center()

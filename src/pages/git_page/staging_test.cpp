@@ -56,10 +56,9 @@ TEST_F(StagingTest, RowAndHeaderButtonsStageAndUnstageFilesAndEverything)
     window->simulate_click("stage-all-button");
     settle();
     EXPECT_EQ(git_status(repo), " M a.txt\n M b.txt\n?? c.txt");
-    // (The row's click also opened the file.)
-    auto crumbs = git_breadcrumbs();
-    std::erase(crumbs, "Opened file in git page");
-    EXPECT_EQ(crumbs,
+    // A row's button acts on its file without opening it.
+    EXPECT_FALSE(state().selected_file());
+    EXPECT_EQ(git_breadcrumbs(),
         (std::vector<std::string> { "Stage file started", "Stage file succeeded", "Unstage file started",
             "Unstage file succeeded", "Stage all started", "Stage all succeeded", "Unstage all started",
             "Unstage all succeeded" }));
