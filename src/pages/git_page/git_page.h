@@ -24,6 +24,7 @@
 #include "pages/git_page/diff_area.h"
 #include "pages/git_page/file_list.h"
 #include "pages/git_page/git_operations.h"
+#include "pages/git_page/git_page_header.h"
 #include "pages/git_page/git_telemetry.h"
 #include "pages/git_page/history_sidebar.h"
 #include "pages/git_page/recent_repo_item.h"
@@ -352,6 +353,8 @@ private:
     // Rendering (git_page_render.cpp, git_sidebar.cpp).
     gui::AnyElement render_header(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_branch_select(gui::Window& window, gui::Context<GitPage>& cx);
+    HeaderPrFacts header_pr_facts(gui::App& app) const;
+    std::optional<gui::AnyElement> render_pull_request_status(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_repository_empty_state(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_editor_area(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_sidebar(gui::Window& window, gui::Context<GitPage>& cx);

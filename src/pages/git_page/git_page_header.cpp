@@ -1,12 +1,20 @@
-// The Git page's header row: on the left the repository and branch selects, on the right
-// the terminal toggle. Built from page state on every frame; it keeps nothing itself.
+// The Git page's header row. Left: the repository and branch selects, the branch's
+// ahead and behind counts (which push and pull) and Fetch. Right: the branch's pull
+// request and the terminal toggle. Built from page state on every frame; it keeps
+// nothing itself and only forwards clicks.
 
-#include "pages/git_page/git_page.h"
+#include "pages/git_page/git_page_header.h"
 
 #include "gui/div.h"
 #include "kit/button.h"
+#include "kit/icon.h"
+#include "kit/spinner.h"
 #include "kit/theme.h"
+#include "pages/git_page/git_page.h"
 #include "ui/dropdown_select.h"
+#include "workspace/navigation/page_handles.h"
+#include "workspace/stores/active_local_repo_store.h"
+#include "workspace/stores/auth_state_store.h"
 
 namespace workspace::git_page {
 namespace {
@@ -22,11 +30,86 @@ kit::ClickHandler on_header_click(
     };
 }
 
+std::optional<User> signed_in_user(gui::App& app)
+{
+    if (!app.has_global<AuthStateStore>())
+        return std::nullopt;
+    auto state = AuthStateStore::get(app);
+    if (auto* signed_in = std::get_if<AuthAuthenticated>(&state))
+        return signed_in->user;
+    return std::nullopt;
+}
+
+// The branch as GitHub knows it: the active repository's GitHub remote and branch, none
+// when one is blank or the branch is "HEAD".
+bool has_github_branch_context(gui::App& app)
+{
+    if (!app.has_global<ActiveLocalRepoStore>())
+        return false;
+    auto repo = ActiveLocalRepoStore::get(app);
+    if (!repo || !repo->github_owner || !repo->github_repo || !repo->branch)
+        return false;
+    std::string branch = kit::trim_query(*repo->branch);
+    return !kit::trim_query(*repo->github_owner).empty() && !kit::trim_query(*repo->github_repo).empty()
+        && !branch.empty() && branch != "HEAD";
+}
+
+gui::Hsla count_color(std::size_t count, const kit::Theme& theme)
+{
+    if (count == 0)
+        return theme.colors.muted_foreground;
+    return theme.is_dark() ? gui::hsla(0.58f, 0.85f, 0.68f, 1) : gui::hsla(0.58f, 0.80f, 0.42f, 1);
+}
+
+gui::AnyElement count_button(std::string id, std::string_view icon, std::size_t count, std::string tooltip,
+    kit::ClickHandler on_click, const kit::Theme& theme)
+{
+    const gui::Hsla color = count_color(count, theme);
+    return kit::button(std::move(id))
+        .ghost()
+        .xsmall()
+        .tooltip(std::move(tooltip))
+        .on_click(std::move(on_click))
+        .child(gui::h_flex()
+                   .items_center()
+                   .gap(rems(0.125f))
+                   .text_size(rems(0.8125f))
+                   .text_color(color)
+                   .child(kit::icon(std::string(icon)).size(rems(0.875f)).color(color))
+                   .child(std::to_string(count)));
+}
+
 } // namespace
+
+HeaderPrStatus header_pr_status(const HeaderPrFacts& facts)
+{
+    if (!facts.has_github_context || !facts.signed_in || !facts.branch)
+        return {};
+    const bool detached = facts.branch->branch == "HEAD";
+    if (facts.branch->has_upstream && !detached) {
+        switch (facts.lookup) {
+        case HeaderPrLookup::Loading:
+            return { HeaderPrKind::Checking, std::nullopt };
+        case HeaderPrLookup::Found:
+            if (facts.pull_request)
+                return { HeaderPrKind::Open, facts.pull_request };
+            return {};
+        case HeaderPrLookup::NotFound:
+            return { HeaderPrKind::Create, std::nullopt };
+        case HeaderPrLookup::None:
+        case HeaderPrLookup::Failed:
+            return {};
+        }
+    }
+    if (!facts.branch->has_upstream && !detached && facts.has_unpublished_commits)
+        return { HeaderPrKind::PublishAndCreate, std::nullopt };
+    return {};
+}
 
 gui::AnyElement GitPage::render_header(gui::Window& window, gui::Context<GitPage>& cx)
 {
-    const kit::Theme& theme = kit::Theme::of(cx);
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
     auto weak = cx.weak_entity();
     auto repo_select = ui::dropdown_select::git_header_repo_select<RecentRepoItem>()
                            .with_options(recent_repo_items_)
@@ -47,29 +130,132 @@ gui::AnyElement GitPage::render_header(gui::Window& window, gui::Context<GitPage
                                .child(ui::dropdown_select::DropdownSelect(std::move(repo_select))))
                     .child(render_branch_select(window, cx));
 
-    auto terminal_button
-        = kit::button("git-toggle-terminal-sidebar")
-              .icon("icons/square-terminal.svg")
-              .label("Terminal")
-              .ghost()
-              .small()
-              .selected(terminal_sidebar_visible_)
-              .disabled(!selected_repo_)
-              .tooltip(terminal_sidebar_visible_ ? "Hide terminal sidebar" : "Show terminal sidebar")
-              .on_click(on_header_click(weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
-                  page.toggle_terminal_sidebar_visibility(window, cx);
-              }));
+    if (branch_) {
+        auto counts
+            = gui::h_flex()
+                  .id("git-branch-status")
+                  .items_center()
+                  .gap(rems(0.125f))
+                  .child(count_button("branch-ahead-push", "arrow-up", branch_->ahead, "Push",
+                      on_header_click(weak,
+                          [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.push_changes_action(cx); }),
+                      theme))
+                  .child(count_button("branch-behind-pull", "arrow-down", branch_->behind, "Pull",
+                      on_header_click(weak,
+                          [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                              if (page.selected_repo_)
+                                  page.pull_repository(*page.selected_repo_, cx);
+                          }),
+                      theme));
+        if (sync_in_flight_)
+            counts.child(gui::h_flex()
+                             .id("git-branch-syncing")
+                             .items_center()
+                             .gap(rems(0.25f))
+                             .p_x(rems(0.25f))
+                             .text_size(rems(0.8125f))
+                             .text_color(theme.colors.muted_foreground)
+                             .child(kit::spinner())
+                             .child("Syncing"));
+        left.child(std::move(counts));
+    }
+    left.child(kit::button("git-fetch-button")
+                   .icon("icons/refresh-ccw.svg")
+                   .label("Fetch")
+                   .ghost()
+                   .small()
+                   .loading(fetch_in_flight_)
+                   .disabled(!selected_repo_ || fetch_in_flight_)
+                   .tooltip("Fetch updates from remotes")
+                   .on_click(on_header_click(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                       if (page.selected_repo_)
+                           page.fetch_repository(*page.selected_repo_, cx);
+                   })));
+
+    auto right = gui::h_flex().items_center().gap(rems(0.25f));
+    if (auto pr = render_pull_request_status(window, cx))
+        right.child(std::move(*pr));
+    const auto user = signed_in_user(app);
+    if (user && user->role == UserRole::Admin)
+        right.child(
+            kit::button("git-toggle-terminal-sidebar")
+                .icon("icons/square-terminal.svg")
+                .label("Terminal")
+                .ghost()
+                .small()
+                .selected(terminal_sidebar_visible_)
+                .disabled(!selected_repo_)
+                .tooltip(terminal_sidebar_visible_ ? "Hide terminal sidebar" : "Show terminal sidebar")
+                .on_click(on_header_click(weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
+                    page.toggle_terminal_sidebar_visibility(window, cx);
+                })));
+
     return gui::h_flex()
         .id("git-header")
         .h(px(45))
         .flex_none()
         .items_center()
         .justify_between()
+        .gap(rems(0.5f))
         .p_x(rems(0.5f))
         .border_b()
         .border_color(theme.colors.border)
         .child(std::move(left))
-        .child(gui::h_flex().items_center().gap(rems(0.25f)).child(std::move(terminal_button)));
+        .child(std::move(right));
+}
+
+HeaderPrFacts GitPage::header_pr_facts(gui::App& app) const
+{
+    HeaderPrFacts facts;
+    facts.has_github_context = has_github_branch_context(app);
+    facts.signed_in = signed_in_user(app).has_value();
+    facts.branch = branch_;
+    facts.has_unpublished_commits = has_unpublished_commits_;
+    // Stand-in until the branch's pull-request lookup is built: no lookup runs, so a
+    // published branch shows no pull-request button.
+    facts.lookup = HeaderPrLookup::None;
+    return facts;
+}
+
+std::optional<gui::AnyElement> GitPage::render_pull_request_status(gui::Window&, gui::Context<GitPage>& cx)
+{
+    const HeaderPrStatus status = header_pr_status(header_pr_facts(cx));
+    auto pr_button = [](std::string id, std::string label, std::string tooltip) {
+        return kit::button(std::move(id))
+            .icon("icons/git-pull-request-arrow.svg")
+            .label(std::move(label))
+            .outline()
+            .small()
+            .tooltip(std::move(tooltip));
+    };
+    switch (status.kind) {
+    case HeaderPrKind::None:
+        return std::nullopt;
+    case HeaderPrKind::Checking:
+        return pr_button("git-branch-pr-status", "Checking PR", "Looking for an open pull request for this branch")
+            .disabled(true)
+            .loading(true);
+    case HeaderPrKind::Open: {
+        HeaderPrRef pr = *status.pull_request;
+        return pr_button(
+            "git-open-branch-pr", "Open PR #" + std::to_string(pr.number), "Open the pull request for this branch")
+            .on_click([pr](const gui::ClickEvent& event, gui::Window&, gui::App& app) {
+                if (event.modifiers().secondary()) {
+                    app.open_url(
+                        "https://github.com/" + pr.owner + "/" + pr.repo + "/pull/" + std::to_string(pr.number));
+                    return;
+                }
+                GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+                    app, pr.owner, pr.repo, pr.number, std::nullopt, GithubPrOpenTarget {});
+            });
+    }
+    case HeaderPrKind::Create:
+    case HeaderPrKind::PublishAndCreate:
+        // Stand-in until publishing and the create-pull-request dialog are built: no
+        // button that would do nothing.
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace workspace::git_page

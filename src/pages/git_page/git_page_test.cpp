@@ -15,6 +15,7 @@
 #include "workspace/navigation/page_handles.h"
 #include "workspace/palette/page_palettes.h"
 #include "workspace/stores/active_local_repo_store.h"
+#include "workspace/stores/auth_state_store.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,9 @@ TEST_F(GitPageTest, TerminalSidebarTogglesAt420PixelsAndGivesTheFocusBack)
     ScratchRepo repo;
     repo.write("a.txt", "a\n");
     config::ConfigStore::persist_recent_repository(repo.path());
+    // The header offers the terminal to administrators.
+    AuthStateStore::install(t);
+    AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "admin", .role = UserRole::Admin } });
     open_page();
     EXPECT_FALSE(window->find("git-terminal-panel"));
     page->update(t, [&](GitPage& p, auto& cx) { p.focus_editor_or_page(window->window(), cx); });

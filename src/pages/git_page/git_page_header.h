@@ -1,0 +1,52 @@
+#pragma once
+
+// What the Git page's header shows for the current branch's pull request, decided from
+// the page's state on every frame.
+
+#include "git/branch.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace workspace::git_page {
+
+// Where the branch's pull-request lookup stands.
+enum class HeaderPrLookup : std::uint8_t {
+    None, // no lookup runs for this branch
+    Loading,
+    Found,
+    NotFound,
+    Failed, // no button: "Create PR" after a failure would invite a duplicate
+};
+
+struct HeaderPrRef {
+    std::string owner;
+    std::string repo;
+    std::uint64_t number = 0;
+    bool operator==(const HeaderPrRef&) const = default;
+};
+
+struct HeaderPrFacts {
+    bool has_github_context = false; // the branch as GitHub knows it (owner, repo, branch)
+    bool signed_in = false;
+    std::optional<git::branch::BranchStatus> branch;
+    bool has_unpublished_commits = false;
+    HeaderPrLookup lookup = HeaderPrLookup::None;
+    std::optional<HeaderPrRef> pull_request; // with Found
+};
+
+enum class HeaderPrKind : std::uint8_t { None, Checking, PublishAndCreate, Open, Create };
+
+struct HeaderPrStatus {
+    HeaderPrKind kind = HeaderPrKind::None;
+    std::optional<HeaderPrRef> pull_request; // with Open
+    bool operator==(const HeaderPrStatus&) const = default;
+};
+
+// A published branch (with upstream, not "HEAD") shows the lookup: "Checking PR", the
+// found pull request, or "Create PR" when there is none; an unpublished branch with
+// commits of its own offers "Publish and Create PR"; everything else shows nothing.
+HeaderPrStatus header_pr_status(const HeaderPrFacts& facts);
+
+} // namespace workspace::git_page

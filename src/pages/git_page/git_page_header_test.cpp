@@ -1,0 +1,123 @@
+#include "pages/git_page/git_page_header.h"
+#include "pages/git_page/page_test_fixture.h"
+
+#include "workspace/navigation/page_handles.h"
+
+namespace workspace::git_page {
+namespace {
+
+using git::branch::BranchStatus;
+using git_test::ScratchRepo;
+
+TEST(HeaderPrStatus, FollowsSignInUpstreamAndTheLookup)
+{
+    const BranchStatus published { "feature", 1, 0, true };
+    const BranchStatus unpublished { "feature", 0, 0, false };
+    const BranchStatus detached { "HEAD", 0, 0, true };
+    const HeaderPrRef pr { "octo", "repo", 42 };
+    using L = HeaderPrLookup;
+    using K = HeaderPrKind;
+    struct Case {
+        const char* name;
+        HeaderPrFacts facts;
+        HeaderPrKind kind;
+    };
+    for (const Case& c : std::vector<Case> {
+             { "no GitHub remote", { false, true, published, false, L::NotFound, {} }, K::None },
+             { "signed out", { true, false, published, false, L::NotFound, {} }, K::None },
+             { "no branch status", { true, true, std::nullopt, false, L::NotFound, {} }, K::None },
+             { "looking up", { true, true, published, false, L::Loading, {} }, K::Checking },
+             { "found", { true, true, published, false, L::Found, pr }, K::Open },
+             { "none found", { true, true, published, false, L::NotFound, {} }, K::Create },
+             // A failed lookup offers no "Create PR": the branch may well have one.
+             { "lookup failed", { true, true, published, false, L::Failed, {} }, K::None },
+             { "no lookup", { true, true, published, false, L::None, {} }, K::None },
+             { "detached", { true, true, detached, true, L::Found, pr }, K::None },
+             { "unpublished with commits", { true, true, unpublished, true, L::None, {} }, K::PublishAndCreate },
+             { "unpublished, nothing of its own", { true, true, unpublished, false, L::None, {} }, K::None },
+         }) {
+        HeaderPrStatus status = header_pr_status(c.facts);
+        EXPECT_EQ(status.kind, c.kind) << c.name;
+        if (c.kind == K::Open) {
+            EXPECT_EQ(status.pull_request, pr);
+        }
+    }
+}
+
+class HeaderTest : public test::PageTest {
+protected:
+    void sign_in(UserRole role)
+    {
+        AuthStateStore::install(t);
+        AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "dev", .role = role } });
+    }
+};
+
+TEST_F(HeaderTest, WithoutARepositoryOnlyTheRepositorySelectWorks)
+{
+    sign_in(UserRole::Admin);
+    open_page(nullptr);
+    EXPECT_TRUE(window->find("git-header-repo-select")->enabled);
+    EXPECT_FALSE(window->find("git-header-branch-select")->enabled);
+    EXPECT_FALSE(window->find("git-fetch-button")->enabled);
+    EXPECT_FALSE(window->find("git-toggle-terminal-sidebar")->enabled);
+    EXPECT_FALSE(window->find("branch-ahead-push"));
+    EXPECT_FALSE(window->find("git-branch-pr-status"));
+}
+
+TEST_F(HeaderTest, CountsPushAndPullAndFetchShowsItsWork)
+{
+    ScratchRepo repo;
+    ScratchRepo& remote = repo.add_bare_remote();
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+    // Two commits only on the remote.
+    ScratchRepo other;
+    other.git({ "remote", "add", "origin", remote.path() });
+    other.git({ "fetch", "-q", "origin" });
+    other.git({ "checkout", "-q", "-b", "main", "origin/main" });
+    other.write("b.txt", "b\n");
+    other.commit_all("theirs 1");
+    other.write("c.txt", "c\n");
+    other.commit_all("theirs 2");
+    other.git({ "push", "-q", "origin", "main" });
+    sign_in(UserRole::User);
+    open_page(&repo);
+
+    EXPECT_EQ(text("branch-ahead-push"), "0");
+    EXPECT_EQ(text("branch-behind-pull"), "0");
+    // The terminal is for administrators.
+    EXPECT_FALSE(window->find("git-toggle-terminal-sidebar"));
+
+    // Fetch runs in the background, then the new count is there.
+    on_page([&](GitPage& p, auto& cx) { p.fetch_repository(repo.path(), cx); });
+    EXPECT_TRUE(state().fetch_in_flight());
+    settle();
+    EXPECT_TRUE(window->find("git-fetch-button")->enabled);
+    EXPECT_EQ(text("branch-behind-pull"), "2");
+
+    // Behind: the push count refuses, the pull count pulls.
+    window->simulate_click("branch-ahead-push");
+    settle();
+    EXPECT_EQ(text("branch-behind-pull"), "2");
+    on_page([&](GitPage& p, auto& cx) { p.pull_repository(repo.path(), cx); });
+    EXPECT_TRUE(state().sync_in_flight());
+    settle();
+    EXPECT_FALSE(window->find("git-branch-syncing"));
+    EXPECT_EQ(text("branch-behind-pull"), "0");
+
+    // Ahead: the push count pushes.
+    repo.write("d.txt", "d\n");
+    repo.commit_all("mine");
+    GitPageHandle::refresh_page(t);
+    settle();
+    EXPECT_EQ(text("branch-ahead-push"), "1");
+    window->simulate_click("branch-ahead-push");
+    settle();
+    EXPECT_EQ(text("branch-ahead-push"), "0");
+    EXPECT_EQ(remote.git({ "rev-parse", "main" }), repo.git({ "rev-parse", "HEAD" }));
+}
+
+} // namespace
+} // namespace workspace::git_page
