@@ -61,9 +61,9 @@ protected:
 TEST_F(BranchesGallery, HistorySidebarBranchDropdownAndHeader)
 {
     make_project();
-    AuthStateStore::install(t);
-    AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "dev", .role = UserRole::Admin } });
     open_page(&repo, { 1200, 720 });
+    AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "dev", .role = UserRole::Admin } });
+    settle();
     capture("header");
 
     window->simulate_click("sidebar-mode-toggle-button");

@@ -46,20 +46,23 @@ TEST(HeaderPrStatus, FollowsSignInUpstreamAndTheLookup)
 
 class HeaderTest : public test::PageTest {
 protected:
+    // After the page has read the keychain (which signs nobody in here).
     void sign_in(UserRole role)
     {
-        AuthStateStore::install(t);
         AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "dev", .role = role } });
+        window->window().refresh();
+        settle();
     }
 };
 
 TEST_F(HeaderTest, WithoutARepositoryOnlyTheRepositorySelectWorks)
 {
-    sign_in(UserRole::Admin);
     open_page(nullptr);
+    sign_in(UserRole::Admin);
     EXPECT_TRUE(window->find("git-header-repo-select")->enabled);
     EXPECT_FALSE(window->find("git-header-branch-select")->enabled);
     EXPECT_FALSE(window->find("git-fetch-button")->enabled);
+    ASSERT_TRUE(window->find("git-toggle-terminal-sidebar"));
     EXPECT_FALSE(window->find("git-toggle-terminal-sidebar")->enabled);
     EXPECT_FALSE(window->find("branch-ahead-push"));
     EXPECT_FALSE(window->find("git-branch-pr-status"));
@@ -82,8 +85,8 @@ TEST_F(HeaderTest, CountsPushAndPullAndFetchShowsItsWork)
     other.write("c.txt", "c\n");
     other.commit_all("theirs 2");
     other.git({ "push", "-q", "origin", "main" });
-    sign_in(UserRole::User);
     open_page(&repo);
+    sign_in(UserRole::User);
 
     EXPECT_EQ(text("branch-ahead-push"), "0");
     EXPECT_EQ(text("branch-behind-pull"), "0");

@@ -219,8 +219,9 @@ TEST_F(GitPageTest, TerminalSidebarTogglesAt420PixelsAndGivesTheFocusBack)
     config::ConfigStore::persist_recent_repository(repo.path());
     // The header offers the terminal to administrators.
     AuthStateStore::install(t);
-    AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "admin", .role = UserRole::Admin } });
     open_page();
+    AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "admin", .role = UserRole::Admin } });
+    settle();
     EXPECT_FALSE(window->find("git-terminal-panel"));
     page->update(t, [&](GitPage& p, auto& cx) { p.focus_editor_or_page(window->window(), cx); });
     ASSERT_TRUE(window->dispatch_action(ToggleTerminalSidebar {}));

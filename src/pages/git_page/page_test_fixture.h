@@ -35,6 +35,7 @@ protected:
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
         t.app().set_folder_prompt(std::make_shared<gui::FakeFolderPrompt>());
         ActiveLocalRepoStore::install(t);
+        AuthStateStore::install(t);
         config::ConfigStore::set_clock_for_testing([this] { return ++now; });
     }
     ~PageTest() override { config::ConfigStore::set_clock_for_testing(nullptr); }
