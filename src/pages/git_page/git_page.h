@@ -200,6 +200,9 @@ public:
     // Commits the resolved step of the rebase in progress and goes on (rebase_continue.cpp);
     // with conflicts left it only says so in the composer.
     void continue_rebase_inner(gui::Context<GitPage>& cx);
+    // Aborts the rebase in progress, queued; the commit message goes when it still holds
+    // the text of the start.
+    void abort_rebase_action(gui::Context<GitPage>& cx);
     void set_commit_input_value(std::string text, gui::Context<GitPage>& cx);
     bool commit_in_flight() const { return commit_in_flight_; }
     // HEAD has a commit on a branch without upstream.

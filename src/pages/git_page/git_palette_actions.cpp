@@ -276,39 +276,35 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
             [branch](const std::string& repo) { return git::branch::delete_branch(repo, branch); });
     }
     if (const auto* a = action.get_if<Action::MergeBranch>()) {
-        // Stand-in until the page's merge operation is built: a merge that stops on
-        // conflicts leaves them to the user with the first conflicted file open.
-        auto conflicted = std::make_shared<std::optional<std::string>>();
-        return queue(
-            "Merge failed",
-            [branch = branch_ref(a->branch), conflicted](const std::string& repo) -> Result<void> {
-                auto merged = git::branch::merge_branch(repo, branch);
-                if (!merged && (*conflicted = GitPage::first_conflicted_path(repo)))
-                    return {};
-                return merged;
+        // The page's merge reports conflicts itself (they are no failure); any other
+        // failure is this action's.
+        page_.merge_branch_action(
+            branch_ref(a->branch), false,
+            [](GitPage& page, std::optional<std::string> error, gui::Context<GitPage>& cx) {
+                finish(page, error ? Result<void>(std::unexpected(Error(*error))) : Result<void>(), "Merge failed", {},
+                    cx);
             },
-            [conflicted](GitPage& page, gui::Context<GitPage>& cx) {
-                if (*conflicted)
-                    page.open_file_internal(**conflicted, true, cx);
-            });
+            cx_);
+        return {};
     }
-    if (action.is<Action::AbortMerge>())
-        return confirm_then(
-            abort_merge_confirmation(), "Abort merge failed",
-            [](const std::string& repo) { return git::branch::abort_merge(repo); },
-            [typed = f.commit_message](
-                GitPage& page, gui::Context<GitPage>& cx) { page.clear_commit_input_if_unchanged(typed, cx); });
+    if (action.is<Action::AbortMerge>()) {
+        if (!page_.selected_repo_)
+            return refuse(kNoRepository);
+        // The page's abort asks first; its dialog opens once the palette has closed.
+        after_palette(
+            [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) { page.abort_merge_action(window, cx); });
+        return {};
+    }
     if (const auto* a = action.get_if<Action::RebaseBranch>())
         return rebase_onto(a->onto);
     if (action.is<Action::SkipRebase>())
         return skip_rebase();
-    if (action.is<Action::AbortRebase>())
-        return queue(
-            "Abort rebase failed", [](const std::string& repo) { return git::branch::abort_rebase(repo); },
-            [typed = f.commit_message](GitPage& page, gui::Context<GitPage>& cx) {
-                page.rebased_since_push_ = false;
-                page.clear_commit_input_if_unchanged(typed, cx);
-            });
+    if (action.is<Action::AbortRebase>()) {
+        if (!page_.selected_repo_)
+            return refuse(kNoRepository);
+        page_.abort_rebase_action(cx_);
+        return {};
+    }
     if (const auto* a = action.get_if<Action::CherryPick>())
         return queue("Cherry-pick failed", [commits = a->commits](const std::string& repo) {
             return git::branch::cherry_pick_commits(repo, commits);

@@ -282,6 +282,35 @@ TEST_F(GitPaletteTest, ContinuingARebaseWaitsForResolvedConflicts)
     EXPECT_TRUE(notifications().empty()) << last_notification();
 }
 
+TEST_F(GitPaletteTest, MergeWithConflictsThenAbortAfterAsking)
+{
+    repo.write("a.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({ "checkout", "-b", "other" });
+    repo.write("a.txt", "other\n");
+    repo.commit_all("other change");
+    repo.git({ "checkout", "-" });
+    repo.write("a.txt", "mine\n");
+    repo.commit_all("my change");
+    open_page_on(repo);
+
+    EXPECT_TRUE(run(Action::MergeBranch { { "other", false } }));
+    EXPECT_TRUE(notifications().empty()) << last_notification();
+    EXPECT_TRUE(state().merge_in_progress());
+    EXPECT_EQ(state().selected_file(), "a.txt");
+
+    EXPECT_TRUE(run(Action::AbortMerge {}));
+    ASSERT_TRUE(dialog_open());
+    EXPECT_EQ(text("alert-dialog-title"), "Abort merge?");
+    click("alert-dialog-ok");
+    reload();
+    EXPECT_FALSE(state().merge_in_progress());
+    EXPECT_EQ(repo.read("a.txt"), "mine\n");
+
+    EXPECT_TRUE(run(Action::MergeBranch { { "no-such-branch", false } }));
+    EXPECT_TRUE(last_notification().starts_with("Merge failed: ")) << last_notification();
+}
+
 TEST_F(GitPaletteTest, StashesAndTextsOfRefusals)
 {
     repo.write("a.txt", "a\n");

@@ -90,7 +90,10 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
                            .label("Abort rebase")
                            .xsmall()
                            .tooltip("Abort current rebase")
-                           .disabled(!selected_repo_));
+                           .disabled(!selected_repo_)
+                           .on_click(on_page_click(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                               page.abort_rebase_action(cx);
+                           })));
     if (changes)
         controls.child(kit::button_group("button-group")
                            .child(kit::icon_button("stage-all-button", everything_staged ? "minus" : "plus")

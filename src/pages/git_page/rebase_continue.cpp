@@ -1,5 +1,5 @@
-// Continuing a rebase that stopped: the resolved step is committed and the rebase goes
-// on, queued like every operation. Its failures are shown in the composer rather than as
+// Continuing or aborting a rebase that stopped, queued like every operation. Continuing
+// commits the resolved step and goes on. Its failures are shown in the composer rather than as
 // a notification, since the user is mid-rebase there; stopping on the next conflict is
 // where the user takes over again, not a failure.
 
@@ -70,6 +70,28 @@ void GitPage::continue_rebase_inner(gui::Context<GitPage>& cx)
                 page.commit_operation_error_ = std::move(failure);
             refresh_editor(editor, cx);
             cx.notify();
+        },
+        cx);
+}
+
+void GitPage::abort_rebase_action(gui::Context<GitPage>& cx)
+{
+    if (!selected_repo_)
+        return;
+    auto editor = open_editor(cx);
+    const std::string typed = commit_input_.read(cx).value();
+    enqueue_operation(
+        *selected_repo_, [](const std::string& repo) { return git::branch::abort_rebase(repo); },
+        [editor, typed](GitPage& page, Result<void> result, gui::Context<GitPage>& cx) {
+            if (result) {
+                page.rebased_since_push_ = false;
+                page.clear_commit_input_if_unchanged(typed, cx);
+            } else {
+                page.push_git_error_notification_with_id("Abort rebase failed", display_text(result.error()), cx);
+            }
+            page.reload_status(cx);
+            page.refresh_branches(cx);
+            refresh_editor(editor, cx);
         },
         cx);
 }
