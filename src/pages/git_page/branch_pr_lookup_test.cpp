@@ -70,11 +70,13 @@ protected:
 
     void open_page()
     {
-        window.emplace(kit::test::open_kit_window(t, [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
-            if (!page)
-                page = GitPage::create(window, app);
-            return gui::view(*page);
-        }));
+        window.emplace(kit::test::open_kit_window(t,
+            [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
+                if (!page)
+                    page = GitPage::create(window, app);
+                return gui::view(*page);
+            },
+            { 1280, 720 }));
         t.run_until_parked();
     }
 
@@ -127,12 +129,21 @@ TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
         std::string branch;
         BranchPrState state;
         std::optional<std::uint64_t> number;
+        std::string header; // the header's pull-request button, "" for none
     };
     const Case cases[] = {
-        { "feature/retry-budget", BranchPrState::OpenPr, 42 },
-        { "shipped", BranchPrState::MergedPr, 31 },
-        { "fresh", BranchPrState::NoPr, std::nullopt },
-        { "broken", BranchPrState::Failed, std::nullopt },
+        { "feature/retry-budget", BranchPrState::OpenPr, 42, "git-open-branch-pr: Open PR #42" },
+        { "shipped", BranchPrState::MergedPr, 31, "git-open-branch-pr: Open PR #31" },
+        { "fresh", BranchPrState::NoPr, std::nullopt, "git-create-branch-pr: Create PR" },
+        { "broken", BranchPrState::Failed, std::nullopt, "" },
+    };
+    auto header_button = [&] {
+        window->draw();
+        for (std::string_view id : { "git-branch-pr-status", "git-open-branch-pr", "git-create-branch-pr",
+                 "git-publish-and-create-branch-pr" })
+            if (auto found = window->find(id))
+                return std::string(id) + ": " + found->text;
+        return std::string();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.branch);
@@ -145,6 +156,7 @@ TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
         EXPECT_EQ(v.pull_request ? std::optional(v.pull_request->number) : std::nullopt, c.number);
         // "Create PR" only where the backend said there is none.
         EXPECT_EQ(page->read(t).create_pull_request_branch_context(t).has_value(), c.state == BranchPrState::NoPr);
+        EXPECT_EQ(header_button(), c.header);
     }
     EXPECT_EQ(lookups(), 4u);
     ASSERT_TRUE(platform::sentry::flush(5s));
@@ -242,12 +254,10 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
     open_page();
     ASSERT_TRUE(page->read(t).has_unpublished_commits());
     EXPECT_EQ(view().state, BranchPrState::None);
-    auto publish = [&] {
-        page->update(t.app(), [](GitPage& page, auto& cx) { page.publish_branch_and_create_pull_request_action(cx); });
-    };
-
-    publish();
-    EXPECT_TRUE(page->read(t).publish_in_progress());
+    // The header's "Publish and Create PR".
+    window->draw();
+    ASSERT_TRUE(window->find("git-publish-and-create-branch-pr"));
+    window->simulate_click("git-publish-and-create-branch-pr");
     t.run_until_parked();
     window->draw();
     EXPECT_FALSE(page->read(t).publish_in_progress());
@@ -259,7 +269,8 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
 
     ScratchRepo remote(git_test::RepoKind::Bare);
     repo.git({ "remote", "set-url", "origin", remote.path() });
-    publish();
+    // (The failure's notification now covers the header's corner.)
+    page->update(t.app(), [](GitPage& page, auto& cx) { page.publish_branch_and_create_pull_request_action(cx); });
     t.run_until_parked();
     window->draw();
     EXPECT_NE(remote.git({ "rev-parse", "refs/heads/fresh" }), "");

@@ -40,20 +40,6 @@ std::optional<User> signed_in_user(gui::App& app)
     return std::nullopt;
 }
 
-// The branch as GitHub knows it: the active repository's GitHub remote and branch, none
-// when one is blank or the branch is "HEAD".
-bool has_github_branch_context(gui::App& app)
-{
-    if (!app.has_global<ActiveLocalRepoStore>())
-        return false;
-    auto repo = ActiveLocalRepoStore::get(app);
-    if (!repo || !repo->github_owner || !repo->github_repo || !repo->branch)
-        return false;
-    std::string branch = kit::trim_query(*repo->branch);
-    return !kit::trim_query(*repo->github_owner).empty() && !kit::trim_query(*repo->github_repo).empty()
-        && !branch.empty() && branch != "HEAD";
-}
-
 gui::Hsla count_color(std::size_t count, const kit::Theme& theme)
 {
     if (count == 0)
@@ -207,13 +193,31 @@ gui::AnyElement GitPage::render_header(gui::Window& window, gui::Context<GitPage
 HeaderPrFacts GitPage::header_pr_facts(gui::App& app) const
 {
     HeaderPrFacts facts;
-    facts.has_github_context = has_github_branch_context(app);
+    facts.has_github_context = github_branch_context(app).has_value();
     facts.signed_in = signed_in_user(app).has_value();
     facts.branch = branch_;
     facts.has_unpublished_commits = has_unpublished_commits_;
-    // Stand-in until the branch's pull-request lookup is built: no lookup runs, so a
-    // published branch shows no pull-request button.
-    facts.lookup = HeaderPrLookup::None;
+    const BranchPrView view = branch_pr_view();
+    switch (view.state) {
+    case BranchPrState::None:
+        facts.lookup = HeaderPrLookup::None;
+        break;
+    case BranchPrState::Loading:
+        facts.lookup = HeaderPrLookup::Loading;
+        break;
+    case BranchPrState::OpenPr:
+    case BranchPrState::MergedPr:
+        facts.lookup = HeaderPrLookup::Found;
+        facts.pull_request = HeaderPrRef { view.pull_request->repository.owner, view.pull_request->repository.repo,
+            view.pull_request->number };
+        break;
+    case BranchPrState::NoPr:
+        facts.lookup = HeaderPrLookup::NotFound;
+        break;
+    case BranchPrState::Failed:
+        facts.lookup = HeaderPrLookup::Failed;
+        break;
+    }
     return facts;
 }
 
@@ -249,11 +253,28 @@ std::optional<gui::AnyElement> GitPage::render_pull_request_status(gui::Window&,
                     app, pr.owner, pr.repo, pr.number, std::nullopt, GithubPrOpenTarget {});
             });
     }
-    case HeaderPrKind::Create:
+    case HeaderPrKind::Create: {
+        auto context = create_pull_request_branch_context(cx);
+        if (!context || !api_)
+            return std::nullopt;
+        return pr_button("git-create-branch-pr", "Create PR", "Create a pull request for this branch")
+            .on_click([weak = self_, client = *api_, context = *context](
+                          const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
+                    page.open_create_pull_request_dialog(client, context, window, cx);
+                });
+            });
+    }
     case HeaderPrKind::PublishAndCreate:
-        // Stand-in until publishing and the create-pull-request dialog are built: no
-        // button that would do nothing.
-        return std::nullopt;
+        return pr_button("git-publish-and-create-branch-pr", "Publish and Create PR",
+            "Publish this branch to GitHub and create a pull request")
+            .loading(publish_in_flight_)
+            .disabled(sync_in_flight_ || publish_in_flight_)
+            .on_click([weak = self_](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                (void)weak.update(app, [](GitPage& page, gui::Context<GitPage>& cx) {
+                    page.publish_branch_and_create_pull_request_action(cx);
+                });
+            });
     }
     return std::nullopt;
 }
