@@ -1,6 +1,7 @@
 # Checks the module layering by the #include lines of a source tree:
 #   - a page (src/pages/<page>/) never includes another page, except the modules that
-#     pages share (github_shared), which include no page themselves;
+#     pages share (github_shared, and the todo view a page embeds), which include no page
+#     themselves;
 #   - the data services of src/workspace/ (api, stores, config, telemetry, navigation, core,
 #     common) include neither the widget kit nor a page;
 #   - src/ui/ includes neither the backend client (workspace/api) nor a page.
@@ -14,7 +15,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 set(data_services api stores config telemetry navigation core common)
-set(shared_by_pages github_shared)
+set(shared_by_pages github_shared interactive_rebase_todo_view)
 set(violations 0)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)

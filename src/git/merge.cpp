@@ -329,14 +329,23 @@ Result<std::optional<std::string>> current_rebase_commit_message(std::string_vie
     RepositoryPtr repo = TRY(open_repository(repo_path));
     if (!is_rebase_state(git_repository_state(repo.get())))
         return std::nullopt;
-    RebasePtr rebase = TRY_CONTEXT(open_rebase(repo.get()), "open in-progress rebase");
-    size_t current = git_rebase_operation_current(rebase.get());
-    if (current == GIT_REBASE_NO_OPERATION)
-        return std::nullopt;
-    git_rebase_operation* operation = git_rebase_operation_byindex(rebase.get(), current);
-    if (!operation)
-        return std::nullopt;
-    CommitPtr commit = take_or_null(git_commit_lookup, repo.get(), &operation->id);
+    CommitPtr commit;
+    // An interactive rebase run by the git program keeps a state libgit2 cannot open; git
+    // names the commit it stopped on in REBASE_HEAD instead.
+    if (auto rebase = open_rebase(repo.get())) {
+        size_t current = git_rebase_operation_current(rebase->get());
+        if (current == GIT_REBASE_NO_OPERATION)
+            return std::nullopt;
+        git_rebase_operation* operation = git_rebase_operation_byindex(rebase->get(), current);
+        if (!operation)
+            return std::nullopt;
+        commit = take_or_null(git_commit_lookup, repo.get(), &operation->id);
+    } else {
+        git_oid stopped {};
+        if (git_reference_name_to_id(&stopped, repo.get(), "REBASE_HEAD") != 0)
+            return std::unexpected(std::move(rebase).error().context("open in-progress rebase"));
+        commit = take_or_null(git_commit_lookup, repo.get(), &stopped);
+    }
     if (!commit)
         return std::nullopt;
     std::optional<std::string_view> text = readable_summary(commit.get());

@@ -57,6 +57,7 @@ kit::MenuAction on_page_then_focus(
 
 void GitPage::commit_changes_inner(gui::Window&, gui::Context<GitPage>& cx)
 {
+    keep_commit_operation_error_ = false;
     if (rebase_in_progress_) {
         continue_rebase_inner(cx);
         return;

@@ -254,6 +254,8 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
     selected_file_.reset();
     open_first_file_on_next_status_ = false;
     commit_operation_error_.reset();
+    keep_commit_operation_error_ = false;
+    todo_view_.reset();
 
     merge_in_progress_ = rebase_in_progress_ = rebased_since_push_ = false;
     sync_in_flight_ = publish_in_flight_ = false;
@@ -484,7 +486,8 @@ bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, g
         if (!message.empty() && message != commit_input_.read(app).value())
             commit_input_.update(app, [&](kit::InputState& input, auto& icx) { input.set_value(message, icx); });
     } else if (!rebase_in_progress_) {
-        commit_operation_error_.reset();
+        if (!keep_commit_operation_error_)
+            commit_operation_error_.reset();
         if (rebase_was_in_progress && !kit::trim_query(commit_input_.read(app).value()).empty())
             commit_input_.update(app, [](kit::InputState& input, auto& icx) { input.set_value("", icx); });
     }

@@ -29,6 +29,7 @@
 #include "pages/git_page/history_sidebar.h"
 #include "pages/git_page/recent_repo_item.h"
 #include "pages/git_page/status_snapshot.h"
+#include "pages/interactive_rebase_todo_view/interactive_rebase_todo_view.h"
 #include "terminal/terminal_view.h"
 #include "workspace/api/api_client.h"
 #include "workspace/core/auth_state.h"
@@ -36,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -203,6 +205,27 @@ public:
     // Aborts the rebase in progress, queued; the commit message goes when it still holds
     // the text of the start.
     void abort_rebase_action(gui::Context<GitPage>& cx);
+
+    // ---- interactive rebase (interactive_rebase.cpp) ----
+    // Why a new interactive rebase cannot start now; none when it can.
+    std::optional<std::string> interactive_rebase_refusal() const;
+    // The commits the target would rewrite, oldest first, or the text telling why not.
+    std::expected<std::vector<git::interactive_rebase::InteractiveRebaseCommit>, std::string>
+    prepare_interactive_rebase_commits(const git::interactive_rebase::InteractiveRebaseTarget& target) const;
+    // Shows the todo view in the editor area, replacing one already there.
+    void open_interactive_rebase_todo_view_with_commits(git::interactive_rebase::InteractiveRebaseTarget target,
+        std::vector<git::interactive_rebase::InteractiveRebaseCommit> commits, gui::Window& window,
+        gui::Context<GitPage>& cx);
+    void close_interactive_rebase_todo_view(gui::Window& window, gui::Context<GitPage>& cx);
+    // Queues the rebase with the user's todo; returns the text the view shows when refused.
+    std::optional<std::string> start_interactive_rebase_action(
+        const git::interactive_rebase::InteractiveRebaseTarget& target,
+        std::vector<git::interactive_rebase::InteractiveRebaseTodoEntry> todo, gui::Window& window,
+        gui::Context<GitPage>& cx);
+    const std::optional<gui::Entity<interactive_rebase_todo_view::InteractiveRebaseTodoView>>& todo_view() const
+    {
+        return todo_view_;
+    }
     void set_commit_input_value(std::string text, gui::Context<GitPage>& cx);
     bool commit_in_flight() const { return commit_in_flight_; }
     // HEAD has a commit on a branch without upstream.
@@ -360,6 +383,7 @@ private:
     std::optional<gui::AnyElement> render_pull_request_status(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_repository_empty_state(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_editor_area(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_todo_view_area(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_sidebar(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_sidebar_header(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_commit_composer(gui::Window& window, gui::Context<GitPage>& cx);
@@ -384,6 +408,10 @@ private:
     gui::Entity<kit::InputState> commit_input_;
     gui::Entity<DiffArea> diff_area_;
     std::optional<std::string> commit_operation_error_;
+    // A failed interactive rebase leaves no rebase state behind, so the status snapshot
+    // would clear its text at once; it stays until the user's next rebase or commit.
+    bool keep_commit_operation_error_ = false;
+    std::optional<gui::Entity<interactive_rebase_todo_view::InteractiveRebaseTodoView>> todo_view_;
 
     // Sign-in: the page's copy of the backend client (absent when the application has
     // none), its copy of the sign-in state and the one running sign-in task.

@@ -160,8 +160,10 @@ gui::AnyElement GitPage::render_repository_empty_state(gui::Window& window, gui:
                        }))));
 }
 
-gui::AnyElement GitPage::render_editor_area(gui::Window&, gui::Context<GitPage>&)
+gui::AnyElement GitPage::render_editor_area(gui::Window& window, gui::Context<GitPage>& cx)
 {
+    if (todo_view_)
+        return render_todo_view_area(window, cx);
     return gui::div().id("git-diff-area").size_full().child(gui::view(diff_area_));
 }
 

@@ -224,8 +224,7 @@ CommandPaletteResult GitPaletteActions::skip_rebase()
 }
 
 // An operation of the page itself, started once its check passes; it reports its own
-// outcome. The interactive rebase is not built yet: it answers that the command is not
-// available.
+// outcome.
 CommandPaletteResult GitPaletteActions::page_operation(bool allowed, std::string_view disabled_text, SuccessStep start)
 {
     if (!page_.selected_repo_)
@@ -408,9 +407,28 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
         return {};
     }
     if (action.is<Action::InteractiveRebaseOnto>() || action.is<Action::InteractiveRebaseEditCommits>()
-        || action.is<Action::InteractiveRebaseLastCommits>())
-        return page_operation(
-            should_show_interactive_rebase_command(f), "Interactive rebase is currently disabled.", {});
+        || action.is<Action::InteractiveRebaseLastCommits>()) {
+        if (!page_.selected_repo_)
+            return refuse(kNoRepository);
+        if (!should_show_interactive_rebase_command(f))
+            return refuse("Interactive rebase is currently disabled.");
+        git::interactive_rebase::InteractiveRebaseTarget target = git::interactive_rebase::LastCommits {};
+        if (const auto* a = action.get_if<Action::InteractiveRebaseOnto>())
+            target = git::interactive_rebase::OntoBranch { branch_ref(a->branch) };
+        else if (const auto* a = action.get_if<Action::InteractiveRebaseEditCommits>())
+            target = git::interactive_rebase::EditBranchCommits { branch_ref(a->branch) };
+        else
+            target
+                = git::interactive_rebase::LastCommits { action.get_if<Action::InteractiveRebaseLastCommits>()->count };
+        auto commits = page_.prepare_interactive_rebase_commits(target);
+        if (!commits)
+            return refuse(commits.error());
+        after_palette([target, commits = std::move(*commits)](
+                          GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) mutable {
+            page.open_interactive_rebase_todo_view_with_commits(target, std::move(commits), window, cx);
+        });
+        return {};
+    }
     if (action.is<Action::CreatePullRequest>())
         return refuse(kCommandNotAvailable);
 

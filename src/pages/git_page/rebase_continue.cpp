@@ -24,6 +24,7 @@ void GitPage::continue_rebase_inner(gui::Context<GitPage>& cx)
     if (!selected_repo_ || !rebase_in_progress_)
         return;
     commit_operation_error_.reset();
+    keep_commit_operation_error_ = false;
     if (std::ranges::any_of(status_entries_, [](const auto& e) { return e.kind == ChangeKind::Conflicted; })) {
         commit_operation_error_ = "Resolve all conflicts before continuing the rebase.";
         record_git_expected_error(
@@ -78,6 +79,8 @@ void GitPage::abort_rebase_action(gui::Context<GitPage>& cx)
 {
     if (!selected_repo_)
         return;
+    // Aborting is the user's next rebase action: a kept failure text goes.
+    keep_commit_operation_error_ = false;
     auto editor = open_editor(cx);
     const std::string typed = commit_input_.read(cx).value();
     enqueue_operation(

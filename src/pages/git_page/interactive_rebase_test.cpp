@@ -1,0 +1,211 @@
+// Interactive rebase from the Git page on scratch repositories: the palette opens the todo
+// view, the user's todo reaches git, a stop on conflicts hands over to the composer, and
+// continue and abort finish it. A failure that leaves no rebase behind stays shown.
+
+#include "pages/git_page/operations_test_fixture.h"
+
+#include "kit/theme.h"
+
+namespace workspace::git_page::test {
+namespace {
+
+using git::interactive_rebase::InteractiveRebaseAction;
+using git_test::ScratchRepo;
+using interactive_rebase_todo_view::InteractiveRebaseTodoView;
+using Action = ui::command_palette::CommandPaletteAction;
+
+class InteractiveRebaseTest : public OperationsTest {
+protected:
+    gui::Entity<InteractiveRebaseTodoView> open_todo(std::uint64_t count)
+    {
+        EXPECT_EQ(run(Action::InteractiveRebaseLastCommits { count }), ui::command_palette::CommandPaletteResult {});
+        settle();
+        EXPECT_TRUE(state().todo_view());
+        return *state().todo_view();
+    }
+    std::vector<std::string> summaries(const gui::Entity<InteractiveRebaseTodoView>& view)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : view.read(t).rows())
+            out.push_back(row.commit.summary);
+        return out;
+    }
+    template<typename F> void on_view(const gui::Entity<InteractiveRebaseTodoView>& view, F f)
+    {
+        view.update(t, [&](InteractiveRebaseTodoView& v, gui::Context<InteractiveRebaseTodoView>& cx) { f(v, cx); });
+    }
+    void submit(const gui::Entity<InteractiveRebaseTodoView>& view)
+    {
+        on_view(view, [&](auto& v, auto& cx) { v.submit(window->window(), cx); });
+        settle();
+        reload();
+    }
+};
+
+TEST_F(InteractiveRebaseTest, SquashFixupDropAndReorderRewriteTheBranch)
+{
+    ScratchRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("one.txt", "one\n");
+    repo.commit_all("one");
+    repo.write("two.txt", "two\n");
+    repo.commit_all("two");
+    repo.write("two.txt", "two fixed\n");
+    repo.commit_all("fix two");
+    repo.write("one.txt", "one more\n");
+    repo.commit_all("more one");
+    repo.write("junk.txt", "junk\n");
+    repo.commit_all("junk");
+    // Published, so the snapshot keeps telling that the rewrite needs a force push.
+    repo.add_bare_remote();
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+    open_page_on(repo);
+    set_commit_message("typed before");
+
+    auto view = open_todo(5);
+    EXPECT_EQ(summaries(view), (std::vector<std::string> { "one", "two", "fix two", "more one", "junk" }));
+    EXPECT_TRUE(window->find("git-interactive-rebase-header"));
+    on_view(view, [](auto& v, auto& cx) {
+        v.move_row_up(1, cx);
+        v.move_row_up(2, cx);
+        v.set_row_action(1, InteractiveRebaseAction::Fixup, cx);
+        v.set_row_action(3, InteractiveRebaseAction::Squash, cx);
+        v.set_row_action(4, InteractiveRebaseAction::Drop, cx);
+    });
+    ASSERT_EQ(summaries(view), (std::vector<std::string> { "two", "fix two", "one", "more one", "junk" }));
+    submit(view);
+
+    EXPECT_FALSE(state().todo_view());
+    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_FALSE(state().rebase_in_progress());
+    EXPECT_TRUE(state().rebased_since_push());
+    EXPECT_EQ(commit_message(), "");
+    EXPECT_EQ(git_test::trim(repo.git({ "log", "--format=%s" })), "one\ntwo\nbase");
+    EXPECT_EQ(repo.read("one.txt"), "one more\n");
+    EXPECT_EQ(repo.read("two.txt"), "two fixed\n");
+    EXPECT_FALSE(repo.exists("junk.txt"));
+}
+
+TEST_F(InteractiveRebaseTest, AConflictHandsOverToTheComposerThenContinueAndAbortFinishIt)
+{
+    ScratchRepo repo;
+    repo.write("c.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("c.txt", "one\n");
+    repo.commit_all("first edit");
+    repo.write("c.txt", "two\n");
+    repo.commit_all("second edit");
+    repo.write("other.txt", "other\n");
+    repo.commit_all("other file");
+    const std::string head = git_test::trim(repo.git({ "rev-parse", "HEAD" }));
+    open_page_on(repo);
+
+    // The second edit first: it no longer applies on base.
+    auto view = open_todo(3);
+    on_view(view, [](auto& v, auto& cx) { v.move_row_up(1, cx); });
+    submit(view);
+
+    EXPECT_FALSE(state().todo_view());
+    EXPECT_TRUE(state().rebase_in_progress());
+    EXPECT_EQ(state().selected_file(), "c.txt");
+    EXPECT_EQ(commit_message(), "second edit");
+    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    ASSERT_TRUE(window->find("abort-rebase-button"));
+
+    // Continuing with the conflict still there says so and changes nothing.
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
+    settle();
+    EXPECT_EQ(state().commit_operation_error(), "Resolve all conflicts before continuing the rebase.");
+    EXPECT_TRUE(state().rebase_in_progress());
+
+    // Resolved: continue applies it and stops on the first edit, which now conflicts.
+    repo.write("c.txt", "two\n");
+    repo.git({ "add", "c.txt" });
+    reload();
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
+    settle();
+    reload();
+    EXPECT_TRUE(state().rebase_in_progress());
+    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_EQ(state().selected_file(), "c.txt");
+    EXPECT_EQ(commit_message(), "first edit");
+
+    click("abort-rebase-button");
+    reload();
+    EXPECT_FALSE(state().rebase_in_progress());
+    EXPECT_FALSE(state().rebased_since_push());
+    EXPECT_EQ(commit_message(), "");
+    EXPECT_EQ(git_test::trim(repo.git({ "rev-parse", "HEAD" })), head);
+    EXPECT_EQ(repo.read("c.txt"), "two\n");
+}
+
+TEST_F(InteractiveRebaseTest, RefusalsAndAFailureThatOutlivesTheStatusSnapshot)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "b\n");
+    repo.commit_all("second");
+    repo.write("a.txt", "c\n");
+    repo.commit_all("third");
+    open_page_on(repo);
+
+    repo.write("untracked.txt", "x\n");
+    reload();
+    EXPECT_EQ(run(Action::InteractiveRebaseLastCommits { 2 }),
+        std::unexpected(std::string("Interactive rebase is currently disabled.")));
+    repo.remove("untracked.txt");
+    reload();
+    EXPECT_EQ(run(Action::InteractiveRebaseLastCommits { 9 }).error().rfind("Action failed: ", 0), 0u);
+
+    // The branch moves while the todo is open: git's fresh listing no longer matches it.
+    auto view = open_todo(2);
+    repo.write("a.txt", "d\n");
+    repo.commit_all("fourth");
+    submit(view);
+    ASSERT_TRUE(state().commit_operation_error());
+    EXPECT_EQ(state().commit_operation_error()->rfind("Interactive rebase failed: ", 0), 0u);
+    EXPECT_FALSE(state().rebase_in_progress());
+    reload();
+    EXPECT_EQ(state().commit_operation_error()->rfind("Interactive rebase failed: ", 0), 0u);
+    EXPECT_TRUE(window->find("commit-operation-error"));
+
+    // The user's next composer action lets the snapshot clear it.
+    set_commit_message("next");
+    on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.commit_changes_inner(window->window(), cx); });
+    reload();
+    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+}
+
+TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("Initial commit");
+    for (const char* summary :
+        { "Add the parser", "Fix a typo in the parser", "Cover the parser with tests", "Remove debugging output" }) {
+        repo.write("a.txt", std::string(summary) + "\n");
+        repo.commit_all(summary);
+    }
+    open_page_on(repo);
+    auto view = open_todo(4);
+    on_view(view, [](auto& v, auto& cx) { v.set_row_action(1, InteractiveRebaseAction::Fixup, cx); });
+    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
+        kit::Theme::change(t, mode);
+        window->draw();
+        std::string file
+            = std::string("interactive-rebase") + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
+        ASSERT_TRUE(window->render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
+    }
+    kit::Theme::change(t, kit::ThemeMode::Light);
+
+    // Closing gives the editor area back to the diff.
+    on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.close_interactive_rebase_todo_view(window->window(), cx); });
+    settle();
+    EXPECT_FALSE(state().todo_view());
+    EXPECT_TRUE(window->find("git-diff-area"));
+}
+
+} // namespace
+} // namespace workspace::git_page::test
