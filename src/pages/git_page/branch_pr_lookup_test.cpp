@@ -3,6 +3,7 @@
 // its remote-tracking ref, without a real push).
 
 #include "pages/git_page/git_page.h"
+#include "pages/git_page/git_palette.h"
 
 #include "gui/credentials.h"
 #include "gui/test/test_app.h"
@@ -157,6 +158,13 @@ TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
         // "Create PR" only where the backend said there is none.
         EXPECT_EQ(page->read(t).create_pull_request_branch_context(t).has_value(), c.state == BranchPrState::NoPr);
         EXPECT_EQ(header_button(), c.header);
+        // The palette offers "Create pull request" on the same rule.
+        bool offered = false;
+        page->update(t.app(), [&](GitPage& p, auto&) {
+            for (const auto& command : GitPalette::config(p, t).commands)
+                offered = offered || command.title == "Create pull request";
+        });
+        EXPECT_EQ(offered, c.state == BranchPrState::NoPr);
     }
     EXPECT_EQ(lookups(), 4u);
     ASSERT_TRUE(platform::sentry::flush(5s));

@@ -209,9 +209,7 @@ CommandPaletteConfig GitPalette::config(GitPage& page, gui::App& app)
             }
             f.can_delete_a_branch = !config.delete_branches.empty();
         }
-        // Creating a pull request needs the branch's GitHub context, which comes with the
-        // pull-request dialog; until then the command is not offered.
-        f.pull_request_context = false;
+        f.pull_request_context = page.create_pull_request_branch_context(app).has_value();
     }
     config.commands = git_palette_commands(f);
     config.repositories = std::move(repositories);

@@ -429,8 +429,15 @@ CommandPaletteResult GitPaletteActions::run(const Action& action)
         });
         return {};
     }
-    if (action.is<Action::CreatePullRequest>())
-        return refuse(kCommandNotAvailable);
+    if (action.is<Action::CreatePullRequest>()) {
+        auto context = page_.create_pull_request_branch_context(cx_);
+        if (!context || !page_.api_client())
+            return refuse(kCommandNotAvailable);
+        after_palette(
+            [client = *page_.api_client(), context = std::move(*context)](GitPage& page, gui::Window& window,
+                gui::Context<GitPage>& cx) { page.open_create_pull_request_dialog(client, context, window, cx); });
+        return {};
+    }
 
     // ---- repositories, sidebar and navigation ----
     if (const auto* a = action.get_if<Action::SwitchRepository>()) {
