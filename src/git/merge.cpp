@@ -90,6 +90,10 @@ Result<void> merge_commit(
     const git_annotated_commit* heads[] = { theirs };
     git_merge_options merge_options = GIT_MERGE_OPTIONS_INIT;
     git_checkout_options checkout_options = GIT_CHECKOUT_OPTIONS_INIT;
+    // Conflict markers name the branches as git's own merge does; left alone, the library
+    // names the other side by its commit id, which tells the user nothing.
+    checkout_options.our_label = "HEAD";
+    checkout_options.their_label = branch.name.c_str();
     TRY(check(git_merge(repo, heads, 1, &merge_options, &checkout_options)));
     if (repo_has_conflicts(repo))
         return platform::fail("merge has conflicts");

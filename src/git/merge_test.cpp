@@ -87,6 +87,7 @@ TEST(Merge, ConflictsStayAndAbortKeepsUnrelatedWork)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().to_string(), "merge has conflicts");
     EXPECT_TRUE(is_merge_in_progress(repo.path()).value());
+    EXPECT_EQ(repo.read("a.txt"), "<<<<<<< HEAD\nours\n=======\ntheirs\n>>>>>>> other\n");
 
     ASSERT_TRUE(abort_merge(repo.path()));
     EXPECT_FALSE(is_merge_in_progress(repo.path()).value());
