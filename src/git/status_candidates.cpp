@@ -13,12 +13,14 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace git::status {
 namespace {
 
 constexpr size_t kEntriesPerWorker = 2000;
+// Entries of one folder compared in one go: a large folder is shared among workers.
+constexpr size_t kEntriesPerItem = 512;
 constexpr unsigned kMaxWorkers = 8;
 
 unsigned worker_count(size_t items)
@@ -125,10 +127,12 @@ public:
         collect_tracked_folders();
         unsigned workers = worker_count(count_);
         std::vector<Found> found(workers);
-        run_in_parallel(workers, [&](unsigned k) { compare_stat_data(k, workers, found[k]); });
-        std::atomic<size_t> next_folder { 0 };
+        std::atomic<size_t> next_item { 0 };
         std::atomic<bool> failed { false };
-        run_in_parallel(workers, [&](unsigned k) { scan_folders(next_folder, found[k], failed); });
+        run_in_parallel(workers, [&](unsigned k) {
+            for (size_t i; (i = next_item++) < work_.size() && !failed;)
+                scan(work_[i], found[k], failed);
+        });
         if (failed)
             return std::nullopt;
 
@@ -156,80 +160,146 @@ private:
         std::vector<size_t> racily_clean;
     };
 
+    struct Folder {
+        std::string_view path; // empty for the root
+        std::vector<size_t> files; // positions of the entries directly inside, in index order
+    };
+
+    // A run of one folder's entries for one worker; the first run also reads the folder.
+    struct WorkItem {
+        size_t folder;
+        size_t first;
+        size_t end;
+    };
+
     void collect_tracked_folders()
     {
-        folders_.insert(std::string_view());
+        add_folder(std::string_view());
+        std::string_view last_parent;
+        size_t last = 0;
         for (size_t i = 0; i < count_; ++i) {
             std::string_view path = index_.path(i);
-            for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
-                folders_.insert(path.substr(0, slash));
+            size_t slash = path.rfind('/');
+            std::string_view parent = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+            // Entries come sorted, so most share the previous entry's folder.
+            if (i == 0 || parent != last_parent) {
+                last = add_folder(parent);
+                last_parent = parent;
+            }
+            folders_[last].files.push_back(i);
         }
-        folder_list_.assign(folders_.begin(), folders_.end());
+        for (size_t id = 0; id < folders_.size(); ++id) {
+            size_t files = folders_[id].files.size();
+            work_.push_back({ id, 0, std::min(files, kEntriesPerItem) });
+            for (size_t first = kEntriesPerItem; first < files; first += kEntriesPerItem)
+                work_.push_back({ id, first, std::min(files, first + kEntriesPerItem) });
+        }
     }
 
-    void compare_stat_data(unsigned k, unsigned workers, Found& out) const
+    // The folder's id, adding it and the parents it lies in when new.
+    size_t add_folder(std::string_view folder)
     {
-        std::string full = root_;
-        for (size_t i = count_ * k / workers; i < count_ * (k + 1) / workers; ++i) {
-            git_index_entry entry = index_.entry(i);
-            full.resize(root_.size());
-            full += entry.path;
+        if (auto found = folder_ids_.find(folder); found != folder_ids_.end())
+            return found->second;
+        size_t id = folders_.size();
+        for (std::string_view path = folder;;) {
+            if (!folder_ids_.try_emplace(path, folders_.size()).second)
+                break;
+            folders_.push_back({ path, {} });
+            if (path.empty())
+                break;
+            size_t slash = path.rfind('/');
+            path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        }
+        return id;
+    }
+
+    // Opens the folder once for its run of entries: each is compared by stat data relative
+    // to it, sparing a walk of the whole path per file. The first run also reads the
+    // folder: names the index does not hold are candidates, and so is a tracked folder
+    // that is no longer a folder, with everything below it.
+    void scan(const WorkItem& item, Found& out, std::atomic<bool>& failed) const
+    {
+        const Folder& folder = folders_[item.folder];
+        int fd = ::open(join_path(root_, folder.path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+                failed = true;
+                return;
+            }
+            // Gone, or no longer a folder (its parent's read names it): its entries are missing.
+            for (size_t i = item.first; i < item.end; ++i)
+                out.paths.emplace_back(index_.path(folder.files[i]));
+            return;
+        }
+        compare_stat_data(fd, folder, item, out);
+        if (item.first != 0) {
+            ::close(fd);
+            return;
+        }
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            failed = true;
+            return;
+        }
+        read_names(dir, folder, out);
+        ::closedir(dir);
+    }
+
+    void compare_stat_data(int fd, const Folder& folder, const WorkItem& item, Found& out) const
+    {
+        size_t name_offset = folder.path.empty() ? 0 : folder.path.size() + 1;
+        for (size_t i = item.first; i < item.end; ++i) {
+            size_t position = folder.files[i];
+            git_index_entry entry = index_.entry(position);
             struct stat info;
-            if (always_candidate(entry) || ::lstat(full.c_str(), &info) != 0 || stat_differs(entry, info)) {
+            if (always_candidate(entry) || ::fstatat(fd, entry.path + name_offset, &info, AT_SYMLINK_NOFOLLOW) != 0
+                || stat_differs(entry, info)) {
                 out.paths.emplace_back(entry.path);
             } else if (racily_clean(entry, index_time_)) {
                 out.paths.emplace_back(entry.path);
-                out.racily_clean.push_back(i);
+                out.racily_clean.push_back(position);
             }
         }
     }
 
-    // Each tracked folder is read once: names the index does not hold are candidates,
-    // and so is a tracked folder that is no longer a folder, with everything below it.
-    void scan_folders(std::atomic<size_t>& next, Found& out, std::atomic<bool>& failed) const
+    void read_names(DIR* dir, const Folder& folder, Found& out) const
     {
         std::string path;
-        for (size_t i; (i = next++) < folder_list_.size() && !failed;) {
-            std::string_view folder = folder_list_[i];
-            int fd = ::open(join_path(root_, folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-                    continue; // its entries are missing, or its parent's scan finds it changed
-                failed = true;
-                return;
-            }
-            DIR* dir = ::fdopendir(fd);
-            if (!dir) {
-                ::close(fd);
-                failed = true;
-                return;
-            }
-            while (const dirent* item = ::readdir(dir)) {
-                std::string_view name = item->d_name;
-                if (name == "." || name == ".." || name == ".git")
-                    continue;
-                path.assign(folder);
-                if (!folder.empty())
-                    path += '/';
-                path += name;
-                if (folders_.contains(path)) {
-                    if (!is_folder(*item, path))
-                        out.paths.push_back(path);
-                    continue;
-                }
-                if (!index_.contains(path))
+        while (const dirent* item = ::readdir(dir)) {
+            std::string_view name = item->d_name;
+            if (name == "." || name == ".." || name == ".git")
+                continue;
+            path.assign(folder.path);
+            if (!folder.path.empty())
+                path += '/';
+            path += name;
+            if (folder_ids_.contains(path)) {
+                if (!is_folder(dir, *item))
                     out.paths.push_back(path);
+                continue;
             }
-            ::closedir(dir);
+            if (!holds_file(folder, path))
+                out.paths.push_back(path);
         }
     }
 
-    bool is_folder(const dirent& item, const std::string& path) const
+    static bool is_folder(DIR* dir, const dirent& item)
     {
         if (item.d_type != DT_UNKNOWN)
             return item.d_type == DT_DIR;
         struct stat info;
-        return ::lstat(join_path(root_, path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        return ::fstatat(::dirfd(dir), item.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    // Whether the index holds `path`, a name directly inside `folder`: only that folder's
+    // own entries can.
+    bool holds_file(const Folder& folder, std::string_view path) const
+    {
+        auto found = std::lower_bound(folder.files.begin(), folder.files.end(), path,
+            [this](size_t position, std::string_view wanted) { return index_.path(position) < wanted; });
+        return found != folder.files.end() && index_.path(*found) == path;
     }
 
     // The entries a status of `paths` reads: at or below each path.
@@ -344,8 +414,9 @@ private:
     struct timespec index_time_;
     std::string root_;
     size_t count_;
-    std::unordered_set<std::string_view> folders_;
-    std::vector<std::string_view> folder_list_;
+    std::unordered_map<std::string_view, size_t> folder_ids_;
+    std::vector<Folder> folders_;
+    std::vector<WorkItem> work_;
     size_t cursor_ = 0;
 };
 

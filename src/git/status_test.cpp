@@ -203,6 +203,12 @@ TEST(Status, ListsWhatTheGitProgramListsWhateverChangedWhere)
                 std::filesystem::rename(repo.file_path("a"), outside.string() + "/a");
                 std::filesystem::create_symlink(outside.string() + "/a", repo.file_path("a"));
             } },
+        { "a tracked folder deleted and another replaced by a file",
+            [](auto& repo) {
+                std::filesystem::remove_all(repo.file_path("b"));
+                std::filesystem::remove_all(repo.file_path("a"));
+                repo.write("a", "now a file\n");
+            } },
         { "a tracked file replaced by a folder",
             [](auto& repo) {
                 repo.remove("top.txt");
@@ -249,6 +255,24 @@ TEST(Status, ListsWhatTheGitProgramListsWhateverChangedWhere)
     unborn.git({ "add", "staged.txt" });
     unborn.write("untracked.txt", "u\n");
     EXPECT_EQ(list_repo_status(unborn.path()).value(), git_program_status(unborn));
+}
+
+TEST(Status, AFolderTooLargeForOneWorkerIsComparedWhole)
+{
+    // Names of equal length keep index order numeric: changes at both ends of every part.
+    auto name = [](int i) { return "big/" + std::to_string(1000 + i) + ".txt"; };
+    git_test::ScratchRepo repo;
+    for (int i = 0; i < 600; ++i)
+        repo.write(name(i), std::to_string(i) + "\n");
+    repo.commit_all("base");
+    for (int i : { 0, 511, 512, 599 })
+        repo.write(name(i), "edited\n");
+    repo.remove(name(300));
+    repo.write("big/new.txt", "new\n");
+    auto ours = list_repo_status(repo.path());
+    ASSERT_TRUE(ours) << ours.error().to_string();
+    EXPECT_EQ(ours->size(), 6u);
+    EXPECT_EQ(*ours, git_program_status(repo));
 }
 
 TEST(Status, ScanNamesOnlyThePathsThatMayHaveChanged)
