@@ -91,7 +91,9 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         input.auto_grow(1, 5);
         input.set_placeholder("Commit message...", cx);
     });
-    auto terminal = TerminalView::create(app, selected);
+    // Its shell starts below, once the first status read is under way: starting a process
+    // takes a while in a large application, and the page waits for that read.
+    auto terminal = TerminalView::create(app, std::nullopt);
     auto host = std::make_shared<PageDiffHost>();
     auto diff_area = DiffArea::create(window, app, host);
 
@@ -148,6 +150,9 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
     });
     entity.update(app, [](GitPage& page, gui::Context<GitPage>& cx) {
         page.reload_status(cx);
+        page.terminal_view_.update(cx, [&](TerminalView& terminal, gui::Context<TerminalView>& tcx) {
+            terminal.set_working_directory(page.selected_repo_, tcx);
+        });
         page.refresh_branches(cx);
         page.start_polling(cx);
         page.install_handles(cx);
