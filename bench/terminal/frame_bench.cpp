@@ -1,8 +1,9 @@
 // The frame of a full 240 × 70 terminal of coloured text, whole: the poll that copies the
-// screen, the element's layout and paint into the scene, and the rasterisation. Two cases:
-// a screen whose every row changed since the last frame (output scrolling by), and a
-// repaint of an unchanged screen. The shell is `cat` on a raw terminal, so each new screen
-// is written to it and comes back as output. Prints the median and slowest frame.
+// screen, the element's layout and paint into the scene, and the rasterisation into the
+// window's pixels as the window does it (only where the frame differs from the one
+// before). Two cases: a screen whose every row changed since the last frame (output
+// scrolling by), and a repaint of an unchanged screen (a caret blink elsewhere, a hover). The shell is `cat` on a raw
+// terminal, so each new screen is written to it and comes back as output. Prints the median and slowest frame.
 
 #include "view_window.h"
 
@@ -34,6 +35,8 @@ constexpr int kRows = 70;
 constexpr int kWordsPerRow = kColumns / 8;
 // Frames of each case; more under a profiler (NORLA_BENCH_FRAMES).
 const int kFrames = std::getenv("NORLA_BENCH_FRAMES") ? std::max(1, std::atoi(std::getenv("NORLA_BENCH_FRAMES"))) : 60;
+// NORLA_BENCH_NO_ANCHOR leaves the anchor out, so a profile shows our frames alone.
+const bool kWithAnchor = !std::getenv("NORLA_BENCH_NO_ANCHOR");
 
 // Screen `frame`: every row 30 words of 8 columns in 256-colour foregrounds, some on a
 // coloured background, some bold; the last word of the screen is the frame's number.
@@ -76,6 +79,7 @@ struct Timing {
     std::vector<double> frame_ms;
     std::vector<double> raster_ms;
     std::vector<double> cpu_ms;
+    double damaged = 0; // share of the window painted, summed over the frames
 };
 
 double ms_since(Clock::time_point start)
@@ -98,9 +102,11 @@ void print(std::string_view name, Timing timing)
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    fmt::print("  {:<28} {:6.2f} ms (rasterisation {:5.2f} ms; CPU time {:5.2f} ms), slowest {:6.2f} ms\n", name,
-        median(timing.frame_ms), median(timing.raster_ms), median(timing.cpu_ms),
-        *std::max_element(timing.frame_ms.begin(), timing.frame_ms.end()));
+    fmt::print("  {:<28} {:6.2f} ms (rasterisation {:5.2f} ms; CPU time {:5.2f} ms), slowest {:6.2f} ms; {:.0f}% of "
+               "the window painted\n",
+        name, median(timing.frame_ms), median(timing.raster_ms), median(timing.cpu_ms),
+        *std::max_element(timing.frame_ms.begin(), timing.frame_ms.end()),
+        100 * timing.damaged / double(timing.frame_ms.size()));
 }
 
 gui::Hsla to_gui(terminal::colors::Hsla c)
@@ -168,6 +174,11 @@ int main()
 
     gui::test::TestApp t;
     ViewWindow terminal = terminal::bench::open_terminal_window(t, dir, kColumns, kRows);
+    terminal::bench::WindowPixels pixels;
+    auto present = [&](Timing& timing) {
+        pixels.present(terminal.window.window());
+        timing.damaged += pixels.damaged_share();
+    };
     auto send = [&](int frame) {
         terminal.view.update(t.app(),
             [&](terminal::terminal_view::TerminalView& view, auto&) { view.session()->send_text(screen_text(frame)); });
@@ -198,7 +209,7 @@ int main()
         t.advance_clock(terminal::terminal_view::kPollInterval);
         terminal.window.draw();
         const auto raster_start = Clock::now();
-        [[maybe_unused]] volatile auto width = terminal.rasterise().pixel_width();
+        present(changed);
         changed.raster_ms.push_back(ms_since(raster_start));
         changed.frame_ms.push_back(ms_since(start));
         changed.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
@@ -215,7 +226,7 @@ int main()
         terminal.window.window().refresh();
         terminal.window.draw();
         const auto raster_start = Clock::now();
-        [[maybe_unused]] volatile auto width = terminal.rasterise().pixel_width();
+        present(repaint);
         repaint.raster_ms.push_back(ms_since(raster_start));
         repaint.frame_ms.push_back(ms_since(start));
         repaint.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
@@ -225,7 +236,7 @@ int main()
     // The anchor on screens like those, each shaped anew as each frame's rows changed.
     std::vector<double> anchor_ms;
     const float cell_height = float(terminal.state(t).size().cell_height);
-    for (int frame = kFrames + 1; frame <= 2 * kFrames; ++frame) {
+    for (int frame = kFrames + 1; frame <= (kWithAnchor ? 2 * kFrames : kFrames); ++frame) {
         send(frame);
         wait_parsed(frame);
         t.advance_clock(terminal::terminal_view::kPollInterval);
@@ -239,6 +250,10 @@ int main()
         size.width, size.height, kFrames);
     print("every row changed", changed);
     print("unchanged screen repainted", repaint);
+    if (anchor_ms.empty()) {
+        fs::remove_all(dir);
+        return 0;
+    }
     const double anchor = anchor_ms[anchor_ms.size() / 2];
     fmt::print("  {:<28} {:6.2f} ms (the same screens as Qt text layouts, a run per style)\n", "anchor", anchor);
     fmt::print("  ratio, changed frame to anchor: {:.2f}\n", median(changed.frame_ms) / anchor);

@@ -4,13 +4,18 @@
 // benchmarks need it: a window of the size a user would give the terminal, drawn by the
 // same code that draws the program's window.
 
+#include "gui/platform/painter_qt.h"
 #include "gui/scene.h"
+#include "gui/text_system.h"
 #include "gui/window.h"
 #include "terminal/terminal_view.h"
 #include "tests/support/kit/kit_test_window.h"
 
+#include <QImage>
+#include <QPainter>
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,6 +35,39 @@ struct ViewWindow {
     }
 };
 
+// The window's pixels kept as the program's window keeps them in its backing store: each
+// frame is painted only where it differs from the one before, as the window paints it
+// (the copy to the screen aside).
+class WindowPixels {
+public:
+    void present(const gui::Window& window)
+    {
+        const gui::Size logical = window.viewport_size();
+        const QSize size(int(std::ceil(logical.width)), int(std::ceil(logical.height)));
+        if (image_.size() != size) {
+            image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            follows_ = false;
+        }
+        const QRegion region = painter_.begin_frame(window.scene(), follows_, size);
+        follows_ = true;
+        damaged_ = 0;
+        for (const QRect& rect : region)
+            damaged_ += double(rect.width()) * rect.height();
+        if (region.isEmpty())
+            return;
+        QPainter painter(&image_);
+        painter_.paint(painter, window.scene(), region, Qt::white);
+    }
+    // The share of the window the last frame painted.
+    double damaged_share() const { return damaged_ / std::max(1.0, double(image_.width()) * image_.height()); }
+
+private:
+    QImage image_;
+    gui::FramePainter painter_;
+    bool follows_ = false;
+    double damaged_ = 0;
+};
+
 // Starts `$SHELL` in `directory` in a window sized to `columns` × `rows` cells.
 inline ViewWindow open_terminal_window(
     gui::test::TestApp& t, const std::filesystem::path& directory, int columns, int rows)
@@ -37,7 +75,10 @@ inline ViewWindow open_terminal_window(
     auto view = TerminalView::create(t.app(), directory);
     auto window = kit::test::open_kit_window(t, [view](gui::Window&, gui::App&) { return gui::view(view); });
     const auto cell = view.read(t.app()).size();
-    window.resize({ float(columns * cell.cell_width), float(rows * cell.cell_height) });
+    // Columns sit at the font's own advance (the whole-pixel cell width rounds it up); half
+    // a column to spare keeps float rounding from losing the last one.
+    const float advance = t.app().text_system().em_advance(gui::Font { gui::kMonospaceFontFamily }, 14);
+    window.resize({ (float(columns) + 0.5f) * advance, float(rows * cell.cell_height) });
     const auto size = view.read(t.app()).size();
     if (size.columns != columns || size.rows != rows) {
         fmt::print(stderr, "the window holds {}x{} cells, not {}x{}\n", size.columns, size.rows, columns, rows);

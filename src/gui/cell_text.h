@@ -20,6 +20,10 @@ namespace gui {
 
 class Window;
 
+namespace detail {
+struct TextLayoutData;
+}
+
 // What a fixed-pitch font needs to set text in cells: the advance of "m" as a shaped line
 // places it, and the ascent and descent of a line of that font.
 struct CellMetrics {
@@ -61,8 +65,21 @@ struct CellTextLine {
     bool operator==(const CellTextLine&) const = default;
 };
 
-// Paints `line` with its top-left at `origin`, the glyphs' baseline where a shaped line of
-// the same font would put it in a row of `line_height`.
+// A line made ready to paint in rows of one height. Painting the same one again in the
+// next frame, at the same place, lets the window find the row unchanged and keep its
+// pixels: a caller that keeps it while its row stays the same repaints only what changed.
+struct PreparedCellText {
+    std::shared_ptr<const detail::TextLayoutData> layout;
+};
+
+// `line` ready to paint with the glyphs' baseline where a shaped line of the same font
+// would put it in a row of `line_height`.
+PreparedCellText prepare_cell_text(std::shared_ptr<const CellTextLine> line, float line_height);
+
+// Paints `text` with its row's top-left at `origin`.
+void paint_cell_text(const PreparedCellText& text, Point origin, Window& window);
+
+// Paints `line` once (see `prepare_cell_text`).
 void paint_cell_text(std::shared_ptr<const CellTextLine> line, Point origin, float line_height, Window& window);
 
 } // namespace gui

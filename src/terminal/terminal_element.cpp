@@ -97,7 +97,7 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
     std::optional<ColumnStyle> current;
     std::uint16_t current_index = 0;
     for (std::size_t column = 0; column < snapshot.columns; ++column) {
-        const auto* cell = table[row * snapshot.columns + column];
+        const auto* cell = table[column];
         ColumnStyle column_style = style_of(cell, snapshot, palette);
         if (column_style.background) {
             // Painted as cell rectangles, under the selection.
@@ -110,8 +110,8 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
             column_style.background.reset();
         }
         // A wide character's second column has no cell of its own.
-        const bool wide = cell && has_flag(cell->flags, CellFlag::WideChar) && column + 1 < snapshot.columns
-            && !table[row * snapshot.columns + column + 1];
+        const bool wide
+            = cell && has_flag(cell->flags, CellFlag::WideChar) && column + 1 < snapshot.columns && !table[column + 1];
         char32_t character = !cell || has_flag(cell->flags, CellFlag::Hidden) ? U' ' : cell->character;
         if (character < U' ' || (character >= 0x7f && character < 0xa0))
             character = U' ';
@@ -141,6 +141,46 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
     return layout;
 }
 
+RowLayouts RowCache::rows(
+    const ScreenSnapshot& snapshot, const colors::TerminalPalette& palette, const RowFont& font, float line_height)
+{
+    if (!(palette == palette_) || snapshot.colors != colors_ || !(font == font_) || line_height != line_height_
+        || snapshot.columns != columns_) {
+        rows_.clear();
+        palette_ = palette;
+        colors_ = snapshot.colors;
+        font_ = font;
+        line_height_ = line_height;
+        columns_ = snapshot.columns;
+    }
+    auto layouts = std::make_shared<std::vector<RowLayout>>();
+    if (snapshot.rows == 0 || snapshot.columns == 0)
+        return layouts;
+    rows_.resize(snapshot.rows);
+    table_.assign(snapshot.columns, nullptr);
+    layouts->reserve(snapshot.rows);
+    auto cell = snapshot.cells.begin();
+    for (std::size_t row = 0; row < snapshot.rows; ++row) {
+        auto end = cell;
+        while (end != snapshot.cells.end() && end->row == row)
+            ++end;
+        Row& kept = rows_[row];
+        if (!kept.set || !std::equal(cell, end, kept.cells.begin(), kept.cells.end())) {
+            kept.cells.assign(cell, end);
+            std::fill(table_.begin(), table_.end(), nullptr);
+            for (auto it = cell; it != end; ++it)
+                if (it->column < snapshot.columns)
+                    table_[it->column] = &*it;
+            kept.layout = layout_row(snapshot, table_, row, palette, font);
+            kept.layout.text = gui::prepare_cell_text(kept.layout.line, line_height);
+            kept.set = true;
+        }
+        layouts->push_back(kept.layout);
+        cell = end;
+    }
+    return layouts;
+}
+
 std::optional<TerminalPoint> viewport_point_for_position(
     gui::Bounds bounds, const std::vector<RowLayout>& rows, bool clamp, gui::Point position, float line_height)
 {
@@ -163,11 +203,12 @@ std::optional<TerminalPoint> viewport_point_for_position(
     return TerminalPoint { layout.row_index, std::min(std::size_t(std::min(column, 65535.f)), layout.columns - 1) };
 }
 
-TerminalElement::TerminalElement(
-    gui::Entity<terminal_view::TerminalView> view, colors::TerminalPalette palette, bool focused)
+TerminalElement::TerminalElement(gui::Entity<terminal_view::TerminalView> view, colors::TerminalPalette palette,
+    bool focused, std::shared_ptr<RowCache> cache)
     : view_(std::move(view))
     , palette_(palette)
     , focused_(focused)
+    , cache_(cache ? std::move(cache) : std::make_shared<RowCache>())
 {
 }
 
@@ -202,18 +243,8 @@ void TerminalElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
     });
     snapshot_ = view_.read(app).snapshot();
 
-    auto rows = std::make_shared<std::vector<RowLayout>>();
-    if (snapshot_.rows > 0 && snapshot_.columns > 0) {
-        std::vector<const session::TerminalCellSnapshot*> table(snapshot_.rows * snapshot_.columns, nullptr);
-        for (const auto& cell : snapshot_.cells) {
-            if (cell.row < snapshot_.rows && cell.column < snapshot_.columns)
-                table[cell.row * snapshot_.columns + cell.column] = &cell;
-        }
-        rows->reserve(snapshot_.rows);
-        const RowFont font = row_font(window.text_style(), app.text_system());
-        for (std::size_t row = 0; row < snapshot_.rows; ++row)
-            rows->push_back(layout_row(snapshot_, table, row, palette_, font));
-    }
+    const RowFont font = row_font(window.text_style(), app.text_system());
+    auto rows = cache_->rows(snapshot_, palette_, font, float(height));
     rows_ = std::move(rows);
     hitbox_ = window.insert_hitbox(bounds);
     line_height_ = float(height);
@@ -262,7 +293,7 @@ void TerminalElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& a
                     gui::bounds(origin.x + left, origin.y, right - left, line_height_), {}, selection_color, {}, {} });
             }
         }
-        gui::paint_cell_text(row.line, origin, line_height_, window);
+        gui::paint_cell_text(row.text, origin, window);
     }
     paint_cursor(bounds, window);
     register_listeners(bounds, window);

@@ -42,6 +42,7 @@ struct RowLayout {
         bool operator==(const Background&) const = default;
     };
     std::vector<Background> backgrounds;
+    gui::PreparedCellText text; // `line` ready to paint
 
     float advance() const { return line ? line->metrics.advance : 0; }
     // x of `column` relative to the row's left edge (the row's width past its end).
@@ -53,6 +54,7 @@ struct RowFont {
     std::string family; // an installed family
     float size = 0;
     gui::CellMetrics metrics;
+    bool operator==(const RowFont&) const = default;
 };
 
 RowFont row_font(const gui::TextStyle& style, gui::TextSystem& text_system);
@@ -62,10 +64,35 @@ using RowLayouts = std::shared_ptr<const std::vector<RowLayout>>;
 // Cells that fit in `available` px of `cell` px each, never fewer than `minimum`.
 std::uint16_t cells_that_fit(float available, float cell, std::uint16_t minimum);
 
-// The row layout of row `row` of `snapshot`, whose cells are indexed in `table`
-// (columns × rows, null where the snapshot has no cell).
+// The row layout of row `row` of `snapshot`, whose cells in that row are indexed by
+// column in `table` (null where the snapshot has no cell).
 RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const session::TerminalCellSnapshot*>& table,
     std::size_t row, const colors::TerminalPalette& palette, const RowFont& font);
+
+// The rows of the frames before, each kept while its cells, the palette and the font stay
+// the same: an unchanged row is not set again, and its prepared text, painted again, lets
+// the window keep its pixels. Output changing a few rows costs a few rows.
+class RowCache {
+public:
+    // The layouts of every row of `snapshot` in rows of `line_height`.
+    RowLayouts rows(
+        const ScreenSnapshot& snapshot, const colors::TerminalPalette& palette, const RowFont& font, float line_height);
+
+private:
+    struct Row {
+        bool set = false;
+        std::vector<session::TerminalCellSnapshot> cells; // what `layout` was set from
+        RowLayout layout;
+    };
+    std::vector<Row> rows_;
+    // What every kept row was set with.
+    colors::TerminalPalette palette_;
+    core::ColorOverrides colors_ {};
+    RowFont font_;
+    float line_height_ = 0;
+    std::size_t columns_ = 0;
+    std::vector<const session::TerminalCellSnapshot*> table_;
+};
 
 // The viewport cell under `position`: without clamping, none outside the half-open
 // bounds; with clamping, the position is first moved inside them.
@@ -74,7 +101,8 @@ std::optional<TerminalPoint> viewport_point_for_position(
 
 class TerminalElement final : public gui::Element {
 public:
-    TerminalElement(gui::Entity<terminal_view::TerminalView> view, colors::TerminalPalette palette, bool focused);
+    TerminalElement(gui::Entity<terminal_view::TerminalView> view, colors::TerminalPalette palette, bool focused,
+        std::shared_ptr<RowCache> cache);
 
     gui::LayoutId request_layout(gui::Window& window, gui::App& app) override;
     void prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app) override;
@@ -87,6 +115,7 @@ private:
     gui::Entity<terminal_view::TerminalView> view_;
     colors::TerminalPalette palette_;
     bool focused_ = false;
+    std::shared_ptr<RowCache> cache_;
     // Prepaint's results, used by paint and by this frame's listeners.
     ScreenSnapshot snapshot_;
     gui::Hitbox hitbox_;

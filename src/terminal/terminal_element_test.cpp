@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace terminal::terminal_element;
@@ -106,6 +108,79 @@ TEST(TerminalElement, LinesUnderAndThroughBlanks)
     EXPECT_TRUE(curl.underline->wavy);
     EXPECT_EQ(curl.underline->color, to_gui(f.palette.resolve(NamedColor::Red, {})));
     EXPECT_TRUE(line.styles[line.glyphs[1].style].strikethrough);
+}
+
+// Rows are set again only when what they are set from changed; a kept row keeps its
+// prepared text, which lets the window keep its pixels.
+TEST(TerminalElement, RowCacheSetsOnlyChangedRows)
+{
+    RowFixture f;
+    f.snapshot.rows = 3;
+    f.snapshot.columns = 4;
+    for (std::size_t row = 0; row < 3; ++row)
+        for (std::size_t column = 0; column < 4; ++column) {
+            f.snapshot.cells.push_back(cell(column, char32_t(U'a' + row * 4 + column)));
+            f.snapshot.cells.back().row = row;
+        }
+    const float line_height = 18;
+    auto texts = [](const RowLayouts& rows) {
+        std::vector<const void*> result;
+        for (const auto& row : *rows)
+            result.push_back(row.text.layout.get());
+        return result;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RowFixture&, float&)> change;
+        std::vector<bool> set_again; // by row
+    };
+    const std::vector<Case> cases = {
+        { "nothing changes", [](RowFixture&, float&) {}, { false, false, false } },
+        { "a cell of the middle row changes", [](RowFixture& f, float&) { f.snapshot.cells[5].character = U'Z'; },
+            { false, true, false } },
+        { "a cell of the last row turns bold",
+            [](RowFixture& f, float&) { f.snapshot.cells[11].flags = std::uint16_t(CellFlag::Bold); },
+            { false, false, true } },
+        { "the palette changes", [](RowFixture& f, float&) { f.palette.foreground.l += 0.1f; }, { true, true, true } },
+        { "the program overrides a colour",
+            [](RowFixture& f, float&) {
+                f.snapshot.colors[0] = terminal::core::Rgb { 1, 2, 3 };
+            },
+            { true, true, true } },
+        { "the font grows", [](RowFixture& f, float&) { f.font.size += 1; }, { true, true, true } },
+        { "the rows grow taller", [](RowFixture&, float& height) { height += 1; }, { true, true, true } },
+    };
+    RowCache cache;
+    float height = line_height;
+    auto before = cache.rows(f.snapshot, f.palette, f.font, height);
+    for (const auto& c : cases) {
+        c.change(f, height);
+        const auto after = cache.rows(f.snapshot, f.palette, f.font, height);
+        ASSERT_EQ(after->size(), 3u) << c.name;
+        for (std::size_t row = 0; row < 3; ++row) {
+            EXPECT_EQ(texts(after)[row] != texts(before)[row], c.set_again[row]) << c.name << ", row " << row;
+            // Kept or set again, each row is what setting it afresh gives.
+            std::vector<const TerminalCellSnapshot*> table(4, nullptr);
+            for (const auto& cell : f.snapshot.cells)
+                if (cell.row == row)
+                    table[cell.column] = &cell;
+            const auto fresh = layout_row(f.snapshot, table, row, f.palette, f.font);
+            EXPECT_EQ(*(*after)[row].line, *fresh.line) << c.name << ", row " << row;
+            EXPECT_EQ((*after)[row].backgrounds, fresh.backgrounds) << c.name << ", row " << row;
+            EXPECT_EQ((*after)[row].row_index, row);
+        }
+        before = after;
+    }
+    // A screen with fewer rows drops the rest; one with more sets the new ones.
+    f.snapshot.rows = 2;
+    f.snapshot.cells.resize(8);
+    EXPECT_EQ(cache.rows(f.snapshot, f.palette, f.font, height)->size(), 2u);
+    f.snapshot.rows = 3;
+    f.snapshot.cells.push_back(cell(0, U'q'));
+    f.snapshot.cells.back().row = 2;
+    const auto grown = cache.rows(f.snapshot, f.palette, f.font, height);
+    ASSERT_EQ(grown->size(), 3u);
+    EXPECT_EQ((*grown)[2].line->glyphs.size(), 1u);
 }
 
 TEST(TerminalElement, PositionsMapToCells)

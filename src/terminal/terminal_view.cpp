@@ -590,20 +590,22 @@ gui::AnyElement TerminalView::render(gui::Window& window, gui::Context<TerminalV
 {
     const auto& theme = kit::Theme::of(cx.app());
     const bool focused = window.focused() == std::optional(focus_.id());
+    if (!row_cache_)
+        row_cache_ = std::make_shared<terminal_element::RowCache>();
     auto weak = cx.weak_entity();
-    auto screen
-        = gui::div()
-              .id("terminal-screen")
-              .size_full()
-              .overflow_hidden()
-              .bg(theme.colors.sidebar)
-              .child(gui::div()
-                         .size_full()
-                         .overflow_hidden()
-                         .font_family(theme.mono_font_family)
-                         .text_size(gui::rems(0.875f))
-                         .text_color(theme.colors.foreground)
-                         .child(terminal_element::TerminalElement(cx.entity(), palette_for_theme(cx.app()), focused)));
+    auto screen = gui::div()
+                      .id("terminal-screen")
+                      .size_full()
+                      .overflow_hidden()
+                      .bg(theme.colors.sidebar)
+                      .child(gui::div()
+                                 .size_full()
+                                 .overflow_hidden()
+                                 .font_family(theme.mono_font_family)
+                                 .text_size(gui::rems(0.875f))
+                                 .text_color(theme.colors.foreground)
+                                 .child(terminal_element::TerminalElement(
+                                     cx.entity(), palette_for_theme(cx.app()), focused, row_cache_)));
     if (hovered_hyperlink_)
         screen.tooltip(kit::tooltip(*hovered_hyperlink_));
     return gui::div()

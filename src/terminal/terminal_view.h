@@ -29,6 +29,10 @@ namespace gui {
 class Window;
 }
 
+namespace terminal::terminal_element {
+class RowCache;
+}
+
 namespace terminal::terminal_view {
 
 using session::ScreenSnapshot;
@@ -106,6 +110,8 @@ private:
     gui::FocusHandle focus_;
     std::unique_ptr<TerminalSession> session_;
     ScreenSnapshot snapshot_;
+    // The rows the element set in the frames before, kept across renders.
+    std::shared_ptr<terminal_element::RowCache> row_cache_;
     std::optional<std::filesystem::path> working_directory_;
     std::optional<std::string> start_error_;
     gui::Task<void> poll_task_;

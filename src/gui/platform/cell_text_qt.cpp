@@ -67,6 +67,33 @@ struct Mask {
     std::vector<std::uint32_t> pixels; // width × height, when coloured
 };
 
+// A line under or through a run: a rectangle filled, or a wave stroked when `wave` is not
+// empty.
+struct CellDecoration {
+    QRectF rect;
+    QColor color;
+    QPainterPath wave;
+    QPen pen;
+};
+
+} // namespace
+
+// What painting a line of cell text onto a 32-bit image needs, looked up.
+struct ResolvedCellText {
+    struct Placement {
+        const Mask* mask = nullptr;
+        int x = 0; // the pen's device pixel
+        int y = 0;
+        std::uint32_t color = 0; // premultiplied
+    };
+    std::vector<Placement> glyphs;
+    std::vector<CellDecoration> decorations;
+    float scale = 1;
+    QPointF offset;
+};
+
+namespace {
+
 struct MaskKey {
     std::uint32_t font = 0;
     char32_t character = 0;
@@ -124,11 +151,15 @@ public:
         if (masks_.size() >= kMaxMasks) {
             masks_.clear();
             tables_.clear();
+            ++generation_;
         }
         return masks_.emplace(key, render(glyph, key, scale)).first->second;
     }
 
     const QFont& qfont(std::uint32_t font) const { return fonts_[font].qfont; }
+    // Counts the times masks were dropped: pointers to masks taken before a change of it
+    // dangle.
+    std::uint64_t generation() const { return generation_; }
 
     // The mask of an ASCII character through a table, without hashing: the same few
     // hundred placements make up most screens.
@@ -168,6 +199,7 @@ private:
         glyphs_.clear();
         masks_.clear();
         tables_.clear();
+        ++generation_;
     }
 
     static Glyph resolve(const FontEntry& entry, char32_t character)
@@ -269,6 +301,7 @@ private:
     std::vector<std::array<AsciiEntry, 128>> tables_; // by font × 4 + quarter, then character
     std::uint32_t table_y_fraction_ = 0;
     std::uint32_t table_scale_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 // Used on the UI thread only; fonts must go before the application does.
@@ -439,13 +472,13 @@ std::optional<Direct> direct_target(QPainter& painter)
     return direct;
 }
 
-void paint_decorations(QPainter& painter, const TextPrimitive& text, float base)
+// The lines under and through runs of one style, with what they need of the fonts looked up.
+void add_decorations(std::vector<CellDecoration>& out, const TextPrimitive& text, float base)
 {
     const CellTextLine& line = *text.layout->cells;
     GlyphCache& cache = glyph_cache();
     for (std::size_t i = 0; i < line.glyphs.size();) {
         const CellGlyph& first = line.glyphs[i];
-        const CellTextStyle& style = line.styles[first.style];
         std::size_t end = i + 1;
         std::uint32_t end_column = first.column + (first.wide ? 2 : 1);
         while (end < line.glyphs.size() && line.glyphs[end].style == first.style
@@ -453,116 +486,190 @@ void paint_decorations(QPainter& painter, const TextPrimitive& text, float base)
             end_column = line.glyphs[end].column + (line.glyphs[end].wide ? 2 : 1);
             ++end;
         }
-        if (style.underline || style.strikethrough) {
-            const QFontMetricsF metrics(cache.qfont(cache.font_id(style.font, line.font_size)));
+        const CellTextStyle* style = first.style < line.styles.size() ? &line.styles[first.style] : nullptr;
+        if (style && (style->underline || style->strikethrough)) {
+            const QFontMetricsF metrics(cache.qfont(cache.font_id(style->font, line.font_size)));
             const float left = text.origin.x + float(first.column) * line.metrics.advance;
             const float right = text.origin.x + float(end_column) * line.metrics.advance;
-            if (style.underline) {
-                const QColor color = detail::to_qcolor(style.underline->color.value_or(style.color));
-                const float thickness = std::max(style.underline->thickness, 1.f);
+            if (style->underline) {
+                const QColor color = detail::to_qcolor(style->underline->color.value_or(style->color));
+                const float thickness = std::max(style->underline->thickness, 1.f);
                 const float y = base + std::ceil(float(metrics.underlinePos()));
-                if (style.underline->wavy) {
-                    painter.save();
-                    painter.setRenderHint(QPainter::Antialiasing, true);
-                    QPainterPath wave;
+                if (style->underline->wavy) {
+                    CellDecoration wavy;
                     const float period = std::max(2.f, line.metrics.advance / 2);
                     const float amplitude = 1.5f;
-                    wave.moveTo(left, y);
+                    wavy.wave.moveTo(left, y);
                     bool up = true;
                     for (float x = left; x < right; x += period, up = !up)
-                        wave.quadTo(
+                        wavy.wave.quadTo(
                             x + period / 2, y + (up ? -amplitude : amplitude) * 2, std::min(x + period, right), y);
-                    painter.strokePath(wave, QPen(color, thickness));
-                    painter.restore();
+                    wavy.pen = QPen(color, thickness);
+                    out.push_back(std::move(wavy));
                 } else {
-                    painter.fillRect(QRectF(left, y, right - left, thickness), color);
+                    out.push_back({ QRectF(left, y, right - left, thickness), color, {}, {} });
                 }
             }
-            if (style.strikethrough) {
-                const QColor color = detail::to_qcolor(style.strikethrough->color.value_or(style.color));
-                const float thickness = std::max(style.strikethrough->thickness, 1.f);
+            if (style->strikethrough) {
+                const QColor color = detail::to_qcolor(style->strikethrough->color.value_or(style->color));
+                const float thickness = std::max(style->strikethrough->thickness, 1.f);
                 const float y = base - std::round(float(metrics.strikeOutPos())) - thickness / 2;
-                painter.fillRect(QRectF(left, y, right - left, thickness), color);
+                out.push_back({ QRectF(left, y, right - left, thickness), color, {}, {} });
             }
         }
         i = end;
     }
 }
 
+void paint_decorations(QPainter& painter, const std::vector<CellDecoration>& decorations)
+{
+    for (const CellDecoration& decoration : decorations) {
+        if (decoration.wave.isEmpty()) {
+            painter.fillRect(decoration.rect, decoration.color);
+            continue;
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.strokePath(decoration.wave, decoration.pen);
+        painter.restore();
+    }
+}
+
+// Looks up the glyphs of `text` for a direct target at `scale` whose device origin is at
+// `offset`.
+void resolve_into(ResolvedCellText& resolved, const TextPrimitive& text, float scale, QPointF offset)
+{
+    resolved.glyphs.clear();
+    resolved.decorations.clear();
+    resolved.scale = scale;
+    resolved.offset = offset;
+    const CellTextLine& line = *text.layout->cells;
+    const float base = baseline(text);
+    add_decorations(resolved.decorations, text, base);
+    if (line.glyphs.empty())
+        return;
+    GlyphCache& cache = glyph_cache();
+    std::array<std::uint32_t, 64> small_fonts {}, small_colors {};
+    std::vector<std::uint32_t> large_fonts, large_colors;
+    std::uint32_t* fonts = small_fonts.data();
+    std::uint32_t* colors = small_colors.data();
+    if (line.styles.size() > small_fonts.size()) {
+        large_fonts.resize(line.styles.size());
+        large_colors.resize(line.styles.size());
+        fonts = large_fonts.data();
+        colors = large_colors.data();
+    }
+    for (std::size_t i = 0; i < line.styles.size(); ++i) {
+        fonts[i] = cache.font_id(line.styles[i].font, line.font_size);
+        colors[i] = qPremultiply(detail::to_qcolor(line.styles[i].color).rgba());
+    }
+    const float device_base = float(offset.y()) + base * scale;
+    int y = int(std::floor(device_base));
+    auto y_fraction = std::uint32_t(std::lround((device_base - float(y)) * 64));
+    if (y_fraction == 64)
+        ++y, y_fraction = 0;
+    const std::uint32_t scale_bits = float_bits(scale);
+    resolved.glyphs.reserve(line.glyphs.size());
+    for (const CellGlyph& cell : line.glyphs) {
+        if (cell.style >= line.styles.size())
+            continue;
+        const Mask* mask = nullptr;
+        int x = 0;
+        if (cell.character < 128 && !cell.wide) {
+            // The font's own characters sit on the grid, no lookup of the glyph needed.
+            const float device_x
+                = float(offset.x()) + (text.origin.x + float(cell.column) * line.metrics.advance) * scale;
+            x = int(std::floor(device_x));
+            const auto quarter = std::uint32_t(std::clamp(int((device_x - float(x)) * 4), 0, 3));
+            const auto& entry
+                = cache.ascii_mask({ fonts[cell.style], cell.character, quarter, y_fraction, scale_bits }, scale);
+            if (std::abs(entry.glyph->advance - line.metrics.advance) < 0.01f)
+                mask = entry.mask;
+        }
+        if (!mask) {
+            const Glyph& glyph = cache.glyph(fonts[cell.style], cell.character);
+            if (!glyph.found)
+                continue;
+            const float device_x = float(offset.x()) + (text.origin.x + pen_x(line, cell, glyph.advance)) * scale;
+            x = int(std::floor(device_x));
+            const auto quarter = std::uint32_t(std::clamp(int((device_x - float(x)) * 4), 0, 3));
+            mask = &cache.mask({ fonts[cell.style], cell.character, quarter, y_fraction, scale_bits }, glyph, scale);
+        }
+        if (mask->width > 0)
+            resolved.glyphs.push_back({ mask, x, y, colors[cell.style] });
+    }
+}
+
+// Blends resolved glyphs into a direct target whose origin is `shift` device pixels from
+// the one they were resolved for.
+void blend_resolved(const ResolvedCellText& resolved, const Direct& direct, QPoint shift)
+{
+    for (const QRect& clip : direct.clips)
+        for (const auto& glyph : resolved.glyphs)
+            blend(*direct.image, clip, *glyph.mask, glyph.x + shift.x(), glyph.y + shift.y(), glyph.color);
+}
+
 } // namespace
+
+std::uint64_t glyph_cache_generation()
+{
+    return glyph_cache().generation();
+}
+
+std::shared_ptr<const ResolvedCellText> resolve_cell_text(const TextPrimitive& text, float scale, QPointF offset)
+{
+    auto resolved = std::make_shared<ResolvedCellText>();
+    resolve_into(*resolved, text, scale, offset);
+    return resolved;
+}
+
+bool paint_resolved_cell_text(QPainter& painter, const ResolvedCellText& resolved)
+{
+    const auto direct = direct_target(painter);
+    if (!direct || direct->scale != resolved.scale)
+        return false;
+    const QPointF moved = direct->offset - resolved.offset;
+    const QPoint shift(int(std::lround(moved.x())), int(std::lround(moved.y())));
+    if (QPointF(shift) != moved)
+        return false;
+    blend_resolved(resolved, *direct, shift);
+    paint_decorations(painter, resolved.decorations);
+    return true;
+}
 
 void rasterise_cell_text(QPainter& painter, const TextPrimitive& text)
 {
     const CellTextLine& line = *text.layout->cells;
     if (line.glyphs.empty())
         return;
-    GlyphCache& cache = glyph_cache();
-    std::vector<std::uint32_t> fonts(line.styles.size());
-    std::vector<std::uint32_t> colors(line.styles.size());
-    for (std::size_t i = 0; i < line.styles.size(); ++i) {
-        fonts[i] = cache.font_id(line.styles[i].font, line.font_size);
-        colors[i] = qPremultiply(detail::to_qcolor(line.styles[i].color).rgba());
-    }
-    const float base = baseline(text);
-
     if (const auto direct = direct_target(painter)) {
-        const float scale = direct->scale;
-        const float device_base = float(direct->offset.y()) + base * scale;
-        int y = int(std::floor(device_base));
-        auto y_fraction = std::uint32_t(std::lround((device_base - float(y)) * 64));
-        if (y_fraction == 64)
-            ++y, y_fraction = 0;
-        const std::uint32_t scale_bits = float_bits(scale);
-        for (const CellGlyph& cell : line.glyphs) {
-            if (cell.style >= line.styles.size())
-                continue;
-            const Mask* mask = nullptr;
-            int x = 0;
-            if (cell.character < 128 && !cell.wide) {
-                // The font's own characters sit on the grid, no lookup of the glyph needed.
-                const float device_x
-                    = float(direct->offset.x()) + (text.origin.x + float(cell.column) * line.metrics.advance) * scale;
-                x = int(std::floor(device_x));
-                const auto quarter = std::uint32_t(std::clamp(int((device_x - float(x)) * 4), 0, 3));
-                const auto& entry
-                    = cache.ascii_mask({ fonts[cell.style], cell.character, quarter, y_fraction, scale_bits }, scale);
-                if (std::abs(entry.glyph->advance - line.metrics.advance) < 0.01f)
-                    mask = entry.mask;
-            }
-            if (!mask) {
-                const Glyph& glyph = cache.glyph(fonts[cell.style], cell.character);
-                if (!glyph.found)
-                    continue;
-                const float device_x
-                    = float(direct->offset.x()) + (text.origin.x + pen_x(line, cell, glyph.advance)) * scale;
-                x = int(std::floor(device_x));
-                const auto quarter = std::uint32_t(std::clamp(int((device_x - float(x)) * 4), 0, 3));
-                mask
-                    = &cache.mask({ fonts[cell.style], cell.character, quarter, y_fraction, scale_bits }, glyph, scale);
-            }
-            if (mask->width == 0)
-                continue;
-            for (const QRect& clip : direct->clips)
-                blend(*direct->image, clip, *mask, x, y, colors[cell.style]);
-        }
-    } else {
-        // Any other device or transform: Qt draws the same glyphs, one run per glyph.
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        for (const CellGlyph& cell : line.glyphs) {
-            if (cell.style >= line.styles.size())
-                continue;
-            const Glyph& glyph = cache.glyph(fonts[cell.style], cell.character);
-            if (!glyph.found)
-                continue;
-            QGlyphRun run;
-            run.setRawFont(glyph.font);
-            run.setGlyphIndexes({ glyph.index });
-            run.setPositions({ QPointF(text.origin.x + pen_x(line, cell, glyph.advance), base) });
-            painter.setPen(detail::to_qcolor(line.styles[cell.style].color));
-            painter.drawGlyphRun(QPointF(0, 0), run);
-        }
+        // One line at a time on the UI thread: the lookups go into a buffer kept for the next.
+        static ResolvedCellText scratch;
+        resolve_into(scratch, text, direct->scale, direct->offset);
+        blend_resolved(scratch, *direct, {});
+        paint_decorations(painter, scratch.decorations);
+        return;
     }
-    paint_decorations(painter, text, base);
+    // Any other device or transform: Qt draws the same glyphs, one run per glyph.
+    GlyphCache& cache = glyph_cache();
+    const float base = baseline(text);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const CellGlyph& cell : line.glyphs) {
+        if (cell.style >= line.styles.size())
+            continue;
+        const Glyph& glyph = cache.glyph(cache.font_id(line.styles[cell.style].font, line.font_size), cell.character);
+        if (!glyph.found)
+            continue;
+        QGlyphRun run;
+        run.setRawFont(glyph.font);
+        run.setGlyphIndexes({ glyph.index });
+        run.setPositions({ QPointF(text.origin.x + pen_x(line, cell, glyph.advance), base) });
+        painter.setPen(detail::to_qcolor(line.styles[cell.style].color));
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    std::vector<CellDecoration> decorations;
+    add_decorations(decorations, text, base);
+    paint_decorations(painter, decorations);
 }
 
 CellMetrics cell_metrics(const Font& font, float font_size)
@@ -583,7 +690,7 @@ CellMetrics cell_metrics(const Font& font, float font_size)
     return cell;
 }
 
-TextPrimitive cell_text_primitive(std::shared_ptr<const CellTextLine> line, Point origin, float line_height)
+PreparedCellText prepare_cell_text(std::shared_ptr<const CellTextLine> line, float line_height)
 {
     auto data = std::make_shared<detail::TextLayoutData>();
     data->font_size = line->font_size;
@@ -609,10 +716,30 @@ TextPrimitive cell_text_primitive(std::shared_ptr<const CellTextLine> line, Poin
     }
     data->qtext = QString::fromUcs4(text.data(), qsizetype(text.size()));
     data->text = data->qtext.toStdString();
-    const Hsla color = line->styles.empty() ? black() : line->styles.front().color;
     data->cells = std::move(line);
-    std::string shown = data->text;
-    return TextPrimitive { std::move(data), origin, std::move(shown), color };
+    return { std::move(data) };
+}
+
+namespace {
+
+TextPrimitive primitive_of(const PreparedCellText& text, Point origin)
+{
+    const CellTextLine& line = *text.layout->cells;
+    const Hsla color = line.styles.empty() ? black() : line.styles.front().color;
+    return TextPrimitive { text.layout, origin, text.layout->text, color };
+}
+
+} // namespace
+
+TextPrimitive cell_text_primitive(std::shared_ptr<const CellTextLine> line, Point origin, float line_height)
+{
+    return primitive_of(prepare_cell_text(std::move(line), line_height), origin);
+}
+
+void paint_cell_text(const PreparedCellText& text, Point origin, Window& window)
+{
+    if (text.layout && text.layout->cells && !text.layout->cells->glyphs.empty())
+        window.paint_text(primitive_of(text, origin));
 }
 
 void paint_cell_text(std::shared_ptr<const CellTextLine> line, Point origin, float line_height, Window& window)

@@ -3,6 +3,7 @@
 // Internal to the Qt backend: rasterising scenes.
 
 #include <QColor>
+#include <QPointF>
 #include <QRect>
 #include <QRegion>
 
@@ -27,6 +28,18 @@ void paint_primitive(QPainter& painter, const Primitive& primitive);
 // painting.
 TextPrimitive cell_text_primitive(std::shared_ptr<const CellTextLine> line, Point origin, float line_height);
 void rasterise_cell_text(QPainter& painter, const TextPrimitive& text);
+
+// A line of cell text with its glyphs looked up for a 32-bit image whose device transform
+// scales by `scale` and puts the origin at `offset`. Looking up uses the glyph cache, which
+// is the UI thread's; painting what was looked up reads nothing shared, so bands of one
+// image can be painted on several threads, as long as the cache's generation stays the
+// one it was when the lines were looked up.
+struct ResolvedCellText;
+std::shared_ptr<const ResolvedCellText> resolve_cell_text(const TextPrimitive& text, float scale, QPointF offset);
+std::uint64_t glyph_cache_generation();
+// Paints `resolved` where the painter's device is such an image, at the same scale with the
+// origin moved by whole device pixels; false (nothing painted) otherwise.
+bool paint_resolved_cell_text(QPainter& painter, const ResolvedCellText& resolved);
 
 // Paints every primitive of `scene` in order over a device of `size` logical px; those
 // that show nowhere on it are skipped.
