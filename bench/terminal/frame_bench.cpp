@@ -79,6 +79,7 @@ struct Timing {
     std::vector<double> frame_ms;
     std::vector<double> raster_ms;
     std::vector<double> cpu_ms;
+    std::vector<double> all_threads_ms; // the painting threads' CPU time too
     double damaged = 0; // share of the window painted, summed over the frames
 };
 
@@ -87,13 +88,24 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double cpu_ms(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // CPU time of this thread: on a shared machine the wall clock also counts the time the
 // frame waited for a core.
 double thread_cpu_ms()
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    return cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// CPU time of every thread of the program: bands of the window are painted on several.
+double process_cpu_ms()
+{
+    return cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 void print(std::string_view name, Timing timing)
@@ -102,9 +114,9 @@ void print(std::string_view name, Timing timing)
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    fmt::print("  {:<28} {:6.2f} ms (rasterisation {:5.2f} ms; CPU time {:5.2f} ms), slowest {:6.2f} ms; {:.0f}% of "
-               "the window painted\n",
-        name, median(timing.frame_ms), median(timing.raster_ms), median(timing.cpu_ms),
+    fmt::print("  {:<28} {:6.2f} ms (rasterisation {:5.2f} ms; CPU time {:5.2f} ms, all threads {:5.2f} ms), slowest "
+               "{:6.2f} ms; {:.0f}% of the window painted\n",
+        name, median(timing.frame_ms), median(timing.raster_ms), median(timing.cpu_ms), median(timing.all_threads_ms),
         *std::max_element(timing.frame_ms.begin(), timing.frame_ms.end()),
         100 * timing.damaged / double(timing.frame_ms.size()));
 }
@@ -200,29 +212,41 @@ int main()
     // `stty` runs before `cat`: what is written earlier is echoed once.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    Timing changed;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        send(frame);
-        wait_parsed(frame);
-        const auto start = Clock::now();
-        const double cpu_start = thread_cpu_ms();
-        t.advance_clock(terminal::terminal_view::kPollInterval);
-        terminal.window.draw();
-        const auto raster_start = Clock::now();
-        present(changed);
-        changed.raster_ms.push_back(ms_since(raster_start));
-        changed.frame_ms.push_back(ms_since(start));
-        changed.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
-        if (frame_shown(terminal.state(t).snapshot()) != frame) {
-            fmt::print(stderr, "frame {} did not show its screen\n", frame);
-            return 1;
+    // Screens `first` … `first + kFrames - 1`, each a frame whose every row changed.
+    auto every_row_changed = [&](int first, Timing& timing) {
+        for (int frame = first; frame < first + kFrames; ++frame) {
+            send(frame);
+            wait_parsed(frame);
+            const auto start = Clock::now();
+            const double cpu_start = thread_cpu_ms();
+            const double process_start = process_cpu_ms();
+            t.advance_clock(terminal::terminal_view::kPollInterval);
+            terminal.window.draw();
+            const auto raster_start = Clock::now();
+            present(timing);
+            timing.raster_ms.push_back(ms_since(raster_start));
+            timing.frame_ms.push_back(ms_since(start));
+            timing.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
+            timing.all_threads_ms.push_back(process_cpu_ms() - process_start);
+            if (frame_shown(terminal.state(t).snapshot()) != frame) {
+                fmt::print(stderr, "frame {} did not show its screen\n", frame);
+                std::exit(1);
+            }
         }
-    }
+    };
+    Timing changed;
+    every_row_changed(1, changed);
+    // The same on the UI thread alone, as a machine without spare cores paints it.
+    Timing one_thread;
+    pixels.set_threads(1);
+    every_row_changed(kFrames + 1, one_thread);
+    pixels.set_threads(0);
 
     Timing repaint;
     for (int frame = 0; frame < kFrames; ++frame) {
         const auto start = Clock::now();
         const double cpu_start = thread_cpu_ms();
+        const double process_start = process_cpu_ms();
         terminal.window.window().refresh();
         terminal.window.draw();
         const auto raster_start = Clock::now();
@@ -230,13 +254,14 @@ int main()
         repaint.raster_ms.push_back(ms_since(raster_start));
         repaint.frame_ms.push_back(ms_since(start));
         repaint.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
+        repaint.all_threads_ms.push_back(process_cpu_ms() - process_start);
     }
 
     const auto size = terminal.window.window().viewport_size();
     // The anchor on screens like those, each shaped anew as each frame's rows changed.
     std::vector<double> anchor_ms;
     const float cell_height = float(terminal.state(t).size().cell_height);
-    for (int frame = kFrames + 1; frame <= (kWithAnchor ? 2 * kFrames : kFrames); ++frame) {
+    for (int frame = 2 * kFrames + 1; frame <= (kWithAnchor ? 3 * kFrames : 2 * kFrames); ++frame) {
         send(frame);
         wait_parsed(frame);
         t.advance_clock(terminal::terminal_view::kPollInterval);
@@ -249,6 +274,7 @@ int main()
     fmt::print("frame of a {}x{} terminal of coloured text ({}x{} px), median of {} frames\n", kColumns, kRows,
         size.width, size.height, kFrames);
     print("every row changed", changed);
+    print("the same on one thread", one_thread);
     print("unchanged screen repainted", repaint);
     if (anchor_ms.empty()) {
         fs::remove_all(dir);

@@ -58,6 +58,11 @@ public:
         QPainter painter(&image_);
         painter_.paint(painter, window.scene(), region, Qt::white);
     }
+    // Threads painting bands of the window at most; 0: as the window chooses.
+    void set_threads(int threads)
+    {
+        painter_.set_parallel_painting(512.0 * 512.0, threads > 0 ? threads : gui::FramePainter().max_threads());
+    }
     // The share of the window the last frame painted.
     double damaged_share() const { return damaged_ / std::max(1.0, double(image_.width()) * image_.height()); }
 

@@ -241,10 +241,10 @@ void TerminalElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
     view_.update(app, [&](terminal_view::TerminalView& view, gui::Context<terminal_view::TerminalView>& cx) {
         view.sync_bounds(size, cx);
     });
-    snapshot_ = view_.read(app).snapshot();
+    snapshot_ = view_.read(app).shared_snapshot();
 
     const RowFont font = row_font(window.text_style(), app.text_system());
-    auto rows = cache_->rows(snapshot_, palette_, font, float(height));
+    auto rows = cache_->rows(*snapshot_, palette_, font, float(height));
     rows_ = std::move(rows);
     hitbox_ = window.insert_hitbox(bounds);
     line_height_ = float(height);
@@ -261,7 +261,7 @@ void TerminalElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& a
             const auto point
                 = viewport_point_for_position(bounds, *rows_, false, window.mouse_position(), line_height_);
             if (point) {
-                for (const auto& cell : snapshot_.cells) {
+                for (const auto& cell : snapshot_->cells) {
                     if (cell.row == point->row && cell.column == point->column && cell.hyperlink)
                         cursor = gui::CursorStyle::PointingHand;
                 }
@@ -281,12 +281,12 @@ void TerminalElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& a
             window.paint_quad(gui::QuadPrimitive {
                 gui::bounds(origin.x + left, origin.y, right - left, line_height_), {}, background.color, {}, {} });
         }
-        if (selection && snapshot_.columns > 0 && row.row_index >= selection->start.row
+        if (selection && snapshot_->columns > 0 && row.row_index >= selection->start.row
             && row.row_index <= selection->end.row) {
             const std::size_t first = row.row_index == selection->start.row ? selection->start.column : 0;
             const std::size_t last
-                = row.row_index == selection->end.row ? selection->end.column : snapshot_.columns - 1;
-            if (first <= last && last < snapshot_.columns) {
+                = row.row_index == selection->end.row ? selection->end.column : snapshot_->columns - 1;
+            if (first <= last && last < snapshot_->columns) {
                 const float left = row.x_for_column(first);
                 const float right = row.x_for_column(last + 1);
                 window.paint_quad(gui::QuadPrimitive {
@@ -301,26 +301,26 @@ void TerminalElement::paint(gui::Bounds bounds, gui::Window& window, gui::App& a
 
 void TerminalElement::paint_cursor(gui::Bounds bounds, gui::Window& window) const
 {
-    if (!snapshot_.cursor_shape || *snapshot_.cursor_shape == core::CursorShape::Hidden)
+    if (!snapshot_->cursor_shape || *snapshot_->cursor_shape == core::CursorShape::Hidden)
         return;
-    if (snapshot_.cursor_row < 0 || std::size_t(snapshot_.cursor_row) >= rows_->size())
+    if (snapshot_->cursor_row < 0 || std::size_t(snapshot_->cursor_row) >= rows_->size())
         return;
-    const auto& row = (*rows_)[std::size_t(snapshot_.cursor_row)];
+    const auto& row = (*rows_)[std::size_t(snapshot_->cursor_row)];
     std::size_t covered = 1;
-    for (const auto& cell : snapshot_.cells) {
-        if (cell.row == std::size_t(snapshot_.cursor_row) && cell.column == snapshot_.cursor_column
+    for (const auto& cell : snapshot_->cells) {
+        if (cell.row == std::size_t(snapshot_->cursor_row) && cell.column == snapshot_->cursor_column
             && has_flag(cell.flags, CellFlag::WideChar))
             covered = 2;
     }
-    const float left = bounds.left() + row.x_for_column(snapshot_.cursor_column);
-    const float right = bounds.left() + row.x_for_column(snapshot_.cursor_column + covered);
-    const float top = bounds.top() + float(snapshot_.cursor_row) * line_height_;
+    const float left = bounds.left() + row.x_for_column(snapshot_->cursor_column);
+    const float right = bounds.left() + row.x_for_column(snapshot_->cursor_column + covered);
+    const float top = bounds.top() + float(snapshot_->cursor_row) * line_height_;
     const float width = right - left;
     const gui::Hsla color = to_gui(palette_.cursor);
     auto fill = [&](float x, float y, float w, float h, gui::Hsla c) {
         window.paint_quad(gui::QuadPrimitive { gui::bounds(x, y, w, h), {}, c, {}, {} });
     };
-    auto shape = focused_ ? *snapshot_.cursor_shape : core::CursorShape::HollowBlock;
+    auto shape = focused_ ? *snapshot_->cursor_shape : core::CursorShape::HollowBlock;
     switch (shape) {
     case core::CursorShape::Block:
         fill(left, top, width, line_height_, color.opacity(kBlockCursorAlpha));

@@ -117,7 +117,7 @@ private:
     bool focused_ = false;
     std::shared_ptr<RowCache> cache_;
     // Prepaint's results, used by paint and by this frame's listeners.
-    ScreenSnapshot snapshot_;
+    std::shared_ptr<const ScreenSnapshot> snapshot_ = std::make_shared<const ScreenSnapshot>();
     gui::Hitbox hitbox_;
     RowLayouts rows_;
     float line_height_ = 16;

@@ -158,7 +158,7 @@ gui::Entity<TerminalView> TerminalView::create(gui::App& app, std::optional<std:
 {
     auto entity = app.new_entity<TerminalView>([&](gui::Context<TerminalView>& cx) {
         TerminalView view(cx.focus_handle());
-        view.snapshot_ = empty_snapshot();
+        view.snapshot_ = std::make_shared<const ScreenSnapshot>(empty_snapshot());
         view.schedule_poll(cx);
         return view;
     });
@@ -205,7 +205,7 @@ void TerminalView::set_working_directory(
 
 void TerminalView::refresh_snapshot()
 {
-    snapshot_ = session_ ? session_->snapshot() : empty_snapshot();
+    snapshot_ = std::make_shared<const ScreenSnapshot>(session_ ? session_->snapshot() : empty_snapshot());
 }
 
 void TerminalView::clear_selection()
@@ -249,7 +249,7 @@ void TerminalView::poll_session(gui::Context<TerminalView>& cx)
     // A selection survives new output only while the characters under it stay the same.
     std::optional<std::string> kept_text;
     if (selection_range_ && selection_anchor_ && selection_head_) {
-        kept_text = selection_text_from_screen(snapshot_, *selection_range_);
+        kept_text = selection_text_from_screen(*snapshot_, *selection_range_);
         if (kept_text && kept_text->empty())
             kept_text.reset();
     }
@@ -264,20 +264,21 @@ void TerminalView::poll_session(gui::Context<TerminalView>& cx)
         cx.notify();
         return;
     }
-    if (snapshot_.rows == 0 || snapshot_.columns == 0) {
+    if (snapshot_->rows == 0 || snapshot_->columns == 0) {
         clear_selection();
         cx.notify();
         return;
     }
     auto clamp = [&](TerminalPoint point) {
-        return TerminalPoint { std::min(point.row, snapshot_.rows - 1), std::min(point.column, snapshot_.columns - 1) };
+        return TerminalPoint { std::min(point.row, snapshot_->rows - 1),
+            std::min(point.column, snapshot_->columns - 1) };
     };
     selection_anchor_ = clamp(*anchor);
     selection_head_ = clamp(*head);
     selection_mode_ = mode;
     selecting_ = selecting;
     selection_range_ = range_for(*selection_anchor_, *selection_head_, mode);
-    if (!selection_range_ || selection_text_from_screen(snapshot_, *selection_range_) != kept_text)
+    if (!selection_range_ || selection_text_from_screen(*snapshot_, *selection_range_) != kept_text)
         clear_selection();
     cx.notify();
 }
@@ -291,7 +292,7 @@ void TerminalView::on_key_down(const gui::KeyDownEvent& event, gui::Window& wind
         if (session_)
             text = session_->selection_text(*selection_range_);
         if (!text || text->empty())
-            text = selection_text_from_screen(snapshot_, *selection_range_);
+            text = selection_text_from_screen(*snapshot_, *selection_range_);
         if (text && !text->empty()) {
             cx.app().clipboard().write_text(*text);
             window.stop_propagation();
@@ -346,14 +347,15 @@ bool TerminalView::in_mouse_mode() const
 
 std::optional<std::string> TerminalView::hyperlink_at(TerminalPoint point) const
 {
-    if (point.row >= snapshot_.rows || point.column >= snapshot_.columns)
+    if (point.row >= snapshot_->rows || point.column >= snapshot_->columns)
         return std::nullopt;
     // Cells are row by row, left to right, spacers of wide characters left out.
-    const auto found = std::lower_bound(snapshot_.cells.begin(), snapshot_.cells.end(), point,
+    const auto found = std::lower_bound(snapshot_->cells.begin(), snapshot_->cells.end(), point,
         [](const session::TerminalCellSnapshot& cell, TerminalPoint p) {
             return TerminalPoint { cell.row, cell.column } < p;
         });
-    if (found == snapshot_.cells.end() || found->row != point.row || found->column != point.column || !found->hyperlink)
+    if (found == snapshot_->cells.end() || found->row != point.row || found->column != point.column
+        || !found->hyperlink)
         return std::nullopt;
     return *found->hyperlink;
 }

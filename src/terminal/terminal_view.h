@@ -78,7 +78,9 @@ public:
     bool should_forward_mouse_up(gui::MouseButton button, gui::Modifiers modifiers) const;
 
     // What the element draws and tests read.
-    const ScreenSnapshot& snapshot() const { return snapshot_; }
+    const ScreenSnapshot& snapshot() const { return *snapshot_; }
+    // The same copy, shared: a frame keeps it without copying the screen again.
+    std::shared_ptr<const ScreenSnapshot> shared_snapshot() const { return snapshot_; }
     const std::optional<TerminalSelectionRange>& selection_range() const { return selection_range_; }
     const std::optional<std::string>& hovered_hyperlink() const { return hovered_hyperlink_; }
     const std::optional<std::string>& pressed_hyperlink() const { return pressed_hyperlink_; }
@@ -109,7 +111,7 @@ private:
 
     gui::FocusHandle focus_;
     std::unique_ptr<TerminalSession> session_;
-    ScreenSnapshot snapshot_;
+    std::shared_ptr<const ScreenSnapshot> snapshot_ = std::make_shared<const ScreenSnapshot>();
     // The rows the element set in the frames before, kept across renders.
     std::shared_ptr<terminal_element::RowCache> row_cache_;
     std::optional<std::filesystem::path> working_directory_;

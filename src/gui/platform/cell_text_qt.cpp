@@ -67,13 +67,15 @@ struct Mask {
     std::vector<std::uint32_t> pixels; // width × height, when coloured
 };
 
-// A line under or through a run: a rectangle filled, or a wave stroked when `wave` is not
-// empty.
+// A line under or through a run: a rectangle filled, or, when `wave` is not empty, a wave
+// stroked `width` wide through its points (a start, then control and end point pairs). The
+// wave is kept as points, not a path: a path caches what it draws inside itself, so one
+// path shared by threads painting bands is not safe to draw.
 struct CellDecoration {
     QRectF rect;
     QColor color;
-    QPainterPath wave;
-    QPen pen;
+    std::vector<QPointF> wave;
+    float width = 1;
 };
 
 } // namespace
@@ -496,15 +498,15 @@ void add_decorations(std::vector<CellDecoration>& out, const TextPrimitive& text
                 const float thickness = std::max(style->underline->thickness, 1.f);
                 const float y = base + std::ceil(float(metrics.underlinePos()));
                 if (style->underline->wavy) {
-                    CellDecoration wavy;
+                    CellDecoration wavy { {}, color, {}, thickness };
                     const float period = std::max(2.f, line.metrics.advance / 2);
                     const float amplitude = 1.5f;
-                    wavy.wave.moveTo(left, y);
+                    wavy.wave.emplace_back(left, y);
                     bool up = true;
-                    for (float x = left; x < right; x += period, up = !up)
-                        wavy.wave.quadTo(
-                            x + period / 2, y + (up ? -amplitude : amplitude) * 2, std::min(x + period, right), y);
-                    wavy.pen = QPen(color, thickness);
+                    for (float x = left; x < right; x += period, up = !up) {
+                        wavy.wave.emplace_back(x + period / 2, y + (up ? -amplitude : amplitude) * 2);
+                        wavy.wave.emplace_back(std::min(x + period, right), y);
+                    }
                     out.push_back(std::move(wavy));
                 } else {
                     out.push_back({ QRectF(left, y, right - left, thickness), color, {}, {} });
@@ -524,13 +526,17 @@ void add_decorations(std::vector<CellDecoration>& out, const TextPrimitive& text
 void paint_decorations(QPainter& painter, const std::vector<CellDecoration>& decorations)
 {
     for (const CellDecoration& decoration : decorations) {
-        if (decoration.wave.isEmpty()) {
+        if (decoration.wave.empty()) {
             painter.fillRect(decoration.rect, decoration.color);
             continue;
         }
+        QPainterPath wave;
+        wave.moveTo(decoration.wave.front());
+        for (std::size_t i = 1; i + 1 < decoration.wave.size(); i += 2)
+            wave.quadTo(decoration.wave[i], decoration.wave[i + 1]);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.strokePath(decoration.wave, decoration.pen);
+        painter.strokePath(wave, QPen(decoration.color, decoration.width));
         painter.restore();
     }
 }
@@ -620,6 +626,9 @@ std::shared_ptr<const ResolvedCellText> resolve_cell_text(const TextPrimitive& t
 {
     auto resolved = std::make_shared<ResolvedCellText>();
     resolve_into(*resolved, text, scale, offset);
+    for (const CellDecoration& decoration : resolved->decorations)
+        if (!decoration.wave.empty() && decoration.width * scale <= 1)
+            return nullptr;
     return resolved;
 }
 

@@ -4,11 +4,17 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
+#include "gui/executor.h"
 #include "gui/platform/painter_qt.h"
 #include "gui/platform/qt_types.h"
 #include "gui/scene.h"
@@ -167,10 +173,11 @@ void paint_monochrome(QPainter& p, const MonochromePrimitive& mono)
     p.drawImage(detail::to_qrect(mono.bounds), tinted_mask(*mono.mask.data(), detail::to_qcolor(mono.color)));
 }
 
-void paint_text(QPainter& p, const TextPrimitive& text)
+void paint_text(QPainter& p, const TextPrimitive& text, const ResolvedCellText* resolved)
 {
     if (text.layout && text.layout->cells) {
-        rasterise_cell_text(p, text);
+        if (!resolved || !paint_resolved_cell_text(p, *resolved))
+            rasterise_cell_text(p, text);
         return;
     }
     if (!text.layout || !text.layout->layout)
@@ -300,6 +307,11 @@ bool covers_opaquely(const Primitive& primitive, const QRect& area)
 
 void paint_primitive(QPainter& painter, const Primitive& primitive)
 {
+    paint_primitive(painter, primitive, nullptr);
+}
+
+void paint_primitive(QPainter& painter, const Primitive& primitive, const ResolvedCellText* resolved)
+{
     painter.save();
     if (primitive.clip)
         painter.setClipRect(detail::to_qrect(*primitive.clip), Qt::IntersectClip);
@@ -314,7 +326,7 @@ void paint_primitive(QPainter& painter, const Primitive& primitive)
             else if constexpr (std::is_same_v<T, PathPrimitive>)
                 paint_path(painter, kind);
             else if constexpr (std::is_same_v<T, TextPrimitive>)
-                paint_text(painter, kind);
+                paint_text(painter, kind, resolved);
             else if constexpr (std::is_same_v<T, ImagePrimitive>)
                 paint_image(painter, kind);
             else if constexpr (std::is_same_v<T, MonochromePrimitive>)
@@ -420,34 +432,190 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
     return region;
 }
 
+// What one frame's painting inside a region needs; bands of the window share it.
+struct RegionPaint {
+    const std::vector<Primitive>& primitives;
+    const QRegion& region;
+    QRect bounding;
+    bool whole_window = false;
+    std::size_t first = 0; // the first primitive that shows
+    bool fill = false; // the background shows below the first
+    QColor background;
+    std::function<bool(std::size_t)> shows;
+};
+
+namespace {
+
+// Paints `area` with `painter`; only primitives that reach logical rows [top, bottom) are
+// painted, the device being clipped to them. Cell text comes from `resolved` (by primitive)
+// where given.
+void paint_region(QPainter& painter, const RegionPaint& area, int top, int bottom,
+    const std::vector<std::shared_ptr<const ResolvedCellText>>* resolved,
+    const std::function<const QRect&(std::size_t)>& rect_of)
+{
+    painter.save();
+    if (!area.whole_window)
+        painter.setClipRegion(area.region);
+    if (area.fill)
+        for (const QRect& rect : area.region)
+            if (rect.bottom() >= top && rect.top() < bottom)
+                painter.fillRect(rect, area.background);
+    for (std::size_t i = area.first; i < area.primitives.size(); ++i) {
+        if (!area.shows(i))
+            continue;
+        const QRect& rect = rect_of(i);
+        if (rect.bottom() < top || rect.top() >= bottom)
+            continue;
+        paint_primitive(painter, area.primitives[i], resolved ? (*resolved)[i].get() : nullptr);
+    }
+    painter.restore();
+}
+
+// Whether a primitive can be painted off the UI thread, in bands: it uses nothing but its
+// painter (Qt text layouts and icon caches are the UI thread's; cell text is looked up
+// first), and its pixels do not depend on where the device is cut (Qt strokes a line no
+// wider than a device pixel with segments clipped to the device).
+bool paints_anywhere(const Primitive& primitive, float scale)
+{
+    if (const auto* text = std::get_if<TextPrimitive>(&primitive.kind))
+        return text->layout && text->layout->cells && primitive.opacity >= 1;
+    if (const auto* path = std::get_if<PathPrimitive>(&primitive.kind))
+        return path->width * scale > 1;
+    return !std::holds_alternative<ImagePrimitive>(primitive.kind)
+        && !std::holds_alternative<MonochromePrimitive>(primitive.kind);
+}
+
+// Bands claimed one at a time by whichever thread is free: the UI thread paints too, so a
+// frame never waits for a worker that has not started, and a worker that starts after the
+// last band was taken does nothing.
+struct Bands {
+    explicit Bands(int count)
+        : count(count)
+    {
+    }
+    const int count;
+    std::atomic<int> next { 0 };
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0; // guarded by mutex
+    std::function<void(int)> paint; // valid until every band is done
+
+    void run()
+    {
+        for (int band = next.fetch_add(1); band < count; band = next.fetch_add(1)) {
+            paint(band);
+            std::lock_guard lock(mutex);
+            if (++done == count)
+                finished.notify_all();
+        }
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done == count; });
+    }
+};
+
+// Whole logical rows per band that start on a whole device pixel at `scale`; 0 if none.
+int row_step(float scale)
+{
+    for (int step = 1; step <= 8; ++step)
+        if (const float device = float(step) * scale; device == std::round(device))
+            return step;
+    return 0;
+}
+
+} // namespace
+
 void FramePainter::paint(QPainter& painter, const Scene& scene, const QRegion& region, QColor background) const
 {
     if (region.isEmpty())
         return;
-    const QRect bounding = region.boundingRect();
-    const bool whole_window = bounding == QRect(QPoint(0, 0), size_) && region.rectCount() == 1;
-    const bool one_rect = region.rectCount() == 1;
     const auto& primitives = scene.primitives();
-    auto shows = [&](std::size_t i) {
+    RegionPaint area { primitives, region, region.boundingRect(), false, 0, false, background, {} };
+    area.whole_window = area.bounding == QRect(QPoint(0, 0), size_) && region.rectCount() == 1;
+    const bool one_rect = region.rectCount() == 1;
+    area.shows = [&](std::size_t i) {
         const QRect& rect = items_[i].rect;
-        return !rect.isEmpty() && rect.intersects(bounding) && (one_rect || region.intersects(rect));
+        return !rect.isEmpty() && rect.intersects(area.bounding) && (one_rect || region.intersects(rect));
     };
+    while (area.first < primitives.size() && !area.shows(area.first))
+        ++area.first;
+    if (area.first < primitives.size())
+        area.first = last_opaque_cover(primitives, area.first, area.bounding);
+    area.fill = area.first == primitives.size() || !covers_opaquely(primitives[area.first], area.bounding);
+    const auto rect_of = [&](std::size_t i) -> const QRect& { return items_[i].rect; };
+    painted_in_bands_ = paint_in_bands(painter, area, rect_of);
+    if (!painted_in_bands_)
+        paint_region(painter, area, area.bounding.top(), area.bounding.bottom() + 1, nullptr, rect_of);
+}
 
-    painter.save();
-    if (!whole_window)
-        painter.setClipRegion(region);
-    std::size_t first = 0;
-    while (first < primitives.size() && !shows(first))
-        ++first;
-    if (first < primitives.size())
-        first = last_opaque_cover(primitives, first, bounding);
-    if (first == primitives.size() || !covers_opaquely(primitives[first], bounding))
-        for (const QRect& rect : region)
-            painter.fillRect(rect, background);
-    for (std::size_t i = first; i < primitives.size(); ++i)
-        if (shows(i))
-            paint_primitive(painter, primitives[i]);
-    painter.restore();
+bool FramePainter::paint_in_bands(
+    QPainter& painter, const RegionPaint& area, const std::function<const QRect&(std::size_t)>& rect_of) const
+{
+    // Large areas only, on a plain 32-bit image the painter has not moved or clipped.
+    Dispatcher* dispatcher = Dispatcher::current();
+    if (!dispatcher || !dispatcher->on_main_thread() || max_band_threads_ < 2 || painter.hasClipping()
+        || painter.opacity() < 1 || !painter.device() || painter.device()->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(painter.device());
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    const auto scale = float(transform.m11());
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() || !(scale > 0)
+        || transform.dx() != 0 || transform.dy() != 0)
+        return false;
+    const int step = row_step(scale);
+    const QRect device_area = transform.mapRect(area.bounding);
+    if (step == 0 || double(device_area.width()) * device_area.height() < double(parallel_min_pixels_))
+        return false;
+    for (std::size_t i = area.first; i < area.primitives.size(); ++i)
+        if (area.shows(i) && !paints_anywhere(area.primitives[i], scale))
+            return false;
+
+    // Cell text looked up here, on the UI thread, for every band; the cache must not drop
+    // masks meanwhile.
+    const std::uint64_t generation = glyph_cache_generation();
+    std::vector<std::shared_ptr<const ResolvedCellText>> resolved(area.primitives.size());
+    for (std::size_t i = area.first; i < area.primitives.size(); ++i)
+        if (const auto* text = std::get_if<TextPrimitive>(&area.primitives[i].kind); text && area.shows(i)) {
+            resolved[i] = resolve_cell_text(*text, scale, QPointF(0, 0));
+            if (!resolved[i])
+                return false;
+        }
+    if (glyph_cache_generation() != generation)
+        return false;
+
+    // Bands of whole rows, a few per thread so that uneven ones even out.
+    const int top = area.bounding.top() / step * step;
+    const int bottom = area.bounding.bottom() + 1;
+    const int threads = max_band_threads_;
+    const int rows_per_band = std::max(step, ((bottom - top) / (threads * 3) + step - 1) / step * step);
+    const int count = (bottom - top + rows_per_band - 1) / rows_per_band;
+    if (count < 2)
+        return false;
+    auto bands = std::make_shared<Bands>(count);
+    auto* bits = const_cast<uchar*>(image->constBits()); // the painter holds the image unshared
+    const qsizetype stride = image->bytesPerLine();
+    bands->paint = [&](int band) {
+        const int band_top = top + band * rows_per_band;
+        const int band_bottom = std::min(bottom, band_top + rows_per_band);
+        const int device_top = int(std::lround(float(band_top) * scale));
+        const int device_bottom = std::min(image->height(), int(std::lround(float(band_bottom) * scale)));
+        if (device_bottom <= device_top)
+            return;
+        QImage view(bits + device_top * stride, image->width(), device_bottom - device_top, stride, image->format());
+        view.setDevicePixelRatio(scale);
+        QPainter band_painter(&view);
+        band_painter.translate(0, -band_top);
+        paint_region(band_painter, area, band_top, band_bottom, &resolved, rect_of);
+    };
+    for (int i = 1; i < std::min(threads, count); ++i)
+        dispatcher->post_background([bands] { bands->run(); });
+    bands->run();
+    bands->wait();
+    return true;
 }
 
 Image render_scene(const Scene& scene, Size size, float scale, Hsla background)

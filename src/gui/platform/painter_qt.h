@@ -7,8 +7,11 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QPainter;
@@ -23,6 +26,9 @@ struct Point;
 
 // Paints one primitive, in its clip and at its opacity.
 void paint_primitive(QPainter& painter, const Primitive& primitive);
+struct ResolvedCellText;
+// The same, cell text from what was looked up for it (see `resolve_cell_text`) when given.
+void paint_primitive(QPainter& painter, const Primitive& primitive, const ResolvedCellText* resolved);
 
 // A line of cell text as the text primitive that paints it (cell_text_qt.cpp), and its
 // painting.
@@ -33,8 +39,9 @@ void rasterise_cell_text(QPainter& painter, const TextPrimitive& text);
 // scales by `scale` and puts the origin at `offset`. Looking up uses the glyph cache, which
 // is the UI thread's; painting what was looked up reads nothing shared, so bands of one
 // image can be painted on several threads, as long as the cache's generation stays the
-// one it was when the lines were looked up.
-struct ResolvedCellText;
+// one it was when the lines were looked up. None for a line whose painting depends on
+// where the device is cut: a wave no wider than a device pixel (Qt draws it with a stroker
+// that clips the wave's segments, moving their ends).
 std::shared_ptr<const ResolvedCellText> resolve_cell_text(const TextPrimitive& text, float scale, QPointF offset);
 std::uint64_t glyph_cache_generation();
 // Paints `resolved` where the painter's device is such an image, at the same scale with the
@@ -44,6 +51,8 @@ bool paint_resolved_cell_text(QPainter& painter, const ResolvedCellText& resolve
 // Paints every primitive of `scene` in order over a device of `size` logical px; those
 // that show nowhere on it are skipped.
 void paint_scene(QPainter& painter, const Scene& scene, QSize size);
+
+struct RegionPaint;
 
 // Paints the frames of one window, each only where it differs from the frame before:
 // a caret blink or a hover repaints a few rectangles, not the window.
@@ -56,10 +65,26 @@ public:
     QRegion begin_frame(const Scene& scene, bool follows_painted, QSize size);
 
     // Paints the scene given to `begin_frame` inside `region` (window coordinates),
-    // over `background`.
+    // over `background`. A large region of primitives that need nothing of the UI thread
+    // (fills, shapes, cell text) is painted in bands of rows on background threads, the
+    // UI thread taking bands too; each pixel gets what painting in one go gives it.
     void paint(QPainter& painter, const Scene& scene, const QRegion& region, QColor background) const;
 
+    // Device pixels below which a region is painted in one go, and the threads that
+    // paint bands at most (fewer than 2: never in bands).
+    void set_parallel_painting(double min_pixels, int max_threads)
+    {
+        parallel_min_pixels_ = min_pixels;
+        max_band_threads_ = max_threads;
+    }
+    int max_threads() const { return max_band_threads_; }
+    // Whether the last `paint` went in bands.
+    bool painted_in_bands() const { return painted_in_bands_; }
+
 private:
+    bool paint_in_bands(
+        QPainter& painter, const RegionPaint& area, const std::function<const QRect&(std::size_t)>& rect_of) const;
+
     // Where each primitive of the current and the previous frame shows (empty when
     // nowhere), and a hash of what it paints.
     struct Item {
@@ -70,6 +95,9 @@ private:
     std::vector<Item> previous_items_;
     std::vector<std::shared_ptr<const void>> layouts_;
     QSize size_;
+    double parallel_min_pixels_ = 512.0 * 512.0;
+    mutable bool painted_in_bands_ = false;
+    int max_band_threads_ = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
 };
 
 } // namespace gui

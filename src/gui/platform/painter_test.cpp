@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "gui/cell_text.h"
 #include "gui/div.h"
 #include "gui/scene.h"
 #include "gui/test/test_app.h"
@@ -153,6 +154,77 @@ TEST(FramePainter, RepaintingOnlyTheDamageGivesTheFullFrame)
                 EXPECT_LE(damage.boundingRect().height(), change.max_damage_height) << change.name;
             }
         }
+    }
+}
+
+// Painted in bands of rows on several threads, a frame has exactly the pixels painted in
+// one go gives it: fills, shapes and cell text cut at band edges, whole frames and damage.
+TEST(FramePainter, PaintingInBandsGivesTheSameFrame)
+{
+    test::TestApp t;
+    const std::string family = t.app().text_system().resolve_family(kMonospaceFontFamily);
+    const CellMetrics metrics = cell_metrics(Font { family }, 14);
+    constexpr float kRow = 17;
+    // Rows of cell text in a few styles, lines under and through some, a wide glyph.
+    auto row = [&](int index, const std::string& text) {
+        auto line = std::make_shared<CellTextLine>();
+        line->font_size = 14;
+        line->metrics = metrics;
+        line->columns = 40;
+        line->styles = { { Font { family }, rgb(0x1e293b), {}, {} },
+            { Font { family, FontWeight::Bold }, rgba(0xdc262699), Underline { rgb(0x2563eb), 1.5f, index % 2 == 0 },
+                {} },
+            { Font { family, FontWeight::Normal, true }, rgb(0x15803d), {}, Strikethrough { rgb(0x15803d), 1 } } };
+        for (std::size_t column = 0; column < text.size(); ++column)
+            if (text[column] != ' ')
+                line->glyphs.push_back({ char32_t(text[column]), std::uint32_t(column),
+                    std::uint16_t((column / 5 + std::size_t(index)) % 3), false });
+        line->glyphs.push_back({ U'\x4e2d', std::uint32_t(text.size() + 1), 0, true });
+        return Primitive { cell_text_primitive(line, { 3.5f, 2 + float(index) * kRow }, kRow), {}, 1 };
+    };
+    std::vector<Primitive> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.push_back(row(i, "fn band(x: i32) -> Wq { x @ " + std::to_string(i * 37) + " }"));
+    // Text cut by a clip that ends inside a row.
+    Primitive clipped = row(12, "clipped text at the bottom edge Wg|");
+    clipped.clip = bounds(0, 0, 200, 2 + 12 * kRow + 9.5f);
+    auto scene_with = [&](const std::string& changed_row) {
+        Scene scene;
+        scene.push({ QuadPrimitive { bounds(0, 0, 300, 230), {}, rgb(0xf8fafc), {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(20.25f, 30.5f, 90, 41.75f), { 6, 6, 6, 6 }, rgb(0xfef3c7),
+                         { 1.5f, 1.5f, 1.5f, 1.5f }, rgb(0x334155) },
+            {}, 1 });
+        scene.push({ ShadowPrimitive { bounds(150, 60, 100, 50), { 8, 8, 8, 8 }, rgba(0x00000055), 6 }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(150, 60, 100, 50), { 8, 8, 8, 8 }, rgb(0xffffff), {}, {} }, {}, 1 });
+        scene.push({ PathPrimitive { { { 10, 200 }, { 120, 150.5f }, { 290, 215 } }, rgb(0x7c3aed), 2.5f }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(60, 90, 200, 60), {}, rgba(0x0ea5e966), {}, {} }, {}, 0.6f });
+        for (int i = 0; i < 12; ++i)
+            scene.push(i == 5 ? row(i, changed_row) : rows[std::size_t(i)]);
+        scene.push(clipped);
+        return scene;
+    };
+    for (float scale : { 1.f, 2.f, 1.5f }) {
+        const QSize size(int(kSize.width), int(kSize.height));
+        FramePainter painter;
+        painter.set_parallel_painting(0, 4);
+        QImage canvas = blank(scale);
+        const Scene first = scene_with("a row that will change");
+        {
+            const QRegion all = painter.begin_frame(first, false, size);
+            QPainter p(&canvas);
+            painter.paint(p, first, all, Qt::white);
+        }
+        EXPECT_TRUE(painter.painted_in_bands());
+        EXPECT_EQ(canvas, painted_in_full(first, scale)) << "whole frame at scale " << scale;
+        const Scene second = scene_with("the changed row, now longer and bolder");
+        const QRegion damage = painter.begin_frame(second, true, size);
+        EXPECT_LT(damage.boundingRect().height(), 3 * int(kRow)) << "one row changed";
+        {
+            QPainter p(&canvas);
+            painter.paint(p, second, damage, Qt::white);
+        }
+        EXPECT_TRUE(painter.painted_in_bands());
+        EXPECT_EQ(canvas, painted_in_full(second, scale)) << "damage at scale " << scale;
     }
 }
 
