@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -278,7 +281,9 @@ private:
             return {};
         mask.left += ink.left();
         mask.top += ink.top();
-        mask.width = ink.width();
+        // Coverage rows are padded with zero coverage to whole groups of four, which blend
+        // four at a time and leave the pixels below as they were.
+        mask.width = mask.colored ? ink.width() : (ink.width() + 3) / 4 * 4;
         mask.height = ink.height();
         const std::size_t count = std::size_t(mask.width) * std::size_t(mask.height);
         if (mask.colored)
@@ -293,6 +298,8 @@ private:
                 else
                     mask.alpha.push_back(std::uint8_t(qAlpha(line[x])));
             }
+            if (!mask.colored)
+                mask.alpha.resize(mask.alpha.size() + std::size_t(mask.width - ink.width()), 0);
         }
         return mask;
     }
@@ -385,6 +392,65 @@ int blend_opaque_fours(std::uint32_t* dest, int column, int end, const std::uint
     return column;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight pixels at a time, for processors with AVX2 (each 16-bit lane computes
+// what `blend_opaque_fours` does, so the pixels are the same).
+__attribute__((target("avx2"))) inline __m256i mix_eight(__m256i color16, __m256i a, __m256i d)
+{
+    const __m256i full = _mm256_set1_epi16(255);
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(color16, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a)));
+    t = _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(t, 8);
+}
+
+__attribute__((target("avx2"))) int blend_opaque_eights(
+    std::uint32_t* dest, int column, int end, const std::uint8_t* coverage, std::uint32_t color)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    const __m256i color16 = _mm256_unpacklo_epi8(colors, zero);
+    // Each pixel's coverage byte into all four of its bytes.
+    const __m256i spread = _mm256_setr_epi8(
+        0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    for (; column + 8 <= end; column += 8, coverage += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, coverage, sizeof eight);
+        if (eight == 0)
+            continue;
+        auto* target = reinterpret_cast<__m256i*>(dest + column);
+        if (eight == ~std::uint64_t(0)) {
+            _mm256_storeu_si256(target, colors);
+            continue;
+        }
+        const __m256i alpha = _mm256_shuffle_epi8(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage))), spread);
+        const __m256i pixels = _mm256_loadu_si256(target);
+        const __m256i low = mix_eight(color16, _mm256_unpacklo_epi8(alpha, zero), _mm256_unpacklo_epi8(pixels, zero));
+        const __m256i high = mix_eight(color16, _mm256_unpackhi_epi8(alpha, zero), _mm256_unpackhi_epi8(pixels, zero));
+        _mm256_storeu_si256(target, _mm256_packus_epi16(low, high));
+    }
+    return column;
+}
+
+bool has_avx2()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
+int blend_opaque(std::uint32_t* dest, int column, int end, const std::uint8_t* coverage, std::uint32_t color)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2()) {
+        const int from = column;
+        column = blend_opaque_eights(dest, column, end, coverage, color);
+        coverage += column - from;
+    }
+#endif
+    return blend_opaque_fours(dest, column, end, coverage, color);
+}
+
 // Blends `mask` in `color` (premultiplied) into `image` with the pen in pixel (x, y),
 // inside `clip`.
 void blend(QImage& image, const QRect& clip, const Mask& mask, int x, int y, std::uint32_t color)
@@ -410,7 +476,7 @@ void blend(QImage& image, const QRect& clip, const Mask& mask, int x, int y, std
         const std::uint8_t* coverage = mask.alpha.data() + from;
         int column = target.left();
         if (opaque)
-            column = blend_opaque_fours(dest, column, target.right() + 1, coverage, color);
+            column = blend_opaque(dest, column, target.right() + 1, coverage, color);
         coverage += column - target.left();
         for (; column <= target.right(); ++column, ++coverage) {
             const std::uint32_t a = *coverage;
