@@ -123,7 +123,7 @@ std::optional<IndexFile> IndexFile::read(const std::string& path, size_t max_byt
     std::optional<MetadataFile> read = read_metadata_file(path, max_bytes);
     if (!read)
         return std::nullopt;
-    std::optional<IndexFile> index = parse(std::move(read->bytes));
+    std::optional<IndexFile> index = parse_bytes(std::move(read->bytes));
     if (index)
         index->modified_ = read->modified;
     return index;
@@ -131,11 +131,16 @@ std::optional<IndexFile> IndexFile::read(const std::string& path, size_t max_byt
 
 std::optional<IndexFile> IndexFile::parse(std::string bytes)
 {
+    return parse_bytes(FileBytes(std::move(bytes)));
+}
+
+std::optional<IndexFile> IndexFile::parse_bytes(FileBytes bytes)
+{
     if (bytes.size() < kHeaderBytes + kChecksumBytes || bytes.size() > UINT32_MAX)
         return std::nullopt;
     IndexFile file;
     file.bytes_ = std::move(bytes);
-    const std::string& raw = file.bytes_;
+    const std::string_view raw(file.bytes_.data(), file.bytes_.size());
     file.version_ = read_be32(raw.data() + 4);
     uint32_t count = read_be32(raw.data() + 8);
     if (std::memcmp(raw.data(), "DIRC", 4) != 0 || file.version_ < 2 || file.version_ > 4)

@@ -5,6 +5,8 @@
 // beside the cache tree git keeps in the file (its "TREE" extension): for each folder,
 // how many entries lie below it and, while still valid, the id of the tree they make.
 
+#include "git/metadata_file.h"
+
 #include <git2.h>
 
 #include <cstdint>
@@ -61,10 +63,11 @@ private:
     };
 
     IndexFile() = default;
+    static std::optional<IndexFile> parse_bytes(FileBytes bytes);
     std::string_view path_at(const Record& record) const;
     const char* path_base() const { return version_ == 4 ? paths_.data() : bytes_.data(); }
 
-    std::string bytes_;
+    FileBytes bytes_;
     std::string paths_; // version 4 stores paths prefix-compressed; they are spelled out here
     std::vector<Record> records_;
     uint32_t version_ = 2;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using git::CacheTreeNode;
@@ -67,6 +68,24 @@ TEST(IndexFile, ReadsWhatGitWroteInEveryVersion)
         EXPECT_TRUE(file->contains("a/one.txt"));
         EXPECT_FALSE(file->contains("a"));
         EXPECT_EQ(file->path(file->lower_bound("a/")), "a/b/deep.txt");
+
+        // From disk as well, also grown past a few MiB by an optional extension: large
+        // files take another way into memory, which must survive moves.
+        std::string padded = index_bytes(repo);
+        const uint32_t pad = 3u << 20;
+        std::string extension = "ZPAD";
+        for (int shift : { 24, 16, 8, 0 })
+            extension += static_cast<char>((pad >> shift) & 0xFF);
+        padded.insert(padded.size() - GIT_OID_RAWSZ, extension + std::string(pad, 'x'));
+        std::string padded_path = repo.file_path("padded-index");
+        std::ofstream(padded_path, std::ios::binary) << padded;
+        for (const std::string& path : { repo.file_path(".git/index"), padded_path }) {
+            std::optional<IndexFile> read = IndexFile::read(path);
+            ASSERT_TRUE(read) << path;
+            IndexFile moved = std::move(*read);
+            read.emplace(std::move(moved));
+            EXPECT_EQ(listing(*read), listing(*file)) << path;
+        }
     }
 }
 

@@ -9,11 +9,42 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace git {
 
+// A file's bytes. Large ones get memory of their own, backed by huge pages where the
+// system offers them: a multi-megabyte index then costs a few page faults on first touch
+// instead of one per 4 KiB, which is most of reading it in a process that just started.
+class FileBytes {
+public:
+    FileBytes() = default;
+    explicit FileBytes(std::string bytes);
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+
+    // `size` bytes whose content is left to the caller; none when no memory is left.
+    static std::optional<FileBytes> uninitialized(size_t size);
+
+    char* data() { return mapped_ ? aligned_ : string_.data(); }
+    const char* data() const { return mapped_ ? aligned_ : string_.data(); }
+    size_t size() const { return size_; }
+
+private:
+    void release();
+
+    std::string string_;
+    void* mapped_ = nullptr;
+    size_t mapped_size_ = 0;
+    char* aligned_ = nullptr;
+    size_t size_ = 0;
+};
+
 struct MetadataFile {
-    std::string bytes;
+    FileBytes bytes;
     struct timespec modified { };
 };
 
