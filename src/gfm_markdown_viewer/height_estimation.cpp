@@ -294,6 +294,11 @@ float estimate_blocks_height_px(const Blocks& blocks, std::uint64_t columns, std
     return std::max(sum, line_height);
 }
 
+float estimate_block_height_px(const Block& block, std::uint64_t columns, std::uint64_t depth, float line_height)
+{
+    return block_height(block, make_frame(columns, depth, line_height));
+}
+
 float estimate_parsed_markdown_height_px(const ParsedDocument& document, float line_height, std::uint64_t columns)
 {
     static const Blocks kEmpty;

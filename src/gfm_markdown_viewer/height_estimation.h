@@ -24,6 +24,10 @@ namespace gfm_markdown_viewer {
 [[nodiscard]] float estimate_blocks_height_px(
     const Blocks& blocks, std::uint64_t columns, std::uint64_t depth, float line_height);
 
+// The height of one block at nesting `depth`, without the gap before it.
+[[nodiscard]] float estimate_block_height_px(
+    const Block& block, std::uint64_t columns, std::uint64_t depth, float line_height);
+
 // The number of wrapped lines of the inlines' plain text, at least 1.
 [[nodiscard]] std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t columns);
 

@@ -4,6 +4,7 @@
 
 #include "gfm_markdown_viewer/image.h"
 #include "gfm_markdown_viewer/image_render.h"
+#include "gfm_markdown_viewer/lazy_column.h"
 #include "gfm_markdown_viewer/parsed_cache.h"
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gfm_markdown_viewer/selectable_text.h"
@@ -116,13 +117,21 @@ bool any_image(const Inlines& inlines)
     return false;
 }
 
-gui::AnyElement render_document(const Blocks& blocks, MarkdownRenderOptions options, std::uint64_t seed, gui::App& app)
+gui::AnyElement render_document(
+    const ParsedDocument& document, MarkdownRenderOptions options, std::uint64_t seed, gui::App& app)
 {
     ensure_markdown_image_fetcher(app);
     auto registry = std::make_shared<TextRegistry>();
     options.text_registry = registry;
+    MarkdownRenderState state = options.state;
+    auto on_link = options.on_link;
+    if (document && document->size() >= kLazyColumnMinBlocks)
+        return MarkdownDocument(
+            LazyBlockColumn(document, std::move(options), seed), std::move(state), std::move(on_link), registry);
+    static const Blocks kNoBlocks;
     RenderIds ids { seed, 0, 0 };
-    return MarkdownDocument(render_blocks(blocks, options, 0, app, ids), options.state, options.on_link, registry);
+    return MarkdownDocument(render_blocks(document ? *document : kNoBlocks, options, 0, app, ids), std::move(state),
+        std::move(on_link), registry);
 }
 
 } // namespace
@@ -222,8 +231,7 @@ gui::AnyElement render_parsed_markdown(
     const ParsedDocument& document, const MarkdownRenderOptions& options, gui::Window&, gui::App& app)
 {
     std::uint64_t identity = options.id_seed.value_or(std::uint64_t(reinterpret_cast<std::uintptr_t>(document.get())));
-    static const Blocks kNoBlocks;
-    return render_document(document ? *document : kNoBlocks, options, identity ^ (options.state.id() * kStateMix), app);
+    return render_document(document, options, identity ^ (options.state.id() * kStateMix), app);
 }
 
 gui::AnyElement render_markdown(

@@ -1,5 +1,8 @@
 #include "gfm_markdown_viewer/render_options.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "gfm_markdown_viewer/text_util.h"
 
 namespace gfm_markdown_viewer {
@@ -37,6 +40,28 @@ void MarkdownRenderState::set_selection(std::optional<ActiveSelection> selection
 {
     std::lock_guard lock(shared_->mutex);
     shared_->selection = selection;
+}
+
+std::shared_ptr<BlockHeights> MarkdownRenderState::block_heights(const void* document, std::size_t count) const
+{
+    constexpr std::size_t kDocuments = 4;
+    std::lock_guard lock(shared_->mutex);
+    auto& all = shared_->block_heights;
+    auto found = std::find_if(all.begin(), all.end(), [&](const auto& entry) { return entry.first == document; });
+    std::shared_ptr<BlockHeights> heights;
+    if (found != all.end()) {
+        heights = found->second;
+        all.erase(found);
+    }
+    if (!heights || heights->heights.size() != count) {
+        heights = std::make_shared<BlockHeights>();
+        heights->heights.assign(count, std::numeric_limits<float>::quiet_NaN());
+        heights->widths.assign(count, 0);
+    }
+    if (all.size() >= kDocuments)
+        all.erase(all.begin());
+    all.emplace_back(document, heights);
+    return heights;
 }
 
 MarkdownRenderOptions MarkdownRenderOptions::with_on_link(std::optional<LinkCallback> on_link)
@@ -86,6 +111,12 @@ MarkdownRenderOptions MarkdownRenderOptions::with_github_issue_reference_context
 std::uint64_t RenderIds::take_text_id()
 {
     return next_text_id++ + seed * 1'000'003ULL;
+}
+
+RenderIds RenderIds::for_block(std::uint64_t seed, std::size_t index)
+{
+    // Details numbers above 2^32 stay clear of a whole-document rendering's.
+    return { seed ^ ((std::uint64_t(index) + 1) * 0x9E3779B97F4A7C15ULL), 0, (std::size_t(index) + 1) << 32 };
 }
 
 } // namespace gfm_markdown_viewer

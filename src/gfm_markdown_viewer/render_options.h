@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gfm_markdown_viewer/preview_segments.h"
 
@@ -58,6 +60,15 @@ struct ActiveSelection {
     bool operator==(const ActiveSelection&) const = default;
 };
 
+// The heights of a long document's top-level blocks, kept between frames so that only
+// the blocks in view are built: block i as last measured `widths[i]` px wide, or
+// estimated (width 0); NaN when neither yet. `fresh` until a frame has used them.
+struct BlockHeights {
+    std::vector<float> heights;
+    std::vector<float> widths;
+    bool fresh = true;
+};
+
 // Per document shown, kept by the page. Copies share everything; the id differs between
 // states made separately. Any thread may copy it; the maps are behind mutexes.
 class MarkdownRenderState {
@@ -74,12 +85,17 @@ public:
     [[nodiscard]] std::optional<ActiveSelection> selection() const;
     void set_selection(std::optional<ActiveSelection> selection) const;
 
+    // The block heights of `document` with `count` top-level blocks (new and empty the
+    // first time; a few documents are remembered). The UI thread alone uses them.
+    [[nodiscard]] std::shared_ptr<BlockHeights> block_heights(const void* document, std::size_t count) const;
+
 private:
     struct Shared {
         std::uint64_t id = 0;
         mutable std::mutex mutex;
         std::map<std::size_t, bool> details_open;
         std::optional<ActiveSelection> selection;
+        std::vector<std::pair<const void*, std::shared_ptr<BlockHeights>>> block_heights; // most recent last
     };
     std::shared_ptr<Shared> shared_;
 };
@@ -126,6 +142,11 @@ struct RenderIds {
     // seed × 1,000,003 + the counter (wrapping), then the counter moves on.
     std::uint64_t take_text_id();
     std::size_t take_details_index() { return next_details_index++; }
+
+    // The counters of top-level block `index` of a document built a block at a time:
+    // its own seed and details numbers, so its ids do not depend on which other blocks
+    // were built.
+    static RenderIds for_block(std::uint64_t seed, std::size_t index);
 };
 
 } // namespace gfm_markdown_viewer

@@ -174,18 +174,32 @@ std::optional<std::pair<std::size_t, std::size_t>> selection_range_for(
     return std::pair { from, to };
 }
 
+void TextRegistry::complete(const ActiveSelection& selection, gui::App& app)
+{
+    if (!collect_missing_)
+        return;
+    auto collect = std::move(collect_missing_);
+    collect_missing_ = nullptr;
+    auto [first, last] = std::minmax(selection.anchor.ordinal, selection.head.ordinal);
+    collect(*this, first, last, app);
+}
+
 std::string selected_text(const TextRegistry& registry, const std::optional<ActiveSelection>& selection)
 {
+    // Texts built on demand for a copy come after those of the frame: order them.
+    std::vector<const TextRegistry::Text*> texts;
+    for (const auto& text : registry.texts())
+        if (selection_range_for(selection, text.id, text.ordinal, *text.text))
+            texts.push_back(&text);
+    std::stable_sort(texts.begin(), texts.end(), [](const auto* a, const auto* b) { return a->ordinal < b->ordinal; });
     std::string out;
     bool first = true;
-    for (const auto& entry : registry.entries()) {
-        auto range = selection_range_for(selection, entry.id, entry.ordinal, *entry.text);
-        if (!range)
-            continue;
+    for (const auto* text : texts) {
+        auto range = selection_range_for(selection, text->id, text->ordinal, *text->text);
         if (!first)
-            out += entry.separator;
+            out += text->separator;
         first = false;
-        out += without_code_padding(*entry.text, range->first, range->second, entry.code_padding);
+        out += without_code_padding(*text->text, range->first, range->second, text->code_padding);
     }
     return out;
 }
@@ -202,10 +216,26 @@ SelectableText::SelectableText(SharedText text, std::vector<InlineSpan> spans, s
 {
     if (!registry_)
         flags_.interactive = false;
-    if (flags_.interactive)
+    if (flags_.interactive) {
         ordinal_ = registry_->take_ordinal();
+        declared_ = registry_->declare({ id_, ordinal_, text_, {}, "\n" });
+    }
     if (flags_.indentation_dots)
         indentation_ = collect_indentation_indicators(*text_);
+}
+
+SelectableText&& SelectableText::code_padding(std::vector<std::size_t> offsets)
+{
+    if (declared_)
+        registry_->declared(*declared_).code_padding = std::move(offsets);
+    return std::move(*this);
+}
+
+SelectableText&& SelectableText::copy_separator(std::string separator)
+{
+    if (declared_)
+        registry_->declared(*declared_).separator = std::move(separator);
+    return std::move(*this);
 }
 
 void SelectableText::ensure_runs_up_to_date(std::optional<std::pair<std::size_t, std::size_t>> selection, gui::App& app)
@@ -327,7 +357,7 @@ void SelectableText::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&
     layout_ = layout_at(bounds.size.width, app);
     hitbox_ = window.insert_hitbox(bounds);
     if (flags_.interactive)
-        registry_->record({ id_, ordinal_, text_, links_, code_padding_, separator_, layout_, bounds, hitbox_ });
+        registry_->record({ id_, ordinal_, text_, links_, layout_, bounds, hitbox_ });
 }
 
 void SelectableText::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
@@ -505,8 +535,10 @@ void MarkdownDocument::paint(gui::Bounds, gui::Window& window, gui::App& app)
                         app.open_url(url);
                 }
             }
-        } else if (std::string text = selected_text(*registry, selection); !text.empty()) {
-            app.clipboard().write_text(text);
+        } else {
+            registry->complete(*selection, app);
+            if (std::string text = selected_text(*registry, selection); !text.empty())
+                app.clipboard().write_text(text);
         }
         w.refresh();
     });

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,29 +24,58 @@
 
 namespace gfm_markdown_viewer {
 
-// The texts of one rendering in document order, as laid out this frame.
+// The texts of one rendering: every text built (what a copy takes) and, in document
+// order, those laid out this frame (what the pointer finds).
 class TextRegistry {
 public:
+    struct Text {
+        std::uint64_t id = 0;
+        std::size_t ordinal = 0;
+        SharedText text;
+        std::vector<std::size_t> code_padding;
+        std::string separator = "\n"; // put before this text when a copy spans several
+    };
     struct Entry {
         std::uint64_t id = 0;
         std::size_t ordinal = 0;
         SharedText text;
         std::vector<LinkRange> links;
-        std::vector<std::size_t> code_padding;
-        std::string separator; // put before this text when a copy spans several
         gui::WrappedText layout;
         gui::Bounds bounds;
         gui::Hitbox hitbox;
     };
+    // Builds the texts of the blocks between two ordinals that this frame did not build,
+    // declaring them in the registry given.
+    using CollectMissing
+        = std::function<void(TextRegistry& registry, std::size_t first, std::size_t last, gui::App& app)>;
 
     // The next text's place in document order (texts are built in that order).
     std::size_t take_ordinal() { return next_ordinal_++; }
+    // Texts of a document built a block at a time number on from the block's own base,
+    // so a text's ordinal does not depend on which blocks were built.
+    static constexpr int kBlockOrdinalShift = 32;
+    void begin_block(std::size_t index) { next_ordinal_ = (index + 1) << kBlockOrdinalShift; }
+
+    std::size_t declare(Text text)
+    {
+        texts_.push_back(std::move(text));
+        return texts_.size() - 1;
+    }
+    Text& declared(std::size_t index) { return texts_[index]; }
+    const std::vector<Text>& texts() const { return texts_; }
+
     void record(Entry entry) { entries_.push_back(std::move(entry)); }
     const std::vector<Entry>& entries() const { return entries_; }
 
+    void set_collect_missing(CollectMissing collect) { collect_missing_ = std::move(collect); }
+    // Declares the texts `selection` covers that were not built (once).
+    void complete(const ActiveSelection& selection, gui::App& app);
+
 private:
     std::size_t next_ordinal_ = 0;
+    std::vector<Text> texts_;
     std::vector<Entry> entries_;
+    CollectMissing collect_missing_;
 };
 
 // The byte range of `text` that the selection covers in the text (`id`, `ordinal`):
@@ -53,7 +83,7 @@ private:
 [[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> selection_range_for(
     const std::optional<ActiveSelection>& selection, std::uint64_t id, std::size_t ordinal, std::string_view text);
 
-// The selected text of the registered texts: each piece without the thin spaces set
+// The selected text of the declared texts: each piece without the thin spaces set
 // around inline code, joined by the texts' separators. Empty when nothing is selected.
 [[nodiscard]] std::string selected_text(const TextRegistry& registry, const std::optional<ActiveSelection>& selection);
 
@@ -70,18 +100,10 @@ public:
     SelectableText(SharedText text, std::vector<InlineSpan> spans, std::vector<LinkRange> links,
         MarkdownRenderState state, std::uint64_t id, SelectableTextFlags flags, std::shared_ptr<TextRegistry> registry);
 
-    SelectableText&& code_padding(std::vector<std::size_t> offsets)
-    {
-        code_padding_ = std::move(offsets);
-        return std::move(*this);
-    }
+    SelectableText&& code_padding(std::vector<std::size_t> offsets);
     // Put before this text when a copied selection reaches it from the previous one
     // ("\n" by default; table cells after the first use a tab).
-    SelectableText&& copy_separator(std::string separator)
-    {
-        separator_ = std::move(separator);
-        return std::move(*this);
-    }
+    SelectableText&& copy_separator(std::string separator);
 
     std::uint64_t id() const { return id_; }
 
@@ -105,8 +127,7 @@ private:
     std::size_t ordinal_ = 0;
     SelectableTextFlags flags_;
     std::shared_ptr<TextRegistry> registry_;
-    std::vector<std::size_t> code_padding_;
-    std::string separator_ = "\n";
+    std::optional<std::size_t> declared_; // in the registry
     IndentationIndicators indentation_;
 
     gui::TextStyle style_;

@@ -1,0 +1,208 @@
+// A long document builds only the blocks in view: what shows, where it sits, what stays
+// stable while scrolling, and what a copy over unbuilt blocks takes.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfm_markdown_viewer/render.h"
+#include "gui/clipboard.h"
+#include "gui/div.h"
+#include "gui/scroll_handle.h"
+#include "tests/support/kit/kit_test_window.h"
+
+namespace gfm_markdown_viewer {
+namespace {
+
+constexpr int kSections = 150;
+
+std::string paragraph(int i)
+{
+    return "Paragraph " + std::to_string(i) + " of the long document.";
+}
+
+// Per section a heading and a one-line paragraph; a code block every fifth section, a
+// details block every seventh, and one table.
+std::string long_document()
+{
+    std::string text;
+    for (int i = 1; i <= kSections; ++i) {
+        text += "## Section " + std::to_string(i) + "\n\n" + paragraph(i) + "\n\n";
+        if (i % 5 == 0)
+            text += "```\ncode " + std::to_string(i) + "\n```\n\n";
+        if (i % 7 == 0)
+            text += "<details><summary>Details " + std::to_string(i) + "</summary>\n\nBody " + std::to_string(i)
+                + "\n\n</details>\n\n";
+        if (i == 77)
+            text += "| a | b |\n|---|---|\n| c | d |\n\n";
+    }
+    return text;
+}
+
+// The copy of everything from the start of "code `from`" to the end of "code `to`".
+std::string copied_between(int from, int to)
+{
+    std::string out = "code " + std::to_string(from);
+    for (int i = from + 1; i <= to; ++i) {
+        out += "\nSection " + std::to_string(i) + "\n" + paragraph(i);
+        if (i % 5 == 0)
+            out += "\ncode " + std::to_string(i);
+        if (i == 77)
+            out += "\na\tb\nc\td";
+    }
+    return out;
+}
+
+struct LongDocument {
+    gui::test::TestApp t;
+    std::string text = long_document();
+    MarkdownRenderState state;
+    bool fresh_state_each_frame = false;
+    gui::ScrollHandle scroll;
+    std::optional<gui::test::TestWindow> window;
+
+    LongDocument()
+    {
+        window = kit::test::open_kit_window(
+            t,
+            [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
+                if (fresh_state_each_frame)
+                    state = MarkdownRenderState {};
+                auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state);
+                return gui::div()
+                    .id("scroll")
+                    .size_full()
+                    .overflow_y_scroll()
+                    .track_scroll(scroll)
+                    .child(gui::div().p(gui::px(10)).child(render_markdown(text, options, w, app)));
+            },
+            { 640, 480 });
+    }
+
+    std::string shown() const { return window->find("scroll")->text; }
+    void scroll_to(float y)
+    {
+        scroll.set_offset({ 0, -y });
+        window->window().refresh();
+        window->draw();
+    }
+    // The code block showing "code `n`", when built.
+    std::optional<gui::ElementRecord> code_block(int n) const
+    {
+        for (const auto& record : window->window().records())
+            if (record.id.starts_with("markdown-code-block-scroll-") && record.text == "code " + std::to_string(n))
+                return record;
+        return std::nullopt;
+    }
+    std::vector<std::string> ids(std::string_view prefix) const
+    {
+        std::vector<std::string> out;
+        for (const auto& record : window->window().records())
+            if (record.id.starts_with(prefix))
+                out.push_back(record.id);
+        return out;
+    }
+};
+
+TEST(LazyColumn, BuildsOnlyTheBlocksInViewAndPlacesThemByTheirMeasuredHeights)
+{
+    LongDocument d;
+    std::string shown = d.shown();
+    EXPECT_NE(shown.find("Section 1 "), std::string::npos);
+    EXPECT_EQ(shown.find("Section 40"), std::string::npos);
+    EXPECT_LE(d.ids("markdown-code-block-scroll-").size(), 4u) << "30 code blocks in all";
+    const float full_height = d.scroll.content_size().height;
+    EXPECT_GT(full_height, 10'000) << "the column counts every block";
+
+    // Straight to the end: the heights met on the way settle within a frame or two, and
+    // the last block then ends where the content does.
+    for (int i = 0; i < 3; ++i)
+        d.scroll_to(1e7f);
+    shown = d.shown();
+    EXPECT_EQ(shown.find("Section 1 "), std::string::npos);
+    EXPECT_NE(shown.find(paragraph(kSections)), std::string::npos);
+    auto last = d.code_block(kSections);
+    ASSERT_TRUE(last);
+    const gui::Bounds view = d.scroll.bounds();
+    EXPECT_NEAR(last->bounds.bottom() + 10, view.bottom(), 1);
+
+    // Blocks follow one another by their real heights: the five sections between two
+    // code blocks take the same room at the top and in the middle.
+    auto group_height = [&](float from, float step) -> std::optional<float> {
+        for (float y = from; y < full_height; y += step) {
+            d.scroll_to(y);
+            for (int n : { 15, 30, 50, 65, 85, 100 }) // no details or table up to the next code
+                if (auto a = d.code_block(n), b = d.code_block(n + 5); a && b)
+                    return b->bounds.top() - a->bounds.top();
+        }
+        return std::nullopt;
+    };
+    auto top = group_height(0, 200);
+    auto middle = group_height(full_height / 2, 200);
+    ASSERT_TRUE(top && middle);
+    EXPECT_GT(*top, 100);
+    EXPECT_NEAR(*middle, *top, 0.5f);
+
+    // A page that makes a new state every frame still settles (the draw returns).
+    d.fresh_state_each_frame = true;
+    d.scroll_to(full_height / 3);
+    EXPECT_FALSE(d.window->window().is_dirty());
+}
+
+TEST(LazyColumn, IdsAndOpenDetailsSurviveScrollingAwayAndBack)
+{
+    LongDocument d;
+    d.scroll_to(300);
+    const auto code_ids = d.ids("markdown-code-block-scroll-");
+    const auto toggles = d.ids("gfm-details-toggle-");
+    ASSERT_FALSE(code_ids.empty());
+    ASSERT_FALSE(toggles.empty());
+    EXPECT_EQ(d.shown().find("Body 7"), std::string::npos);
+    d.window->simulate_click(toggles.front());
+    EXPECT_NE(d.shown().find("Body 7"), std::string::npos);
+    const std::string opened = d.shown();
+
+    // Elsewhere every details block is still closed: numbers are per block.
+    d.scroll_to(d.scroll.content_size().height / 2);
+    ASSERT_FALSE(d.ids("gfm-details-toggle-").empty());
+    EXPECT_EQ(d.shown().find("Body "), std::string::npos) << d.shown();
+
+    d.scroll_to(300);
+    EXPECT_EQ(d.ids("markdown-code-block-scroll-"), code_ids);
+    EXPECT_EQ(d.ids("gfm-details-toggle-"), toggles);
+    EXPECT_EQ(d.shown(), opened) << "the details block is still open";
+}
+
+TEST(LazyColumn, SelectionOverBlocksNeverBuiltIsCopiedWhole)
+{
+    LongDocument d;
+    d.scroll_to(150);
+    auto start = d.code_block(5);
+    ASSERT_TRUE(start);
+    const gui::Point from { start->bounds.left() + 15, start->bounds.center().y };
+    d.window->simulate_mouse_move(from);
+    d.window->window().dispatch_mouse_down({ gui::MouseButton::Left, from, {}, 1 });
+    d.window->draw();
+
+    // Jump far down without passing through the middle, then release there.
+    auto end = d.code_block(120);
+    for (int i = 0; i < 3 && !end; ++i) {
+        d.scroll_to(d.scroll.content_size().height * 0.8f);
+        end = d.code_block(120);
+    }
+    ASSERT_TRUE(end) << d.shown();
+    EXPECT_EQ(d.shown().find("Section 60"), std::string::npos);
+    const gui::Point to { end->bounds.right() - 4, end->bounds.center().y };
+    d.window->simulate_mouse_move(to, gui::MouseButton::Left);
+    d.window->window().dispatch_mouse_up({ gui::MouseButton::Left, to, {}, 1 });
+    d.window->draw();
+
+    auto copied = d.t.app().clipboard().read_text();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(*copied, copied_between(5, 120));
+}
+
+} // namespace
+} // namespace gfm_markdown_viewer
