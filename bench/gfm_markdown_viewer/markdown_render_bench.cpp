@@ -1,10 +1,13 @@
 // What a reader of a long README waits for: a 1 MB document with 200 code blocks drawn
 // in an 1100 × 800 window (parsed once, as a page that keeps its parse does): the first
 // painted frame, a scrolling frame, the frame after a window resize, and the memory the
-// rendered document holds. Beside it, `cmark-gfm` turning the same file into HTML, the
+// rendered document holds. The first frame is the one frame from the parsed document to
+// the painted window; code highlighting follows on the background pool (timed apart, as
+// it does not hold the frame back). Beside it, `cmark-gfm` turning the same file into HTML, the
 // program a user would otherwise run to read it. Run from a Release build:
 //   build/release/bench/gfm_markdown_viewer/markdown_render_bench
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -66,8 +69,11 @@ long max_rss_kb()
     return usage.ru_maxrss;
 }
 
+// Resident memory after handing freed heap pages back, so that what a parse or a frame
+// used and freed does not count as held.
 long current_rss_kb()
 {
+    malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -93,26 +99,37 @@ int main()
         ++code_blocks;
     std::printf("document: %zu bytes, %zu code blocks\n", text.size(), code_blocks);
 
+    // The window is open and has drawn text before the document arrives, as in the app.
     gui::test::TestApp t;
-    const long rss_before = current_rss_kb();
-    auto parse_start = Clock::now();
-    const ParsedDocument document = std::make_shared<const Blocks>(parse_gfm(text));
-    const double parse_ms = ms_since(parse_start);
-
+    ParsedDocument document;
     MarkdownRenderState state;
     auto cache = SyntaxHighlightCache::create();
     gui::ScrollHandle scroll;
-    auto first_start = Clock::now();
     auto window = kit::test::open_kit_window(t,
         [&](gui::Window& w, gui::App& app) -> gui::AnyElement {
+            if (!document)
+                return gui::div().p(gui::px(20)).child("Loading the document");
             auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state).with_syntax_cache(cache);
             return gui::div().size_full().overflow_y_scroll().track_scroll(scroll).child(
                 gui::div().p(gui::px(20)).child(render_parsed_markdown(document, options, w, app)));
         },
         { 1100, 800 });
+    t.run_until_parked();
+    const long rss_before = current_rss_kb();
+
+    auto parse_start = Clock::now();
+    document = std::make_shared<const Blocks>(parse_gfm(text));
+    const double parse_ms = ms_since(parse_start);
+    const long rss_parsed = current_rss_kb();
+
+    window.window().refresh();
+    auto first_start = Clock::now();
+    window.window().draw();
     const double first_ms = ms_since(first_start);
-    t.run_until_parked(); // background highlighting
-    window.draw();
+    // Highlighting on the background pool, then the frames it asks for.
+    auto settle_start = Clock::now();
+    t.run_until_parked();
+    const double settle_ms = ms_since(settle_start);
     const long rss_after = current_rss_kb();
 
     std::vector<double> scroll_ms;
@@ -141,10 +158,12 @@ int main()
 
     const double held_mb = double(rss_after - rss_before) / 1024;
     std::printf("parse %.1f ms; first painted frame after parse %.1f ms (goal < 100)\n", parse_ms, first_ms);
+    std::printf("then highlighting the code in view and redrawing %.1f ms (background)\n", settle_ms);
     std::printf("scrolling frame median %.2f ms (goal < 4)\n", median(scroll_ms));
     std::printf("frame after a resize median %.2f ms (goal < 16)\n", median(resize_ms));
     std::printf("memory held by the rendered document %.1f MB = %.1f x the document (goal < 20x); peak RSS %.0f MB\n",
         held_mb, held_mb * 1024 * 1024 / double(text.size()), double(max_rss_kb()) / 1024);
+    std::printf("of which the parsed document %.1f MB\n", double(rss_parsed - rss_before) / 1024);
     if (status == 0)
         std::printf("cmark-gfm to HTML on the same file: %.1f ms; parse + first frame / anchor = %.2f\n", anchor_ms,
             (parse_ms + first_ms) / anchor_ms);

@@ -118,11 +118,13 @@ gui::AnyElement render_code_block(
         auto text = std::make_shared<const std::string>(prepare_code_display_text(block.code, block.language));
         std::vector<InlineSpan> runs;
         if (!text->empty()) {
-            const auto* language = code_block_language_config(block.language);
-            if (options.syntax_cache && language)
+            // Finding a language's grammar compiles its queries the first time (tens of
+            // milliseconds): with a cache that happens on the background pool, which
+            // stores a block without a grammar plain.
+            if (options.syntax_cache && !code_block_language_name(block.language).empty())
                 options.syntax_cache->schedule_highlight(block, text);
             else if (!options.syntax_cache)
-                if (auto highlighted = highlight_code_now(language, *text))
+                if (auto highlighted = highlight_code_now(code_block_language_config(block.language), *text))
                     runs = std::move(*highlighted);
             if (runs.empty()) {
                 SpanStyle style;

@@ -98,8 +98,8 @@ gui::LayoutId LazyBlockColumn::request_layout(gui::Window& window, gui::App&)
     return window.request_measured_layout(gui::Style {},
         [self](std::optional<float> known_width, std::optional<float> known_height, gui::AvailableSpace avail_width,
             gui::AvailableSpace) -> gui::Size {
-            float width = known_width ? *known_width
-                : avail_width.kind == gui::AvailableSpace::Kind::Definite ? avail_width.value
+            float width = known_width                                       ? *known_width
+                : avail_width.kind == gui::AvailableSpace::Kind::Definite   ? avail_width.value
                 : avail_width.kind == gui::AvailableSpace::Kind::MinContent ? 0.f
                                                                             : kNaturalWidth;
             self->estimate_missing(width);

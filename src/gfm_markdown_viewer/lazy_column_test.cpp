@@ -65,18 +65,13 @@ struct LongDocument {
 
     LongDocument()
     {
-        window = kit::test::open_kit_window(
-            t,
+        window = kit::test::open_kit_window(t,
             [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
                 if (fresh_state_each_frame)
                     state = MarkdownRenderState {};
                 auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state);
-                return gui::div()
-                    .id("scroll")
-                    .size_full()
-                    .overflow_y_scroll()
-                    .track_scroll(scroll)
-                    .child(gui::div().p(gui::px(10)).child(render_markdown(text, options, w, app)));
+                return gui::div().id("scroll").size_full().overflow_y_scroll().track_scroll(scroll).child(
+                    gui::div().p(gui::px(10)).child(render_markdown(text, options, w, app)));
             },
             { 640, 480 });
     }
