@@ -99,19 +99,22 @@ int main()
         ++code_blocks;
     std::printf("document: %zu bytes, %zu code blocks\n", text.size(), code_blocks);
 
-    // The window is open and has drawn text before the document arrives, as in the app.
+    // The window is open and has shown a small Markdown text (with C++ code) before the
+    // document arrives, as in the app: loading fonts and the C++ grammar happens once per
+    // process and is counted apart.
     gui::test::TestApp t;
+    const long rss_cold = current_rss_kb();
+    const ParsedDocument small
+        = std::make_shared<const Blocks>(parse_gfm("Some **bold**, *italic* and `code`.\n\n```cpp\nint x = 1;\n```\n"));
     ParsedDocument document;
     MarkdownRenderState state;
     auto cache = SyntaxHighlightCache::create();
     gui::ScrollHandle scroll;
     auto window = kit::test::open_kit_window(t,
         [&](gui::Window& w, gui::App& app) -> gui::AnyElement {
-            if (!document)
-                return gui::div().p(gui::px(20)).child("Loading the document");
             auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state).with_syntax_cache(cache);
             return gui::div().size_full().overflow_y_scroll().track_scroll(scroll).child(
-                gui::div().p(gui::px(20)).child(render_parsed_markdown(document, options, w, app)));
+                gui::div().p(gui::px(20)).child(render_parsed_markdown(document ? document : small, options, w, app)));
         },
         { 1100, 800 });
     t.run_until_parked();
@@ -163,7 +166,9 @@ int main()
     std::printf("frame after a resize median %.2f ms (goal < 16)\n", median(resize_ms));
     std::printf("memory held by the rendered document %.1f MB = %.1f x the document (goal < 20x); peak RSS %.0f MB\n",
         held_mb, held_mb * 1024 * 1024 / double(text.size()), double(max_rss_kb()) / 1024);
-    std::printf("of which the parsed document %.1f MB\n", double(rss_parsed - rss_before) / 1024);
+    std::printf("of which the parsed document %.1f MB; before it, the first Markdown shown (fonts, the C++ grammar, "
+                "once per process) %.1f MB\n",
+        double(rss_parsed - rss_before) / 1024, double(rss_before - rss_cold) / 1024);
     if (status == 0)
         std::printf("cmark-gfm to HTML on the same file: %.1f ms; parse + first frame / anchor = %.2f\n", anchor_ms,
             (parse_ms + first_ms) / anchor_ms);

@@ -15,8 +15,9 @@ constexpr std::size_t kAlignment = alignof(std::max_align_t);
 static_assert(kAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 constexpr std::size_t kHeader = kAlignment; // holds the block's size, keeps alignment
 constexpr std::size_t kSlabSize = std::size_t(1) << 20;
-// A comment or README parse fits in a few slabs; the tree of a huge text is given back.
-constexpr std::size_t kMaxRetainedSlabs = 16;
+// A comment or README parse fits in a few slabs; the tree of a huge text is given back
+// (each thread that parses keeps what it retains).
+constexpr std::size_t kMaxRetainedSlabs = 2;
 
 std::size_t round_up(std::size_t n)
 {
@@ -76,10 +77,9 @@ public:
 
     void reset()
     {
-        // Keep as many ordinary slabs as this parse used: texts too long for the
-        // document cache are parsed again on every frame, and fresh pages cost more
-        // than the parse itself. A smaller parse gives the surplus back, and a huge one
-        // does not pin its whole tree's memory to the thread for good.
+        // Keep as many ordinary slabs as this parse used, up to a few: fresh pages
+        // cost more than a small parse itself. A smaller parse gives the surplus back,
+        // and a huge one does not pin its whole tree's memory to the thread for good.
         std::vector<Slab> kept;
         for (std::size_t i = 0; i < slabs_.size() && i <= peak_ && kept.size() < kMaxRetainedSlabs; ++i)
             if (slabs_[i].size == kSlabSize)

@@ -16,8 +16,9 @@
 namespace gfm_markdown_viewer {
 
 // The parsed document of `text`, shared with every other caller that asked for the same
-// bytes. Texts over 100,000 bytes are parsed on every call and never stored. Any thread;
-// the cache's lock is never held while parsing. Never fails.
+// bytes. Of the texts over 100,000 bytes only the two used last are stored, and none over
+// `kMaxPreviewedMarkdownBytes`. Any thread; the cache's lock is never held while parsing.
+// Never fails.
 [[nodiscard]] ParsedDocument parse_markdown_for_render(std::string_view text);
 
 // The largest markdown file rendered as a preview. Parsing line-heavy text takes up to

@@ -74,15 +74,23 @@ TEST(ParseMarkdownForRender, SharesOneDocumentPerExactText)
     EXPECT_TRUE(parse_markdown_for_render("")->empty());
 }
 
-TEST(ParseMarkdownForRender, OnlyTextsUpTo100000BytesAreCached)
+TEST(ParseMarkdownForRender, OfTextsOver100000BytesOnlyTheLastTwoAreKept)
 {
     const std::string limit(100'000, 'a');
     EXPECT_EQ(parse_markdown_for_render(limit), parse_markdown_for_render(limit));
-    const std::string over(100'001, 'a');
-    const auto first = parse_markdown_for_render(over);
-    const auto second = parse_markdown_for_render(over);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(*first, *second);
+    const std::string a(100'001, 'a'), b(100'001, 'b'), c(100'002, 'c');
+    const auto first = parse_markdown_for_render(a);
+    EXPECT_EQ(parse_markdown_for_render(a), first);
+    const auto b_first = parse_markdown_for_render(b);
+    EXPECT_EQ(parse_markdown_for_render(a), first) << "two large texts fit";
+    (void)parse_markdown_for_render(c); // drops b, used longest ago
+    EXPECT_EQ(parse_markdown_for_render(a), first);
+    const auto b_again = parse_markdown_for_render(b);
+    EXPECT_NE(b_again, b_first);
+    EXPECT_EQ(*b_again, *b_first);
+
+    const std::string over(kMaxPreviewedMarkdownBytes + 1, 'a');
+    EXPECT_NE(parse_markdown_for_render(over), parse_markdown_for_render(over)) << "never stored";
 }
 
 // Threads parse at once (each with its own parser state); every caller of one text ends
