@@ -86,7 +86,7 @@ float LazyBlockColumn::total_height() const
     const auto& heights = heights_->heights;
     float total = 0;
     for (std::size_t i = 0; i < heights.size(); ++i)
-        total += (i > 0 ? gap_ : 0) + margin_before(i) + heights[i];
+        total += (i > 0 ? gap_ : 0) + margin_before(i) + (std::isnan(heights[i]) ? line_height_ : heights[i]);
     return total;
 }
 
@@ -98,12 +98,13 @@ gui::LayoutId LazyBlockColumn::request_layout(gui::Window& window, gui::App&)
     return window.request_measured_layout(gui::Style {},
         [self](std::optional<float> known_width, std::optional<float> known_height, gui::AvailableSpace avail_width,
             gui::AvailableSpace) -> gui::Size {
-            float width = known_width                                       ? *known_width
-                : avail_width.kind == gui::AvailableSpace::Kind::Definite   ? avail_width.value
-                : avail_width.kind == gui::AvailableSpace::Kind::MinContent ? 0.f
-                                                                            : kNaturalWidth;
-            self->estimate_missing(width);
-            return { width, known_height.value_or(self->total_height()) };
+            std::optional<float> width = known_width ? known_width : avail_width.as_definite();
+            // Content-size probes get no estimates stored: those would be made for a
+            // width the column never has.
+            if (width)
+                self->estimate_missing(*width);
+            float probed = avail_width.kind == gui::AvailableSpace::Kind::MinContent ? 0.f : kNaturalWidth;
+            return { width.value_or(probed), known_height.value_or(self->total_height()) };
         });
 }
 
