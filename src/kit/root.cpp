@@ -369,7 +369,7 @@ std::optional<gui::AnyElement> Root::notification_layer(gui::Window& window, gui
     auto layer = gui::v_flex()
                      .id("notifications")
                      .absolute()
-                     .top(gui::rems(1))
+                     .bottom(gui::rems(1))
                      .right(gui::rems(1))
                      .w(gui::px(360))
                      .gap(gui::rems(0.5f));

@@ -3,8 +3,9 @@
 // The window's root view. It paints the application's view, then the sheet layer (one
 // sheet at the right edge; Escape, its close button or a click beside it closes it), the
 // dialog layer (a stack: the top dialog gets the keyboard, Escape closes it) and the
-// notification layer (top right; a notification whose identity is already on screen
-// replaces it). It also keeps the window's rem and base text style in step with the theme.
+// notification layer (bottom right, clear of the pages' headers and their buttons; a
+// notification whose identity is already on screen replaces it). It also keeps the
+// window's rem and base text style in step with the theme.
 //
 // Components and pages reach the root of their window through the free functions below.
 

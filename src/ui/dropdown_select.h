@@ -313,7 +313,9 @@ gui::AnyElement DropdownSelect<I>::render(DropdownSelectConfig<I> config, gui::W
                        .rounded(false)
                        .disabled(config.disabled)
                        .child(detail::trigger_content(config.label, std::move(current), config.placeholder, app));
-    auto frame = gui::div().w(gui::px(config.width)).h_full();
+    // In a row too narrow for it the box gives up width rather than pushing its
+    // neighbours out; the selected item's own ellipsis shows what is cut.
+    auto frame = gui::div().w(gui::px(config.width)).min_w(gui::px(0)).h_full();
     if (config.disabled)
         return std::move(frame).child(std::move(trigger));
 

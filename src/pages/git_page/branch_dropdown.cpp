@@ -116,6 +116,7 @@ gui::AnyElement GitPage::render_branch_select(gui::Window&, gui::Context<GitPage
                       });
     return gui::h_flex()
         .h_full()
+        .min_w(gui::px(0))
         .items_center()
         .key_context("GitBranchSelect")
         .child(ui::dropdown_select::DropdownSelect(std::move(config)));

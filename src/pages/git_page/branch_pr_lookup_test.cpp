@@ -1,6 +1,7 @@
 // The current branch's pull request against the fake backend, on a scratch repository
 // whose origin is a GitHub address and whose branches look published (an upstream and
-// its remote-tracking ref, without a real push).
+// its remote-tracking ref, without a real push); and the header that shows it, in a
+// narrow window and in its gallery.
 
 #include "pages/git_page/git_page.h"
 #include "pages/git_page/git_palette.h"
@@ -18,6 +19,7 @@
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
 #include "workspace/config/config_store.h"
+#include "workspace/navigation/page_handles.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
@@ -98,6 +100,30 @@ protected:
         t.run_until_parked();
     }
 
+    // The branch "shipped" had pull request 31, merged.
+    void answer_shipped_as_merged()
+    {
+        backend.respond("GET", "/github/repos/acme/widgets/pr/branch?branch=shipped", 200,
+            R"({"pullRequest":{"number":31,"title":"Shipped","state":"closed","created_at":"2025-01-01T00:00:00Z",)"
+            R"("closed_at":"2025-01-02T00:00:00Z","merged_at":"2025-01-02T00:00:00Z","draft":false,)"
+            R"("updated_at":"2025-01-02T00:00:00Z","comments_count":0,"author":{"login":"mira-dev"},"labels":[],)"
+            R"("repository":{"owner":"acme","repo":"widgets"}}})");
+    }
+    // An administrator, so the header shows the terminal toggle too.
+    void sign_in_as_admin()
+    {
+        AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "dev", .role = UserRole::Admin } });
+        t.run_until_parked();
+        window->draw();
+    }
+    // A branch with a commit of its own and no upstream.
+    void start_unpublished(const std::string& branch)
+    {
+        repo.git({ "checkout", "-q", "-b", branch });
+        repo.write("b.txt", "b\n");
+        repo.commit_all("work");
+    }
+
     BranchPrView view() { return page->read(t).branch_pr_view(); }
     std::size_t lookups() { return backend.requests_to("/github/repos/acme/widgets/pr/branch").size(); }
 
@@ -117,11 +143,7 @@ TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
     auto guard = sentry_context::start_error_reporting("http://key@127.0.0.1:" + std::to_string(reports.port()) + "/1");
     ASSERT_TRUE(guard);
 
-    backend.respond("GET", "/github/repos/acme/widgets/pr/branch?branch=shipped", 200,
-        R"({"pullRequest":{"number":31,"title":"Shipped","state":"closed","created_at":"2025-01-01T00:00:00Z",)"
-        R"("closed_at":"2025-01-02T00:00:00Z","merged_at":"2025-01-02T00:00:00Z","draft":false,)"
-        R"("updated_at":"2025-01-02T00:00:00Z","comments_count":0,"author":{"login":"mira-dev"},"labels":[],)"
-        R"("repository":{"owner":"acme","repo":"widgets"}}})");
+    answer_shipped_as_merged();
     backend.respond("GET", "/github/repos/acme/widgets/pr/branch?branch=broken", 500, R"({"error":"boom"})");
     open_page();
     ASSERT_TRUE(std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(t)));
@@ -252,9 +274,7 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
         R"({"sha":"t","truncated":false,"tree":[{"path":".github/pull_request_template.md","mode":"100644",)"
         R"("type":"blob","sha":"1"}]})");
     backend.respond("GET", "/github/file", 200, R"({"content":"## Summary\n"})");
-    repo.git({ "checkout", "-q", "-b", "fresh" });
-    repo.write("b.txt", "b\n");
-    repo.commit_all("work");
+    start_unpublished("fresh");
     // origin is a missing folder first, then a local bare repository; the GitHub address
     // the page names the branch by is another remote's.
     repo.git({ "remote", "set-url", "origin", (scratch.path() / "missing").string() });
@@ -277,7 +297,6 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
 
     ScratchRepo remote(git_test::RepoKind::Bare);
     repo.git({ "remote", "set-url", "origin", remote.path() });
-    // (The failure's notification now covers the header's corner.)
     page->update(t.app(), [](GitPage& page, auto& cx) { page.publish_branch_and_create_pull_request_action(cx); });
     t.run_until_parked();
     window->draw();
@@ -300,6 +319,82 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
     EXPECT_EQ(view().state, BranchPrState::OpenPr);
     EXPECT_EQ(view().pull_request->number, 43u);
     EXPECT_EQ(lookups(), asked);
+}
+
+TEST_F(BranchPrLookupTest, InANarrowWindowTheSelectsGiveWayAndEveryButtonStaysInView)
+{
+    // The longest pull-request label, a long branch name and a notification on screen.
+    start_unpublished("feature/retry-budget-with-exponential-backoff-and-jitter");
+    open_page();
+    sign_in_as_admin();
+    kit::push_notification(window->window(), t,
+        kit::Notification { .type = kit::NotificationType::Error, .title = "Push failed", .message = "rejected" });
+    const char* in_order[] = { "git-header-repo-select", "git-header-branch-select", "branch-ahead-push",
+        "branch-behind-pull", "git-fetch-button", "git-publish-and-create-branch-pr", "git-toggle-terminal-sidebar" };
+    struct Case {
+        float width;
+        float min_select_width, max_select_width;
+    };
+    // The selects shrink from their 350 px, not below 140 px.
+    for (const Case& c : { Case { 800, 140, 300 }, Case { 1400, 350, 350 } }) {
+        SCOPED_TRACE(c.width);
+        window->resize({ c.width, 600 });
+        t.run_until_parked();
+        window->draw();
+        float previous_right = 0;
+        for (const char* id : in_order) {
+            SCOPED_TRACE(id);
+            auto found = window->find(id);
+            ASSERT_TRUE(found);
+            const gui::Bounds b = found->bounds;
+            EXPECT_GE(b.origin.x, previous_right);
+            EXPECT_LE(b.origin.x + b.size.width, c.width);
+            previous_right = b.origin.x + b.size.width;
+        }
+        for (const char* id : { "git-header-repo-select", "git-header-branch-select" }) {
+            const float width = window->find(id)->bounds.size.width;
+            EXPECT_GE(width, c.min_select_width) << id;
+            EXPECT_LE(width, c.max_select_width) << id;
+        }
+        // The notification keeps clear of the header.
+        auto header = window->find("git-header")->bounds;
+        EXPECT_GE(window->find("notifications")->bounds.origin.y, header.origin.y + header.size.height);
+    }
+}
+
+// The header with each pull-request state, light and dark, in build/screenshots/git_page/.
+TEST_F(BranchPrLookupTest, HeaderGallery)
+{
+    answer_shipped_as_merged();
+    open_page();
+    sign_in_as_admin();
+    auto capture = [&](const std::string& name, std::string_view button) {
+        t.run_until_parked();
+        window->draw();
+        ASSERT_TRUE(window->find(button)) << name;
+        for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
+            kit::Theme::change(t, mode);
+            window->draw();
+            std::string file = name + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
+            ASSERT_TRUE(window->render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
+        }
+        kit::Theme::change(t, kit::ThemeMode::Light);
+    };
+    // Through the page's own reload, which also refreshes the branch select.
+    auto reload = [&] {
+        GitPageHandle::refresh_page(t);
+        t.run_until_parked();
+    };
+    capture("header-open-pr", "git-open-branch-pr");
+    publish("shipped");
+    reload();
+    capture("header-merged-pr", "git-open-branch-pr");
+    publish("fresh");
+    reload();
+    capture("header-create-pr", "git-create-branch-pr");
+    start_unpublished("local-work");
+    reload();
+    capture("header-publish-and-create-pr", "git-publish-and-create-branch-pr");
 }
 
 } // namespace

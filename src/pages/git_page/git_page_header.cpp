@@ -40,6 +40,9 @@ std::optional<User> signed_in_user(gui::App& app)
     return std::nullopt;
 }
 
+// Wide enough for a few characters of a repository or branch name.
+constexpr float kHeaderSelectMinWidth = 140;
+
 gui::Hsla count_color(std::size_t count, const kit::Theme& theme)
 {
     if (count == 0)
@@ -104,22 +107,30 @@ gui::AnyElement GitPage::render_header(gui::Window& window, gui::Context<GitPage
                                    page.handle_repo_select_confirm(std::move(path), window, cx);
                                });
                            });
-    auto left = gui::h_flex()
-                    .h_full()
-                    .min_w(px(0))
-                    .items_center()
-                    .gap(rems(0.25f))
-                    .child(gui::h_flex()
-                               .h_full()
-                               .items_center()
-                               .key_context("GitRepoSelect")
-                               .child(ui::dropdown_select::DropdownSelect(std::move(repo_select))))
-                    .child(render_branch_select(window, cx));
+    // In a narrow window the selects give up width first (their values end in an
+    // ellipsis), down to a width that still shows a few characters; the counts, Fetch and
+    // the right group keep theirs. Narrower still, the left group is cut at its end, so
+    // the pull-request button and the terminal toggle stay in view.
+    auto left
+        = gui::h_flex()
+              .h_full()
+              .min_w(px(0))
+              .overflow_hidden()
+              .items_center()
+              .gap(rems(0.25f))
+              .child(gui::h_flex()
+                         .h_full()
+                         .min_w(px(kHeaderSelectMinWidth))
+                         .items_center()
+                         .key_context("GitRepoSelect")
+                         .child(ui::dropdown_select::DropdownSelect(std::move(repo_select))))
+              .child(gui::h_flex().h_full().min_w(px(kHeaderSelectMinWidth)).child(render_branch_select(window, cx)));
 
     if (branch_) {
         auto counts
             = gui::h_flex()
                   .id("git-branch-status")
+                  .flex_none()
                   .items_center()
                   .gap(rems(0.125f))
                   .child(count_button("branch-ahead-push", "arrow-up", branch_->ahead, "Push",
@@ -158,7 +169,7 @@ gui::AnyElement GitPage::render_header(gui::Window& window, gui::Context<GitPage
                            page.fetch_repository(*page.selected_repo_, cx);
                    })));
 
-    auto right = gui::h_flex().items_center().gap(rems(0.25f));
+    auto right = gui::h_flex().flex_none().items_center().gap(rems(0.25f));
     if (auto pr = render_pull_request_status(window, cx))
         right.child(std::move(*pr));
     const auto user = signed_in_user(app);
