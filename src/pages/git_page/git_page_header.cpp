@@ -76,17 +76,18 @@ HeaderPrStatus header_pr_status(const HeaderPrFacts& facts)
         return {};
     const bool detached = facts.branch->branch == "HEAD";
     if (facts.branch->has_upstream && !detached) {
-        switch (facts.lookup) {
-        case HeaderPrLookup::Loading:
+        switch (facts.lookup.state) {
+        case BranchPrState::Loading:
             return { HeaderPrKind::Checking, std::nullopt };
-        case HeaderPrLookup::Found:
-            if (facts.pull_request)
-                return { HeaderPrKind::Open, facts.pull_request };
+        case BranchPrState::OpenPr:
+        case BranchPrState::MergedPr:
+            if (const auto& pr = facts.lookup.pull_request)
+                return { HeaderPrKind::Open, HeaderPrRef { pr->repository.owner, pr->repository.repo, pr->number } };
             return {};
-        case HeaderPrLookup::NotFound:
+        case BranchPrState::NoPr:
             return { HeaderPrKind::Create, std::nullopt };
-        case HeaderPrLookup::None:
-        case HeaderPrLookup::Failed:
+        case BranchPrState::None:
+        case BranchPrState::Failed:
             return {};
         }
     }
@@ -208,27 +209,7 @@ HeaderPrFacts GitPage::header_pr_facts(gui::App& app) const
     facts.signed_in = signed_in_user(app).has_value();
     facts.branch = branch_;
     facts.has_unpublished_commits = has_unpublished_commits_;
-    const BranchPrView view = branch_pr_view();
-    switch (view.state) {
-    case BranchPrState::None:
-        facts.lookup = HeaderPrLookup::None;
-        break;
-    case BranchPrState::Loading:
-        facts.lookup = HeaderPrLookup::Loading;
-        break;
-    case BranchPrState::OpenPr:
-    case BranchPrState::MergedPr:
-        facts.lookup = HeaderPrLookup::Found;
-        facts.pull_request = HeaderPrRef { view.pull_request->repository.owner, view.pull_request->repository.repo,
-            view.pull_request->number };
-        break;
-    case BranchPrState::NoPr:
-        facts.lookup = HeaderPrLookup::NotFound;
-        break;
-    case BranchPrState::Failed:
-        facts.lookup = HeaderPrLookup::Failed;
-        break;
-    }
+    facts.lookup = branch_pr_view();
     return facts;
 }
 

@@ -4,21 +4,13 @@
 // the page's state on every frame.
 
 #include "git/branch.h"
+#include "pages/git_page/branch_pr_lookup.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace workspace::git_page {
-
-// Where the branch's pull-request lookup stands.
-enum class HeaderPrLookup : std::uint8_t {
-    None, // no lookup runs for this branch
-    Loading,
-    Found,
-    NotFound,
-    Failed, // no button: "Create PR" after a failure would invite a duplicate
-};
 
 struct HeaderPrRef {
     std::string owner;
@@ -32,8 +24,7 @@ struct HeaderPrFacts {
     bool signed_in = false;
     std::optional<git::branch::BranchStatus> branch;
     bool has_unpublished_commits = false;
-    HeaderPrLookup lookup = HeaderPrLookup::None;
-    std::optional<HeaderPrRef> pull_request; // with Found
+    BranchPrView lookup; // the branch's pull-request lookup as it stands
 };
 
 enum class HeaderPrKind : std::uint8_t { None, Checking, PublishAndCreate, Open, Create };
@@ -45,7 +36,8 @@ struct HeaderPrStatus {
 };
 
 // A published branch (with upstream, not "HEAD") shows the lookup: "Checking PR", the
-// found pull request, or "Create PR" when there is none; an unpublished branch with
+// found pull request (open or merged), or "Create PR" when there is none, and nothing
+// after a failure ("Create PR" would invite a duplicate); an unpublished branch with
 // commits of its own offers "Publish and Create PR"; everything else shows nothing.
 HeaderPrStatus header_pr_status(const HeaderPrFacts& facts);
 

@@ -14,8 +14,14 @@ TEST(HeaderPrStatus, FollowsSignInUpstreamAndTheLookup)
     const BranchStatus published { "feature", 1, 0, true };
     const BranchStatus unpublished { "feature", 0, 0, false };
     const BranchStatus detached { "HEAD", 0, 0, true };
-    const HeaderPrRef pr { "octo", "repo", 42 };
-    using L = HeaderPrLookup;
+    api::GithubPullRequest found;
+    found.number = 42;
+    found.repository = { "octo", "repo" };
+    auto lookup = [&](BranchPrState state) {
+        const bool has_pr = state == BranchPrState::OpenPr || state == BranchPrState::MergedPr;
+        return BranchPrView { state, has_pr ? std::optional(found) : std::nullopt, std::nullopt };
+    };
+    using S = BranchPrState;
     using K = HeaderPrKind;
     struct Case {
         const char* name;
@@ -23,23 +29,24 @@ TEST(HeaderPrStatus, FollowsSignInUpstreamAndTheLookup)
         HeaderPrKind kind;
     };
     for (const Case& c : std::vector<Case> {
-             { "no GitHub remote", { false, true, published, false, L::NotFound, {} }, K::None },
-             { "signed out", { true, false, published, false, L::NotFound, {} }, K::None },
-             { "no branch status", { true, true, std::nullopt, false, L::NotFound, {} }, K::None },
-             { "looking up", { true, true, published, false, L::Loading, {} }, K::Checking },
-             { "found", { true, true, published, false, L::Found, pr }, K::Open },
-             { "none found", { true, true, published, false, L::NotFound, {} }, K::Create },
+             { "no GitHub remote", { false, true, published, false, lookup(S::NoPr) }, K::None },
+             { "signed out", { true, false, published, false, lookup(S::NoPr) }, K::None },
+             { "no branch status", { true, true, std::nullopt, false, lookup(S::NoPr) }, K::None },
+             { "looking up", { true, true, published, false, lookup(S::Loading) }, K::Checking },
+             { "open", { true, true, published, false, lookup(S::OpenPr) }, K::Open },
+             { "merged", { true, true, published, false, lookup(S::MergedPr) }, K::Open },
+             { "none found", { true, true, published, false, lookup(S::NoPr) }, K::Create },
              // A failed lookup offers no "Create PR": the branch may well have one.
-             { "lookup failed", { true, true, published, false, L::Failed, {} }, K::None },
-             { "no lookup", { true, true, published, false, L::None, {} }, K::None },
-             { "detached", { true, true, detached, true, L::Found, pr }, K::None },
-             { "unpublished with commits", { true, true, unpublished, true, L::None, {} }, K::PublishAndCreate },
-             { "unpublished, nothing of its own", { true, true, unpublished, false, L::None, {} }, K::None },
+             { "lookup failed", { true, true, published, false, lookup(S::Failed) }, K::None },
+             { "no lookup", { true, true, published, false, lookup(S::None) }, K::None },
+             { "detached", { true, true, detached, true, lookup(S::OpenPr) }, K::None },
+             { "unpublished with commits", { true, true, unpublished, true, lookup(S::None) }, K::PublishAndCreate },
+             { "unpublished, nothing of its own", { true, true, unpublished, false, lookup(S::None) }, K::None },
          }) {
         HeaderPrStatus status = header_pr_status(c.facts);
         EXPECT_EQ(status.kind, c.kind) << c.name;
         if (c.kind == K::Open) {
-            EXPECT_EQ(status.pull_request, pr);
+            EXPECT_EQ(status.pull_request, (HeaderPrRef { "octo", "repo", 42 })) << c.name;
         }
     }
 }

@@ -38,7 +38,6 @@ protected:
         auto shown = notifications();
         return shown.empty() ? "" : shown.back().title.value_or("") + ": " + shown.back().message;
     }
-    bool dialog_open() { return kit::has_active_dialog(window->window(), t); }
     void click(std::string_view id)
     {
         window->draw();

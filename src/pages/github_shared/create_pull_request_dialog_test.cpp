@@ -203,6 +203,7 @@ TEST_F(CreatePullRequestDialogTest, SeveralTemplatesAreOfferedAndAChosenOneRepla
     ASSERT_TRUE(window->find("create-pull-request-template"));
     EXPECT_EQ(state().template_select().read(t).items(),
         kit::select_items({ ".github/PULL_REQUEST_TEMPLATE/a.md", ".github/PULL_REQUEST_TEMPLATE/fix.md" }));
+    EXPECT_FALSE(state().template_select().read(t).selected_value());
     EXPECT_EQ(value(state().description_input()), "");
 
     type(state().description_input(), "typed by hand");
@@ -215,6 +216,42 @@ TEST_F(CreatePullRequestDialogTest, SeveralTemplatesAreOfferedAndAChosenOneRepla
     state().template_select().update(t.app(), [](kit::SelectState& select, auto& cx) { select.confirm(0, cx); });
     settle();
     EXPECT_EQ(value(state().description_input()), "fix template");
+}
+
+TEST_F(CreatePullRequestDialogTest, ABaseTypedBeforeTheDefaultsArriveStaysAndABlankOneIsFilled)
+{
+    serve_templates({ { ".github/pull_request_template.md", "## What\n" } });
+    window.emplace(kit::test::open_kit_window(
+        t, [](gui::Window&, gui::App&) -> gui::AnyElement { return gui::div().size_full(); }, { 900, 760 }));
+    struct Case {
+        const char* typed; // into the base input while the defaults load
+        bool details_fail;
+        const char* base;
+        const char* description;
+        std::size_t templates;
+    };
+    const Case cases[] = {
+        { "release", false, "release", "## What\n", 1 },
+        { " \t", false, "main", "## What\n", 1 },
+        // Without the repository's details there is no default and no template.
+        { "", true, "", "", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.details_fail)
+            backend.respond("GET", "/github/repos/acme/widgets", 500, R"({"error":"boom"})");
+        dialog = open_create_pull_request_dialog(client, { "acme", "widgets", "fresh" }, {}, window->window(), t);
+        ASSERT_TRUE(state().loading_defaults());
+        type(state().base_input(), c.typed);
+        EXPECT_FALSE(state().loading_defaults());
+        EXPECT_EQ(value(state().base_input()), c.base);
+        EXPECT_EQ(value(state().description_input()), c.description);
+        EXPECT_EQ(state().template_count(), c.templates);
+        EXPECT_EQ(state().template_select().read(t).items().size(), c.templates);
+        EXPECT_FALSE(state().template_select().read(t).selected_value());
+        kit::close_dialog(window->window(), t);
+        settle();
+    }
 }
 
 TEST_F(CreatePullRequestDialogTest, AFailedCreationIsShownAndKeepsEverythingTyped)
