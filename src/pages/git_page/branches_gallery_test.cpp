@@ -12,16 +12,7 @@ using git_test::ScratchRepo;
 
 class BranchesGallery : public test::PageTest {
 protected:
-    void capture(const std::string& name)
-    {
-        for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-            kit::Theme::change(t, mode);
-            window->draw();
-            std::string file = name + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
-            ASSERT_TRUE(window->render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
-        }
-        kit::Theme::change(t, kit::ThemeMode::Light);
-    }
+    void capture(const std::string& name) { capture_light_and_dark(t, *window, name); }
 
     void commit(std::string_view message, std::string_view author)
     {

@@ -11,6 +11,7 @@
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
 #include "kit/root.h"
+#include "kit/theme.h"
 #include "platform/sentry/client.h"
 #include "platform/sentry/transport.h"
 #include "tests/support/git/scratch_repo.h"
@@ -45,6 +46,19 @@ public:
     std::mutex mutex;
     std::vector<std::string> bodies;
 };
+
+// Writes the window in the light and the dark theme to the Git page's screenshot folder
+// as "<name>-light.png" and "<name>-dark.png", leaving the light theme on.
+inline void capture_light_and_dark(gui::test::TestApp& t, gui::test::TestWindow& window, const std::string& name)
+{
+    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
+        kit::Theme::change(t, mode);
+        window.draw();
+        std::string file = name + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
+        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
+    }
+    kit::Theme::change(t, kit::ThemeMode::Light);
+}
 
 class GitPageTest : public ::testing::Test {
 protected:
