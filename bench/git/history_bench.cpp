@@ -23,6 +23,9 @@
 
 namespace {
 
+using git_bench::cpu_ms;
+using git_bench::ms_since;
+
 constexpr unsigned kPage = 200;
 
 // `count` commits on main, each changing one file, with a side commit merged every 50
@@ -91,22 +94,6 @@ const std::string& history_repo(int count, bool skewed, bool with_graph)
     if (found == repos.end())
         found = repos.emplace(key, make_history_repo(count, skewed, with_graph)).first;
     return found->second;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Processor time (user and system) of this process or of its finished children, in ms:
-// on a shared machine the wall-clock figures swing with the load, these much less.
-double cpu_ms(int who)
-{
-    rusage usage {};
-    ::getrusage(who, &usage);
-    auto ms
-        = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Ours, then git on the same repository, each iteration; the reported time is ours.

@@ -33,7 +33,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using git_bench::Clock;
+using git_bench::median;
 
 constexpr int kFilesPerFolder = 100;
 constexpr int kModified = 200;
@@ -114,13 +115,7 @@ Sample run_in_process(const std::string& repo)
         std::fprintf(stderr, "status: %s\n", rows.error().to_string().c_str());
         std::exit(1);
     }
-    return { std::chrono::duration<double, std::milli>(Clock::now() - start).count(), 0 };
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return { git_bench::ms_since(start), 0 };
 }
 
 std::string self_folder()

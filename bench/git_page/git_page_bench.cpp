@@ -21,65 +21,23 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using git_bench::Clock;
+using git_bench::cpu_ms;
+using git_bench::median;
+using git_bench::ms_since;
 using workspace::git_page::GitPage;
 
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double cpu_ms(int who)
-{
-    rusage usage {};
-    getrusage(who, &usage);
-    auto ms = [](timeval t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// Runs git status in `dir`; returns its wall time in ms.
-double git_status(const std::string& dir)
-{
-    std::vector<std::string> argv { "git", "--no-optional-locks", "-C", dir, "status", "--porcelain=v2" };
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = Clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, "git", &actions, nullptr, args.data(), environ) != 0 || waitpid(pid, &status, 0) < 0) {
-        std::fprintf(stderr, "git status failed\n");
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return ms_since(start);
-}
+const std::vector<std::string> kGitStatus { "status", "--porcelain=v2" };
 
 // A committed tree of `files` files in folders of 100, then `changed` of them rewritten.
 std::string make_tree(int files, int changed)
@@ -140,14 +98,14 @@ int main()
 
     std::printf("Generating a 50,000-file tree with 200 changes...\n");
     std::string big = make_tree(50'000, 200);
-    (void)git_status(big); // warm the page cache for both sides
+    (void)git_bench::time_git(big, kGitStatus); // warm the page cache for both sides
 
     std::vector<double> open_times, git_times;
     for (int round = 0; round < 5; ++round) {
         workspace::config::ConfigStore::persist_recent_repository(big);
         PageWindow page;
         open_times.push_back(page.open(200));
-        git_times.push_back(git_status(big));
+        git_times.push_back(git_bench::time_git(big, kGitStatus));
     }
     double open = median(open_times), git = median(git_times);
     std::printf("open page to first list frame: %.1f ms   git status: %.1f ms   ratio %.2f\n", open, git, open / git);
@@ -159,7 +117,7 @@ int main()
         (void)workspace::git_page::take_poll_snapshot(request);
         poll_cpu.push_back(cpu_ms(RUSAGE_SELF) - before);
         before = cpu_ms(RUSAGE_CHILDREN);
-        (void)git_status(big);
+        (void)git_bench::time_git(big, kGitStatus);
         git_cpu.push_back(cpu_ms(RUSAGE_CHILDREN) - before);
     }
     std::vector<double> status_cpu;
@@ -179,16 +137,12 @@ int main()
     PageWindow page;
     page.open(1'000);
     const auto& scroll = page.page->read(page.t).file_list().read(page.t).scroll_handle();
-    std::vector<double> frames;
-    for (int i = 0; i < 300; ++i) {
-        auto start = Clock::now();
+    auto frames = git_bench::spread(git_bench::time_each(300, [&] {
         scroll.set_scroll_top(std::fmod(scroll.scroll_top() + 37.f, 30'000.f));
         page.window->window().refresh();
         page.window->draw();
-        frames.push_back(ms_since(start));
-    }
-    std::sort(frames.begin(), frames.end());
-    std::printf("changes list of 1,000 scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n",
-        frames[frames.size() / 2], frames.back());
+    }));
+    std::printf("changes list of 1,000 scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", frames.median,
+        frames.worst);
     return 0;
 }

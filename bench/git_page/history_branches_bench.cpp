@@ -24,58 +24,21 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using git_bench::Clock;
+using git_bench::median;
+using git_bench::ms_since;
+using git_bench::time_git;
 using workspace::git_page::GitPage;
 using workspace::git_page::GitSidebarMode;
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs git with `args` in `dir`, its output thrown away; returns the wall time in ms.
-double time_git(const std::string& dir, std::vector<std::string> args)
-{
-    args.insert(args.begin(), { "git", "--no-optional-locks", "--no-pager", "-C", dir });
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = Clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0
-        || status != 0) {
-        std::fprintf(stderr, "git %s failed\n", args[5].c_str());
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return ms_since(start);
-}
 
 // A linear history of `commits` commits, each rewriting one of 100 files, and
 // `branches` branches spread over it, written with git fast-import.
@@ -223,19 +186,15 @@ int main()
         });
         w.window->draw();
         const auto& scroll = tree.read(w.t).scroll_handle();
-        std::vector<double> frames;
-        for (int i = 0; i < 300; ++i) {
-            auto start = Clock::now();
+        auto frames = git_bench::spread(git_bench::time_each(300, [&] {
             scroll.set_scroll_top(std::fmod(scroll.scroll_top() + 37.f, 5'000.f));
             w.window->window().refresh();
             w.window->draw();
-            frames.push_back(ms_since(start));
-        }
-        std::sort(frames.begin(), frames.end());
-        const double frame = frames[frames.size() / 2];
+        }));
+        const double frame = frames.median;
         std::printf("history tree scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)   "
                     "git log --graph -200: %.1f ms   ratio %.3f\n",
-            frame, frames.back(), log, frame / log);
+            frame, frames.worst, log, frame / log);
     }
 
     // The branch dropdown: each keystroke of a query until its frame is drawn.
@@ -274,11 +233,11 @@ int main()
         std::vector<double> anchor;
         for (int round = 0; round < 7; ++round)
             anchor.push_back(time_git(repo, { "branch", "--list", "*team-17/feature-01*" }));
-        std::sort(keys.begin(), keys.end());
-        const double key = keys[keys.size() / 2], git = median(anchor);
+        const auto spread = git_bench::spread(keys);
+        const double key = spread.median, git = median(anchor);
         std::printf("branch dropdown, 5,000 branches: median keystroke %.2f ms, worst %.2f ms (target < 16 ms)   "
                     "git branch --list: %.1f ms   ratio %.2f\n",
-            key, keys.back(), git, key / git);
+            key, spread.worst, git, key / git);
     }
     return 0;
 }
