@@ -169,10 +169,7 @@ TEST(InteractiveRebase, EditBranchCommitsStaysOnTheMergeBase)
     auto repo = repo_with_commits({ "one" });
     std::string base = repo.git({ "rev-parse", "HEAD" });
     repo.git({ "checkout", "-q", "-b", "feature" });
-    repo.write("f1.txt", "1\n");
-    repo.commit_all("f1");
-    repo.write("f2.txt", "2\n");
-    repo.commit_all("f2");
+    repo.commit_each({ { "f1.txt", "1\n", "f1" }, { "f2.txt", "2\n", "f2" } });
     repo.git({ "checkout", "-q", "main" });
     repo.write("later.txt", "later\n");
     repo.commit_all("later on main");
@@ -192,12 +189,7 @@ TEST(InteractiveRebase, AConflictStopsWithTheRebaseInProgressAndNoFilesLeft)
 {
     git_test::ScratchRepo repo;
     OwnTempDir temp("conflict");
-    repo.write("a.txt", "0\n");
-    repo.commit_all("base");
-    repo.write("a.txt", "1\n");
-    repo.commit_all("first");
-    repo.write("a.txt", "2\n");
-    repo.commit_all("second");
+    repo.commit_each({ { "a.txt", "0\n", "base" }, { "a.txt", "1\n", "first" }, { "a.txt", "2\n", "second" } });
     auto commits = list_interactive_rebase_commits(repo.path(), LastCommits { 2 }).value();
 
     auto result = start_interactive_rebase(

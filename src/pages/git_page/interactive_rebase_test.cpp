@@ -45,18 +45,14 @@ protected:
 TEST_F(InteractiveRebaseTest, SquashFixupDropAndReorderRewriteTheBranch)
 {
     ScratchRepo repo;
-    repo.write("base.txt", "base\n");
-    repo.commit_all("base");
-    repo.write("one.txt", "one\n");
-    repo.commit_all("one");
-    repo.write("two.txt", "two\n");
-    repo.commit_all("two");
-    repo.write("two.txt", "two fixed\n");
-    repo.commit_all("fix two");
-    repo.write("one.txt", "one more\n");
-    repo.commit_all("more one");
-    repo.write("junk.txt", "junk\n");
-    repo.commit_all("junk");
+    repo.commit_each({
+        { "base.txt", "base\n", "base" },
+        { "one.txt", "one\n", "one" },
+        { "two.txt", "two\n", "two" },
+        { "two.txt", "two fixed\n", "fix two" },
+        { "one.txt", "one more\n", "more one" },
+        { "junk.txt", "junk\n", "junk" },
+    });
     // Published, so the snapshot keeps telling that the rewrite needs a force push.
     repo.add_bare_remote();
     repo.git({ "push", "-q", "-u", "origin", "main" });
@@ -90,15 +86,12 @@ TEST_F(InteractiveRebaseTest, SquashFixupDropAndReorderRewriteTheBranch)
 TEST_F(InteractiveRebaseTest, AConflictHandsOverToTheComposerThenContinueAndAbortFinishIt)
 {
     ScratchRepo repo;
-    repo.write("c.txt", "base\n");
-    repo.commit_all("base");
-    repo.write("c.txt", "one\n");
-    repo.commit_all("first edit");
-    repo.write("c.txt", "two\n");
-    repo.commit_all("second edit");
-    repo.write("other.txt", "other\n");
-    repo.commit_all("other file");
-    const std::string head = git_test::trim(repo.git({ "rev-parse", "HEAD" }));
+    const std::string head = repo.commit_each({
+        { "c.txt", "base\n", "base" },
+        { "c.txt", "one\n", "first edit" },
+        { "c.txt", "two\n", "second edit" },
+        { "other.txt", "other\n", "other file" },
+    });
     open_page_on(repo);
 
     // The second edit first: it no longer applies on base.
@@ -143,12 +136,7 @@ TEST_F(InteractiveRebaseTest, AConflictHandsOverToTheComposerThenContinueAndAbor
 TEST_F(InteractiveRebaseTest, RefusalsAndAFailureThatOutlivesTheStatusSnapshot)
 {
     ScratchRepo repo;
-    repo.write("a.txt", "a\n");
-    repo.commit_all("base");
-    repo.write("a.txt", "b\n");
-    repo.commit_all("second");
-    repo.write("a.txt", "c\n");
-    repo.commit_all("third");
+    repo.commit_each({ { "a.txt", "a\n", "base" }, { "a.txt", "b\n", "second" }, { "a.txt", "c\n", "third" } });
     open_page_on(repo);
 
     repo.write("untracked.txt", "x\n");

@@ -140,7 +140,17 @@ std::string ScratchRepo::commit_all(std::string_view message) const
     return id;
 }
 
-git::CommandOutput ScratchRepo::merge_conflicting(
+std::string ScratchRepo::commit_each(const std::vector<FileCommit>& commits) const
+{
+    std::string id;
+    for (const auto& commit : commits) {
+        write(commit.path, commit.content);
+        id = commit_all(commit.message);
+    }
+    return id;
+}
+
+void ScratchRepo::commit_diverging(
     std::string_view path, std::string_view theirs, std::string_view ours, std::string_view branch) const
 {
     git({ "checkout", "-q", "-b", std::string(branch) });
@@ -149,6 +159,12 @@ git::CommandOutput ScratchRepo::merge_conflicting(
     git({ "checkout", "-q", "main" });
     write(path, ours);
     commit_all("ours");
+}
+
+git::CommandOutput ScratchRepo::merge_conflicting(
+    std::string_view path, std::string_view theirs, std::string_view ours, std::string_view branch) const
+{
+    commit_diverging(path, theirs, ours, branch);
     return git_result({ "merge", "-q", std::string(branch) });
 }
 

@@ -26,6 +26,13 @@ inline constexpr std::string_view kAuthorEmail = "author@example.com";
 
 enum class RepoKind { WorkTree, Bare };
 
+// One commit of a scripted history: `content` written to `path`, committed as `message`.
+struct FileCommit {
+    std::string_view path;
+    std::string_view content;
+    std::string_view message;
+};
+
 class ScratchRepo {
 public:
     // `git init` with branch "main" in a new temporary folder.
@@ -49,9 +56,16 @@ public:
     // `git add -A` and `git commit`; returns the new commit's id.
     std::string commit_all(std::string_view message) const;
 
+    // Each commit in order on the current branch; returns the last one's id.
+    std::string commit_each(const std::vector<FileCommit>& commits) const;
+
     // From the current commit on main: `theirs` of `path` committed ("theirs") on a new
-    // branch `branch`, `ours` committed ("ours") on main, then `branch` merged into main,
-    // which leaves `path` conflicted. Returns what the merge did.
+    // branch `branch`, then `ours` committed ("ours") on main, which stays checked out.
+    void commit_diverging(std::string_view path, std::string_view theirs, std::string_view ours,
+        std::string_view branch = "theirs") const;
+
+    // `commit_diverging`, then `branch` merged into main, which leaves `path` conflicted.
+    // Returns what the merge did.
     git::CommandOutput merge_conflicting(std::string_view path, std::string_view theirs, std::string_view ours,
         std::string_view branch = "theirs") const;
 
