@@ -16,12 +16,7 @@ protected:
         repo.write("c.txt", "base\n");
         repo.write("unrelated.txt", "one\n");
         repo.commit_all("base");
-        repo.git({ "checkout", "-q", "-b", "theirs" });
-        repo.write("c.txt", "theirs\n");
-        repo.commit_all("theirs");
-        repo.git({ "checkout", "-q", "main" });
-        repo.write("c.txt", "ours\n");
-        repo.commit_all("ours");
+        repo.commit_diverging("c.txt", "theirs\n", "ours\n");
     }
     // Runs a merge through the page and returns what its caller is told.
     std::optional<std::string> merge(BranchRef branch)

@@ -61,12 +61,7 @@ TEST_F(OperationsGallery, ComposerModesAndAMergeInProgress)
     merging.write("c.txt", "base\n");
     merging.write("other.txt", "other\n");
     merging.commit_all("base");
-    merging.git({ "checkout", "-q", "-b", "feature" });
-    merging.write("c.txt", "theirs\n");
-    merging.commit_all("theirs");
-    merging.git({ "checkout", "-q", "main" });
-    merging.write("c.txt", "ours\n");
-    merging.commit_all("ours");
+    merging.commit_diverging("c.txt", "theirs\n", "ours\n", "feature");
     show(merging);
     page->update(t, [](GitPage& p, gui::Context<GitPage>& cx) {
         p.merge_branch_action({ "feature", false }, true, {}, cx);
