@@ -168,6 +168,10 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
         }
         if (group_ && hitbox_)
             window.push_group(*group_, *hitbox_);
+        group_hovered_ = false;
+        if (group_hover_)
+            if (auto group = window.group_hitbox(group_hover_->first); group && group->is_hovered(window))
+                group_hovered_ = true;
 
         scroll_offset_ = {};
         if (is_scrollable()) {
@@ -203,20 +207,15 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
 
 const Style& Div::paint_style(Window& window, Style& scratch) const
 {
-    if (!hitbox_)
-        return style_;
-    bool hovered = hover_ && hitbox_->is_hovered(window);
-    bool group_hovered = false;
-    if (group_hover_)
-        if (auto group = window.group_hitbox(group_hover_->first); group && group->is_hovered(window))
-            group_hovered = true;
-    bool pressed = active_ && window.is_pressed(hitbox_->id);
-    if (!hovered && !group_hovered && !pressed)
+    // A box styled by its group's hover needs no hitbox of its own.
+    bool hovered = hitbox_ && hover_ && hitbox_->is_hovered(window);
+    bool pressed = hitbox_ && active_ && window.is_pressed(hitbox_->id);
+    if (!hovered && !group_hovered_ && !pressed)
         return style_;
     scratch = style_;
     if (hovered)
         hover_(scratch);
-    if (group_hovered)
+    if (group_hovered_)
         group_hover_->second(scratch);
     if (pressed)
         active_(scratch);

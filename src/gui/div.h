@@ -173,6 +173,8 @@ private:
     std::optional<std::string> group_;
     std::function<void(Style&)> hover_, active_;
     std::optional<std::pair<std::string, std::function<void(Style&)>>> group_hover_;
+    // Read while prepainting: the group's hitbox is only on the window's stack then.
+    bool group_hovered_ = false;
     bool enabled_ = true, selected_ = false;
     std::function<AnyElement(Window&, App&)> tooltip_;
     std::vector<AnyElement> children_;

@@ -134,5 +134,44 @@ TEST(Elements, OccludingBoxKeepsClicksFromWhatIsBelow)
     EXPECT_EQ(view.read(t).below, 1);
 }
 
+struct HoverGroupView {
+    AnyElement render(Window&, Context<HoverGroupView>&)
+    {
+        // Rows whose action box shows only while its own row is hovered; the box has no
+        // listeners of its own.
+        auto row = [](int i) {
+            return div()
+                .id(ElementId("row", i))
+                .group("row")
+                .h(px(20))
+                .w_full()
+                .child(div().size(px(10)).group_hover("row", [i](Style& s) { s.background = rgb(0x100000u + i); }));
+        };
+        return div().size_full().child(row(0)).child(row(1));
+    }
+};
+
+TEST(Elements, GroupHoverStylesOnlyTheHoveredGroupsDescendants)
+{
+    test::TestApp t;
+    auto window = t.open_window<HoverGroupView>([](Window&, App& app) { return app.new_entity(HoverGroupView {}); });
+    auto shown = [&] {
+        std::vector<Hsla> backgrounds;
+        for (const Primitive& p : window.window().scene().primitives())
+            if (auto* quad = std::get_if<QuadPrimitive>(&p.kind))
+                for (int i = 0; i < 2; ++i)
+                    if (quad->background == rgb(0x100000u + i))
+                        backgrounds.push_back(quad->background);
+        return backgrounds;
+    };
+    EXPECT_TRUE(shown().empty());
+    window.simulate_mouse_move(window.find("row-1")->bounds.center());
+    EXPECT_EQ(shown(), std::vector<Hsla> { rgb(0x100001u) });
+    window.simulate_mouse_move(window.find("row-0")->bounds.center());
+    EXPECT_EQ(shown(), std::vector<Hsla> { rgb(0x100000u) });
+    window.simulate_mouse_move({ 5, 500 });
+    EXPECT_TRUE(shown().empty());
+}
+
 } // namespace
 } // namespace gui
