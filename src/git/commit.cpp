@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
 #include <vector>
 
 namespace git::commit {
@@ -192,6 +193,11 @@ Result<void> push(std::string_view repo_path, bool force)
     UpstreamInfo target = upstream ? *upstream : TRY(publish_target(repo.get()));
 
     RemotePtr remote = TRY(take(git_remote_lookup, repo.get(), target.remote.c_str()));
+    // libgit2 pushes to a local repository through the fetch URL even when the push URL
+    // (set, or made by pushInsteadOf) differs; this instance pushes, so it takes the push URL.
+    if (const char* push_url = git_remote_pushurl(remote.get());
+        push_url && std::string_view(push_url) != std::string_view(git_remote_url(remote.get())))
+        TRY(check(git_remote_set_instance_url(remote.get(), push_url)));
 
     RemoteCallbackState state;
     if (force)

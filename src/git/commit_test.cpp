@@ -143,6 +143,28 @@ TEST(Push, PublishesANewBranchAndSetsItsUpstream)
     EXPECT_EQ(repo.git({ "rev-parse", "--abbrev-ref", "main@{upstream}" }), "origin/main\n");
 }
 
+TEST(Push, GoesToThePushUrlWhereItDiffersFromTheFetchUrl)
+{
+    // The fetch URL names an address never contacted; pushes go to the local bare repository.
+    for (const std::string setting : { "pushurl", "pushInsteadOf" }) {
+        SCOPED_TRACE(setting);
+        ScratchRepo repo;
+        std::string tip = trim(repo.commit_all("one"));
+        repo.add_bare_remote("origin");
+        const std::string fetch_url = "https://127.0.0.1:9/acme/widgets.git";
+        repo.git({ "remote", "set-url", "origin", fetch_url });
+        if (setting == "pushurl")
+            repo.git({ "config", "remote.origin.pushurl", repo.remote()->path() });
+        else
+            repo.git({ "config", "url." + repo.remote()->path() + ".pushInsteadOf", fetch_url });
+        auto pushed = push(repo.path(), false);
+        ASSERT_TRUE(pushed) << pushed.error().to_string();
+        EXPECT_EQ(remote_head(repo, "main"), tip);
+        EXPECT_EQ(repo.git({ "rev-parse", "--abbrev-ref", "main@{upstream}" }), "origin/main\n");
+        EXPECT_EQ(repo.git({ "config", "remote.origin.url" }), fetch_url + "\n");
+    }
+}
+
 TEST(Push, PublishTargetNeedsOriginOrASingleRemote)
 {
     ScratchRepo repo;
