@@ -585,10 +585,11 @@ gui::AnyElement CommandPalette::render_search_list(
 
 gui::AnyElement CommandPalette::render_input(const gui::Entity<kit::InputState>& input, gui::App& app) const
 {
-    return gui::v_flex()
-        .gap(gui::rems(0.75f))
-        .child(kit::text_input(input).id("command-palette-input"))
-        .child(render_error(app));
+    auto column = gui::v_flex().gap(gui::rems(0.75f)).child(kit::text_input(input).id("command-palette-input"));
+    // An empty child would still take the gap below the input.
+    if (error_)
+        column.child(render_error(app));
+    return column;
 }
 
 gui::AnyElement CommandPalette::render_error(gui::App& app) const

@@ -189,6 +189,9 @@ TEST(CommandPalette, InputScreensCheckTheirTextAndKeepItOnError)
     choose(p, "interactive");
     choose(p, "Last N");
     EXPECT_EQ(p.screen(), Screen::HeadCount);
+    // Without an error the screen is just the input: no gap left below it.
+    EXPECT_FLOAT_EQ(
+        p.window.find("command-palette")->bounds.bottom(), p.window.find("command-palette-input")->bounds.bottom());
 
     for (std::string_view bad : { "1", "0", "-3", "2.5", "abc", "", "+", "123456789012345678901" }) {
         p.retype(bad);
