@@ -83,6 +83,20 @@ RowFont row_font(const gui::TextStyle& style, gui::TextSystem& text_system)
     return { std::move(family), style.font_size, metrics };
 }
 
+namespace {
+
+// Whether two cells (null: no cell) paint with one style: the fields `style_of` reads.
+// Neighbouring cells mostly do, and comparing them costs less than resolving colours.
+bool same_style(const session::TerminalCellSnapshot* a, const session::TerminalCellSnapshot* b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->flags == b->flags && a->foreground == b->foreground && a->background == b->background
+        && a->underline_color == b->underline_color && bool(a->hyperlink) == bool(b->hyperlink);
+}
+
+} // namespace
+
 RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const session::TerminalCellSnapshot*>& table,
     std::size_t row, const colors::TerminalPalette& palette, const RowFont& font)
 {
@@ -93,12 +107,21 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
     line->font_size = font.size;
     line->metrics = font.metrics;
     line->columns = std::uint32_t(snapshot.columns);
+    line->glyphs.reserve(snapshot.columns);
     std::vector<ColumnStyle> styles;
-    std::optional<ColumnStyle> current;
-    std::uint16_t current_index = 0;
+    // The style of the column before, looked up again only where a cell's style differs.
+    const session::TerminalCellSnapshot* styled = nullptr;
+    bool have_style = false;
+    ColumnStyle column_style;
+    std::optional<std::uint16_t> style_index; // `column_style`'s index in the line, once it has one
     for (std::size_t column = 0; column < snapshot.columns; ++column) {
         const auto* cell = table[column];
-        ColumnStyle column_style = style_of(cell, snapshot, palette);
+        if (!have_style || !same_style(cell, styled)) {
+            column_style = style_of(cell, snapshot, palette);
+            style_index.reset();
+            styled = cell;
+            have_style = true;
+        }
         if (column_style.background) {
             // Painted as cell rectangles, under the selection.
             auto& backgrounds = layout.backgrounds;
@@ -107,7 +130,6 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
                 backgrounds.back().end = column + 1;
             else
                 backgrounds.push_back({ column, column + 1, *column_style.background });
-            column_style.background.reset();
         }
         // A wide character's second column has no cell of its own.
         const bool wide
@@ -117,19 +139,21 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
             character = U' ';
         // Blanks need a glyph only to carry a line under or through them.
         if (character != U' ' || column_style.underline || column_style.strikethrough) {
-            if (current != column_style) {
-                const auto found = std::find(styles.begin(), styles.end(), column_style);
-                current_index = std::uint16_t(found - styles.begin());
+            if (!style_index) {
+                // Text styles leave the background out: it is painted apart.
+                auto text_style = column_style;
+                text_style.background.reset();
+                const auto found = std::find(styles.begin(), styles.end(), text_style);
+                style_index = std::uint16_t(found - styles.begin());
                 if (found == styles.end()) {
-                    styles.push_back(column_style);
+                    styles.push_back(text_style);
                     line->styles.push_back(
-                        { gui::Font { font.family, column_style.bold ? gui::FontWeight::Bold : gui::FontWeight::Normal,
-                              column_style.italic },
-                            column_style.foreground, column_style.underline, column_style.strikethrough });
+                        { gui::Font { font.family, text_style.bold ? gui::FontWeight::Bold : gui::FontWeight::Normal,
+                              text_style.italic },
+                            text_style.foreground, text_style.underline, text_style.strikethrough });
                 }
-                current = column_style;
             }
-            line->glyphs.push_back({ character, std::uint32_t(column), current_index, wide });
+            line->glyphs.push_back({ character, std::uint32_t(column), *style_index, wide });
         }
         if (wide) {
             ++column;

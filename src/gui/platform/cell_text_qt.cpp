@@ -509,37 +509,6 @@ float baseline(const TextPrimitive& text)
     return text.origin.y + (text.layout->line_height - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
 }
 
-// The image and placement a painter draws into when glyphs can be copied into it
-// directly: a 32-bit image, full opacity, and a transform that only scales evenly and moves.
-struct Direct {
-    QImage* image = nullptr;
-    float scale = 1;
-    QPointF offset;
-    std::vector<QRect> clips;
-};
-
-std::optional<Direct> direct_target(QPainter& painter)
-{
-    if (painter.opacity() < 1 || !painter.device() || painter.device()->devType() != QInternal::Image)
-        return std::nullopt;
-    auto* image = static_cast<QImage*>(painter.device());
-    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
-        return std::nullopt;
-    const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() || transform.m11() <= 0)
-        return std::nullopt;
-    Direct direct { image, float(transform.m11()), QPointF(transform.dx(), transform.dy()), {} };
-    const QRect whole = image->rect();
-    if (painter.hasClipping()) {
-        for (const QRect& rect : transform.map(painter.clipRegion()))
-            if (const QRect clipped = rect.intersected(whole); !clipped.isEmpty())
-                direct.clips.push_back(clipped);
-    } else {
-        direct.clips.push_back(whole);
-    }
-    return direct;
-}
-
 // The lines under and through runs of one style, with what they need of the fonts looked up.
 void add_decorations(std::vector<CellDecoration>& out, const TextPrimitive& text, float base)
 {
@@ -674,7 +643,7 @@ void resolve_into(ResolvedCellText& resolved, const TextPrimitive& text, float s
 
 // Blends resolved glyphs into a direct target whose origin is `shift` device pixels from
 // the one they were resolved for.
-void blend_resolved(const ResolvedCellText& resolved, const Direct& direct, QPoint shift)
+void blend_resolved(const ResolvedCellText& resolved, const DirectTarget& direct, QPoint shift)
 {
     for (const QRect& clip : direct.clips)
         for (const auto& glyph : resolved.glyphs)
@@ -765,6 +734,32 @@ CellMetrics cell_metrics(const Font& font, float font_size)
     return cell;
 }
 
+namespace {
+
+// `character` in UTF-8; what is no character (a surrogate, past U+10FFFF) as U+FFFD.
+void append_utf8(std::string& out, char32_t character)
+{
+    if (character < 0x80) {
+        out += char(character);
+        return;
+    }
+    if ((character >= 0xd800 && character < 0xe000) || character > 0x10ffff)
+        character = 0xfffd;
+    if (character < 0x800) {
+        out += char(0xc0 | (character >> 6));
+    } else if (character < 0x10000) {
+        out += char(0xe0 | (character >> 12));
+        out += char(0x80 | ((character >> 6) & 0x3f));
+    } else {
+        out += char(0xf0 | (character >> 18));
+        out += char(0x80 | ((character >> 12) & 0x3f));
+        out += char(0x80 | ((character >> 6) & 0x3f));
+    }
+    out += char(0x80 | (character & 0x3f));
+}
+
+} // namespace
+
 PreparedCellText prepare_cell_text(std::shared_ptr<const CellTextLine> line, float line_height)
 {
     auto data = std::make_shared<detail::TextLayoutData>();
@@ -782,15 +777,17 @@ PreparedCellText prepare_cell_text(std::shared_ptr<const CellTextLine> line, flo
         data->paint_bounds = QRectF(
             left - margin, -margin, right - left + 2 * margin, std::max(line_height, line->font_size) + 2 * margin);
     }
-    std::u32string text;
+    // The text in UTF-8, written straight from the glyphs: rows are set anew whenever output
+    // changes them, and a detour through UTF-16 doubled the cost. Nothing asks a row for
+    // text positions, so it needs no UTF-16 copy.
+    std::string& text = data->text;
+    text.reserve(line->glyphs.size() + 16);
     std::uint32_t column = 0;
     for (const CellGlyph& glyph : line->glyphs) {
-        text.append(std::size_t(glyph.column - std::min(column, glyph.column)), U' ');
-        text += glyph.character;
+        text.append(std::size_t(glyph.column - std::min(column, glyph.column)), ' ');
+        append_utf8(text, glyph.character);
         column = glyph.column + (glyph.wide ? 2 : 1);
     }
-    data->qtext = QString::fromUcs4(text.data(), qsizetype(text.size()));
-    data->text = data->qtext.toStdString();
     data->cells = std::move(line);
     return { std::move(data) };
 }

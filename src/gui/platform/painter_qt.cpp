@@ -305,6 +305,28 @@ bool covers_opaquely(const Primitive& primitive, const QRect& area)
 
 } // namespace
 
+std::optional<DirectTarget> direct_target(QPainter& painter)
+{
+    if (painter.opacity() < 1 || !painter.device() || painter.device()->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(painter.device());
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() || transform.m11() <= 0)
+        return std::nullopt;
+    DirectTarget direct { image, float(transform.m11()), QPointF(transform.dx(), transform.dy()), {} };
+    const QRect whole = image->rect();
+    if (painter.hasClipping()) {
+        for (const QRect& rect : transform.map(painter.clipRegion()))
+            if (const QRect clipped = rect.intersected(whole); !clipped.isEmpty())
+                direct.clips.push_back(clipped);
+    } else {
+        direct.clips.push_back(whole);
+    }
+    return direct;
+}
+
 void paint_primitive(QPainter& painter, const Primitive& primitive)
 {
     paint_primitive(painter, primitive, nullptr);
@@ -389,24 +411,28 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
     auto same = [&](std::size_t i, std::size_t j) {
         return items_[i].hash == previous_items_[j].hash && items_[i].rect == previous_items_[j].rect;
     };
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> positions; // built at the first mismatch
+    // The previous frame's primitives by hash, then position; sorted at the first mismatch
+    // (one array: a map of lists cost an allocation per primitive).
+    std::vector<std::pair<std::uint64_t, std::size_t>> positions;
     std::size_t j = 0;
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (j < before && same(i, j)) {
             ++j;
             continue;
         }
-        if (positions.empty())
+        if (positions.empty()) {
+            positions.reserve(before);
             for (std::size_t k = 0; k < before; ++k)
-                positions[previous_items_[k].hash].push_back(k);
+                positions.emplace_back(previous_items_[k].hash, k);
+            std::sort(positions.begin(), positions.end());
+        }
         std::optional<std::size_t> match;
-        if (auto found = positions.find(items_[i].hash); found != positions.end())
-            for (auto k = std::lower_bound(found->second.begin(), found->second.end(), j); k != found->second.end();
-                 ++k)
-                if (same(i, *k)) {
-                    match = *k;
-                    break;
-                }
+        for (auto k = std::lower_bound(positions.begin(), positions.end(), std::pair(items_[i].hash, j));
+             k != positions.end() && k->first == items_[i].hash; ++k)
+            if (same(i, k->second)) {
+                match = k->second;
+                break;
+            }
         if (!match) {
             damaged(items_[i].rect);
             continue;
@@ -446,6 +472,144 @@ struct RegionPaint {
 
 namespace {
 
+// An opaque rectangle filled straight into a direct target's pixels: the device pixels Qt
+// would fill for it (Qt rounds each edge of the mapped rectangle to the nearest pixel),
+// without a painter state, a brush and a span function per rectangle.
+struct DirectFill {
+    std::size_t index = 0; // of the primitive
+    QRect rect; // device pixels, inside the image
+    std::uint32_t color = 0;
+};
+
+// The primitives of `painted` (indexes, in paint order) that fill such a rectangle: a quad
+// without corners or border, of an opaque colour, at full opacity, its clip (if any)
+// holding it whole.
+std::vector<DirectFill> direct_fills(const std::vector<Primitive>& primitives, const std::vector<std::size_t>& painted,
+    const DirectTarget& direct, const QTransform& transform)
+{
+    std::vector<DirectFill> fills;
+    const QRect image = direct.image->rect();
+    for (const std::size_t i : painted) {
+        const Primitive& primitive = primitives[i];
+        const auto* quad = std::get_if<QuadPrimitive>(&primitive.kind);
+        if (!quad || primitive.opacity < 1 || !all_zero(quad->radii))
+            continue;
+        const Edges<float>& bw = quad->border_widths;
+        if ((bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0) && !quad->border_color.is_transparent())
+            continue;
+        const QRectF logical = detail::to_qrect(quad->bounds);
+        if (primitive.clip && !detail::to_qrect(*primitive.clip).contains(logical))
+            continue;
+        const QRgb color = detail::to_qcolor(quad->background).rgba();
+        if (qAlpha(color) != 255)
+            continue;
+        const QRectF mapped = transform.mapRect(logical);
+        int x1 = qRound(mapped.x()), y1 = qRound(mapped.y());
+        int x2 = qRound(mapped.right()), y2 = qRound(mapped.bottom());
+        if (x2 < x1)
+            std::swap(x1, x2);
+        if (y2 < y1)
+            std::swap(y1, y2);
+        fills.push_back({ i, QRect(x1, y1, x2 - x1, y2 - y1).intersected(image), color });
+    }
+    return fills;
+}
+
+// Fills of one paint, each filling only where no later one of them fills: a later opaque
+// fill hides whatever was painted there before it, so a panel's background under cell
+// backgrounds is written once, not twice.
+class FillOcclusion {
+public:
+    explicit FillOcclusion(const std::vector<DirectFill>& fills)
+        : fills_(fills)
+    {
+        // Fills by the rows of pixels they start in, so each finds the later ones over it
+        // without comparing every pair.
+        for (std::size_t k = 0; k < fills.size(); ++k) {
+            const QRect& rect = fills[k].rect;
+            if (rect.isEmpty())
+                continue;
+            for (int bucket = rect.top() / kBucket; bucket <= rect.bottom() / kBucket; ++bucket) {
+                if (std::size_t(bucket) >= buckets_.size())
+                    buckets_.resize(std::size_t(bucket) + 1);
+                buckets_[std::size_t(bucket)].push_back(k);
+            }
+        }
+    }
+
+    // Fills fill `k` inside the target's clips where no later fill covers it.
+    void fill_visible(std::size_t k, const DirectTarget& direct) const
+    {
+        const QRect& rect = fills_[k].rect;
+        if (rect.isEmpty())
+            return;
+        std::vector<QRect> over; // later fills' pixels inside `rect`, each once
+        for (int bucket = rect.top() / kBucket; bucket <= rect.bottom() / kBucket; ++bucket) {
+            if (std::size_t(bucket) >= buckets_.size())
+                break;
+            for (const std::size_t later : buckets_[std::size_t(bucket)]) {
+                if (later <= k)
+                    continue;
+                const QRect& other = fills_[later].rect;
+                // Counted in the first bucket both share only.
+                if (std::max(rect.top(), other.top()) / kBucket != bucket)
+                    continue;
+                if (const QRect shared = other.intersected(rect); !shared.isEmpty())
+                    over.push_back(shared);
+            }
+        }
+        for (const QRect& clip : direct.clips)
+            if (const QRect visible = rect.intersected(clip); !visible.isEmpty())
+                fill_except(*direct.image, visible, over, fills_[k].color);
+    }
+
+private:
+    static constexpr int kBucket = 32;
+
+    // Fills `rect` with `color` except inside `over`, in strips of rows that the same
+    // rectangles of `over` cross.
+    static void fill_except(QImage& image, const QRect& rect, const std::vector<QRect>& over, std::uint32_t color)
+    {
+        auto* bits = const_cast<uchar*>(image.constBits()); // the painter holds the image unshared
+        const qsizetype stride = image.bytesPerLine();
+        auto fill_rows = [&](int top, int bottom, int left, int right) {
+            if (right <= left)
+                return;
+            for (int y = top; y < bottom; ++y)
+                std::fill_n(reinterpret_cast<std::uint32_t*>(bits + y * stride) + left, right - left, color);
+        };
+        if (over.empty()) {
+            fill_rows(rect.top(), rect.bottom() + 1, rect.left(), rect.right() + 1);
+            return;
+        }
+        std::vector<int> edges { rect.top(), rect.bottom() + 1 };
+        for (const QRect& o : over) {
+            edges.push_back(std::clamp(o.top(), rect.top(), rect.bottom() + 1));
+            edges.push_back(std::clamp(o.bottom() + 1, rect.top(), rect.bottom() + 1));
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::vector<std::pair<int, int>> covered;
+        for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+            const int top = edges[e], bottom = edges[e + 1];
+            covered.clear();
+            for (const QRect& o : over)
+                if (o.top() <= top && o.bottom() + 1 >= bottom)
+                    covered.emplace_back(std::max(o.left(), rect.left()), std::min(o.right() + 1, rect.right() + 1));
+            std::sort(covered.begin(), covered.end());
+            int x = rect.left();
+            for (const auto& [left, right] : covered) {
+                fill_rows(top, bottom, x, left);
+                x = std::max(x, right);
+            }
+            fill_rows(top, bottom, x, rect.right() + 1);
+        }
+    }
+
+    const std::vector<DirectFill>& fills_;
+    std::vector<std::vector<std::size_t>> buckets_;
+};
+
 // Paints `area` with `painter`; only primitives that reach logical rows [top, bottom) are
 // painted, the device being clipped to them. Cell text comes from `resolved` (by primitive)
 // where given.
@@ -460,12 +624,28 @@ void paint_region(QPainter& painter, const RegionPaint& area, int top, int botto
         for (const QRect& rect : area.region)
             if (rect.bottom() >= top && rect.top() < bottom)
                 painter.fillRect(rect, area.background);
+    std::vector<std::size_t> painted;
     for (std::size_t i = area.first; i < area.primitives.size(); ++i) {
         if (!area.shows(i))
             continue;
         const QRect& rect = rect_of(i);
         if (rect.bottom() < top || rect.top() >= bottom)
             continue;
+        painted.push_back(i);
+    }
+    const std::optional<DirectTarget> direct
+        = painter.renderHints().testFlag(QPainter::Antialiasing) ? std::nullopt : direct_target(painter);
+    std::vector<DirectFill> fills;
+    if (direct)
+        fills = direct_fills(area.primitives, painted, *direct, painter.deviceTransform());
+    const FillOcclusion occlusion(fills);
+    std::size_t next_fill = 0;
+    for (const std::size_t i : painted) {
+        if (next_fill < fills.size() && fills[next_fill].index == i) {
+            occlusion.fill_visible(next_fill, *direct);
+            ++next_fill;
+            continue;
+        }
         paint_primitive(painter, area.primitives[i], resolved ? (*resolved)[i].get() : nullptr);
     }
     painter.restore();

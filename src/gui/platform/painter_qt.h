@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 class QPainter;
+class QImage;
 
 namespace gui {
 
@@ -23,6 +25,17 @@ struct Primitive;
 struct TextPrimitive;
 struct CellTextLine;
 struct Point;
+
+// A painter's device when it can be written directly: a 32-bit image, full opacity, and a
+// transform that only scales evenly and moves; `clips` are the painter's clip in device
+// pixels (the whole image when it has none).
+struct DirectTarget {
+    QImage* image = nullptr;
+    float scale = 1;
+    QPointF offset;
+    std::vector<QRect> clips;
+};
+std::optional<DirectTarget> direct_target(QPainter& painter);
 
 // Paints one primitive, in its clip and at its opacity.
 void paint_primitive(QPainter& painter, const Primitive& primitive);

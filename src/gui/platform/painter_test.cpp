@@ -228,5 +228,82 @@ TEST(FramePainter, PaintingInBandsGivesTheSameFrame)
     }
 }
 
+// Opaque rectangles at fractional places, over and under each other, some clipped, as
+// a terminal's cell backgrounds lie on its panel: painted in one go and in bands, whole
+// and where a second frame changed, they keep the pixels Qt's own filling gives them,
+// though the painter fills them itself and skips what a later one covers.
+TEST(FramePainter, OpaqueFillsKeepTheirPixels)
+{
+    test::TestApp t;
+    const std::string family = t.app().text_system().resolve_family(kMonospaceFontFamily);
+    const CellMetrics metrics = cell_metrics(Font { family }, 13);
+    constexpr float kRow = 16.5f;
+    constexpr float kLeft = 3.25f;
+    const float advance = 8.43f;
+    auto top_of = [&](int row) { return 1.75f + float(row) * kRow; };
+    std::vector<Primitive> texts;
+    for (int row = 0; row < 13; ++row) {
+        auto line = std::make_shared<CellTextLine>();
+        line->font_size = 13;
+        line->metrics = metrics;
+        line->columns = 36;
+        line->styles = { { Font { family }, rgb(0xe2e8f0), {}, {} } };
+        const std::string text = "ls -la /tmp | grep fill " + std::to_string(row * 91);
+        for (std::size_t column = 0; column < text.size(); ++column)
+            if (text[column] != ' ')
+                line->glyphs.push_back({ char32_t(text[column]), std::uint32_t(column), 0, false });
+        texts.push_back({ cell_text_primitive(line, { kLeft, top_of(row) }, kRow), {}, 1 });
+    }
+    auto scene_with = [&](int changed) {
+        Scene scene;
+        scene.push({ QuadPrimitive { bounds(0, 0, 320, 240), {}, rgb(0x101418), {}, {} }, {}, 1 });
+        for (int row = 0; row < 13; ++row) {
+            // Runs of cell backgrounds, one of them changing colour in the second frame.
+            for (int run = 0; run < 6; ++run) {
+                const float left = kLeft + float(run * 6 + row % 3) * advance;
+                const Hsla color = run == 2 && row == changed ? rgb(0x9a3412) : rgb(0x1e3a8a + 0x0a0a00 * run);
+                scene.push({ QuadPrimitive {
+                                 bounds(left, top_of(row), float(2 + run % 3) * advance, kRow), {}, color, {}, {} },
+                    {}, 1 });
+            }
+            scene.push(texts[std::size_t(row)]);
+        }
+        // Translucent, then opaque over part of it; a fill its clip holds whole, one it cuts,
+        // one at partial opacity.
+        scene.push({ QuadPrimitive { bounds(40.5f, 60.25f, 120, 40), {}, rgba(0x22c55e80), {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(90.6f, 70.4f, 100.3f, 50.7f), {}, rgb(0xfacc15), {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(200.2f, 150.5f, 60, 30), {}, rgb(0xf472b6), {}, {} },
+            bounds(190, 140, 100, 60), 1 });
+        scene.push({ QuadPrimitive { bounds(210.7f, 190.3f, 80, 40), {}, rgb(0x38bdf8), {}, {} },
+            bounds(190, 200.5f, 100, 12.25f), 1 });
+        scene.push({ QuadPrimitive { bounds(20.5f, 180.5f, 60, 30), {}, rgb(0xa78bfa), {}, {} }, {}, 0.5f });
+        return scene;
+    };
+    for (float scale : { 1.f, 2.f, 1.5f })
+        for (int threads : { 1, 4 }) {
+            const QSize size(int(kSize.width), int(kSize.height));
+            FramePainter painter;
+            painter.set_parallel_painting(0, threads);
+            QImage canvas = blank(scale);
+            const Scene first = scene_with(-1);
+            {
+                const QRegion all = painter.begin_frame(first, false, size);
+                QPainter p(&canvas);
+                painter.paint(p, first, all, Qt::white);
+            }
+            EXPECT_EQ(painter.painted_in_bands(), threads > 1);
+            EXPECT_EQ(canvas, painted_in_full(first, scale))
+                << "whole frame at scale " << scale << ", threads " << threads;
+            const Scene second = scene_with(4);
+            const QRegion damage = painter.begin_frame(second, true, size);
+            EXPECT_LT(damage.boundingRect().height(), 2 * int(kRow)) << "one row changed";
+            {
+                QPainter p(&canvas);
+                painter.paint(p, second, damage, Qt::white);
+            }
+            EXPECT_EQ(canvas, painted_in_full(second, scale)) << "damage at scale " << scale << ", threads " << threads;
+        }
+}
+
 } // namespace
 } // namespace gui
