@@ -372,13 +372,7 @@ TEST_F(BranchPrLookupTest, HeaderGallery)
         t.run_until_parked();
         window->draw();
         ASSERT_TRUE(window->find(button)) << name;
-        for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-            kit::Theme::change(t, mode);
-            window->draw();
-            std::string file = name + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
-            ASSERT_TRUE(window->render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
-        }
-        kit::Theme::change(t, kit::ThemeMode::Light);
+        ASSERT_TRUE(kit::test::capture_light_and_dark(t, *window, "git_page", name));
     };
     // Through the page's own reload, which also refreshes the branch select.
     auto reload = [&] {

@@ -7,7 +7,6 @@
 #include "gui/folder_prompt.h"
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
-#include "kit/theme.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
@@ -29,13 +28,7 @@ using namespace std::chrono_literals;
 
 void capture(gui::test::TestApp& t, const gui::test::TestWindow& window, const std::string& name)
 {
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        window.draw();
-        std::string file = name + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
-        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
-    }
-    kit::Theme::change(t, kit::ThemeMode::Light);
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", name));
 }
 
 TEST(GitPageGallery, EmptyStateChangesAndTerminal)

@@ -11,7 +11,6 @@
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
 #include "kit/root.h"
-#include "kit/theme.h"
 #include "platform/sentry/client.h"
 #include "platform/sentry/transport.h"
 #include "tests/support/git/scratch_repo.h"
@@ -51,13 +50,7 @@ public:
 // as "<name>-light.png" and "<name>-dark.png", leaving the light theme on.
 inline void capture_light_and_dark(gui::test::TestApp& t, gui::test::TestWindow& window, const std::string& name)
 {
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        window.draw();
-        std::string file = name + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
-        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
-    }
-    kit::Theme::change(t, kit::ThemeMode::Light);
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", name));
 }
 
 class GitPageTest : public ::testing::Test {

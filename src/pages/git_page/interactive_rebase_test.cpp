@@ -4,8 +4,6 @@
 
 #include "pages/git_page/operations_test_fixture.h"
 
-#include "kit/theme.h"
-
 namespace workspace::git_page::test {
 namespace {
 
@@ -179,14 +177,7 @@ TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)
     open_page_on(repo);
     auto view = open_todo(4);
     on_view(view, [](auto& v, auto& cx) { v.set_row_action(1, InteractiveRebaseAction::Fixup, cx); });
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        window->draw();
-        std::string file
-            = std::string("interactive-rebase") + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png");
-        ASSERT_TRUE(window->render_to_image((kit::test::screenshot_dir("git_page") / file).string()));
-    }
-    kit::Theme::change(t, kit::ThemeMode::Light);
+    capture_light_and_dark(t, *window, "interactive-rebase");
 
     // Closing gives the editor area back to the diff.
     on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.close_interactive_rebase_todo_view(window->window(), cx); });

@@ -3,8 +3,6 @@
 
 #include "pages/git_page/git_page_test_fixture.h"
 
-#include "kit/theme.h"
-
 namespace workspace::git_page {
 namespace {
 

@@ -2,6 +2,7 @@
 #include "norla_source_dir.h"
 
 #include "kit/actions.h"
+#include "kit/theme.h"
 
 namespace kit::test {
 
@@ -22,6 +23,20 @@ std::filesystem::path screenshot_dir(std::string_view group)
     auto dir = std::filesystem::path(NORLA_SOURCE_DIR) / "build" / "screenshots" / group;
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+Result<void> capture_light_and_dark(
+    gui::test::TestApp& t, const gui::test::TestWindow& window, std::string_view group, const std::string& name)
+{
+    for (auto mode : { ThemeMode::Light, ThemeMode::Dark }) {
+        Theme::change(t, mode);
+        window.draw();
+        std::string file = name + (mode == ThemeMode::Dark ? "-dark.png" : "-light.png");
+        if (auto written = window.render_to_image((screenshot_dir(group) / file).string()); !written)
+            return written;
+    }
+    Theme::change(t, ThemeMode::Light);
+    return {};
 }
 
 gui::Div gallery_section(std::string title, float gap_px)

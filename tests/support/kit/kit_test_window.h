@@ -26,6 +26,12 @@ gui::test::TestWindow open_kit_window(
 // leave their PNGs for a person to look at.
 std::filesystem::path screenshot_dir(std::string_view group);
 
+// Draws `window` in the light and then the dark theme and writes each to
+// `screenshot_dir(group)` as "<name>-light.png" and "<name>-dark.png", leaving the light
+// theme on. Stops at the first file that cannot be written.
+Result<void> capture_light_and_dark(
+    gui::test::TestApp& t, const gui::test::TestWindow& window, std::string_view group, const std::string& name);
+
 // A gallery section: a small bold title above whatever the caller adds as children.
 gui::Div gallery_section(std::string title, float gap_px = 8);
 
