@@ -109,6 +109,8 @@ RowLayout layout_row(const ScreenSnapshot& snapshot, const std::vector<const ses
     line->columns = std::uint32_t(snapshot.columns);
     line->glyphs.reserve(snapshot.columns);
     std::vector<ColumnStyle> styles;
+    styles.reserve(16);
+    line->styles.reserve(16);
     // The style of the column before, looked up again only where a cell's style differs.
     const session::TerminalCellSnapshot* styled = nullptr;
     bool have_style = false;

@@ -131,8 +131,10 @@ public:
     // A small number naming `font` at `size`; fonts are few, so a list is enough.
     std::uint32_t font_id(const Font& font, float size)
     {
+        // The family last: the fonts of one line mostly differ in weight and slant only.
         for (std::size_t i = 0; i < fonts_.size(); ++i)
-            if (fonts_[i].font == font && fonts_[i].size == size)
+            if (fonts_[i].size == size && fonts_[i].font.weight == font.weight && fonts_[i].font.italic == font.italic
+                && fonts_[i].font.family == font.family)
                 return std::uint32_t(i);
         fonts_.push_back({ font, size, qfont_for(font, size), {} });
         fonts_.back().raw = QRawFont::fromFont(fonts_.back().qfont);
@@ -576,6 +578,26 @@ void paint_decorations(QPainter& painter, const std::vector<CellDecoration>& dec
     }
 }
 
+// `color` premultiplied, as Qt converts it. The colours of a screen's styles repeat from
+// row to row and frame to frame, and the conversion costs more than a look-up here.
+std::uint32_t premultiplied(const Hsla& color)
+{
+    struct Entry {
+        Hsla color;
+        std::uint32_t value = 0;
+        bool set = false;
+    };
+    static std::array<Entry, 1024> entries; // UI thread only, as the glyph cache
+    std::uint32_t h = float_bits(color.h) * 0x9e3779b1u;
+    h = (h ^ float_bits(color.s)) * 0x85ebca6bu;
+    h = (h ^ float_bits(color.l)) * 0xc2b2ae35u;
+    h = (h ^ float_bits(color.a)) * 0x27d4eb2fu;
+    Entry& entry = entries[(h >> 16) % entries.size()];
+    if (!entry.set || !(entry.color == color))
+        entry = { color, qPremultiply(detail::to_qcolor(color).rgba()), true };
+    return entry.value;
+}
+
 // Looks up the glyphs of `text` for a direct target at `scale` whose device origin is at
 // `offset`.
 void resolve_into(ResolvedCellText& resolved, const TextPrimitive& text, float scale, QPointF offset)
@@ -602,7 +624,7 @@ void resolve_into(ResolvedCellText& resolved, const TextPrimitive& text, float s
     }
     for (std::size_t i = 0; i < line.styles.size(); ++i) {
         fonts[i] = cache.font_id(line.styles[i].font, line.font_size);
-        colors[i] = qPremultiply(detail::to_qcolor(line.styles[i].color).rgba());
+        colors[i] = premultiplied(line.styles[i].color);
     }
     const float device_base = float(offset.y()) + base * scale;
     int y = int(std::floor(device_base));
