@@ -504,6 +504,11 @@ std::vector<DirectFill> direct_fills(const std::vector<Primitive>& primitives, c
         if (qAlpha(color) != 255)
             continue;
         const QRectF mapped = transform.mapRect(logical);
+        // Past what a pixel index holds (or not a number), Qt is left to clip it.
+        constexpr double kLimit = 1 << 28;
+        if (!(std::abs(mapped.left()) < kLimit && std::abs(mapped.top()) < kLimit && std::abs(mapped.right()) < kLimit
+                && std::abs(mapped.bottom()) < kLimit))
+            continue;
         int x1 = qRound(mapped.x()), y1 = qRound(mapped.y());
         int x2 = qRound(mapped.right()), y2 = qRound(mapped.bottom());
         if (x2 < x1)
@@ -633,8 +638,10 @@ void paint_region(QPainter& painter, const RegionPaint& area, int top, int botto
             continue;
         painted.push_back(i);
     }
-    const std::optional<DirectTarget> direct
-        = painter.renderHints().testFlag(QPainter::Antialiasing) ? std::nullopt : direct_target(painter);
+    const std::optional<DirectTarget> direct = painter.renderHints().testFlag(QPainter::Antialiasing)
+            || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        ? std::nullopt
+        : direct_target(painter);
     std::vector<DirectFill> fills;
     if (direct)
         fills = direct_fills(area.primitives, painted, *direct, painter.deviceTransform());
