@@ -4,7 +4,6 @@
 #include "editor/editor_test_support.h"
 #include "kit/assets.h"
 #include "kit/button.h"
-#include "kit/theme.h"
 #include "norla_source_dir.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "ui/app_assets.h"
@@ -37,7 +36,6 @@ void replace_once(std::string& text, std::string_view from, std::string_view to)
 struct Shot {
     std::string name;
     DiffViewMode mode;
-    kit::ThemeMode theme;
 };
 
 TEST(EditorGallery, RealFileWithChanges)
@@ -54,10 +52,7 @@ TEST(EditorGallery, RealFileWithChanges)
     replace_once(work, "    return { delta.delta.x, -delta.delta.y, delta.delta.y / -20.0f };",
         "    return { delta.delta.x, -delta.delta.y, delta.delta.y / -kPixelsPerRow };");
 
-    for (const Shot& shot : { Shot { "inline-light", DiffViewMode::Inline, kit::ThemeMode::Light },
-             Shot { "inline-dark", DiffViewMode::Inline, kit::ThemeMode::Dark },
-             Shot { "split-light", DiffViewMode::Split, kit::ThemeMode::Light },
-             Shot { "split-dark", DiffViewMode::Split, kit::ThemeMode::Dark } }) {
+    for (const Shot& shot : { Shot { "inline", DiffViewMode::Inline }, Shot { "split", DiffViewMode::Split } }) {
         gui::test::TestApp t;
         git_test::ScratchRepo repo;
         repo.write("src/scroll.cpp", head);
@@ -67,7 +62,6 @@ TEST(EditorGallery, RealFileWithChanges)
         auto window = kit::test::open_kit_window(
             t, [editor](gui::Window&, gui::App&) { return gui::view(editor); }, { 1100, 640 });
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-        kit::Theme::change(t, shot.theme);
         t.run_until_parked();
         t.advance_clock(300ms);
         editor.update(t.app(), [&](Editor& e, gui::Context<Editor>& cx) {
@@ -78,7 +72,7 @@ TEST(EditorGallery, RealFileWithChanges)
         t.advance_clock(300ms);
         window.draw();
         ASSERT_TRUE(editor.read(t).projection());
-        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("editor") / (shot.name + ".png")).string()));
+        ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "editor", shot.name));
     }
 }
 
@@ -111,68 +105,61 @@ struct ConflictPage {
 
 TEST(EditorGallery, SelectionFindAndConflicts)
 {
-    for (auto theme : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        std::string suffix = theme == kit::ThemeMode::Light ? "-light.png" : "-dark.png";
-        {
-            gui::test::TestApp t;
-            git_test::ScratchRepo repo;
-            std::string source = read_source("src/editor/cursor_blink.cpp");
-            repo.write("cursor_blink.cpp", source);
-            repo.commit_all("base");
-            auto editor = Editor::new_with_paths(repo.path(), repo.file_path("cursor_blink.cpp"), t);
-            auto window = kit::test::open_kit_window(
-                t, [editor](gui::Window&, gui::App&) { return gui::view(editor); }, { 1000, 560 });
-            t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-            kit::Theme::change(t, theme);
-            t.run_until_parked();
-            t.advance_clock(300ms);
-            editor.update(t.app(), [&](Editor& e, gui::Context<Editor>& cx) {
-                // Find seeds its query from the selection: the word "epoch".
-                uint64_t at = e.text().slice_to_string(0, e.text().len()).find("(uint64_t epoch") + 10;
-                e.set_selection({ at, at + 5 }, cx);
-                e.open_find_panel(window.window(), cx);
-                e.step_find_match(false);
-                uint64_t start = e.text().line_to_char(21) + 4;
-                e.set_selection({ start, e.text().line_to_char(24) + 10 }, cx);
-            });
-            t.advance_clock(300ms);
-            window.draw();
-            ASSERT_TRUE(window.find("editor-find-panel"));
-            ASSERT_TRUE(
-                window.render_to_image((kit::test::screenshot_dir("editor") / ("selection-find" + suffix)).string()));
-        }
-        {
-            gui::test::TestApp t;
-            git_test::ScratchRepo repo;
-            std::string base = read_source("src/editor/cursor_blink.cpp");
-            repo.write("cursor_blink.cpp", base);
-            repo.commit_all("base");
-            std::string theirs = base;
-            replace_once(theirs, "    return blink;", "    blink.visible_ = true;\n    return blink;");
-            replace_once(theirs, "    visible_ = !visible_;\n    cx.notify();",
-                "    visible_ = !visible_;\n    cx.notify(); // redraw the caret");
-            std::string ours = base;
-            replace_once(ours, "    return blink;", "    blink.paused_ = false;\n    return blink;");
-            replace_once(ours, "    visible_ = !visible_;\n    cx.notify();",
-                "    visible_ = !visible_;\n    cx.notify(); // show or hide");
-            (void)repo.merge_conflicting("cursor_blink.cpp", theirs, ours);
-            auto editor = Editor::new_with_paths(repo.path(), repo.file_path("cursor_blink.cpp"), t);
-            auto page = t.app().new_entity(ConflictPage { editor });
-            auto window = kit::test::open_kit_window(
-                t, [page](gui::Window&, gui::App&) { return gui::view(page); }, { 1000, 560 });
-            t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-            kit::Theme::change(t, theme);
-            t.run_until_parked();
-            t.advance_clock(300ms);
-            editor.update(t.app(), [&](Editor& e, gui::Context<Editor>&) { e.set_scroll_top(2); });
-            t.advance_clock(300ms);
-            window.draw();
-            auto regions = const_cast<Editor&>(editor.read(t)).conflict_regions();
-            ASSERT_EQ(regions->size(), 2u);
-            ASSERT_TRUE(window.find("accept-current-" + std::to_string(regions->front().start_line)));
-            ASSERT_TRUE(
-                window.render_to_image((kit::test::screenshot_dir("editor") / ("conflicts" + suffix)).string()));
-        }
+    {
+        gui::test::TestApp t;
+        git_test::ScratchRepo repo;
+        std::string source = read_source("src/editor/cursor_blink.cpp");
+        repo.write("cursor_blink.cpp", source);
+        repo.commit_all("base");
+        auto editor = Editor::new_with_paths(repo.path(), repo.file_path("cursor_blink.cpp"), t);
+        auto window = kit::test::open_kit_window(
+            t, [editor](gui::Window&, gui::App&) { return gui::view(editor); }, { 1000, 560 });
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        t.run_until_parked();
+        t.advance_clock(300ms);
+        editor.update(t.app(), [&](Editor& e, gui::Context<Editor>& cx) {
+            // Find seeds its query from the selection: the word "epoch".
+            uint64_t at = e.text().slice_to_string(0, e.text().len()).find("(uint64_t epoch") + 10;
+            e.set_selection({ at, at + 5 }, cx);
+            e.open_find_panel(window.window(), cx);
+            e.step_find_match(false);
+            uint64_t start = e.text().line_to_char(21) + 4;
+            e.set_selection({ start, e.text().line_to_char(24) + 10 }, cx);
+        });
+        t.advance_clock(300ms);
+        window.draw();
+        ASSERT_TRUE(window.find("editor-find-panel"));
+        ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "editor", "selection-find"));
+    }
+    {
+        gui::test::TestApp t;
+        git_test::ScratchRepo repo;
+        std::string base = read_source("src/editor/cursor_blink.cpp");
+        repo.write("cursor_blink.cpp", base);
+        repo.commit_all("base");
+        std::string theirs = base;
+        replace_once(theirs, "    return blink;", "    blink.visible_ = true;\n    return blink;");
+        replace_once(theirs, "    visible_ = !visible_;\n    cx.notify();",
+            "    visible_ = !visible_;\n    cx.notify(); // redraw the caret");
+        std::string ours = base;
+        replace_once(ours, "    return blink;", "    blink.paused_ = false;\n    return blink;");
+        replace_once(ours, "    visible_ = !visible_;\n    cx.notify();",
+            "    visible_ = !visible_;\n    cx.notify(); // show or hide");
+        (void)repo.merge_conflicting("cursor_blink.cpp", theirs, ours);
+        auto editor = Editor::new_with_paths(repo.path(), repo.file_path("cursor_blink.cpp"), t);
+        auto page = t.app().new_entity(ConflictPage { editor });
+        auto window
+            = kit::test::open_kit_window(t, [page](gui::Window&, gui::App&) { return gui::view(page); }, { 1000, 560 });
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        t.run_until_parked();
+        t.advance_clock(300ms);
+        editor.update(t.app(), [&](Editor& e, gui::Context<Editor>&) { e.set_scroll_top(2); });
+        t.advance_clock(300ms);
+        window.draw();
+        auto regions = const_cast<Editor&>(editor.read(t)).conflict_regions();
+        ASSERT_EQ(regions->size(), 2u);
+        ASSERT_TRUE(window.find("accept-current-" + std::to_string(regions->front().start_line)));
+        ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "editor", "conflicts"));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "editor/editor_element.h"
 #include "editor/editor_test_support.h"
 #include "kit/assets.h"
-#include "kit/theme.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "ui/app_assets.h"
@@ -202,13 +201,12 @@ struct Fixture {
         return Editor::new_with_paths(repo.path(), repo.file_path(kPath), t);
     }
 
-    explicit Fixture(DiffViewMode mode, kit::ThemeMode theme = kit::ThemeMode::Light)
+    explicit Fixture(DiffViewMode mode)
         : editor(open(t, repo))
         , window(kit::test::open_kit_window(
               t, [e = editor](gui::Window&, gui::App&) { return gui::view(e); }, { 1100, 700 }))
     {
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-        kit::Theme::change(t, theme);
         backend.respond("GET", "/github/pr/42/comments", 200, std::string(kComments));
         auto client = ApiClient::with_base_url(backend.base_url()).value();
         client.set_bearer_token(std::string(test_support::world::kToken));
@@ -433,15 +431,13 @@ TEST(EditorReview, ReplyEditAndAFailedDelete)
 // thread beside the box of a new comment on a dragged range.
 TEST(EditorReview, Screenshots)
 {
-    for (auto theme : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        std::string suffix = theme == kit::ThemeMode::Light ? "-light.png" : "-dark.png";
-        {
-            Fixture f(DiffViewMode::Split, theme);
-            ASSERT_TRUE(f.window.find("review-comment-toggle-9003"));
-            ASSERT_TRUE(f.window.render_to_image(
-                (kit::test::screenshot_dir("editor") / ("review-threads-split" + suffix)).string()));
-        }
-        Fixture f(DiffViewMode::Inline, theme);
+    {
+        Fixture f(DiffViewMode::Split);
+        ASSERT_TRUE(f.window.find("review-comment-toggle-9003"));
+        ASSERT_TRUE(kit::test::capture_light_and_dark(f.t, f.window, "editor", "review-threads-split"));
+    }
+    {
+        Fixture f(DiffViewMode::Inline);
         uint64_t from = *f.editor.read(f.t).display_row_for_line(12);
         uint64_t to = *f.editor.read(f.t).display_row_for_line(13);
         f.with_window([&](Editor& e, gui::Window&) {
@@ -455,8 +451,7 @@ TEST(EditorReview, Screenshots)
         f.with_window([](Editor& e, gui::Window&) { e.set_scroll_top(6); });
         f.settle();
         ASSERT_TRUE(f.window.find("review-comment-create-save"));
-        ASSERT_TRUE(
-            f.window.render_to_image((kit::test::screenshot_dir("editor") / ("review-comment-box" + suffix)).string()));
+        ASSERT_TRUE(kit::test::capture_light_and_dark(f.t, f.window, "editor", "review-comment-box"));
     }
 }
 

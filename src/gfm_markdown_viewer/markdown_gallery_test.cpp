@@ -162,12 +162,7 @@ TEST(MarkdownGallery, FixtureLightAndDarkWithLoopbackImages)
     EXPECT_EQ(shown.find("coverage"), std::string::npos) << "a loaded badge shows its picture";
     EXPECT_NE(shown.find("octo/norla/src/app.cpp"), std::string::npos);
     EXPECT_NE(shown.find("Lines 2-4 in main"), std::string::npos);
-    ASSERT_TRUE(w.render_to_image((dir / "fixture-light.png").string()));
-
-    kit::Theme::change(t.app(), kit::ThemeMode::Dark);
-    t.run_until_parked();
-    w.draw();
-    ASSERT_TRUE(w.render_to_image((dir / "fixture-dark.png").string()));
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "fixture"));
 }
 
 TEST(MarkdownGallery, LongDocumentScrolledToItsMiddle)

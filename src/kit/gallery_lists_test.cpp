@@ -193,11 +193,7 @@ TEST(GalleryLists, RendersListsLightAndDark)
     EXPECT_TRUE(w.find("tree-src/kit/tree.cpp")->selected);
     EXPECT_FLOAT_EQ(w.find("gallery-split-panel-0")->bounds.size.width, 240);
 
-    auto dir = kit::test::screenshot_dir("kit");
-    ASSERT_TRUE(w.render_to_image((dir / "lists-light.png").string()));
-    Theme::change(t.app(), ThemeMode::Dark);
-    w.draw();
-    ASSERT_TRUE(w.render_to_image((dir / "lists-dark.png").string()));
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "lists"));
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "kit/root.h"
 #include "kit/settings.h"
 #include "kit/skeleton.h"
-#include "kit/theme.h"
 #include "tests/support/kit/kit_test_window.h"
 
 namespace kit {
@@ -23,14 +22,7 @@ using gui::Window;
 
 void write_light_and_dark(gui::test::TestApp& t, gui::test::TestWindow& w, const std::string& name)
 {
-    auto dir = kit::test::screenshot_dir("kit");
-    Theme::change(t.app(), ThemeMode::Light);
-    w.draw();
-    ASSERT_TRUE(w.render_to_image((dir / (name + "-light.png")).string()));
-    Theme::change(t.app(), ThemeMode::Dark);
-    w.draw();
-    ASSERT_TRUE(w.render_to_image((dir / (name + "-dark.png")).string()));
-    Theme::change(t.app(), ThemeMode::Light);
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", name));
     w.draw();
 }
 

@@ -10,7 +10,6 @@
 #include "gui/test/test_app.h"
 #include "kit/actions.h"
 #include "kit/root.h"
-#include "kit/theme.h"
 #include "pages/git_page/sign_in.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/git/scratch_repo.h"
@@ -126,13 +125,7 @@ TEST_F(SignInTest, SignsInThroughTheBrowserAndASecondStartThenSignsOutWhateverTh
     second_start({ "norla://auth/callback?code=from-the-browser" });
     EXPECT_EQ(requests_to("/auth/exchange"), 1u);
 
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        window.draw();
-        std::string name
-            = mode == kit::ThemeMode::Dark ? "signed-in-global-bar-dark.png" : "signed-in-global-bar-light.png";
-        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("git_page") / name).string()));
-    }
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", "signed-in-global-bar"));
 
     // Signing out while the backend fails still forgets the token everywhere.
     backend.respond("POST", "/api/auth/sign-out", 500, R"({"error":"boom"})");

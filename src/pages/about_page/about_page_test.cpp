@@ -3,7 +3,6 @@
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
 #include "kit/root.h"
-#include "kit/theme.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/kit/kit_test_window.h"
@@ -258,12 +257,7 @@ TEST_F(AboutPageTest, ScreenshotsLightAndDark)
 {
     offer_update(release_archive("norla-0.3.0", "0.3.0"));
     check();
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        window->draw();
-        std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
-        ASSERT_TRUE(window->render_to_image((kit::test::screenshot_dir("about") / ("about-page" + suffix)).string()));
-    }
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, *window, "about", "about-page"));
 }
 
 } // namespace

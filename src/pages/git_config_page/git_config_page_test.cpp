@@ -2,7 +2,6 @@
 
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
-#include "kit/theme.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
@@ -230,14 +229,7 @@ TEST_F(GitConfigPageTest, ScreenshotsLightAndDark)
         e.replace_text_in_range(std::pair<uint64_t, uint64_t> { 0, 0 }, "# personal settings\n", cx);
     });
     t.run_until_parked();
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        t.run_until_parked();
-        window->draw();
-        std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
-        ASSERT_TRUE(window->render_to_image(
-            (kit::test::screenshot_dir("git_config_page") / ("git-config-page" + suffix)).string()));
-    }
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, *window, "git_config_page", "git-config-page"));
 }
 
 TEST_F(GitConfigPageTest, ErrorScreenshotsLightAndDark)
@@ -245,14 +237,7 @@ TEST_F(GitConfigPageTest, ErrorScreenshotsLightAndDark)
     auto failed = GitConfigPage::create_for_path("/proc/norla/.gitconfig", t);
     auto error_window
         = kit::test::open_kit_window(t, [failed](gui::Window&, gui::App&) { return gui::view(failed); }, { 900, 300 });
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        t.run_until_parked();
-        error_window.draw();
-        std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
-        ASSERT_TRUE(error_window.render_to_image(
-            (kit::test::screenshot_dir("git_config_page") / ("git-config-error" + suffix)).string()));
-    }
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, error_window, "git_config_page", "git-config-error"));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
 #include "kit/root.h"
-#include "kit/theme.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
@@ -30,9 +29,9 @@ struct QuietHost final : DiffAreaHost {
     void file_closed_by_status() override { }
 };
 
-// A window of `size` in `theme` showing `area`, which it makes.
+// A window of `size` showing `area`, which it makes.
 gui::test::TestWindow open_area_window(
-    gui::test::TestApp& t, std::optional<gui::Entity<DiffArea>>& area, gui::Size size, kit::ThemeMode theme)
+    gui::test::TestApp& t, std::optional<gui::Entity<DiffArea>>& area, gui::Size size)
 {
     auto window = kit::test::open_kit_window(
         t,
@@ -43,7 +42,6 @@ gui::test::TestWindow open_area_window(
         },
         size);
     t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-    kit::Theme::change(t, theme);
     area = DiffArea::create(window.window(), t, std::make_shared<QuietHost>());
     return window;
 }
@@ -147,17 +145,14 @@ struct Shot {
     std::string name;
     std::string file;
     bool preview;
-    kit::ThemeMode theme;
 };
 
 TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
 {
     test_support::ScratchDir scratch;
     ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-    for (const Shot& shot : { Shot { "diff-split-light", "src/config/loader.cpp", false, kit::ThemeMode::Light },
-             Shot { "diff-split-dark", "src/config/loader.cpp", false, kit::ThemeMode::Dark },
-             Shot { "markdown-preview-light", "docs/README.md", true, kit::ThemeMode::Light },
-             Shot { "markdown-preview-dark", "docs/README.md", true, kit::ThemeMode::Dark } }) {
+    for (const Shot& shot : { Shot { "diff-split", "src/config/loader.cpp", false },
+             Shot { "markdown-preview", "docs/README.md", true } }) {
         gui::test::TestApp t;
         git_test::ScratchRepo repo;
         repo.write("src/config/loader.cpp", kBase);
@@ -168,7 +163,7 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
         t.app().set_global(config::AppSettings { .split_diff_view = true });
 
         std::optional<gui::Entity<DiffArea>> area;
-        auto window = open_area_window(t, area, { 1100, 640 }, shot.theme);
+        auto window = open_area_window(t, area, { 1100, 640 });
         auto entries = git::status::list_repo_status(repo.path());
         ASSERT_TRUE(entries);
         area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
@@ -185,7 +180,7 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
         t.advance_clock(300ms);
         window.draw();
         ASSERT_TRUE(area->read(t).editor());
-        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("git_page") / (shot.name + ".png")).string()));
+        ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", shot.name));
     }
 }
 
@@ -194,50 +189,45 @@ TEST(DiffAreaGallery, ImagePreviewAndUnsavedQuestion)
 {
     test_support::ScratchDir scratch;
     ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-    for (kit::ThemeMode theme : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        std::string suffix = theme == kit::ThemeMode::Light ? "-light.png" : "-dark.png";
-        gui::test::TestApp t;
-        git_test::ScratchRepo repo;
-        auto picture = gui::Image::render_svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"200\">"
-                                              "<rect width=\"320\" height=\"200\" rx=\"16\" fill=\"#2563eb\"/>"
-                                              "<circle cx=\"160\" cy=\"100\" r=\"60\" fill=\"#f59e0b\"/></svg>",
-            1);
-        ASSERT_TRUE(picture);
-        repo.write("assets/logo.png", "");
-        ASSERT_TRUE(picture->save_png(repo.file_path("assets/logo.png")));
-        repo.write("notes.txt", "first\n");
-        auto entries = git::status::list_repo_status(repo.path());
-        ASSERT_TRUE(entries);
+    gui::test::TestApp t;
+    git_test::ScratchRepo repo;
+    auto picture = gui::Image::render_svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"200\">"
+                                          "<rect width=\"320\" height=\"200\" rx=\"16\" fill=\"#2563eb\"/>"
+                                          "<circle cx=\"160\" cy=\"100\" r=\"60\" fill=\"#f59e0b\"/></svg>",
+        1);
+    ASSERT_TRUE(picture);
+    repo.write("assets/logo.png", "");
+    ASSERT_TRUE(picture->save_png(repo.file_path("assets/logo.png")));
+    repo.write("notes.txt", "first\n");
+    auto entries = git::status::list_repo_status(repo.path());
+    ASSERT_TRUE(entries);
 
-        std::optional<gui::Entity<DiffArea>> area;
-        auto window = open_area_window(t, area, { 900, 520 }, theme);
-        auto open = [&](const std::string& path) {
-            area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
-                a.status_changed(*entries, false, window.window(), cx);
-                a.open_file({ repo.path(), path }, window.window(), cx);
-            });
-            t.run_until_parked();
-            window.draw();
-            t.run_until_parked();
-            window.draw();
-        };
-        open("assets/logo.png");
-        ASSERT_TRUE(area->read(t).binary_preview());
-        ASSERT_EQ(area->read(t).image_preview().state, DiffArea::RenderedPreview::State::Rendered);
-        ASSERT_TRUE(
-            window.render_to_image((kit::test::screenshot_dir("git_page") / ("image-preview" + suffix)).string()));
-
-        open("notes.txt");
-        area->read(t).editor()->update(t.app(), [](editor::Editor& e, gui::Context<editor::Editor>& cx) {
-            e.replace_text_in_range(std::nullopt, "edited ", cx);
+    std::optional<gui::Entity<DiffArea>> area;
+    auto window = open_area_window(t, area, { 900, 520 });
+    auto open = [&](const std::string& path) {
+        area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
+            a.status_changed(*entries, false, window.window(), cx);
+            a.open_file({ repo.path(), path }, window.window(), cx);
         });
-        open("assets/logo.png");
-        ASSERT_TRUE(kit::has_active_dialog(window.window(), t));
-        t.advance_clock(300ms);
+        t.run_until_parked();
         window.draw();
-        ASSERT_TRUE(
-            window.render_to_image((kit::test::screenshot_dir("git_page") / ("unsaved-question" + suffix)).string()));
-    }
+        t.run_until_parked();
+        window.draw();
+    };
+    open("assets/logo.png");
+    ASSERT_TRUE(area->read(t).binary_preview());
+    ASSERT_EQ(area->read(t).image_preview().state, DiffArea::RenderedPreview::State::Rendered);
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", "image-preview"));
+
+    open("notes.txt");
+    area->read(t).editor()->update(t.app(), [](editor::Editor& e, gui::Context<editor::Editor>& cx) {
+        e.replace_text_in_range(std::nullopt, "edited ", cx);
+    });
+    open("assets/logo.png");
+    ASSERT_TRUE(kit::has_active_dialog(window.window(), t));
+    t.advance_clock(300ms);
+    window.draw();
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", "unsaved-question"));
 }
 
 } // namespace

@@ -63,39 +63,34 @@ std::vector<GithubPullRequest> sample_prs()
 
 TEST(GithubSharedGallery, PullRequestRows)
 {
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        gui::test::TestApp t;
-        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-        auto window = kit::test::open_kit_window(t,
-            [](gui::Window&, gui::App& app) {
-                const kit::Theme& theme = kit::Theme::of(app);
-                auto list = gui::v_flex().p(gui::rems(1)).gap(gui::px(4)).size_full().bg(theme.colors.background);
-                list.child(repo_section_header(repo_label("acme", "widgets"), false, app));
-                auto prs = sample_prs();
-                for (std::size_t i = 0; i < prs.size(); ++i) {
-                    float height = prs[i].labels.empty() ? 56 : 80;
-                    list.child(gui::h_flex()
-                                   .id(gui::ElementId("pr-row", std::int64_t(i)))
-                                   .h(gui::px(height))
-                                   .p_x(gui::rems(0.75f))
-                                   .items_center()
-                                   .rounded(gui::px(theme.radius))
-                                   .bg(i == 0 ? theme.colors.list_active : theme.colors.background)
-                                   .child(gui::div().w_full().child(pull_request_list_row_body(prs[i], true, theme))));
-                }
-                list.child(repo_section_header("acme/gadgets", true, app));
-                list.child(gui::div().h(gui::px(200)).child(pull_request_list_loading_skeleton(app)));
-                return list;
-            },
-            { 760, 760 });
-        kit::Theme::change(t.app(), mode);
-        t.run_until_parked();
-        window.draw();
-        EXPECT_TRUE(window.find("pr-row-0")->text.find("12") != std::string::npos);
-        auto path = kit::test::screenshot_dir("ui")
-            / (std::string("pull-request-rows-") + (mode == kit::ThemeMode::Dark ? "dark" : "light") + ".png");
-        ASSERT_TRUE(window.render_to_image(path.string()));
-    }
+    gui::test::TestApp t;
+    t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+    auto window = kit::test::open_kit_window(t,
+        [](gui::Window&, gui::App& app) {
+            const kit::Theme& theme = kit::Theme::of(app);
+            auto list = gui::v_flex().p(gui::rems(1)).gap(gui::px(4)).size_full().bg(theme.colors.background);
+            list.child(repo_section_header(repo_label("acme", "widgets"), false, app));
+            auto prs = sample_prs();
+            for (std::size_t i = 0; i < prs.size(); ++i) {
+                float height = prs[i].labels.empty() ? 56 : 80;
+                list.child(gui::h_flex()
+                               .id(gui::ElementId("pr-row", std::int64_t(i)))
+                               .h(gui::px(height))
+                               .p_x(gui::rems(0.75f))
+                               .items_center()
+                               .rounded(gui::px(theme.radius))
+                               .bg(i == 0 ? theme.colors.list_active : theme.colors.background)
+                               .child(gui::div().w_full().child(pull_request_list_row_body(prs[i], true, theme))));
+            }
+            list.child(repo_section_header("acme/gadgets", true, app));
+            list.child(gui::div().h(gui::px(200)).child(pull_request_list_loading_skeleton(app)));
+            return list;
+        },
+        { 760, 760 });
+    t.run_until_parked();
+    window.draw();
+    EXPECT_TRUE(window.find("pr-row-0")->text.find("12") != std::string::npos);
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "ui", "pull-request-rows"));
 }
 
 } // namespace

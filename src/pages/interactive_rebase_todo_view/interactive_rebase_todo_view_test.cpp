@@ -3,7 +3,6 @@
 #include "gui/div.h"
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
-#include "kit/theme.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "ui/app_assets.h"
 
@@ -288,19 +287,11 @@ TEST(InteractiveRebaseTodo, ScreenshotsLightAndDark)
     Harness h(list, OntoBranch { { "origin/main", true } }, { 860, 440 });
     for (const char* step : { "down", "f", "down", "down", "s", "down", "down", "d", "up", "up", "space", "down" })
         h.step(step);
-    auto shoot = [&](const std::string& name) {
-        for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-            kit::Theme::change(h.t, mode);
-            h.settle();
-            std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
-            ASSERT_TRUE(h.window->render_to_image((kit::test::screenshot_dir("git_page") / (name + suffix)).string()));
-        }
-    };
-    shoot("interactive-rebase-todo-moving");
+    ASSERT_TRUE(kit::test::capture_light_and_dark(h.t, *h.window, "git_page", "interactive-rebase-todo-moving"));
     // Out of move mode on a selected row, with a todo that cannot start.
     for (const char* step : { "space", "up", "up", "up", "up", "s" })
         h.step(step);
-    shoot("interactive-rebase-todo-invalid");
+    ASSERT_TRUE(kit::test::capture_light_and_dark(h.t, *h.window, "git_page", "interactive-rebase-todo-invalid"));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "gui/test/test_app.h"
 #include "kit/root.h"
-#include "kit/theme.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
@@ -148,13 +147,7 @@ TEST_F(StartupCrashNotificationTest, ScreenshotsLightAndDark)
     StartupCrashReport report = persisted_report();
     auto window = open_window();
     show_startup_crash_report_notification(window.window(), report, *t_);
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(*t_, mode);
-        window.draw();
-        std::string name
-            = mode == kit::ThemeMode::Dark ? "crash-notification-dark.png" : "crash-notification-light.png";
-        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("about") / name).string()).has_value());
-    }
+    ASSERT_TRUE(kit::test::capture_light_and_dark(*t_, window, "about", "crash-notification"));
 }
 
 } // namespace

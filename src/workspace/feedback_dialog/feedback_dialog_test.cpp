@@ -2,7 +2,6 @@
 
 #include "gui/test/test_app.h"
 #include "kit/root.h"
-#include "kit/theme.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "workspace/stores/workspace_api.h"
@@ -121,13 +120,7 @@ TEST_F(FeedbackDialogTest, ScreenshotsLightAndDark)
 {
     open();
     type("feedback-title", "diff view");
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        kit::Theme::change(t, mode);
-        window.draw();
-        std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
-        ASSERT_TRUE(
-            window.render_to_image((kit::test::screenshot_dir("about") / ("feedback-dialog" + suffix)).string()));
-    }
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "about", "feedback-dialog"));
 }
 
 } // namespace
