@@ -4,12 +4,11 @@
 // text and a README (against the `cmark-gfm` program with the same extensions).
 // Run: build/release/bench/gfm_markdown_viewer/markdown_bounds_bench
 
+#include "bench/support/run_program.h"
 #include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/preview_segments.h"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +21,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,32 +31,15 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct Run {
-    double ms = 0;
-    double peak_mb = 0; // maximum resident size of the process
-};
-
 // Runs `argv` with standard output to /dev/null; its time and peak resident size.
-Run run_program(std::vector<std::string> argv)
+bench::ProgramRun run_program(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (auto& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot run %s\n", args[0]);
+    auto run = bench::run_to_dev_null(argv);
+    if (!run) {
+        std::fprintf(stderr, "cannot run %s\n", argv[0].c_str());
         std::exit(1);
     }
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    posix_spawn_file_actions_destroy(&actions);
-    return { ms_since(start), double(usage.ru_maxrss) / 1024.0 };
+    return *run;
 }
 
 struct ParseFigures {

@@ -1,19 +1,15 @@
 #include "bench_support.h"
 
+#include "bench/support/run_program.h"
 #include "git/git_program.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace git_bench {
 namespace fs = std::filesystem;
@@ -85,23 +81,12 @@ std::string run_git_or_die(const std::string& directory, const std::vector<std::
 double time_git(const std::string& directory, std::vector<std::string> args)
 {
     args.insert(args.begin(), { "git", "--no-optional-locks", "--no-pager", "-C", directory });
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = Clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0
-        || status != 0) {
+    auto run = bench::run_to_dev_null(args);
+    if (!run || run->exit_code != 0) {
         std::fprintf(stderr, "git %s failed\n", args.size() > 5 ? args[5].c_str() : "");
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    return ms_since(start);
+    return run->ms;
 }
 
 double ms_since(Clock::time_point start)
