@@ -12,7 +12,6 @@
 #include "kit/popover.h"
 #include "kit/radio_group.h"
 #include "kit/select.h"
-#include "kit/theme.h"
 #include "tests/support/kit/kit_test_window.h"
 
 namespace kit {
@@ -105,7 +104,6 @@ TEST(GalleryOverlays, RendersClosedAndOpenLightAndDark)
     Gallery gallery;
     auto w
         = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, { 900, 640 });
-    auto dir = kit::test::screenshot_dir("kit");
     EXPECT_EQ(w.find("select-empty")->text, "Select...");
     EXPECT_EQ(w.find("select-method")->text, "Squash and merge");
     EXPECT_TRUE(w.find("decision-comment")->selected);
@@ -113,37 +111,32 @@ TEST(GalleryOverlays, RendersClosedAndOpenLightAndDark)
     EXPECT_TRUE(w.find("page-9")->selected);
     EXPECT_EQ(w.find("pages-many")->text, "1 … 8 9 10 … 20");
 
-    for (auto mode : { ThemeMode::Light, ThemeMode::Dark }) {
-        const std::string suffix = mode == ThemeMode::Light ? "-light.png" : "-dark.png";
-        Theme::change(t.app(), mode);
-        w.draw();
-        ASSERT_TRUE(w.render_to_image((dir / ("overlays-closed" + suffix)).string()));
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "overlays-closed"));
 
-        // The review popover (controlled) and the actions menu with its first item highlighted.
-        gallery.popover_open = true;
-        w.window().refresh();
-        w.simulate_click("actions-trigger");
-        w.simulate_keystrokes("down");
-        w.draw();
-        ASSERT_TRUE(w.find("review-content"));
-        EXPECT_EQ(w.find("menu-item-0")->text, "View on GitHub");
-        EXPECT_TRUE(w.find("menu-item-0")->selected);
-        EXPECT_FALSE(w.find("menu-item-1")->enabled);
-        ASSERT_TRUE(w.render_to_image((dir / ("overlays-open" + suffix)).string()));
+    // The review popover (controlled) and the actions menu with its first item highlighted.
+    gallery.popover_open = true;
+    w.window().refresh();
+    w.simulate_click("actions-trigger");
+    w.simulate_keystrokes("down");
+    w.draw();
+    ASSERT_TRUE(w.find("review-content"));
+    EXPECT_EQ(w.find("menu-item-0")->text, "View on GitHub");
+    EXPECT_TRUE(w.find("menu-item-0")->selected);
+    EXPECT_FALSE(w.find("menu-item-1")->enabled);
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "overlays-open"));
 
-        // The select's list; opening it is a click outside the menu, which closes.
-        gallery.popover_open = false;
-        w.window().refresh();
-        w.simulate_click("select-method");
-        w.draw();
-        EXPECT_FALSE(w.find("menu-item-0"));
-        EXPECT_TRUE(w.find("select-item-1")->selected);
-        ASSERT_TRUE(w.render_to_image((dir / ("select-open" + suffix)).string()));
-        w.simulate_keystrokes("escape");
-        w.draw();
-        EXPECT_FALSE(w.find("select-item-0"));
-        EXPECT_FALSE(w.find("review-content"));
-    }
+    // The select's list; opening it is a click outside the menu, which closes.
+    gallery.popover_open = false;
+    w.window().refresh();
+    w.simulate_click("select-method");
+    w.draw();
+    EXPECT_FALSE(w.find("menu-item-0"));
+    EXPECT_TRUE(w.find("select-item-1")->selected);
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "select-open"));
+    w.simulate_keystrokes("escape");
+    w.draw();
+    EXPECT_FALSE(w.find("select-item-0"));
+    EXPECT_FALSE(w.find("review-content"));
 }
 
 } // namespace

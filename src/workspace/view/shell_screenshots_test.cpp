@@ -12,7 +12,6 @@
 #include "kit/actions.h"
 #include "kit/assets.h"
 #include "kit/root.h"
-#include "kit/theme.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
@@ -49,57 +48,47 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
         },
         { 1200, 800 });
 
-    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
-        std::string suffix = mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png";
-        auto shot = [&](std::string name) {
-            window.draw();
-            ASSERT_TRUE(
-                window.render_to_image((kit::test::screenshot_dir("shell") / (name + suffix)).string()).has_value())
-                << name;
-        };
-        kit::Theme::change(t, mode);
+    auto shot = [&](const std::string& name) {
+        ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "shell", name)) << name;
+    };
 
-        AuthStateStore::set(t, AuthUnknown {});
-        window.draw();
-        ASSERT_TRUE(window.find("workspace-loading-version"));
-        shot("loading");
+    AuthStateStore::set(t, AuthUnknown {});
+    window.draw();
+    ASSERT_TRUE(window.find("workspace-loading-version"));
+    shot("loading");
 
-        AuthStateStore::set(t, AuthUnauthenticated {});
-        NavigationHistory::navigate(t, "/git");
-        window.draw();
-        ASSERT_TRUE(window.find("page-git"));
-        shot("git");
+    AuthStateStore::set(t, AuthUnauthenticated {});
+    NavigationHistory::navigate(t, "/git");
+    window.draw();
+    ASSERT_TRUE(window.find("page-git"));
+    shot("git");
 
-        window.simulate_click("workspace-auth-menu");
-        window.draw();
-        ASSERT_TRUE(window.find("menu-item-0"));
-        shot("user-menu");
-        window.simulate_keystrokes("escape");
+    window.simulate_click("workspace-auth-menu");
+    window.draw();
+    ASSERT_TRUE(window.find("menu-item-0"));
+    shot("user-menu");
+    window.simulate_keystrokes("escape");
 
-        NavigationHistory::navigate(t, "/settings");
-        window.draw();
-        ASSERT_TRUE(window.find("app-settings"));
-        window.simulate_click("settings-page-0");
-        shot("settings-general");
-        window.simulate_click("settings-page-1");
-        window.draw();
-        ASSERT_TRUE(window.find("settings-shortcut-edit-show_command_palette"));
-        shot("settings-keyboard-shortcuts");
-        window.simulate_click("settings-page-0");
+    NavigationHistory::navigate(t, "/settings");
+    window.draw();
+    ASSERT_TRUE(window.find("app-settings"));
+    window.simulate_click("settings-page-0");
+    shot("settings-general");
+    window.simulate_click("settings-page-1");
+    window.draw();
+    ASSERT_TRUE(window.find("settings-shortcut-edit-show_command_palette"));
+    shot("settings-keyboard-shortcuts");
+    window.simulate_click("settings-page-0");
 
-        // The update pill and the update notification, for the update screens' set.
-        NavigationHistory::navigate(t, "/about");
-        app_update::AvailableAppUpdate update { .latest_version = "0.3.0" };
-        app_update::AppUpdateStore::set_state(
-            t, app_update::AppUpdateState { app_update::AppUpdateState::Available { update } });
-        view->read(t).show_update_notification(update, t);
-        window.draw();
-        ASSERT_TRUE(window.find("workspace-global-update-download"));
-        ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("about") / ("update-pill" + suffix)).string()));
-        kit::close_notification(window.window(), t, std::string(app_update::kUpdateNotificationId));
-        app_update::AppUpdateStore::set_state(t, std::nullopt);
-        NavigationHistory::navigate(t, "/settings");
-    }
+    // The update pill and the update notification, for the update screens' set.
+    NavigationHistory::navigate(t, "/about");
+    app_update::AvailableAppUpdate update { .latest_version = "0.3.0" };
+    app_update::AppUpdateStore::set_state(
+        t, app_update::AppUpdateState { app_update::AppUpdateState::Available { update } });
+    view->read(t).show_update_notification(update, t);
+    window.draw();
+    ASSERT_TRUE(window.find("workspace-global-update-download"));
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "about", "update-pill"));
 }
 
 } // namespace
