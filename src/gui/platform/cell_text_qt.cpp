@@ -33,6 +33,7 @@
 #include "gui/platform/qt_types.h"
 #include "gui/scene.h"
 #include "gui/window.h"
+#include "platform/unicode/utf8.h"
 
 namespace gui {
 
@@ -756,32 +757,6 @@ CellMetrics cell_metrics(const Font& font, float font_size)
     return cell;
 }
 
-namespace {
-
-// `character` in UTF-8; what is no character (a surrogate, past U+10FFFF) as U+FFFD.
-void append_utf8(std::string& out, char32_t character)
-{
-    if (character < 0x80) {
-        out += char(character);
-        return;
-    }
-    if ((character >= 0xd800 && character < 0xe000) || character > 0x10ffff)
-        character = 0xfffd;
-    if (character < 0x800) {
-        out += char(0xc0 | (character >> 6));
-    } else if (character < 0x10000) {
-        out += char(0xe0 | (character >> 12));
-        out += char(0x80 | ((character >> 6) & 0x3f));
-    } else {
-        out += char(0xf0 | (character >> 18));
-        out += char(0x80 | ((character >> 12) & 0x3f));
-        out += char(0x80 | ((character >> 6) & 0x3f));
-    }
-    out += char(0x80 | (character & 0x3f));
-}
-
-} // namespace
-
 PreparedCellText prepare_cell_text(std::shared_ptr<const CellTextLine> line, float line_height)
 {
     auto data = std::make_shared<detail::TextLayoutData>();
@@ -807,7 +782,10 @@ PreparedCellText prepare_cell_text(std::shared_ptr<const CellTextLine> line, flo
     std::uint32_t column = 0;
     for (const CellGlyph& glyph : line->glyphs) {
         text.append(std::size_t(glyph.column - std::min(column, glyph.column)), ' ');
-        append_utf8(text, glyph.character);
+        if (glyph.character < 0x80)
+            text += char(glyph.character);
+        else
+            platform::unicode::append_utf8(text, glyph.character);
         column = glyph.column + (glyph.wide ? 2 : 1);
     }
     data->cells = std::move(line);
