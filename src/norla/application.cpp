@@ -10,6 +10,7 @@
 #include "kit/actions.h"
 #include "kit/assets.h"
 #include "kit/root.h"
+#include "shell/workspace_view.h"
 #include "ui/app_assets.h"
 #include "ui/ui_init.h"
 #include "workspace/actions/actions.h"
@@ -20,8 +21,6 @@
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/status_bar/status_bar.h"
 #include "workspace/telemetry/error_reporting.h"
-#include "workspace/view/workspace_globals.h"
-#include "workspace/view/workspace_view.h"
 
 #include <cstdio>
 #include <memory>
@@ -107,7 +106,7 @@ int main(int argc, char** argv)
         workspace::shortcuts::install_app_key_bindings(a);
         workspace::set_app_menus(a);
         menus = workspace::keep_app_menus_current(a);
-        workspace::install_workspace_globals(a);
+        workspace::install_workspace_view_globals(a);
         open_main_window(a);
         activate(a);
         if (crashed_before && !a.windows().empty())

@@ -11,6 +11,7 @@
 #include "kit/actions.h"
 #include "kit/root.h"
 #include "pages/git_page/sign_in.h"
+#include "shell/workspace_view.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
@@ -20,8 +21,6 @@
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
 #include "workspace/stores/workspace_api.h"
-#include "workspace/view/workspace_globals.h"
-#include "workspace/view/workspace_view.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +52,7 @@ protected:
         auto window = t.open_window<kit::Root>(
             [](gui::Window& window, gui::App& app) {
                 kit::init(app);
-                workspace::install_workspace_globals(app);
+                workspace::install_workspace_view_globals(app);
                 return kit::Root::create(workspace::WorkspaceView::create(window, app), window, app);
             },
             { 1200, 700 });

@@ -10,25 +10,6 @@ namespace workspace::api::detail {
 
 namespace {
 
-bool is_unreserved(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-        || c == '_' || c == '~';
-}
-
-bool only_dots(std::string_view text)
-{
-    return !text.empty() && text.find_first_not_of('.') == std::string_view::npos;
-}
-
-void append_encoded(std::string& out, unsigned char c)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-}
-
 bool is_name_character(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
@@ -36,33 +17,6 @@ bool is_name_character(char c)
 }
 
 } // namespace
-
-std::string encode_path_segment(std::string_view value)
-{
-    std::string out;
-    // "." and ".." would be resolved away by URL normalisation and address another path.
-    bool encode_dots = only_dots(value);
-    for (unsigned char c : value) {
-        if (is_unreserved(c) && !(encode_dots && c == '.'))
-            out += static_cast<char>(c);
-        else
-            append_encoded(out, c);
-    }
-    return out;
-}
-
-std::string encode_path_keeping_slashes(std::string_view value)
-{
-    std::string out;
-    for (;;) {
-        auto slash = value.find('/');
-        out += encode_path_segment(value.substr(0, slash));
-        if (slash == std::string_view::npos)
-            return out;
-        out += '/';
-        value.remove_prefix(slash + 1);
-    }
-}
 
 Result<void> check_repository_name(std::string_view what, std::string_view name)
 {

@@ -12,6 +12,7 @@
 //         return TRY(detail::read_body<ThingResponse>(response)).thing;
 //     }
 
+#include "platform/http/path_segment.h"
 #include "platform/http/request.h"
 #include "platform/http/response.h"
 #include "platform/json/record.h"
@@ -39,11 +40,8 @@ enum class StatusMapping {
     ApiErrorsWithout401,
 };
 
-// `value` as one path segment: letters, digits and "-._~" stay, every other byte becomes
-// "%XX"; a segment of only dots is encoded whole so that it cannot climb the path.
-[[nodiscard]] std::string encode_path_segment(std::string_view value);
-// As `encode_path_segment` for each "/"-separated piece, keeping the "/" (a tree ref).
-[[nodiscard]] std::string encode_path_keeping_slashes(std::string_view value);
+using platform::http::encode_path_keeping_slashes;
+using platform::http::encode_path_segment;
 
 // Fails unless `name` matches [A-Za-z0-9._-]+ and is not "." or "..". `what` names it in
 // the message ("owner", "repository").

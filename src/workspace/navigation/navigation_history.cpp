@@ -38,9 +38,10 @@ void NavigationHistory::navigate(gui::App& app, std::string_view path)
     if (current == path)
         return;
     if (is_github_protected_path(path) && !signed_in(app)) {
-        if (current != "/github")
+        std::string github = route_path(RouteId::Github);
+        if (current != github)
             ensure(app).entries_.push_back(std::move(current));
-        set_pathname(app, "/github");
+        set_pathname(app, github);
         return;
     }
     ensure(app).entries_.push_back(std::move(current));
@@ -50,13 +51,13 @@ void NavigationHistory::navigate(gui::App& app, std::string_view path)
 void NavigationHistory::navigate_back(gui::App& app)
 {
     auto& entries = ensure(app).entries_;
-    std::string destination = "/git";
+    std::string destination = route_path(RouteId::Git);
     if (!entries.empty()) {
         destination = std::move(entries.back());
         entries.pop_back();
     }
     if (is_github_protected_path(destination) && !signed_in(app))
-        destination = "/github";
+        destination = route_path(RouteId::Github);
     set_pathname(app, destination);
 }
 

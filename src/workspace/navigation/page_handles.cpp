@@ -2,6 +2,7 @@
 
 #include "workspace/core/unicode_text.h"
 #include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/workspace_routes.h"
 
 namespace workspace {
 namespace {
@@ -38,7 +39,7 @@ bool GitPageHandle::is_refreshing(gui::App& app)
 void GitPageHandle::show_repository_and_merge_base(
     gui::App& app, const std::filesystem::path& repo, const std::string& base_branch)
 {
-    NavigationHistory::navigate(app, "/git");
+    NavigationHistory::navigate(app, route_path(RouteId::Git));
     if (auto f = handle_fn<GitPageHandle>(app, &GitPageHandle::show_repository_and_merge_base_fn))
         f(repo, base_branch, app);
 }

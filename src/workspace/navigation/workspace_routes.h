@@ -1,14 +1,16 @@
 #pragma once
 
-// The workspace's routes, declared once under the base path "/", and a router path read
-// once into what its readers need: the page it names, the declared route it matches, and
-// whether it points at a repository's code or a pull request's changes. Nobody else
-// splits the path. `WorkspaceRoute` itself is also a process-wide global: the page of the
+// The workspace's routes, declared once under the base path "/". A router path is read
+// once into what its readers need (the page it names, the declared route it matches with
+// its named segments, whether it points at a repository's code or a pull request's
+// changes) and every path is built from the same declarations: nobody else splits or
+// joins a path. `WorkspaceRoute` itself is also a process-wide global: the page of the
 // last completed workspace render.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "gui/app.h"
@@ -50,6 +52,18 @@ inline constexpr std::array<RouteDeclaration, 9> kRouteTable { {
     { RouteId::About, "about", WorkspaceRoute::About },
 } };
 
+// The values of a declared route's "{owner}", "{repo}", "{number}" and "{tab}" segments,
+// as they were before encoding.
+struct RouteSegments {
+    std::string owner;
+    std::string repo;
+    // None when the segment is not a decimal number that fits.
+    std::optional<std::uint64_t> number;
+    std::string tab;
+
+    bool operator==(const RouteSegments&) const = default;
+};
+
 // A router path, read once.
 struct ParsedRoute {
     // Paths below "/github/" with three or more segments name the pull-request page when
@@ -60,6 +74,8 @@ struct ParsedRoute {
     WorkspaceRoute page = WorkspaceRoute::Git;
     // The first declared route that matches the whole path; none leaves the content empty.
     std::optional<RouteId> route;
+    // The named segments of `route`, percent-decoded; empty without a route.
+    RouteSegments segments;
     // A repository page whose fourth segment is "code", with no segment "pull".
     bool repository_code = false;
     // A pull-request page whose sixth segment is "changes".
@@ -69,6 +85,11 @@ struct ParsedRoute {
 };
 
 [[nodiscard]] ParsedRoute parse_route(std::string_view path);
+
+// The path of the declared route `id` with `segments` filled in, each value
+// percent-encoded as one path segment, so that any name reads back unchanged through
+// `parse_route`. The route's named segments must be given (not empty).
+[[nodiscard]] std::string route_path(RouteId id, const RouteSegments& segments = {});
 
 [[nodiscard]] inline WorkspaceRoute route_for_path(std::string_view path)
 {

@@ -87,5 +87,57 @@ TEST(RouteTable, EveryPatternMatchesItselfAndNamesItsPage)
     }
 }
 
+TEST(RoutePath, BuildsEveryDeclaredRouteSoThatItReadsBackTheSame)
+{
+    struct Case {
+        RouteId id;
+        RouteSegments segments;
+        std::string_view path;
+    };
+    const Case cases[] = {
+        { RouteId::Git, {}, "/git" },
+        { RouteId::Github, {}, "/github" },
+        { RouteId::GithubRepo, { .owner = "octo", .repo = "app" }, "/github/octo/app" },
+        { RouteId::GithubRepoTab, { .owner = "octo", .repo = "app", .tab = "issues" }, "/github/octo/app/issues" },
+        { RouteId::GithubPr, { .owner = "octo", .repo = "app.js", .number = 7 }, "/github/octo/app.js/pull/7" },
+        { RouteId::GithubPrTab, { .owner = "octo", .repo = "app", .number = 18446744073709551615u, .tab = "changes" },
+            "/github/octo/app/pull/18446744073709551615/changes" },
+        { RouteId::GitConfig, {}, "/git-config" },
+        { RouteId::Settings, {}, "/settings" },
+        { RouteId::About, {}, "/about" },
+        // Names from outside stay one segment each and cannot climb the path.
+        { RouteId::GithubRepo, { .owner = "a/b", .repo = ".." }, "/github/a%2Fb/%2E%2E" },
+        { RouteId::GithubPr, { .owner = "o w", .repo = "pull", .number = 1 }, "/github/o%20w/pull/pull/1" },
+        { RouteId::GithubRepoTab, { .owner = "%41", .repo = "r", .tab = "?x#y" }, "/github/%2541/r/%3Fx%23y" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(route_path(c.id, c.segments), c.path);
+        ParsedRoute parsed = parse_route(c.path);
+        EXPECT_EQ(parsed.route, c.id) << c.path;
+        EXPECT_EQ(parsed.segments, c.segments) << c.path;
+    }
+}
+
+TEST(ParseRoute, NamedSegmentsAreDecodedAndNumbersChecked)
+{
+    struct Case {
+        std::string_view path;
+        RouteSegments segments;
+    };
+    const Case cases[] = {
+        { "/github/octo/app/pull/42/changes", { .owner = "octo", .repo = "app", .number = 42, .tab = "changes" } },
+        { "/github/Octo%2dCat/app%zz", { .owner = "Octo-Cat", .repo = "app%zz" } },
+        // The route still matches a number segment that is not a number; the number is none.
+        { "/github/octo/app/pull/x7", { .owner = "octo", .repo = "app" } },
+        { "/github/octo/app/pull/+7", { .owner = "octo", .repo = "app" } },
+        { "/github/octo/app/pull/18446744073709551616", { .owner = "octo", .repo = "app" } },
+        // Without a declared route there are no segments.
+        { "/github/octo/app/code/src/lib", {} },
+        { "/git", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_route(c.path).segments, c.segments) << c.path;
+}
+
 } // namespace
 } // namespace workspace

@@ -4,6 +4,7 @@
 #include "workspace/navigation/github_navigation.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/page_handles.h"
+#include "workspace/navigation/workspace_routes.h"
 #include "workspace/palette/file_search_palette.h"
 
 namespace workspace::palette {
@@ -71,17 +72,17 @@ const PageFileSearchBuilder* PagePalettes::file_search(gui::App& app, CommandPal
 std::optional<CommandPaletteResult> handle_global_action(const Action& action, gui::Window& window, gui::App& app)
 {
     if (action.is<Action::GoToGit>())
-        return navigate(app, "/git");
+        return navigate(app, route_path(RouteId::Git));
     if (action.is<Action::GoToGithub>()) {
         GithubPageHandle::refresh(app);
-        return navigate(app, "/github");
+        return navigate(app, route_path(RouteId::Github));
     }
     if (action.is<Action::GoToGitConfig>())
-        return navigate(app, "/git-config");
+        return navigate(app, route_path(RouteId::GitConfig));
     if (action.is<Action::GoToSettings>())
-        return navigate(app, "/settings");
+        return navigate(app, route_path(RouteId::Settings));
     if (action.is<Action::GoToAbout>())
-        return navigate(app, "/about");
+        return navigate(app, route_path(RouteId::About));
     if (const auto* repo = action.get_if<Action::OpenGithubRepository>()) {
         open_repo_target(app, repo->owner, repo->repo, repo_target_kind(repo->target), repo->number, repo->comment_id);
         return CommandPaletteResult {};

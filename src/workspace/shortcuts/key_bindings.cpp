@@ -79,23 +79,9 @@ std::string effective_shortcut_keystroke_text(ShortcutId id, const ShortcutOverr
 
 std::string_view key_context_for_route(const ParsedRoute& route)
 {
-    switch (route.page) {
-    case WorkspaceRoute::Git:
-        return kGitContext;
-    case WorkspaceRoute::GithubHome:
-        return kGithubHomeContext;
-    case WorkspaceRoute::GithubRepo:
-        return route.repository_code ? kRepositoryCodeContext : kRepositoryContext;
-    case WorkspaceRoute::GithubPr:
-        return route.pull_request_changes ? kPullRequestChangesContext : kPullRequestContext;
-    case WorkspaceRoute::GitConfig:
-        return kGitConfigContext;
-    case WorkspaceRoute::Settings:
-        return kSettingsContext;
-    case WorkspaceRoute::About:
-        return kAboutContext;
-    }
-    return kGitContext;
+    const WorkspacePageFacts& facts = page_facts(route.page);
+    bool shows_files = route.repository_code || route.pull_request_changes;
+    return shows_files && !facts.files_key_context.empty() ? facts.files_key_context : facts.key_context;
 }
 
 std::string_view key_context_for_pathname(std::string_view path)

@@ -8,6 +8,7 @@
 // desktop: on Linux Ctrl takes cmd's place, so "cmd-shift-y" is bound as "ctrl-shift-y".
 
 #include "workspace/core/shortcut_id.h"
+#include "workspace/core/workspace_route.h"
 
 #include "gui/keymap.h"
 
@@ -21,16 +22,17 @@
 
 namespace workspace::shortcuts {
 
-// Page key-context texts: what the workspace root element carries on each page.
-inline constexpr std::string_view kGitContext = "Workspace WorkspaceGit";
-inline constexpr std::string_view kGithubHomeContext = "Workspace WorkspaceGithubHome";
-inline constexpr std::string_view kRepositoryContext = "Workspace WorkspaceGithubRepo";
-inline constexpr std::string_view kRepositoryCodeContext = "Workspace WorkspaceGithubRepo WorkspaceGithubRepoCode";
-inline constexpr std::string_view kPullRequestContext = "Workspace WorkspaceGithubPr";
-inline constexpr std::string_view kPullRequestChangesContext = "Workspace WorkspaceGithubPr WorkspaceGithubPrChanges";
-inline constexpr std::string_view kGitConfigContext = "Workspace WorkspaceGitConfig";
-inline constexpr std::string_view kSettingsContext = "Workspace WorkspaceSettings";
-inline constexpr std::string_view kAboutContext = "Workspace WorkspaceAbout";
+// Page key-context texts: what the workspace root element carries on each page, as the
+// page rows give them.
+inline constexpr std::string_view kGitContext = page_facts(WorkspaceRoute::Git).key_context;
+inline constexpr std::string_view kGithubHomeContext = page_facts(WorkspaceRoute::GithubHome).key_context;
+inline constexpr std::string_view kRepositoryContext = page_facts(WorkspaceRoute::GithubRepo).key_context;
+inline constexpr std::string_view kRepositoryCodeContext = page_facts(WorkspaceRoute::GithubRepo).files_key_context;
+inline constexpr std::string_view kPullRequestContext = page_facts(WorkspaceRoute::GithubPr).key_context;
+inline constexpr std::string_view kPullRequestChangesContext = page_facts(WorkspaceRoute::GithubPr).files_key_context;
+inline constexpr std::string_view kGitConfigContext = page_facts(WorkspaceRoute::GitConfig).key_context;
+inline constexpr std::string_view kSettingsContext = page_facts(WorkspaceRoute::Settings).key_context;
+inline constexpr std::string_view kAboutContext = page_facts(WorkspaceRoute::About).key_context;
 
 // No customizable shortcut fires while focus is inside one of these.
 inline constexpr std::string_view kCommandPaletteContext = "CommandPalette";

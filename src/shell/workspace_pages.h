@@ -1,19 +1,26 @@
 #pragma once
 
-// The workspace's pages: one entry per page names its route, how the page is created and,
-// for pages with a refresh, the page handle that reports and starts one. The view creates
-// every page from this table once and draws the page of the current route; the refresh
-// action and the global bar reach the page through the entry's handle. Adding a page, or
-// replacing a stand-in by the real page, is one entry (workspace_pages.cpp).
+// The workspace's pages: one row per page holds everything the shell knows of it: its
+// route, how it is created, the page handle that reports and starts a refresh, and how
+// the global bar, the command palette and the user menu present it (the facts the
+// services below the shell read are the page's row of `kWorkspacePageFacts`). The view
+// creates every page from this table once and draws the page of the current route.
+// Adding a page, or replacing a stand-in by the real page, is its folder, one row
+// (workspace_pages.cpp) and the page's module among the shell's dependencies.
 
 #include <any>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/focus.h"
 #include "gui/window.h"
+#include "ui/command_palette_command.h"
+#include "ui/user_menu.h"
 #include "workspace/core/workspace_route.h"
 
 namespace workspace {
@@ -44,13 +51,28 @@ private:
     std::function<gui::FocusHandle(gui::App&)> focus_handle_;
 };
 
+// A page's refresh, through its handle.
+struct PageRefresh {
+    bool (*is_refreshing)(gui::App& app);
+    void (*refresh)(gui::App& app);
+    // The global bar's refresh button shows this tooltip.
+    std::string_view tooltip;
+};
+
+// The global bar's Git and GitHub tabs: the one a page belongs to is shown selected.
+enum class GlobalBarTab : std::uint8_t { None, Git, Github };
+
 struct WorkspacePageEntry {
     WorkspaceRoute route;
     // Called once, while the main window is built; the workspace globals are set up by then.
     WorkspacePage (*create)(gui::Window& window, gui::App& app);
-    // Through the page's handle; both absent for pages without a refresh.
-    bool (*is_refreshing)(gui::App& app) = nullptr;
-    void (*refresh)(gui::App& app) = nullptr;
+    GlobalBarTab tab = GlobalBarTab::None;
+    // The page kind the command palette and the file search open with.
+    ui::command_palette::CommandPalettePageKind palette_kind;
+    // The page the user menu marks as the current one.
+    ui::user_menu::UserMenuPage user_menu_page;
+    // None for pages without a refresh (and without the refresh button).
+    std::optional<PageRefresh> refresh = std::nullopt;
 };
 
 // In creation order; one entry per `WorkspaceRoute`.

@@ -1,5 +1,4 @@
-#include "workspace/view/workspace_globals.h"
-#include "workspace/view/workspace_view.h"
+#include "shell/workspace_view.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "kit/theme.h"
 #include "pages/git_page/git_page.h"
 #include "pages/settings_page/settings_page.h"
+#include "shell/placeholder_pages.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/scratch_dir.h"
@@ -21,6 +21,7 @@
 #include "workspace/app_update/update_install.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/page_handles.h"
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
 #include "workspace/palette/page_palettes.h"
@@ -29,7 +30,6 @@
 #include "workspace/stores/notification_count_store.h"
 #include "workspace/telemetry/crash_context.h"
 #include "workspace/telemetry/sentry_context.h"
-#include "workspace/view/placeholder_pages.h"
 
 namespace workspace {
 namespace {
@@ -57,7 +57,7 @@ protected:
         auto window = t.open_window<kit::Root>(
             [this](gui::Window& window, gui::App& app) {
                 kit::init(app);
-                install_workspace_globals(app);
+                install_workspace_view_globals(app);
                 view = WorkspaceView::create(window, app);
                 return kit::Root::create(*view, window, app);
             },
@@ -91,7 +91,7 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
     auto window = t.open_window<kit::Root>(
         [&](gui::Window& window, gui::App& app) {
             kit::init(app);
-            install_workspace_globals(app);
+            install_workspace_view_globals(app);
             view = WorkspaceView::create(window, app);
             state_at_creation = AuthStateStore::get(app);
             return kit::Root::create(*view, window, app);

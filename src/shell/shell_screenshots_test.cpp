@@ -12,6 +12,7 @@
 #include "kit/actions.h"
 #include "kit/assets.h"
 #include "kit/root.h"
+#include "shell/workspace_view.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
@@ -21,8 +22,6 @@
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/shortcuts/key_bindings.h"
 #include "workspace/stores/auth_state_store.h"
-#include "workspace/view/workspace_globals.h"
-#include "workspace/view/workspace_view.h"
 
 namespace workspace {
 namespace {
@@ -42,7 +41,7 @@ TEST(ShellScreenshots, MainScreensLightAndDark)
         [&view](gui::Window& window, gui::App& app) {
             kit::init(app);
             shortcuts::install_app_key_bindings(app);
-            install_workspace_globals(app);
+            install_workspace_view_globals(app);
             view = WorkspaceView::create(window, app);
             return kit::Root::create(*view, window, app);
         },

@@ -1,6 +1,5 @@
-#include "workspace/view/workspace_globals.h"
+#include "workspace/globals/workspace_globals.h"
 
-#include "pages/settings_page/settings_page.h"
 #include "workspace/app_update/app_update_store.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/navigation_history.h"
@@ -14,11 +13,11 @@
 
 namespace workspace {
 
-void install_workspace_globals(gui::App& app)
+void install_workspace_globals(gui::App& app, ApplyAppSettings apply_settings)
 {
     Router::init(app);
     NavigationHistory::install(app);
-    NavigationHistory::set_pathname(app, "/git");
+    NavigationHistory::set_pathname(app, route_path(RouteId::Git));
     set_workspace_route(app, WorkspaceRoute::Git);
     app.set_global(WorkspaceApi { api::ApiClient::create() });
     AuthStateStore::install(app);
@@ -29,7 +28,8 @@ void install_workspace_globals(gui::App& app)
     config::AppSettings settings = config::ConfigStore::load_app_settings();
     app.set_global(settings);
     shortcuts::ShortcutOverrides::set(app, config::ConfigStore::load_shortcut_overrides());
-    settings_page::apply_app_settings(app, settings);
+    if (apply_settings)
+        apply_settings(app, settings);
     shortcuts::install_app_key_bindings(app);
 }
 

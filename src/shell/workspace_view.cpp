@@ -1,4 +1,4 @@
-#include "workspace/view/workspace_view.h"
+#include "shell/workspace_view.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +13,7 @@
 #include "workspace/app_update/app_update_store.h"
 #include "workspace/app_update/update_install.h"
 #include "workspace/core/build_version.h"
+#include "workspace/globals/workspace_globals.h"
 #include "workspace/navigation/github_navigation.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/page_handles.h"
@@ -64,29 +65,12 @@ void close_update_notification_on_next_frame(gui::WindowId window_id, gui::App& 
         });
 }
 
-ui::command_palette::CommandPalettePageKind palette_page_kind(WorkspaceRoute route)
-{
-    using Kind = ui::command_palette::CommandPalettePageKind;
-    switch (route) {
-    case WorkspaceRoute::Git:
-        return Kind::Git;
-    case WorkspaceRoute::GithubHome:
-        return Kind::GithubHome;
-    case WorkspaceRoute::GithubRepo:
-        return Kind::GithubRepo;
-    case WorkspaceRoute::GithubPr:
-        return Kind::PullRequest;
-    case WorkspaceRoute::GitConfig:
-        return Kind::GitConfig;
-    case WorkspaceRoute::Settings:
-        return Kind::Settings;
-    case WorkspaceRoute::About:
-        return Kind::About;
-    }
-    return Kind::Git;
-}
-
 } // namespace
+
+void install_workspace_view_globals(gui::App& app)
+{
+    install_workspace_globals(app, settings_page::apply_app_settings);
+}
 
 WorkspaceView::WorkspaceView(std::vector<WorkspacePage> pages, gui::WindowId window_id)
     : pages_(std::move(pages))
@@ -297,16 +281,15 @@ gui::FocusHandle WorkspaceView::focus_handle(gui::App& app) const
 
 bool refresh_in_progress_for_workspace_page(WorkspaceRoute route, gui::App& app)
 {
-    auto is_refreshing = workspace_page_entry(route).is_refreshing;
-    return is_refreshing && is_refreshing(app);
+    const auto& refresh = workspace_page_entry(route).refresh;
+    return refresh && refresh->is_refreshing(app);
 }
 
 void refresh_current_workspace_page(gui::App& app)
 {
-    WorkspaceRoute route = current_workspace_route(app);
-    auto refresh = workspace_page_entry(route).refresh;
-    if (refresh && !refresh_in_progress_for_workspace_page(route, app))
-        refresh(app);
+    const auto& refresh = workspace_page_entry(current_workspace_route(app)).refresh;
+    if (refresh && !refresh->is_refreshing(app))
+        refresh->refresh(app);
 }
 
 // ---- render ----
@@ -352,33 +335,37 @@ void WorkspaceView::note_route(
 
 void WorkspaceView::add_workspace_listeners(gui::Div& root)
 {
-    root.on_action<OpenGitPage>(
-        [](const OpenGitPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git"); });
+    root.on_action<OpenGitPage>([](const OpenGitPage&, gui::Window&, gui::App& app) {
+        NavigationHistory::navigate(app, route_path(RouteId::Git));
+    });
     root.on_action<OpenGithubPage>([](const OpenGithubPage&, gui::Window&, gui::App& app) {
         if (signed_in(app))
             GithubPageHandle::refresh(app);
-        NavigationHistory::navigate(app, "/github");
+        NavigationHistory::navigate(app, route_path(RouteId::Github));
     });
     root.on_action<NavigateBack>(
         [](const NavigateBack&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); });
     root.on_action<RefreshCurrentPage>(
         [](const RefreshCurrentPage&, gui::Window&, gui::App& app) { refresh_current_workspace_page(app); });
-    root.on_action<OpenGitConfigPage>(
-        [](const OpenGitConfigPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/git-config"); });
-    root.on_action<OpenSettingsPage>(
-        [](const OpenSettingsPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/settings"); });
-    root.on_action<OpenAboutPage>(
-        [](const OpenAboutPage&, gui::Window&, gui::App& app) { NavigationHistory::navigate(app, "/about"); });
+    root.on_action<OpenGitConfigPage>([](const OpenGitConfigPage&, gui::Window&, gui::App& app) {
+        NavigationHistory::navigate(app, route_path(RouteId::GitConfig));
+    });
+    root.on_action<OpenSettingsPage>([](const OpenSettingsPage&, gui::Window&, gui::App& app) {
+        NavigationHistory::navigate(app, route_path(RouteId::Settings));
+    });
+    root.on_action<OpenAboutPage>([](const OpenAboutPage&, gui::Window&, gui::App& app) {
+        NavigationHistory::navigate(app, route_path(RouteId::About));
+    });
     // Pages that handle these themselves never let them reach the root; the others get the
     // palettes with the global commands and whatever they registered.
     root.on_action<ShowCommandPalette>([](const ShowCommandPalette&, gui::Window& window, gui::App& app) {
         WorkspaceRoute route = parse_route(Router::pathname(app)).page;
-        palette::open_page_command_palette(palette_page_kind(route), signed_in(app), window, app);
+        palette::open_page_command_palette(workspace_page_entry(route).palette_kind, signed_in(app), window, app);
     });
     root.on_action<ShowFileSearch>([](const ShowFileSearch&, gui::Window& window, gui::App& app) {
         ParsedRoute route = parse_route(Router::pathname(app));
         if (is_file_search_path(route))
-            palette::open_page_file_search(palette_page_kind(route.page), window, app);
+            palette::open_page_file_search(workspace_page_entry(route.page).palette_kind, window, app);
     });
 }
 

@@ -2,7 +2,7 @@
 // GitHub sides, refreshes the page, offers an available update, opens the file search and
 // the command palette, starts the sign-in and carries the user menu.
 
-#include "workspace/view/workspace_view.h"
+#include "shell/workspace_view.h"
 
 #include "gui/div.h"
 #include "kit/button.h"
@@ -32,45 +32,24 @@ constexpr float kLeadingPadding = 85;
 constexpr float kLeadingPadding = 12;
 #endif
 
-std::string_view refresh_tooltip(WorkspaceRoute route)
-{
-    switch (route) {
-    case WorkspaceRoute::GithubHome:
-        return "Refresh GitHub";
-    case WorkspaceRoute::GithubRepo:
-        return "Refresh Repo";
-    case WorkspaceRoute::GithubPr:
-        return "Refresh PR";
-    default:
-        return "Refresh Git";
-    }
-}
-
-bool has_refresh_button(WorkspaceRoute route)
-{
-    return route == WorkspaceRoute::Git || route == WorkspaceRoute::GithubHome || route == WorkspaceRoute::GithubRepo
-        || route == WorkspaceRoute::GithubPr;
-}
-
 std::optional<std::size_t> selected_tab(WorkspaceRoute route)
 {
-    switch (route) {
-    case WorkspaceRoute::Git:
+    switch (workspace_page_entry(route).tab) {
+    case GlobalBarTab::Git:
         return 0;
-    case WorkspaceRoute::GithubHome:
-    case WorkspaceRoute::GithubRepo:
-    case WorkspaceRoute::GithubPr:
+    case GlobalBarTab::Github:
         return 1;
-    default:
-        return std::nullopt;
+    case GlobalBarTab::None:
+        break;
     }
+    return std::nullopt;
 }
 
 void open_github_home(gui::App& app)
 {
     if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(app)))
         GithubPageHandle::refresh(app);
-    NavigationHistory::navigate(app, "/github");
+    NavigationHistory::navigate(app, route_path(RouteId::Github));
 }
 
 // Keystrokes of shortcuts as the shown page's key context resolves them.
@@ -105,20 +84,20 @@ gui::AnyElement primary_navigation(WorkspaceRoute route, gui::App& app)
         .selected(selected_tab(route))
         .on_click([](std::size_t index, gui::Window&, gui::App& app) {
             if (index == 0)
-                NavigationHistory::navigate(app, "/git");
+                NavigationHistory::navigate(app, route_path(RouteId::Git));
             else
                 open_github_home(app);
         });
 }
 
-gui::AnyElement refresh_button(WorkspaceRoute route, const KeyBadges& keys)
+gui::AnyElement refresh_button(WorkspaceRoute route, const PageRefresh& refresh, const KeyBadges& keys)
 {
     bool busy = refresh_in_progress_for_workspace_page(route, keys.app);
     return kit::button("workspace-global-refresh")
         .icon("icons/refresh-ccw.svg")
         .ghost()
         .small()
-        .tooltip(std::string(refresh_tooltip(route)))
+        .tooltip(std::string(refresh.tooltip))
         .key_binding(keys.of(shortcuts::ShortcutId::RefreshCurrentPage))
         .loading(busy)
         .disabled(busy)
@@ -134,8 +113,8 @@ gui::AnyElement navigation_group(WorkspaceRoute route, const KeyBadges& keys)
     if (app_profile::current() == app_profile::AppProfile::Dev)
         group.child(kit::text_badge("DEV"));
     group.child(primary_navigation(route, keys.app));
-    if (has_refresh_button(route))
-        group.child(refresh_button(route, keys));
+    if (const auto& refresh = workspace_page_entry(route).refresh)
+        group.child(refresh_button(route, *refresh, keys));
     return group;
 }
 
@@ -179,27 +158,6 @@ gui::AnyElement sign_in_button()
         .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
             auth_callback::AuthCallbackTarget::start_sign_in(app);
         });
-}
-
-ui::user_menu::UserMenuPage user_menu_page(WorkspaceRoute route)
-{
-    using ui::user_menu::UserMenuPage;
-    switch (route) {
-    case WorkspaceRoute::Git:
-        return UserMenuPage::Git;
-    case WorkspaceRoute::GithubHome:
-    case WorkspaceRoute::GithubRepo:
-        return UserMenuPage::Github;
-    case WorkspaceRoute::GithubPr:
-        return UserMenuPage::PullRequest;
-    case WorkspaceRoute::GitConfig:
-        return UserMenuPage::GitConfig;
-    case WorkspaceRoute::Settings:
-        return UserMenuPage::Settings;
-    case WorkspaceRoute::About:
-        return UserMenuPage::About;
-    }
-    return UserMenuPage::Git;
 }
 
 // The name shown is the account's name unless it is blank, then its e-mail address.
@@ -253,15 +211,16 @@ gui::AnyElement WorkspaceView::render_global_bar(
 gui::AnyElement WorkspaceView::render_user_menu(WorkspaceRoute route, gui::App& app)
 {
     using namespace ui::user_menu;
-    auto go_to = [](std::string path) {
-        return make_action([path](gui::Window&, gui::App& app) { NavigationHistory::navigate(app, path); });
+    auto go_to = [](RouteId route) {
+        return make_action(
+            [route](gui::Window&, gui::App& app) { NavigationHistory::navigate(app, route_path(route)); });
     };
     UserMenuConfig config;
     config.id = "workspace-auth-menu";
-    config.on_git_config = go_to("/git-config");
-    config.on_settings = go_to("/settings");
-    config.on_about = go_to("/about");
-    config.current_page = user_menu_page(route);
+    config.on_git_config = go_to(RouteId::GitConfig);
+    config.on_settings = go_to(RouteId::Settings);
+    config.on_about = go_to(RouteId::About);
+    config.current_page = workspace_page_entry(route).user_menu_page;
     AuthState auth = AuthStateStore::get(app);
     if (const auto* signed_in = std::get_if<AuthAuthenticated>(&auth)) {
         config.state = UserMenuSignedIn { menu_user(signed_in->user) };

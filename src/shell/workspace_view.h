@@ -1,6 +1,6 @@
 #pragma once
 
-// The content of the main window. Creating it (after `install_workspace_globals`) creates
+// The content of the main window. Creating it (after `install_workspace_view_globals`) creates
 // one entity per page of the page table and starts the periodic work (notification
 // polling every 60 s while signed in, the update check at start and every 12 hours). Each
 // render shows the loading screen while the sign-in state is unknown; afterwards it maps
@@ -22,13 +22,17 @@
 #include "gui/subscription.h"
 #include "gui/task.h"
 #include "gui/window.h"
+#include "shell/workspace_pages.h"
 #include "workspace/api/github_notification.h"
 #include "workspace/app_update/app_update_records.h"
 #include "workspace/core/workspace_route.h"
 #include "workspace/navigation/workspace_routes.h"
-#include "workspace/view/workspace_pages.h"
 
 namespace workspace {
+
+// The workspace globals (`install_workspace_globals`) with the stored settings applied by
+// the settings page; once, before the first `WorkspaceView::create`. UI thread.
+void install_workspace_view_globals(gui::App& app);
 
 class WorkspaceView {
 public:
