@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <unordered_set>
 #include <utility>
 
@@ -144,6 +145,10 @@ public:
     {
         term_.note_sequence(bytes);
         term_.parse(bytes);
+        // The alignment test writes its glyphs without giving the parser a character to
+        // repeat: a repeat now would repeat nothing for ever.
+        if (bytes == "\x1b#8")
+            term_.last_glyph_width_ = 0;
     }
     void osc(std::string_view payload) override { term_.handle_osc(payload); }
     void csi(std::string_view body, char final, std::string_view raw) override { term_.handle_csi(body, final, raw); }
@@ -157,6 +162,7 @@ private:
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
         auto& term = of(user);
+        ++term.work_;
         term.last_glyph_width_ = info->width;
         term.put_glyph(info->chars[0], info->width, pos.row, pos.col);
         return 1;
@@ -179,6 +185,10 @@ private:
         auto& term = of(user);
         if (rightward != 0 || rect.start_col != 0 || rect.end_col != term.columns())
             return 0; // the parser falls back to moverect and erase
+        // The scrolled-out rows are blanked; the others only change places.
+        const int moved = std::min(std::abs(downward), rect.end_row - rect.start_row);
+        term.work_ += std::size_t(std::max(moved, 0)) * std::size_t(term.columns())
+            + std::size_t(rect.end_row - rect.start_row);
         const Cell blank = term.blank_cell();
         if (downward > 0)
             term.grid_.scroll_up(rect.start_row, rect.end_row, downward, blank);
@@ -201,6 +211,7 @@ private:
         const Span columns = area.second;
         if (rows.empty() || columns.empty())
             return 1;
+        of(user).work_ += std::size_t(rows.end - rows.first) * std::size_t(columns.end - columns.first);
         const int down = dest.start_row - src.start_row;
         const int right = dest.start_col - src.start_col;
         // Rows are copied in the order that never reads a row already overwritten.
@@ -231,6 +242,7 @@ private:
         const Span columns = Span { rect.start_col, rect.end_col }.within(term.columns());
         if (rows.empty() || columns.empty())
             return 1;
+        term.work_ += std::size_t(rows.end - rows.first) * std::size_t(columns.end - columns.first);
         const Cell blank = term.blank_cell();
         for (int row = rows.first; row < rows.end; ++row) {
             auto& cells = term.grid_.screen_row(row);
@@ -490,6 +502,7 @@ std::size_t Term::write_direct(std::string_view run)
     if (position.row < 0 || position.row >= screen_lines() || position.col < 0 || room <= 0)
         return 0;
     const std::size_t count = std::min(run.size(), std::size_t(room));
+    work_ += count;
     if (count == 0)
         return 0;
     auto& cells = grid_.screen_row(position.row);
@@ -1057,6 +1070,8 @@ void Term::apply_plain_sgr(int code)
 
 void Term::handle_full_reset()
 {
+    // Nothing is printed yet as far as a repeat is concerned.
+    last_glyph_width_ = 0;
     print_ = {};
     saved_print_ = {};
     single_shift_ = false;

@@ -10,6 +10,7 @@
 #include "terminal/core/grid.h"
 #include "terminal/mode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 struct VTerm;
 struct VTermState;
@@ -75,6 +77,9 @@ public:
 
     // Parses output of the program.
     void feed(std::string_view bytes);
+    // The cells written, moved or erased since the last call: what the output parsed
+    // since then cost, whatever its length in bytes.
+    std::size_t take_work() { return std::exchange(work_, 0); }
 
     int columns() const { return grid_.columns(); }
     int screen_lines() const { return grid_.screen_lines(); }
@@ -205,6 +210,7 @@ private:
     std::size_t refused_links_ = 0;
     // The width of the last glyph the parser printed, which a repeat request repeats.
     int last_glyph_width_ = 0;
+    std::size_t work_ = 0;
     std::string sgr_out_;
 };
 
@@ -213,8 +219,21 @@ private:
 // so the owner never waits for more than one step whatever the program prints.
 class LockedTerm {
 public:
-    // Output is parsed under the lock in steps of at most this many bytes.
+    // Output is parsed under the lock in steps of at most this many bytes...
     static constexpr std::size_t kParseStep = 4096;
+    // ...and a step that costs more than this many cells makes the next ones shorter, so
+    // that a few bytes filling or erasing the whole screen again and again never hold
+    // the owner up for long.
+    static constexpr std::size_t kStepWork = 65536;
+    static constexpr std::size_t kMinParseStep = 16;
+
+    // The length of the step after one of `step` bytes that cost `work` cells.
+    [[nodiscard]] static constexpr std::size_t next_parse_step(std::size_t step, std::size_t work)
+    {
+        if (work <= kStepWork)
+            return std::min(kParseStep, step * 2);
+        return std::max(kMinParseStep, step * kStepWork / work);
+    }
 
     LockedTerm(const Config& config, int columns, int rows, EventSink sink)
         : term_(config, columns, rows, std::move(sink))
@@ -247,20 +266,26 @@ public:
         return guard;
     }
 
-    // Parses `bytes` in steps, releasing the lock between them.
+    // Parses `bytes` in steps, releasing the lock between them. The event loop's thread.
     void feed(std::string_view bytes)
     {
-        for (std::size_t at = 0; at < bytes.size(); at += kParseStep) {
+        while (!bytes.empty()) {
             while (owner_waiting_.load(std::memory_order_acquire) > 0)
                 std::this_thread::yield();
             Guard guard(*this);
-            guard->feed(bytes.substr(at, kParseStep));
+            const auto step = bytes.substr(0, step_);
+            guard->feed(step);
+            bytes.remove_prefix(step.size());
+            step_ = next_parse_step(step_, guard->take_work());
         }
     }
+    // The length of the next step.
+    [[nodiscard]] std::size_t parse_step() const { return step_; }
 
 private:
     std::mutex mutex_;
     std::atomic<int> owner_waiting_ { 0 };
+    std::size_t step_ = kParseStep;
     Term term_;
 };
 

@@ -430,6 +430,23 @@ TEST(Term, HostileOutputLeavesAWorkingScreen)
             [](Fixture& f) { EXPECT_EQ(f.line(1), "z") << "a mark of no width is not repeated"; } },
         { "repeat before any character", "\x1b[b\x1b[999bq", [](Fixture& f) { EXPECT_EQ(f.line(0), "q"); } },
         { "repeat of an ordinary character", "ab\x1b[3b", [](Fixture& f) { EXPECT_EQ(f.line(0), "abbbb"); } },
+        // The alignment test fills the screen without giving the parser a character to
+        // repeat, and a reset may forget it: the parser would repeat nothing for ever.
+        { "repeat after the alignment test", "\x1b#8\x1b[b\x1b[3bq",
+            [](Fixture& f) {
+                EXPECT_EQ(f.line(0).substr(0, 3), "qEE");
+                EXPECT_EQ(f.line(23).substr(0, 3), "EEE");
+            } },
+        { "repeat after a character and the alignment test", "x\x1b#8\x1b[H\x1b[2by",
+            [](Fixture& f) { EXPECT_EQ(f.line(0).substr(0, 3), "yEE"); } },
+        { "repeat after a full reset",
+            "ab\x1b"
+            "c\x1b[b\x1b[4bq",
+            [](Fixture& f) { EXPECT_EQ(f.line(0), "q"); } },
+        { "repeat after a reset and a new character",
+            "ab\x1b"
+            "cz\x1b[2b",
+            [](Fixture& f) { EXPECT_EQ(f.line(0), "zzz"); } },
         { "scroll region at the bottom, then the screen shrinks",
             "\x1b[20;24r\x1b[24;1H" + resize_to_80x10 + "one more line\r\nlast",
             [](Fixture& f) {
@@ -578,3 +595,46 @@ TEST(TermCorpus, EveryRecordedInputReplaysSafely)
 }
 
 } // namespace
+
+namespace terminal::core {
+namespace {
+
+// A few bytes can fill or erase the whole screen: the parse steps shrink after steps
+// that cost much more than their length, so the owner never waits behind thousands of
+// screen fills, and grow back once output is plain again.
+TEST(LockedTerm, StepsShrinkWithTheirCostAndGrowBack)
+{
+    LockedTerm terminal(Config {}, 200, 60, [](Event) {});
+    EXPECT_EQ(terminal.parse_step(), LockedTerm::kParseStep);
+
+    std::string fills;
+    for (int i = 0; i < 2000; ++i)
+        fills += i % 2 ? "\x1b#8" : "\x1b[2J";
+    terminal.feed(fills);
+    EXPECT_LT(terminal.parse_step(), 64u);
+    EXPECT_EQ(terminal.lock()->text_between({ 0, 0 }, { 0, 2 }), "EEE");
+
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "plain output line\r\n";
+    terminal.feed(text);
+    EXPECT_EQ(terminal.parse_step(), LockedTerm::kParseStep);
+
+    struct Case {
+        std::size_t step;
+        std::size_t work;
+        std::size_t next;
+    };
+    const Case cases[] = {
+        { 4096, 0, 4096 },
+        { 16, 100, 32 },
+        { 4096, LockedTerm::kStepWork, 4096 },
+        { 4096, 2 * LockedTerm::kStepWork, 2048 },
+        { 4096, 1000 * LockedTerm::kStepWork, LockedTerm::kMinParseStep },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockedTerm::next_parse_step(c.step, c.work), c.next) << c.step << " " << c.work;
+}
+
+} // namespace
+} // namespace terminal::core
