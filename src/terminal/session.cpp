@@ -192,6 +192,12 @@ SessionPollResult TerminalSession::poll()
                    },
             *event);
     }
+    if (reflow_pending_) {
+        auto term = terminal_->lock();
+        term->continue_reflow(kReflowCellsPerPoll);
+        reflow_pending_ = term->reflow_pending();
+        result.needs_redraw = true;
+    }
     return result;
 }
 
@@ -248,7 +254,9 @@ void TerminalSession::resize(TerminalSize size)
     size_ = size;
     listener_.set_window_size(window_size_of(size));
     loop_sender_.send(core::ResizeMessage { window_size_of(size) });
-    terminal_->lock()->resize(size.columns, size.rows);
+    auto term = terminal_->lock();
+    term->resize(size.columns, size.rows);
+    reflow_pending_ = term->reflow_pending();
 }
 
 void TerminalSession::scroll_display(std::int32_t delta)

@@ -131,7 +131,12 @@ public:
     // Tells the event loop to hang up on the shell; does not wait for it.
     ~TerminalSession();
 
-    // Applies what the terminal reported since the last poll. Never blocks.
+    // History cells wrapped anew at each poll after a width change: about a millisecond.
+    static constexpr std::size_t kReflowCellsPerPoll = 200'000;
+
+    // Applies what the terminal reported since the last poll, and wraps some of the
+    // history anew after a width change (then it asks for a redraw). Never blocks on the
+    // shell.
     SessionPollResult poll();
     ScreenSnapshot snapshot() const;
     // Does nothing when `size` is the current size.
@@ -168,6 +173,8 @@ private:
     std::optional<std::string> exit_message_;
     std::shared_ptr<core::LockedTerm> terminal_;
     TerminalSize size_;
+    // A width change left history lines to wrap anew: each poll wraps some.
+    bool reflow_pending_ = false;
 };
 
 // The window size the pseudo-terminal is told for a terminal size.

@@ -10,6 +10,7 @@
 #include "terminal/core/history.h"
 
 #include <cstddef>
+#include <deque>
 #include <vector>
 
 namespace terminal::core {
@@ -58,17 +59,31 @@ public:
             }
         }
         history_.for_each_extra(visit);
+        for (const auto& line : stale_)
+            line.for_each_extra(visit);
     }
 
     // Changes the size. Shrinking keeps the cursor's row on screen by moving top rows into
     // the history; growing brings history rows back. When the width changes, lines that
-    // wrapped on the live screen and in the history are wrapped anew at the new width.
-    // Returns where the cursor is now.
+    // wrapped on the live screen are wrapped anew at the new width at once, and so are
+    // history lines as far as the screen needs them; the rest of the history waits, not
+    // shown, until `continue_reflow` has wrapped it (newest first, so the history grows
+    // back from the screen upwards), so a resize costs about a screen of cells however
+    // long the history is. Returns where the cursor is now.
     struct Position {
         int row = 0;
         int column = 0;
     };
     Position resize(int columns, int rows, Position cursor);
+
+    // History cells a width change wraps anew at once, before any waits.
+    static constexpr std::size_t kReflowAtOnceCells = 20'000;
+
+    // Whether history lines still wait to be wrapped anew at the current width.
+    bool reflow_pending() const { return !stale_.empty(); }
+    // Wraps anew the newest waiting history lines, whole lines of about `budget` cells
+    // in all (at least one line).
+    void continue_reflow(std::size_t budget);
 
 private:
     // The rows of one screen as a ring: scrolling the whole screen moves where the top row
@@ -94,8 +109,14 @@ private:
     void push_history(const Row& row);
     // Fits one screen to `new_rows`; `with_history` lets rows move to and from the history.
     int fit_rows(Screen& screen, int new_rows, int cursor_row, bool with_history);
-    // Rewraps the live screen and the history at `columns`, keeping `rows` rows on screen.
+    // Rewraps the live screen and the history the screen needs at `columns`, keeping
+    // `rows` rows on screen; the rest of the history waits in `stale_`.
     Position reflow(int columns, int rows, Position cursor);
+    // Removes the newest whole line (its rows joined by soft wraps) from `stale_`, as
+    // rows oldest first.
+    std::vector<Row> take_stale_line();
+    // Drops the oldest lines while the history holds more than its limit.
+    void trim_history();
 
     int columns_;
     int rows_;
@@ -104,6 +125,9 @@ private:
     Screen rows_data_;
     Screen alternate_rows_;
     History history_;
+    // History lines older than every line of `history_`, oldest first, still wrapped at an
+    // earlier width.
+    std::deque<HistoryLine> stale_;
 };
 
 } // namespace terminal::core

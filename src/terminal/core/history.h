@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace terminal::core {
@@ -51,6 +53,27 @@ public:
         lines_.pop_back();
         return newest;
     }
+
+    // Adds `older` (oldest first) before the oldest line, then drops the oldest lines
+    // past the limit. Linear in the lines held: for whole batches, not single lines.
+    void prepend(std::vector<HistoryLine> older)
+    {
+        std::rotate(lines_.begin(), lines_.begin() + std::ptrdiff_t(oldest_), lines_.end());
+        oldest_ = 0;
+        lines_.insert(lines_.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+        if (lines_.size() > limit_)
+            lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(lines_.size() - limit_));
+    }
+
+    // Removes and returns every line, oldest first.
+    std::vector<HistoryLine> take_all()
+    {
+        std::rotate(lines_.begin(), lines_.begin() + std::ptrdiff_t(oldest_), lines_.end());
+        oldest_ = 0;
+        return std::exchange(lines_, {});
+    }
+
+    std::size_t limit() const { return limit_; }
 
     // Removes every line.
     void clear()

@@ -23,6 +23,10 @@ public:
     Cell cell(std::size_t column) const;
     // The line as a screen row of `columns` cells.
     std::vector<Cell> to_row(int columns) const;
+    // The stored cells: the line up to its last cell that is not a default blank.
+    std::size_t length() const { return length_; }
+    // Whether the line goes on in the next one (its last cell carries the soft wrap).
+    bool wraps() const { return length_ > 0 && has_flag(cell(length_ - 1).flags, CellFlag::WrapLine); }
 
     template<typename Visit> void for_each_extra(Visit&& visit) const
     {

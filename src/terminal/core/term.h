@@ -85,6 +85,10 @@ public:
     int screen_lines() const { return grid_.screen_lines(); }
     int display_offset() const { return grid_.display_offset(); }
     int history_size() const { return grid_.history_size(); }
+    // History lines that a width change left to be wrapped anew; `continue_reflow` wraps
+    // the newest of them, about `budget` cells at a time.
+    bool reflow_pending() const { return grid_.reflow_pending(); }
+    void continue_reflow(std::size_t budget) { grid_.continue_reflow(budget); }
     const Grid& grid() const { return grid_; }
 
     // Moves the display offset (positive = into history), clamped to the history.

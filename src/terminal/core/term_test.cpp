@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -398,6 +399,95 @@ TEST(Term, ResizeRewrapsWrappedLinesAndKeepsHistory)
     // Typing goes on at the prompt.
     f.term.feed("ls");
     EXPECT_EQ(f.line(f.term.cursor().point.line), "$ ls");
+}
+
+// A width change wraps only what the screen needs at once; the rest of the history is
+// wrapped by `continue_reflow`, newest first, and only then shown. Whatever happens
+// meanwhile (more width changes, more output), what is shown is always the end of the
+// text, at the current width, and once the work is done the whole text is back.
+TEST(Term, DeferredHistoryRewrapKeepsTheText)
+{
+    std::mt19937 random(7);
+    auto random_lines = [&](int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            const int length = int(random() % 50);
+            for (int c = 0; c < length; ++c)
+                out += random() % 6 == 0 ? std::string("\xe4\xb8\xad") : std::string(1, char('a' + random() % 26));
+            out += "\r\n";
+        }
+        return out;
+    };
+    auto all_text = [](const Term& term) {
+        return term.text_between({ -term.history_size(), 0 }, { term.screen_lines() - 1, term.columns() - 1 });
+    };
+    auto finish = [](Term& term) {
+        for (int guard = 0; term.reflow_pending() && guard < 100'000; ++guard)
+            term.continue_reflow(64);
+        EXPECT_FALSE(term.reflow_pending());
+    };
+    // Every row shown holds at most the screen's width, and is the end of `text`.
+    auto shows_the_end_of = [&](const Term& term, const std::string& text) {
+        const std::string shown = all_text(term);
+        EXPECT_TRUE(text.ends_with(shown)) << shown.size() << " of " << text.size();
+        for (int line = -term.history_size(); line < term.screen_lines(); ++line)
+            EXPECT_EQ(term.grid().cell(line, term.columns()).character, U' ') << "a row wider than the screen";
+    };
+    struct Step {
+        int columns;
+        int rows;
+        std::size_t budget; // cells wrapped anew before the next step
+        int new_lines; // output printed before the next step
+    };
+    const Step steps[]
+        = { { 13, 5, 0, 0 }, { 31, 7, 40, 0 }, { 8, 4, 0, 30 }, { 8, 9, 200, 5 }, { 47, 3, 0, 0 }, { 20, 5, 0, 0 } };
+
+    {
+        SCOPED_TRACE("a history that keeps every line");
+        Fixture f(20, 5, 5000);
+        f.term.feed(random_lines(3000)); // more than a resize wraps at once
+        std::string expected = all_text(f.term);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.columns);
+            const bool width_changes = step.columns != f.term.columns();
+            f.term.resize(step.columns, step.rows);
+            EXPECT_EQ(f.term.reflow_pending(), width_changes);
+            shows_the_end_of(f.term, expected);
+            if (step.budget > 0)
+                f.term.continue_reflow(step.budget);
+            shows_the_end_of(f.term, expected);
+            if (step.new_lines > 0) {
+                f.term.feed(random_lines(step.new_lines));
+                // The new text: what was there with the new lines after it.
+                finish(f.term);
+                expected = all_text(f.term);
+            }
+        }
+        finish(f.term);
+        EXPECT_EQ(all_text(f.term), expected);
+    }
+    {
+        SCOPED_TRACE("a short history limit");
+        constexpr std::size_t limit = 2000;
+        Fixture f(20, 5, limit);
+        const std::string printed = random_lines(3000);
+        f.term.feed(printed);
+        std::string flat;
+        for (char c : printed)
+            if (c != '\r')
+                flat += c;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.columns);
+            f.term.resize(step.columns, step.rows);
+            if (step.budget > 0)
+                f.term.continue_reflow(step.budget);
+            EXPECT_LE(std::size_t(f.term.history_size()), limit);
+            shows_the_end_of(f.term, flat);
+        }
+        finish(f.term);
+        EXPECT_LE(std::size_t(f.term.history_size()), limit);
+        shows_the_end_of(f.term, flat);
+    }
 }
 
 // Output any program can print (a `cat` of a crafted file) that once corrupted memory,
