@@ -92,7 +92,29 @@ colors::Hsla from_gui(gui::Hsla color)
     return { color.h, color.s, color.l, color.a };
 }
 
+// Whether a binding of a kept action matches `keystroke` where the terminal is.
+bool kept_by_app(const gui::Keystroke& keystroke, gui::Window& window, gui::App& app)
+{
+    const auto* kept = app.try_global<ActionsKeptFromShell>();
+    if (!kept || kept->names.empty())
+        return false;
+    const auto stack = window.context_stack();
+    for (const gui::KeyBinding* binding : app.keymap().matching(keystroke, stack))
+        if (std::ranges::find(kept->names, binding->action->name()) != kept->names.end())
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool is_shell_control_key(const gui::Keystroke& keystroke)
+{
+    const auto& m = keystroke.modifiers;
+    if (!m.control || m.alt || m.shift || m.platform || m.function || keystroke.key.size() != 1)
+        return false;
+    const char c = keystroke.key[0];
+    return (c >= 'a' && c <= 'z') || std::string_view("@[\\]^_").find(c) != std::string_view::npos;
+}
 
 bool is_openable_link(std::string_view uri)
 {
@@ -617,6 +639,15 @@ gui::AnyElement TerminalView::render(gui::Window& window, gui::Context<TerminalV
         .track_focus(focus_)
         .on_mouse_down(gui::MouseButton::Left,
             [focus = focus_](const gui::MouseDownEvent&, gui::Window& window, gui::App&) { window.focus(focus); })
+        // Before the app's bindings: the shell's line editing (Ctrl+Y, Ctrl+U, Ctrl+R, …)
+        // must not run the app's commands bound to the same keys.
+        .capture_key_down([weak](const gui::KeyDownEvent& event, gui::Window& window, gui::App& app) {
+            if (!is_shell_control_key(event.keystroke) || kept_by_app(event.keystroke, window, app))
+                return;
+            (void)weak.update(
+                app, [&](TerminalView& view, gui::Context<TerminalView>& cx) { view.on_key_down(event, window, cx); });
+            window.stop_propagation();
+        })
         .on_key_down([weak](const gui::KeyDownEvent& event, gui::Window& window, gui::App& app) {
             (void)weak.update(
                 app, [&](TerminalView& view, gui::Context<TerminalView>& cx) { view.on_key_down(event, window, cx); });

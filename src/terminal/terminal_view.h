@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gui {
 class Window;
@@ -49,6 +50,17 @@ enum class ReportedButton { None, Motion, Left, Right, Middle, NavigateBack, Nav
 // however much the program printed since the last one, so flooding output never keeps a
 // frame from being drawn or input from being handled.
 inline constexpr auto kPollInterval = std::chrono::milliseconds(16);
+
+// The actions whose keys stay the app's while the terminal has focus, even where the
+// shell reads the key as a control character (a global the workspace installs: the
+// terminal's own toggle). Every other Ctrl+letter goes to the shell, whatever is bound.
+struct ActionsKeptFromShell {
+    std::vector<std::string> names;
+};
+
+// Whether the shell reads `keystroke` as a control character: Ctrl with a letter or one of
+// @ [ \ ] ^ _, and no other modifier.
+bool is_shell_control_key(const gui::Keystroke& keystroke);
 
 class TerminalView {
 public:

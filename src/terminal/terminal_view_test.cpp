@@ -1,5 +1,8 @@
 #include "terminal/terminal_view.h"
 
+#include "gui/action.h"
+#include "gui/div.h"
+#include "gui/keymap.h"
 #include "gui/text_system.h"
 #include "gui/window.h"
 #include "tests/support/kit/kit_test_window.h"
@@ -8,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -21,13 +26,17 @@ struct ShellFixture {
     std::optional<gui::Entity<TerminalView>> view;
     std::optional<gui::test::TestWindow> window;
 
-    ShellFixture()
+    // `wrap` puts the view inside what a page would hold it in.
+    explicit ShellFixture(std::function<gui::AnyElement(gui::AnyElement)> wrap = {})
     {
         setenv("SHELL", "/bin/sh", 1);
         setenv("PS1", "$ ", 1);
         view = TerminalView::create(t.app(), std::filesystem::temp_directory_path());
-        window
-            = kit::test::open_kit_window(t, [this](gui::Window&, gui::App&) { return gui::view(*view); }, { 640, 400 });
+        window = kit::test::open_kit_window(t,
+            [this, wrap](gui::Window&, gui::App&) {
+                return wrap ? wrap(gui::AnyElement(gui::view(*view))) : gui::AnyElement(gui::view(*view));
+            },
+            { 640, 400 });
         wait_for([&](const std::string& screen) {
             return screen.find('$') != std::string::npos || screen.find('#') != std::string::npos;
         });
@@ -115,6 +124,50 @@ TEST(TerminalView, KeysReachTheShell)
     f.run("echo after");
     EXPECT_TRUE(f.wait_for_text("\nafter\n"));
     EXPECT_EQ(f.screen().find("\nslept\n"), std::string::npos);
+}
+
+struct AppCommand : gui::ActionBase<AppCommand> {
+    static constexpr std::string_view kName = "test::AppCommand";
+};
+struct TerminalToggle : gui::ActionBase<TerminalToggle> {
+    static constexpr std::string_view kName = "test::TerminalToggle";
+};
+
+// The page around the terminal binds Ctrl+letter keys (as the workspace binds Ctrl+Y to
+// publish and Ctrl+U to pull): the shell reads them as its line editing, so they reach the
+// shell, except the terminal's own toggle; chords with other modifiers stay the app's.
+TEST(TerminalView, ControlKeysReachTheShellBeforeTheAppsBindings)
+{
+    auto commands = std::make_shared<std::vector<std::string>>();
+    auto page = [commands](gui::AnyElement terminal) {
+        return gui::AnyElement(gui::div()
+                                   .size_full()
+                                   .key_context("Page")
+                                   .on_action<AppCommand>([commands](const AppCommand&, gui::Window&, gui::App&) {
+                                       commands->push_back("command");
+                                   })
+                                   .on_action<TerminalToggle>([commands](const TerminalToggle&, gui::Window&,
+                                                                  gui::App&) { commands->push_back("toggle"); })
+                                   .child(std::move(terminal)));
+    };
+    ShellFixture f(page);
+    gui::register_action<AppCommand>();
+    gui::register_action<TerminalToggle>();
+    std::vector<gui::KeyBinding> bindings;
+    for (const char* key : { "ctrl-y", "ctrl-u", "ctrl-r", "ctrl-p", "ctrl-k", "ctrl-]", "ctrl-shift-y", "alt-y" })
+        bindings.push_back(gui::KeyBinding::make(key, AppCommand {}, "Page"));
+    bindings.push_back(gui::KeyBinding::make("ctrl-j", TerminalToggle {}, "Page"));
+    f.t.app().bind_keys(std::move(bindings));
+    f.t.app().set_global(ActionsKeptFromShell { { std::string(TerminalToggle::kName) } });
+
+    // The shell's own handling off, so od sees each byte as the key sent it.
+    f.run("stty -echo -icanon -isig -ixon -iexten; echo go; od -An -tx1 -N6; stty sane");
+    ASSERT_TRUE(f.wait_for_text("\ngo\n"));
+    f.window->simulate_keystrokes("ctrl-y ctrl-u ctrl-r ctrl-p ctrl-k ctrl-]");
+    EXPECT_TRUE(f.wait_for_text(" 19 15 12 10 0b 1d"));
+    EXPECT_TRUE(commands->empty()) << commands->front();
+    f.window->simulate_keystrokes("ctrl-j ctrl-shift-y alt-y");
+    EXPECT_EQ(*commands, (std::vector<std::string> { "toggle", "command", "command" }));
 }
 
 TEST(TerminalView, CopiesASelectionAcrossWrappedLines)

@@ -1,5 +1,7 @@
 #include "workspace/globals/workspace_globals.h"
 
+#include "terminal/terminal_view.h"
+#include "workspace/actions/actions.h"
 #include "workspace/app_update/app_update_store.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/navigation_history.h"
@@ -31,6 +33,8 @@ void install_workspace_globals(gui::App& app, ApplyAppSettings apply_settings)
     if (apply_settings)
         apply_settings(app, settings);
     shortcuts::install_app_key_bindings(app);
+    // In the terminal, Ctrl+letter keys are the shell's; only the terminal's toggle is not.
+    app.set_global(terminal::terminal_view::ActionsKeptFromShell { { std::string(ToggleTerminalSidebar::kName) } });
 }
 
 } // namespace workspace
