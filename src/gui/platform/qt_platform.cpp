@@ -213,7 +213,9 @@ protected:
             click_count(e) };
         window_.dispatch_mouse_down(event);
     }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+    // Qt sends this besides the second press, not instead of it: counting it would make a
+    // double click three presses. `click_count` counts the presses themselves.
+    void mouseDoubleClickEvent(QMouseEvent*) override { }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         MouseUpEvent event { button_from_qt(e->button()), point(e), modifiers_from_qt(e->modifiers()), clicks_ };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ constexpr std::uint32_t kSecondPage = 0x20a040;
 struct Probe {
     bool menu_open = false;
     bool second_page = false;
+    // The click count of every left press on the page's background.
+    std::shared_ptr<std::vector<int>> presses = std::make_shared<std::vector<int>>();
 
     AnyElement render(Window&, Context<Probe>& cx)
     {
@@ -49,6 +53,8 @@ struct Probe {
         return div()
             .size_full()
             .key_context("Probe")
+            .on_mouse_down(MouseButton::Left,
+                [presses = presses](const MouseDownEvent& e, Window&, App&) { presses->push_back(e.click_count); })
             .bg(rgb(second_page ? kSecondPage : kBackground))
             .on_action<ShowSecondPage>([self](const ShowSecondPage&, Window&, App& app) {
                 (void)self.update(app, [](Probe& probe, Context<Probe>& cx) {
@@ -160,7 +166,10 @@ TEST(RealWindow, ClicksAndKeysThroughTheServerRepaintTheWindow)
     app->bind_keys({ KeyBinding::make("ctrl-2", ShowSecondPage {}, "Probe") });
     WindowOptions options;
     options.size = { 200, 120 };
-    auto handle = open_window<Probe>(*app, options, [](Window&, App& app) { return app.new_entity(Probe {}); });
+    Probe probe;
+    auto presses = probe.presses;
+    auto handle
+        = open_window<Probe>(*app, options, [&probe](Window&, App& app) { return app.new_entity(std::move(probe)); });
     ASSERT_TRUE(handle.has_value());
     ASSERT_EQ(QGuiApplication::topLevelWindows().size(), 1);
     QWindow& window = *QGuiApplication::topLevelWindows().front();
@@ -188,6 +197,20 @@ TEST(RealWindow, ClicksAndKeysThroughTheServerRepaintTheWindow)
     ASSERT_TRUE(display.run({ "xdotool", "key", "ctrl+2" }).has_value());
     auto page = real.wait_for_frame(window, frame(kSecondPage, kSecondPage));
     EXPECT_TRUE(page.has_value()) << "after ctrl+2: " << page.error();
+
+    // A double and a triple click on the background are two and three presses, counted
+    // once each, whatever the window layer reports besides.
+    QPoint background = window.mapToGlobal(QPoint(150, 80));
+    for (const std::vector<int>& counts : { std::vector { 1, 2 }, std::vector { 1, 2, 3 } }) {
+        RealWindow::pump(std::chrono::milliseconds(
+            QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100)); // the clicks before are over
+        presses->clear();
+        auto clicked = display.run({ "xdotool", "mousemove", std::to_string(background.x()),
+            std::to_string(background.y()), "click", "--repeat", std::to_string(counts.size()), "--delay", "60", "1" });
+        ASSERT_TRUE(clicked.has_value()) << clicked.error();
+        RealWindow::pump(std::chrono::milliseconds(300));
+        EXPECT_EQ(*presses, counts);
+    }
 
     app->close_window(handle->id());
     RealWindow::pump(std::chrono::milliseconds(50));
