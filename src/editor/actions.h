@@ -19,6 +19,7 @@ EDITOR_ACTION(Tab);
 EDITOR_ACTION(Backspace);
 EDITOR_ACTION(BackspaceWord);
 EDITOR_ACTION(BackspaceAll);
+EDITOR_ACTION(DeleteWordForward);
 EDITOR_ACTION(Delete);
 EDITOR_ACTION(Up);
 EDITOR_ACTION(Down);
@@ -64,6 +65,7 @@ inline void register_actions()
     gui::register_action<Backspace>();
     gui::register_action<BackspaceWord>();
     gui::register_action<BackspaceAll>();
+    gui::register_action<DeleteWordForward>();
     gui::register_action<Delete>();
     gui::register_action<Up>();
     gui::register_action<Down>();

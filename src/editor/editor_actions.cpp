@@ -401,6 +401,19 @@ void delete_forward(Editor& editor, gui::Context<Editor>& cx)
     replace_with(editor, "", cx);
 }
 
+void delete_word_forward(Editor& editor, gui::Context<Editor>& cx)
+{
+    editor.set_goal_column(std::nullopt);
+    if (editor.selection().empty()) {
+        const auto& text = editor.text();
+        uint64_t head = std::min(editor.head_offset(), text.len());
+        uint64_t line = text.char_to_line(head);
+        bool at_line_end = head == text.line_to_char(line) + projection::line_char_count(text, line);
+        editor.set_head(at_line_end ? next_boundary(text, head) : next_word_boundary(text, head));
+    }
+    replace_with(editor, "", cx);
+}
+
 void cut(Editor& editor, gui::App& app, gui::Context<Editor>& cx)
 {
     editor.set_goal_column(std::nullopt);
@@ -468,6 +481,7 @@ void bind(gui::Div& root, const gui::Entity<Editor>& entity, bool inner_input_fo
     listen<BackspaceWord>(root, weak, [](Editor& e, W&, gui::App&, C& cx) { backspace_word(e, cx); });
     listen<BackspaceAll>(root, weak, [](Editor& e, W&, gui::App&, C& cx) { backspace_all(e, cx); });
     listen<Delete>(root, weak, [](Editor& e, W&, gui::App&, C& cx) { delete_forward(e, cx); });
+    listen<DeleteWordForward>(root, weak, [](Editor& e, W&, gui::App&, C& cx) { delete_word_forward(e, cx); });
     listen_simple<Up>(root, weak, up);
     listen_simple<Down>(root, weak, down);
     listen_simple<Left>(root, weak, left);

@@ -38,6 +38,7 @@ void backspace(Editor& editor, gui::Context<Editor>& cx);
 void backspace_word(Editor& editor, gui::Context<Editor>& cx);
 void backspace_all(Editor& editor, gui::Context<Editor>& cx);
 void delete_forward(Editor& editor, gui::Context<Editor>& cx);
+void delete_word_forward(Editor& editor, gui::Context<Editor>& cx);
 void cut(Editor& editor, gui::App& app, gui::Context<Editor>& cx);
 void copy(Editor& editor, gui::App& app);
 void paste(Editor& editor, gui::App& app, gui::Context<Editor>& cx);

@@ -27,27 +27,28 @@ void bind_editor_keys(gui::App& app)
         KeyBinding::make("enter", Enter {}),
         KeyBinding::make("tab", Tab {}),
         KeyBinding::make("backspace", Backspace {}),
-        KeyBinding::make("alt-backspace", BackspaceWord {}),
-        KeyBinding::make("ctrl-backspace", BackspaceAll {}),
+        KeyBinding::make("ctrl-backspace", BackspaceWord {}),
+        KeyBinding::make("ctrl-shift-backspace", BackspaceAll {}),
         KeyBinding::make("delete", Delete {}),
+        KeyBinding::make("ctrl-delete", DeleteWordForward {}),
         KeyBinding::make("up", Up {}),
         KeyBinding::make("down", Down {}),
         KeyBinding::make("left", Left {}),
-        KeyBinding::make("alt-left", AltLeft {}),
-        KeyBinding::make("ctrl-left", CmdLeft {}),
+        KeyBinding::make("ctrl-left", AltLeft {}),
+        KeyBinding::make("home", CmdLeft {}),
         KeyBinding::make("right", Right {}),
-        KeyBinding::make("alt-right", AltRight {}),
-        KeyBinding::make("ctrl-right", CmdRight {}),
-        KeyBinding::make("ctrl-up", CmdUp {}),
-        KeyBinding::make("ctrl-down", CmdDown {}),
+        KeyBinding::make("ctrl-right", AltRight {}),
+        KeyBinding::make("end", CmdRight {}),
+        KeyBinding::make("ctrl-home", CmdUp {}),
+        KeyBinding::make("ctrl-end", CmdDown {}),
         KeyBinding::make("shift-up", SelectUp {}),
         KeyBinding::make("shift-down", SelectDown {}),
         KeyBinding::make("shift-left", SelectLeft {}),
         KeyBinding::make("shift-right", SelectRight {}),
-        KeyBinding::make("shift-alt-left", SelectWordLeft {}),
-        KeyBinding::make("shift-alt-right", SelectWordRight {}),
-        KeyBinding::make("shift-ctrl-left", SelectCmdLeft {}),
-        KeyBinding::make("shift-ctrl-right", SelectCmdRight {}),
+        KeyBinding::make("ctrl-shift-left", SelectWordLeft {}),
+        KeyBinding::make("ctrl-shift-right", SelectWordRight {}),
+        KeyBinding::make("shift-home", SelectCmdLeft {}),
+        KeyBinding::make("shift-end", SelectCmdRight {}),
         KeyBinding::make("ctrl-a", SelectAll {}),
         KeyBinding::make("ctrl-c", Copy {}),
         KeyBinding::make("ctrl-x", Cut {}),
@@ -56,8 +57,6 @@ void bind_editor_keys(gui::App& app)
         KeyBinding::make("ctrl-shift-z", Redo {}),
         KeyBinding::make("ctrl-f", Find {}),
         KeyBinding::make("escape", CloseFind {}, "Editor"),
-        KeyBinding::make("home", Home {}),
-        KeyBinding::make("end", End {}),
     });
 }
 
@@ -107,19 +106,20 @@ TEST_F(EditorInputTest, MovesByGraphemeClustersAndWordsOnTheDocument)
         { 3, "left", 1 },
         { 5, "right", 6 }, // the emoji is one character
         { 7, "right", 9 }, // CR LF is one cluster
-        { 9, "alt-right", 12 }, // foo|.bar
-        { 12, "alt-right", 13 }, // after the full stop
-        { 13, "alt-right", 16 },
-        { 17, "alt-right", 24 }, // the underscore joins an identifier
-        { 13, "alt-left", 12 },
-        { 12, "alt-left", 9 },
-        { 11, "ctrl-left", 9 },
-        { 11, "ctrl-right", 24 },
+        { 9, "ctrl-right", 12 }, // foo|.bar
+        { 12, "ctrl-right", 13 }, // after the full stop
+        { 13, "ctrl-right", 16 },
+        { 17, "ctrl-right", 24 }, // the underscore joins an identifier
+        { 13, "ctrl-left", 12 },
+        { 12, "ctrl-left", 9 },
         { 2, "down", 11 },
         { 11, "up", 2 },
         { 0, "up", 0 },
-        { 20, "end", 25 },
-        { 20, "home", 0 },
+        // Home and End keep to the line; with Ctrl they go to the document's ends.
+        { 20, "end", 24 },
+        { 20, "home", 9 },
+        { 20, "ctrl-home", 0 },
+        { 11, "ctrl-end", 25 },
     };
     for (const auto& c : cases) {
         caret(c.from);
@@ -142,7 +142,7 @@ TEST_F(EditorInputTest, SelectionExtendsAndCollapses)
 {
     open("one two three\n");
     caret(4);
-    keys("shift-alt-right");
+    keys("ctrl-shift-right");
     EXPECT_EQ(e().selection(), (Selection { 4, 7 }));
     keys("shift-left shift-left shift-left shift-left shift-left");
     EXPECT_EQ(e().selection(), (Selection { 2, 4 }));
@@ -157,13 +157,13 @@ TEST_F(EditorInputTest, EditingKeysUndoAndRedo)
 {
     open("alpha beta\n\ngamma\n");
     caret(10);
-    keys("alt-backspace");
+    keys("ctrl-backspace");
     EXPECT_EQ(text(), "alpha \n\ngamma\n");
     caret(7); // start of the empty line: only the line break before it goes
-    keys("alt-backspace");
+    keys("ctrl-backspace");
     EXPECT_EQ(text(), "alpha \ngamma\n");
     caret(10);
-    keys("ctrl-backspace");
+    keys("ctrl-shift-backspace");
     EXPECT_EQ(text(), "alpha \nma\n");
     // Edits within 300 ms join one undo step; this one is a step of its own.
     std::this_thread::sleep_for(350ms);
@@ -182,11 +182,22 @@ TEST_F(EditorInputTest, EditingKeysUndoAndRedo)
     EXPECT_TRUE(e().dirty());
 }
 
+TEST_F(EditorInputTest, CtrlDeleteDeletesAWordForward)
+{
+    open("alpha beta\ngamma\n");
+    caret(0);
+    keys("ctrl-delete");
+    EXPECT_EQ(text(), " beta\ngamma\n");
+    caret(5); // at the line's end only the line break goes
+    keys("ctrl-delete");
+    EXPECT_EQ(text(), " betagamma\n");
+}
+
 TEST_F(EditorInputTest, ClipboardKeys)
 {
     open("copy me\n");
     caret(0);
-    keys("shift-alt-right ctrl-c end");
+    keys("ctrl-shift-right ctrl-c ctrl-end");
     EXPECT_EQ(t.app().clipboard().read_text(), "copy");
     keys("ctrl-v");
     EXPECT_EQ(text(), "copy me\ncopy");

@@ -34,7 +34,7 @@ std::vector<gui::KeyBinding> reserved_bindings()
 {
     std::vector<gui::KeyBinding> bindings;
     for (const auto& reserved : RESERVED_APP_SHORTCUTS) {
-        auto keystroke = native_keystroke_text(reserved.keystroke);
+        auto keystroke = reserved_keystroke_text(reserved);
         if (!keystroke)
             continue;
         auto binding = gui::KeyBinding::create(*keystroke, reserved.make_action(), reserved.context);

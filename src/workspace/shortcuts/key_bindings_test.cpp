@@ -113,8 +113,9 @@ TEST_F(KeyBindingsTest, FirstRunBindsReservedOnceAndTwoGenerationsOfWhichOnlyThe
     EXPECT_EQ(
         current_key_context_for_pathname("/about", t_), "Workspace WorkspaceAbout workspace_shortcuts_generation=0");
     start_up();
-    // 39 reserved less the character palette, which has no binding here.
-    EXPECT_EQ(t_.app().keymap().size(), 38u + 23u + 23u);
+    // 40 reserved less the character palette and the document-wide Home and End, which
+    // have no binding here.
+    EXPECT_EQ(t_.app().keymap().size(), 37u + 23u + 23u);
     EXPECT_EQ(current_shortcut_generation(t_), 2u);
     EXPECT_EQ(current_key_context_for_pathname("/github/octo/site/pull/12", t_),
         "Workspace WorkspaceGithubPr workspace_shortcuts_generation=2");
@@ -137,7 +138,7 @@ TEST_F(KeyBindingsTest, AnOverrideInstallsANewGenerationAndTheOldKeystrokeStopsM
     window.draw();
 
     EXPECT_EQ(current_shortcut_generation(t_), 3u);
-    EXPECT_EQ(t_.app().keymap().size(), 38u + 3 * 23u);
+    EXPECT_EQ(t_.app().keymap().size(), 37u + 3 * 23u);
     window.simulate_keystrokes("ctrl-u");
     EXPECT_EQ(counts().pulls, 0);
     window.simulate_keystrokes("alt-ctrl-p");

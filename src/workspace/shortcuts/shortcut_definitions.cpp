@@ -109,13 +109,14 @@ const std::array<ShortcutDefinition, ShortcutId::kCount> SHORTCUT_DEFINITIONS = 
       "cmd-w", kSecondaryPredicate, kSettingsContext, kSecondaryPages, Id::CloseWorkspacePage, G::App },
 }};
 
-const std::array<ReservedAppShortcut, 39> RESERVED_APP_SHORTCUTS = {{
+const std::array<ReservedAppShortcut, 40> RESERVED_APP_SHORTCUTS = {{
     { "Confirm", "enter", std::nullopt, make<editor::Enter> },
     { "Next Field", "tab", std::nullopt, make<editor::Tab> },
     { "Delete Backward", "backspace", std::nullopt, make<editor::Backspace> },
     { "Delete Word Backward", "alt-backspace", std::nullopt, make<editor::BackspaceWord> },
     { "Delete to Start of Line", "cmd-backspace", std::nullopt, make<editor::BackspaceAll> },
     { "Delete Forward", "delete", std::nullopt, make<editor::Delete> },
+    { "Delete Word Forward", "alt-delete", std::nullopt, make<editor::DeleteWordForward> },
     { "Move Up", "up", std::nullopt, make<editor::Up> },
     { "Move Down", "down", std::nullopt, make<editor::Down> },
     { "Move Left", "left", std::nullopt, make<editor::Left> },
@@ -224,6 +225,52 @@ std::optional<std::string> native_keystroke_text(std::string_view written)
     }
 #endif
     return keystroke.to_string();
+}
+
+namespace {
+
+// Editing keys follow the desktop's own conventions rather than the mechanical cmd→ctrl
+// swap (which made Home jump to the document's start and Ctrl+Backspace delete the whole
+// line): Home/End keep to the line, Ctrl+Home/End go to the document's ends, Ctrl with an
+// arrow, Backspace or Delete works by word. None: not bound on this desktop.
+struct DesktopEditingKey {
+    std::string_view label;
+    std::optional<std::string_view> keystroke;
+};
+#ifndef __APPLE__
+constexpr std::array<DesktopEditingKey, 18> kDesktopEditingKeys = { {
+    { "Delete Word Backward", "ctrl-backspace" },
+    { "Delete to Start of Line", "ctrl-shift-backspace" },
+    { "Delete Word Forward", "ctrl-delete" },
+    { "Move Word Left", "ctrl-left" },
+    { "Move to Line Start", "home" },
+    { "Move Word Right", "ctrl-right" },
+    { "Move to Line End", "end" },
+    { "Move to Document Start", "ctrl-home" },
+    { "Move to Document End", "ctrl-end" },
+    { "Select to Line Start", "shift-home" },
+    { "Select to Line End", "shift-end" },
+    { "Select to Document Start", "ctrl-shift-home" },
+    { "Select to Document End", "ctrl-shift-end" },
+    { "Select Word Left", "ctrl-shift-left" },
+    { "Select Word Right", "ctrl-shift-right" },
+    // Home and End move within the line here; the document's ends are Ctrl+Home/End.
+    { "Home", std::nullopt },
+    { "End", std::nullopt },
+    { "Character Palette", std::nullopt },
+} };
+#endif
+
+} // namespace
+
+std::optional<std::string> reserved_keystroke_text(const ReservedAppShortcut& reserved)
+{
+#ifndef __APPLE__
+    for (const auto& key : kDesktopEditingKeys)
+        if (key.label == reserved.label)
+            return key.keystroke ? std::optional(gui::Keystroke::from(*key.keystroke).to_string()) : std::nullopt;
+#endif
+    return native_keystroke_text(reserved.keystroke);
 }
 
 std::string ShortcutDefinition::native_default_keystroke() const

@@ -1,6 +1,6 @@
 #pragma once
 
-// The constant tables of key bindings: the 23 customizable workspace shortcuts and the 39
+// The constant tables of key bindings: the 23 customizable workspace shortcuts and the 40
 // reserved editor bindings, with the page key contexts they apply in.
 //
 // Keystroke texts here are written as on a desktop whose platform key (cmd) is the
@@ -84,12 +84,16 @@ struct ReservedAppShortcut {
 };
 
 // In binding order.
-extern const std::array<ReservedAppShortcut, 39> RESERVED_APP_SHORTCUTS;
+extern const std::array<ReservedAppShortcut, 40> RESERVED_APP_SHORTCUTS;
 
 // The canonical text under which a written keystroke is bound on this desktop; none
 // when it has no form here (a keystroke holding both ctrl and cmd, which would collide
 // with its ctrl-only twin once cmd becomes ctrl). A text that does not parse is a
 // programming error.
 std::optional<std::string> native_keystroke_text(std::string_view written);
+
+// The canonical text under which a reserved shortcut is bound on this desktop (editing
+// keys follow the desktop's conventions); none when it is not bound here.
+std::optional<std::string> reserved_keystroke_text(const ReservedAppShortcut& reserved);
 
 } // namespace workspace::shortcuts

@@ -67,7 +67,7 @@ std::expected<void, ShortcutOverrideError> validate_shortcut_override(
 
     const std::string text = serialize_keystroke(keystroke);
     for (const auto& reserved : RESERVED_APP_SHORTCUTS)
-        if (native_keystroke_text(reserved.keystroke) == text)
+        if (reserved_keystroke_text(reserved) == text)
             return std::unexpected(
                 ShortcutOverrideError { ShortcutOverrideError::ReservedConflict { reserved.label } });
 

@@ -50,7 +50,7 @@ TEST(ValidateShortcutOverride, AcceptsOrGivesTheMessageOfTheFirstFailingRule)
         // The reserved table writes these with cmd; they are bound with ctrl here.
         { ShortcutId::OpenRepository, "ctrl-c", none, "Conflicts with the reserved app shortcut \"Copy\"." },
         { ShortcutId::OpenRepository, "shift-ctrl-z", none, "Conflicts with the reserved app shortcut \"Redo\"." },
-        { ShortcutId::OpenRepository, "alt-backspace", none,
+        { ShortcutId::OpenRepository, "ctrl-backspace", none,
             "Conflicts with the reserved app shortcut \"Delete Word Backward\"." },
         // Super is a key of its own here, and the character palette is not bound.
         { ShortcutId::OpenRepository, "cmd-c", none, "" },

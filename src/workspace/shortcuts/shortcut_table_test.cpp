@@ -88,16 +88,47 @@ TEST(ReservedShortcuts, AreBoundInNativeCanonicalFormAndTheCharacterPaletteNotAt
 {
     std::map<std::string_view, std::optional<std::string>> native;
     for (const auto& reserved : RESERVED_APP_SHORTCUTS)
-        native[reserved.label] = native_keystroke_text(reserved.keystroke);
+        native[reserved.label] = reserved_keystroke_text(reserved);
     EXPECT_EQ(native["Copy"], "ctrl-c");
     EXPECT_EQ(native["Redo"], "ctrl-shift-z"); // written "cmd-shift-z"
-    EXPECT_EQ(native["Select to Line Start"], "ctrl-shift-left");
-    EXPECT_EQ(native["Delete Word Backward"], "alt-backspace");
     EXPECT_EQ(native["Quit"], "ctrl-q");
     EXPECT_EQ(native["Close Find"], "escape");
     EXPECT_EQ(native["Character Palette"], std::nullopt);
-    EXPECT_EQ(RESERVED_APP_SHORTCUTS[34].context, "Editor");
-    EXPECT_EQ(RESERVED_APP_SHORTCUTS[38].make_action()->name(), "editor::Quit");
+    EXPECT_EQ(RESERVED_APP_SHORTCUTS[35].context, "Editor");
+    EXPECT_EQ(RESERVED_APP_SHORTCUTS[39].make_action()->name(), "editor::Quit");
+}
+
+// Editing keys follow the desktop, not the cmd→ctrl swap: Home/End keep to the line,
+// Ctrl+Home/End reach the document's ends, Ctrl works by word.
+TEST(ReservedShortcuts, EditingKeysFollowTheDesktop)
+{
+    std::map<std::string, std::string, std::less<>> action_of_key;
+    for (const auto& reserved : RESERVED_APP_SHORTCUTS)
+        if (auto key = reserved_keystroke_text(reserved)) {
+            EXPECT_TRUE(action_of_key.emplace(*key, reserved.make_action()->name()).second)
+                << *key << " is bound twice";
+        }
+    const std::pair<const char*, const char*> expected[] = {
+        { "home", "editor::CmdLeft" },
+        { "end", "editor::CmdRight" },
+        { "shift-home", "editor::SelectCmdLeft" },
+        { "shift-end", "editor::SelectCmdRight" },
+        { "ctrl-home", "editor::CmdUp" },
+        { "ctrl-end", "editor::CmdDown" },
+        { "ctrl-shift-home", "editor::SelectCmdUp" },
+        { "ctrl-shift-end", "editor::SelectCmdDown" },
+        { "ctrl-left", "editor::AltLeft" },
+        { "ctrl-right", "editor::AltRight" },
+        { "ctrl-shift-left", "editor::SelectWordLeft" },
+        { "ctrl-shift-right", "editor::SelectWordRight" },
+        { "ctrl-backspace", "editor::BackspaceWord" },
+        { "ctrl-delete", "editor::DeleteWordForward" },
+        { "ctrl-shift-backspace", "editor::BackspaceAll" },
+    };
+    for (const auto& [key, action] : expected)
+        EXPECT_EQ(action_of_key[key], action) << key;
+    for (const char* unbound : { "ctrl-up", "ctrl-down", "alt-left", "alt-backspace" })
+        EXPECT_FALSE(action_of_key.contains(unbound)) << unbound;
 }
 
 TEST(ShortcutDefinitions, PredicateAddsTheExcludedContextsAndTheGeneration)
