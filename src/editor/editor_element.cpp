@@ -149,6 +149,7 @@ void EditorElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& 
     frame_.side = side_;
     muted_ = kit::Theme::of(app).colors.muted_foreground;
     hitbox_ = window.insert_hitbox(bounds);
+    window.take_presses(*hitbox_);
     bool focused = editor_.read(app).focus_handle().is_focused(window);
     bool caret_visible = editor_.read(app).cursor_blink().read(app).visible();
     editor_.update(app, [&](Editor& editor, gui::Context<Editor>& cx) {
@@ -455,15 +456,16 @@ void EditorElement::register_handlers(gui::Window& window, gui::App& app)
         });
     if (secondary_)
         return;
-    window.on_mouse_event<gui::MouseDownEvent>(
-        [weak, hitbox, map](const gui::MouseDownEvent& event, gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
-            if (phase != gui::DispatchPhase::Bubble || event.button != gui::MouseButton::Left || !hitbox.is_hovered(w))
-                return;
-            (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) {
-                editor.focus_handle().focus(w);
-                editor.mouse_left_down(event, *map, cx);
-            });
+    window.on_mouse_event<gui::MouseDownEvent>([weak, hitbox, map](const gui::MouseDownEvent& event,
+                                                   gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
+        // A card or button drawn over the text takes its own presses.
+        if (phase != gui::DispatchPhase::Bubble || event.button != gui::MouseButton::Left || !hitbox.is_press_target(w))
+            return;
+        (void)weak.update(app, [&](Editor& editor, gui::Context<Editor>& cx) {
+            editor.focus_handle().focus(w);
+            editor.mouse_left_down(event, *map, cx);
         });
+    });
     window.on_mouse_event<gui::MouseUpEvent>(
         [weak](const gui::MouseUpEvent& event, gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
             if (phase != gui::DispatchPhase::Bubble || event.button != gui::MouseButton::Left)

@@ -222,5 +222,20 @@ TEST(SelectableText, ClickOnALinkGoesToThePageThenToTheSystemForWebLinksOnly)
     EXPECT_FALSE(r.t.app().clipboard().read_text()) << "a click copies nothing";
 }
 
+// The copy button sits over the code's own text: the press is the button's, so the click
+// copies the code and starts no selection in the text underneath.
+TEST(SelectableText, CopyButtonOverTheCodeCopiesIt)
+{
+    const std::string code = std::string(300, 'x') + "\nsecond line";
+    Rendered r("```\n" + code + "\n```\n");
+    const auto buttons = r.ids("markdown-code-block-copy");
+    ASSERT_EQ(buttons.size(), 1u);
+    const auto button = r.window->find(buttons[0])->bounds;
+    const auto block = r.window->find(r.ids("markdown-code-block-scroll-").at(0))->bounds;
+    ASSERT_TRUE(block.contains(button.center())) << "the button is drawn over the code";
+    r.window->simulate_click(buttons[0]);
+    EXPECT_EQ(r.t.app().clipboard().read_text(), code + "\n");
+}
+
 } // namespace
 } // namespace gfm_markdown_viewer

@@ -356,8 +356,10 @@ void SelectableText::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&
 {
     layout_ = layout_at(bounds.size.width, app);
     hitbox_ = window.insert_hitbox(bounds);
-    if (flags_.interactive)
+    if (flags_.interactive) {
+        window.take_presses(hitbox_);
         registry_->record({ id_, ordinal_, text_, links_, layout_, bounds, hitbox_ });
+    }
 }
 
 void SelectableText::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
@@ -478,8 +480,9 @@ void MarkdownDocument::paint(gui::Bounds, gui::Window& window, gui::App& app)
         [registry, state](const gui::MouseDownEvent& e, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
             if (phase != gui::DispatchPhase::Bubble || e.button != gui::MouseButton::Left)
                 return;
+            // Only a press on the text itself: one on a button drawn over it is the button's.
             auto at = locate(*registry, e.position, w, true);
-            if (!at)
+            if (!at || !at->first->hitbox.is_press_target(w))
                 return;
             SelectionPoint point { at->first->id, at->first->ordinal, at->second };
             state.set_selection(ActiveSelection { point, point, true });

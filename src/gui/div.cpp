@@ -228,6 +228,8 @@ void Div::register_mouse_listeners(Window& window)
         return;
     Hitbox hitbox = *hitbox_;
     std::string key = state_key_;
+    if (!mouse_down_.empty() || !mouse_up_.empty() || !click_.empty())
+        window.take_presses(hitbox);
 
     for (auto& [button, f] : mouse_down_)
         window.on_mouse_event<MouseDownEvent>(

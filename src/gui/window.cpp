@@ -42,6 +42,11 @@ bool Hitbox::is_hovered(const Window& window) const
     return window.is_hitbox_hovered(id);
 }
 
+bool Hitbox::is_press_target(const Window& window) const
+{
+    return window.press_target() == id;
+}
+
 std::unique_ptr<PlatformWindow> HeadlessPlatform::open_window(Window&, const WindowOptions& options)
 {
     return std::make_unique<HeadlessWindow>(options.size, appearance_);
@@ -171,6 +176,7 @@ void Window::begin_frame()
     opacities_.clear();
     hitboxes_.clear();
     hitbox_behaviors_.clear();
+    hitbox_takes_presses_.clear();
     groups_.clear();
     mouse_listeners_.clear();
     dispatch_nodes_.clear();
@@ -388,7 +394,14 @@ Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior)
     Hitbox hitbox { std::uint32_t(hitboxes_.size() + 1), bounds };
     hitboxes_.push_back(hitbox);
     hitbox_behaviors_.push_back(behavior);
+    hitbox_takes_presses_.push_back(false);
     return hitbox;
+}
+
+void Window::take_presses(const Hitbox& hitbox)
+{
+    if (hitbox.id >= 1 && hitbox.id <= hitbox_takes_presses_.size())
+        hitbox_takes_presses_[hitbox.id - 1] = true;
 }
 
 void Window::update_hovered()
@@ -647,6 +660,12 @@ void Window::dispatch_mouse_down(const MouseDownEvent& event)
     pressed_hitbox_.reset();
     if (!hovered_hitboxes_.empty())
         pressed_hitbox_ = *hovered_hitboxes_.rbegin();
+    press_target_.reset();
+    for (auto it = hovered_hitboxes_.rbegin(); it != hovered_hitboxes_.rend(); ++it)
+        if (*it >= 1 && *it <= hitbox_takes_presses_.size() && hitbox_takes_presses_[*it - 1]) {
+            press_target_ = *it;
+            break;
+        }
     dispatch_mouse(typeid(MouseDownEvent), &event);
     refresh();
 }

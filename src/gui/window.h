@@ -56,6 +56,11 @@ struct Hitbox {
     std::uint32_t id = 0;
     Bounds bounds;
     bool is_hovered(const Window& window) const;
+    // True when the press being dispatched is this region's: it is the topmost region
+    // under the pointer among those that take presses (`Window::take_presses`). Elements
+    // that start a selection or a drag check this rather than hover, so a button drawn
+    // over selectable text gets the press, whatever order the listeners run in.
+    bool is_press_target(const Window& window) const;
     // True when a scroll wheel event at the pointer is for this region.
     bool should_handle_scroll(const Window& window) const { return is_hovered(window); }
 };
@@ -184,6 +189,10 @@ public:
 
     Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
     bool is_hitbox_hovered(std::uint32_t id) const { return hovered_hitboxes_.contains(id); }
+    // Marks `hitbox` as one whose element acts on presses (clicks, selections, drags); the
+    // topmost such region under a press is its target.
+    void take_presses(const Hitbox& hitbox);
+    std::optional<std::uint32_t> press_target() const { return press_target_; }
     // Named hover groups: a child styles itself by whether the group's hitbox is hovered.
     void push_group(const std::string& name, const Hitbox& hitbox);
     void pop_group(const std::string& name);
@@ -302,7 +311,10 @@ private:
 
     std::vector<Hitbox> hitboxes_;
     std::vector<HitboxBehavior> hitbox_behaviors_;
+    std::vector<bool> hitbox_takes_presses_;
     std::set<std::uint32_t> hovered_hitboxes_;
+    // The region the press being dispatched is for (see `Hitbox::is_press_target`).
+    std::optional<std::uint32_t> press_target_;
     std::optional<std::uint32_t> pressed_hitbox_;
     std::map<std::string, std::vector<Hitbox>> groups_;
     std::vector<MouseListener> mouse_listeners_;

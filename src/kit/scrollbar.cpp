@@ -40,8 +40,10 @@ void Scrollbar::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&)
     thumb_ = scrollbar_thumb(
         bounds.size.height, handle_.viewport_height(), handle_.content_height(), handle_.scroll_top());
     hitbox_.reset();
-    if (thumb_)
+    if (thumb_) {
         hitbox_ = window.insert_hitbox(bounds);
+        window.take_presses(*hitbox_);
+    }
 }
 
 void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)

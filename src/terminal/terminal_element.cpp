@@ -273,6 +273,7 @@ void TerminalElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
     auto rows = cache_->rows(*snapshot_, palette_, font, float(height));
     rows_ = std::move(rows);
     hitbox_ = window.insert_hitbox(bounds);
+    window.take_presses(hitbox_);
     line_height_ = float(height);
 }
 
@@ -379,7 +380,7 @@ void TerminalElement::register_listeners(gui::Bounds bounds, gui::Window& window
 
     window.on_mouse_event<gui::MouseDownEvent>(
         [=](const gui::MouseDownEvent& event, gui::DispatchPhase phase, gui::Window& window, gui::App& app) {
-            if (phase != gui::DispatchPhase::Bubble || !hitbox.is_hovered(window))
+            if (phase != gui::DispatchPhase::Bubble || !hitbox.is_press_target(window))
                 return;
             const auto point = viewport_point_for_position(bounds, *rows, true, event.position, line_height);
             if (!point)
