@@ -121,10 +121,15 @@ void SettingsPage::reset_shortcut_override(shortcuts::ShortcutId id, gui::Contex
 
 void SettingsPage::set_dark_mode(bool on, gui::App& app)
 {
-    update_app_settings(app, [&](config::AppSettings& s) { s.dark_mode = on; });
-    // Auto-switch stays as it is: the next change of the system appearance takes over
-    // again when it is on.
-    kit::Theme::change(app, on ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+    // A mode the user picks must survive a restart, where a ticked Auto Switch Theme
+    // would put the system's appearance back: picking one stops following the system,
+    // and the page shows it with the checkbox cleared.
+    auto_switch_theme_ = false;
+    update_app_settings(app, [&](config::AppSettings& s) {
+        s.dark_mode = on;
+        s.auto_switch_theme = false;
+    });
+    set_theme_mode(app, on);
     app.refresh_windows();
 }
 

@@ -103,19 +103,28 @@ TEST_F(SettingsPageTest, DarkModeAndAutoSwitchFollowTheirOwnRules)
     auto page = open({ .auto_switch_theme = true, .dark_mode = true });
     EXPECT_FALSE(theme_dark());
 
-    // Dark Mode on: dark at once and stored; auto-switch stays on.
-    change(page, [](SettingsPage& p, gui::App& app) { p.set_dark_mode(true, app); });
+    // The system changes while auto-switch is on: the theme follows and the mode is stored.
+    change(page, [](SettingsPage& p, gui::App& app) { p.follow_appearance(gui::Appearance::Dark, app); });
     EXPECT_TRUE(theme_dark());
-    EXPECT_TRUE(stored().dark_mode);
-    EXPECT_TRUE(stored().auto_switch_theme);
-
-    // The next change of the system appearance takes over again and is stored.
     change(page, [](SettingsPage& p, gui::App& app) { p.follow_appearance(gui::Appearance::Light, app); });
     EXPECT_FALSE(theme_dark());
     EXPECT_FALSE(stored().dark_mode);
 
-    // Auto-switch off: appearance changes are ignored.
-    change(page, [](SettingsPage& p, gui::App& app) { p.set_auto_switch_theme(false, app); });
+    // Dark Mode picked while auto-switch is on: dark at once, and the choice rules from
+    // now on (auto-switch is cleared on the page and in the store), so it survives both
+    // a change of the system appearance and a restart.
+    change(page, [](SettingsPage& p, gui::App& app) { p.set_dark_mode(true, app); });
+    EXPECT_TRUE(theme_dark());
+    EXPECT_FALSE(page.read(t).auto_switch_theme());
+    EXPECT_EQ(stored().dark_mode, true);
+    EXPECT_EQ(stored().auto_switch_theme, false);
+    change(page, [](SettingsPage& p, gui::App& app) { p.follow_appearance(gui::Appearance::Light, app); });
+    EXPECT_TRUE(theme_dark());
+    apply_app_settings(t, stored()); // as the next start does, the system light
+    EXPECT_TRUE(theme_dark()) << "the choice survives a restart";
+
+    // Light picked: appearance changes are still ignored.
+    change(page, [](SettingsPage& p, gui::App& app) { p.set_dark_mode(false, app); });
     change(page, [](SettingsPage& p, gui::App& app) { p.follow_appearance(gui::Appearance::Dark, app); });
     EXPECT_FALSE(theme_dark());
     EXPECT_FALSE(stored().dark_mode);
