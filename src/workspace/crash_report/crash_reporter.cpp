@@ -491,14 +491,78 @@ StartupCrashReport build_crash_report(const norla::PanicInfo& info)
     return report;
 }
 
+namespace {
+
+// Cuts `text` to at most `limit` bytes on a character boundary, marking the cut.
+void cut_text(std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    std::size_t end = limit > 3 ? limit - 3 : 0;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    text += "...";
+}
+
+// Reads the pending record: a regular file of at most the limit, opened without
+// following a link or waiting on a pipe (a FIFO under that name must not hold up the
+// start).
+Result<std::string> read_pending_file(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return platform::fail(std::strerror(errno));
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return platform::fail("not a regular file");
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            return platform::fail(std::strerror(error));
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, std::size_t(got));
+        if (text.size() > kPendingSizeLimit) {
+            ::close(fd);
+            return platform::fail("the file is larger than 4 MiB");
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+} // namespace
+
 Result<void> persist_crash_report(const StartupCrashReport& report)
 {
     auto dir = crash_reports_dir();
     if (!dir)
         return {};
     TRY_CONTEXT(create_private_directories(*dir), "create " + dir->string());
-    TRY(write_file_atomically(*dir / (report.crash_id + ".log"), report.details_text()));
-    TRY(write_file_atomically(*dir / kPendingName, pretty_json(report)));
+    // The next start reads at most the limit back: a record it would refuse as too large
+    // is cut here instead, message and backtrace first, so the report is not lost.
+    StartupCrashReport bounded = report;
+    std::string json = pretty_json(bounded);
+    for (std::size_t limit = kPendingSizeLimit / 8; json.size() > kPendingSizeLimit && limit >= 64; limit /= 2) {
+        cut_text(bounded.message, limit);
+        if (bounded.backtrace)
+            cut_text(*bounded.backtrace, limit);
+        json = pretty_json(bounded);
+    }
+    if (json.size() > kPendingSizeLimit)
+        return platform::fail("the crash report is larger than 4 MiB");
+    TRY(write_file_atomically(*dir / (bounded.crash_id + ".log"), bounded.details_text()));
+    TRY(write_file_atomically(*dir / kPendingName, json));
     return {};
 }
 
@@ -508,20 +572,12 @@ std::optional<StartupCrashReport> take_pending_startup_crash_report()
     if (!dir)
         return std::nullopt;
     std::filesystem::path path = *dir / kPendingName;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::error_code exists_error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, exists_error)))
         return std::nullopt;
-    std::string text;
-    std::error_code size_error;
-    auto size = std::filesystem::file_size(path, size_error);
-    Result<StartupCrashReport> report = platform::fail("the file is larger than 4 MiB");
-    if (!size_error && size <= kPendingSizeLimit) {
-        std::ostringstream contents;
-        contents << file.rdbuf();
-        if (file.bad())
-            return std::nullopt;
-        report = read_startup_crash_report(contents.str());
-    }
+    Result<std::string> text = read_pending_file(path);
+    Result<StartupCrashReport> report
+        = text ? read_startup_crash_report(*text) : Result<StartupCrashReport>(std::unexpected(text.error()));
     if (!report) {
         std::fprintf(
             stderr, "Failed to parse pending crash report %s: %s\n", path.c_str(), report.error().to_string().c_str());

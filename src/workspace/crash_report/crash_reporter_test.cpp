@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <pthread.h>
 #include <sstream>
 #include <stdexcept>
@@ -141,6 +143,50 @@ TEST_F(CrashReporterTest, AnUnreadablePendingReportIsReportedAndRemoved)
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(printed.starts_with("Failed to parse pending crash report " + pending().string() + ": ")) << printed;
     EXPECT_FALSE(fs::exists(pending()));
+}
+
+// What sits under the pending record's name is hostile: a FIFO must not hold up the start,
+// a link is not followed, and a record too large to read back is never written.
+TEST_F(CrashReporterTest, APendingNameThatIsNoRegularFileIsDroppedWithoutWaiting)
+{
+    fs::create_directories(dir());
+    ASSERT_EQ(::mkfifo(pending().c_str(), 0600), 0);
+    auto taken = std::async(std::launch::async, [] {
+        testing::internal::CaptureStderr();
+        auto report = take_pending_startup_crash_report();
+        testing::internal::GetCapturedStderr();
+        return report.has_value();
+    });
+    if (taken.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Release the reader blocked on the pipe so the test can end.
+        int fd = ::open(pending().c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "reading a FIFO named pending.json waited for a writer";
+    }
+    EXPECT_FALSE(taken.get());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(pending())));
+
+    const fs::path elsewhere = fs::path(scratch) / "elsewhere.json";
+    ASSERT_TRUE(persist_crash_report(report_with_id("crash-2-2")).has_value());
+    fs::rename(pending(), elsewhere);
+    fs::create_symlink(elsewhere, pending());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(take_pending_startup_crash_report().has_value()) << "a link is not followed";
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(elsewhere)) << "only the link goes";
+}
+
+TEST_F(CrashReporterTest, AHugeMessageIsCutToWhatTheNextStartReads)
+{
+    StartupCrashReport written = report_with_id("crash-3-3");
+    written.message = "start " + std::string(5u << 20, '\x01') + " end"; // escaped six times over in JSON
+    ASSERT_TRUE(persist_crash_report(written).has_value());
+    EXPECT_LE(fs::file_size(pending()), 4u << 20);
+    auto taken = take_pending_startup_crash_report();
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_TRUE(taken->message.starts_with("start ")) << taken->message.substr(0, 20);
+    EXPECT_TRUE(taken->message.ends_with("...")) << "the cut is marked";
 }
 
 TEST_F(CrashReporterTest, AFailedLogLeavesTheEarlierPendingReport)

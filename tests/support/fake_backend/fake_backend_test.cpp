@@ -143,6 +143,10 @@ TEST(FakeBackend, RecordsRequestsDemandsATokenAndHonoursOverrides)
     auto anonymous = client.Get("/github/notifications");
     ASSERT_TRUE(anonymous);
     EXPECT_EQ(anonymous->status, 401);
+    // The crash report of a start before signing in goes out without a token.
+    auto crash = client.Post("/crash-reports", R"({"crashId":"crash-1-2","message":"m"})", "application/json");
+    ASSERT_TRUE(crash);
+    EXPECT_EQ(crash->status, 202);
 
     httplib::Headers token { { "Authorization", "Bearer x" } };
     auto served = client.Get("/github/repos/acme/widgets/issues?state=open&page=1", token);
@@ -158,7 +162,7 @@ TEST(FakeBackend, RecordsRequestsDemandsATokenAndHonoursOverrides)
     auto requests = backend.requests_to("/github/repos/acme/widgets/issues");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].query, "state=open&page=1");
-    EXPECT_EQ(backend.requests().size(), 3u);
+    EXPECT_EQ(backend.requests().size(), 4u);
 }
 
 } // namespace

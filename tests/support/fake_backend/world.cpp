@@ -474,6 +474,13 @@ std::optional<CannedResponse> account(const Call& call)
             { "latestVersion", current }, { "minimumSupportedVersion", "0.1.0" },
             { "releaseNotesUrl", "https://norla.example.com/releases/" + current }, { "artifact", nullptr } });
     }
+    // A crash report is sent whether or not anyone is signed in.
+    if (match(call, "POST", "crash-reports")) {
+        auto body = call.json_body();
+        if (!body || !body->is_object() || !(*body)["crashId"].is_string())
+            return error_answer(422, "Invalid crash report");
+        return json_answer(Json::object(), 202);
+    }
     if (!call.has_token)
         return error_answer(401, "unauthorized");
     if (match(call, "GET", "users/me"))
@@ -486,12 +493,6 @@ std::optional<CannedResponse> account(const Call& call)
             || ((*body)["type"] != "bug" && (*body)["type"] != "feature"))
             return error_answer(422, "Invalid feedback");
         return json_answer(Json { { "id", "fb_01HV3MX2" } }, 201);
-    }
-    if (match(call, "POST", "crash-reports")) {
-        auto body = call.json_body();
-        if (!body || !body->is_object() || !(*body)["crashId"].is_string())
-            return error_answer(422, "Invalid crash report");
-        return json_answer(Json::object(), 202);
     }
     return std::nullopt;
 }
