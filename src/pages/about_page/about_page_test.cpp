@@ -188,6 +188,13 @@ TEST_F(AboutPageTest, WithoutACheckOfItsOwnThePageShowsTheStore)
     check();
     EXPECT_EQ(status_line(), "Update failed: Update artifact is missing for this platform.");
     EXPECT_EQ(AppUpdateStore::try_available_update(t), std::nullopt);
+
+    // A backend that cannot be reached: the request and, after it, why it failed.
+    t.app().set_global(WorkspaceApi { api::ApiClient::with_base_url("http://127.0.0.1:1").value() });
+    check();
+    const std::string shown = status_line().value_or("");
+    const std::string request = "Update failed: POST http://127.0.0.1:1/desktop/update/check: ";
+    EXPECT_TRUE(shown.starts_with(request) && shown.size() > request.size()) << shown;
 }
 
 TEST_F(AboutPageTest, AnOfferedUpdateIsDownloadedInstalledAndRestartedInto)

@@ -30,4 +30,13 @@ std::string_view Error::root_cause() const
     return chain_.empty() ? std::string_view {} : std::string_view { chain_.back() };
 }
 
+std::string Error::summary() const
+{
+    if (chain_.empty())
+        return {};
+    if (chain_.size() == 1)
+        return chain_.front();
+    return chain_.front() + ": " + chain_.back();
+}
+
 } // namespace platform

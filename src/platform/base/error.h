@@ -28,6 +28,10 @@ public:
     [[nodiscard]] const std::vector<std::string>& chain() const { return chain_; }
     // The innermost message (the library's or command's own), empty for an empty error.
     [[nodiscard]] std::string_view root_cause() const;
+    // What a user is shown: the outermost message, then the root cause when there is
+    // another ("failed to switch to main: 2 files would be overwritten"); the contexts in
+    // between are left out.
+    [[nodiscard]] std::string summary() const;
 
     bool operator==(const Error&) const = default;
 

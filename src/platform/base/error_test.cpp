@@ -39,6 +39,10 @@ TEST(Error, ChainPrintsOutermostFirstJoinedByColon)
     EXPECT_EQ(error.to_string(), "open repo at /x: could not find repository");
     EXPECT_EQ(error.root_cause(), "could not find repository");
     EXPECT_EQ(Error().to_string(), "");
+    // Shown to users: the outermost message and the root cause, nothing in between.
+    EXPECT_EQ(std::move(error).context("switch to main").summary(), "switch to main: could not find repository");
+    EXPECT_EQ(Error("alone").summary(), "alone");
+    EXPECT_EQ(Error().summary(), "");
 }
 
 TEST(Error, TryPropagatesAndAddsContext)

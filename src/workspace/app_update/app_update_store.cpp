@@ -121,7 +121,8 @@ void finish_update_download(
 
 std::string outermost_message(const Error& error)
 {
-    return error.chain().empty() ? std::string() : error.chain().front();
+    // "POST …/desktop/update/check" alone does not say what went wrong: the cause follows.
+    return error.summary();
 }
 
 } // namespace workspace::app_update

@@ -124,7 +124,7 @@ struct UpdateTrigger {
 void finish_update_download(
     gui::App& app, const AvailableAppUpdate& update, const Result<ReadyToInstallAppUpdate>& outcome);
 
-// The first message of `error`'s chain: update errors show their outermost message only.
+// What update errors show: the outermost message and the root cause after it.
 [[nodiscard]] std::string outermost_message(const Error& error);
 
 } // namespace workspace::app_update

@@ -123,7 +123,8 @@ TEST(AppUpdateStore, ADownloadOutcomeKeepsTheUpdateForARetry)
         Result<ReadyToInstallAppUpdate> failure
             = std::unexpected(Error("connection reset").context("failed to download update artifact from https://x"));
         finish_update_download(t, update("0.3.0"), failure);
-        EXPECT_EQ(AppUpdateStore::try_state(t), failed("failed to download update artifact from https://x", "0.3.0"));
+        EXPECT_EQ(AppUpdateStore::try_state(t),
+            failed("failed to download update artifact from https://x: connection reset", "0.3.0"));
         EXPECT_EQ(AppUpdateStore::try_available_update(t), update("0.3.0"));
 
         finish_update_download(

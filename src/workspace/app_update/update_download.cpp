@@ -156,6 +156,9 @@ Result<void> fetch(const AvailableAppUpdate& update, Transfer& transfer)
     auto response = client->send(request);
     if (!response)
         return std::unexpected(response.error().context("failed to download update artifact from " + shown_url));
+    if (!response->body && !transfer.write_error && !transfer.oversized && !transfer.create_failed)
+        // The connection closed or stalled: a network failure, not a write one.
+        return std::unexpected(response->body.error().context("failed to download update artifact from " + shown_url));
     if (!response->is_success()) {
         // An error page the sink may have begun to store is not an artifact.
         if (transfer.created)
@@ -276,7 +279,12 @@ Result<ReadyToInstallAppUpdate> download_update_artifact(const AvailableAppUpdat
     transfer.temporary = final_path;
     transfer.temporary += ".part";
     transfer.expected = update.artifact.size;
-    TRY(fetch(update, transfer));
+    if (auto fetched = fetch(update, transfer); !fetched) {
+        // A download that failed leaves nothing behind; a name in the way stays untouched.
+        if (transfer.created)
+            remove_regular_file(transfer.temporary);
+        return std::unexpected(std::move(fetched).error());
+    }
 
     if (transfer.received != update.artifact.size) {
         remove_regular_file(transfer.temporary);
@@ -291,11 +299,16 @@ Result<ReadyToInstallAppUpdate> download_update_artifact(const AvailableAppUpdat
 
     const std::string move_message = "failed to move update artifact into place " + final_path.string();
     struct stat info { };
-    if (::lstat(final_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    if (::lstat(final_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        remove_regular_file(transfer.temporary);
         return std::unexpected(Error("something other than a file is in the way").context(move_message));
+    }
     // Renaming replaces an older file of that name in one step.
-    if (::rename(transfer.temporary.c_str(), final_path.c_str()) != 0)
-        return std::unexpected(system_error(move_message));
+    if (::rename(transfer.temporary.c_str(), final_path.c_str()) != 0) {
+        auto error = system_error(move_message);
+        remove_regular_file(transfer.temporary);
+        return std::unexpected(std::move(error));
+    }
     return ReadyToInstallAppUpdate { update, final_path };
 }
 

@@ -6,7 +6,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 
 namespace workspace::app_update {
 namespace {
@@ -86,6 +91,7 @@ std::vector<Entry> good_release(std::string version)
         { "norla-" + version + "/share", Entry::Folder, "", 0755 },
         { "norla-" + version + "/share/VERSION", Entry::File, version },
         { "norla-" + version + "/bin/norla-link", Entry::Link, "norla" },
+        { "norla-" + version + "/share/tool", Entry::File, "x", 0777 },
     };
 }
 
@@ -231,6 +237,8 @@ TEST_F(UpdateDownloadTest, AGoodUpdateIsVerifiedAndInstalledOverTheTree)
     struct stat info { };
     ASSERT_EQ(::stat((install_root / "bin" / "norla").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u) << "the set-id bit is dropped";
+    ASSERT_EQ(::stat((install_root / "share" / "tool").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << "no file is left writable by others";
     // Nothing but the new tree is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(install_root.parent_path()), fs::directory_iterator()), 1);
 
@@ -317,6 +325,13 @@ TEST_F(UpdateDownloadTest, HostileOrBrokenArchivesLeaveTheInstalledTreeUntouched
         { "fifo", with({ top + "/pipe", Entry::Fifo }), "special file" },
         { "two top folders", with({ "other/file", Entry::File, "x" }), "second top-level entry" },
         { "cut short", good.substr(0, good.size() / 2), "" },
+        { "no program to restart",
+            tar_gz(
+                { { top, Entry::Folder }, { top + "/bin", Entry::Folder }, { top + "/bin/other", Entry::File, "x" } }),
+            "the update holds no program bin/norla" },
+        // The gzip trailer's checksum, which the tar reader never reaches.
+        { "bad trailer checksum", std::string(good).replace(good.size() - 8, 1, 1, char(good[good.size() - 8] ^ 0x5a)),
+            "corrupt compressed data" },
     };
     for (const auto& c : cases) {
         fs::path artifact = scratch.path() / "artifact.tar.gz";
@@ -334,6 +349,90 @@ TEST_F(UpdateDownloadTest, HostileOrBrokenArchivesLeaveTheInstalledTreeUntouched
     }
     EXPECT_FALSE(fs::exists("/tmp/norla-escaped"));
     EXPECT_FALSE(fs::exists(scratch.path() / "escaped"));
+}
+
+// An archive made from inside its folder (`tar -C dir -czf x.tar.gz .`) names every
+// entry with "./" and begins with "./" itself.
+TEST_F(UpdateDownloadTest, AnArchiveMadeFromInsideItsFolderInstalls)
+{
+    std::vector<Entry> entries { { "./", Entry::Folder, "", 0755 } };
+    for (Entry entry : good_release("0.3.0")) {
+        entry.path = "./" + entry.path;
+        entries.push_back(entry);
+    }
+    fs::path artifact = scratch.path() / "artifact.tar.gz";
+    write_file(artifact, tar_gz(entries));
+    ReadyToInstallAppUpdate ready { AvailableAppUpdate { .latest_version = "0.3.0" }, artifact };
+    auto installed = install_update_into(ready, install_root);
+    ASSERT_TRUE(installed) << installed.error().to_string();
+    EXPECT_EQ(read_file(install_root / "share" / "VERSION"), "0.3.0");
+}
+
+// Serves one request on loopback: the head and part of the announced body, then closes.
+class ClosingServer {
+public:
+    explicit ClosingServer(std::string answer)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, answer = std::move(answer)] {
+            int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::shutdown(client, SHUT_RDWR);
+            ::close(client);
+        });
+    }
+    ~ClosingServer()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url(std::string_view path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(UpdateDownloadTest, AFailedDownloadLeavesNothingBehindAndSaysWhatFailed)
+{
+    const std::string archive = tar_gz(good_release("0.3.0"));
+    AvailableAppUpdate update = offer(archive);
+    {
+        ClosingServer closing("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+            + std::to_string(archive.size()) + "\r\n\r\n" + archive.substr(0, archive.size() / 2));
+        AvailableAppUpdate cut = update;
+        cut.artifact.url = closing.url("/releases/norla-0.3.0.tar.gz");
+        auto ready = download_update_artifact(cut);
+        ASSERT_FALSE(ready);
+        EXPECT_EQ(ready.error().chain().front(), "failed to download update artifact from " + cut.artifact.url)
+            << "a network failure, not a write one: " << ready.error().to_string();
+        EXPECT_TRUE(update_files().empty()) << "no .part is left";
+    }
+    // The final name is taken by a folder: the download fails and leaves only the folder.
+    fs::create_directories(updates() / "norla-0.3.0.tar.gz");
+    auto ready = download_update_artifact(update);
+    ASSERT_FALSE(ready);
+    EXPECT_TRUE(ready.error().chain().front().starts_with("failed to move update artifact into place"))
+        << ready.error().to_string();
+    EXPECT_EQ(update_files(), std::vector<std::string> { "norla-0.3.0.tar.gz" });
+    EXPECT_TRUE(fs::is_directory(updates() / "norla-0.3.0.tar.gz"));
 }
 
 TEST_F(UpdateDownloadTest, ArchivesPastTheSizeOrEntryCapAreRefused)

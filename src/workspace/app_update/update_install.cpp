@@ -20,6 +20,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace workspace::app_update {
 namespace {
@@ -109,6 +110,8 @@ public:
     // The top-level folder, extracted whole.
     Result<fs::path> extract(const fs::path& archive_path)
     {
+        TRY(check_compressed_stream(archive_path));
+        TRY(count_entries(archive_path));
         ArchiveReader reader;
         archive_read_support_filter_all(reader.handle);
         archive_read_support_format_tar(reader.handle);
@@ -135,10 +138,63 @@ public:
     }
 
 private:
+    // A gzip stream is read to its end and its trailer's checksum and length checked: the
+    // tar reader stops at the archive's end marker and never looks at them.
+    static Result<void> check_compressed_stream(const fs::path& archive_path)
+    {
+        unsigned char magic[2] {};
+        {
+            std::ifstream file(archive_path, std::ios::binary);
+            if (!file.read(reinterpret_cast<char*>(magic), 2) || magic[0] != 0x1f || magic[1] != 0x8b)
+                return {};
+        }
+        gzFile file = ::gzopen(archive_path.c_str(), "rb");
+        if (!file)
+            return platform::fail("unreadable");
+        std::vector<char> buffer(256 * 1024);
+        int got = 0;
+        while ((got = ::gzread(file, buffer.data(), unsigned(buffer.size()))) > 0) { }
+        int code = Z_OK;
+        std::string message = ::gzerror(file, &code);
+        ::gzclose(file);
+        if (got < 0 || (code != Z_OK && code != Z_STREAM_END))
+            return platform::fail("corrupt compressed data: " + message);
+        return {};
+    }
+
+    // The entries counted before anything is written, so an archive past the limit is
+    // refused at once rather than after writing and syncing every entry.
+    Result<void> count_entries(const fs::path& archive_path) const
+    {
+        ArchiveReader reader;
+        archive_read_support_filter_all(reader.handle);
+        archive_read_support_format_tar(reader.handle);
+        archive_read_support_format_gnutar(reader.handle);
+        if (archive_read_open_filename(reader.handle, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK)
+            return platform::fail(
+                archive_error_string(reader.handle) ? archive_error_string(reader.handle) : "unreadable");
+        archive_entry* entry = nullptr;
+        std::uint64_t entries = 0;
+        while (true) {
+            int status = archive_read_next_header(reader.handle, &entry);
+            if (status == ARCHIVE_EOF)
+                return {};
+            if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+                return platform::fail(
+                    archive_error_string(reader.handle) ? archive_error_string(reader.handle) : "unreadable");
+            if (++entries > limits_.max_entries)
+                return platform::fail("more than " + std::to_string(limits_.max_entries) + " entries");
+        }
+    }
+
     Result<void> extract_entry(archive* reader, archive_entry* entry)
     {
         const char* raw_name = archive_entry_pathname(entry);
         std::string name = raw_name ? raw_name : "";
+        // "./", the first entry of an archive made with `tar -C dir -czf x.tar.gz .`.
+        if (archive_entry_filetype(entry) == AE_IFDIR && name.find_first_not_of("./") == std::string::npos
+            && !name.empty() && name.find("..") == std::string::npos)
+            return {};
         auto parts = TRY(entry_components(name));
         if (top_.empty())
             top_ = parts[0];
@@ -155,8 +211,8 @@ private:
                 top_is_folder_ = true;
         }
         path /= parts.back();
-        // Set-id and sticky bits are never installed.
-        mode_t mode = archive_entry_perm(entry) & 0777;
+        // Set-id and sticky bits are never installed, nor write access for others.
+        mode_t mode = archive_entry_perm(entry) & 0755;
         switch (archive_entry_filetype(entry)) {
         case AE_IFDIR:
             if (parts.size() == 1)
@@ -349,14 +405,18 @@ Result<void> install_update_artifact(const ReadyToInstallAppUpdate& ready)
     fs::path root = TRY(running_install_root());
     std::error_code error;
     fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    TRY(install_update_into(ready, root));
+    // A test installation (NORLA_UPDATE_INSTALL_ROOT) holds the program under its own name,
+    // whatever runs the check.
+    const bool test_installation = std::getenv("NORLA_UPDATE_INSTALL_ROOT") != nullptr;
+    const std::string program = error || test_installation ? std::string("norla") : executable.filename().string();
+    TRY(install_update_into(ready, root, {}, program));
     std::lock_guard lock(restart_mutex());
-    installed_program() = InstalledProgram { root, error ? std::string("norla") : executable.filename().string() };
+    installed_program() = InstalledProgram { root, program };
     return {};
 }
 
-Result<void> install_update_into(
-    const ReadyToInstallAppUpdate& ready, const fs::path& install_root, ArchiveLimits limits)
+Result<void> install_update_into(const ReadyToInstallAppUpdate& ready, const fs::path& install_root,
+    ArchiveLimits limits, const std::string& program)
 {
     fs::path root = install_root.lexically_normal();
     if (root.filename().empty())
@@ -371,6 +431,14 @@ Result<void> install_update_into(
 
     Extractor extractor(staging, limits);
     auto extracted = extractor.extract(ready.artifact_path);
+    if (extracted) {
+        // The restart runs <root>/bin/<program>: a tree without it must not replace the
+        // one that works.
+        const fs::path program_path = *extracted / "bin" / program;
+        struct stat info { };
+        if (::stat(program_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0)
+            extracted = platform::fail("the update holds no program bin/" + program);
+    }
     if (!extracted) {
         remove_own_folder(staging);
         return std::unexpected(

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace workspace::app_update {
 
@@ -35,12 +36,15 @@ struct ArchiveLimits {
 // Installs into the running program's tree.
 [[nodiscard]] Result<void> install_update_artifact(const ReadyToInstallAppUpdate& ready);
 
-// Installs the archive at `ready.artifact_path` into `install_root`. Errors, by their
-// outermost message: "failed to create update staging folder <dir>", "failed to extract
-// update artifact <path>" (its cause names the refused entry), "update artifact must hold
-// exactly one top-level folder", "failed to swap in the updated program at <root>".
-[[nodiscard]] Result<void> install_update_into(
-    const ReadyToInstallAppUpdate& ready, const std::filesystem::path& install_root, ArchiveLimits limits = {});
+// Installs the archive at `ready.artifact_path` into `install_root`; the archive's one
+// top-level folder must hold an executable bin/<program>. Errors, by their outermost
+// message: "failed to create update staging folder <dir>", "failed to extract update
+// artifact <path>" (its cause names what was refused: "second top-level entry <name>",
+// "top-level file <name>", "the top-level entry is not a folder", "the update holds no
+// program bin/<program>", a refused entry, corrupt compressed data or a limit), "failed
+// to swap in the updated program at <root>".
+[[nodiscard]] Result<void> install_update_into(const ReadyToInstallAppUpdate& ready,
+    const std::filesystem::path& install_root, ArchiveLimits limits = {}, const std::string& program = "norla");
 
 // Restarting into the installed version: by default the program replaces itself with the
 // executable now in the install root, with the same arguments. Tests put in their own.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace workspace {
 std::optional<std::filesystem::path> absolute_path_from_env(const char* name)
@@ -45,11 +46,23 @@ Result<void> create_private_directories(const std::filesystem::path& dir)
         if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return platform::fail(partial.string() + " is not a directory");
     }
+    // The folder itself must be ours and private: one that is a link is not followed (its
+    // target could be anyone's), one another user owns is refused, and one that others
+    // may read or write is made private again.
+    std::filesystem::path own = dir.lexically_normal();
+    if (!own.has_filename() && own.has_parent_path())
+        own = own.parent_path();
     struct stat info { };
-    if (::stat(dir.c_str(), &info) != 0)
+    if (::lstat(own.c_str(), &info) != 0)
         return platform::fail(std::strerror(errno));
+    if (S_ISLNK(info.st_mode))
+        return platform::fail(own.string() + " is a symbolic link");
     if (!S_ISDIR(info.st_mode))
-        return platform::fail(dir.string() + " is not a directory");
+        return platform::fail(own.string() + " is not a directory");
+    if (info.st_uid != ::geteuid())
+        return platform::fail(own.string() + " belongs to another user");
+    if ((info.st_mode & 077) != 0 && ::chmod(own.c_str(), 0700) != 0)
+        return platform::fail(own.string() + ": " + std::strerror(errno));
     return {};
 }
 

@@ -21,8 +21,9 @@ namespace workspace {
 [[nodiscard]] std::optional<std::filesystem::path> app_data_dir(app_profile::AppProfile profile);
 
 // Creates `dir` with every missing parent; the folders it creates are readable by the user
-// alone (0700). An existing directory is left as it is. Fails when something other than a
-// directory is in the way.
+// alone (0700). `dir` itself, when it exists, must be a directory of this user and not a
+// symbolic link; one others may read or write is made 0700. Fails when something other
+// than a directory is in the way.
 [[nodiscard]] Result<void> create_private_directories(const std::filesystem::path& dir);
 
 } // namespace workspace

@@ -72,4 +72,28 @@ TEST(CreatePrivateDirectories, MakesPrivateFoldersAndKeepsExistingOnes)
     EXPECT_NE(blocked.error().to_string().find("is not a directory"), std::string::npos);
 }
 
+// The private folder that already exists is checked, not trusted: a link to somewhere
+// else is refused, and one others may write into is made private again.
+TEST(CreatePrivateDirectories, AnExistingLinkIsRefusedAndAnOpenFolderMadePrivate)
+{
+    test_support::ScratchDir scratch;
+    std::filesystem::create_directories(scratch / "elsewhere");
+    std::filesystem::create_directories(scratch / "data");
+    std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "data" / "updates");
+    for (auto form :
+        { scratch / "data" / "updates", std::filesystem::path((scratch / "data" / "updates").string() + "/") }) {
+        auto linked = workspace::create_private_directories(form);
+        ASSERT_FALSE(linked.has_value()) << form;
+        EXPECT_NE(linked.error().to_string().find("is a symbolic link"), std::string::npos) << form;
+    }
+
+    auto open = scratch / "data" / "crash-reports";
+    std::filesystem::create_directories(open);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_TRUE(workspace::create_private_directories(open).has_value());
+    struct stat info { };
+    ASSERT_EQ(::stat(open.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 } // namespace
