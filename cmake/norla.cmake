@@ -73,10 +73,13 @@ function(norla_third_party name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# norla_fuzz_target(<name> SOURCES ... [DEPS ...])
+# norla_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <folder> ...)
 # A libFuzzer program, built only when configured with -DNORLA_FUZZ=ON and clang 16 or
 # newer (the code under test is then compiled with coverage hooks); the README says how
-# to build and run them.
+# to build and run them. With the tests, every build also links the same sources to a
+# replay main as `<name>_replay`, registered as a test that feeds the target each file of
+# its corpus folders (relative to the calling folder), so a change that breaks a target
+# or one of its seeds shows in the ordinary test run.
 option(NORLA_FUZZ "Build the libFuzzer targets (needs clang 16 or newer)" OFF)
 if(NORLA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
@@ -91,14 +94,27 @@ if(NORLA_FUZZ)
   endif()
 endif()
 function(norla_fuzz_target name)
-  if(NOT NORLA_FUZZ)
-    return()
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
+  if(NOT F_CORPUS)
+    message(FATAL_ERROR "norla_fuzz_target(${name}): no CORPUS folder")
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${F_SOURCES})
-  target_compile_options(${name} PRIVATE ${NORLA_WARNINGS} -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${F_DEPS})
+  if(NORLA_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE ${NORLA_WARNINGS} -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_DEPS})
+  endif()
+  if(NORLA_BUILD_TESTS)
+    add_executable(${name}_replay ${F_SOURCES})
+    target_compile_options(${name}_replay PRIVATE ${NORLA_WARNINGS})
+    if(NORLA_FUZZ)
+      target_link_options(${name}_replay PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    target_link_libraries(${name}_replay PRIVATE ${F_DEPS} norla_fuzz_replay_main)
+    list(TRANSFORM F_CORPUS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    add_test(NAME ${name}_replay COMMAND ${name}_replay ${F_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
+  endif()
 endfunction()
 
 # The source tree's path for tests, in one generated header (see norla_test).

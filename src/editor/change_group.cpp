@@ -132,7 +132,7 @@ LineKey OccurrenceCounter::next(const SharedText& text, uint64_t line, bool remo
     return key;
 }
 
-CollectedGroups collect_groups(const std::vector<DiffHunk>& hunks, bool unstaged)
+CollectedGroups collect_groups(const std::vector<DiffHunk>& hunks, HunkSource source)
 {
     CollectedGroups out;
     OccurrenceCounter occurrences;
@@ -157,7 +157,7 @@ CollectedGroups collect_groups(const std::vector<DiffHunk>& hunks, bool unstaged
             group.id = group_id_for_keys(keys);
             group.signature = group_signature_for_lines(group.hunk.lines);
             group.hunk.id = group.id.str();
-            group.unstaged = unstaged;
+            group.unstaged = source == HunkSource::Unstaged;
             for (LineKey& key : keys)
                 out.keys.insert_or_assign(std::move(key), group.id);
             std::string id = group.id.str();

@@ -66,9 +66,12 @@ struct CollectedGroups {
     KeyMap keys;
 };
 
+// The diff hunks were cut from: HEAD→index (staged) or index→working text (unstaged).
+enum class HunkSource { Staged, Unstaged };
+
 // Cuts every run of changed lines of `hunks` into a group whose hunk spans the run and
 // the context around it up to the neighbouring runs. Hunks without changes give none.
-CollectedGroups collect_groups(const std::vector<DiffHunk>& hunks, bool unstaged);
+CollectedGroups collect_groups(const std::vector<DiffHunk>& hunks, HunkSource source);
 
 // 64 lower-case hex digits over each key's side, line, occurrence and text.
 SharedText group_id_for_keys(const std::vector<LineKey>& keys);

@@ -81,7 +81,7 @@ TEST(CollectGroups, CutsOneGroupPerRunWithSharedContext)
     // 8 lines, changes at lines 2 and 6: context 3 to 5 belongs to both windows.
     auto diff = hunk(
         1, 1, { ctx("1"), rem("2"), add("2'"), ctx("3"), ctx("4"), ctx("5"), rem("6"), add("6'"), ctx("7"), ctx("8") });
-    auto collected = collect_groups({ diff }, true);
+    auto collected = collect_groups({ diff }, HunkSource::Unstaged);
     ASSERT_EQ(collected.groups.size(), 2u);
     auto groups = by_new_start(collected.groups);
 
@@ -108,12 +108,14 @@ TEST(CollectGroups, CutsOneGroupPerRunWithSharedContext)
 
 TEST(CollectGroups, HunksWithoutChangesGiveNoGroup)
 {
-    EXPECT_TRUE(collect_groups({ hunk(1, 1, {}), hunk(4, 4, { ctx("a"), ctx("b") }) }, false).groups.empty());
+    EXPECT_TRUE(
+        collect_groups({ hunk(1, 1, {}), hunk(4, 4, { ctx("a"), ctx("b") }) }, HunkSource::Staged).groups.empty());
 }
 
 TEST(CollectGroups, EqualLinesAtOnePlaceCountOccurrences)
 {
-    auto collected = collect_groups({ hunk(1, 1, { ctx("a"), rem("x"), rem("y"), rem("x"), ctx("b") }) }, true);
+    auto collected
+        = collect_groups({ hunk(1, 1, { ctx("a"), rem("x"), rem("y"), rem("x"), ctx("b") }) }, HunkSource::Unstaged);
     for (auto [text, occurrence] : { std::pair { "x", 0u }, { "y", 0u }, { "x", 1u } })
         EXPECT_TRUE(collected.keys.contains({ .text = text, .line = 1, .occurrence = occurrence, .removed = true }))
             << text << occurrence;
@@ -123,7 +125,9 @@ TEST(CollectGroups, EqualLinesAtOnePlaceCountOccurrences)
 TEST(CollectGroups, IdFollowsPositionAndSignatureFollowsText)
 {
     auto at_line = [](uint64_t start) {
-        auto groups = collect_groups({ hunk(start, start, { ctx("a"), rem("b"), add("B"), ctx("c") }) }, true).groups;
+        auto groups
+            = collect_groups({ hunk(start, start, { ctx("a"), rem("b"), add("B"), ctx("c") }) }, HunkSource::Unstaged)
+                  .groups;
         return groups.begin()->second;
     };
     ChangeGroup here = at_line(4);
@@ -133,7 +137,8 @@ TEST(CollectGroups, IdFollowsPositionAndSignatureFollowsText)
 
     // Two identical edits in one diff: one signature, two ids.
     auto both = collect_groups(
-        { hunk(1, 1, { rem("b"), add("B"), ctx("c") }), hunk(20, 20, { rem("b"), add("B"), ctx("c") }) }, true);
+        { hunk(1, 1, { rem("b"), add("B"), ctx("c") }), hunk(20, 20, { rem("b"), add("B"), ctx("c") }) },
+        HunkSource::Unstaged);
     ASSERT_EQ(both.groups.size(), 2u);
     auto groups = by_new_start(both.groups);
     EXPECT_NE(groups[0]->id, groups[1]->id);
@@ -142,8 +147,10 @@ TEST(CollectGroups, IdFollowsPositionAndSignatureFollowsText)
     // The end-of-file flag is part of the signature, not of the id.
     DiffLine flagged = add("B");
     flagged.no_newline_at_eof = true;
-    auto with_flag = collect_groups({ hunk(4, 4, { ctx("a"), rem("b"), flagged }) }, true).groups.begin()->second;
-    auto without = collect_groups({ hunk(4, 4, { ctx("a"), rem("b"), add("B") }) }, true).groups.begin()->second;
+    auto with_flag
+        = collect_groups({ hunk(4, 4, { ctx("a"), rem("b"), flagged }) }, HunkSource::Unstaged).groups.begin()->second;
+    auto without
+        = collect_groups({ hunk(4, 4, { ctx("a"), rem("b"), add("B") }) }, HunkSource::Unstaged).groups.begin()->second;
     EXPECT_EQ(with_flag.id, without.id);
     EXPECT_NE(with_flag.signature, without.signature);
 }
@@ -152,7 +159,8 @@ TEST(ResolveStagedGroups, EachStagedIdIsHandedOutOnce)
 {
     // Two staged groups with one signature; three pending groups with it.
     GroupMap staged = collect_groups(
-        { hunk(1, 1, { rem("b"), add("B"), ctx("c") }), hunk(20, 20, { rem("b"), add("B"), ctx("c") }) }, false)
+        { hunk(1, 1, { rem("b"), add("B"), ctx("c") }), hunk(20, 20, { rem("b"), add("B"), ctx("c") }) },
+        HunkSource::Staged)
                           .groups;
     ASSERT_EQ(staged.size(), 2u);
     SharedText signature = staged.begin()->second.signature;

@@ -528,10 +528,14 @@ private:
     std::optional<uint64_t> previous_non_gap_row(uint64_t row) const;
     std::optional<uint64_t> next_non_gap_row(uint64_t row) const;
     bool is_removed_row(uint64_t row) const;
-    bool vertical_step(int delta, bool extend);
-    bool horizontal_step(int delta, bool extend);
-    bool word_step(int delta, bool extend);
-    bool prev_line_end(bool extend, bool from_removed_row);
+    // Whether a step moves the caret or extends the selection to where it lands.
+    enum class Step { Move, Extend };
+    // Which row of a step to the previous row's end must be a removed row.
+    enum class RemovedRow { Current, Previous };
+    bool vertical_step(int delta, Step step);
+    bool horizontal_step(int delta, Step step);
+    bool word_step(int delta, Step step);
+    bool prev_line_end(Step step, RemovedRow removed);
     // The unchanged run a fold's hidden lines belong to (expansions are kept per run).
     projection::LineSpan run_of_hidden(projection::LineSpan hidden) const;
 

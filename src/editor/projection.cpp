@@ -397,8 +397,8 @@ Projection Projection::from_diffs(uint64_t doc_line_count, const FileDiff& combi
             std::nullopt, std::nullopt);
     }
 
-    CollectedGroups unstaged_groups = collect_groups(unstaged.hunks, true);
-    GroupMap staged_groups = collect_groups(staged.hunks, false).groups;
+    CollectedGroups unstaged_groups = collect_groups(unstaged.hunks, HunkSource::Unstaged);
+    GroupMap staged_groups = collect_groups(staged.hunks, HunkSource::Staged).groups;
 
     OccurrenceCounter occurrences;
     std::vector<HunkDisplay> displays;

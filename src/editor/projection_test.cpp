@@ -228,8 +228,10 @@ TEST(Projection, StagedAndUnstagedChangesMixed)
     std::string work = numbered(20, { 3, 15 });
     for (DiffViewMode mode : { DiffViewMode::Inline, DiffViewMode::Split }) {
         Projection projection = project(head, index, work, mode);
-        GroupMap staged = collect_groups(compute_buffer_diff(DiffKind::Staged, head, index).hunks, false).groups;
-        GroupMap unstaged = collect_groups(compute_buffer_diff(DiffKind::Unstaged, index, work).hunks, true).groups;
+        GroupMap staged
+            = collect_groups(compute_buffer_diff(DiffKind::Staged, head, index).hunks, HunkSource::Staged).groups;
+        GroupMap unstaged
+            = collect_groups(compute_buffer_diff(DiffKind::Unstaged, index, work).hunks, HunkSource::Unstaged).groups;
         ASSERT_EQ(staged.size(), 1u);
         ASSERT_EQ(unstaged.size(), 1u);
         const SharedText& staged_id = staged.begin()->second.id;
@@ -292,7 +294,7 @@ TEST(Projection, StagedLinesAroundAnUnstagedOneFormOneGroupOnlyInSplit)
     EXPECT_EQ(render(split_rows), (Rows { "c 0/0", "~u 1/1 x", "+s 2", "c 3/2" }));
     EXPECT_EQ(staged_groups(split_rows), 1);
     const auto& pair = std::get<SplitPair>(split_rows.lines[1]);
-    EXPECT_EQ(*pair.group_id, collect_groups(unstaged.hunks, true).groups.begin()->second.id);
+    EXPECT_EQ(*pair.group_id, collect_groups(unstaged.hunks, HunkSource::Unstaged).groups.begin()->second.id);
 }
 
 TEST(Projection, PatchWithoutIndexDiffsIsAllStaged)

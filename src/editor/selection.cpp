@@ -193,8 +193,9 @@ bool Editor::collapse_removed_selection(bool to_start)
     return true;
 }
 
-bool Editor::vertical_step(int delta, bool extend)
+bool Editor::vertical_step(int delta, Step step)
 {
+    const bool extend = step == Step::Extend;
     if (!projection())
         return false;
     auto head = head_position();
@@ -228,16 +229,17 @@ bool Editor::vertical_step(int delta, bool extend)
 
 bool Editor::move_display_cursor_vertical(int delta)
 {
-    return vertical_step(delta, false);
+    return vertical_step(delta, Step::Move);
 }
 
 bool Editor::select_display_cursor_vertical(int delta)
 {
-    return vertical_step(delta, true);
+    return vertical_step(delta, Step::Extend);
 }
 
-bool Editor::horizontal_step(int delta, bool extend)
+bool Editor::horizontal_step(int delta, Step step)
 {
+    const bool extend = step == Step::Extend;
     auto head = head_position();
     auto anchor = extend ? anchor_position() : head;
     if (!head || !anchor)
@@ -279,7 +281,7 @@ bool Editor::horizontal_step(int delta, bool extend)
 
 bool Editor::move_display_cursor_horizontal(int delta)
 {
-    return horizontal_step(delta, false);
+    return horizontal_step(delta, Step::Move);
 }
 
 bool Editor::select_display_cursor_horizontal(int delta)
@@ -317,7 +319,7 @@ bool Editor::select_display_cursor_horizontal(int delta)
         extend_display_selection(*anchor, at);
         return true;
     }
-    return horizontal_step(delta, true);
+    return horizontal_step(delta, Step::Extend);
 }
 
 bool Editor::move_display_cursor_line_boundary(bool to_start)
@@ -350,8 +352,9 @@ bool Editor::select_display_cursor_line_boundary(bool to_start)
     return true;
 }
 
-bool Editor::word_step(int delta, bool extend)
+bool Editor::word_step(int delta, Step step)
 {
+    const bool extend = step == Step::Extend;
     auto head = head_position();
     auto anchor = extend ? anchor_position() : head;
     if (!head || !anchor || !is_removed_row(head->row))
@@ -374,16 +377,18 @@ bool Editor::word_step(int delta, bool extend)
 
 bool Editor::move_display_cursor_word_horizontal(int delta)
 {
-    return word_step(delta, false);
+    return word_step(delta, Step::Move);
 }
 
 bool Editor::select_display_cursor_word_horizontal(int delta)
 {
-    return word_step(delta, true);
+    return word_step(delta, Step::Extend);
 }
 
-bool Editor::prev_line_end(bool extend, bool from_removed_row)
+bool Editor::prev_line_end(Step step, RemovedRow removed)
 {
+    const bool extend = step == Step::Extend;
+    const bool from_removed_row = removed == RemovedRow::Current;
     auto head = head_position();
     auto anchor = extend ? anchor_position() : head;
     if (!head || !anchor || !projection() || head->column != 0)
@@ -403,22 +408,22 @@ bool Editor::prev_line_end(bool extend, bool from_removed_row)
 
 bool Editor::move_display_cursor_prev_display_line_end()
 {
-    return prev_line_end(false, true);
+    return prev_line_end(Step::Move, RemovedRow::Current);
 }
 
 bool Editor::select_display_cursor_prev_display_line_end()
 {
-    return prev_line_end(true, true);
+    return prev_line_end(Step::Extend, RemovedRow::Current);
 }
 
 bool Editor::move_display_cursor_prev_removed_line_end_from_boundary()
 {
-    return prev_line_end(false, false);
+    return prev_line_end(Step::Move, RemovedRow::Previous);
 }
 
 bool Editor::select_display_cursor_prev_removed_line_end_from_boundary()
 {
-    return prev_line_end(true, false);
+    return prev_line_end(Step::Extend, RemovedRow::Previous);
 }
 
 bool Editor::select_display_cursor_to_display_boundary(bool to_top)

@@ -54,12 +54,12 @@ int push_negotiation(const git_push_update** updates, size_t count, void* payloa
 
 } // namespace
 
-git_remote_callbacks remote_callbacks(RemoteCallbackState& state, bool for_push)
+git_remote_callbacks remote_callbacks(RemoteCallbackState& state, RemoteOperation operation)
 {
     git_remote_callbacks callbacks;
     git_remote_init_callbacks(&callbacks, GIT_REMOTE_CALLBACKS_VERSION);
     callbacks.credentials = credentials;
-    if (for_push) {
+    if (operation == RemoteOperation::Push) {
         callbacks.push_negotiation = push_negotiation;
         callbacks.push_update_reference = push_update_reference;
     }

@@ -25,9 +25,12 @@ struct RemoteCallbackState {
     bool lease_broken = false;
 };
 
-// Callbacks with the credentials answer installed (and, with `for_push`, the lease check
-// and the per-ref push verdict), all pointing at `state`.
-git_remote_callbacks remote_callbacks(RemoteCallbackState& state, bool for_push);
+// The network operation the callbacks serve.
+enum class RemoteOperation { Fetch, Push };
+
+// Callbacks with the credentials answer installed (and, for a push, the lease check and
+// the per-ref push verdict), all pointing at `state`.
+git_remote_callbacks remote_callbacks(RemoteCallbackState& state, RemoteOperation operation);
 
 // The error for a failed network call `code`: when every credential was refused or the
 // lease was broken, says so instead of libgit2's last message.

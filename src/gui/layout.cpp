@@ -353,27 +353,25 @@ Size LayoutEngine::compute_uncached(
         layout_absolute_children(id, box, result);
     return result;
 }
-Size LayoutEngine::flex_layout(
-    LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h, bool perform)
+
+namespace {
+
+float gaps_between(float gap, std::size_t count)
 {
-    const LayoutStyle& style = nodes_[id].style;
-    const bool row = style.direction == FlexDirection::Row;
-    const bool wrap = style.wrap == FlexWrap::Wrap;
+    return count > 1 ? gap * float(count - 1) : 0.f;
+}
 
-    std::optional<float> inner_w, inner_h;
-    if (size.width)
-        inner_w = *size.width - box.pb_w();
-    if (size.height)
-        inner_h = *size.height - box.pb_h();
-    AvailableSpace avail_inner_w = inner_w ? AvailableSpace::definite(*inner_w) : avail_w.minus(box.pb_w());
-    AvailableSpace avail_inner_h = inner_h ? AvailableSpace::definite(*inner_h) : avail_h.minus(box.pb_h());
-    std::optional<float> inner_main = row ? inner_w : inner_h;
-    std::optional<float> inner_cross = row ? inner_h : inner_w;
-    AvailableSpace avail_main = row ? avail_inner_w : avail_inner_h;
-    AvailableSpace avail_cross = row ? avail_inner_h : avail_inner_w;
-    float gap = (row ? style.gap_x : style.gap_y).resolve(inner_main).value_or(0);
-    float line_gap = (row ? style.gap_y : style.gap_x).resolve(inner_cross).value_or(0);
+std::optional<float> minus(std::optional<float> v, float by)
+{
+    return v ? std::optional(std::max(0.f, *v - by)) : v;
+}
 
+} // namespace
+
+// One flex layout of one node, a function per step of the flexbox algorithm in its order:
+// items with their base and hypothetical sizes, the container's main size, the lines, the
+// flexible lengths, the cross sizes, then (when asked to) the placement.
+struct LayoutEngine::FlexPass {
     struct Item {
         LayoutId id;
         float margin_main_start, margin_main_end, margin_cross_start, margin_cross_end;
@@ -405,19 +403,105 @@ Size LayoutEngine::flex_layout(
         std::vector<Line> lines;
     };
 
+    LayoutEngine& engine;
+    const LayoutId id;
+    const LayoutStyle& style;
+    const Box& box;
+    const bool row;
+    const bool wrap;
+    std::optional<float> inner_w, inner_h;
+    std::optional<float> inner_main, inner_cross;
+    AvailableSpace avail_main, avail_cross;
+    float gap = 0, line_gap = 0;
     // Percentages of children resolve against this box's content box.
-    Known child_containing { inner_w, inner_h };
-    auto min_content_main = [&](const Item& it) {
+    Known child_containing;
+    Scratch& scratch;
+    std::vector<Item>& items;
+    std::vector<Line>& lines;
+
+    float sum_hypothetical = 0; // outer hypothetical sizes and gaps of all items
+    float used_main = 0, used_cross = 0;
+    float lines_cross = 0; // the lines' cross sizes and the gaps between them
+    float content_cross = 0; // the same before the container's limits
+    bool one_known_line = false; // a single line whose cross size is given
+
+    FlexPass(
+        LayoutEngine& engine, LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h)
+        : engine(engine)
+        , id(id)
+        , style(engine.nodes_[id].style)
+        , box(box)
+        , row(style.direction == FlexDirection::Row)
+        , wrap(style.wrap == FlexWrap::Wrap)
+        , scratch(enter())
+        , items(scratch.items)
+        , lines(scratch.lines)
+    {
+        if (size.width)
+            inner_w = *size.width - box.pb_w();
+        if (size.height)
+            inner_h = *size.height - box.pb_h();
+        AvailableSpace avail_inner_w = inner_w ? AvailableSpace::definite(*inner_w) : avail_w.minus(box.pb_w());
+        AvailableSpace avail_inner_h = inner_h ? AvailableSpace::definite(*inner_h) : avail_h.minus(box.pb_h());
+        inner_main = row ? inner_w : inner_h;
+        inner_cross = row ? inner_h : inner_w;
+        avail_main = row ? avail_inner_w : avail_inner_h;
+        avail_cross = row ? avail_inner_h : avail_inner_w;
+        gap = (row ? style.gap_x : style.gap_y).resolve(inner_main).value_or(0);
+        line_gap = (row ? style.gap_y : style.gap_x).resolve(inner_cross).value_or(0);
+        child_containing = { inner_w, inner_h };
+    }
+    ~FlexPass() { --depth(); }
+    FlexPass(const FlexPass&) = delete;
+    FlexPass& operator=(const FlexPass&) = delete;
+
+    // Item and line lists are reused across passes and frames, one per nesting depth (the
+    // lists of an enclosing pass stay in use while its children are measured).
+    static std::size_t& depth()
+    {
+        thread_local std::size_t depth = 0;
+        return depth;
+    }
+    static Scratch& enter()
+    {
+        thread_local std::vector<std::unique_ptr<Scratch>> scratch_pool;
+        std::size_t& level = depth();
+        if (scratch_pool.size() <= level)
+            scratch_pool.push_back(std::make_unique<Scratch>());
+        Scratch& entered = *scratch_pool[level];
+        entered.items.clear();
+        entered.lines.clear();
+        ++level;
+        return entered;
+    }
+
+    float flex_factor(const Item& it, bool growing) const
+    {
+        const LayoutStyle& cs = engine.nodes_[it.id].style;
+        return growing ? cs.grow : cs.shrink;
+    }
+    std::optional<float> min_main_inner() const
+    {
+        return minus(row ? box.min_w : box.min_h, row ? box.pb_w() : box.pb_h());
+    }
+    std::optional<float> max_main_inner() const
+    {
+        return minus(row ? box.max_w : box.max_h, row ? box.pb_w() : box.pb_h());
+    }
+
+    float min_content_main(const Item& it)
+    {
         AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
         Known content_known = it.measure_known;
         content_known.content_only = true;
         if (it.cross_given)
             (row ? content_known.height : content_known.width) = it.cross_given;
-        Size min_content = compute_node(it.id, content_known, row ? AvailableSpace::min_content() : child_cross,
+        Size min_content = engine.compute_node(it.id, content_known, row ? AvailableSpace::min_content() : child_cross,
             row ? child_cross : AvailableSpace::min_content(), child_containing, false);
         return main_of(min_content, row);
-    };
-    auto resolve_auto_min = [&](Item& it) {
+    }
+    void resolve_auto_min(Item& it)
+    {
         float content_min = min_content_main(it);
         if (it.main_given)
             content_min = std::min(content_min, *it.main_given);
@@ -425,47 +509,47 @@ Size LayoutEngine::flex_layout(
             content_min = std::min(content_min, *it.max_main);
         it.min_main = content_min;
         it.auto_min = false;
-    };
+    }
     // Outer sizes an item asks for when its container sizes itself to the content.
-    auto min_contribution = [&](const Item& it) {
+    float min_contribution(const Item& it)
+    {
         float size = it.main_given ? *it.main_given : min_content_main(it);
         return std::max(clamp_size(size, it.min_main, it.max_main), it.pb_main) + it.margins_main();
-    };
-    auto max_contribution = [&](const Item& it) {
+    }
+    float max_contribution(const Item& it)
+    {
         float size = it.basis;
         if (it.main_given) {
             size = *it.main_given;
         } else if (!it.basis_from_content) {
             AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
-            Size measured = compute_node(it.id, it.measure_known, row ? AvailableSpace::max_content() : child_cross,
-                row ? child_cross : AvailableSpace::max_content(), child_containing, false);
+            Size measured
+                = engine.compute_node(it.id, it.measure_known, row ? AvailableSpace::max_content() : child_cross,
+                    row ? child_cross : AvailableSpace::max_content(), child_containing, false);
             size = main_of(measured, row);
         }
         return std::max(clamp_size(size, it.min_main, it.max_main), it.pb_main) + it.margins_main();
-    };
-    // Item and line lists are reused across passes and frames, one per nesting depth (the
-    // lists of an enclosing pass stay in use while its children are measured).
-    thread_local std::vector<std::unique_ptr<Scratch>> scratch_pool;
-    thread_local std::size_t depth = 0;
-    if (scratch_pool.size() <= depth)
-        scratch_pool.push_back(std::make_unique<Scratch>());
-    std::vector<Item>& items = scratch_pool[depth]->items;
-    std::vector<Line>& lines = scratch_pool[depth]->lines;
-    items.clear();
-    lines.clear();
-    ++depth;
-    struct Leave {
-        std::size_t& depth;
-        ~Leave() { --depth; }
-    } leave { depth };
-    for (LayoutId child : nodes_[id].children) {
-        const LayoutStyle& cs = nodes_[child].style;
-        if (cs.display == Display::None) {
-            nodes_[child].size = {};
-            continue;
+    }
+
+    // The in-flow children as items, each with its flex base size and hypothetical main size.
+    void determine_items()
+    {
+        for (LayoutId child : engine.nodes_[id].children) {
+            const LayoutStyle& cs = engine.nodes_[child].style;
+            if (cs.display == Display::None) {
+                engine.nodes_[child].size = {};
+                continue;
+            }
+            if (cs.position == Position::Absolute)
+                continue;
+            add_item(child, cs);
         }
-        if (cs.position == Position::Absolute)
-            continue;
+        sum_hypothetical = gaps_between(gap, items.size());
+        for (const auto& it : items)
+            sum_hypothetical += it.outer_hypothetical();
+    }
+    void add_item(LayoutId child, const LayoutStyle& cs)
+    {
         Item& it = items.emplace_back();
         it.id = child;
         auto margin = [&](Dimension d) { return d.resolve(inner_w).value_or(0); };
@@ -473,7 +557,7 @@ Size LayoutEngine::flex_layout(
         it.margin_main_end = margin(row ? cs.margin.right : cs.margin.bottom);
         it.margin_cross_start = margin(row ? cs.margin.top : cs.margin.left);
         it.margin_cross_end = margin(row ? cs.margin.bottom : cs.margin.right);
-        Size pb = nodes_[child].padded ? padding_border(cs, inner_w) : Size {};
+        Size pb = engine.nodes_[child].padded ? padding_border(cs, inner_w) : Size {};
         it.pb_main = main_of(pb, row);
         it.pb_cross = cross_of(pb, row);
         Dimension min_main = row ? cs.min_width : cs.min_height;
@@ -507,7 +591,7 @@ Size LayoutEngine::flex_layout(
             // takes at its width. The same probe in every pass keeps the cache warm.
             AvailableSpace child_main = AvailableSpace::max_content();
             AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
-            Size measured = compute_node(child, measure_known, row ? child_main : child_cross,
+            Size measured = engine.compute_node(child, measure_known, row ? child_main : child_cross,
                 row ? child_cross : child_main, child_containing, false);
             basis = main_of(measured, row);
         }
@@ -529,49 +613,47 @@ Size LayoutEngine::flex_layout(
         it.hypothetical = std::max(clamp_size(it.basis, it.min_main, it.max_main), it.pb_main);
     }
 
-    auto gaps_between = [](float gap, std::size_t count) { return count > 1 ? gap * float(count - 1) : 0.f; };
-    float sum_hypothetical = gaps_between(gap, items.size());
-    for (const auto& it : items)
-        sum_hypothetical += it.outer_hypothetical();
-
-    auto minus = [](std::optional<float> v, float by) { return v ? std::optional(std::max(0.f, *v - by)) : v; };
-    auto min_main_inner = [&] { return minus(row ? box.min_w : box.min_h, row ? box.pb_w() : box.pb_h()); };
-    auto max_main_inner = [&] { return minus(row ? box.max_w : box.max_h, row ? box.pb_w() : box.pb_h()); };
-    float used_main;
-    if (inner_main) {
-        used_main = *inner_main;
-    } else if (row) {
-        // An auto width fits the content: its max-content width, but no wider than the space
-        // offered unless the content cannot get narrower (fit-content).
-        auto min_content = [&] {
-            float sum = gaps_between(gap, items.size()), widest = 0;
-            for (const auto& it : items) {
-                float contribution = min_contribution(it);
-                sum += contribution;
-                widest = std::max(widest, contribution);
+    // The container's inner main size: given, or from its items.
+    void determine_main_size()
+    {
+        if (inner_main) {
+            used_main = *inner_main;
+        } else if (row) {
+            // An auto width fits the content: its max-content width, but no wider than the
+            // space offered unless the content cannot get narrower (fit-content).
+            auto min_content = [&] {
+                float sum = gaps_between(gap, items.size()), widest = 0;
+                for (const auto& it : items) {
+                    float contribution = min_contribution(it);
+                    sum += contribution;
+                    widest = std::max(widest, contribution);
+                }
+                return wrap ? widest : sum;
+            };
+            if (avail_main.kind == AvailableSpace::Kind::MinContent) {
+                used_main = min_content();
+            } else {
+                used_main = gaps_between(gap, items.size());
+                for (const auto& it : items)
+                    used_main += max_contribution(it);
+                if (avail_main.kind == AvailableSpace::Kind::Definite && used_main > avail_main.value)
+                    used_main = std::max(avail_main.value, min_content());
             }
-            return wrap ? widest : sum;
-        };
-        if (avail_main.kind == AvailableSpace::Kind::MinContent) {
-            used_main = min_content();
+            used_main = clamp_size(used_main, min_main_inner(), max_main_inner());
         } else {
-            used_main = gaps_between(gap, items.size());
-            for (const auto& it : items)
-                used_main += max_contribution(it);
-            if (avail_main.kind == AvailableSpace::Kind::Definite && used_main > avail_main.value)
-                used_main = std::max(avail_main.value, min_content());
+            // Heights just grow with the content.
+            used_main = clamp_size(sum_hypothetical, min_main_inner(), max_main_inner());
         }
-        used_main = clamp_size(used_main, min_main_inner(), max_main_inner());
-    } else {
-        // Heights just grow with the content.
-        used_main = clamp_size(sum_hypothetical, min_main_inner(), max_main_inner());
     }
 
-    // Collect lines: a wrapping container starts a new line where the next item would
-    // overflow; an auto-height column wraps only at its maximum height.
-    if (!wrap) {
-        lines.push_back({ 0, items.size() });
-    } else {
+    // A wrapping container starts a new line where the next item would overflow; an
+    // auto-height column wraps only at its maximum height.
+    void collect_lines()
+    {
+        if (!wrap) {
+            lines.push_back({ 0, items.size() });
+            return;
+        }
         const float limit = inner_main || row ? used_main : max_main_inner().value_or(INFINITY);
         // Sums of sizes that fit exactly may come out a rounding error over.
         constexpr float kSlack = 0.01f;
@@ -593,8 +675,10 @@ Size LayoutEngine::flex_layout(
             used_main = clamp_size(longest, min_main_inner(), max_main_inner());
     }
 
-    // Resolve flexible lengths, line by line.
-    for (const Line& line : lines) {
+    // Each item's target main size in its line: free space handed out by the grow factors
+    // or taken away by the scaled shrink factors, items that hit a limit frozen there.
+    void resolve_flexible_lengths(const Line& line)
+    {
         const auto first = items.begin() + std::ptrdiff_t(line.begin);
         const auto last = items.begin() + std::ptrdiff_t(line.end);
         const float gaps = gaps_between(gap, line.end - line.begin);
@@ -608,7 +692,7 @@ Size LayoutEngine::flex_layout(
             // Nothing to hand out or take away: every item keeps its hypothetical size.
             for (auto it = first; it != last; ++it)
                 it->target = it->hypothetical;
-            continue;
+            return;
         }
         const bool growing = line_hypothetical < used_main;
         if (!growing) {
@@ -617,8 +701,7 @@ Size LayoutEngine::flex_layout(
                     resolve_auto_min(*it);
         }
         for (auto it = first; it != last; ++it) {
-            float factor = growing ? nodes_[it->id].style.grow : nodes_[it->id].style.shrink;
-            if (factor == 0 || (growing && it->basis > it->hypothetical)
+            if (flex_factor(*it, growing) == 0 || (growing && it->basis > it->hypothetical)
                 || (!growing && it->basis < it->hypothetical)) {
                 it->frozen = true;
                 it->target = it->hypothetical;
@@ -635,7 +718,7 @@ Size LayoutEngine::flex_layout(
             for (auto it = first; it != last; ++it) {
                 free -= it->margins_main() + (it->frozen ? it->target : it->basis);
                 if (!it->frozen)
-                    factor_sum += growing ? nodes_[it->id].style.grow : nodes_[it->id].style.shrink;
+                    factor_sum += flex_factor(*it, growing);
             }
             if (factor_sum < 1 && std::abs(initial_free * factor_sum) < std::abs(free))
                 free = initial_free * factor_sum;
@@ -649,12 +732,12 @@ Size LayoutEngine::flex_layout(
             if (!growing)
                 for (auto it = first; it != last; ++it)
                     if (!it->frozen)
-                        scaled_sum += nodes_[it->id].style.shrink * it->basis;
+                        scaled_sum += flex_factor(*it, false) * it->basis;
             float violation = 0;
             for (auto it = first; it != last; ++it) {
                 if (it->frozen)
                     continue;
-                const auto& cs = nodes_[it->id].style;
+                const auto& cs = engine.nodes_[it->id].style;
                 float size = it->basis;
                 if (growing && factor_sum > 0)
                     size += free * cs.grow / factor_sum;
@@ -677,117 +760,154 @@ Size LayoutEngine::flex_layout(
         }
     }
 
-    // Cross sizes: given, stretched across a single line of known size, or from the
-    // content at the item's main size.
-    const bool one_known_line = !wrap && inner_cross;
-    for (auto& it : items) {
-        if (it.cross_given) {
-            it.cross = *it.cross_given;
-            continue;
-        }
-        if (it.align == Align::Stretch && one_known_line) {
-            it.cross = it.stretched(*inner_cross);
-            continue;
-        }
-        Known known;
-        (row ? known.width : known.height) = it.target;
-        AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
-        AvailableSpace child_main = AvailableSpace::definite(it.target);
-        Size measured = compute_node(
-            it.id, known, row ? child_main : child_cross, row ? child_cross : child_main, child_containing, false);
-        it.cross = cross_of(measured, row);
-    }
-    float lines_cross = gaps_between(line_gap, lines.size());
-    if (!one_known_line) {
-        for (Line& line : lines) {
-            line.cross = 0;
-            for (std::size_t i = line.begin; i < line.end; ++i)
-                line.cross = std::max(line.cross, items[i].cross + items[i].margins_cross());
-            lines_cross += line.cross;
+    // Each item's hypothetical cross size: given, stretched across a single line of known
+    // size, or from the content at the item's main size.
+    void determine_item_cross_sizes()
+    {
+        one_known_line = !wrap && inner_cross;
+        for (auto& it : items) {
+            if (it.cross_given) {
+                it.cross = *it.cross_given;
+                continue;
+            }
+            if (it.align == Align::Stretch && one_known_line) {
+                it.cross = it.stretched(*inner_cross);
+                continue;
+            }
+            Known known;
+            (row ? known.width : known.height) = it.target;
+            AvailableSpace child_cross = avail_cross.minus(it.margins_cross());
+            AvailableSpace child_main = AvailableSpace::definite(it.target);
+            Size measured = engine.compute_node(
+                it.id, known, row ? child_main : child_cross, row ? child_cross : child_main, child_containing, false);
+            it.cross = cross_of(measured, row);
         }
     }
-    const float content_cross = lines_cross;
-    float used_cross;
-    if (inner_cross) {
-        used_cross = *inner_cross;
-    } else {
-        float pb_cross = row ? box.pb_h() : box.pb_w();
-        used_cross = clamp_size(
-            lines_cross, minus(row ? box.min_h : box.min_w, pb_cross), minus(row ? box.max_h : box.max_w, pb_cross));
+
+    // Each line's cross size from its items, the container's cross size from its lines,
+    // then the lines and the stretched items filling it.
+    void determine_line_cross_sizes()
+    {
+        lines_cross = gaps_between(line_gap, lines.size());
+        if (!one_known_line) {
+            for (Line& line : lines) {
+                line.cross = 0;
+                for (std::size_t i = line.begin; i < line.end; ++i)
+                    line.cross = std::max(line.cross, items[i].cross + items[i].margins_cross());
+                lines_cross += line.cross;
+            }
+        }
+        content_cross = lines_cross;
+        if (inner_cross) {
+            used_cross = *inner_cross;
+        } else {
+            float pb_cross = row ? box.pb_h() : box.pb_w();
+            used_cross = clamp_size(lines_cross, minus(row ? box.min_h : box.min_w, pb_cross),
+                minus(row ? box.max_h : box.max_w, pb_cross));
+        }
+        // A single line fills the container; lines of a wrapping one share its spare room
+        // when they stretch.
+        if (!wrap) {
+            lines_cross = lines.front().cross = used_cross;
+        } else if (style.align_content == AlignContent::Stretch && used_cross > lines_cross) {
+            float extra = (used_cross - lines_cross) / float(lines.size());
+            for (Line& line : lines)
+                line.cross += extra;
+            lines_cross = used_cross;
+        }
+        if (!one_known_line)
+            for (const Line& line : lines)
+                for (std::size_t i = line.begin; i < line.end; ++i)
+                    if (items[i].align == Align::Stretch && !items[i].cross_given)
+                        items[i].cross = items[i].stretched(line.cross);
     }
-    // A single line fills the container; lines of a wrapping one share its spare room
-    // when they stretch.
-    if (!wrap) {
-        lines_cross = lines.front().cross = used_cross;
-    } else if (style.align_content == AlignContent::Stretch && used_cross > lines_cross) {
-        float extra = (used_cross - lines_cross) / float(lines.size());
-        for (Line& line : lines)
-            line.cross += extra;
-        lines_cross = used_cross;
-    }
-    if (!one_known_line)
-        for (const Line& line : lines)
-            for (std::size_t i = line.begin; i < line.end; ++i)
-                if (items[i].align == Align::Stretch && !items[i].cross_given)
-                    items[i].cross = items[i].stretched(line.cross);
 
     // A width found from the content is the width the content is then laid out at:
     // percentages inside resolve against it, and a column narrowed or widened by its
-    // limits re-wraps its items there.
-    if (!size.width) {
+    // limits re-wraps its items there. The size to lay out at again, if any.
+    std::optional<Known> layout_again_at(Known size) const
+    {
+        if (size.width)
+            return std::nullopt;
         const bool clamped = !row && used_cross != content_cross;
-        if (clamped || nodes_[id].percent_below) {
-            Known fixed = size;
-            fixed.width = (row ? used_main : used_cross) + box.pb_w();
-            return flex_layout(id, box, fixed, avail_w, avail_h, perform);
-        }
+        if (!clamped && !engine.nodes_[id].percent_below)
+            return std::nullopt;
+        Known fixed = size;
+        fixed.width = (row ? used_main : used_cross) + box.pb_w();
+        return fixed;
     }
 
-    Size result { row ? used_main + box.pb_w() : used_cross + box.pb_w(),
-        row ? used_cross + box.pb_h() : used_main + box.pb_h() };
-    if (size.width)
-        result.width = *size.width;
-    if (size.height)
-        result.height = *size.height;
-    if (!perform)
+    // The container's border box.
+    Size container_size(Known size) const
+    {
+        Size result { row ? used_main + box.pb_w() : used_cross + box.pb_w(),
+            row ? used_cross + box.pb_h() : used_main + box.pb_h() };
+        if (size.width)
+            result.width = *size.width;
+        if (size.height)
+            result.height = *size.height;
         return result;
-
-    // Place the lines, then the items in each.
-    const float main_start = row ? box.padding.left + box.border.left : box.padding.top + box.border.top;
-    const float cross_start = row ? box.padding.top + box.border.top : box.padding.left + box.border.left;
-    const Spacing line_spacing
-        = distribute(content_justify(style.align_content), used_cross - lines_cross, lines.size());
-    float line_pos = cross_start + line_spacing.offset;
-    Size content {};
-    for (const Line& line : lines) {
-        float occupied = gaps_between(gap, line.end - line.begin);
-        for (std::size_t i = line.begin; i < line.end; ++i)
-            occupied += items[i].target + items[i].margins_main();
-        const Spacing spacing = distribute(style.justify, used_main - occupied, line.end - line.begin);
-        float cursor = main_start + spacing.offset;
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            const Item& it = items[i];
-            float main_pos = cursor + it.margin_main_start;
-            cursor = main_pos + it.target + it.margin_main_end + gap + spacing.between;
-            float cross_pos
-                = line_pos + it.margin_cross_start + align_offset(it.align, line.cross - it.cross - it.margins_cross());
-            Size child_size = row ? Size { it.target, it.cross } : Size { it.cross, it.target };
-            compute_node(it.id, { child_size.width, child_size.height }, AvailableSpace::definite(child_size.width),
-                AvailableSpace::definite(child_size.height), child_containing, true);
-            Node& child = nodes_[it.id];
-            Point location = row ? Point { main_pos, cross_pos } : Point { cross_pos, main_pos };
-            child.location = child.offset ? location + relative_offset(child.style, inner_w, inner_h) : location;
-            child.size = child_size;
-            content.width = std::max(
-                content.width, child.location.x + child_size.width + (row ? it.margin_main_end : it.margin_cross_end));
-            content.height = std::max(content.height,
-                child.location.y + child_size.height + (row ? it.margin_cross_end : it.margin_main_end));
-        }
-        line_pos += line.cross + line_gap + line_spacing.between;
     }
-    content.width = std::max(result.width, content.width + box.padding.right + box.border.right);
-    content.height = std::max(result.height, content.height + box.padding.bottom + box.border.bottom);
-    nodes_[id].content = content;
+
+    // Places the lines along the cross axis, then the items of each along the main axis
+    // and within their line, and lays each out at its size; records the content's extent.
+    void place_items(Size result)
+    {
+        const float main_start = row ? box.padding.left + box.border.left : box.padding.top + box.border.top;
+        const float cross_start = row ? box.padding.top + box.border.top : box.padding.left + box.border.left;
+        const Spacing line_spacing
+            = distribute(content_justify(style.align_content), used_cross - lines_cross, lines.size());
+        float line_pos = cross_start + line_spacing.offset;
+        Size content {};
+        for (const Line& line : lines) {
+            float occupied = gaps_between(gap, line.end - line.begin);
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                occupied += items[i].target + items[i].margins_main();
+            const Spacing spacing = distribute(style.justify, used_main - occupied, line.end - line.begin);
+            float cursor = main_start + spacing.offset;
+            for (std::size_t i = line.begin; i < line.end; ++i) {
+                const Item& it = items[i];
+                float main_pos = cursor + it.margin_main_start;
+                cursor = main_pos + it.target + it.margin_main_end + gap + spacing.between;
+                float cross_pos = line_pos + it.margin_cross_start
+                    + align_offset(it.align, line.cross - it.cross - it.margins_cross());
+                Size child_size = row ? Size { it.target, it.cross } : Size { it.cross, it.target };
+                engine.compute_node(it.id, { child_size.width, child_size.height },
+                    AvailableSpace::definite(child_size.width), AvailableSpace::definite(child_size.height),
+                    child_containing, true);
+                Node& child = engine.nodes_[it.id];
+                Point location = row ? Point { main_pos, cross_pos } : Point { cross_pos, main_pos };
+                child.location = child.offset ? location + relative_offset(child.style, inner_w, inner_h) : location;
+                child.size = child_size;
+                content.width = std::max(content.width,
+                    child.location.x + child_size.width + (row ? it.margin_main_end : it.margin_cross_end));
+                content.height = std::max(content.height,
+                    child.location.y + child_size.height + (row ? it.margin_cross_end : it.margin_main_end));
+            }
+            line_pos += line.cross + line_gap + line_spacing.between;
+        }
+        content.width = std::max(result.width, content.width + box.padding.right + box.border.right);
+        content.height = std::max(result.height, content.height + box.padding.bottom + box.border.bottom);
+        engine.nodes_[id].content = content;
+    }
+};
+
+Size LayoutEngine::flex_layout(
+    LayoutId id, const Box& box, Known size, AvailableSpace avail_w, AvailableSpace avail_h, bool perform)
+{
+    FlexPass pass(*this, id, box, size, avail_w, avail_h);
+    pass.determine_items();
+    pass.determine_main_size();
+    pass.collect_lines();
+    for (const FlexPass::Line& line : pass.lines)
+        pass.resolve_flexible_lengths(line);
+    pass.determine_item_cross_sizes();
+    pass.determine_line_cross_sizes();
+    if (const auto fixed = pass.layout_again_at(size))
+        return flex_layout(id, box, *fixed, avail_w, avail_h, perform);
+    const Size result = pass.container_size(size);
+    if (perform)
+        pass.place_items(result);
     return result;
 }
 

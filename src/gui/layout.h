@@ -142,6 +142,7 @@ private:
         bool percent_below = false; // a descendant has a percentage length
     };
     struct Box; // resolved padding, border, min and max of one computation
+    struct FlexPass; // one flex layout of one node, step by step
 
     Size compute_node(
         LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform);

@@ -171,6 +171,7 @@ public:
     static constexpr std::string_view kNoResults = "No settings match your search.";
 
 private:
+    struct Frame; // one frame's building, step by step (settings.cpp)
     gui::AnyElement render(gui::Window& window, gui::App& app);
 
     gui::ElementId id_;

@@ -388,41 +388,11 @@ void InputState::blink(gui::Context<InputState>& cx)
     cx.notify();
 }
 
-gui::AnyElement TextInput::into_element() &&
+namespace {
+
+// Edits, caret moves within a line and the clipboard, each ignored while disabled.
+void bind_editing(gui::Div& box, const gui::WeakEntity<InputState>& weak)
 {
-    auto& app = gui::App::current();
-    const Theme& theme = Theme::of(app);
-    const auto& c = theme.colors;
-    const InputState& s = state_.read(app);
-    const bool multi = s.is_multi_line();
-    auto weak = state_.downgrade();
-
-    auto box = gui::h_flex()
-                   .id(id_.value_or(gui::ElementId("text-input")))
-                   .key_context(multi ? "Input multi_line" : "Input")
-                   .track_focus(s.focus_handle())
-                   .state_enabled(!s.disabled())
-                   .gap(gui::rems(0.375f))
-                   .text_size(gui::rems(control_text_rem(size_)))
-                   .cursor(gui::CursorStyle::IBeam);
-    if (multi)
-        box.items_start();
-    if (width_)
-        box.w(*width_);
-    if (appearance_) {
-        box.bg(c.background)
-            .border()
-            .border_color(s.focused_ ? c.ring : c.input)
-            .rounded(gui::px(theme.radius))
-            .p_x(gui::rems(0.625f));
-        if (multi)
-            box.p_y(gui::px(6));
-        else
-            box.h(gui::px(control_height(size_, theme.font_size)));
-    }
-    if (s.disabled())
-        box.opacity(0.5f);
-
     using namespace input;
     auto edit = [](auto f) {
         return
@@ -466,7 +436,12 @@ gui::AnyElement TextInput::into_element() &&
         return s.edit().paste(s.is_multi_line() ? *text : single_line(*text));
     });
     bind_edit<Newline>(box, weak, edit([](TextEdit& e) { return e.insert("\n"); }));
-    // Vertical moves: between lines when multi-line, else left to a list around the input.
+}
+
+// Vertical moves: between lines when multi-line, else left to a list around the input.
+void bind_vertical_moves(gui::Div& box, const gui::WeakEntity<InputState>& weak)
+{
+    using namespace input;
     auto vertical = [](int dir, bool select) {
         return [dir, select](InputState& s, const auto&, gui::Window&, gui::App& app, auto&) {
             if (!s.is_multi_line()) {
@@ -511,6 +486,13 @@ gui::AnyElement TextInput::into_element() &&
     bind_edit<Down>(box, weak, vertical(1, false));
     bind_edit<SelectUp>(box, weak, vertical(-1, true));
     bind_edit<SelectDown>(box, weak, vertical(1, true));
+}
+
+// Enter: a line break in a multi-line input, else (and always with the secondary
+// modifier) the owner's event. Escape: ends composing, else goes to the owner.
+void bind_enter_and_escape(gui::Div& box, const gui::WeakEntity<InputState>& weak)
+{
+    using namespace input;
     box.on_action<Enter>([weak](const Enter& enter, gui::Window&, gui::App& app) {
         (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
             if (s.disabled())
@@ -534,7 +516,61 @@ gui::AnyElement TextInput::into_element() &&
         if (!handled)
             app.propagate();
     });
+}
 
+} // namespace
+
+gui::AnyElement TextInput::into_element() &&
+{
+    auto& app = gui::App::current();
+    const InputState& s = state_.read(app);
+    auto weak = state_.downgrade();
+    auto box = frame(s, app);
+    bind_editing(box, weak);
+    bind_vertical_moves(box, weak);
+    bind_enter_and_escape(box, weak);
+    bind_mouse(box, weak);
+    std::move(*this).add_children(box, s, app);
+    return box;
+}
+
+gui::Div TextInput::frame(const InputState& s, gui::App& app) const
+{
+    const Theme& theme = Theme::of(app);
+    const auto& c = theme.colors;
+    const bool multi = s.is_multi_line();
+    auto box = gui::h_flex()
+                   .id(id_.value_or(gui::ElementId("text-input")))
+                   .key_context(multi ? "Input multi_line" : "Input")
+                   .track_focus(s.focus_handle())
+                   .state_enabled(!s.disabled())
+                   .gap(gui::rems(0.375f))
+                   .text_size(gui::rems(control_text_rem(size_)))
+                   .cursor(gui::CursorStyle::IBeam);
+    if (multi)
+        box.items_start();
+    if (width_)
+        box.w(*width_);
+    if (appearance_) {
+        box.bg(c.background)
+            .border()
+            .border_color(s.focused_ ? c.ring : c.input)
+            .rounded(gui::px(theme.radius))
+            .p_x(gui::rems(0.625f));
+        if (multi)
+            box.p_y(gui::px(6));
+        else
+            box.h(gui::px(control_height(size_, theme.font_size)));
+    }
+    if (s.disabled())
+        box.opacity(0.5f);
+    return box;
+}
+
+// A press places the caret (two select a word, three everything); a drag from a single
+// press selects.
+void TextInput::bind_mouse(gui::Div& box, const gui::WeakEntity<InputState>& weak)
+{
     box.on_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent& e, gui::Window& window, gui::App& app) {
         (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
             if (s.disabled())
@@ -565,7 +601,13 @@ gui::AnyElement TextInput::into_element() &&
     box.on_any_mouse_up([weak](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
         (void)weak.update(app, [](InputState& s, gui::Context<InputState>&) { s.selecting_ = false; });
     });
+}
 
+// Prefix, the text, the loading spinner, the clear button and suffix, in that order.
+void TextInput::add_children(gui::Div& box, const InputState& s, gui::App& app) &&
+{
+    const auto& c = Theme::of(app).colors;
+    auto weak = state_.downgrade();
     if (prefix_)
         box.child(gui::div().flex_none().text_color(c.muted_foreground).child(std::move(prefix_)));
     box.child(gui::AnyElement(std::make_unique<InputText>(state_, s.focused_)));
@@ -584,7 +626,6 @@ gui::AnyElement TextInput::into_element() &&
                       }));
     if (suffix_)
         box.child(gui::div().flex_none().child(std::move(suffix_)));
-    return box;
 }
 
 } // namespace kit

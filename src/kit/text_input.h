@@ -149,6 +149,12 @@ public:
     gui::AnyElement into_element() &&;
 
 private:
+    // The steps of `into_element` that reach into the state's own fields; the key bindings
+    // need only its public side (text_input.cpp).
+    gui::Div frame(const InputState& s, gui::App& app) const;
+    static void bind_mouse(gui::Div& box, const gui::WeakEntity<InputState>& weak);
+    void add_children(gui::Div& box, const InputState& s, gui::App& app) &&;
+
     gui::Entity<InputState> state_;
     std::optional<gui::ElementId> id_;
     gui::AnyElement prefix_, suffix_;

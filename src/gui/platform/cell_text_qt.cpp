@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "gui/cell_text.h"
+#include "gui/executor.h"
 #include "gui/platform/painter_qt.h"
 #include "gui/platform/qt_types.h"
 #include "gui/scene.h"
@@ -709,6 +711,9 @@ void rasterise_cell_text(QPainter& painter, const TextPrimitive& text)
     const CellTextLine& line = *text.layout->cells;
     if (line.glyphs.empty())
         return;
+    // The glyph cache and the scratch buffer below are the UI thread's: bands painted on
+    // other threads take lines looked up beforehand (`paint_resolved_cell_text`).
+    assert(!Dispatcher::current() || Dispatcher::current()->on_main_thread());
     if (const auto direct = direct_target(painter)) {
         // One line at a time on the UI thread: the lookups go into a buffer kept for the next.
         static ResolvedCellText scratch;

@@ -1,12 +1,15 @@
 #include "gui/cell_text.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <variant>
 
 #include "gui/platform/painter_qt.h"
 #include "gui/platform/qt_types.h"
@@ -133,6 +136,28 @@ TEST(CellText, WideGlyphsFillTheirTwoColumns)
     EXPECT_GE(float(left), advance - 1);
     EXPECT_LE(float(right), 3 * advance + 1);
     EXPECT_NEAR(float(left) - advance, 3 * advance - float(right + 1), 2.f);
+}
+
+// Rasterising shares one scratch buffer and the glyph cache, so it stops any thread but
+// the UI thread (checked builds only).
+TEST(CellTextDeathTest, RasterisingOffTheUiThreadStops)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out";
+#endif
+    Fixture f;
+    const auto [layout, cells] = f.both("off the UI thread", 4, { 0, 0 }, 1);
+    const auto& text = std::get<TextPrimitive>(cells.kind);
+    EXPECT_DEATH(
+        {
+            std::thread painter_thread([&] {
+                QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+                QPainter painter(&image);
+                rasterise_cell_text(painter, text);
+            });
+            painter_thread.join();
+        },
+        "on_main_thread");
 }
 
 } // namespace

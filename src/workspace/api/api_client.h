@@ -33,7 +33,7 @@
 #include "workspace/api/github_pull_request_search_filters.h"
 #include "workspace/api/github_repository_details.h"
 #include "workspace/api/github_user_repository.h"
-#include "workspace/crash_report/startup_crash_report.h"
+#include "workspace/telemetry/startup_crash_report.h"
 
 #include <cstdint>
 #include <memory>

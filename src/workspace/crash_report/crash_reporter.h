@@ -13,7 +13,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/panic.h"
-#include "workspace/crash_report/startup_crash_report.h"
+#include "workspace/telemetry/startup_crash_report.h"
 
 #include <filesystem>
 #include <optional>

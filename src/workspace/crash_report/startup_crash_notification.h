@@ -7,7 +7,7 @@
 
 #include "gui/app.h"
 #include "gui/window.h"
-#include "workspace/crash_report/startup_crash_report.h"
+#include "workspace/telemetry/startup_crash_report.h"
 
 #include <string_view>
 

@@ -2,3 +2,4 @@
 #include "pages/beta/beta.h"
 #include "pages/github_shared/rows.h"
 #include "kit/button.h"
+#include "shell/shell.h"

@@ -1,1 +1,2 @@
 #include "kit/button.h"
+#include "workspace/globals/globals.h"

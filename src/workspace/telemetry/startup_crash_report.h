@@ -2,6 +2,7 @@
 
 // One crash of the program as the crash reporter records it: the JSON form kept in the
 // pending report and sent to the backend, and the text form written to the crash log.
+// Kept with the crash contexts, below the backend client that sends it.
 
 #include "platform/base/error.h"
 #include "platform/json/record.h"

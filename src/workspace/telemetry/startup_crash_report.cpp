@@ -1,4 +1,4 @@
-#include "workspace/crash_report/startup_crash_report.h"
+#include "workspace/telemetry/startup_crash_report.h"
 
 #include "workspace/core/unicode_text.h"
 

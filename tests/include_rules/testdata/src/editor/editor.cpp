@@ -1,0 +1,3 @@
+#include "workspace/api/api_client.h"
+#include "ui/menu.h"
+#include "shell/shell.h"

@@ -1,0 +1,3 @@
+#include "gui/app.h"
+#include "workspace/api/api_client.h"
+#include "pages/alpha/alpha.h"

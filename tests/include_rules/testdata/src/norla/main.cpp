@@ -1,0 +1,2 @@
+#include "shell/shell.h"
+#include "workspace/unranked/service.h"

@@ -1,0 +1,3 @@
+#include "platform/json/record.h"
+#include <git/repository.h>
+#include <vector>

@@ -1,0 +1,2 @@
+#include "platform/base/error.h"
+#include "buffer/rope.h"

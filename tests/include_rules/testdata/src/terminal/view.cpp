@@ -1,0 +1,2 @@
+#include "kit/root.h"
+#include "ui/icons.h"

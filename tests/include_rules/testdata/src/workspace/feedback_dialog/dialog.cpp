@@ -1,0 +1,2 @@
+#include "workspace/stores/store.h"
+#include "workspace/palette/palette.h"

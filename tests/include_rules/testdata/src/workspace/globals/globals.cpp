@@ -1,0 +1,2 @@
+#include "workspace/shortcuts/recording.h"
+#include "pages/github_shared/rows.h"

@@ -1,0 +1,2 @@
+#include "workspace/navigation/routes.h"
+#include "pages/alpha/alpha.h"

@@ -1,0 +1,3 @@
+#include "gui/executor.h"
+#include "workspace/api/api_client.h"
+#include "ui/menu.h"
