@@ -30,7 +30,7 @@ const int kFrames = std::getenv("NORLA_BENCH_FRAMES") ? std::max(1, std::atoi(st
 std::unique_ptr<Term> filled_term(int columns)
 {
     auto term = std::make_unique<Term>(
-        terminal::core::Config { .scrollback_lines = kHistory }, columns, kRows, [](terminal::core::Event) { });
+        terminal::core::Config { .scrollback_lines = kHistory }, columns, kRows, [](terminal::core::Event) {});
     std::string text;
     for (std::size_t line = 0; line < kHistory + kRows; ++line) {
         const std::size_t length = 20 + (line * 37) % 180;
@@ -80,8 +80,8 @@ int main()
     const DragTimes deferred = drag(false);
     const DragTimes whole = drag(true);
     fmt::print("terminal resize with a {}-line history, {} frames of a drag\n", kHistory, kFrames);
-    fmt::print("  deferred rewrap (ours): median {:.2f} ms, slowest {:.2f} ms\n", deferred.median_ms,
-        deferred.slowest_ms);
+    fmt::print(
+        "  deferred rewrap (ours): median {:.2f} ms, slowest {:.2f} ms\n", deferred.median_ms, deferred.slowest_ms);
     fmt::print("  whole rewrap (anchor):  median {:.2f} ms, slowest {:.2f} ms\n", whole.median_ms, whole.slowest_ms);
     fmt::print("  ratio whole/deferred: median {:.1f}x, slowest {:.1f}x\n", whole.median_ms / deferred.median_ms,
         whole.slowest_ms / deferred.slowest_ms);
