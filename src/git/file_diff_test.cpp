@@ -120,6 +120,14 @@ TEST(FileDiff, ReadingVersions)
     EXPECT_EQ(read_index_content(opened->get(), "bad.txt").value(), "ok \xEF\xBF\xBD\n");
     repo.write("dir/x", "x");
     EXPECT_FALSE(read_workdir_content(opened->get(), "dir")) << "a folder is a read error, not an absent file";
+    // A path that leaves the working tree is refused, never read (even one that comes
+    // back into it).
+    const std::string name = std::filesystem::path(repo.path()).filename().string();
+    for (const std::string& path :
+        { "../" + name + "/dir/x", "dir/../../" + name + "/dir/x", std::string("/etc/passwd") }) {
+        auto read = read_workdir_content(opened->get(), path);
+        EXPECT_FALSE(read) << path << " read " << (read && *read ? **read : std::string("nothing"));
+    }
 
     auto outside = RepoFile { .repo_root = repo.path(), .path = "/elsewhere/file" };
     auto refused = compute_file_diffs(outside);

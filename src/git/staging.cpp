@@ -195,6 +195,17 @@ Result<void> restore_file(std::string_view repo_path, std::string_view file_path
     IndexPtr index = TRY(repository_index(repo.get()));
     std::string path(file_path);
 
+    // A folder is none of its files: restoring it would do nothing and say it worked.
+    {
+        struct stat info;
+        const bool folder_on_disk = ::lstat(join_path(root, file_path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        TreePtr tree = find_head_tree(repo.get());
+        TreeEntryPtr head = tree ? head_entry(tree.get(), path) : nullptr;
+        const bool folder_in_head = head && git_tree_entry_type(head.get()) == GIT_OBJECT_TREE;
+        if (folder_in_head || (folder_on_disk && !git_index_get_bypath(index.get(), path.c_str(), 0)))
+            return platform::fail("cannot restore " + quote(path) + ": it is a folder");
+    }
+
     // The source is HEAD's version, or the index's without commits.
     std::optional<std::pair<git_oid, uint32_t>> source;
     bool tracked = git_index_get_bypath(index.get(), path.c_str(), 0) != nullptr;

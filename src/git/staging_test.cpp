@@ -250,9 +250,11 @@ TEST(Staging, PathsThatNameNoSingleFileTouchNothing)
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().to_string(), "path is empty");
 
-    // A folder is not one of its files.
+    // A folder is not one of its files: restoring it is refused, not a silent success.
     (void)unstage_file(repo.path(), "d");
-    (void)restore_file(repo.path(), "d");
+    auto folder = restore_file(repo.path(), "d");
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().to_string(), "cannot restore \"d\": it is a folder");
     EXPECT_EQ(staged(repo), staged_before);
     EXPECT_EQ(repo.read("d/x.txt"), "edited\n");
     EXPECT_EQ(repo.read("d/y.txt"), "edited\n");

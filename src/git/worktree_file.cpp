@@ -180,6 +180,8 @@ bool beyond_symbolic_link(std::string_view root, std::string_view path)
 
 Result<std::optional<WorktreeFile>> read_worktree_file(std::string_view root, std::string_view path, size_t max_bytes)
 {
+    // "../outside/file" must never be read as if it were in the working tree.
+    TRY(check_exact_path(path));
     if (beyond_symbolic_link(root, path))
         return std::optional<WorktreeFile>();
     std::string full = join_path(root, path);
