@@ -1,4 +1,5 @@
 #include "git/branch.h"
+#include "git/index_lock.h"
 
 #include "git/quote.h"
 #include "git/remote.h"
@@ -42,10 +43,14 @@ Result<void> checkout_and_set_head(git_repository* repo, const git_oid& id, cons
 {
     ObjectPtr object
         = TRY_CONTEXT(take(git_object_lookup, repo, &id, GIT_OBJECT_ANY), "find target object for " + quote(ref_name));
+    // The index lock first, as the git program takes it: a switch refused because another
+    // process holds it writes no file.
+    IndexLock lock = TRY_CONTEXT(IndexLock::acquire(repo), "checkout target tree for " + quote(ref_name));
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
-    options.checkout_strategy = GIT_CHECKOUT_SAFE;
+    options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
     TRY_CONTEXT(check(git_checkout_tree(repo, object.get(), &options)), "checkout target tree for " + quote(ref_name));
+    TRY_CONTEXT(lock.write_index(repo), "checkout target tree for " + quote(ref_name));
     TRY_CONTEXT(check(git_repository_set_head(repo, ref_name.c_str())), "set HEAD to " + quote(ref_name));
     return {};
 }
@@ -260,10 +265,12 @@ Result<void> checkout_detached_target(std::string_view repo_path, std::string_vi
     }
     ObjectPtr commit = TRY_CONTEXT(
         take(git_object_peel, object.get(), GIT_OBJECT_COMMIT), "resolve commit for detached target " + quote(trimmed));
+    IndexLock lock = TRY_CONTEXT(IndexLock::acquire(repo.get()), "checkout detached HEAD");
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
-    options.checkout_strategy = GIT_CHECKOUT_SAFE;
+    options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
     TRY_CONTEXT(check(git_checkout_tree(repo.get(), commit.get(), &options)), "checkout detached HEAD");
+    TRY_CONTEXT(lock.write_index(repo.get()), "checkout detached HEAD");
     TRY_CONTEXT(
         check(git_repository_set_head_detached(repo.get(), git_object_id(commit.get()))), "set HEAD to detached");
     return {};

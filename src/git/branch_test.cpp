@@ -1,9 +1,12 @@
 #include "git/branch.h"
+#include "git/merge.h"
 #include "git/repository.h"
 
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace git::branch;
 using git_test::ScratchRepo;
@@ -148,6 +151,46 @@ TEST(Branches, SwitchByNameAndResolve)
         << "remote-tracking wins over local";
     EXPECT_EQ(resolve_branch_ref(repo.path(), "local"), (BranchRef { "local", false }));
     EXPECT_EQ(resolve_branch_ref(repo.path(), "nowhere"), std::nullopt);
+}
+
+// Another program holds index.lock: a switch, a detached checkout or a fast-forward
+// merge is refused before any file is written, as the git program refuses it.
+TEST(Branches, TreeWritesRefusedByAHeldIndexLockChangeNothing)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("root");
+    repo.git({ "branch", "bare-branch" });
+    repo.git({ "tag", "root-tag" });
+    repo.write("b.txt", "only on main\n");
+    repo.commit_all("add b");
+    repo.git({ "checkout", "-q", "-b", "ahead" });
+    repo.write("c.txt", "ahead\n");
+    repo.commit_all("add c");
+    repo.git({ "checkout", "-q", "main" });
+    const std::string head_before = repo.git({ "rev-parse", "HEAD" });
+    repo.write(".git/index.lock", "");
+
+    auto switched = switch_to_branch_name(repo.path(), "bare-branch");
+    ASSERT_FALSE(switched);
+    EXPECT_NE(switched.error().to_string().find("index.lock"), std::string::npos) << switched.error().to_string();
+    EXPECT_FALSE(checkout_detached_target(repo.path(), "root-tag"));
+    EXPECT_FALSE(merge_branch(repo.path(), BranchRef { "ahead", false }));
+
+    EXPECT_TRUE(repo.exists("b.txt")) << "a refused switch deletes no file";
+    EXPECT_FALSE(repo.exists("c.txt"));
+    EXPECT_EQ(repo.git({ "rev-parse", "HEAD" }), head_before);
+    EXPECT_EQ(head_ref(repo), "refs/heads/main");
+    EXPECT_TRUE(repo.exists(".git/index.lock")) << "the other program's lock stays";
+
+    // Once it is gone, the same switch works and leaves the index matching the tree.
+    std::filesystem::remove(std::filesystem::path(repo.path()) / ".git" / "index.lock");
+    ASSERT_TRUE(switch_to_branch_name(repo.path(), "bare-branch"));
+    EXPECT_FALSE(repo.exists("b.txt"));
+    EXPECT_EQ(repo.git({ "status", "--porcelain" }), "");
+    ASSERT_TRUE(checkout_detached_target(repo.path(), "root-tag"));
+    EXPECT_EQ(repo.git({ "status", "--porcelain" }), "");
+    EXPECT_FALSE(repo.exists(".git/index.lock"));
 }
 
 TEST(Branches, ResolveScansOtherRemotesAfterThePreferredOnes)

@@ -2,6 +2,7 @@
 
 #include "git/commit.h"
 #include "git/git_program.h"
+#include "git/index_lock.h"
 #include "git/libgit2.h"
 #include "git/quote.h"
 #include "git/repository.h"
@@ -47,11 +48,15 @@ Result<AnnotatedCommitPtr> annotated_branch(git_repository* repo, const BranchRe
     return take(git_annotated_commit_lookup, repo, &oid);
 }
 
+// Tree writes below take the index lock first, as libgit2's own merge, cherry-pick and
+// rebase steps do: one refused because another process holds it writes no file.
 Result<void> checkout_head_safely(git_repository* repo)
 {
+    IndexLock lock = TRY(IndexLock::acquire(repo));
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
-    options.checkout_strategy = GIT_CHECKOUT_SAFE;
-    return check(git_checkout_head(repo, &options));
+    options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
+    TRY(check(git_checkout_head(repo, &options)));
+    return lock.write_index(repo);
 }
 
 Result<int> repository_state(std::string_view repo_path)
@@ -74,9 +79,11 @@ Result<void> fast_forward(git_repository* repo, const git_annotated_commit* thei
         return platform::fail("invalid HEAD");
 
     CommitPtr target = TRY(take(git_commit_lookup, repo, git_annotated_commit_id(theirs)));
+    IndexLock lock = TRY(IndexLock::acquire(repo));
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
-    options.checkout_strategy = GIT_CHECKOUT_SAFE;
+    options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
     TRY(check(git_checkout_tree(repo, reinterpret_cast<git_object*>(target.get()), &options)));
+    TRY(lock.write_index(repo));
 
     TRY(take(git_reference_set_target, head.get(), git_annotated_commit_id(theirs), "Fast-Forward"));
     if (head_name != "HEAD")
@@ -159,13 +166,14 @@ Result<void> run_steps_and_finish(git_rebase* rebase, git_repository* repo, cons
 // repository state, which would end the rebase that is being skipped through.
 Result<void> discard_step_changes(git_repository* repo, git_commit* head)
 {
+    IndexLock lock = TRY(IndexLock::acquire(repo));
     git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
-    options.checkout_strategy = GIT_CHECKOUT_FORCE;
+    options.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DONT_WRITE_INDEX;
     TRY(check(git_checkout_tree(repo, reinterpret_cast<git_object*>(head), &options)));
     TreePtr tree = TRY(take(git_commit_tree, head));
     IndexPtr index = TRY(repository_index(repo));
     TRY(check(git_index_read_tree(index.get(), tree.get())));
-    return check(git_index_write(index.get()));
+    return lock.write_index(repo);
 }
 
 Result<void> run_git_rebase_command(std::string_view repo_path, const std::string& flag, std::string_view action)
