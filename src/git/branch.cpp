@@ -167,7 +167,7 @@ Result<void> delete_branch(std::string_view repo_path, const BranchRef& branch)
 
 Result<void> switch_branch(std::string_view repo_path, const BranchRef& target)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     std::string local = target.name;
     if (target.is_remote) {
         git_oid remote_id;
@@ -194,12 +194,12 @@ Result<void> switch_to_branch_name(std::string_view repo_path, std::string_view 
     if (trimmed.empty())
         return platform::fail("branch name is empty");
     {
-        RepositoryPtr repo = TRY(open_repository(repo_path));
+        RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
         if (local_branch_exists(repo.get(), trimmed))
             return switch_branch(repo_path, BranchRef { trimmed, false });
     }
     TRY(fetch(repo_path));
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     std::optional<std::string> remote = TRY(resolve_remote_branch_name(repo.get(), trimmed));
     if (!remote)
         return platform::fail("branch " + quote(trimmed) + " was not found locally or on any remote");
@@ -247,7 +247,7 @@ Result<std::optional<BranchRef>> resolve_branch_ref(std::string_view repo_path, 
 
 Result<void> checkout_detached_target(std::string_view repo_path, std::string_view target)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     std::string trimmed(trim_unicode(target));
     if (trimmed.empty())
         return platform::fail("detached target cannot be empty");

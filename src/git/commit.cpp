@@ -115,7 +115,7 @@ Result<void> commit_changes(std::string_view repo_path, std::string_view message
     std::string trimmed(trim_unicode(message));
     if (trimmed.empty())
         return platform::fail("commit message is empty");
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     if (git_repository_state(repo.get()) == GIT_REPOSITORY_STATE_MERGE)
         return commit_merge(repo_path, repo.get(), trimmed);
 
@@ -130,7 +130,7 @@ Result<void> commit_changes(std::string_view repo_path, std::string_view message
 
 Result<void> amend_commit(std::string_view repo_path, std::optional<std::string_view> message)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     CommitPtr head = TRY(head_commit_or(repo.get(), "read HEAD commit"));
     TreePtr tree = TRY(index_tree(repo.get()));
     SignaturePtr signature = TRY(repo_signature(repo.get()));
@@ -144,7 +144,7 @@ Result<void> undo_last_commit(std::string_view repo_path)
 {
     std::string head_id;
     {
-        RepositoryPtr repo = TRY(open_repository(repo_path));
+        RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
         CommitPtr head = TRY(head_commit_or(repo.get(), "read HEAD commit"));
         head_id = oid_text(*git_commit_id(head.get()));
     }
@@ -153,7 +153,7 @@ Result<void> undo_last_commit(std::string_view repo_path)
 
 Result<void> undo_commit(std::string_view repo_path, std::string_view commit_id)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     git_oid expected;
     TRY_CONTEXT(check(git_oid_fromstrn(&expected, commit_id.data(), commit_id.size())), "read HEAD commit");
     CommitPtr commit = TRY_CONTEXT(take(git_commit_lookup, repo.get(), &expected), "read HEAD commit");

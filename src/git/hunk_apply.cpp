@@ -175,7 +175,7 @@ std::string hunk_patch_text(std::string_view path, const DiffHunk& hunk, Directi
 
 Result<void> apply_hunk(const RepoFile& file, const DiffHunk& hunk, Direction direction, git_apply_location_t location)
 {
-    RepositoryPtr repo = TRY(open_repository(file.repo_root));
+    RepositoryPtr repo = TRY(open_worktree_repository(file.repo_root));
     std::string path = TRY(file.relative_path());
     bool to_index = location != GIT_APPLY_LOCATION_WORKDIR;
     bool to_worktree = location != GIT_APPLY_LOCATION_INDEX;
@@ -206,7 +206,7 @@ Result<void> apply_hunk(const RepoFile& file, const DiffHunk& hunk, Direction di
 
 Result<void> write_index_content(const RepoFile& file, std::string_view content)
 {
-    RepositoryPtr repo = TRY(open_repository(file.repo_root));
+    RepositoryPtr repo = TRY(open_worktree_repository(file.repo_root));
     return write_index_text(repo.get(), TRY(file.relative_path()), content);
 }
 

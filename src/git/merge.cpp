@@ -238,7 +238,7 @@ Result<void> cherry_pick_one(git_repository* repo, const std::string& entry)
 
 Result<void> merge_branch(std::string_view repo_path, const BranchRef& branch)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     CommitPtr ours = TRY(head_commit(repo.get(), "read HEAD commit"));
     AnnotatedCommitPtr theirs = TRY(annotated_branch(repo.get(), branch));
 
@@ -279,7 +279,7 @@ Result<bool> is_rebase_in_progress(std::string_view repo_path)
 
 Result<void> rebase_branch(std::string_view repo_path, const BranchRef& onto)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     AnnotatedCommitPtr upstream = TRY(annotated_branch(repo.get(), onto));
     SignaturePtr signature = TRY(repo_signature(repo.get()));
     git_rebase_options options = GIT_REBASE_OPTIONS_INIT;
@@ -289,7 +289,7 @@ Result<void> rebase_branch(std::string_view repo_path, const BranchRef& onto)
 
 Result<void> continue_rebase(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     if (!is_rebase_state(git_repository_state(repo.get())))
         return {};
     SignaturePtr signature = TRY(repo_signature(repo.get()));
@@ -310,7 +310,7 @@ Result<void> continue_rebase(std::string_view repo_path)
 
 Result<void> skip_rebase(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     if (!is_rebase_state(git_repository_state(repo.get())))
         return {};
     SignaturePtr signature = TRY(repo_signature(repo.get()));
@@ -326,7 +326,7 @@ Result<void> skip_rebase(std::string_view repo_path)
 
 Result<void> abort_rebase(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     if (!is_rebase_state(git_repository_state(repo.get())))
         return {};
     auto rebase = open_rebase(repo.get());
@@ -373,7 +373,7 @@ Result<void> cherry_pick_commits(std::string_view repo_path, const std::vector<s
 {
     if (revisions.empty())
         return platform::fail("no commits provided for cherry-pick");
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     for (const auto& entry : revisions)
         TRY(cherry_pick_one(repo.get(), entry));
     return {};

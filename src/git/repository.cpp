@@ -11,6 +11,14 @@ Result<RepositoryPtr> open_repository(std::string_view path)
     return TRY_CONTEXT(take(git_repository_open, std::string(path).c_str()), "open repo at " + quote(path));
 }
 
+Result<RepositoryPtr> open_worktree_repository(std::string_view path)
+{
+    RepositoryPtr repo = TRY(open_repository(path));
+    if (git_repository_is_bare(repo.get()))
+        return platform::fail(quote(path) + " is a bare repository: it has no working tree");
+    return repo;
+}
+
 TreePtr find_head_tree(git_repository* repo)
 {
     return object_as<git_tree>(take_or_null(git_revparse_single, repo, "HEAD^{tree}"));

@@ -16,6 +16,10 @@ namespace git {
 // directory); parents are not searched. Error: "open repo at <quoted path>" over
 // libgit2's message.
 Result<RepositoryPtr> open_repository(std::string_view path);
+// As `open_repository`, for operations on the working tree: a bare repository has none
+// (libgit2 would commit an empty tree or make an index for it). Error "<quoted path> is
+// a bare repository: it has no working tree".
+Result<RepositoryPtr> open_worktree_repository(std::string_view path);
 
 // HEAD peeled to its tree, or null when HEAD does not resolve (unborn branch, broken
 // reference) or does not peel to a tree. Those cases are not errors.

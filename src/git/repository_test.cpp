@@ -1,9 +1,18 @@
 #include "git/quote.h"
 #include "git/repository.h"
 
+#include "git/branch.h"
+#include "git/commit.h"
+#include "git/merge.h"
+#include "git/staging.h"
+#include "git/status.h"
+
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 TEST(Repository, OpenFailureNamesTheQuotedPathOverLibgit2sMessage)
 {
@@ -37,4 +46,44 @@ TEST(Repository, HeadTreeIsAbsentUntilTheFirstCommit)
     repo.commit_all("first");
     auto reopened = git::open_repository(repo.path());
     EXPECT_NE(git::find_head_tree(reopened->get()), nullptr);
+}
+
+// A bare repository has no working tree: every operation on one is refused with a clear
+// message, and none commits an empty tree or leaves an index behind.
+TEST(Repository, WorkingTreeOperationsRefuseABareRepository)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.git({ "branch", "other" });
+    test_support::ScratchDir holder;
+    const std::string bare = holder.string() + "/bare.git";
+    repo.git({ "clone", "-q", "--bare", repo.path(), bare });
+    auto head = [&] { return repo.git({ "--git-dir=" + bare, "rev-parse", "HEAD" }); };
+    const std::string head_before = head();
+
+    const std::pair<const char*, std::function<platform::Result<void>()>> operations[] = {
+        { "commit", [&] { return git::commit::commit_changes(bare, "message"); } },
+        { "amend", [&] { return git::commit::amend_commit(bare, std::string_view("message")); } },
+        { "undo", [&] { return git::commit::undo_last_commit(bare); } },
+        { "stage", [&] { return git::status::stage_file(bare, "a.txt"); } },
+        { "stage all", [&] { return git::status::stage_all(bare); } },
+        { "unstage all", [&] { return git::status::unstage_all(bare); } },
+        { "restore", [&] { return git::status::restore_file(bare, "a.txt"); } },
+        { "switch", [&] { return git::branch::switch_to_branch_name(bare, "other"); } },
+        { "status",
+            [&]() -> platform::Result<void> {
+                auto listed = git::status::list_repo_status(bare);
+                if (listed)
+                    return {};
+                return std::unexpected(listed.error());
+            } },
+    };
+    for (const auto& [name, operation] : operations) {
+        auto done = operation();
+        ASSERT_FALSE(done) << name;
+        EXPECT_EQ(done.error().to_string(), git::quote(bare) + " is a bare repository: it has no working tree") << name;
+    }
+    EXPECT_EQ(head(), head_before);
+    EXPECT_FALSE(std::filesystem::exists(bare + "/index"));
 }

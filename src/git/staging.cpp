@@ -140,7 +140,7 @@ Result<void> check_deletable(std::string_view repo_path, std::string_view file_p
 Result<void> stage_file(std::string_view repo_path, std::string_view file_path)
 {
     TRY(check_exact_path(file_path));
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     IndexPtr index = TRY(repository_index(repo.get()));
     std::string path(file_path);
     if (exists_in_worktree(repo_path, file_path))
@@ -153,7 +153,7 @@ Result<void> stage_file(std::string_view repo_path, std::string_view file_path)
 Result<void> unstage_file(std::string_view repo_path, std::string_view file_path)
 {
     TRY(check_exact_path(file_path));
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     IndexPtr index = TRY(repository_index(repo.get()));
     std::string path(file_path);
     TreePtr tree = find_head_tree(repo.get());
@@ -164,7 +164,7 @@ Result<void> unstage_file(std::string_view repo_path, std::string_view file_path
 
 Result<void> stage_all(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     IndexPtr index = TRY(repository_index(repo.get()));
     char star[] = "*";
     char* items[] = { star };
@@ -177,7 +177,7 @@ Result<void> stage_all(std::string_view repo_path)
 
 Result<void> unstage_all(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     char star[] = "*";
     char* items[] = { star };
     git_strarray pathspec { items, 1 };
@@ -188,7 +188,7 @@ Result<void> unstage_all(std::string_view repo_path)
 Result<void> restore_file(std::string_view repo_path, std::string_view file_path)
 {
     TRY(check_exact_path(file_path));
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     const char* root = git_repository_workdir(repo.get());
     if (!root)
         return platform::fail("repository has no working tree");

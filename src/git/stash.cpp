@@ -64,7 +64,7 @@ Result<std::vector<StashEntry>> list_stashes(std::string_view repo_path)
 
 Result<void> drop_stash(std::string_view repo_path, unsigned index)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     TRY_CONTEXT(check(git_stash_drop(repo.get(), index)), fmt::format("drop stash at index {}", index));
     return {};
 }

@@ -134,7 +134,7 @@ ChangeKind change_kind_of(unsigned bits)
 
 Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
     std::vector<RepoStatusEntry> entries = TRY(read_rows(repo.get()));
     std::stable_sort(entries.begin(), entries.end(),
         [](const RepoStatusEntry& a, const RepoStatusEntry& b) { return path_components_less(a.path, b.path); });
