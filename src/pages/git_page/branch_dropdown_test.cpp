@@ -152,7 +152,7 @@ TEST_F(BranchDropdownTest, SwitchesCleanlyRefusesToOverwriteEditsAndCreatesFromA
     choose("origin/feature");
     EXPECT_EQ(head(), "feature\n");
     EXPECT_EQ(repo.git({ "rev-parse", "--abbrev-ref", "feature@{upstream}" }), "origin/feature\n");
-    EXPECT_EQ(state().branch()->branch, "feature");
+    EXPECT_EQ(state().status().branch->branch, "feature");
     EXPECT_EQ(shown_entries(), (std::vector<std::string> { "main", "feature *", "origin/main", "origin/feature" }));
     EXPECT_EQ(text("git-header-branch-select"), "Branch feature");
 
@@ -170,7 +170,7 @@ TEST_F(BranchDropdownTest, SwitchesCleanlyRefusesToOverwriteEditsAndCreatesFromA
     choose("main");
     EXPECT_EQ(head(), "main\n");
     EXPECT_TRUE(repo.exists("notes.txt"));
-    EXPECT_EQ(state().branch()->branch, "main");
+    EXPECT_EQ(state().status().branch->branch, "main");
     EXPECT_EQ(shown_entries().front(), "main *");
 }
 

@@ -90,7 +90,7 @@ protected:
         auto snapshot = take_reload_snapshot(repo.path(), false);
         ASSERT_TRUE(snapshot);
         page->update(t.app(), [&](GitPage& page, gui::Context<GitPage>& cx) {
-            page.apply_status_snapshot(std::move(*snapshot), true, cx);
+            page.apply_status_snapshot(std::move(*snapshot), SnapshotSource::Reload, cx);
         });
     }
     void switch_to(const std::string& branch)
@@ -280,7 +280,7 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
     repo.git({ "remote", "set-url", "origin", (scratch.path() / "missing").string() });
     repo.git({ "remote", "add", "github", "https://github.com/acme/widgets.git" });
     open_page();
-    ASSERT_TRUE(page->read(t).has_unpublished_commits());
+    ASSERT_TRUE(page->read(t).status().has_unpublished_commits);
     EXPECT_EQ(view().state, BranchPrState::None);
     // The header's "Publish and Create PR".
     window->draw();
@@ -288,8 +288,8 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
     window->simulate_click("git-publish-and-create-branch-pr");
     t.run_until_parked();
     window->draw();
-    EXPECT_FALSE(page->read(t).publish_in_progress());
-    EXPECT_FALSE(page->read(t).sync_in_flight());
+    EXPECT_FALSE(page->read(t).remote().publish_in_flight());
+    EXPECT_FALSE(page->read(t).remote().sync_in_flight());
     EXPECT_FALSE(kit::has_active_dialog(window->window(), t));
     auto notifications = kit::root_of(window->window(), t)->read(t).notifications();
     ASSERT_EQ(notifications.size(), 1u);
@@ -297,7 +297,7 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
 
     ScratchRepo remote(git_test::RepoKind::Bare);
     repo.git({ "remote", "set-url", "origin", remote.path() });
-    page->update(t.app(), [](GitPage& page, auto& cx) { page.publish_branch_and_create_pull_request_action(cx); });
+    page->update(t.app(), [](GitPage& page, auto& cx) { page.remote().publish_and_create_pull_request(page, cx); });
     t.run_until_parked();
     window->draw();
     EXPECT_NE(remote.git({ "rev-parse", "refs/heads/fresh" }), "");

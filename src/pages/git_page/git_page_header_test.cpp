@@ -101,8 +101,8 @@ TEST_F(HeaderTest, CountsPushAndPullAndFetchShowsItsWork)
     EXPECT_FALSE(window->find("git-toggle-terminal-sidebar"));
 
     // Fetch runs in the background, then the new count is there.
-    on_page([&](GitPage& p, auto& cx) { p.fetch_repository(repo.path(), cx); });
-    EXPECT_TRUE(state().fetch_in_flight());
+    on_page([&](GitPage& p, auto& cx) { p.remote().fetch(p, repo.path(), cx); });
+    EXPECT_TRUE(state().remote().fetch_in_flight());
     settle();
     EXPECT_TRUE(window->find("git-fetch-button")->enabled);
     EXPECT_EQ(text("branch-behind-pull"), "2");
@@ -111,8 +111,8 @@ TEST_F(HeaderTest, CountsPushAndPullAndFetchShowsItsWork)
     window->simulate_click("branch-ahead-push");
     settle();
     EXPECT_EQ(text("branch-behind-pull"), "2");
-    on_page([&](GitPage& p, auto& cx) { p.pull_repository(repo.path(), cx); });
-    EXPECT_TRUE(state().sync_in_flight());
+    on_page([&](GitPage& p, auto& cx) { p.remote().pull(p, repo.path(), cx); });
+    EXPECT_TRUE(state().remote().sync_in_flight());
     settle();
     EXPECT_FALSE(window->find("git-branch-syncing"));
     EXPECT_EQ(text("branch-behind-pull"), "0");

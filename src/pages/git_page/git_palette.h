@@ -71,8 +71,8 @@ struct PaletteFacts {
 // The page's own commands in their order, before the global ones the shell appends.
 [[nodiscard]] std::vector<CommandPaletteCommand> git_palette_commands(const PaletteFacts& facts);
 
-// The palette's friend on the page: reads its state, builds the palette and carries out
-// the chosen actions.
+// The page's part of the palette: reads the page's state through its public interface,
+// builds the palette and carries out the chosen actions (git_palette_actions.cpp).
 class GitPalette {
 public:
     // The facts of the page's state, without repository reads.

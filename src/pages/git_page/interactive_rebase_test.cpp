@@ -71,9 +71,9 @@ TEST_F(InteractiveRebaseTest, SquashFixupDropAndReorderRewriteTheBranch)
     submit(view);
 
     EXPECT_FALSE(state().todo_view());
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
-    EXPECT_FALSE(state().rebase_in_progress());
-    EXPECT_TRUE(state().rebased_since_push());
+    EXPECT_EQ(state().composer().error(), std::nullopt);
+    EXPECT_FALSE(state().status().rebase_in_progress);
+    EXPECT_TRUE(state().remote().rebased_since_push());
     EXPECT_EQ(commit_message(), "");
     EXPECT_EQ(git_test::trim(repo.git({ "log", "--format=%s" })), "one\ntwo\nbase");
     EXPECT_EQ(repo.read("one.txt"), "one more\n");
@@ -98,34 +98,34 @@ TEST_F(InteractiveRebaseTest, AConflictHandsOverToTheComposerThenContinueAndAbor
     submit(view);
 
     EXPECT_FALSE(state().todo_view());
-    EXPECT_TRUE(state().rebase_in_progress());
+    EXPECT_TRUE(state().status().rebase_in_progress);
     EXPECT_EQ(state().selected_file(), "c.txt");
     EXPECT_EQ(commit_message(), "second edit");
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_EQ(state().composer().error(), std::nullopt);
     ASSERT_TRUE(window->find("abort-rebase-button"));
 
     // Continuing with the conflict still there says so and changes nothing.
-    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.composer().continue_rebase(p, cx); });
     settle();
-    EXPECT_EQ(state().commit_operation_error(), "Resolve all conflicts before continuing the rebase.");
-    EXPECT_TRUE(state().rebase_in_progress());
+    EXPECT_EQ(state().composer().error(), "Resolve all conflicts before continuing the rebase.");
+    EXPECT_TRUE(state().status().rebase_in_progress);
 
     // Resolved: continue applies it and stops on the first edit, which now conflicts.
     repo.write("c.txt", "two\n");
     repo.git({ "add", "c.txt" });
     reload();
-    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.composer().continue_rebase(p, cx); });
     settle();
     reload();
-    EXPECT_TRUE(state().rebase_in_progress());
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_TRUE(state().status().rebase_in_progress);
+    EXPECT_EQ(state().composer().error(), std::nullopt);
     EXPECT_EQ(state().selected_file(), "c.txt");
     EXPECT_EQ(commit_message(), "first edit");
 
     click("abort-rebase-button");
     reload();
-    EXPECT_FALSE(state().rebase_in_progress());
-    EXPECT_FALSE(state().rebased_since_push());
+    EXPECT_FALSE(state().status().rebase_in_progress);
+    EXPECT_FALSE(state().remote().rebased_since_push());
     EXPECT_EQ(commit_message(), "");
     EXPECT_EQ(git_test::trim(repo.git({ "rev-parse", "HEAD" })), head);
     EXPECT_EQ(repo.read("c.txt"), "two\n");
@@ -150,18 +150,18 @@ TEST_F(InteractiveRebaseTest, RefusalsAndAFailureThatOutlivesTheStatusSnapshot)
     repo.write("a.txt", "d\n");
     repo.commit_all("fourth");
     submit(view);
-    ASSERT_TRUE(state().commit_operation_error());
-    EXPECT_EQ(state().commit_operation_error()->rfind("Interactive rebase failed: ", 0), 0u);
-    EXPECT_FALSE(state().rebase_in_progress());
+    ASSERT_TRUE(state().composer().error());
+    EXPECT_EQ(state().composer().error()->rfind("Interactive rebase failed: ", 0), 0u);
+    EXPECT_FALSE(state().status().rebase_in_progress);
     reload();
-    EXPECT_EQ(state().commit_operation_error()->rfind("Interactive rebase failed: ", 0), 0u);
+    EXPECT_EQ(state().composer().error()->rfind("Interactive rebase failed: ", 0), 0u);
     EXPECT_TRUE(window->find("commit-operation-error"));
 
     // The user's next composer action lets the snapshot clear it.
     set_commit_message("next");
-    on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.commit_changes_inner(window->window(), cx); });
+    on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.composer().commit(p, cx); });
     reload();
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_EQ(state().composer().error(), std::nullopt);
 }
 
 TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)

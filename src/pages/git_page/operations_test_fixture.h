@@ -23,10 +23,10 @@ protected:
 
     void set_commit_message(std::string text)
     {
-        state().commit_input().update(
+        state().composer().input().update(
             t.app(), [&](kit::InputState& input, gui::Context<kit::InputState>& cx) { input.set_value(text, cx); });
     }
-    std::string commit_message() { return state().commit_input().read(t).value(); }
+    std::string commit_message() { return state().composer().input().read(t).value(); }
 
     std::vector<kit::Notification> notifications()
     {

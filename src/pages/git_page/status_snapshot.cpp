@@ -129,4 +129,25 @@ bool branch_name_changed(
     return before && before->branch != after->branch;
 }
 
+RepoStatus RepoStatus::from_snapshot(StatusSnapshot& snapshot, bool rebased_since_push)
+{
+    RepoStatus status;
+    status.entries = std::move(snapshot.entries);
+    status.branch = std::move(snapshot.branch_status);
+    status.head_has_commit = snapshot.head_commit_status && snapshot.head_commit_status->has_commit;
+    status.head_has_parent = snapshot.head_commit_status && snapshot.head_commit_status->has_parent;
+    status.has_unpublished_commits = snapshot.has_unpublished_commits;
+    status.has_staged_changes = std::ranges::any_of(
+        status.entries, [](const auto& e) { return e.staging != git::status::StagingState::Unstaged; });
+    status.merge_in_progress = snapshot.merge_in_progress;
+    status.rebase_in_progress = snapshot.rebase_in_progress;
+    status.push = compute_push_state(status.branch, status.head_has_commit, rebased_since_push);
+    return status;
+}
+
+bool RepoStatus::has_conflicts() const
+{
+    return std::ranges::any_of(entries, [](const auto& e) { return e.kind == git::status::ChangeKind::Conflicted; });
+}
+
 } // namespace workspace::git_page

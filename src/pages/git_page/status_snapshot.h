@@ -93,4 +93,25 @@ PushState compute_push_state(
 bool branch_name_changed(
     const std::optional<git::branch::BranchStatus>& before, const std::optional<git::branch::BranchStatus>& after);
 
+// What the page knows of the repository from its last status snapshot. A new snapshot
+// replaces the whole value; nothing else keeps a copy of these facts.
+struct RepoStatus {
+    std::vector<git::status::RepoStatusEntry> entries; // sorted by path
+    std::optional<git::branch::BranchStatus> branch; // none when it could not be read
+    bool head_has_commit = false;
+    bool head_has_parent = false;
+    bool has_unpublished_commits = false;
+    bool has_staged_changes = false;
+    bool merge_in_progress = false;
+    bool rebase_in_progress = false;
+    PushState push;
+
+    // Whether the history was rewritten since the last push decides the force push.
+    static RepoStatus from_snapshot(StatusSnapshot& snapshot, bool rebased_since_push);
+
+    bool has_conflicts() const;
+    // A branch name of exactly "HEAD" means a detached HEAD.
+    bool detached() const { return branch && branch->branch == "HEAD"; }
+};
+
 } // namespace workspace::git_page
