@@ -15,6 +15,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/off_ui_thread.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
@@ -87,7 +88,7 @@ protected:
     // the loop: whatever the lookup started stays in flight.
     void apply_snapshot_now()
     {
-        auto snapshot = take_reload_snapshot(repo.path(), false);
+        auto snapshot = test_support::off_ui_thread([&] { return take_reload_snapshot(repo.path(), false); });
         ASSERT_TRUE(snapshot);
         page->update(t.app(), [&](GitPage& page, gui::Context<GitPage>& cx) {
             page.apply_status_snapshot(std::move(*snapshot), SnapshotSource::Reload, cx);

@@ -9,6 +9,7 @@
 #include "kit/root.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/off_ui_thread.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
 #include "workspace/config/app_settings.h"
@@ -164,7 +165,7 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
 
         std::optional<gui::Entity<DiffArea>> area;
         auto window = open_area_window(t, area, { 1100, 640 });
-        auto entries = git::status::list_repo_status(repo.path());
+        auto entries = test_support::off_ui_thread([&] { return git::status::list_repo_status(repo.path()); });
         ASSERT_TRUE(entries);
         area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
             a.status_changed(*entries, false, window.window(), cx);
@@ -199,7 +200,7 @@ TEST(DiffAreaGallery, ImagePreviewAndUnsavedQuestion)
     repo.write("assets/logo.png", "");
     ASSERT_TRUE(picture->save_png(repo.file_path("assets/logo.png")));
     repo.write("notes.txt", "first\n");
-    auto entries = git::status::list_repo_status(repo.path());
+    auto entries = test_support::off_ui_thread([&] { return git::status::list_repo_status(repo.path()); });
     ASSERT_TRUE(entries);
 
     std::optional<gui::Entity<DiffArea>> area;

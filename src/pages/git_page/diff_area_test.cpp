@@ -7,6 +7,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/off_ui_thread.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
 #include "workspace/config/config_store.h"
@@ -70,7 +71,7 @@ protected:
 
     void apply_status(bool from_reload = false)
     {
-        auto entries = git::status::list_repo_status(repo.path());
+        auto entries = test_support::off_ui_thread([&] { return git::status::list_repo_status(repo.path()); });
         ASSERT_TRUE(entries) << entries.error().to_string();
         with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.status_changed(*entries, from_reload, w, cx); });
     }

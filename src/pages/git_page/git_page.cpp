@@ -2,7 +2,6 @@
 
 #include "pages/git_page/git_palette.h"
 
-#include "git/remote.h"
 #include "gui/folder_prompt.h"
 #include "kit/theme.h"
 #include "workspace/config/app_settings.h"
@@ -255,6 +254,7 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
     open_first_file_on_next_status_ = false;
     composer_.forget_error();
     todo_view_.reset();
+    branch_listing_.reset();
 
     // The entries and branch stay on screen until the new repository's first snapshot.
     status_.merge_in_progress = status_.rebase_in_progress = false;
@@ -330,10 +330,11 @@ void GitPage::reload_status(gui::Context<GitPage>& cx)
     // Queued behind the repository's git operations: the reload shows what they did and
     // never cancels them. A read superseded before its turn is skipped.
     reload_task_ = RepoOperationQueue::enqueue(cx, repo,
-        [repo, history_requested, generation, latest = latest_reload_]() -> std::optional<StatusSnapshot> {
+        [repo, history_requested, generation, latest = latest_reload_,
+            last_remote = last_github_remote()]() -> std::optional<StatusSnapshot> {
             if (latest->load() != generation)
                 return std::nullopt;
-            return take_reload_snapshot(repo, history_requested);
+            return take_reload_snapshot(repo, history_requested, last_remote);
         })
                        .then(cx.weak_entity(),
                            [repo, generation, history_requested](
@@ -425,17 +426,15 @@ void GitPage::update_active_local_repo(gui::App& app) const
         ActiveLocalRepoStore::set(app, std::nullopt);
         return;
     }
-    const std::string path = selected_repo_->string();
     ActiveLocalRepo repo;
     repo.path = *selected_repo_;
-    if (auto remote = git::branch::current_github_remote_repo(path); remote && *remote) {
-        repo.github_owner = (*remote)->owner;
-        repo.github_repo = (*remote)->repo;
+    if (const auto& remote = status_.github_remote.remote) {
+        repo.github_owner = remote->owner;
+        repo.github_repo = remote->repo;
     }
     if (status_.branch)
         repo.branch = status_.branch->branch;
-    if (auto head = git::branch::current_head_sha(path); head && *head)
-        repo.head_sha = **head;
+    repo.head_sha = status_.head_sha;
     repo.has_changes = !status_.entries.empty();
     ActiveLocalRepoStore::set(app, std::move(repo));
 }
@@ -472,6 +471,13 @@ bool GitPage::branch_awaits_publishing() const
 {
     return selected_repo_ && status_.head_has_commit && status_.branch && !status_.branch->has_upstream
         && !status_.detached();
+}
+
+std::optional<GithubRemoteReading> GitPage::last_github_remote() const
+{
+    if (status_.github_remote.repo.empty())
+        return std::nullopt;
+    return status_.github_remote;
 }
 
 void GitPage::mark_merge_conflicted()
@@ -532,7 +538,7 @@ void GitPage::run_poll_tick(gui::Context<GitPage>& cx)
         return;
     }
     StatusPollRequest request { *selected_repo_, sidebar_mode_ == GitSidebarMode::History, history_.revision(),
-        history_.commits().empty(), reload_generation_ };
+        history_.commits().empty(), reload_generation_, last_github_remote() };
     // The next tick is scheduled only when this one is done, so polls never overlap.
     poll_task_ = gui::spawn_blocking([request] {
         auto start = std::chrono::steady_clock::now();

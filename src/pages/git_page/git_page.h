@@ -154,6 +154,9 @@ public:
     void handle_branch_select_confirm(git::branch::BranchRef branch, gui::Window& window, gui::Context<GitPage>& cx);
     const std::vector<BranchSelectItem>& branch_items() const { return branch_items_; }
     bool branches_loading() const { return branches_loading_; }
+    // The branches of the selected repository as the last refresh listed them; none before
+    // one listed them.
+    const std::optional<BranchListing>& branch_listing() const { return branch_listing_; }
     // A checkout is about to move HEAD: a status read started before it must not be applied.
     void invalidate_pending_reload() { ++reload_generation_; }
 
@@ -195,9 +198,10 @@ public:
     // ---- interactive rebase (interactive_rebase.cpp) ----
     // Why a new interactive rebase cannot start now; none when it can.
     std::optional<std::string> interactive_rebase_refusal() const;
-    // The commits the target would rewrite, oldest first, or the text telling why not.
-    std::expected<std::vector<git::interactive_rebase::InteractiveRebaseCommit>, std::string>
-    prepare_interactive_rebase_commits(const git::interactive_rebase::InteractiveRebaseTarget& target) const;
+    // The commits the target would rewrite, oldest first, or the text telling why not. Blocks.
+    static std::expected<std::vector<git::interactive_rebase::InteractiveRebaseCommit>, std::string>
+    read_interactive_rebase_commits(
+        const std::string& repo, const git::interactive_rebase::InteractiveRebaseTarget& target);
     // Shows the todo view in the editor area, replacing one already there.
     void open_interactive_rebase_todo_view_with_commits(git::interactive_rebase::InteractiveRebaseTarget target,
         std::vector<git::interactive_rebase::InteractiveRebaseCommit> commits, gui::Window& window,
@@ -306,7 +310,10 @@ private:
     void empty_repository_view(bool history_requested, gui::Context<GitPage>& cx);
     void close_open_file(gui::Context<GitPage>& cx);
     void with_diff_area(std::function<void(DiffArea&, gui::Window&, gui::Context<DiffArea>&)> f, gui::App& app);
+    // Publishes the repository, its branch, HEAD and GitHub repository as the last snapshot read them.
     void update_active_local_repo(gui::App& app) const;
+    // The GitHub remote the last snapshot read, for the next one to reuse while it holds.
+    std::optional<GithubRemoteReading> last_github_remote() const;
     void rebuild_recent_repo_items(const std::filesystem::path& selected);
     void apply_branch_refresh(
         std::filesystem::path repo, std::uint64_t generation, BranchRefreshResult result, gui::Context<GitPage>& cx);
@@ -368,6 +375,7 @@ private:
     HistorySidebar history_;
 
     std::vector<BranchSelectItem> branch_items_;
+    std::optional<BranchListing> branch_listing_;
     bool branches_loading_ = false;
     std::uint64_t branches_generation_ = 0;
     // The branch refresh in flight; a newer one drops it.

@@ -1,7 +1,6 @@
 #include "pages/git_page/git_palette.h"
 
 #include "editor/editor.h"
-#include "git/stash.h"
 #include "pages/git_page/diff_area_parts.h"
 #include "pages/git_page/git_page.h"
 #include "ui/command_palette.h"
@@ -186,23 +185,21 @@ CommandPaletteConfig GitPalette::config(GitPage& page, gui::App& app)
     auto repositories = repository_texts(page.selected_repo());
     f.repository_count = repositories.size();
     if (page.selected_repo()) {
-        const std::string repo = page.selected_repo()->string();
-        if (!f.entries.empty())
-            if (auto message = git::branch::default_stash_message(repo))
-                config.default_stash_message = std::move(*message);
-        if (auto stashes = git::branch::list_stashes(repo)) {
-            for (auto& s : *stashes)
-                config.stashes.push_back({ std::move(s.message), std::move(s.id), s.index });
-            f.has_stashes = !config.stashes.empty();
-        }
-        if (auto branches = git::branch::list_branches(repo)) {
+        // What the last snapshot and branch refresh read: opening reads no repository.
+        const RepoStatus& status = page.status();
+        if (!f.entries.empty() && status.default_stash_message)
+            config.default_stash_message = *status.default_stash_message;
+        for (const auto& s : status.stashes)
+            config.stashes.push_back({ s.message, s.id, s.index });
+        f.has_stashes = !config.stashes.empty();
+        if (const auto& listing = page.branch_listing()) {
             f.branches_listed = true;
             std::optional<std::string> current;
-            if (page.status().branch)
-                current = page.status().branch->branch;
-            else if (auto status = git::branch::current_branch_status(repo))
-                current = status->branch;
-            for (auto& b : *branches) {
+            if (status.branch)
+                current = status.branch->branch;
+            else if (listing->status)
+                current = listing->status->branch;
+            for (const auto& b : listing->branches) {
                 CommandPaletteBranch branch { b.name, b.is_remote };
                 if (!(current && !b.is_remote && b.name == *current))
                     config.delete_branches.push_back(branch);

@@ -532,13 +532,20 @@ CommandPaletteResult GitPaletteActions::interactive_rebase(git::interactive_reba
         return refuse(kNoRepository);
     if (!should_show_interactive_rebase_command(facts_))
         return refuse("Interactive rebase is currently disabled.");
-    auto commits = page_.prepare_interactive_rebase_commits(target);
-    if (!commits)
-        return refuse(commits.error());
-    after_palette(
-        [target, commits = std::move(*commits)](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) mutable {
-            page.open_interactive_rebase_todo_view_with_commits(target, std::move(commits), window, cx);
-        });
+    // The commits are read behind the repository's other operations; the todo view opens
+    // once they are, or the page tells why it cannot.
+    page_.enqueue_operation(
+        *page_.selected_repo(),
+        [target](const std::string& repo) { return GitPage::read_interactive_rebase_commits(repo, target); },
+        [target](GitPage& page, auto commits, gui::Context<GitPage>& cx) {
+            if (!commits) {
+                page.push_git_error_notification_with_id(std::string(kActionFailed), commits.error(), cx);
+                return;
+            }
+            if (gui::Window* window = page.window(cx))
+                page.open_interactive_rebase_todo_view_with_commits(target, std::move(*commits), *window, cx);
+        },
+        cx_);
     return {};
 }
 

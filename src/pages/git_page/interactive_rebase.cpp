@@ -38,12 +38,10 @@ std::optional<std::string> GitPage::interactive_rebase_refusal() const
     return std::nullopt;
 }
 
-std::expected<std::vector<ir::InteractiveRebaseCommit>, std::string> GitPage::prepare_interactive_rebase_commits(
-    const ir::InteractiveRebaseTarget& target) const
+std::expected<std::vector<ir::InteractiveRebaseCommit>, std::string> GitPage::read_interactive_rebase_commits(
+    const std::string& repo, const ir::InteractiveRebaseTarget& target)
 {
-    if (auto refusal = interactive_rebase_refusal())
-        return std::unexpected(*refusal);
-    auto commits = ir::list_interactive_rebase_commits(selected_repo_->string(), target);
+    auto commits = ir::list_interactive_rebase_commits(repo, target);
     if (!commits)
         return std::unexpected("Action failed: " + display_text(commits.error()));
     if (commits->empty())

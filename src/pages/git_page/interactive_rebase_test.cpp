@@ -143,7 +143,11 @@ TEST_F(InteractiveRebaseTest, RefusalsAndAFailureThatOutlivesTheStatusSnapshot)
         std::unexpected(std::string("Interactive rebase is currently disabled.")));
     repo.remove("untracked.txt");
     reload();
-    EXPECT_EQ(run(Action::InteractiveRebaseLastCommits { 9 }).error().rfind("Action failed: ", 0), 0u);
+    // The commits are read off the UI thread, after the palette has closed: why none can be
+    // rebased shows as the page's error.
+    EXPECT_EQ(run(Action::InteractiveRebaseLastCommits { 9 }), ui::command_palette::CommandPaletteResult {});
+    EXPECT_EQ(last_notification().rfind("Action failed: Action failed: ", 0), 0u);
+    EXPECT_FALSE(state().todo_view());
 
     // The branch moves while the todo is open: git's fresh listing no longer matches it.
     auto view = open_todo(2);
