@@ -21,6 +21,7 @@
 #include "workspace/actions/actions.h"
 #include "workspace/config/config_store.h"
 #include "workspace/navigation/page_handles.h"
+#include "workspace/sign_in/sign_in.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
@@ -55,6 +56,7 @@ protected:
         AuthStateStore::install(t);
         ActiveLocalRepoStore::install(t);
         NotificationCountStore::install(t, 0);
+        sign_in::SignIn::install(t);
 
         repo.write("a.txt", "a\n");
         repo.commit_all("base");
@@ -212,7 +214,7 @@ TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
     EXPECT_EQ(view().state, BranchPrState::None);
     switch_to("feature/retry-budget");
     EXPECT_EQ(view().state, BranchPrState::OpenPr);
-    page->update(t.app(), [](GitPage& page, auto& cx) { page.set_auth_state(AuthUnauthenticated {}, cx); });
+    AuthStateStore::set(t, AuthUnauthenticated {});
     EXPECT_EQ(view().state, BranchPrState::None);
     EXPECT_EQ(lookups(), 5u);
 }

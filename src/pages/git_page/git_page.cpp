@@ -10,6 +10,7 @@
 #include "workspace/palette/page_palettes.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/workspace_api.h"
 #include "workspace/telemetry/sanitize_repo_path.h"
 
 #include <algorithm>
@@ -118,6 +119,13 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         page.split_diff_view_ = diff_area.read(app).split_diff_view();
         page.ignore_whitespace_ = diff_area.read(app).ignore_whitespace();
         page.unified_file_view_ = settings.git_unified_file_view;
+        if (auto* workspace_api = app.try_global<WorkspaceApi>())
+            page.api_ = workspace_api->client;
+        // Signing in or out changes which pull request the branch has, if any.
+        page.subscriptions_.push_back(cx.observe_global<AuthStateStore>([](GitPage& page, gui::Context<GitPage>& cx) {
+            page.follow_branch_pr_lookup(cx);
+            cx.notify();
+        }));
 
         auto open_row = [](GitPage& page, const gui::Entity<kit::ListState>& list, kit::IndexPath index,
                             gui::Context<GitPage>& cx) {
@@ -150,7 +158,6 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         page.refresh_branches(cx);
         page.start_polling(cx);
         page.install_handles(cx);
-        page.install_sign_in(cx);
     });
     return entity;
 }

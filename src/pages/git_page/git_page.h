@@ -38,7 +38,6 @@
 #include "pages/interactive_rebase_todo_view/interactive_rebase_todo_view.h"
 #include "terminal/terminal_view.h"
 #include "workspace/api/api_client.h"
-#include "workspace/core/auth_state.h"
 #include "workspace/stores/repo_operation_queue.h"
 
 #include <atomic>
@@ -241,20 +240,6 @@ public:
     // None when no merge or rebase is in progress and nothing is conflicted. Blocks.
     static std::optional<ConflictSnapshot> active_conflict_resolution_snapshot(const std::filesystem::path& repo);
 
-    // ---- sign-in (sign_in.cpp) ----
-    // The page drives signing in for the whole application; others reach it through
-    // `auth_callback::AuthCallbackTarget`. One sign-in task runs at a time: starting any
-    // of these cancels the one before.
-    // Opens the backend's sign-in address in the browser.
-    void start_github_sign_in(gui::Context<GitPage>& cx);
-    // Exchanges a callback code for a token, keeps it in the keychain and fetches the account.
-    void handle_auth_code(std::string code, gui::Context<GitPage>& cx);
-    // Signs out at the backend and forgets the token locally whatever the backend answers.
-    void logout(gui::Context<GitPage>& cx);
-    void refresh_auth_state(gui::Context<GitPage>& cx);
-    void set_auth_state(AuthState state, gui::Context<GitPage>& cx);
-    const AuthState& auth_state() const { return auth_state_; }
-
     // ---- the branch's pull request (branch_pr_lookup.cpp) ----
     std::optional<GithubBranchContext> github_branch_context(gui::App& app) const;
     // The context a lookup should run for now: signed in, a published branch, not "HEAD".
@@ -330,9 +315,6 @@ private:
     void start_merge_base_branch_action(std::filesystem::path repo, std::string base_branch, gui::Context<GitPage>& cx);
     void run_whole_tree_operation(const OperationTexts& texts,
         std::function<Result<void>(const std::string& repo)> work, gui::Context<GitPage>& cx);
-    void install_sign_in(gui::Context<GitPage>& cx);
-    void load_bearer_from_keychain(gui::Context<GitPage>& cx);
-    void warn_token_not_kept(const std::string& reason, gui::Context<GitPage>& cx);
     // After a status snapshot: a new lookup only when its context changed.
     void follow_branch_pr_lookup(gui::Context<GitPage>& cx);
 
@@ -381,11 +363,9 @@ private:
     // The branch refresh in flight; a newer one drops it.
     gui::Task<void> branch_task_;
 
-    // Sign-in: the page's copy of the backend client (absent when the application has
-    // none), its copy of the sign-in state and the one running sign-in task.
+    // The page's copy of the backend client (absent when the application has none), for
+    // the branch's pull request; the sign-in service puts the token on every copy.
     std::optional<api::ApiClient> api_;
-    AuthState auth_state_;
-    gui::Task<void> auth_task_;
     BranchPrLookup branch_pr_;
 
     // A newer reload replaces an older one here; git operations keep no slot (they are

@@ -6,6 +6,7 @@
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
 #include "workspace/shortcuts/key_bindings.h"
+#include "workspace/sign_in/sign_in.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
@@ -31,6 +32,8 @@ void install_workspace_globals(gui::App& app, ApplyAppSettings apply_settings)
     if (apply_settings)
         apply_settings(app, settings);
     shortcuts::install_app_key_bindings(app);
+    // Last: it signs in with the backend client and the stores above.
+    sign_in::SignIn::install(app);
 }
 
 } // namespace workspace
