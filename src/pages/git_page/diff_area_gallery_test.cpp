@@ -168,7 +168,7 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
         auto entries = test_support::off_ui_thread([&] { return git::status::list_repo_status(repo.path()); });
         ASSERT_TRUE(entries);
         area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
-            a.status_changed(*entries, false, window.window(), cx);
+            a.status_changed(*entries, SnapshotSource::Poll, window.window(), cx);
             a.open_file({ repo.path(), shot.file }, window.window(), cx);
         });
         t.run_until_parked();
@@ -207,7 +207,7 @@ TEST(DiffAreaGallery, ImagePreviewAndUnsavedQuestion)
     auto window = open_area_window(t, area, { 900, 520 });
     auto open = [&](const std::string& path) {
         area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
-            a.status_changed(*entries, false, window.window(), cx);
+            a.status_changed(*entries, SnapshotSource::Poll, window.window(), cx);
             a.open_file({ repo.path(), path }, window.window(), cx);
         });
         t.run_until_parked();

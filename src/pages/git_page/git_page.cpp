@@ -460,9 +460,8 @@ bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, SnapshotSource sour
 
     // The diff area keeps the open file while it is listed and closes it when it is not,
     // unless it has unsaved edits.
-    const bool from_reload = source == SnapshotSource::Reload;
     with_diff_area([&](DiffArea& area, gui::Window& window,
-                       gui::Context<DiffArea>& acx) { area.status_changed(status_.entries, from_reload, window, acx); },
+                       gui::Context<DiffArea>& acx) { area.status_changed(status_.entries, source, window, acx); },
         cx);
 
     if (open_first_file_on_next_status_) {

@@ -52,8 +52,6 @@ namespace workspace::git_page {
 
 // Whether opening a file scrolls to its first conflict.
 enum class RevealConflict : std::uint8_t { No, First };
-// Where a status snapshot comes from: an explicit reload, or a poll tick.
-enum class SnapshotSource : std::uint8_t { Reload, Poll };
 
 class GitPage {
 public:

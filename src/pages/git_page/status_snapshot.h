@@ -32,6 +32,9 @@ struct GithubRemoteReading {
     std::optional<git::branch::GithubRemoteRepo> remote;
 };
 
+// Where a status snapshot comes from: an explicit reload, or a poll tick.
+enum class SnapshotSource : std::uint8_t { Reload, Poll };
+
 struct StatusSnapshot {
     std::vector<git::status::RepoStatusEntry> entries; // sorted by path
     std::optional<git::branch::BranchStatus> branch_status; // none when it could not be read

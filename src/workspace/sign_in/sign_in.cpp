@@ -74,10 +74,8 @@ gui::Entity<SignIn> SignIn::install(gui::App& app)
                 [weak](gui::App& app, const std::string& code) {
                     return weak.update(app, [&](SignIn& s, auto& cx) { s.handle_auth_code(code, cx); }).has_value();
                 },
-            .sign_out =
-                [weak](gui::App& app) {
-                    return weak.update(app, [](SignIn& s, auto& cx) { s.logout(cx); }).has_value();
-                },
+            .sign_out
+            = [weak](gui::App& app) { return weak.update(app, [](SignIn& s, auto& cx) { s.logout(cx); }).has_value(); },
         });
     service.update(app, [](SignIn& s, gui::Context<SignIn>& cx) { s.load_bearer_from_keychain(cx); });
     return service;
