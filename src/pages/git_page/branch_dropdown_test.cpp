@@ -1,5 +1,5 @@
 #include "pages/git_page/branch_select_item.h"
-#include "pages/git_page/page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include "workspace/navigation/page_handles.h"
 
@@ -63,7 +63,7 @@ TEST(BranchSelectItems, OnlyTheLocalBranchOfHeadIsSelectedAndADetachedHeadGoesFi
     EXPECT_EQ(labels(branch_select_items(listed, detached, std::nullopt)).front(), "HEAD (detached) *");
 }
 
-class BranchDropdownTest : public test::PageTest {
+class BranchDropdownTest : public GitPageTest {
 protected:
     // main (current, newest) and feature, both pushed to origin.
     void make_two_branches()

@@ -1,5 +1,5 @@
+#include "pages/git_page/git_page_harness.h"
 #include "pages/git_page/git_page_header.h"
-#include "pages/git_page/page_test_fixture.h"
 
 #include "workspace/navigation/page_handles.h"
 
@@ -51,7 +51,7 @@ TEST(HeaderPrStatus, FollowsSignInUpstreamAndTheLookup)
     }
 }
 
-class HeaderTest : public test::PageTest {
+class HeaderTest : public GitPageTest {
 protected:
     // After the page has read the keychain (which signs nobody in here).
     void sign_in(UserRole role)

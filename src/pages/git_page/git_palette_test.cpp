@@ -1,7 +1,7 @@
 #include "pages/git_page/git_palette.h"
 
 #include "git/stash.h"
-#include "pages/git_page/operations_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 #include "workspace/palette/page_palettes.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST(GitPaletteOffer, CommandsPerPageState)
     }
 }
 
-class GitPaletteTest : public test::OperationsTest {
+class GitPaletteTest : public GitPageTest {
 protected:
     // The palette as the shell builds it on the Git page, global commands included.
     CommandPaletteConfig config()

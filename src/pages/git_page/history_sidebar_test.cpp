@@ -1,5 +1,5 @@
+#include "pages/git_page/git_page_harness.h"
 #include "pages/git_page/history_sidebar.h"
-#include "pages/git_page/page_test_fixture.h"
 
 #include "editor/editor.h"
 
@@ -32,7 +32,7 @@ TEST(HistoryCommitFileRow, LabelsAreOneLineAndRenamesShowBothPaths)
     }
 }
 
-class HistorySidebarTest : public test::PageTest {
+class HistorySidebarTest : public GitPageTest {
 protected:
     HistorySidebarTest()
     {

@@ -2,9 +2,9 @@
 // view, the user's todo reaches git, a stop on conflicts hands over to the composer, and
 // continue and abort finish it. A failure that leaves no rebase behind stays shown.
 
-#include "pages/git_page/operations_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
-namespace workspace::git_page::test {
+namespace workspace::git_page {
 namespace {
 
 using git::interactive_rebase::InteractiveRebaseAction;
@@ -12,7 +12,7 @@ using git_test::ScratchRepo;
 using interactive_rebase_todo_view::InteractiveRebaseTodoView;
 using Action = ui::command_palette::CommandPaletteAction;
 
-class InteractiveRebaseTest : public OperationsTest {
+class InteractiveRebaseTest : public GitPageTest {
 protected:
     gui::Entity<InteractiveRebaseTodoView> open_todo(std::uint64_t count)
     {
@@ -181,7 +181,7 @@ TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)
     open_page_on(repo);
     auto view = open_todo(4);
     on_view(view, [](auto& v, auto& cx) { v.set_row_action(1, InteractiveRebaseAction::Fixup, cx); });
-    capture_light_and_dark(t, *window, "interactive-rebase");
+    capture_light_and_dark("interactive-rebase");
 
     // Closing gives the editor area back to the diff.
     on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.close_interactive_rebase_todo_view(window->window(), cx); });
@@ -191,4 +191,4 @@ TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)
 }
 
 } // namespace
-} // namespace workspace::git_page::test
+} // namespace workspace::git_page

@@ -1,4 +1,4 @@
-#include "pages/git_page/git_page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include "workspace/navigation/page_handles.h"
 

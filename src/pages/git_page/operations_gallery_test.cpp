@@ -1,7 +1,7 @@
 // The commit composer in each of its modes and a merge stopped on conflicts, light and
 // dark, written to build/screenshots/git_page/ for a person to look at.
 
-#include "pages/git_page/git_page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 namespace workspace::git_page {
 namespace {
@@ -10,7 +10,7 @@ using git_test::ScratchRepo;
 
 class OperationsGallery : public GitPageTest {
 protected:
-    void capture(const std::string& name) { capture_light_and_dark(t, *window, name); }
+    void capture(const std::string& name) { capture_light_and_dark(name); }
     void show(const ScratchRepo& repo)
     {
         page->update(t, [&](GitPage& p, gui::Context<GitPage>& cx) {
