@@ -31,7 +31,7 @@ set(ranks
   "workspace/navigation"
   "editor"
   "workspace/actions,workspace/auth_callback,workspace/app_update,workspace/crash_report,workspace/feedback_dialog,workspace/status_bar"
-  "workspace/palette,workspace/shortcuts"
+  "workspace/palette,workspace/shortcuts,workspace/sign_in"
   "workspace/app_menus,workspace/globals"
   "pages/github_shared,pages/interactive_rebase_todo_view"
   "pages/*"

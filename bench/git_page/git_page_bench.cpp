@@ -78,7 +78,7 @@ struct PageWindow {
                 return gui::view(*page);
             },
             { 1200, 800 }));
-        while (page->read(t).status_entries().size() != rows) {
+        while (page->read(t).status().entries.size() != rows) {
             t.run_until_parked();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

@@ -138,9 +138,9 @@ int main()
         w.page->update(w.t, [&](GitPage& p, gui::Context<GitPage>& cx) {
             p.set_sidebar_mode(GitSidebarMode::History, w.window->window(), cx);
         });
-        w.settle_until([&] { return !w.page->read(w.t).history_loading(); });
+        w.settle_until([&] { return !w.page->read(w.t).history().loading(); });
         open_times.push_back(ms_since(start));
-        if (!w.window->find("git-history-tree") || w.page->read(w.t).history_commits().size() != 200) {
+        if (!w.window->find("git-history-tree") || w.page->read(w.t).history().commits().size() != 200) {
             std::fprintf(stderr, "the history tree did not show 200 commits\n");
             return 1;
         }
@@ -167,15 +167,15 @@ int main()
         w.page->update(w.t, [&](GitPage& p, gui::Context<GitPage>& cx) {
             p.set_sidebar_mode(GitSidebarMode::History, w.window->window(), cx);
         });
-        w.settle_until([&] { return !w.page->read(w.t).history_loading(); });
-        const auto& commits = w.page->read(w.t).history_commits();
+        w.settle_until([&] { return !w.page->read(w.t).history().loading(); });
+        const auto& commits = w.page->read(w.t).history().commits();
         w.page->update(w.t, [&](GitPage& p, gui::Context<GitPage>& cx) {
             for (std::size_t i = 0; i < commits.size(); i += 10)
-                p.queue_history_commit_files_load(commits[i].id, w.window->window(), cx);
+                p.history().queue_commit_files_load(commits[i].id, w.window->window(), cx);
         });
         w.window->draw();
-        w.settle_until([&] { return w.page->read(w.t).history_sidebar().loaded_files.size() == 20; });
-        auto tree = *w.page->read(w.t).history_sidebar().tree;
+        w.settle_until([&] { return w.page->read(w.t).history().state().loaded_files.size() == 20; });
+        auto tree = *w.page->read(w.t).history().state().tree;
         tree.update(w.t, [](kit::TreeState& s, gui::Context<kit::TreeState>& cx) {
             for (std::size_t row = 0; row < s.entries().size(); ++row)
                 if (s.entries()[row].item->children.size() == 1 && s.entries()[row].depth == 0) {

@@ -59,7 +59,8 @@ TEST(CopyButtonRealWindow, AClickOnTheButtonOverTheCodeCopiesIt)
                 .id("doc")
                 .size_full()
                 .p(gui::px(10))
-                .child(render_markdown(markdown, MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state), w, in));
+                .child(render_markdown(
+                    markdown, MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state), w, in));
         } });
         return kit::Root::create(host, window, a);
     });
@@ -85,8 +86,7 @@ TEST(CopyButtonRealWindow, AClickOnTheButtonOverTheCodeCopiesIt)
     button = find_button();
     ASSERT_TRUE(button);
     const QPoint on = window.mapToGlobal(QPoint(int(button->center().x), int(button->center().y)));
-    ASSERT_TRUE(display
-                    .run({ "xdotool", "mousemove", std::to_string(on.x()), std::to_string(on.y()), "click", "1" })
+    ASSERT_TRUE(display.run({ "xdotool", "mousemove", std::to_string(on.x()), std::to_string(on.y()), "click", "1" })
                     .has_value());
     std::optional<std::string> copied;
     for (int i = 0; i < 50 && copied != code + "\n"; ++i) {

@@ -1,5 +1,7 @@
 #include "git/git_program.h"
 
+#include "platform/base/ui_thread.h"
+
 #include "git/text.h"
 
 #include <cerrno>
@@ -114,9 +116,10 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err)
 
 } // namespace
 
-Result<CommandOutput> run_git(
-    std::string_view repo_path, const std::vector<std::string>& args, const std::vector<EnvironmentVariable>& extra_env)
+Result<CommandOutput> run_git(std::string_view repo_path, const std::vector<std::string>& args,
+    const std::vector<EnvironmentVariable>& extra_env, std::source_location caller)
 {
+    norla::expect_off_ui_thread(caller.function_name(), caller);
     Pipe out_pipe, err_pipe;
     TRY(make_pipe(out_pipe));
     TRY(make_pipe(err_pipe));

@@ -7,6 +7,7 @@
 
 #include "platform/base/error.h"
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,9 +33,11 @@ using EnvironmentVariable = std::pair<std::string, std::string>;
 // `repo_path`, with this process's environment plus `extra_env` and GIT_TERMINAL_PROMPT=0,
 // waits for it to exit and returns both output streams in full. A failure exit is not an
 // error here (see `CommandOutput::success`); the error is the operating system's when the
-// child cannot be started. Callers add their "run git …" context. Any thread.
+// child cannot be started. Callers add their "run git …" context. Any thread but the UI
+// thread: there a debug build or a test stops, naming the function that ran it (`caller`).
 Result<CommandOutput> run_git(std::string_view repo_path, const std::vector<std::string>& args,
-    const std::vector<EnvironmentVariable>& extra_env = {});
+    const std::vector<EnvironmentVariable>& extra_env = {},
+    std::source_location caller = std::source_location::current());
 
 // Captured bytes as text for a message: invalid UTF-8 replaced, Unicode white space
 // trimmed at both ends.

@@ -6,6 +6,8 @@
 #include "git/repository.h"
 #include "git/text.h"
 
+#include <chrono>
+#include <filesystem>
 #include <vector>
 
 namespace git::branch {
@@ -164,6 +166,24 @@ Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_v
         }
     }
     return std::nullopt;
+}
+
+Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    const char* common = git_repository_commondir(repo.get());
+    if (!common)
+        return std::nullopt;
+    const std::filesystem::path config = std::filesystem::path(common) / "config";
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(config, ec);
+    if (ec)
+        return std::nullopt;
+    const auto size = std::filesystem::file_size(config, ec);
+    if (ec)
+        return std::nullopt;
+    return ConfigStamp { std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(),
+        size };
 }
 
 Result<void> sync_current_branch_to_head(

@@ -4,6 +4,7 @@
 
 #include "git/libgit2.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +43,19 @@ Result<void> pull(std::string_view repo_path);
 std::optional<GithubRemoteRepo> parse_github_remote_repo(std::string_view url, std::string_view host = kGithubWebHost);
 
 // The GitHub repository of the clone: its upstream's remote, then origin, then the first
-// remote with a GitHub URL.
+// remote with a GitHub URL. Each call costs a regular-expression match inside libgit2 that
+// is never freed, so callers read it again only when `config_stamp` changed.
 Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_view repo_path);
+
+// The modification time and size of the configuration file the repository reads (the
+// `config` of its common git directory); none when it has none. An unchanged stamp means
+// its remotes and upstreams are as they were.
+struct ConfigStamp {
+    std::int64_t modified_ns = 0;
+    std::uintmax_t size = 0;
+    bool operator==(const ConfigStamp&) const = default;
+};
+Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path);
 
 // Fast-forwards `expected_branch` (which HEAD must be on) to `target_head_sha` after
 // fetching, with the reflog message "norla: sync to PR head". Refuses when the working

@@ -2,18 +2,20 @@
 
 #include "git/quote.h"
 #include "git/text.h"
+#include "platform/base/ui_thread.h"
 
 namespace git {
 
-Result<RepositoryPtr> open_repository(std::string_view path)
+Result<RepositoryPtr> open_repository(std::string_view path, std::source_location caller)
 {
+    norla::expect_off_ui_thread(caller.function_name(), caller);
     ensure_libgit2();
     return TRY_CONTEXT(take(git_repository_open, std::string(path).c_str()), "open repo at " + quote(path));
 }
 
-Result<RepositoryPtr> open_worktree_repository(std::string_view path)
+Result<RepositoryPtr> open_worktree_repository(std::string_view path, std::source_location caller)
 {
-    RepositoryPtr repo = TRY(open_repository(path));
+    RepositoryPtr repo = TRY(open_repository(path, caller));
     if (git_repository_is_bare(repo.get()))
         return platform::fail(quote(path) + " is a bare repository: it has no working tree");
     return repo;

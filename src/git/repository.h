@@ -6,6 +6,7 @@
 #include "git/libgit2.h"
 
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,15 @@ namespace git {
 
 // Opens the repository at exactly `path` (a working-tree root holding `.git`, or a git
 // directory); parents are not searched. Error: "open repo at <quoted path>" over
-// libgit2's message.
-Result<RepositoryPtr> open_repository(std::string_view path);
+// libgit2's message. Every repository read starts here, so here is where a call on the UI
+// thread stops a debug build or a test, naming the function that opened (`caller`).
+Result<RepositoryPtr> open_repository(
+    std::string_view path, std::source_location caller = std::source_location::current());
 // As `open_repository`, for operations on the working tree: a bare repository has none
 // (libgit2 would commit an empty tree or make an index for it). Error "<quoted path> is
 // a bare repository: it has no working tree".
-Result<RepositoryPtr> open_worktree_repository(std::string_view path);
+Result<RepositoryPtr> open_worktree_repository(
+    std::string_view path, std::source_location caller = std::source_location::current());
 
 // HEAD peeled to its tree, or null when HEAD does not resolve (unborn branch, broken
 // reference) or does not peel to a tree. Those cases are not errors.

@@ -1,5 +1,7 @@
 #include "gui/executor.h"
 
+#include "platform/base/ui_thread.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -68,6 +70,7 @@ Dispatcher::Dispatcher(std::unique_ptr<Clock> clock)
     blocking_ = std::make_unique<ThreadPool>(8, [this] { job_done(); });
     assert(g_current == nullptr && "one dispatcher per process at a time");
     g_current = this;
+    norla::mark_ui_thread();
 }
 
 Dispatcher::~Dispatcher()
@@ -76,6 +79,7 @@ Dispatcher::~Dispatcher()
     blocking_.reset();
     if (g_current == this)
         g_current = nullptr;
+    norla::unmark_ui_thread();
 }
 
 Dispatcher* Dispatcher::current()

@@ -18,7 +18,7 @@ TEST(UrlLoop, HandsCallbackCodesOnInBatchOrderEvery200Milliseconds)
     unsetenv("NORLA_PROFILE");
     gui::test::TestApp t;
     std::vector<std::string> codes;
-    AuthCallbackTarget::register_git_page(t,
+    AuthCallbackTarget::register_sign_in(t,
         { .start_sign_in = [](gui::App&) { return true; },
             .handle_auth_code =
                 [&](gui::App&, const std::string& code) {

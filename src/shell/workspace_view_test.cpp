@@ -64,7 +64,7 @@ protected:
             { 1200, 800 });
         return window;
     }
-    // Opens the window and lets the stand-in Git page decide the sign-in state.
+    // Opens the window and lets the sign-in service decide the sign-in state.
     gui::test::TestWindow open_signed_out()
     {
         auto window = open();
@@ -102,7 +102,7 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
     EXPECT_TRUE(NavigationHistory::entries(t).empty());
     EXPECT_EQ(NotificationCountStore::get(t), 0u);
 
-    // The stand-in Git page decides "signed out" after the first frame.
+    // The sign-in service decides "signed out" once the empty keychain has answered.
     EXPECT_TRUE(std::holds_alternative<AuthUnauthenticated>(AuthStateStore::get(t)));
     EXPECT_TRUE(window.find("workspace-global-bar"));
     EXPECT_TRUE(window.find("page-git"));

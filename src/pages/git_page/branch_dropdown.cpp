@@ -19,6 +19,7 @@ void GitPage::refresh_branches(gui::Context<GitPage>& cx)
     if (!selected_repo_) {
         branches_loading_ = false;
         branch_items_.clear();
+        branch_listing_.reset();
         cx.notify();
         return;
     }
@@ -41,14 +42,17 @@ void GitPage::apply_branch_refresh(
     branches_loading_ = false;
     branch_task_ = {};
     // A failed listing keeps the entries shown.
-    if (result.branches)
+    if (result.branches) {
+        branch_listing_ = BranchListing { *result.branches, result.status };
         branch_items_ = branch_select_items_for(std::move(result));
+    }
     cx.notify();
 }
 
 void GitPage::clear_branch_select(gui::Context<GitPage>& cx)
 {
     branch_items_.clear();
+    branch_listing_.reset();
     cx.notify();
 }
 

@@ -1,5 +1,5 @@
 #include "pages/git_page/branch_select_item.h"
-#include "pages/git_page/page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include "workspace/navigation/page_handles.h"
 
@@ -63,7 +63,7 @@ TEST(BranchSelectItems, OnlyTheLocalBranchOfHeadIsSelectedAndADetachedHeadGoesFi
     EXPECT_EQ(labels(branch_select_items(listed, detached, std::nullopt)).front(), "HEAD (detached) *");
 }
 
-class BranchDropdownTest : public test::PageTest {
+class BranchDropdownTest : public GitPageTest {
 protected:
     // main (current, newest) and feature, both pushed to origin.
     void make_two_branches()
@@ -152,7 +152,7 @@ TEST_F(BranchDropdownTest, SwitchesCleanlyRefusesToOverwriteEditsAndCreatesFromA
     choose("origin/feature");
     EXPECT_EQ(head(), "feature\n");
     EXPECT_EQ(repo.git({ "rev-parse", "--abbrev-ref", "feature@{upstream}" }), "origin/feature\n");
-    EXPECT_EQ(state().branch()->branch, "feature");
+    EXPECT_EQ(state().status().branch->branch, "feature");
     EXPECT_EQ(shown_entries(), (std::vector<std::string> { "main", "feature *", "origin/main", "origin/feature" }));
     EXPECT_EQ(text("git-header-branch-select"), "Branch feature");
 
@@ -170,7 +170,7 @@ TEST_F(BranchDropdownTest, SwitchesCleanlyRefusesToOverwriteEditsAndCreatesFromA
     choose("main");
     EXPECT_EQ(head(), "main\n");
     EXPECT_TRUE(repo.exists("notes.txt"));
-    EXPECT_EQ(state().branch()->branch, "main");
+    EXPECT_EQ(state().status().branch->branch, "main");
     EXPECT_EQ(shown_entries().front(), "main *");
 }
 

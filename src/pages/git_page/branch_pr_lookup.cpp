@@ -55,7 +55,7 @@ std::optional<GithubBranchContext> GitPage::github_branch_context(gui::App& app)
 
 std::optional<GithubBranchContext> GitPage::branch_pr_lookup_context(gui::App& app) const
 {
-    if (!api_ || !signed_in(app) || !branch_ || !branch_->has_upstream || branch_->branch == "HEAD")
+    if (!api_ || !signed_in(app) || !status_.branch || !status_.branch->has_upstream || status_.detached())
         return std::nullopt;
     return github_branch_context(app);
 }

@@ -3,25 +3,14 @@
 // its remote-tracking ref, without a real push); and the header that shows it, in a
 // narrow window and in its gallery.
 
-#include "pages/git_page/git_page.h"
+#include "pages/git_page/git_page_harness.h"
 #include "pages/git_page/git_palette.h"
 
 #include "gui/credentials.h"
-#include "gui/test/test_app.h"
-#include "kit/assets.h"
-#include "kit/root.h"
 #include "platform/sentry/client.h"
-#include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/fake_http_server.h"
-#include "tests/support/git/scratch_repo.h"
-#include "tests/support/kit/kit_test_window.h"
-#include "tests/support/scratch_dir.h"
-#include "ui/app_assets.h"
-#include "workspace/actions/actions.h"
-#include "workspace/config/config_store.h"
-#include "workspace/navigation/page_handles.h"
-#include "workspace/stores/active_local_repo_store.h"
-#include "workspace/stores/auth_state_store.h"
+#include "tests/support/off_ui_thread.h"
+#include "workspace/sign_in/sign_in.h"
 #include "workspace/stores/notification_count_store.h"
 #include "workspace/stores/workspace_api.h"
 #include "workspace/telemetry/error_reporting.h"
@@ -37,29 +26,23 @@ namespace {
 using namespace std::chrono_literals;
 using git_test::ScratchRepo;
 
-class BranchPrLookupTest : public ::testing::Test {
+class BranchPrLookupTest : public GitPageTest {
 protected:
     BranchPrLookupTest()
     {
-        git_test::isolate_git_environment();
-        ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-        ::setenv("SHELL", "/bin/sh", 1);
-        ::unsetenv("NORLA_PROFILE");
-        register_actions();
-        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        // Signed in from the start: a token in the keychain that the backend knows.
         auto keychain = std::make_shared<gui::MemoryCredentialStore>();
         (void)keychain->write_credentials("norla_auth", "bearer", { 't', 'o', 'k' });
         t.app().set_credential_store(keychain);
-        t.app().set_global(WorkspaceApi { api::ApiClient::with_base_url(backend.base_url()).value() });
-        AuthStateStore::install(t);
-        ActiveLocalRepoStore::install(t);
+        (void)backend();
         NotificationCountStore::install(t, 0);
+        sign_in::SignIn::install(t);
 
         repo.write("a.txt", "a\n");
         repo.commit_all("base");
         repo.git({ "remote", "add", "origin", "https://github.com/acme/widgets.git" });
         publish("feature/retry-budget");
-        config::ConfigStore::persist_recent_repository(repo.path());
+        remember_repository(repo);
     }
 
     // Checks out `branch` (made at HEAD when new) as if it had been pushed.
@@ -71,26 +54,16 @@ protected:
         repo.git({ "config", "branch." + branch + ".merge", "refs/heads/" + branch });
     }
 
-    void open_page()
-    {
-        window.emplace(kit::test::open_kit_window(t,
-            [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
-                if (!page)
-                    page = GitPage::create(window, app);
-                return gui::view(*page);
-            },
-            { 1280, 720 }));
-        t.run_until_parked();
-    }
+    void open_page() { PageTest::open_page({ 1280, 720 }); }
 
     // The page applies a status snapshot of the repository as it is now, without running
     // the loop: whatever the lookup started stays in flight.
     void apply_snapshot_now()
     {
-        auto snapshot = take_reload_snapshot(repo.path(), false);
+        auto snapshot = test_support::off_ui_thread([&] { return take_reload_snapshot(repo.path(), false); });
         ASSERT_TRUE(snapshot);
         page->update(t.app(), [&](GitPage& page, gui::Context<GitPage>& cx) {
-            page.apply_status_snapshot(std::move(*snapshot), true, cx);
+            page.apply_status_snapshot(std::move(*snapshot), SnapshotSource::Reload, cx);
         });
     }
     void switch_to(const std::string& branch)
@@ -103,7 +76,7 @@ protected:
     // The branch "shipped" had pull request 31, merged.
     void answer_shipped_as_merged()
     {
-        backend.respond("GET", "/github/repos/acme/widgets/pr/branch?branch=shipped", 200,
+        backend().respond("GET", "/github/repos/acme/widgets/pr/branch?branch=shipped", 200,
             R"({"pullRequest":{"number":31,"title":"Shipped","state":"closed","created_at":"2025-01-01T00:00:00Z",)"
             R"("closed_at":"2025-01-02T00:00:00Z","merged_at":"2025-01-02T00:00:00Z","draft":false,)"
             R"("updated_at":"2025-01-02T00:00:00Z","comments_count":0,"author":{"login":"mira-dev"},"labels":[],)"
@@ -125,14 +98,9 @@ protected:
     }
 
     BranchPrView view() { return page->read(t).branch_pr_view(); }
-    std::size_t lookups() { return backend.requests_to("/github/repos/acme/widgets/pr/branch").size(); }
+    std::size_t lookups() { return backend().requests_to("/github/repos/acme/widgets/pr/branch").size(); }
 
-    test_support::ScratchDir scratch;
-    test_support::FakeBackend backend;
     ScratchRepo repo;
-    gui::test::TestApp t;
-    std::optional<gui::test::TestWindow> window;
-    std::optional<gui::Entity<GitPage>> page;
 };
 
 TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
@@ -144,7 +112,7 @@ TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
     ASSERT_TRUE(guard);
 
     answer_shipped_as_merged();
-    backend.respond("GET", "/github/repos/acme/widgets/pr/branch?branch=broken", 500, R"({"error":"boom"})");
+    backend().respond("GET", "/github/repos/acme/widgets/pr/branch?branch=broken", 500, R"({"error":"boom"})");
     open_page();
     ASSERT_TRUE(std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(t)));
 
@@ -211,7 +179,7 @@ TEST_F(BranchPrLookupTest, TheStateFollowsWhatTheBackendKnowsOfEachBranch)
     EXPECT_EQ(view().state, BranchPrState::None);
     switch_to("feature/retry-budget");
     EXPECT_EQ(view().state, BranchPrState::OpenPr);
-    page->update(t.app(), [](GitPage& page, auto& cx) { page.set_auth_state(AuthUnauthenticated {}, cx); });
+    AuthStateStore::set(t, AuthUnauthenticated {});
     EXPECT_EQ(view().state, BranchPrState::None);
     EXPECT_EQ(lookups(), 5u);
 }
@@ -270,17 +238,17 @@ TEST_F(BranchPrLookupTest, ACreatedPullRequestShowsAtOnceOnlyForTheBranchItWasCr
 
 TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTemplate)
 {
-    backend.respond("GET", "/github/repos/acme/widgets/trees/main?recursive=1", 200,
+    backend().respond("GET", "/github/repos/acme/widgets/trees/main?recursive=1", 200,
         R"({"sha":"t","truncated":false,"tree":[{"path":".github/pull_request_template.md","mode":"100644",)"
         R"("type":"blob","sha":"1"}]})");
-    backend.respond("GET", "/github/file", 200, R"({"content":"## Summary\n"})");
+    backend().respond("GET", "/github/file", 200, R"({"content":"## Summary\n"})");
     start_unpublished("fresh");
     // origin is a missing folder first, then a local bare repository; the GitHub address
     // the page names the branch by is another remote's.
     repo.git({ "remote", "set-url", "origin", (scratch.path() / "missing").string() });
     repo.git({ "remote", "add", "github", "https://github.com/acme/widgets.git" });
     open_page();
-    ASSERT_TRUE(page->read(t).has_unpublished_commits());
+    ASSERT_TRUE(page->read(t).status().has_unpublished_commits);
     EXPECT_EQ(view().state, BranchPrState::None);
     // The header's "Publish and Create PR".
     window->draw();
@@ -288,8 +256,8 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
     window->simulate_click("git-publish-and-create-branch-pr");
     t.run_until_parked();
     window->draw();
-    EXPECT_FALSE(page->read(t).publish_in_progress());
-    EXPECT_FALSE(page->read(t).sync_in_flight());
+    EXPECT_FALSE(page->read(t).remote().publish_in_flight());
+    EXPECT_FALSE(page->read(t).remote().sync_in_flight());
     EXPECT_FALSE(kit::has_active_dialog(window->window(), t));
     auto notifications = kit::root_of(window->window(), t)->read(t).notifications();
     ASSERT_EQ(notifications.size(), 1u);
@@ -297,7 +265,7 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
 
     ScratchRepo remote(git_test::RepoKind::Bare);
     repo.git({ "remote", "set-url", "origin", remote.path() });
-    page->update(t.app(), [](GitPage& page, auto& cx) { page.publish_branch_and_create_pull_request_action(cx); });
+    page->update(t.app(), [](GitPage& page, auto& cx) { page.remote().publish_and_create_pull_request(page, cx); });
     t.run_until_parked();
     window->draw();
     EXPECT_NE(remote.git({ "rev-parse", "refs/heads/fresh" }), "");
@@ -310,7 +278,7 @@ TEST_F(BranchPrLookupTest, PublishingABranchThenCreatingItsPullRequestFromTheTem
     window->simulate_click("submit-create-pull-request");
     t.run_until_parked();
     window->draw();
-    auto created = backend.requests_to("/github/repos/acme/widgets/pr");
+    auto created = backend().requests_to("/github/repos/acme/widgets/pr");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].query, "branch=fresh");
     EXPECT_EQ(nlohmann::json::parse(created[0].body),

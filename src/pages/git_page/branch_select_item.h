@@ -59,6 +59,12 @@ struct BranchRefreshResult {
 // Blocking.
 BranchRefreshResult read_branch_refresh(const std::filesystem::path& repo);
 
+// What a successful refresh listed, kept for the palette.
+struct BranchListing {
+    std::vector<git::branch::BranchRef> branches;
+    std::optional<git::branch::BranchStatus> status;
+};
+
 // The dropdown's entries for a refresh result whose listing succeeded (the selection is
 // HEAD's local branch, or the detached stand-in).
 std::vector<BranchSelectItem> branch_select_items_for(BranchRefreshResult result);

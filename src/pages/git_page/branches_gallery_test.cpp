@@ -1,7 +1,7 @@
 // The history sidebar, the branch dropdown open and the header, light and dark, written
 // to build/screenshots/git_page/ for a person to look at.
 
-#include "pages/git_page/page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include "kit/theme.h"
 
@@ -10,9 +10,9 @@ namespace {
 
 using git_test::ScratchRepo;
 
-class BranchesGallery : public test::PageTest {
+class BranchesGallery : public GitPageTest {
 protected:
-    void capture(const std::string& name) { capture_light_and_dark(t, *window, name); }
+    void capture(const std::string& name) { capture_light_and_dark(name); }
 
     void commit(std::string_view message, std::string_view author)
     {

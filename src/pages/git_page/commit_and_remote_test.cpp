@@ -1,4 +1,4 @@
-#include "pages/git_page/git_page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include "kit/dropdown_menu.h"
 #include "workspace/navigation/page_handles.h"
@@ -16,10 +16,10 @@ protected:
     }
     void set_message(std::string text)
     {
-        state().commit_input().update(t, [&](kit::InputState& input, auto& cx) { input.set_value(text, cx); });
+        state().composer().input().update(t, [&](kit::InputState& input, auto& cx) { input.set_value(text, cx); });
         settle();
     }
-    std::string message() { return state().commit_input().read(t).value(); }
+    std::string message() { return state().composer().input().read(t).value(); }
     std::string log(const ScratchRepo& repo, std::string_view range = "HEAD")
     {
         return git_test::trim(repo.git({ "log", "--format=%s", std::string(range) }));
@@ -57,7 +57,7 @@ TEST_F(OperationsTest, CtrlEnterStagesEverythingAndCommitsOnceEvenWhenPressedTwi
     open_repo(repo);
     record_breadcrumbs();
 
-    state().commit_input().read(t).focus_handle().focus(window->window());
+    state().composer().input().read(t).focus_handle().focus(window->window());
     window->simulate_text("first line");
     window->simulate_keystrokes("ctrl-enter ctrl-enter");
     settle();
@@ -65,7 +65,7 @@ TEST_F(OperationsTest, CtrlEnterStagesEverythingAndCommitsOnceEvenWhenPressedTwi
     EXPECT_EQ(git_test::trim(repo.git({ "status", "--porcelain" })), "");
     EXPECT_EQ(message(), "");
     EXPECT_EQ(git_breadcrumbs(), (std::vector<std::string> { "Commit started", "Commit succeeded" }));
-    EXPECT_FALSE(state().commit_in_flight());
+    EXPECT_FALSE(state().composer().commit_in_flight());
 }
 
 TEST_F(OperationsTest, OnlyTheStagedPartIsCommittedAndTextTypedMeanwhileStays)
@@ -79,7 +79,7 @@ TEST_F(OperationsTest, OnlyTheStagedPartIsCommittedAndTextTypedMeanwhileStays)
     repo.git({ "add", "a.txt" });
     open_repo(repo);
     set_message("\n\n  staged only  \n\n");
-    on_page([&](GitPage& p, auto& cx) { p.commit_changes_inner(window->window(), cx); });
+    on_page([&](GitPage& p, auto& cx) { p.composer().commit(p, cx); });
     // Typed after the commit started: the next message, kept when the commit lands.
     set_message("next message");
     settle();
@@ -139,14 +139,14 @@ TEST_F(OperationsTest, AFailedCommitShowsTheGitLayersMessage)
     open_repo(repo);
     set_message("message");
     repo.write(".git/index.lock", "");
-    on_page([&](GitPage& p, auto& cx) { p.commit_changes_inner(window->window(), cx); });
+    on_page([&](GitPage& p, auto& cx) { p.composer().commit(p, cx); });
     settle();
     auto shown = notification();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->title, "Commit failed");
     EXPECT_FALSE(shown->message.empty());
     EXPECT_EQ(message(), "message");
-    EXPECT_FALSE(state().commit_in_flight());
+    EXPECT_FALSE(state().composer().commit_in_flight());
 }
 
 TEST_F(OperationsTest, ANewBranchIsPublishedFromTheMainButtonThenFetchAndPullBringOthersWork)
@@ -171,16 +171,16 @@ TEST_F(OperationsTest, ANewBranchIsPublishedFromTheMainButtonThenFetchAndPullBri
     settle();
     EXPECT_EQ(git_test::trim(repo.git({ "rev-parse", "--abbrev-ref", "main@{upstream}" })), "origin/main");
     EXPECT_EQ(log(*repo.remote(), "main"), "base");
-    ASSERT_TRUE(state().branch());
-    EXPECT_TRUE(state().branch()->has_upstream);
+    ASSERT_TRUE(state().status().branch);
+    EXPECT_TRUE(state().status().branch->has_upstream);
 
     push_from_elsewhere(repo, "theirs.txt");
-    on_page([&](GitPage& p, auto& cx) { p.fetch_repository(repo.path(), cx); });
+    on_page([&](GitPage& p, auto& cx) { p.remote().fetch(p, repo.path(), cx); });
     settle();
-    EXPECT_EQ(state().branch()->behind, 1u);
-    on_page([&](GitPage& p, auto& cx) { p.pull_repository(repo.path(), cx); });
+    EXPECT_EQ(state().status().branch->behind, 1u);
+    on_page([&](GitPage& p, auto& cx) { p.remote().pull(p, repo.path(), cx); });
     settle();
-    EXPECT_EQ(state().branch()->behind, 0u);
+    EXPECT_EQ(state().status().branch->behind, 0u);
     EXPECT_TRUE(repo.exists("theirs.txt"));
     EXPECT_EQ(git_breadcrumbs(),
         (std::vector<std::string> {
@@ -199,16 +199,16 @@ TEST_F(OperationsTest, ARefreshWhileAPushRunsStillReportsThePush)
     repo.commit_all("second");
     open_repo(repo);
     record_breadcrumbs();
-    ASSERT_TRUE(state().push_state().can_push);
+    ASSERT_TRUE(state().status().push.can_push);
     on_page([&](GitPage& p, auto& cx) {
-        p.push_changes_action(cx);
-        EXPECT_TRUE(p.sync_in_flight());
+        p.remote().push(p, PushKind::Push, cx);
+        EXPECT_TRUE(p.remote().sync_in_flight());
     });
     GitPageHandle::refresh_page(t);
     settle();
     EXPECT_EQ(git_breadcrumbs(), (std::vector<std::string> { "Push started", "Push succeeded" }));
-    EXPECT_FALSE(state().sync_in_flight());
-    EXPECT_EQ(state().branch()->ahead, 0u);
+    EXPECT_FALSE(state().remote().sync_in_flight());
+    EXPECT_EQ(state().status().branch->ahead, 0u);
 }
 
 // Force push carries a lease: a remote branch that moved since the last fetch is not
@@ -225,17 +225,17 @@ TEST_F(OperationsTest, ForcePushIsRefusedWhenTheRemoteMovedSinceTheLastFetch)
     repo.git({ "commit", "-q", "--amend", "-m", "mine, reworded" });
     push_from_elsewhere(repo, "theirs.txt");
     open_repo(repo);
-    ASSERT_EQ(state().push_state(), (PushState { false, true }));
+    ASSERT_EQ(state().status().push, (PushState { false, true }));
     EXPECT_EQ(menu_items()[3], "Force push (with lease)");
 
-    on_page([&](GitPage& p, auto& cx) { p.force_push_changes_action(cx); });
+    on_page([&](GitPage& p, auto& cx) { p.remote().push(p, PushKind::ForcePush, cx); });
     settle();
     auto shown = notification();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->title, "Force push failed");
     EXPECT_NE(shown->message.find("changed since last fetch"), std::string::npos) << shown->message;
     EXPECT_EQ(log(*repo.remote(), "main"), "elsewhere\nmine\nbase");
-    EXPECT_FALSE(state().sync_in_flight());
+    EXPECT_FALSE(state().remote().sync_in_flight());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The commit composer at the foot of the Changes sidebar: its alerts, the message input,
-// the main button (Commit, Publish branch or Continue) with its menu, and the commit,
-// amend and undo operations behind them.
+// The commit composer: its message, the commit, amend and undo operations, and drawing it.
+
+#include "pages/git_page/commit_composer.h"
 
 #include "pages/git_page/git_page.h"
 
@@ -24,11 +24,6 @@ namespace {
 using gui::px;
 using gui::rems;
 
-bool is_conflicted(const git::status::RepoStatusEntry& entry)
-{
-    return entry.kind == ChangeKind::Conflicted;
-}
-
 gui::Hsla amber(const kit::Theme& theme)
 {
     return theme.is_dark() ? gui::hsla(0.1333f, 0.90f, 0.62f, 1) : gui::hsla(0.1278f, 0.90f, 0.42f, 1);
@@ -39,13 +34,19 @@ gui::Hsla danger(const kit::Theme& theme)
     return theme.is_dark() ? gui::hsla(0.0f, 0.75f, 0.58f, 1) : theme.colors.danger;
 }
 
+using PageStep = std::function<void(GitPage&, gui::Context<GitPage>&)>;
+
+kit::ClickHandler click_on_page(gui::WeakEntity<GitPage> weak, PageStep f)
+{
+    return [weak, f](const gui::ClickEvent&, gui::Window&, gui::App& app) { (void)weak.update(app, f); };
+}
+
 // A menu item's action on the page, after which the page takes the keys back.
-kit::MenuAction on_page_then_focus(
-    gui::WeakEntity<GitPage> weak, std::function<void(GitPage&, gui::Window&, gui::Context<GitPage>&)> f)
+kit::MenuAction on_page_then_focus(gui::WeakEntity<GitPage> weak, PageStep f)
 {
     return [weak, f](gui::Window& window, gui::App& app) {
         (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
-            f(page, window, cx);
+            f(page, cx);
             page.focus_handle().focus(window);
         });
     };
@@ -53,124 +54,152 @@ kit::MenuAction on_page_then_focus(
 
 } // namespace
 
+// ---- the message and the failure text ----
+
+void CommitComposer::set_message(std::string text, gui::App& app)
+{
+    if (!app.window(window_id_))
+        return;
+    input_.update(app, [&](kit::InputState& input, auto& icx) { input.set_value(std::move(text), icx); });
+}
+
+void CommitComposer::clear_message_if_unchanged(const std::string& committed, gui::App& app)
+{
+    if (message(app) == committed)
+        set_message("", app);
+}
+
+void CommitComposer::show_error(std::string text, KeepError keep)
+{
+    error_ = std::move(text);
+    keep_error_ = keep == KeepError::UntilNextRebaseOrCommit;
+}
+
+void CommitComposer::forget_error()
+{
+    error_.reset();
+    keep_error_ = false;
+}
+
+void CommitComposer::follow_status(bool rebase_was_in_progress, const RepoStatus& status,
+    const std::optional<std::string>& rebase_commit_message, gui::App& app)
+{
+    if (status.rebase_in_progress && rebase_commit_message) {
+        std::string message = kit::trim_query(*rebase_commit_message);
+        if (!message.empty() && message != this->message(app))
+            input_.update(app, [&](kit::InputState& input, auto& icx) { input.set_value(message, icx); });
+    } else if (!status.rebase_in_progress) {
+        if (!keep_error_)
+            error_.reset();
+        if (rebase_was_in_progress && !kit::trim_query(message(app)).empty())
+            input_.update(app, [](kit::InputState& input, auto& icx) { input.set_value("", icx); });
+    }
+}
+
 // ---- operations ----
 
-void GitPage::commit_changes_inner(gui::Window&, gui::Context<GitPage>& cx)
+void CommitComposer::commit(GitPage& page, gui::Context<GitPage>& cx)
 {
-    keep_commit_operation_error_ = false;
-    if (rebase_in_progress_) {
-        continue_rebase_inner(cx);
+    keep_error_ = false;
+    const RepoStatus& status = page.status();
+    if (status.rebase_in_progress) {
+        continue_rebase(page, cx);
         return;
     }
     // A second commit while one runs would commit nothing new (or the same message
     // twice): a double Ctrl+Enter makes one commit.
-    if (!selected_repo_ || commit_in_flight_)
+    if (!page.selected_repo() || commit_in_flight_)
         return;
-    const std::string typed = commit_input_.read(cx).value();
-    if (kit::trim_query(typed).empty() || status_entries_.empty())
+    const std::string typed = message(cx);
+    if (kit::trim_query(typed).empty() || status.entries.empty())
         return;
-    const bool stage_all_needed = !has_staged_changes_;
+    const bool stage_all_needed = !status.has_staged_changes;
     const sentry_context::Data data { { "stage_all_needed", stage_all_needed } };
     const OperationTexts texts { "Commit", "git.commit", "Commit failed" };
-    report_operation_started(texts, data);
+    page.report_operation_started(texts, data);
     commit_in_flight_ = true;
-    auto editor = open_editor(cx);
-    enqueue_operation(
-        *selected_repo_,
+    auto editor = page.open_editor(cx);
+    page.enqueue_operation(
+        *page.selected_repo(),
         [typed, stage_all_needed](const std::string& repo) -> Result<void> {
             if (stage_all_needed)
                 TRY(git::status::stage_all(repo));
             return git::commit::commit_changes(repo, typed);
         },
         [texts, data, typed, editor](GitPage& page, Result<void> result, gui::Context<GitPage>& cx) {
-            page.commit_in_flight_ = false;
+            CommitComposer& composer = page.composer();
+            composer.commit_in_flight_ = false;
             if (result)
-                page.clear_commit_input_if_unchanged(typed, cx);
+                composer.clear_message_if_unchanged(typed, cx);
             page.report_operation_result(texts, result, data, data, cx);
             page.reload_status(cx);
-            refresh_editor(editor, cx);
+            GitPage::refresh_editor(editor, cx);
         },
         cx);
 }
 
-void GitPage::commit_amend_changes(gui::Window&, gui::Context<GitPage>& cx)
+void CommitComposer::commit_if_focused(GitPage& page, gui::Window& window, gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_ || !head_has_commit_ || commit_in_flight_)
+    if (input_.read(cx).focus_handle().contains_focused(window))
+        commit(page, cx);
+}
+
+void CommitComposer::amend(GitPage& page, gui::Context<GitPage>& cx)
+{
+    if (!page.selected_repo() || !page.status().head_has_commit || commit_in_flight_)
         return;
-    const std::string typed = commit_input_.read(cx).value();
+    const std::string typed = message(cx);
     std::optional<std::string> message;
     if (auto trimmed = kit::trim_query(typed); !trimmed.empty())
         message = std::move(trimmed);
     commit_in_flight_ = true;
-    auto editor = open_editor(cx);
-    enqueue_operation(
-        *selected_repo_,
+    auto editor = page.open_editor(cx);
+    page.enqueue_operation(
+        *page.selected_repo(),
         [message](const std::string& repo) {
             return git::commit::amend_commit(
                 repo, message ? std::optional<std::string_view>(*message) : std::optional<std::string_view>());
         },
         [typed, editor](GitPage& page, Result<void> result, gui::Context<GitPage>& cx) {
-            page.commit_in_flight_ = false;
+            CommitComposer& composer = page.composer();
+            composer.commit_in_flight_ = false;
             if (result)
-                page.clear_commit_input_if_unchanged(typed, cx);
+                composer.clear_message_if_unchanged(typed, cx);
             page.report_operation_result({ "Amend", "", "Amend failed" }, result, {}, {}, cx);
             page.reload_status(cx);
-            refresh_editor(editor, cx);
+            GitPage::refresh_editor(editor, cx);
         },
         cx);
 }
 
-void GitPage::undo_last_commit_action(gui::Context<GitPage>& cx)
+void CommitComposer::undo_last_commit(GitPage& page, gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_ || !head_has_parent_ || commit_in_flight_)
+    if (!page.selected_repo() || !page.status().head_has_parent || commit_in_flight_)
         return;
     commit_in_flight_ = true;
-    auto editor = open_editor(cx);
-    enqueue_operation(
-        *selected_repo_, [](const std::string& repo) { return git::commit::undo_last_commit(repo); },
+    auto editor = page.open_editor(cx);
+    page.enqueue_operation(
+        *page.selected_repo(), [](const std::string& repo) { return git::commit::undo_last_commit(repo); },
         [editor](GitPage& page, Result<void> result, gui::Context<GitPage>& cx) {
-            page.commit_in_flight_ = false;
+            page.composer().commit_in_flight_ = false;
             page.report_operation_result({ "Undo last commit", "", "Undo last commit failed" }, result, {}, {}, cx);
             page.reload_status(cx);
-            refresh_editor(editor, cx);
+            GitPage::refresh_editor(editor, cx);
         },
         cx);
-}
-
-void GitPage::set_commit_input_value(std::string text, gui::Context<GitPage>& cx)
-{
-    if (!window(cx))
-        return;
-    commit_input_.update(cx, [&](kit::InputState& input, auto& icx) { input.set_value(std::move(text), icx); });
-}
-
-void GitPage::clear_commit_input_if_unchanged(const std::string& committed, gui::Context<GitPage>& cx)
-{
-    // Text typed while the commit ran is the next message, not this one's leftovers.
-    if (commit_input_.read(cx).value() == committed)
-        set_commit_input_value("", cx);
-}
-
-void GitPage::commit_changes_action(gui::Window& window, gui::Context<GitPage>& cx)
-{
-    if (commit_input_.read(cx).focus_handle().contains_focused(window))
-        commit_changes_inner(window, cx);
 }
 
 // ---- the composer ----
 
-bool GitPage::branch_awaits_publishing() const
-{
-    return selected_repo_ && head_has_commit_ && branch_ && !branch_->has_upstream && branch_->branch != "HEAD";
-}
-
-gui::AnyElement GitPage::render_commit_composer(gui::Window& window, gui::Context<GitPage>& cx)
+gui::AnyElement CommitComposer::render(const GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) const
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    const bool has_conflicts = std::ranges::any_of(status_entries_, is_conflicted);
-    const bool detached = branch_ && branch_->branch == "HEAD";
-    const bool awaits_publishing = branch_awaits_publishing();
+    const RepoStatus& status = page.status();
+    const RemoteOperations& remote = page.remote();
+    const bool has_conflicts = status.has_conflicts();
+    const bool detached = status.detached();
+    const bool awaits_publishing = page.branch_awaits_publishing();
 
     auto composer = gui::v_flex()
                         .id("git-commit-composer")
@@ -188,49 +217,44 @@ gui::AnyElement GitPage::render_commit_composer(gui::Window& window, gui::Contex
         composer.child(ui::status_alert::StatusAlert(
             "commit-conflicts-warning", amber(theme), "Resolve all conflicts before committing.")
                            .title("Conflicts detected"));
-    if (commit_operation_error_)
-        composer.child(ui::status_alert::StatusAlert("commit-operation-error", danger(theme), *commit_operation_error_)
+    if (error_)
+        composer.child(ui::status_alert::StatusAlert("commit-operation-error", danger(theme), *error_)
                            .title("Operation failed")
                            .icon("circle-x"));
-    composer.child(kit::text_input(commit_input_));
+    composer.child(kit::text_input(input_));
 
     auto weak = cx.weak_entity();
     auto commit_key = shortcuts::resolved_shortcut_keystroke_in(
         app, window, shortcuts::ShortcutId::CommitChanges, shortcuts::kGitContext);
-    const std::string message = kit::trim_query(commit_input_.read(app).value());
+    const std::string message = kit::trim_query(this->message(app));
+    const bool repo = page.selected_repo().has_value();
     kit::Button main = kit::button("commit-button-main").primary().small().full_width();
-    if (rebase_in_progress_) {
+    if (status.rebase_in_progress) {
         main.label("Continue")
             .key_binding(commit_key)
-            .disabled(!selected_repo_ || has_conflicts)
-            .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                (void)weak.update(
-                    app, [](GitPage& page, gui::Context<GitPage>& cx) { page.continue_rebase_inner(cx); });
-            });
-    } else if (awaits_publishing && status_entries_.empty()) {
+            .disabled(!repo || has_conflicts)
+            .on_click(click_on_page(
+                weak, [](GitPage& page, gui::Context<GitPage>& cx) { page.composer().continue_rebase(page, cx); }));
+    } else if (awaits_publishing && status.entries.empty()) {
         main.label("Publish branch")
-            .disabled(!can_push_ || sync_in_flight_)
-            .loading(sync_in_flight_)
-            .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [](GitPage& page, gui::Context<GitPage>& cx) { page.push_changes_action(cx); });
-            });
+            .disabled(!status.push.can_push || remote.sync_in_flight())
+            .loading(remote.sync_in_flight())
+            .on_click(click_on_page(
+                weak, [](GitPage& page, gui::Context<GitPage>& cx) { page.remote().push(page, PushKind::Push, cx); }));
     } else {
         main.label("Commit")
             .key_binding(commit_key)
-            .disabled(!selected_repo_ || message.empty() || status_entries_.empty() || has_conflicts)
+            .disabled(!repo || message.empty() || status.entries.empty() || has_conflicts)
             .loading(commit_in_flight_)
-            .on_click([weak](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-                (void)weak.update(
-                    app, [&](GitPage& page, gui::Context<GitPage>& cx) { page.commit_changes_inner(window, cx); });
-            });
+            .on_click(click_on_page(
+                weak, [](GitPage& page, gui::Context<GitPage>& cx) { page.composer().commit(page, cx); }));
     }
 
-    const bool repo = selected_repo_.has_value();
-    const bool can_amend = repo && head_has_commit_;
-    const bool can_undo = repo && head_has_parent_;
-    const bool can_push = repo && can_push_;
-    const bool can_force_push = repo && can_force_push_;
-    const bool menu_disabled = rebase_in_progress_ || !(can_amend || can_undo || can_push || can_force_push);
+    const bool can_amend = repo && status.head_has_commit;
+    const bool can_undo = repo && status.head_has_parent;
+    const bool can_push = repo && status.push.can_push;
+    const bool can_force_push = repo && status.push.can_force_push;
+    const bool menu_disabled = status.rebase_in_progress || !(can_amend || can_undo || can_push || can_force_push);
     auto menu
         = kit::dropdown_menu("commit-menu")
               .anchor(gui::Corner::BottomRight)
@@ -240,32 +264,27 @@ gui::AnyElement GitPage::render_commit_composer(gui::Window& window, gui::Contex
                   m.item(kit::menu_item("Amend")
                              .icon("replace")
                              .disabled(!can_amend)
-                             .on_click(on_page_then_focus(
-                                 weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
-                                     page.commit_amend_changes(window, cx);
-                                 })));
+                             .on_click(on_page_then_focus(weak,
+                                 [](GitPage& page, gui::Context<GitPage>& cx) { page.composer().amend(page, cx); })));
                   m.item(kit::menu_item("Undo last commit")
                              .icon("undo")
                              .disabled(!can_undo)
-                             .on_click(
-                                 on_page_then_focus(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
-                                     page.undo_last_commit_action(cx);
-                                 })));
+                             .on_click(on_page_then_focus(weak, [](GitPage& page, gui::Context<GitPage>& cx) {
+                                 page.composer().undo_last_commit(page, cx);
+                             })));
                   m.separator();
                   m.item(kit::menu_item(awaits_publishing ? "Push (Publish branch)" : "Push")
                              .icon("arrow-up")
                              .disabled(!can_push)
-                             .on_click(
-                                 on_page_then_focus(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
-                                     page.push_changes_action(cx);
-                                 })));
+                             .on_click(on_page_then_focus(weak, [](GitPage& page, gui::Context<GitPage>& cx) {
+                                 page.remote().push(page, PushKind::Push, cx);
+                             })));
                   m.item(kit::menu_item("Force push (with lease)")
                              .icon("arrow-up")
                              .disabled(!can_force_push)
-                             .on_click(
-                                 on_page_then_focus(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
-                                     page.force_push_changes_action(cx);
-                                 })));
+                             .on_click(on_page_then_focus(weak, [](GitPage& page, gui::Context<GitPage>& cx) {
+                                 page.remote().push(page, PushKind::ForcePush, cx);
+                             })));
               });
     return std::move(composer).child(
         gui::h_flex().gap(rems(0.25f)).child(gui::div().flex_1().child(std::move(main))).child(std::move(menu)));

@@ -1,6 +1,6 @@
 #include "pages/git_page/confirmations.h"
 
-#include "pages/git_page/operations_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(Confirmations, Texts)
         EXPECT_EQ(c.got, c.expected) << c.expected.message;
 }
 
-class ConfirmationsTest : public test::OperationsTest { };
+class ConfirmationsTest : public GitPageTest { };
 
 TEST_F(ConfirmationsTest, OnlyConfirmingRunsTheOperation)
 {

@@ -376,8 +376,8 @@ void DiffArea::close_file_now(gui::Context<DiffArea>& cx)
     repo_root_.reset();
 }
 
-void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries, bool from_reload, gui::Window& window,
-    gui::Context<DiffArea>& cx)
+void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries, SnapshotSource source,
+    gui::Window& window, gui::Context<DiffArea>& cx)
 {
     status_entries_ = std::move(entries);
     cx.notify();
@@ -385,7 +385,7 @@ void DiffArea::status_changed(std::vector<git::status::RepoStatusEntry> entries,
         return;
     if (entry_for(*selected_file_)) {
         asked_about_missing_.reset();
-        if (from_reload)
+        if (source == SnapshotSource::Reload)
             sync_diff_view(cx);
         return;
     }

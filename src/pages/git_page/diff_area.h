@@ -9,7 +9,7 @@
 //
 //   auto area = DiffArea::create(window, app, host);
 //   area.update(app, [&](DiffArea& a, auto& cx) { a.open_file({ root, "src/main.cpp" }, window, cx); });
-//   area.update(app, [&](DiffArea& a, auto& cx) { a.status_changed(entries, from_reload, window, cx); });
+//   area.update(app, [&](DiffArea& a, auto& cx) { a.status_changed(entries, source, window, cx); });
 //
 // Everything runs on the UI thread; the file is read on the blocking pool and late
 // results of an earlier open are dropped.
@@ -24,6 +24,7 @@
 #include "gui/task.h"
 #include "gui/window.h"
 #include "kit/theme.h"
+#include "pages/git_page/status_snapshot.h"
 #include "ui/search_file_palette.h"
 #include "workspace/common/file_preview.h"
 #include "workspace/telemetry/sentry_context.h"
@@ -119,10 +120,10 @@ public:
     [[nodiscard]] const std::optional<GitBinaryPreview>& binary_preview() const { return binary_preview_; }
 
     // A status snapshot was applied. The shown file stays while the status lists it
-    // (after a reload the view settings are applied again); a file the status no longer
+    // (after an explicit reload the view settings are applied again); a file the status no longer
     // lists is closed, unless it has unsaved edits: then it stays and the user is asked
     // once (save keeps it, discard closes it).
-    void status_changed(std::vector<git::status::RepoStatusEntry> entries, bool from_reload, gui::Window& window,
+    void status_changed(std::vector<git::status::RepoStatusEntry> entries, SnapshotSource source, gui::Window& window,
         gui::Context<DiffArea>& cx);
     [[nodiscard]] const std::vector<git::status::RepoStatusEntry>& status_entries() const { return status_entries_; }
     // The base branch of a merge-base update in flight: shown while no file is open.
@@ -202,6 +203,11 @@ private:
     gui::AnyElement render_body(gui::Window& window, gui::Context<DiffArea>& cx);
     gui::AnyElement render_header(
         const gui::Entity<editor::Editor>& editor, gui::Window& window, gui::Context<DiffArea>& cx);
+    // The header's steps, left to right.
+    gui::AnyElement render_header_file(const editor::Editor& editor, const kit::Theme& theme) const;
+    void add_conflict_controls(
+        gui::Div& right, const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx) const;
+    void add_view_buttons(gui::Div& right, const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx) const;
     std::optional<gui::AnyElement> render_change_block_actions(
         const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx);
     gui::AnyElement render_editor_body(const gui::Entity<editor::Editor>& editor, gui::Context<DiffArea>& cx);

@@ -9,6 +9,7 @@
 #include "kit/root.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/off_ui_thread.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
 #include "workspace/config/app_settings.h"
@@ -164,10 +165,10 @@ TEST(DiffAreaGallery, SplitDiffAndMarkdownPreview)
 
         std::optional<gui::Entity<DiffArea>> area;
         auto window = open_area_window(t, area, { 1100, 640 });
-        auto entries = git::status::list_repo_status(repo.path());
+        auto entries = test_support::off_ui_thread([&] { return git::status::list_repo_status(repo.path()); });
         ASSERT_TRUE(entries);
         area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
-            a.status_changed(*entries, false, window.window(), cx);
+            a.status_changed(*entries, SnapshotSource::Poll, window.window(), cx);
             a.open_file({ repo.path(), shot.file }, window.window(), cx);
         });
         t.run_until_parked();
@@ -199,14 +200,14 @@ TEST(DiffAreaGallery, ImagePreviewAndUnsavedQuestion)
     repo.write("assets/logo.png", "");
     ASSERT_TRUE(picture->save_png(repo.file_path("assets/logo.png")));
     repo.write("notes.txt", "first\n");
-    auto entries = git::status::list_repo_status(repo.path());
+    auto entries = test_support::off_ui_thread([&] { return git::status::list_repo_status(repo.path()); });
     ASSERT_TRUE(entries);
 
     std::optional<gui::Entity<DiffArea>> area;
     auto window = open_area_window(t, area, { 900, 520 });
     auto open = [&](const std::string& path) {
         area->update(t.app(), [&](DiffArea& a, gui::Context<DiffArea>& cx) {
-            a.status_changed(*entries, false, window.window(), cx);
+            a.status_changed(*entries, SnapshotSource::Poll, window.window(), cx);
             a.open_file({ repo.path(), path }, window.window(), cx);
         });
         t.run_until_parked();

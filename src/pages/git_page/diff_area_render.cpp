@@ -245,21 +245,48 @@ std::optional<gui::AnyElement> DiffArea::render_change_block_actions(
     return buttons;
 }
 
+namespace {
+
+// A click on a header button that runs `f` on the area while it exists.
+template<typename F> kit::ClickHandler on_area(gui::WeakEntity<DiffArea> weak, F f)
+{
+    return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](DiffArea& area, gui::Context<DiffArea>& cx) { f(area, window, cx); });
+    };
+}
+
+} // namespace
+
+// The header over the editor: the file on the left; the conflict controls (for a
+// conflicted working-tree file) and the view buttons on the right.
 gui::AnyElement DiffArea::render_header(
     const gui::Entity<Editor>& editor_entity, gui::Window&, gui::Context<DiffArea>& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
+    auto right = gui::h_flex().flex_none().items_center().gap(gui::rems(0.5f));
+    if (conflicted_working_tree_file())
+        add_conflict_controls(right, editor_entity, cx);
+    add_view_buttons(right, editor_entity, cx);
+    return gui::h_flex()
+        .id("git-editor-header")
+        .h(gui::px(40))
+        .flex_none()
+        .w_full()
+        .p_x(gui::rems(0.75f))
+        .gap(gui::rems(0.5f))
+        .items_center()
+        .justify_between()
+        .border_b()
+        .border_color(theme.colors.border)
+        .child(render_header_file(editor_entity.read(cx), theme))
+        .child(std::move(right));
+}
+
+// Status letter, file icon, name (old name struck through for a rename), unsaved dot and
+// folder.
+gui::AnyElement DiffArea::render_header_file(const Editor& e, const kit::Theme& theme) const
+{
     gui::Hsla muted = theme.colors.muted_foreground;
-    bool conflicted = conflicted_working_tree_file();
-    std::optional<Editor::ConflictNavigationState> navigation;
-    bool unresolved = false;
-    editor_entity.update(cx, [&](Editor& e, gui::Context<Editor>&) {
-        if (conflicted) {
-            navigation = e.conflict_navigation_state();
-            unresolved = e.has_unresolved_conflict_markers();
-        }
-    });
-    const Editor& e = editor_entity.read(cx);
     const auto* entry = selected_file_ ? entry_for(*selected_file_) : nullptr;
     std::string shown = selected_file_ ? *selected_file_ : e.file_path();
 
@@ -324,15 +351,21 @@ gui::AnyElement DiffArea::render_header(
                        .text_size(gui::rems(0.875f))
                        .text_color(muted)
                        .child("- " + without_line_breaks(parent)));
+    return left;
+}
 
-    auto right = gui::h_flex().flex_none().items_center().gap(gui::rems(0.5f));
-    gui::WeakEntity<DiffArea> weak = self_;
-    auto on_area = [weak](auto f) {
-        return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](DiffArea& area, gui::Context<DiffArea>& cx) { f(area, window, cx); });
-        };
-    };
-    if (conflicted && navigation) {
+// Previous, "n/count" and next over the conflicts, then accepting all of one side.
+void DiffArea::add_conflict_controls(
+    gui::Div& right, const gui::Entity<Editor>& editor_entity, gui::Context<DiffArea>& cx) const
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    std::optional<Editor::ConflictNavigationState> navigation;
+    bool unresolved = false;
+    editor_entity.update(cx, [&](Editor& e, gui::Context<Editor>&) {
+        navigation = e.conflict_navigation_state();
+        unresolved = e.has_unresolved_conflict_markers();
+    });
+    if (navigation) {
         bool single = navigation->count < 2;
         right.child(
             gui::h_flex()
@@ -344,15 +377,16 @@ gui::AnyElement DiffArea::render_header(
                            .ghost()
                            .tooltip("Previous conflict")
                            .disabled(single)
-                           .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
-                               a.navigate_conflict(false, cx);
-                           })))
+                           .on_click(on_area(self_,
+                               [](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
+                                   a.navigate_conflict(false, cx);
+                               })))
                 .child(gui::div()
                            .id("editor-conflict-counter")
                            .w(gui::px(52))
                            .text_center()
                            .text_size(gui::rems(0.75f))
-                           .text_color(muted)
+                           .text_color(theme.colors.muted_foreground)
                            .child(std::to_string(navigation->index + 1) + "/" + std::to_string(navigation->count)))
                 .child(kit::button("editor-conflict-next")
                            .icon("arrow-down")
@@ -360,31 +394,36 @@ gui::AnyElement DiffArea::render_header(
                            .ghost()
                            .tooltip("Next conflict")
                            .disabled(single)
-                           .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
+                           .on_click(on_area(self_, [](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
                                a.navigate_conflict(true, cx);
                            }))));
     }
-    gui::Entity<Editor> target = editor_entity;
-    if (conflicted) {
-        bool disabled = !unresolved || e.read_only();
-        auto accept_all = [&](const char* id, const char* label, Editor::ConflictChoice choice) {
-            return kit::button(id).label(label).xsmall().outline().disabled(disabled).on_click(
-                [target, choice](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                    target.update(app, [&](Editor& e, gui::Context<Editor>& ecx) {
-                        e.resolve_all_conflicts(choice);
-                        ecx.notify();
-                    });
+    bool disabled = !unresolved || editor_entity.read(cx).read_only();
+    auto accept_all = [&](const char* id, const char* label, Editor::ConflictChoice choice) {
+        return kit::button(id).label(label).xsmall().outline().disabled(disabled).on_click(
+            [target = editor_entity, choice](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                target.update(app, [&](Editor& e, gui::Context<Editor>& ecx) {
+                    e.resolve_all_conflicts(choice);
+                    ecx.notify();
                 });
-        };
-        right.child(accept_all("editor-accept-all-current", "Accept All Current", Editor::ConflictChoice::Current))
-            .child(accept_all("editor-accept-all-incoming", "Accept All Incoming", Editor::ConflictChoice::Incoming));
-    }
+            });
+    };
+    right.child(accept_all("editor-accept-all-current", "Accept All Current", Editor::ConflictChoice::Current))
+        .child(accept_all("editor-accept-all-incoming", "Accept All Incoming", Editor::ConflictChoice::Incoming));
+}
+
+// Save, the Markdown preview (for previewable files), whitespace (not for binary files)
+// and the split toggle.
+void DiffArea::add_view_buttons(
+    gui::Div& right, const gui::Entity<Editor>& editor_entity, gui::Context<DiffArea>& cx) const
+{
+    const Editor& e = editor_entity.read(cx);
     right.child(kit::button("editor-save")
                     .label("Save")
                     .xsmall()
                     .outline()
                     .disabled(!(e.dirty() && !e.read_only()))
-                    .on_click([target](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                    .on_click([target = editor_entity](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                         target.update(app, [](Editor& e, gui::Context<Editor>& ecx) { e.save(ecx); });
                     }));
     bool previewable = selected_file_ && previewable_path(*selected_file_);
@@ -395,7 +434,7 @@ gui::AnyElement DiffArea::render_header(
                         .xsmall()
                         .outline()
                         .selected(markdown_preview_)
-                        .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
+                        .on_click(on_area(self_, [](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
                             a.toggle_markdown_preview(cx);
                         })));
     if (!binary_preview_)
@@ -405,34 +444,20 @@ gui::AnyElement DiffArea::render_header(
                         .xsmall()
                         .outline()
                         .tooltip(ignore_whitespace_ ? "Show whitespace changes" : "Hide whitespace changes")
-                        .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
+                        .on_click(on_area(self_, [](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) {
                             a.toggle_ignore_whitespace(cx);
                         })));
     bool split_locked
         = (selected_file_ && split_disabled_for_path(*selected_file_)) || (markdown_preview_ && previewable);
     bool to_inline = !split_locked && split_diff_view_;
-    right.child(
-        kit::button("editor-diff-toggle")
-            .label(to_inline ? "Inline" : "Split")
-            .icon(to_inline ? "panel-left-close" : "panel-left")
-            .xsmall()
-            .outline()
-            .disabled(split_locked)
-            .on_click(on_area([](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) { a.toggle_diff_view(cx); })));
-
-    return gui::h_flex()
-        .id("git-editor-header")
-        .h(gui::px(40))
-        .flex_none()
-        .w_full()
-        .p_x(gui::rems(0.75f))
-        .gap(gui::rems(0.5f))
-        .items_center()
-        .justify_between()
-        .border_b()
-        .border_color(theme.colors.border)
-        .child(std::move(left))
-        .child(std::move(right));
+    right.child(kit::button("editor-diff-toggle")
+                    .label(to_inline ? "Inline" : "Split")
+                    .icon(to_inline ? "panel-left-close" : "panel-left")
+                    .xsmall()
+                    .outline()
+                    .disabled(split_locked)
+                    .on_click(on_area(
+                        self_, [](DiffArea& a, gui::Window&, gui::Context<DiffArea>& cx) { a.toggle_diff_view(cx); })));
 }
 
 } // namespace workspace::git_page

@@ -7,6 +7,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/off_ui_thread.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/app_assets.h"
 #include "workspace/config/config_store.h"
@@ -68,11 +69,11 @@ protected:
         with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.open_file({ repo.path(), path, reveal }, w, cx); });
     }
 
-    void apply_status(bool from_reload = false)
+    void apply_status(SnapshotSource source = SnapshotSource::Poll)
     {
-        auto entries = git::status::list_repo_status(repo.path());
+        auto entries = test_support::off_ui_thread([&] { return git::status::list_repo_status(repo.path()); });
         ASSERT_TRUE(entries) << entries.error().to_string();
-        with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.status_changed(*entries, from_reload, w, cx); });
+        with_area([&](DiffArea& a, gui::Window& w, auto& cx) { a.status_changed(*entries, source, w, cx); });
     }
 
     void type_in_editor(std::string_view text)

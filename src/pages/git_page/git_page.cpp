@@ -2,7 +2,6 @@
 
 #include "pages/git_page/git_palette.h"
 
-#include "git/remote.h"
 #include "gui/folder_prompt.h"
 #include "kit/theme.h"
 #include "workspace/config/app_settings.h"
@@ -11,6 +10,7 @@
 #include "workspace/palette/page_palettes.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/workspace_api.h"
 #include "workspace/telemetry/sanitize_repo_path.h"
 
 #include <algorithm>
@@ -34,11 +34,6 @@ std::vector<std::filesystem::path> recent_paths()
     for (auto& recent : config::ConfigStore::load_recent_repositories())
         paths.emplace_back(recent.path);
     return paths;
-}
-
-bool has_staged(const std::vector<git::status::RepoStatusEntry>& entries)
-{
-    return std::ranges::any_of(entries, [](const auto& e) { return e.staging != StagingState::Unstaged; });
 }
 
 } // namespace
@@ -67,7 +62,7 @@ public:
     {
         later([](GitPage& page, gui::Context<GitPage>& cx) {
             if (gui::Window* window = page.window(cx))
-                page.focus_handle_.focus(*window);
+                page.focus_handle().focus(*window);
         });
     }
 
@@ -103,7 +98,7 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         actions.stage_or_unstage
             = [weak](const std::string& path, StageDirection direction, ChangeKind kind, gui::App& app) {
                   (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
-                      page.toggle_stage_file_row(path, kind, direction == StageDirection::Unstage, cx);
+                      page.toggle_stage_file_row(path, kind, direction, cx);
                   });
               };
         actions.restore = [weak](const std::string& path, ChangeKind kind, gui::App& app) {
@@ -124,12 +119,19 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         page.split_diff_view_ = diff_area.read(app).split_diff_view();
         page.ignore_whitespace_ = diff_area.read(app).ignore_whitespace();
         page.unified_file_view_ = settings.git_unified_file_view;
+        if (auto* workspace_api = app.try_global<WorkspaceApi>())
+            page.api_ = workspace_api->client;
+        // Signing in or out changes which pull request the branch has, if any.
+        page.subscriptions_.push_back(cx.observe_global<AuthStateStore>([](GitPage& page, gui::Context<GitPage>& cx) {
+            page.follow_branch_pr_lookup(cx);
+            cx.notify();
+        }));
 
         auto open_row = [](GitPage& page, const gui::Entity<kit::ListState>& list, kit::IndexPath index,
                             gui::Context<GitPage>& cx) {
             const GitFileRow* row = list.read(cx).delegate<GitFileListDelegate>().row_at(index);
             if (row)
-                page.open_file_internal(std::string(row->path), false, cx);
+                page.open_file(std::string(row->path), RevealConflict::No, cx);
         };
         // The input's own secondary Enter commits whatever the shortcut is bound to.
         page.subscriptions_.push_back(cx.subscribe(commit_input,
@@ -137,8 +139,8 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
                 gui::Context<GitPage>& cx) {
                 if (!event.secondary)
                     return;
-                if (gui::Window* w = page.window(cx))
-                    page.commit_changes_inner(*w, cx);
+                if (page.window(cx))
+                    page.composer_.commit(page, cx);
             }));
         page.subscriptions_.push_back(cx.subscribe(file_list,
             [open_row](GitPage& page, const gui::Entity<kit::ListState>& list, const kit::ListSelect& event,
@@ -156,7 +158,6 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         page.refresh_branches(cx);
         page.start_polling(cx);
         page.install_handles(cx);
-        page.install_sign_in(cx);
     });
     return entity;
 }
@@ -206,8 +207,8 @@ GitTelemetryFacts GitPage::telemetry_facts() const
 {
     GitTelemetryFacts facts;
     facts.repo = selected_repo_;
-    if (branch_)
-        facts.branch = branch_->branch;
+    if (status_.branch)
+        facts.branch = status_.branch->branch;
     facts.selected_file = selected_file_;
     facts.sidebar_mode = sidebar_mode_;
     facts.split_diff_view = split_diff_view_;
@@ -258,15 +259,16 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
     diff_area_.update(cx, [](DiffArea& area, gui::Context<DiffArea>& acx) { area.close_file_now(acx); });
     selected_file_.reset();
     open_first_file_on_next_status_ = false;
-    commit_operation_error_.reset();
-    keep_commit_operation_error_ = false;
+    composer_.forget_error();
     todo_view_.reset();
+    branch_listing_.reset();
 
-    merge_in_progress_ = rebase_in_progress_ = rebased_since_push_ = false;
-    sync_in_flight_ = publish_in_flight_ = false;
+    // The entries and branch stay on screen until the new repository's first snapshot.
+    status_.merge_in_progress = status_.rebase_in_progress = false;
+    remote_.forget_repository();
 
-    clear_history(cx);
-    history_loading_ = sidebar_mode_ == GitSidebarMode::History;
+    history_.clear(cx);
+    history_.set_loading(sidebar_mode_ == GitSidebarMode::History);
 
     ActiveLocalRepoStore::set(cx, std::nullopt);
     clear_branch_pr_lookup();
@@ -326,8 +328,8 @@ void GitPage::reload_status(gui::Context<GitPage>& cx)
     std::filesystem::path repo = *selected_repo_;
     status_refreshing_ = true;
     const bool history_requested = sidebar_mode_ == GitSidebarMode::History;
-    if (history_requested && history_commits_.empty()) {
-        history_loading_ = true;
+    if (history_requested && history_.commits().empty()) {
+        history_.set_loading(true);
         cx.notify();
     }
     const std::uint64_t generation = ++reload_generation_;
@@ -335,10 +337,11 @@ void GitPage::reload_status(gui::Context<GitPage>& cx)
     // Queued behind the repository's git operations: the reload shows what they did and
     // never cancels them. A read superseded before its turn is skipped.
     reload_task_ = RepoOperationQueue::enqueue(cx, repo,
-        [repo, history_requested, generation, latest = latest_reload_]() -> std::optional<StatusSnapshot> {
+        [repo, history_requested, generation, latest = latest_reload_,
+            last_remote = last_github_remote()]() -> std::optional<StatusSnapshot> {
             if (latest->load() != generation)
                 return std::nullopt;
-            return take_reload_snapshot(repo, history_requested);
+            return take_reload_snapshot(repo, history_requested, last_remote);
         })
                        .then(cx.weak_entity(),
                            [repo, generation, history_requested](
@@ -347,40 +350,25 @@ void GitPage::reload_status(gui::Context<GitPage>& cx)
                            });
 }
 
-void GitPage::clear_history(gui::Context<GitPage>& cx)
+void GitPage::forget_repository_status(gui::Context<GitPage>& cx)
 {
-    history_commits_.clear();
-    history_revision_.reset();
-    history_loading_ = false;
-    history_.clear();
-    refresh_history_list(cx);
+    status_ = {};
+    open_first_file_on_next_status_ = false;
+    remote_.forget_repository();
+    composer_.clear_error();
+    if (sidebar_mode_ == GitSidebarMode::Changes)
+        refresh_file_list(cx);
 }
 
 void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
 {
-    status_entries_.clear();
-    open_first_file_on_next_status_ = false;
-    if (sidebar_mode_ == GitSidebarMode::Changes)
-        refresh_file_list(cx);
-    branch_.reset();
-    has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
-    head_has_commit_ = head_has_parent_ = can_push_ = can_force_push_ = false;
-    has_unpublished_commits_ = rebased_since_push_ = sync_in_flight_ = publish_in_flight_ = false;
-    commit_operation_error_.reset();
-    clear_history(cx);
+    forget_repository_status(cx);
+    history_.clear(cx);
     sync_sentry_git_context(telemetry_facts());
     ActiveLocalRepoStore::set(cx, std::nullopt);
     clear_branch_pr_lookup();
     status_refreshing_ = false;
     cx.notify();
-}
-
-void GitPage::apply_history(StatusSnapshot& snapshot)
-{
-    if (snapshot.history)
-        history_commits_ = std::move(*snapshot.history);
-    if (snapshot.history_revision)
-        history_revision_ = std::move(snapshot.history_revision);
 }
 
 void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
@@ -398,15 +386,11 @@ void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t gene
     bool history_loaded = snapshot->history.has_value();
     auto history = std::move(snapshot->history);
     auto revision = snapshot->history_revision;
-    const bool branch_changed = apply_status_snapshot(std::move(*snapshot), true, cx);
+    const bool branch_changed = apply_status_snapshot(std::move(*snapshot), SnapshotSource::Reload, cx);
     if (history_requested) {
-        if (history_loaded) {
-            history_commits_ = std::move(*history);
-            if (revision)
-                history_revision_ = std::move(revision);
-            history_changed(cx);
-        }
-        history_loading_ = false;
+        if (history_loaded)
+            history_.replace(std::move(*history), std::move(revision), cx);
+        history_.set_loading(false);
     }
     if (branch_changed)
         refresh_branches(cx);
@@ -417,19 +401,11 @@ void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t gene
 
 void GitPage::empty_repository_view(bool history_requested, gui::Context<GitPage>& cx)
 {
-    status_entries_.clear();
-    open_first_file_on_next_status_ = false;
-    branch_.reset();
-    has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
-    head_has_commit_ = head_has_parent_ = can_push_ = can_force_push_ = false;
-    has_unpublished_commits_ = rebased_since_push_ = sync_in_flight_ = publish_in_flight_ = false;
-    commit_operation_error_.reset();
+    forget_repository_status(cx);
     close_open_file(cx);
     if (history_requested)
-        clear_history(cx);
-    history_loading_ = false;
-    if (sidebar_mode_ == GitSidebarMode::Changes)
-        refresh_file_list(cx);
+        history_.clear(cx);
+    history_.set_loading(false);
     ActiveLocalRepoStore::set(cx, std::nullopt);
     clear_branch_select(cx);
     clear_branch_pr_lookup();
@@ -457,77 +433,81 @@ void GitPage::update_active_local_repo(gui::App& app) const
         ActiveLocalRepoStore::set(app, std::nullopt);
         return;
     }
-    const std::string path = selected_repo_->string();
     ActiveLocalRepo repo;
     repo.path = *selected_repo_;
-    if (auto remote = git::branch::current_github_remote_repo(path); remote && *remote) {
-        repo.github_owner = (*remote)->owner;
-        repo.github_repo = (*remote)->repo;
+    if (const auto& remote = status_.github_remote.remote) {
+        repo.github_owner = remote->owner;
+        repo.github_repo = remote->repo;
     }
-    if (branch_)
-        repo.branch = branch_->branch;
-    if (auto head = git::branch::current_head_sha(path); head && *head)
-        repo.head_sha = **head;
-    repo.has_changes = !status_entries_.empty();
+    if (status_.branch)
+        repo.branch = status_.branch->branch;
+    repo.head_sha = status_.head_sha;
+    repo.has_changes = !status_.entries.empty();
     ActiveLocalRepoStore::set(app, std::move(repo));
 }
 
-bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, gui::Context<GitPage>& cx)
+bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, SnapshotSource source, gui::Context<GitPage>& cx)
 {
-    const bool rebase_was_in_progress = rebase_in_progress_;
-    status_entries_ = std::move(snapshot.entries);
-
-    const bool branch_changed = branch_name_changed(branch_, snapshot.branch_status);
-    branch_ = std::move(snapshot.branch_status);
-    if (branch_changed || (branch_ && branch_->ahead == 0))
-        rebased_since_push_ = false;
-
-    merge_in_progress_ = snapshot.merge_in_progress;
-    rebase_in_progress_ = snapshot.rebase_in_progress;
+    const bool rebase_was_in_progress = status_.rebase_in_progress;
+    const bool branch_changed = branch_name_changed(status_.branch, snapshot.branch_status);
+    remote_.follow_branch(branch_changed, snapshot.branch_status);
+    status_ = RepoStatus::from_snapshot(snapshot, remote_.rebased_since_push());
 
     gui::App& app = cx;
-    if (rebase_in_progress_ && snapshot.rebase_commit_message) {
-        std::string message = kit::trim_query(*snapshot.rebase_commit_message);
-        if (!message.empty() && message != commit_input_.read(app).value())
-            commit_input_.update(app, [&](kit::InputState& input, auto& icx) { input.set_value(message, icx); });
-    } else if (!rebase_in_progress_) {
-        if (!keep_commit_operation_error_)
-            commit_operation_error_.reset();
-        if (rebase_was_in_progress && !kit::trim_query(commit_input_.read(app).value()).empty())
-            commit_input_.update(app, [](kit::InputState& input, auto& icx) { input.set_value("", icx); });
-    }
-
-    has_staged_changes_ = has_staged(status_entries_);
-    head_has_commit_ = snapshot.head_commit_status && snapshot.head_commit_status->has_commit;
-    head_has_parent_ = snapshot.head_commit_status && snapshot.head_commit_status->has_parent;
-    has_unpublished_commits_ = snapshot.has_unpublished_commits;
-    auto push = compute_push_state(branch_, head_has_commit_, rebased_since_push_);
-    can_push_ = push.can_push;
-    can_force_push_ = push.can_force_push;
-
+    composer_.follow_status(rebase_was_in_progress, status_, snapshot.rebase_commit_message, app);
     update_active_local_repo(app);
     follow_branch_pr_lookup(cx);
 
     // The diff area keeps the open file while it is listed and closes it when it is not,
     // unless it has unsaved edits.
     with_diff_area([&](DiffArea& area, gui::Window& window,
-                       gui::Context<DiffArea>& acx) { area.status_changed(status_entries_, from_reload, window, acx); },
+                       gui::Context<DiffArea>& acx) { area.status_changed(status_.entries, source, window, acx); },
         cx);
 
     if (open_first_file_on_next_status_) {
         open_first_file_on_next_status_ = false;
-        if (!status_entries_.empty())
-            open_file_internal(status_entries_.front().path, false, cx);
+        if (!status_.entries.empty())
+            open_file(status_.entries.front().path, RevealConflict::No, cx);
     }
     sync_sentry_git_context(telemetry_facts());
     return branch_changed;
+}
+
+bool GitPage::branch_awaits_publishing() const
+{
+    return selected_repo_ && status_.head_has_commit && status_.branch && !status_.branch->has_upstream
+        && !status_.detached();
+}
+
+std::optional<GithubRemoteReading> GitPage::last_github_remote() const
+{
+    if (status_.github_remote.repo.empty())
+        return std::nullopt;
+    return status_.github_remote;
+}
+
+void GitPage::mark_merge_conflicted()
+{
+    status_.merge_in_progress = true;
+    status_.rebase_in_progress = false;
+}
+
+void GitPage::mark_rebase_finished()
+{
+    status_.rebase_in_progress = false;
+}
+
+void GitPage::adopt_conflict_state(const ConflictSnapshot& snapshot)
+{
+    status_.merge_in_progress = snapshot.merge_in_progress;
+    status_.rebase_in_progress = snapshot.rebase_in_progress;
 }
 
 void GitPage::refresh_file_list(gui::Context<GitPage>& cx)
 {
     gui::App& app = cx;
     unified_file_view_ = app_settings(app).git_unified_file_view;
-    auto entries = status_entries_;
+    auto entries = status_.entries;
     auto selected = selected_file_;
     std::optional<kit::IndexPath> position;
     file_list_.update(app, [&](kit::ListState& list, kit::ListContext& lcx) {
@@ -563,8 +543,8 @@ void GitPage::run_poll_tick(gui::Context<GitPage>& cx)
         schedule_poll(kPollInterval, cx);
         return;
     }
-    StatusPollRequest request { *selected_repo_, sidebar_mode_ == GitSidebarMode::History, history_revision_,
-        history_commits_.empty(), reload_generation_ };
+    StatusPollRequest request { *selected_repo_, sidebar_mode_ == GitSidebarMode::History, history_.revision(),
+        history_.commits().empty(), reload_generation_, last_github_remote() };
     // The next tick is scheduled only when this one is done, so polls never overlap.
     poll_task_ = gui::spawn_blocking([request] {
         auto start = std::chrono::steady_clock::now();
@@ -587,18 +567,15 @@ void GitPage::apply_poll_result(const StatusPollRequest& request, std::optional<
     auto history = std::move(snapshot->history);
     auto revision = snapshot->history_revision;
     const bool history_due = snapshot->history_due;
-    const bool branch_changed = apply_status_snapshot(std::move(*snapshot), false, cx);
+    const bool branch_changed = apply_status_snapshot(std::move(*snapshot), SnapshotSource::Poll, cx);
     if (request.history_wanted) {
         if (history) {
-            history_commits_ = std::move(*history);
-            history_loading_ = false;
-            if (revision)
-                history_revision_ = std::move(revision);
-            history_changed(cx);
+            history_.set_loading(false);
+            history_.replace(std::move(*history), std::move(revision), cx);
         } else if (history_due) {
-            history_loading_ = false;
+            history_.set_loading(false);
         } else if (revision) {
-            history_revision_ = std::move(revision);
+            history_.set_revision(std::move(*revision));
         }
     }
     if (branch_changed)
@@ -636,16 +613,16 @@ void GitPage::set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Co
     add_git_breadcrumb(facts, "Changed git sidebar mode", { { "sidebar_mode", std::string(sidebar_mode_text(mode)) } });
     if (mode == GitSidebarMode::History) {
         if (!selected_repo_) {
-            clear_history(cx);
+            history_.clear(cx);
             cx.notify();
             return;
         }
-        refresh_history(cx);
-        focus_history_sidebar_tree(window, cx);
+        history_.refresh(*this, cx);
+        history_.focus_tree(window, cx);
         window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
                 if (page.sidebar_mode_ == GitSidebarMode::History)
-                    page.focus_history_sidebar_tree(window, cx);
+                    page.history_.focus_tree(window, cx);
             });
         });
         return;
@@ -657,7 +634,7 @@ void GitPage::set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Co
             if (page.sidebar_mode_ != GitSidebarMode::Changes)
                 return;
             page.file_list_.update(cx, [&](kit::ListState& list, kit::ListContext& lcx) {
-                if (!list.selected_index() && !page.status_entries_.empty())
+                if (!list.selected_index() && !page.status_.entries.empty())
                     list.set_selected_index(list.delegate().first_index(lcx), window, lcx);
                 list.focus(window, lcx);
             });
@@ -665,11 +642,11 @@ void GitPage::set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Co
     });
 }
 
-void GitPage::open_file_internal(const std::string& path, bool reveal_conflict, gui::Context<GitPage>& cx)
+void GitPage::open_file(const std::string& path, RevealConflict reveal, gui::Context<GitPage>& cx)
 {
     if (!selected_repo_)
         return;
-    OpenFileRequest request { selected_repo_->string(), path, reveal_conflict };
+    OpenFileRequest request { selected_repo_->string(), path, reveal == RevealConflict::First };
     with_diff_area(
         [&](DiffArea& area, gui::Window& window, gui::Context<DiffArea>& acx) { area.open_file(request, window, acx); },
         cx);
@@ -677,14 +654,7 @@ void GitPage::open_file_internal(const std::string& path, bool reveal_conflict, 
 
 void GitPage::diff_selected_file_changed(std::optional<std::string> path, gui::Context<GitPage>& cx)
 {
-    // A history file stays marked only while the diff area shows it.
-    if (history_.opened_file) {
-        const DiffArea& area = diff_area_.read(cx);
-        if (area.history_commit() != history_.opened_file->commit_id || path != history_.opened_file->path) {
-            history_.opened_file.reset();
-            refresh_history_list(cx);
-        }
-    }
+    history_.follow_shown_file(diff_area_.read(cx).history_commit(), path, cx);
     if (selected_file_ == path)
         return;
     selected_file_ = std::move(path);
@@ -701,6 +671,22 @@ void GitPage::diff_context_changed(gui::Context<GitPage>& cx)
     ignore_whitespace_ = area.ignore_whitespace();
     markdown_preview_ = area.markdown_preview();
     sync_sentry_git_context(telemetry_facts());
+}
+
+void GitPage::open_history_file(const std::string& commit_id, const std::string& path, gui::Context<GitPage>& cx)
+{
+    if (!selected_repo_)
+        return;
+    history_.mark_opened(commit_id, path, cx);
+    auto facts = telemetry_facts();
+    facts.selected_file = path;
+    sync_sentry_git_context(facts);
+    add_git_breadcrumb(
+        facts, "Opened history file in git page", { { "file", display_path(path) }, { "history_commit", commit_id } });
+    HistoryFileRequest request { selected_repo_->string(), commit_id, path };
+    with_diff_area([&](DiffArea& area, gui::Window& window,
+                       gui::Context<DiffArea>& acx) { area.open_history_file(request, window, acx); },
+        cx);
 }
 
 } // namespace workspace::git_page

@@ -1,9 +1,13 @@
 #pragma once
 
 // The Git page: the local repository page of the main window. One entity, created when
-// the window is built and kept for its life, holds everything the page shows: the
-// selected repository and what was read from it, the changes list, the sidebar mode,
-// the open file, the terminal sidebar and the background work that feeds them.
+// the window is built and kept for its life. It holds the selected repository, what the
+// last status snapshot said of it (one `RepoStatus` value), the changes list, the sidebar
+// mode and the terminal sidebar, and it owns its parts: the diff area, the commit
+// composer, the remote operations, the history sidebar and the palette's actions. The
+// parts keep their own state and use the page only through its public interface: the
+// selected repository and its status, queueing a git operation, reporting an outcome,
+// opening a file, reloading.
 //
 // The working tree is followed without a file watcher: a poll takes a status snapshot
 // every 800 ms (longer on trees that take longer to read; never two at once) and every
@@ -21,6 +25,7 @@
 #include "kit/text_input.h"
 #include "pages/git_page/branch_pr_lookup.h"
 #include "pages/git_page/branch_select_item.h"
+#include "pages/git_page/commit_composer.h"
 #include "pages/git_page/diff_area.h"
 #include "pages/git_page/file_list.h"
 #include "pages/git_page/git_operations.h"
@@ -28,11 +33,11 @@
 #include "pages/git_page/git_telemetry.h"
 #include "pages/git_page/history_sidebar.h"
 #include "pages/git_page/recent_repo_item.h"
+#include "pages/git_page/remote_operations.h"
 #include "pages/git_page/status_snapshot.h"
 #include "pages/interactive_rebase_todo_view/interactive_rebase_todo_view.h"
 #include "terminal/terminal_view.h"
 #include "workspace/api/api_client.h"
-#include "workspace/core/auth_state.h"
 #include "workspace/stores/repo_operation_queue.h"
 
 #include <atomic>
@@ -45,6 +50,9 @@
 
 namespace workspace::git_page {
 
+// Whether opening a file scrolls to its first conflict.
+enum class RevealConflict : std::uint8_t { No, First };
+
 class GitPage {
 public:
     // Reads the recent repositories and settings, selects the most recent repository,
@@ -53,6 +61,7 @@ public:
 
     gui::AnyElement render(gui::Window& window, gui::Context<GitPage>& cx);
     const gui::FocusHandle& focus_handle() const { return focus_handle_; }
+    gui::Window* window(gui::App& app) const { return app.window(window_id_); }
 
     // ---- repository selection ----
     // Switches to `path` (nothing when it is already selected): resets the file, diff,
@@ -62,80 +71,38 @@ public:
     void start_open_repository(gui::Context<GitPage>& cx);
     // The repository dropdown's confirmation: switch, then give the keys back to the page.
     void handle_repo_select_confirm(std::filesystem::path path, gui::Window& window, gui::Context<GitPage>& cx);
+    const std::optional<std::filesystem::path>& selected_repo() const { return selected_repo_; }
+    bool is_selected_repo(const std::filesystem::path& repo) const;
+    const std::vector<RecentRepoItem>& recent_repo_items() const { return recent_repo_items_; }
 
     // ---- status ----
+    // What the last status snapshot said of the selected repository.
+    const RepoStatus& status() const { return status_; }
     // Takes a snapshot of the selected repository, or clears the page without one.
     void reload_status(gui::Context<GitPage>& cx);
     // Rebuilds the changes list from the status entries and selects the open file's row.
     void refresh_file_list(gui::Context<GitPage>& cx);
     // Applies a current snapshot; returns whether the branch changed.
-    bool apply_status_snapshot(StatusSnapshot snapshot, bool from_reload, gui::Context<GitPage>& cx);
-
-    // ---- branches (branch_dropdown.cpp) ----
-    // Lists the branches in the background; only the latest refresh for the selected
-    // repository is applied. Without a repository the entries are emptied.
-    void refresh_branches(gui::Context<GitPage>& cx);
-    void clear_branch_select(gui::Context<GitPage>& cx);
-    // The dropdown's choice: gives the keys back to the page and switches to `branch` in
-    // the background (the detached entry switches nothing).
-    void handle_branch_select_confirm(git::branch::BranchRef branch, gui::Window& window, gui::Context<GitPage>& cx);
-    const std::vector<BranchSelectItem>& branch_items() const { return branch_items_; }
-
-    // ---- history sidebar (history_sidebar.cpp) ----
-    // Reads the history in the background (switching to History starts it).
-    void refresh_history(gui::Context<GitPage>& cx);
-    // Rebuilds the tree from the history and the file caches, keeping the selection.
-    void refresh_history_list(gui::Context<GitPage>& cx);
-    // Reads a commit's changed files on the next frame, unless they are loaded or loading.
-    void queue_history_commit_files_load(const std::string& commit_id, gui::Window& window, gui::Context<GitPage>& cx);
-    void load_history_commit_files(const std::string& commit_id, gui::Context<GitPage>& cx);
-    // Shows `path` as of `commit_id` in the diff area.
-    void open_history_commit_file(const std::string& commit_id, const std::string& path, gui::Context<GitPage>& cx);
-    // Selects the first commit when nothing is selected and gives the tree the keys.
-    void focus_history_sidebar_tree(gui::Window& window, gui::Context<GitPage>& cx);
-    const HistorySidebarState& history_sidebar() const { return history_; }
-
-    // ---- layout and sidebar ----
-    void toggle_terminal_sidebar_visibility(gui::Window& window, gui::Context<GitPage>& cx);
-    void focus_editor_or_page(gui::Window& window, gui::Context<GitPage>& cx);
-    void set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Context<GitPage>& cx);
-    // Opens `path` (repository-relative bytes) in the diff area.
-    void open_file_internal(const std::string& path, bool reveal_conflict, gui::Context<GitPage>& cx);
-
-    // ---- state, as the sidebar, header and tests read it ----
-    const std::optional<std::filesystem::path>& selected_repo() const { return selected_repo_; }
-    const std::vector<RecentRepoItem>& recent_repo_items() const { return recent_repo_items_; }
-    const std::vector<git::status::RepoStatusEntry>& status_entries() const { return status_entries_; }
-    const std::optional<git::branch::BranchStatus>& branch() const { return branch_; }
-    const std::optional<std::string>& selected_file() const { return selected_file_; }
-    const gui::Entity<kit::ListState>& file_list() const { return file_list_; }
-    const gui::Entity<terminal::terminal_view::TerminalView>& terminal_view() const { return terminal_view_; }
-    const gui::Entity<kit::InputState>& commit_input() const { return commit_input_; }
-    const gui::Entity<DiffArea>& diff_area() const { return diff_area_; }
-    GitSidebarMode sidebar_mode() const { return sidebar_mode_; }
-    bool terminal_sidebar_visible() const { return terminal_sidebar_visible_; }
+    bool apply_status_snapshot(StatusSnapshot snapshot, SnapshotSource source, gui::Context<GitPage>& cx);
+    // What an operation learnt before the next snapshot tells it.
+    void mark_merge_conflicted();
+    void mark_rebase_finished();
+    void adopt_conflict_state(const ConflictSnapshot& snapshot);
     bool status_refreshing() const { return status_refreshing_; }
-    bool branches_loading() const { return branches_loading_; }
     std::uint64_t reload_generation() const { return reload_generation_; }
-    bool head_has_commit() const { return head_has_commit_; }
-    bool head_has_parent() const { return head_has_parent_; }
-    PushState push_state() const { return { can_push_, can_force_push_ }; }
-    bool has_unpublished_commits() const { return has_unpublished_commits_; }
-    bool has_staged_changes() const { return has_staged_changes_; }
-    bool merge_in_progress() const { return merge_in_progress_; }
-    bool rebase_in_progress() const { return rebase_in_progress_; }
-    bool rebased_since_push() const { return rebased_since_push_; }
-    bool history_loading() const { return history_loading_; }
-    const std::vector<git::history::HistoryCommitNode>& history_commits() const { return history_commits_; }
-    const std::optional<std::string>& commit_operation_error() const { return commit_operation_error_; }
-    bool sync_in_flight() const { return sync_in_flight_; }
-    bool split_diff_view() const { return split_diff_view_; }
-    bool markdown_preview() const { return markdown_preview_; }
     // How long the poll waits after the last one, grown on slow trees.
     std::chrono::milliseconds poll_delay() const { return poll_delay_; }
 
-    // The git data of the page's telemetry (repository, branch, file, mode, diff view).
-    GitTelemetryFacts telemetry_facts() const;
+    // ---- the parts ----
+    CommitComposer& composer() { return composer_; }
+    const CommitComposer& composer() const { return composer_; }
+    RemoteOperations& remote() { return remote_; }
+    const RemoteOperations& remote() const { return remote_; }
+    HistorySidebar& history() { return history_; }
+    const HistorySidebar& history() const { return history_; }
+    const gui::Entity<DiffArea>& diff_area() const { return diff_area_; }
+    const gui::Entity<kit::ListState>& file_list() const { return file_list_; }
+    const gui::Entity<terminal::terminal_view::TerminalView>& terminal_view() const { return terminal_view_; }
 
     // ---- git operations (git_operations.cpp) ----
     // Queues `work(repo_path_text)` on the blocking pool behind every git operation on
@@ -161,7 +128,43 @@ public:
     static void refresh_editor(const std::optional<gui::Entity<editor::Editor>>& editor, gui::App& app);
     // Refreshes the open editor when the selected file is `path`.
     void refresh_editor_for_path(const std::string& path, gui::App& app);
-    bool is_selected_repo(const std::filesystem::path& repo) const;
+    // The git data of the page's telemetry (repository, branch, file, mode, diff view).
+    GitTelemetryFacts telemetry_facts() const;
+
+    // ---- the open file ----
+    // Opens `path` (repository-relative bytes) in the diff area.
+    void open_file(const std::string& path, RevealConflict reveal, gui::Context<GitPage>& cx);
+    // Shows `path` as of `commit_id` in the diff area, marked in the history sidebar.
+    void open_history_file(const std::string& commit_id, const std::string& path, gui::Context<GitPage>& cx);
+    const std::optional<std::string>& selected_file() const { return selected_file_; }
+    // What the diff area reports back (through its host, after its own update).
+    void diff_selected_file_changed(std::optional<std::string> path, gui::Context<GitPage>& cx);
+    void diff_context_changed(gui::Context<GitPage>& cx);
+
+    // ---- branches (branch_dropdown.cpp) ----
+    // Lists the branches in the background; only the latest refresh for the selected
+    // repository is applied. Without a repository the entries are emptied.
+    void refresh_branches(gui::Context<GitPage>& cx);
+    void clear_branch_select(gui::Context<GitPage>& cx);
+    // The dropdown's choice: gives the keys back to the page and switches to `branch` in
+    // the background (the detached entry switches nothing).
+    void handle_branch_select_confirm(git::branch::BranchRef branch, gui::Window& window, gui::Context<GitPage>& cx);
+    const std::vector<BranchSelectItem>& branch_items() const { return branch_items_; }
+    bool branches_loading() const { return branches_loading_; }
+    // The branches of the selected repository as the last refresh listed them; none before
+    // one listed them.
+    const std::optional<BranchListing>& branch_listing() const { return branch_listing_; }
+    // A checkout is about to move HEAD: a status read started before it must not be applied.
+    void invalidate_pending_reload() { ++reload_generation_; }
+
+    // ---- layout and sidebar ----
+    void toggle_terminal_sidebar_visibility(gui::Window& window, gui::Context<GitPage>& cx);
+    void focus_editor_or_page(gui::Window& window, gui::Context<GitPage>& cx);
+    void set_sidebar_mode(GitSidebarMode mode, gui::Window& window, gui::Context<GitPage>& cx);
+    GitSidebarMode sidebar_mode() const { return sidebar_mode_; }
+    bool terminal_sidebar_visible() const { return terminal_sidebar_visible_; }
+    bool split_diff_view() const { return split_diff_view_; }
+    bool markdown_preview() const { return markdown_preview_; }
 
     // ---- staging and restoring (staging.cpp) ----
     // Each does nothing without a repository; failures are reported by the apply step.
@@ -176,7 +179,7 @@ public:
     // A row's stage button: unstages a row shown as staged, asks before staging a file
     // whose conflicts are not all resolved, else stages.
     void toggle_stage_file_row(
-        const std::string& path, ChangeKind kind, bool shown_as_staged, gui::Context<GitPage>& cx);
+        const std::string& path, ChangeKind kind, StageDirection direction, gui::Context<GitPage>& cx);
     // The header's stage-all button: unstages all when everything is staged, asks first
     // when something is conflicted, else stages all.
     void toggle_stage_all_action(gui::Window& window, gui::Context<GitPage>& cx);
@@ -189,29 +192,13 @@ public:
     void restore_all_click_action(gui::Window& window, gui::Context<GitPage>& cx);
     void confirm_restore_all_action(gui::Window& window, std::vector<RepoStatusEntry> shown, gui::Context<GitPage>& cx);
 
-    // ---- the commit composer (commit_composer.cpp) ----
-    // Commits the message, staging everything first when nothing is staged. Ignored
-    // without a repository, message or changes, and while a commit, amend or undo runs.
-    void commit_changes_inner(gui::Window& window, gui::Context<GitPage>& cx);
-    // The CommitChanges action: commits only while the message input has the focus.
-    void commit_changes_action(gui::Window& window, gui::Context<GitPage>& cx);
-    // Rewrites the last commit with the index (and the message when one is typed).
-    void commit_amend_changes(gui::Window& window, gui::Context<GitPage>& cx);
-    // Moves HEAD back to its parent; the undone changes stay staged.
-    void undo_last_commit_action(gui::Context<GitPage>& cx);
-    // Commits the resolved step of the rebase in progress and goes on (rebase_continue.cpp);
-    // with conflicts left it only says so in the composer.
-    void continue_rebase_inner(gui::Context<GitPage>& cx);
-    // Aborts the rebase in progress, queued; the commit message goes when it still holds
-    // the text of the start.
-    void abort_rebase_action(gui::Context<GitPage>& cx);
-
     // ---- interactive rebase (interactive_rebase.cpp) ----
     // Why a new interactive rebase cannot start now; none when it can.
     std::optional<std::string> interactive_rebase_refusal() const;
-    // The commits the target would rewrite, oldest first, or the text telling why not.
-    std::expected<std::vector<git::interactive_rebase::InteractiveRebaseCommit>, std::string>
-    prepare_interactive_rebase_commits(const git::interactive_rebase::InteractiveRebaseTarget& target) const;
+    // The commits the target would rewrite, oldest first, or the text telling why not. Blocks.
+    static std::expected<std::vector<git::interactive_rebase::InteractiveRebaseCommit>, std::string>
+    read_interactive_rebase_commits(
+        const std::string& repo, const git::interactive_rebase::InteractiveRebaseTarget& target);
     // Shows the todo view in the editor area, replacing one already there.
     void open_interactive_rebase_todo_view_with_commits(git::interactive_rebase::InteractiveRebaseTarget target,
         std::vector<git::interactive_rebase::InteractiveRebaseCommit> commits, gui::Window& window,
@@ -226,28 +213,16 @@ public:
     {
         return todo_view_;
     }
-    void set_commit_input_value(std::string text, gui::Context<GitPage>& cx);
-    bool commit_in_flight() const { return commit_in_flight_; }
     // HEAD has a commit on a branch without upstream.
     bool branch_awaits_publishing() const;
-
-    // ---- remote operations (remote_operations.cpp) ----
-    // Fetch and pull take the repository from their caller and are ignored while their
-    // own fetch, or any pull or push, runs. Push and force push act on the selected
-    // repository while the last status offers them.
-    void fetch_repository(std::filesystem::path repo, gui::Context<GitPage>& cx);
-    void pull_repository(std::filesystem::path repo, gui::Context<GitPage>& cx);
-    void push_changes_action(gui::Context<GitPage>& cx);
-    void force_push_changes_action(gui::Context<GitPage>& cx);
-    bool fetch_in_flight() const { return fetch_in_flight_; }
 
     // ---- merging (merge_operations.cpp) ----
     // Merges `branch` into the current branch behind the repository's other operations.
     // Conflicts open the first conflicted file (scrolled to its first conflict with
-    // `reveal_first_conflict`) and prefill the merge commit's message; they are no error.
-    // `done` gets the error text of any other failure ("No repository selected." without
-    // a repository). Reloading afterwards is the caller's.
-    void merge_branch_action(git::branch::BranchRef branch, bool reveal_first_conflict,
+    // `reveal`) and prefill the merge commit's message; they are no error. `done` gets the
+    // error text of any other failure ("No repository selected." without a repository).
+    // Reloading afterwards is the caller's.
+    void merge_branch_action(git::branch::BranchRef branch, RevealConflict reveal,
         std::function<void(GitPage&, std::optional<std::string> error, gui::Context<GitPage>&)> done,
         gui::Context<GitPage>& cx);
     // Asks, then aborts the merge in progress as `git merge --abort` does.
@@ -262,20 +237,6 @@ public:
     static std::optional<std::string> first_conflicted_path(const std::filesystem::path& repo);
     // None when no merge or rebase is in progress and nothing is conflicted. Blocks.
     static std::optional<ConflictSnapshot> active_conflict_resolution_snapshot(const std::filesystem::path& repo);
-
-    // ---- sign-in (sign_in.cpp) ----
-    // The page drives signing in for the whole application; others reach it through
-    // `auth_callback::AuthCallbackTarget`. One sign-in task runs at a time: starting any
-    // of these cancels the one before.
-    // Opens the backend's sign-in address in the browser.
-    void start_github_sign_in(gui::Context<GitPage>& cx);
-    // Exchanges a callback code for a token, keeps it in the keychain and fetches the account.
-    void handle_auth_code(std::string code, gui::Context<GitPage>& cx);
-    // Signs out at the backend and forgets the token locally whatever the backend answers.
-    void logout(gui::Context<GitPage>& cx);
-    void refresh_auth_state(gui::Context<GitPage>& cx);
-    void set_auth_state(AuthState state, gui::Context<GitPage>& cx);
-    const AuthState& auth_state() const { return auth_state_; }
 
     // ---- the branch's pull request (branch_pr_lookup.cpp) ----
     std::optional<GithubBranchContext> github_branch_context(gui::App& app) const;
@@ -292,15 +253,9 @@ public:
     std::optional<GithubBranchContext> create_pull_request_branch_context(gui::App& app) const;
     BranchPrView branch_pr_view() const { return branch_pr_.view(); }
     const std::optional<api::ApiClient>& api_client() const { return api_; }
-
-    // ---- creating a pull request (create_pull_request.cpp) ----
-    // "Publish and Create PR": pushes a branch that has commits but no upstream, then
-    // opens the create-pull-request dialog.
-    void publish_branch_and_create_pull_request_action(gui::Context<GitPage>& cx);
     // The dialog for `context`; a pull request created there shows in the header at once.
     void open_create_pull_request_dialog(
         api::ApiClient client, GithubBranchContext context, gui::Window& window, gui::App& app);
-    bool publish_in_progress() const { return publish_in_flight_; }
 
 private:
     // The entities the page owns from the start.
@@ -317,20 +272,14 @@ private:
         , window_id_(parts.window_id)
         , file_list_(std::move(parts.file_list))
         , terminal_view_(std::move(parts.terminal_view))
-        , commit_input_(std::move(parts.commit_input))
         , diff_area_(std::move(parts.diff_area))
+        , composer_(std::move(parts.commit_input), parts.window_id)
     {
     }
 
-    friend class PageDiffHost;
-    friend class GitPalette;
-    friend class GitPaletteActions;
     void install_handles(gui::Context<GitPage>& cx);
     // The switch itself, once the open file's unsaved edits (if any) are dealt with.
     void switch_repository(std::filesystem::path path, gui::Context<GitPage>& cx);
-    // What the diff area reports back.
-    void diff_selected_file_changed(std::optional<std::string> path, gui::Context<GitPage>& cx);
-    void diff_context_changed(gui::Context<GitPage>& cx);
     void start_polling(gui::Context<GitPage>& cx);
     void schedule_poll(std::chrono::milliseconds delay, gui::Context<GitPage>& cx);
     void run_poll_tick(gui::Context<GitPage>& cx);
@@ -338,45 +287,36 @@ private:
         std::chrono::nanoseconds cost, gui::Context<GitPage>& cx);
     void apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
         std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx);
+    // Forgets what was read from the repository (no repository, or none could be read).
+    void forget_repository_status(gui::Context<GitPage>& cx);
     void clear_repository_state(gui::Context<GitPage>& cx);
     void empty_repository_view(bool history_requested, gui::Context<GitPage>& cx);
-    void apply_history(StatusSnapshot& snapshot);
     void close_open_file(gui::Context<GitPage>& cx);
     void with_diff_area(std::function<void(DiffArea&, gui::Window&, gui::Context<DiffArea>&)> f, gui::App& app);
+    // Publishes the repository, its branch, HEAD and GitHub repository as the last snapshot read them.
     void update_active_local_repo(gui::App& app) const;
+    // The GitHub remote the last snapshot read, for the next one to reuse while it holds.
+    std::optional<GithubRemoteReading> last_github_remote() const;
     void rebuild_recent_repo_items(const std::filesystem::path& selected);
     void apply_branch_refresh(
         std::filesystem::path repo, std::uint64_t generation, BranchRefreshResult result, gui::Context<GitPage>& cx);
     void apply_branch_switch(std::string branch, std::optional<gui::Entity<editor::Editor>> editor, Result<void> result,
         gui::Context<GitPage>& cx);
-    // Empties the history, its caches and its tree.
-    void clear_history(gui::Context<GitPage>& cx);
-    // The history list was replaced: caches of commits that left it go, the tree follows.
-    void history_changed(gui::Context<GitPage>& cx);
-    gui::Entity<kit::TreeState> history_tree(gui::Context<GitPage>& cx);
-    void history_tree_changed(gui::Context<GitPage>& cx);
-    gui::Window* window(gui::App& app) const { return app.window(window_id_); }
     // The common shape of a one-file and a whole-tree operation (staging.cpp).
     void run_file_operation(const OperationTexts& texts, const std::string& path,
         std::function<Result<void>(const std::string& repo, const std::string& path)> work, sentry_context::Data extra,
         std::function<void(GitPage&, gui::Context<GitPage>&)> on_success, gui::Context<GitPage>& cx);
-    void start_push(bool force, gui::Context<GitPage>& cx);
-    std::optional<std::string> apply_merge_outcome(const git::branch::BranchRef& branch, bool reveal_first_conflict,
+    std::optional<std::string> apply_merge_outcome(const git::branch::BranchRef& branch, RevealConflict reveal,
         const MergeOutcome& outcome, gui::Context<GitPage>& cx);
     void start_abort_merge(gui::Context<GitPage>& cx);
     void set_pending_base_branch(std::optional<std::string> branch, gui::Context<GitPage>& cx);
     void start_merge_base_branch_action(std::filesystem::path repo, std::string base_branch, gui::Context<GitPage>& cx);
-    // Empties the message input if it still holds `committed`.
-    void clear_commit_input_if_unchanged(const std::string& committed, gui::Context<GitPage>& cx);
     void run_whole_tree_operation(const OperationTexts& texts,
         std::function<Result<void>(const std::string& repo)> work, gui::Context<GitPage>& cx);
-    void install_sign_in(gui::Context<GitPage>& cx);
-    void load_bearer_from_keychain(gui::Context<GitPage>& cx);
-    void warn_token_not_kept(const std::string& reason, gui::Context<GitPage>& cx);
     // After a status snapshot: a new lookup only when its context changed.
     void follow_branch_pr_lookup(gui::Context<GitPage>& cx);
 
-    // Rendering (git_page_render.cpp, git_sidebar.cpp).
+    // Rendering (git_page_render.cpp, git_sidebar.cpp, git_page_header.cpp).
     gui::AnyElement render_header(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_branch_select(gui::Window& window, gui::Context<GitPage>& cx);
     HeaderPrFacts header_pr_facts(gui::App& app) const;
@@ -386,78 +326,56 @@ private:
     gui::AnyElement render_todo_view_area(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_sidebar(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_sidebar_header(gui::Window& window, gui::Context<GitPage>& cx);
-    gui::AnyElement render_commit_composer(gui::Window& window, gui::Context<GitPage>& cx);
-    gui::AnyElement render_history_sidebar_content(gui::Window& window, gui::Context<GitPage>& cx);
 
     gui::FocusHandle focus_handle_;
     gui::WindowId window_id_;
     gui::WeakEntity<GitPage> self_;
     std::vector<gui::Subscription> subscriptions_;
 
-    std::vector<RecentRepoItem> recent_repo_items_;
-    std::vector<BranchSelectItem> branch_items_;
-    gui::Entity<kit::ListState> file_list_;
     std::optional<std::filesystem::path> selected_repo_;
-    std::vector<git::status::RepoStatusEntry> status_entries_;
-    std::optional<git::branch::BranchStatus> branch_;
-    std::vector<git::history::HistoryCommitNode> history_commits_;
-    std::optional<git::history::HistoryRevision> history_revision_;
-    HistorySidebarState history_;
+    std::vector<RecentRepoItem> recent_repo_items_;
+    RepoStatus status_;
     std::optional<std::string> selected_file_;
-    gui::Entity<terminal::terminal_view::TerminalView> terminal_view_;
-    gui::Entity<kit::InputState> commit_input_;
-    gui::Entity<DiffArea> diff_area_;
-    std::optional<std::string> commit_operation_error_;
-    // A failed interactive rebase leaves no rebase state behind, so the status snapshot
-    // would clear its text at once; it stays until the user's next rebase or commit.
-    bool keep_commit_operation_error_ = false;
-    std::optional<gui::Entity<interactive_rebase_todo_view::InteractiveRebaseTodoView>> todo_view_;
+    GitSidebarMode sidebar_mode_ = GitSidebarMode::Changes;
+    bool terminal_sidebar_visible_ = false;
+    // Set by a restore: the next snapshot opens the first changed file.
+    bool open_first_file_on_next_status_ = false;
+    // The diff area's view settings, mirrored for telemetry and the changes list.
+    bool split_diff_view_ = false;
+    bool ignore_whitespace_ = false;
+    bool unified_file_view_ = false;
+    bool markdown_preview_ = false;
 
-    // Sign-in: the page's copy of the backend client (absent when the application has
-    // none), its copy of the sign-in state and the one running sign-in task.
+    gui::Entity<kit::ListState> file_list_;
+    gui::Entity<terminal::terminal_view::TerminalView> terminal_view_;
+    gui::Entity<DiffArea> diff_area_;
+    std::optional<gui::Entity<interactive_rebase_todo_view::InteractiveRebaseTodoView>> todo_view_;
+    CommitComposer composer_;
+    RemoteOperations remote_;
+    HistorySidebar history_;
+
+    std::vector<BranchSelectItem> branch_items_;
+    std::optional<BranchListing> branch_listing_;
+    bool branches_loading_ = false;
+    std::uint64_t branches_generation_ = 0;
+    // The branch refresh in flight; a newer one drops it.
+    gui::Task<void> branch_task_;
+
+    // The page's copy of the backend client (absent when the application has none), for
+    // the branch's pull request; the sign-in service puts the token on every copy.
     std::optional<api::ApiClient> api_;
-    AuthState auth_state_;
-    gui::Task<void> auth_task_;
     BranchPrLookup branch_pr_;
 
     // A newer reload replaces an older one here; git operations keep no slot (they are
     // queued per repository and always applied).
     gui::Task<void> reload_task_;
     gui::Task<void> poll_task_;
-    gui::Task<void> history_task_;
-    // The branch refresh in flight; a newer one drops it.
-    gui::Task<void> branch_task_;
-
     std::uint64_t reload_generation_ = 0;
-    std::uint64_t branches_generation_ = 0;
-    std::chrono::milliseconds poll_delay_ = kPollInterval;
-
-    bool head_has_commit_ = false;
-    bool head_has_parent_ = false;
-    bool can_push_ = false;
-    bool can_force_push_ = false;
-    bool has_unpublished_commits_ = false;
-    bool rebased_since_push_ = false;
-    bool sync_in_flight_ = false;
-    bool publish_in_flight_ = false;
-    bool fetch_in_flight_ = false;
-    bool has_staged_changes_ = false;
-    bool merge_in_progress_ = false;
-    bool rebase_in_progress_ = false;
-    GitSidebarMode sidebar_mode_ = GitSidebarMode::Changes;
-    bool history_loading_ = false;
-    bool open_first_file_on_next_status_ = false;
-    bool split_diff_view_ = false;
-    bool ignore_whitespace_ = false;
-    bool unified_file_view_ = false;
-    bool markdown_preview_ = false;
-    bool terminal_sidebar_visible_ = false;
     bool status_refreshing_ = false;
-    bool branches_loading_ = false;
-    std::size_t operations_in_flight_ = 0;
-    bool commit_in_flight_ = false;
+    std::chrono::milliseconds poll_delay_ = kPollInterval;
     // The newest reload's generation, read by queued reloads to skip superseded reads.
     std::shared_ptr<std::atomic<std::uint64_t>> latest_reload_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::size_t operations_in_flight_ = 0;
 };
 
 template<typename Work, typename Apply>

@@ -2,20 +2,7 @@
 // for a person to look at: the empty state, a repository with changes and an open diff,
 // and the terminal sidebar.
 
-#include "pages/git_page/git_page.h"
-
-#include "gui/folder_prompt.h"
-#include "gui/test/test_app.h"
-#include "kit/assets.h"
-#include "tests/support/git/scratch_repo.h"
-#include "tests/support/kit/kit_test_window.h"
-#include "tests/support/scratch_dir.h"
-#include "ui/app_assets.h"
-#include "workspace/actions/actions.h"
-#include "workspace/config/config_store.h"
-#include "workspace/stores/active_local_repo_store.h"
-
-#include <gtest/gtest.h>
+#include "pages/git_page/git_page_harness.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,38 +11,13 @@
 namespace workspace::git_page {
 namespace {
 
-using namespace std::chrono_literals;
+class GitPageGallery : public GitPageTest { };
 
-void capture(gui::test::TestApp& t, const gui::test::TestWindow& window, const std::string& name)
+TEST_F(GitPageGallery, EmptyStateChangesAndTerminal)
 {
-    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", name));
-}
-
-TEST(GitPageGallery, EmptyStateChangesAndTerminal)
-{
-    git_test::isolate_git_environment();
-    test_support::ScratchDir scratch;
-    ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-    ::setenv("SHELL", "/bin/sh", 1);
     ::setenv("ENV", "", 1);
-    gui::test::TestApp t;
-    register_actions();
-    t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
-    auto prompt = std::make_shared<gui::FakeFolderPrompt>();
-    t.app().set_folder_prompt(prompt);
-    ActiveLocalRepoStore::install(t);
-
-    std::optional<gui::Entity<GitPage>> page;
-    auto window = kit::test::open_kit_window(t,
-        [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
-            if (!page)
-                page = GitPage::create(window, app);
-            return gui::view(*page);
-        },
-        { 1200, 720 });
-    t.run_until_parked();
-    window.draw();
-    capture(t, window, "empty-state");
+    open_page({ 1200, 720 });
+    capture_light_and_dark("empty-state");
 
     git_test::ScratchRepo repo;
     repo.write("src/main.cpp", "#include <cstdio>\n\nint main()\n{\n    std::puts(\"hello\");\n    return 0;\n}\n");
@@ -72,27 +34,23 @@ TEST(GitPageGallery, EmptyStateChangesAndTerminal)
     repo.git({ "add", "docs" });
     repo.write("notes/todo.txt", "- write more tests\n");
     prompt->answer = repo.path();
-    window.simulate_click("git-empty-state-open-repository");
-    t.run_until_parked();
-    window.draw();
-    window.simulate_click("git-file-row-1-2");
-    t.run_until_parked();
-    window.draw();
-    ASSERT_EQ(page->read(t).selected_file(), "src/main.cpp");
+    click("git-empty-state-open-repository");
+    click("git-file-row-1-2");
+    ASSERT_EQ(state().selected_file(), "src/main.cpp");
     // Let the editor's debounced diff land.
     t.advance_clock(600ms);
-    window.draw();
-    capture(t, window, "changes");
+    window->draw();
+    capture_light_and_dark("changes");
 
-    page->update(t, [&](GitPage& p, auto& cx) { p.toggle_terminal_sidebar_visibility(window.window(), cx); });
+    on_page([&](GitPage& p, auto& cx) { p.toggle_terminal_sidebar_visibility(window->window(), cx); });
     // Give the shell a moment to print its prompt.
     for (int i = 0; i < 20; ++i) {
         std::this_thread::sleep_for(50ms);
         t.advance_clock(20ms);
     }
-    window.draw();
-    ASSERT_TRUE(window.find("git-terminal-panel"));
-    capture(t, window, "terminal");
+    window->draw();
+    ASSERT_TRUE(window->find("git-terminal-panel"));
+    capture_light_and_dark("terminal");
 }
 
 } // namespace

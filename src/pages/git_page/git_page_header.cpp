@@ -127,25 +127,26 @@ gui::AnyElement GitPage::render_header(gui::Window& window, gui::Context<GitPage
                          .child(ui::dropdown_select::DropdownSelect(std::move(repo_select))))
               .child(gui::h_flex().h_full().min_w(px(kHeaderSelectMinWidth)).child(render_branch_select(window, cx)));
 
-    if (branch_) {
-        auto counts
-            = gui::h_flex()
-                  .id("git-branch-status")
-                  .flex_none()
-                  .items_center()
-                  .gap(rems(0.125f))
-                  .child(count_button("branch-ahead-push", "arrow-up", branch_->ahead, "Push",
-                      on_header_click(weak,
-                          [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.push_changes_action(cx); }),
-                      theme))
-                  .child(count_button("branch-behind-pull", "arrow-down", branch_->behind, "Pull",
-                      on_header_click(weak,
-                          [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
-                              if (page.selected_repo_)
-                                  page.pull_repository(*page.selected_repo_, cx);
-                          }),
-                      theme));
-        if (sync_in_flight_)
+    if (const auto& branch = status_.branch) {
+        auto counts = gui::h_flex()
+                          .id("git-branch-status")
+                          .flex_none()
+                          .items_center()
+                          .gap(rems(0.125f))
+                          .child(count_button("branch-ahead-push", "arrow-up", branch->ahead, "Push",
+                              on_header_click(weak,
+                                  [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                                      page.remote().push(page, PushKind::Push, cx);
+                                  }),
+                              theme))
+                          .child(count_button("branch-behind-pull", "arrow-down", branch->behind, "Pull",
+                              on_header_click(weak,
+                                  [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                                      if (page.selected_repo())
+                                          page.remote().pull(page, *page.selected_repo(), cx);
+                                  }),
+                              theme));
+        if (remote_.sync_in_flight())
             counts.child(gui::h_flex()
                              .id("git-branch-syncing")
                              .items_center()
@@ -162,12 +163,12 @@ gui::AnyElement GitPage::render_header(gui::Window& window, gui::Context<GitPage
                    .label("Fetch")
                    .ghost()
                    .small()
-                   .loading(fetch_in_flight_)
-                   .disabled(!selected_repo_ || fetch_in_flight_)
+                   .loading(remote_.fetch_in_flight())
+                   .disabled(!selected_repo_ || remote_.fetch_in_flight())
                    .tooltip("Fetch updates from remotes")
                    .on_click(on_header_click(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
-                       if (page.selected_repo_)
-                           page.fetch_repository(*page.selected_repo_, cx);
+                       if (page.selected_repo())
+                           page.remote().fetch(page, *page.selected_repo(), cx);
                    })));
 
     auto right = gui::h_flex().flex_none().items_center().gap(rems(0.25f));
@@ -207,8 +208,8 @@ HeaderPrFacts GitPage::header_pr_facts(gui::App& app) const
     HeaderPrFacts facts;
     facts.has_github_context = github_branch_context(app).has_value();
     facts.signed_in = signed_in_user(app).has_value();
-    facts.branch = branch_;
-    facts.has_unpublished_commits = has_unpublished_commits_;
+    facts.branch = status_.branch;
+    facts.has_unpublished_commits = status_.has_unpublished_commits;
     facts.lookup = branch_pr_view();
     return facts;
 }
@@ -260,11 +261,11 @@ std::optional<gui::AnyElement> GitPage::render_pull_request_status(gui::Window&,
     case HeaderPrKind::PublishAndCreate:
         return pr_button("git-publish-and-create-branch-pr", "Publish and Create PR",
             "Publish this branch to GitHub and create a pull request")
-            .loading(publish_in_flight_)
-            .disabled(sync_in_flight_ || publish_in_flight_)
+            .loading(remote_.publish_in_flight())
+            .disabled(remote_.sync_in_flight() || remote_.publish_in_flight())
             .on_click([weak = self_](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                 (void)weak.update(app, [](GitPage& page, gui::Context<GitPage>& cx) {
-                    page.publish_branch_and_create_pull_request_action(cx);
+                    page.remote().publish_and_create_pull_request(page, cx);
                 });
             });
     }

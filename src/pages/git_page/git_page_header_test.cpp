@@ -1,5 +1,5 @@
+#include "pages/git_page/git_page_harness.h"
 #include "pages/git_page/git_page_header.h"
-#include "pages/git_page/page_test_fixture.h"
 
 #include "workspace/navigation/page_handles.h"
 
@@ -51,7 +51,7 @@ TEST(HeaderPrStatus, FollowsSignInUpstreamAndTheLookup)
     }
 }
 
-class HeaderTest : public test::PageTest {
+class HeaderTest : public GitPageTest {
 protected:
     // After the page has read the keychain (which signs nobody in here).
     void sign_in(UserRole role)
@@ -101,8 +101,8 @@ TEST_F(HeaderTest, CountsPushAndPullAndFetchShowsItsWork)
     EXPECT_FALSE(window->find("git-toggle-terminal-sidebar"));
 
     // Fetch runs in the background, then the new count is there.
-    on_page([&](GitPage& p, auto& cx) { p.fetch_repository(repo.path(), cx); });
-    EXPECT_TRUE(state().fetch_in_flight());
+    on_page([&](GitPage& p, auto& cx) { p.remote().fetch(p, repo.path(), cx); });
+    EXPECT_TRUE(state().remote().fetch_in_flight());
     settle();
     EXPECT_TRUE(window->find("git-fetch-button")->enabled);
     EXPECT_EQ(text("branch-behind-pull"), "2");
@@ -111,8 +111,8 @@ TEST_F(HeaderTest, CountsPushAndPullAndFetchShowsItsWork)
     window->simulate_click("branch-ahead-push");
     settle();
     EXPECT_EQ(text("branch-behind-pull"), "2");
-    on_page([&](GitPage& p, auto& cx) { p.pull_repository(repo.path(), cx); });
-    EXPECT_TRUE(state().sync_in_flight());
+    on_page([&](GitPage& p, auto& cx) { p.remote().pull(p, repo.path(), cx); });
+    EXPECT_TRUE(state().remote().sync_in_flight());
     settle();
     EXPECT_FALSE(window->find("git-branch-syncing"));
     EXPECT_EQ(text("branch-behind-pull"), "0");

@@ -117,17 +117,21 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
             }))
         .on_action<CommitChanges>(on_page<CommitChanges>(weak,
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
-                page.commit_changes_action(window, cx);
+                page.composer().commit_if_focused(page, window, cx);
             }))
         .on_action<PullChanges>(on_page<PullChanges>(weak,
             [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
                 if (page.selected_repo())
-                    page.pull_repository(*page.selected_repo(), cx);
+                    page.remote().pull(page, *page.selected_repo(), cx);
             }))
-        .on_action<PushChanges>(on_page<PushChanges>(
-            weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.push_changes_action(cx); }))
-        .on_action<ForcePushChanges>(on_page<ForcePushChanges>(
-            weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.force_push_changes_action(cx); }))
+        .on_action<PushChanges>(on_page<PushChanges>(weak,
+            [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                page.remote().push(page, PushKind::Push, cx);
+            }))
+        .on_action<ForcePushChanges>(on_page<ForcePushChanges>(weak,
+            [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                page.remote().push(page, PushKind::ForcePush, cx);
+            }))
         .child(render_header(window, cx))
         .child(gui::div().flex_1().min_h(px(0)).child(std::move(body)));
 }

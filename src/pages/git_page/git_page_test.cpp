@@ -1,4 +1,4 @@
-#include "pages/git_page/git_page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include "editor/editor.h"
 #include "gui/folder_prompt.h"
@@ -93,11 +93,11 @@ TEST_F(GitPageTest, ListsEveryKindWithItsLetterInStagedAndChangesSections)
     EXPECT_EQ(text("git-file-row-1-1"), "M modified.txt");
     EXPECT_EQ(text("git-file-row-1-3"), "U untracked.txt");
     EXPECT_EQ(text("git-sidebar-change-count"), "5");
-    EXPECT_TRUE(state().merge_in_progress());
+    EXPECT_TRUE(state().status().merge_in_progress);
     EXPECT_TRUE(window->find("abort-merge-button"));
     EXPECT_TRUE(window->find("commit-conflicts-warning"));
     EXPECT_FALSE(window->find("commit-button-main")->enabled);
-    EXPECT_TRUE(state().has_staged_changes());
+    EXPECT_TRUE(state().status().has_staged_changes);
 
     auto active = ActiveLocalRepoStore::get(t);
     ASSERT_TRUE(active);
@@ -113,7 +113,7 @@ TEST_F(GitPageTest, AnOutsideChangeAppearsAtTheNextPollAndAGoneFileCloses)
     repo.write("a.txt", "changed\n");
     config::ConfigStore::persist_recent_repository(repo.path());
     open_page();
-    ASSERT_EQ(state().status_entries().size(), 1u);
+    ASSERT_EQ(state().status().entries.size(), 1u);
 
     window->simulate_click("git-file-row-0-0");
     settle();
@@ -123,17 +123,17 @@ TEST_F(GitPageTest, AnOutsideChangeAppearsAtTheNextPollAndAGoneFileCloses)
     repo.write("b.txt", "b\n");
     t.advance_clock(400ms);
     window->draw();
-    EXPECT_EQ(state().status_entries().size(), 1u);
+    EXPECT_EQ(state().status().entries.size(), 1u);
     t.advance_clock(400ms);
     window->draw();
-    ASSERT_EQ(state().status_entries().size(), 2u);
+    ASSERT_EQ(state().status().entries.size(), 2u);
     EXPECT_EQ(text("git-file-row-0-1"), "U b.txt");
 
     // Committed by another program: the next poll no longer lists it and closes it.
     repo.commit_all("outside");
     t.advance_clock(state().poll_delay());
     window->draw();
-    EXPECT_TRUE(state().status_entries().empty());
+    EXPECT_TRUE(state().status().entries.empty());
     EXPECT_FALSE(state().selected_file());
     EXPECT_TRUE(window->find("git-file-list-empty"));
 }
@@ -151,8 +151,8 @@ TEST_F(GitPageTest, AReloadOfTheRepositoryLeftBehindIsDropped)
     });
     EXPECT_TRUE(GitPageHandle::is_refreshing(t));
     settle();
-    ASSERT_EQ(state().status_entries().size(), 1u);
-    EXPECT_EQ(state().status_entries().front().path, "second.txt");
+    ASSERT_EQ(state().status().entries.size(), 1u);
+    EXPECT_EQ(state().status().entries.front().path, "second.txt");
     EXPECT_FALSE(GitPageHandle::is_refreshing(t));
     EXPECT_EQ(state().recent_repo_items().front().path, second.path());
     EXPECT_TRUE(state().recent_repo_items().front().selected);
@@ -163,12 +163,12 @@ TEST_F(GitPageTest, AReloadOfTheRepositoryLeftBehindIsDropped)
     GitPageHandle::refresh_page(t);
     settle();
     EXPECT_TRUE(state().selected_repo());
-    EXPECT_TRUE(state().status_entries().empty());
-    EXPECT_FALSE(state().branch());
+    EXPECT_TRUE(state().status().entries.empty());
+    EXPECT_FALSE(state().status().branch);
     std::filesystem::rename(second.file_path("moved-git"), second.file_path(".git"));
     t.advance_clock(state().poll_delay());
     window->draw();
-    EXPECT_EQ(state().status_entries().size(), 1u);
+    EXPECT_EQ(state().status().entries.size(), 1u);
 }
 
 // Nothing the user typed is dropped by a repository switch or by a poll that no longer
@@ -198,7 +198,7 @@ TEST_F(GitPageTest, UnsavedEditsSurviveARepositorySwitchAndAPoll)
     repo.git({ "commit", "-qam", "elsewhere" });
     t.advance_clock(state().poll_delay());
     settle();
-    EXPECT_TRUE(state().status_entries().empty());
+    EXPECT_TRUE(state().status().entries.empty());
     ASSERT_TRUE(dialog_open());
     answer("unsaved-cancel");
     EXPECT_EQ(state().diff_area().read(t).open_path(), "a.txt");
@@ -209,7 +209,7 @@ TEST_F(GitPageTest, UnsavedEditsSurviveARepositorySwitchAndAPoll)
     answer("unsaved-discard");
     EXPECT_EQ(state().selected_repo()->string(), other.path());
     EXPECT_FALSE(state().selected_file());
-    EXPECT_EQ(state().status_entries().size(), 1u);
+    EXPECT_EQ(state().status().entries.size(), 1u);
 }
 
 TEST_F(GitPageTest, TerminalSidebarTogglesAt420PixelsAndGivesTheFocusBack)
@@ -265,7 +265,7 @@ TEST_F(GitPageTest, HistoryModeLoadsCommitsAndChangesModeComesBack)
     window->simulate_click("sidebar-mode-toggle-button");
     settle();
     EXPECT_EQ(state().sidebar_mode(), GitSidebarMode::History);
-    EXPECT_EQ(state().history_commits().size(), 1u);
+    EXPECT_EQ(state().history().commits().size(), 1u);
     EXPECT_NE(text("git-history-scroll-container").find("first commit"), std::string::npos);
     EXPECT_FALSE(window->find("git-commit-composer"));
     EXPECT_TRUE(window->find("sidebar-mode-toggle-button")->selected);
@@ -287,7 +287,7 @@ TEST_F(GitPageTest, AReloadWaitsBehindAQueuedOperationAndNeverCancelsIt)
     repo.write("a.txt", "a\n");
     config::ConfigStore::persist_recent_repository(repo.path());
     open_page();
-    ASSERT_EQ(state().status_entries().size(), 1u);
+    ASSERT_EQ(state().status().entries.size(), 1u);
 
     std::vector<std::string> applied;
     page->update(t, [&](GitPage& p, auto& cx) {
@@ -308,7 +308,7 @@ TEST_F(GitPageTest, AReloadWaitsBehindAQueuedOperationAndNeverCancelsIt)
     GitPageHandle::refresh_page(t);
     settle();
     EXPECT_EQ(applied, (std::vector<std::string> { "ok" }));
-    EXPECT_EQ(state().status_entries().size(), 2u);
+    EXPECT_EQ(state().status().entries.size(), 2u);
     EXPECT_FALSE(state().status_refreshing());
 }
 

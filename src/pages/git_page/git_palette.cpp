@@ -1,7 +1,6 @@
 #include "pages/git_page/git_palette.h"
 
 #include "editor/editor.h"
-#include "git/stash.h"
 #include "pages/git_page/diff_area_parts.h"
 #include "pages/git_page/git_page.h"
 #include "ui/command_palette.h"
@@ -138,24 +137,25 @@ std::vector<Command> git_palette_commands(const PaletteFacts& f)
 PaletteFacts GitPalette::facts(const GitPage& page, gui::App& app)
 {
     PaletteFacts f;
-    f.repo_selected = page.selected_repo_.has_value();
-    f.entries = page.status_entries_;
-    f.branch = page.branch_;
-    f.head_has_commit = page.head_has_commit_;
-    f.head_has_parent = page.head_has_parent_;
-    f.can_push = page.can_push_;
-    f.can_force_push = page.can_force_push_;
-    f.merge_in_progress = page.merge_in_progress_;
-    f.rebase_in_progress = page.rebase_in_progress_;
-    f.commit_message = page.commit_input_.read(app).value();
-    if (page.selected_file_) {
-        auto found = std::ranges::find_if(page.status_entries_,
-            [&](const RepoStatusEntry& e) { return diff_area_detail::same_repo_path(e.path, *page.selected_file_); });
-        if (found != page.status_entries_.end())
+    const RepoStatus& status = page.status();
+    f.repo_selected = page.selected_repo().has_value();
+    f.entries = status.entries;
+    f.branch = status.branch;
+    f.head_has_commit = status.head_has_commit;
+    f.head_has_parent = status.head_has_parent;
+    f.can_push = status.push.can_push;
+    f.can_force_push = status.push.can_force_push;
+    f.merge_in_progress = status.merge_in_progress;
+    f.rebase_in_progress = status.rebase_in_progress;
+    f.commit_message = page.composer().message(app);
+    if (const auto& selected = page.selected_file()) {
+        auto found = std::ranges::find_if(status.entries,
+            [&](const RepoStatusEntry& e) { return diff_area_detail::same_repo_path(e.path, *selected); });
+        if (found != status.entries.end())
             f.selected_entry = *found;
     }
     if (f.selected_entry && f.selected_entry->kind == ChangeKind::Conflicted)
-        if (const auto& editor = page.diff_area_.read(app).editor(); editor && !editor->read(app).read_only())
+        if (const auto& editor = page.open_editor(app); editor && !editor->read(app).read_only())
             f.editor_has_unresolved_conflicts = editor->update(app,
                 [](editor::Editor& e, gui::Context<editor::Editor>&) { return e.has_unresolved_conflict_markers(); });
     return f;
@@ -182,26 +182,24 @@ CommandPaletteConfig GitPalette::config(GitPage& page, gui::App& app)
 {
     PaletteFacts f = facts(page, app);
     CommandPaletteConfig config;
-    auto repositories = repository_texts(page.selected_repo_);
+    auto repositories = repository_texts(page.selected_repo());
     f.repository_count = repositories.size();
-    if (page.selected_repo_) {
-        const std::string repo = page.selected_repo_->string();
-        if (!f.entries.empty())
-            if (auto message = git::branch::default_stash_message(repo))
-                config.default_stash_message = std::move(*message);
-        if (auto stashes = git::branch::list_stashes(repo)) {
-            for (auto& s : *stashes)
-                config.stashes.push_back({ std::move(s.message), std::move(s.id), s.index });
-            f.has_stashes = !config.stashes.empty();
-        }
-        if (auto branches = git::branch::list_branches(repo)) {
+    if (page.selected_repo()) {
+        // What the last snapshot and branch refresh read: opening reads no repository.
+        const RepoStatus& status = page.status();
+        if (!f.entries.empty() && status.default_stash_message)
+            config.default_stash_message = *status.default_stash_message;
+        for (const auto& s : status.stashes)
+            config.stashes.push_back({ s.message, s.id, s.index });
+        f.has_stashes = !config.stashes.empty();
+        if (const auto& listing = page.branch_listing()) {
             f.branches_listed = true;
             std::optional<std::string> current;
-            if (page.branch_)
-                current = page.branch_->branch;
-            else if (auto status = git::branch::current_branch_status(repo))
-                current = status->branch;
-            for (auto& b : *branches) {
+            if (status.branch)
+                current = status.branch->branch;
+            else if (listing->status)
+                current = listing->status->branch;
+            for (const auto& b : listing->branches) {
                 CommandPaletteBranch branch { b.name, b.is_remote };
                 if (!(current && !b.is_remote && b.name == *current))
                     config.delete_branches.push_back(branch);

@@ -7,8 +7,8 @@
 // The palette is built afresh from the page every time it opens and does not follow the
 // page while open, so every action tests its condition again before it acts; a condition
 // that no longer holds answers "… is currently disabled." and the palette stays open.
-// Opening reads the repository synchronously (branches, stashes, stash message, current
-// branch) — a few cheap reads, none cached. UI thread only.
+// Opening reads no repository: the branches, stashes and stash message are the page's, as
+// its last branch refresh and status snapshot read them. UI thread only.
 
 #include "git/branch.h"
 #include "git/status.h"
@@ -46,7 +46,7 @@ struct PaletteFacts {
     // An editable editor shows the selected (conflicted) file with unresolved markers.
     bool editor_has_unresolved_conflicts = false;
     std::string commit_message;
-    // Results of the reads made on opening; a failed read counts as none.
+    // What the page's last reads found; a failed read counts as none.
     bool branches_listed = false;
     bool can_delete_a_branch = false;
     bool has_stashes = false;
@@ -71,8 +71,8 @@ struct PaletteFacts {
 // The page's own commands in their order, before the global ones the shell appends.
 [[nodiscard]] std::vector<CommandPaletteCommand> git_palette_commands(const PaletteFacts& facts);
 
-// The palette's friend on the page: reads its state, builds the palette and carries out
-// the chosen actions.
+// The page's part of the palette: reads the page's state through its public interface,
+// builds the palette and carries out the chosen actions (git_palette_actions.cpp).
 class GitPalette {
 public:
     // The facts of the page's state, without repository reads.

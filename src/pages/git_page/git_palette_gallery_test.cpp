@@ -2,8 +2,8 @@
 // build/screenshots/git_page/ for a person to look at.
 
 #include "kit/theme.h"
+#include "pages/git_page/git_page_harness.h"
 #include "pages/git_page/git_palette.h"
-#include "pages/git_page/operations_test_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 using Action = CommandPaletteAction;
 
-class GitPaletteGallery : public test::OperationsTest {
+class GitPaletteGallery : public GitPageTest {
 protected:
-    void capture(const std::string& name) { capture_light_and_dark(t, *window, name); }
+    void capture(const std::string& name) { capture_light_and_dark(name); }
 };
 
 TEST_F(GitPaletteGallery, PaletteAndConfirmation)

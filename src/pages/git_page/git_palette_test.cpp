@@ -1,7 +1,7 @@
 #include "pages/git_page/git_palette.h"
 
 #include "git/stash.h"
-#include "pages/git_page/operations_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 #include "workspace/palette/page_palettes.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST(GitPaletteOffer, CommandsPerPageState)
     }
 }
 
-class GitPaletteTest : public test::OperationsTest {
+class GitPaletteTest : public GitPageTest {
 protected:
     // The palette as the shell builds it on the Git page, global commands included.
     CommandPaletteConfig config()
@@ -242,11 +242,11 @@ TEST_F(GitPaletteTest, RebaseStoppingOnConflictsOpensTheFileAndKeepsThePaletteQu
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ(commit_message(), "topic change");
     EXPECT_EQ(state().selected_file(), "a.txt");
-    EXPECT_TRUE(state().rebase_in_progress());
+    EXPECT_TRUE(state().status().rebase_in_progress);
 
     EXPECT_TRUE(run(Action::AbortRebase {}));
     EXPECT_EQ(commit_message(), "");
-    EXPECT_FALSE(state().rebase_in_progress());
+    EXPECT_FALSE(state().status().rebase_in_progress);
     EXPECT_EQ(repo.read("a.txt"), "topic\n");
 }
 
@@ -264,19 +264,19 @@ TEST_F(GitPaletteTest, ContinuingARebaseWaitsForResolvedConflicts)
     repo.git({ "checkout", "topic" });
     open_page_on(repo);
     EXPECT_TRUE(run(Action::RebaseBranch { { main.substr(0, main.size() - 1), false } }));
-    ASSERT_TRUE(state().rebase_in_progress());
+    ASSERT_TRUE(state().status().rebase_in_progress);
 
     // With the conflict still there the composer says so and nothing runs.
     EXPECT_EQ(run(Action::ContinueRebase {}), refuse_text("Rebase continue is currently disabled."));
-    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
-    EXPECT_EQ(state().commit_operation_error(), "Resolve all conflicts before continuing the rebase.");
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.composer().continue_rebase(p, cx); });
+    EXPECT_EQ(state().composer().error(), "Resolve all conflicts before continuing the rebase.");
 
     repo.write("a.txt", "both\n");
     repo.git({ "add", "a.txt" });
     reload();
     EXPECT_TRUE(run(Action::ContinueRebase {}));
-    EXPECT_FALSE(state().rebase_in_progress());
-    EXPECT_FALSE(state().commit_operation_error());
+    EXPECT_FALSE(state().status().rebase_in_progress);
+    EXPECT_FALSE(state().composer().error());
     EXPECT_EQ(commit_message(), "");
     EXPECT_EQ(repo.git({ "log", "--format=%s", "-2" }), "topic change\nmain change\n");
     EXPECT_TRUE(notifications().empty()) << last_notification();
@@ -296,7 +296,7 @@ TEST_F(GitPaletteTest, MergeWithConflictsThenAbortAfterAsking)
 
     EXPECT_TRUE(run(Action::MergeBranch { { "other", false } }));
     EXPECT_TRUE(notifications().empty()) << last_notification();
-    EXPECT_TRUE(state().merge_in_progress());
+    EXPECT_TRUE(state().status().merge_in_progress);
     EXPECT_EQ(state().selected_file(), "a.txt");
 
     EXPECT_TRUE(run(Action::AbortMerge {}));
@@ -304,7 +304,7 @@ TEST_F(GitPaletteTest, MergeWithConflictsThenAbortAfterAsking)
     EXPECT_EQ(text("alert-dialog-title"), "Abort merge?");
     click("alert-dialog-ok");
     reload();
-    EXPECT_FALSE(state().merge_in_progress());
+    EXPECT_FALSE(state().status().merge_in_progress);
     EXPECT_EQ(repo.read("a.txt"), "mine\n");
 
     EXPECT_TRUE(run(Action::MergeBranch { { "no-such-branch", false } }));
@@ -375,7 +375,7 @@ TEST_F(GitPaletteTest, DeletionsAndConflictStagingAskFirst)
     // A conflicted file is staged only after the user confirms its conflicts are resolved.
     (void)repo.merge_conflicting("c.txt", "theirs\n", "ours\n", "other");
     reload();
-    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.open_file_internal("c.txt", false, cx); });
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.open_file("c.txt", RevealConflict::No, cx); });
     settle();
     EXPECT_TRUE(run(Action::StageAll {}));
     ASSERT_TRUE(dialog_open());
@@ -385,8 +385,8 @@ TEST_F(GitPaletteTest, DeletionsAndConflictStagingAskFirst)
     ASSERT_TRUE(dialog_open());
     click("alert-dialog-ok");
     reload();
-    EXPECT_FALSE(state().status_entries().empty());
-    for (const auto& e : state().status_entries())
+    EXPECT_FALSE(state().status().entries.empty());
+    for (const auto& e : state().status().entries)
         EXPECT_NE(e.kind, ChangeKind::Conflicted) << e.path;
 }
 
@@ -398,7 +398,7 @@ TEST_F(GitPaletteTest, PageOperationsStartFromThePalette)
     repo.write("a.txt", "changed\n");
     repo.write("b.txt", "changed\n");
     open_page_on(repo);
-    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.open_file_internal("a.txt", false, cx); });
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.open_file("a.txt", RevealConflict::No, cx); });
     settle();
     auto staged = [&] { return repo.git({ "diff", "--cached", "--name-only" }); };
 

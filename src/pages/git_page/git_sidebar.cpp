@@ -41,7 +41,7 @@ gui::AnyElement GitPage::render_sidebar(gui::Window& window, gui::Context<GitPag
         return std::move(column).child(gui::div().p(rems(1)).text_size(rems(0.875f)).child("Select a repository"));
     column.child(render_sidebar_header(window, cx));
     if (sidebar_mode_ == GitSidebarMode::History)
-        return std::move(column).child(render_history_sidebar_content(window, cx));
+        return std::move(column).child(history_.render(window, cx));
     return std::move(column)
         .child(gui::div()
                    .id("git-sidebar-file-list-container")
@@ -50,7 +50,7 @@ gui::AnyElement GitPage::render_sidebar(gui::Window& window, gui::Context<GitPag
                    .min_h(px(0))
                    .p_x(rems(0.25f))
                    .child(kit::list(file_list_).size_full()))
-        .child(render_commit_composer(window, cx));
+        .child(composer_.render(*this, window, cx));
 }
 
 gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPage>& cx)
@@ -58,9 +58,9 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
     const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
     const bool changes = sidebar_mode_ == GitSidebarMode::Changes;
-    const bool unavailable = !selected_repo_ || status_entries_.empty();
-    const bool everything_staged = !status_entries_.empty()
-        && std::ranges::none_of(status_entries_, [](const auto& e) { return e.staging != StagingState::Staged; });
+    const bool unavailable = !selected_repo_ || status_.entries.empty();
+    const bool everything_staged = !status_.entries.empty()
+        && std::ranges::none_of(status_.entries, [](const auto& e) { return e.staging != StagingState::Staged; });
 
     auto title = gui::h_flex()
                      .items_center()
@@ -69,11 +69,11 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
                                 .text_size(rems(0.875f))
                                 .font_weight(gui::FontWeight::Medium)
                                 .child(changes ? "Changes" : "History"));
-    if (changes && !status_entries_.empty())
-        title.child(kit::tag(std::to_string(status_entries_.size())).id("git-sidebar-change-count").small());
+    if (changes && !status_.entries.empty())
+        title.child(kit::tag(std::to_string(status_.entries.size())).id("git-sidebar-change-count").small());
 
     auto controls = gui::h_flex().items_center().gap(rems(0.5f));
-    if (merge_in_progress_)
+    if (status_.merge_in_progress)
         controls.child(
             kit::button("abort-merge-button")
                 .icon("undo")
@@ -84,7 +84,7 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
                 .on_click(on_page_click(weak, [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                     page.abort_merge_action(window, cx);
                 })));
-    if (rebase_in_progress_)
+    if (status_.rebase_in_progress)
         controls.child(kit::button("abort-rebase-button")
                            .icon("undo")
                            .label("Abort rebase")
@@ -92,7 +92,7 @@ gui::AnyElement GitPage::render_sidebar_header(gui::Window&, gui::Context<GitPag
                            .tooltip("Abort current rebase")
                            .disabled(!selected_repo_)
                            .on_click(on_page_click(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
-                               page.abort_rebase_action(cx);
+                               page.composer().abort_rebase(page, cx);
                            })));
     if (changes)
         controls.child(kit::button_group("button-group")

@@ -154,79 +154,93 @@ std::vector<kit::TreeItem> build_history_tree_items(const std::vector<git::histo
     return items;
 }
 
-// ---- the page's history ----
+// ---- the sidebar ----
 
-gui::Entity<kit::TreeState> GitPage::history_tree(gui::Context<GitPage>& cx)
+gui::Entity<kit::TreeState> HistorySidebar::tree(gui::Context<GitPage>& cx)
 {
-    if (!history_.tree) {
-        history_.tree = kit::TreeState::create(cx);
-        history_.tree_observer = cx.observe(
-            *history_.tree, [](GitPage& page, const gui::Entity<kit::TreeState>&, gui::Context<GitPage>& cx) {
-                page.history_tree_changed(cx);
+    if (!state_.tree) {
+        state_.tree = kit::TreeState::create(cx);
+        state_.tree_observer = cx.observe(
+            *state_.tree, [](GitPage& page, const gui::Entity<kit::TreeState>&, gui::Context<GitPage>& cx) {
+                page.history().tree_changed(page, cx);
             });
     }
-    return *history_.tree;
+    return *state_.tree;
 }
 
-void GitPage::refresh_history_list(gui::Context<GitPage>& cx)
+void HistorySidebar::rebuild_tree(gui::Context<GitPage>& cx)
 {
-    history_.tree_nodes = history_commits_;
-    auto items = build_history_tree_items(history_.tree_nodes, history_, history_.rows);
+    state_.tree_nodes = commits_;
+    auto items = build_history_tree_items(state_.tree_nodes, state_, state_.rows);
     // The tree keeps its selected item while it is still there.
-    history_tree(cx).update(cx, [&](kit::TreeState& tree, auto& tcx) { tree.set_items(std::move(items), tcx); });
+    tree(cx).update(cx, [&](kit::TreeState& tree, auto& tcx) { tree.set_items(std::move(items), tcx); });
     cx.notify();
 }
 
-void GitPage::history_changed(gui::Context<GitPage>& cx)
+void HistorySidebar::replace(std::vector<git::history::HistoryCommitNode> commits,
+    std::optional<git::history::HistoryRevision> revision, gui::Context<GitPage>& cx)
 {
-    history_.keep_only(history_commits_);
-    refresh_history_list(cx);
+    commits_ = std::move(commits);
+    if (revision)
+        revision_ = std::move(revision);
+    state_.keep_only(commits_);
+    rebuild_tree(cx);
 }
 
-void GitPage::refresh_history(gui::Context<GitPage>& cx)
+void HistorySidebar::clear(gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_)
+    commits_.clear();
+    revision_.reset();
+    loading_ = false;
+    state_.clear();
+    rebuild_tree(cx);
+}
+
+void HistorySidebar::refresh(const GitPage& page, gui::Context<GitPage>& cx)
+{
+    if (!page.selected_repo())
         return;
-    std::filesystem::path repo = *selected_repo_;
-    if (history_commits_.empty()) {
-        history_loading_ = true;
+    std::filesystem::path repo = *page.selected_repo();
+    if (commits_.empty()) {
+        loading_ = true;
         cx.notify();
     }
-    history_task_ = gui::spawn_blocking([repo] {
+    task_ = gui::spawn_blocking([repo] {
         auto history = git::history::list_commit_history(repo.string(), kHistoryLimit);
         auto revision = git::history::current_history_revision(repo.string());
         return std::pair(std::move(history), std::move(revision));
     }).then(cx.weak_entity(), [repo](GitPage& page, auto result, gui::Context<GitPage>& cx) {
         if (!page.is_selected_repo(repo))
             return;
+        HistorySidebar& history = page.history();
         // A failed read keeps the list shown.
         if (result.first) {
-            page.history_commits_ = std::move(*result.first);
+            std::optional<git::history::HistoryRevision> revision;
             if (result.second)
-                page.history_revision_ = std::move(*result.second);
-            page.history_changed(cx);
+                revision = std::move(*result.second);
+            history.replace(std::move(*result.first), std::move(revision), cx);
         }
-        page.history_loading_ = false;
+        history.loading_ = false;
         cx.notify();
     });
 }
 
-void GitPage::history_tree_changed(gui::Context<GitPage>& cx)
+void HistorySidebar::tree_changed(const GitPage& page, gui::Context<GitPage>& cx)
 {
-    const kit::TreeState& tree = history_.tree->read(cx);
+    const kit::TreeState& tree = state_.tree->read(cx);
     // Expansion is remembered across rebuilds, and expanding a commit loads its files.
     std::vector<std::string> to_load;
     for (const kit::TreeItem& item : tree.items()) {
-        auto row = history_.rows.find(item.id);
-        if (row == history_.rows.end())
+        auto row = state_.rows.find(item.id);
+        if (row == state_.rows.end())
             continue;
         const std::string& commit = row->second.commit_id;
         if (!item.expanded) {
-            history_.expanded.erase(commit);
+            state_.expanded.erase(commit);
             continue;
         }
-        history_.expanded.insert(commit);
-        if (!history_.loaded_files.contains(commit) && !history_.loading_files.contains(commit))
+        state_.expanded.insert(commit);
+        if (!state_.loaded_files.contains(commit) && !state_.loading_files.contains(commit))
             to_load.push_back(commit);
     }
     // Moving the selection onto a file, by click or by key, opens it; a selection that
@@ -234,110 +248,111 @@ void GitPage::history_tree_changed(gui::Context<GitPage>& cx)
     std::optional<OpenedHistoryFile> to_open;
     const kit::TreeEntry* selected = tree.selected_entry();
     std::optional<std::string> selected_id = selected ? std::optional(selected->id()) : std::nullopt;
-    const bool moved = selected_id != history_.selected_row;
-    history_.selected_row = std::move(selected_id);
+    const bool moved = selected_id != state_.selected_row;
+    state_.selected_row = std::move(selected_id);
     if (moved && selected) {
-        auto row = history_.rows.find(selected->id());
-        if (row != history_.rows.end() && row->second.kind == HistoryRow::Kind::File) {
-            const auto& files = history_.loaded_files[row->second.commit_id];
+        auto row = state_.rows.find(selected->id());
+        if (row != state_.rows.end() && row->second.kind == HistoryRow::Kind::File) {
+            const auto& files = state_.loaded_files[row->second.commit_id];
             if (row->second.index < files.size()) {
                 OpenedHistoryFile file { row->second.commit_id, files[row->second.index].path };
-                if (history_.opened_file != file)
+                if (state_.opened_file != file)
                     to_open = std::move(file);
             }
         }
     }
-    gui::Window* w = window(cx);
+    gui::Window* w = page.window(cx);
     if (!w)
         return;
     for (const auto& commit : to_load)
-        queue_history_commit_files_load(commit, *w, cx);
+        queue_commit_files_load(commit, *w, cx);
     if (to_open)
         w->on_next_frame([weak = cx.weak_entity(), file = std::move(*to_open)](gui::Window&, gui::App& app) {
             (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
-                page.open_history_commit_file(file.commit_id, file.path, cx);
+                page.open_history_file(file.commit_id, file.path, cx);
             });
         });
 }
 
-void GitPage::queue_history_commit_files_load(
+void HistorySidebar::queue_commit_files_load(
     const std::string& commit_id, gui::Window& window, gui::Context<GitPage>& cx)
 {
-    if (history_.loaded_files.contains(commit_id) || history_.loading_files.contains(commit_id)
-        || history_.queued_files.contains(commit_id))
+    if (state_.loaded_files.contains(commit_id) || state_.loading_files.contains(commit_id)
+        || state_.queued_files.contains(commit_id))
         return;
-    history_.queued_files.insert(commit_id);
+    state_.queued_files.insert(commit_id);
     window.on_next_frame([weak = cx.weak_entity(), commit_id](gui::Window&, gui::App& app) {
-        (void)weak.update(
-            app, [&](GitPage& page, gui::Context<GitPage>& cx) { page.load_history_commit_files(commit_id, cx); });
+        (void)weak.update(app,
+            [&](GitPage& page, gui::Context<GitPage>& cx) { page.history().load_commit_files(page, commit_id, cx); });
     });
 }
 
-void GitPage::load_history_commit_files(const std::string& commit_id, gui::Context<GitPage>& cx)
+void HistorySidebar::load_commit_files(const GitPage& page, const std::string& commit_id, gui::Context<GitPage>& cx)
 {
     // A commit that left the history meanwhile was dropped from the queue.
-    if (!history_.queued_files.erase(commit_id) || !selected_repo_)
+    if (!state_.queued_files.erase(commit_id) || !page.selected_repo())
         return;
-    std::filesystem::path repo = *selected_repo_;
-    history_.loading_files.insert(commit_id);
-    refresh_history_list(cx);
-    history_.file_tasks[commit_id] = gui::spawn_blocking([repo, commit_id] {
+    std::filesystem::path repo = *page.selected_repo();
+    state_.loading_files.insert(commit_id);
+    rebuild_tree(cx);
+    state_.file_tasks[commit_id] = gui::spawn_blocking([repo, commit_id] {
         return git::history::list_commit_changed_files(repo.string(), commit_id);
     }).then(cx.weak_entity(), [repo, commit_id](GitPage& page, auto result, gui::Context<GitPage>& cx) {
         if (!page.is_selected_repo(repo))
             return;
-        page.history_.loading_files.erase(commit_id);
+        HistorySidebarState& state = page.history().state_;
+        state.loading_files.erase(commit_id);
         // Dropped last: this very continuation is the task held there.
-        auto finished = std::move(page.history_.file_tasks[commit_id]);
-        page.history_.file_tasks.erase(commit_id);
+        auto finished = std::move(state.file_tasks[commit_id]);
+        state.file_tasks.erase(commit_id);
         if (result) {
             std::vector<HistoryCommitFileRow> rows;
             rows.reserve(result->size());
             for (const auto& file : *result)
                 rows.push_back(HistoryCommitFileRow::from_commit_file(file));
-            page.history_.loaded_files[commit_id] = std::move(rows);
+            state.loaded_files[commit_id] = std::move(rows);
         } else {
             // Shown as "Load files..." again; the next expansion retries.
-            page.history_.loaded_files.erase(commit_id);
+            state.loaded_files.erase(commit_id);
         }
-        page.refresh_history_list(cx);
+        page.history().rebuild_tree(cx);
         std::move(finished).detach();
     });
 }
 
-void GitPage::open_history_commit_file(const std::string& commit_id, const std::string& path, gui::Context<GitPage>& cx)
+void HistorySidebar::mark_opened(std::string commit_id, std::string path, gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_)
-        return;
-    history_.opened_file = OpenedHistoryFile { commit_id, path };
-    auto facts = telemetry_facts();
-    facts.selected_file = path;
-    sync_sentry_git_context(facts);
-    add_git_breadcrumb(
-        facts, "Opened history file in git page", { { "file", display_path(path) }, { "history_commit", commit_id } });
-    refresh_history_list(cx);
-    HistoryFileRequest request { selected_repo_->string(), commit_id, path };
-    with_diff_area([&](DiffArea& area, gui::Window& window,
-                       gui::Context<DiffArea>& acx) { area.open_history_file(request, window, acx); },
-        cx);
+    state_.opened_file = OpenedHistoryFile { std::move(commit_id), std::move(path) };
+    rebuild_tree(cx);
 }
 
-void GitPage::focus_history_sidebar_tree(gui::Window& window, gui::Context<GitPage>& cx)
+void HistorySidebar::follow_shown_file(
+    const std::optional<std::string>& shown_commit, const std::optional<std::string>& path, gui::Context<GitPage>& cx)
 {
-    auto tree = history_tree(cx);
+    if (!state_.opened_file)
+        return;
+    if (shown_commit != state_.opened_file->commit_id || path != state_.opened_file->path) {
+        state_.opened_file.reset();
+        rebuild_tree(cx);
+    }
+}
+
+void HistorySidebar::focus_tree(gui::Window& window, gui::Context<GitPage>& cx)
+{
+    auto tree = this->tree(cx);
     tree.update(cx, [&](kit::TreeState& t, auto& tcx) {
-        if (!t.selected_index() && !history_.tree_nodes.empty())
-            t.select_item(commit_row_id(history_.tree_nodes.front().id), tcx);
+        if (!t.selected_index() && !state_.tree_nodes.empty())
+            t.select_item(commit_row_id(state_.tree_nodes.front().id), tcx);
     });
     tree.read(cx).focus(window);
 }
 
 // ---- drawing ----
 
-gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Context<GitPage>& cx)
+gui::AnyElement HistorySidebar::render(gui::Window&, gui::Context<GitPage>& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    if (history_loading_)
+    if (loading_)
         return gui::h_flex()
             .id("git-history-loading-container")
             .flex_1()
@@ -349,7 +364,7 @@ gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Conte
                        .gap(rems(0.5f))
                        .child(kit::spinner())
                        .child(gui::div().text_size(rems(0.875f)).child("Loading history...")));
-    if (history_commits_.empty())
+    if (commits_.empty())
         return gui::h_flex()
             .id("git-history-empty-container")
             .flex_1()
@@ -367,9 +382,9 @@ gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Conte
         auto item = ui::selectable_row::selectable_list_item(entry.id(), false, theme);
         if (!page)
             return item;
-        const GitPage& p = page->read(app);
-        auto found = p.history_.rows.find(entry.id());
-        if (found == p.history_.rows.end())
+        const HistorySidebarState& state = page->read(app).history().state();
+        auto found = state.rows.find(entry.id());
+        if (found == state.rows.end())
             return item;
         const HistoryRow& row = found->second;
         auto line = gui::h_flex()
@@ -383,9 +398,9 @@ gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Conte
         case HistoryRow::Kind::Commit: {
             std::string summary = entry.label();
             std::string author;
-            if (row.index < p.history_.tree_nodes.size()) {
-                summary = p.history_.tree_nodes[row.index].summary;
-                author = p.history_.tree_nodes[row.index].author;
+            if (row.index < state.tree_nodes.size()) {
+                summary = state.tree_nodes[row.index].summary;
+                author = state.tree_nodes[row.index].author;
             }
             if (kit::trim_query(summary).empty())
                 summary = "No commit message";
@@ -402,11 +417,11 @@ gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Conte
             return ui::selectable_row::selectable_list_item(entry.id(), selected, theme).child(std::move(line));
         }
         case HistoryRow::Kind::File: {
-            auto files = p.history_.loaded_files.find(row.commit_id);
-            if (files == p.history_.loaded_files.end() || row.index >= files->second.size())
+            auto files = state.loaded_files.find(row.commit_id);
+            if (files == state.loaded_files.end() || row.index >= files->second.size())
                 return item;
             const HistoryCommitFileRow& file = files->second[row.index];
-            const bool opened = p.history_.opened_file == OpenedHistoryFile { row.commit_id, file.path };
+            const bool opened = state.opened_file == OpenedHistoryFile { row.commit_id, file.path };
             std::string name = last_component(file.path);
             std::optional<std::string_view> icon;
             if (!name.empty() && platform::unicode::is_valid_utf8(name))
@@ -432,7 +447,7 @@ gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Conte
                 .child(std::move(line))
                 .on_click([weak, commit = row.commit_id](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
                     (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
-                        page.queue_history_commit_files_load(commit, window, cx);
+                        page.history().queue_commit_files_load(commit, window, cx);
                     });
                 });
         case HistoryRow::Kind::Message:
@@ -448,7 +463,7 @@ gui::AnyElement GitPage::render_history_sidebar_content(gui::Window&, gui::Conte
         .min_h(px(0))
         .p_x(rems(0.25f))
         .key_context("GitHistoryTree")
-        .child(kit::tree(history_tree(cx), std::move(render_row)).id("git-history-tree").size_full());
+        .child(kit::tree(tree(cx), std::move(render_row)).id("git-history-tree").size_full());
 }
 
 } // namespace workspace::git_page

@@ -80,4 +80,53 @@ struct HistorySidebarState {
 std::vector<kit::TreeItem> build_history_tree_items(const std::vector<git::history::HistoryCommitNode>& commits,
     const HistorySidebarState& state, std::unordered_map<std::string, HistoryRow>& rows);
 
+class GitPage;
+
+// The sidebar itself: the history list, the revision it was read at, the tree and its
+// caches. The page's status reads hand it new history; it asks the page only for the
+// selected repository and to show a file of a commit.
+class HistorySidebar {
+public:
+    const std::vector<git::history::HistoryCommitNode>& commits() const { return commits_; }
+    const std::optional<git::history::HistoryRevision>& revision() const { return revision_; }
+    bool loading() const { return loading_; }
+    const HistorySidebarState& state() const { return state_; }
+
+    void set_loading(bool loading) { loading_ = loading; }
+    // Reads the history in the background (switching to History starts it).
+    void refresh(const GitPage& page, gui::Context<GitPage>& cx);
+    // A status read brought a new history (and the revision it was read at): caches of
+    // commits that left it go, the tree follows.
+    void replace(std::vector<git::history::HistoryCommitNode> commits,
+        std::optional<git::history::HistoryRevision> revision, gui::Context<GitPage>& cx);
+    void set_revision(git::history::HistoryRevision revision) { revision_ = std::move(revision); }
+    // Empties the history, its caches and its tree.
+    void clear(gui::Context<GitPage>& cx);
+    // Rebuilds the tree from the history and the file caches, keeping the selection.
+    void rebuild_tree(gui::Context<GitPage>& cx);
+
+    // Reads a commit's changed files on the next frame, unless they are loaded or loading.
+    void queue_commit_files_load(const std::string& commit_id, gui::Window& window, gui::Context<GitPage>& cx);
+    void load_commit_files(const GitPage& page, const std::string& commit_id, gui::Context<GitPage>& cx);
+    // Marks `path` as of `commit_id` as the file shown (the page shows it).
+    void mark_opened(std::string commit_id, std::string path, gui::Context<GitPage>& cx);
+    // The diff area shows something else now: a history file stays marked only while it is shown.
+    void follow_shown_file(const std::optional<std::string>& shown_commit, const std::optional<std::string>& path,
+        gui::Context<GitPage>& cx);
+    // Selects the first commit when nothing is selected and gives the tree the keys.
+    void focus_tree(gui::Window& window, gui::Context<GitPage>& cx);
+
+    gui::AnyElement render(gui::Window& window, gui::Context<GitPage>& cx);
+
+private:
+    gui::Entity<kit::TreeState> tree(gui::Context<GitPage>& cx);
+    void tree_changed(const GitPage& page, gui::Context<GitPage>& cx);
+
+    std::vector<git::history::HistoryCommitNode> commits_;
+    std::optional<git::history::HistoryRevision> revision_;
+    bool loading_ = false;
+    HistorySidebarState state_;
+    gui::Task<void> task_;
+};
+
 } // namespace workspace::git_page

@@ -1,5 +1,5 @@
+#include "pages/git_page/git_page_harness.h"
 #include "pages/git_page/history_sidebar.h"
-#include "pages/git_page/page_test_fixture.h"
 
 #include "editor/editor.h"
 
@@ -32,7 +32,7 @@ TEST(HistoryCommitFileRow, LabelsAreOneLineAndRenamesShowBothPaths)
     }
 }
 
-class HistorySidebarTest : public test::PageTest {
+class HistorySidebarTest : public GitPageTest {
 protected:
     HistorySidebarTest()
     {
@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(state().sidebar_mode(), GitSidebarMode::History);
     }
 
-    const kit::TreeState& tree() { return state().history_sidebar().tree->read(t); }
+    const kit::TreeState& tree() { return state().history().state().tree->read(t); }
     std::vector<std::string> visible_rows()
     {
         std::vector<std::string> out;
@@ -105,7 +105,7 @@ TEST_F(HistorySidebarTest, ExpandingACommitLoadsItsFilesOnceAndAFileOpensAsOfTha
     EXPECT_FALSE(window->find("history-file:" + rename + ":0"));
     window->simulate_click("history-commit:" + rename);
     window->draw();
-    EXPECT_FALSE(state().history_sidebar().loading_files.contains(rename));
+    EXPECT_FALSE(state().history().state().loading_files.contains(rename));
     EXPECT_EQ(text("history-file:" + rename + ":1"), "R a.txt -> renamed.txt");
 
     // Choosing a file shows it as that commit has it, read-only, with the commit's diff.
@@ -114,7 +114,7 @@ TEST_F(HistorySidebarTest, ExpandingACommitLoadsItsFilesOnceAndAFileOpensAsOfTha
     EXPECT_EQ(state().diff_area().read(t).history_commit(), rename);
     EXPECT_EQ(shown_text(), "one\n");
     EXPECT_TRUE(state().diff_area().read(t).editor()->read(t).read_only());
-    EXPECT_EQ(state().history_sidebar().opened_file, (OpenedHistoryFile { rename, "renamed.txt" }));
+    EXPECT_EQ(state().history().state().opened_file, (OpenedHistoryFile { rename, "renamed.txt" }));
     // The working copy's change lends it no letter, and a poll does not close it.
     EXPECT_FALSE(window->find("editor-status-letter"));
     t.advance_clock(state().poll_delay());
@@ -128,11 +128,11 @@ TEST_F(HistorySidebarTest, ExpandingACommitLoadsItsFilesOnceAndAFileOpensAsOfTha
     EXPECT_EQ(shown_text(), "# Notes\n\nmore\n");
 
     // Opening the working-tree file of the same path leaves history.
-    on_page([&](GitPage& p, auto& cx) { p.open_file_internal("renamed.txt", false, cx); });
+    on_page([&](GitPage& p, auto& cx) { p.open_file("renamed.txt", RevealConflict::No, cx); });
     settle();
     EXPECT_EQ(shown_text(), "working copy\n");
     EXPECT_FALSE(state().diff_area().read(t).history_commit());
-    EXPECT_FALSE(state().history_sidebar().opened_file);
+    EXPECT_FALSE(state().history().state().opened_file);
     (void)first;
 }
 
@@ -143,7 +143,7 @@ TEST_F(HistorySidebarTest, ANewHistoryKeepsWhatItStillHoldsAndDropsRewrittenComm
     toggle("history-commit:" + rename);
     toggle("history-commit:" + empty);
     toggle("history-file:" + rename + ":0");
-    ASSERT_EQ(state().history_sidebar().opened_file, (OpenedHistoryFile { rename, "notes.md" }));
+    ASSERT_EQ(state().history().state().opened_file, (OpenedHistoryFile { rename, "notes.md" }));
 
     // A commit on top: the older commits keep their files and expansion, the selection
     // stays where it was.
@@ -151,10 +151,10 @@ TEST_F(HistorySidebarTest, ANewHistoryKeepsWhatItStillHoldsAndDropsRewrittenComm
     repo.commit_all("later work");
     t.advance_clock(state().poll_delay());
     settle();
-    ASSERT_EQ(state().history_commits().size(), 4u);
+    ASSERT_EQ(state().history().commits().size(), 4u);
     EXPECT_EQ(visible_rows().front(), "later work");
-    EXPECT_TRUE(state().history_sidebar().loaded_files.contains(rename));
-    EXPECT_TRUE(state().history_sidebar().expanded.contains(rename));
+    EXPECT_TRUE(state().history().state().loaded_files.contains(rename));
+    EXPECT_TRUE(state().history().state().expanded.contains(rename));
     EXPECT_EQ(tree().selected_entry()->id(), "history-file:" + rename + ":0");
 
     // Rewriting the last three commits drops their caches and the opened file's mark; the
@@ -164,9 +164,9 @@ TEST_F(HistorySidebarTest, ANewHistoryKeepsWhatItStillHoldsAndDropsRewrittenComm
     t.advance_clock(state().poll_delay());
     settle();
     EXPECT_EQ(visible_rows(), (std::vector<std::string> { "rewritten", "add files" }));
-    EXPECT_FALSE(state().history_sidebar().loaded_files.contains(rename));
-    EXPECT_FALSE(state().history_sidebar().expanded.contains(empty));
-    EXPECT_FALSE(state().history_sidebar().opened_file);
+    EXPECT_FALSE(state().history().state().loaded_files.contains(rename));
+    EXPECT_FALSE(state().history().state().expanded.contains(empty));
+    EXPECT_FALSE(state().history().state().opened_file);
     EXPECT_EQ(state().selected_file(), "notes.md");
 }
 
@@ -181,8 +181,8 @@ TEST_F(HistorySidebarTest, ARepositoryWithoutCommitsSaysSoAndLateFileListsAreDro
     settle();
     on_page([&](GitPage& p, auto& cx) { p.set_selected_repo(fresh.path(), cx); });
     settle();
-    EXPECT_TRUE(state().history_sidebar().loaded_files.empty());
-    EXPECT_FALSE(state().history_loading());
+    EXPECT_TRUE(state().history().state().loaded_files.empty());
+    EXPECT_FALSE(state().history().loading());
     EXPECT_EQ(text("git-history-empty-container"), "No commits to display");
 }
 

@@ -32,18 +32,16 @@ std::optional<std::string> GitPage::interactive_rebase_refusal() const
 {
     if (!selected_repo_)
         return std::string(kNoRepository);
-    const bool detached = branch_ && branch_->branch == "HEAD";
-    if (rebase_in_progress_ || merge_in_progress_ || !head_has_commit_ || !status_entries_.empty() || detached)
+    if (status_.rebase_in_progress || status_.merge_in_progress || !status_.head_has_commit || !status_.entries.empty()
+        || status_.detached())
         return std::string(kDisabled);
     return std::nullopt;
 }
 
-std::expected<std::vector<ir::InteractiveRebaseCommit>, std::string> GitPage::prepare_interactive_rebase_commits(
-    const ir::InteractiveRebaseTarget& target) const
+std::expected<std::vector<ir::InteractiveRebaseCommit>, std::string> GitPage::read_interactive_rebase_commits(
+    const std::string& repo, const ir::InteractiveRebaseTarget& target)
 {
-    if (auto refusal = interactive_rebase_refusal())
-        return std::unexpected(*refusal);
-    auto commits = ir::list_interactive_rebase_commits(selected_repo_->string(), target);
+    auto commits = ir::list_interactive_rebase_commits(repo, target);
     if (!commits)
         return std::unexpected("Action failed: " + display_text(commits.error()));
     if (commits->empty())
@@ -55,8 +53,7 @@ void GitPage::open_interactive_rebase_todo_view_with_commits(ir::InteractiveReba
     std::vector<ir::InteractiveRebaseCommit> commits, gui::Window& window, gui::Context<GitPage>& cx)
 {
     if (interactive_rebase_refusal()) {
-        commit_operation_error_ = std::string(kDisabled);
-        keep_commit_operation_error_ = false;
+        composer_.show_error(std::string(kDisabled), KeepError::UntilSnapshot);
         cx.notify();
         return;
     }
@@ -104,10 +101,9 @@ std::optional<std::string> GitPage::start_interactive_rebase_action(const ir::In
 {
     if (auto refusal = interactive_rebase_refusal())
         return refusal;
-    commit_operation_error_.reset();
-    keep_commit_operation_error_ = false;
+    composer_.forget_error();
     auto editor = open_editor(cx);
-    const std::string typed = commit_input_.read(cx).value();
+    const std::string typed = composer_.message(cx);
     enqueue_operation(
         *selected_repo_,
         [target, todo = std::move(todo)](const std::string& repo) {
@@ -128,20 +124,18 @@ std::optional<std::string> GitPage::start_interactive_rebase_action(const ir::In
                     page.telemetry_facts(), "git.interactive_rebase", text, { { "error", text } });
             }
             if (outcome.result && !outcome.in_progress) {
-                page.rebased_since_push_ = true;
-                page.commit_operation_error_.reset();
-                page.clear_commit_input_if_unchanged(typed, cx);
+                page.remote().history_rewritten();
+                page.composer().clear_error();
+                page.composer().clear_message_if_unchanged(typed, cx);
             }
             page.reload_status(cx);
             page.refresh_branches(cx);
             if (outcome.conflicted)
-                page.open_file_internal(*outcome.conflicted, false, cx);
+                page.open_file(*outcome.conflicted, RevealConflict::No, cx);
             if (outcome.message)
-                page.set_commit_input_value(*outcome.message, cx);
-            if (failure) {
-                page.commit_operation_error_ = std::move(failure);
-                page.keep_commit_operation_error_ = true;
-            }
+                page.composer().set_message(*outcome.message, cx);
+            if (failure)
+                page.composer().show_error(std::move(*failure), KeepError::UntilNextRebaseOrCommit);
             refresh_editor(editor, cx);
             cx.notify();
         },

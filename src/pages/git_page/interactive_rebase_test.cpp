@@ -2,9 +2,9 @@
 // view, the user's todo reaches git, a stop on conflicts hands over to the composer, and
 // continue and abort finish it. A failure that leaves no rebase behind stays shown.
 
-#include "pages/git_page/operations_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
-namespace workspace::git_page::test {
+namespace workspace::git_page {
 namespace {
 
 using git::interactive_rebase::InteractiveRebaseAction;
@@ -12,7 +12,7 @@ using git_test::ScratchRepo;
 using interactive_rebase_todo_view::InteractiveRebaseTodoView;
 using Action = ui::command_palette::CommandPaletteAction;
 
-class InteractiveRebaseTest : public OperationsTest {
+class InteractiveRebaseTest : public GitPageTest {
 protected:
     gui::Entity<InteractiveRebaseTodoView> open_todo(std::uint64_t count)
     {
@@ -71,9 +71,9 @@ TEST_F(InteractiveRebaseTest, SquashFixupDropAndReorderRewriteTheBranch)
     submit(view);
 
     EXPECT_FALSE(state().todo_view());
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
-    EXPECT_FALSE(state().rebase_in_progress());
-    EXPECT_TRUE(state().rebased_since_push());
+    EXPECT_EQ(state().composer().error(), std::nullopt);
+    EXPECT_FALSE(state().status().rebase_in_progress);
+    EXPECT_TRUE(state().remote().rebased_since_push());
     EXPECT_EQ(commit_message(), "");
     EXPECT_EQ(git_test::trim(repo.git({ "log", "--format=%s" })), "one\ntwo\nbase");
     EXPECT_EQ(repo.read("one.txt"), "one more\n");
@@ -98,34 +98,34 @@ TEST_F(InteractiveRebaseTest, AConflictHandsOverToTheComposerThenContinueAndAbor
     submit(view);
 
     EXPECT_FALSE(state().todo_view());
-    EXPECT_TRUE(state().rebase_in_progress());
+    EXPECT_TRUE(state().status().rebase_in_progress);
     EXPECT_EQ(state().selected_file(), "c.txt");
     EXPECT_EQ(commit_message(), "second edit");
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_EQ(state().composer().error(), std::nullopt);
     ASSERT_TRUE(window->find("abort-rebase-button"));
 
     // Continuing with the conflict still there says so and changes nothing.
-    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.composer().continue_rebase(p, cx); });
     settle();
-    EXPECT_EQ(state().commit_operation_error(), "Resolve all conflicts before continuing the rebase.");
-    EXPECT_TRUE(state().rebase_in_progress());
+    EXPECT_EQ(state().composer().error(), "Resolve all conflicts before continuing the rebase.");
+    EXPECT_TRUE(state().status().rebase_in_progress);
 
     // Resolved: continue applies it and stops on the first edit, which now conflicts.
     repo.write("c.txt", "two\n");
     repo.git({ "add", "c.txt" });
     reload();
-    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.continue_rebase_inner(cx); });
+    on_page([](GitPage& p, gui::Context<GitPage>& cx) { p.composer().continue_rebase(p, cx); });
     settle();
     reload();
-    EXPECT_TRUE(state().rebase_in_progress());
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_TRUE(state().status().rebase_in_progress);
+    EXPECT_EQ(state().composer().error(), std::nullopt);
     EXPECT_EQ(state().selected_file(), "c.txt");
     EXPECT_EQ(commit_message(), "first edit");
 
     click("abort-rebase-button");
     reload();
-    EXPECT_FALSE(state().rebase_in_progress());
-    EXPECT_FALSE(state().rebased_since_push());
+    EXPECT_FALSE(state().status().rebase_in_progress);
+    EXPECT_FALSE(state().remote().rebased_since_push());
     EXPECT_EQ(commit_message(), "");
     EXPECT_EQ(git_test::trim(repo.git({ "rev-parse", "HEAD" })), head);
     EXPECT_EQ(repo.read("c.txt"), "two\n");
@@ -143,25 +143,29 @@ TEST_F(InteractiveRebaseTest, RefusalsAndAFailureThatOutlivesTheStatusSnapshot)
         std::unexpected(std::string("Interactive rebase is currently disabled.")));
     repo.remove("untracked.txt");
     reload();
-    EXPECT_EQ(run(Action::InteractiveRebaseLastCommits { 9 }).error().rfind("Action failed: ", 0), 0u);
+    // The commits are read off the UI thread, after the palette has closed: why none can be
+    // rebased shows as the page's error.
+    EXPECT_EQ(run(Action::InteractiveRebaseLastCommits { 9 }), ui::command_palette::CommandPaletteResult {});
+    EXPECT_EQ(last_notification().rfind("Action failed: Action failed: ", 0), 0u);
+    EXPECT_FALSE(state().todo_view());
 
     // The branch moves while the todo is open: git's fresh listing no longer matches it.
     auto view = open_todo(2);
     repo.write("a.txt", "d\n");
     repo.commit_all("fourth");
     submit(view);
-    ASSERT_TRUE(state().commit_operation_error());
-    EXPECT_EQ(state().commit_operation_error()->rfind("Interactive rebase failed: ", 0), 0u);
-    EXPECT_FALSE(state().rebase_in_progress());
+    ASSERT_TRUE(state().composer().error());
+    EXPECT_EQ(state().composer().error()->rfind("Interactive rebase failed: ", 0), 0u);
+    EXPECT_FALSE(state().status().rebase_in_progress);
     reload();
-    EXPECT_EQ(state().commit_operation_error()->rfind("Interactive rebase failed: ", 0), 0u);
+    EXPECT_EQ(state().composer().error()->rfind("Interactive rebase failed: ", 0), 0u);
     EXPECT_TRUE(window->find("commit-operation-error"));
 
     // The user's next composer action lets the snapshot clear it.
     set_commit_message("next");
-    on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.commit_changes_inner(window->window(), cx); });
+    on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.composer().commit(p, cx); });
     reload();
-    EXPECT_EQ(state().commit_operation_error(), std::nullopt);
+    EXPECT_EQ(state().composer().error(), std::nullopt);
 }
 
 TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)
@@ -177,7 +181,7 @@ TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)
     open_page_on(repo);
     auto view = open_todo(4);
     on_view(view, [](auto& v, auto& cx) { v.set_row_action(1, InteractiveRebaseAction::Fixup, cx); });
-    capture_light_and_dark(t, *window, "interactive-rebase");
+    capture_light_and_dark("interactive-rebase");
 
     // Closing gives the editor area back to the diff.
     on_page([&](GitPage& p, gui::Context<GitPage>& cx) { p.close_interactive_rebase_todo_view(window->window(), cx); });
@@ -187,4 +191,4 @@ TEST_F(InteractiveRebaseTest, TheTodoViewInThePageLightAndDark)
 }
 
 } // namespace
-} // namespace workspace::git_page::test
+} // namespace workspace::git_page

@@ -34,7 +34,7 @@ BaseUpdateResult prepare_base_update(const std::string& repo, const std::string&
 
 } // namespace
 
-void GitPage::merge_branch_action(git::branch::BranchRef branch, bool reveal_first_conflict,
+void GitPage::merge_branch_action(git::branch::BranchRef branch, RevealConflict reveal,
     std::function<void(GitPage&, std::optional<std::string> error, gui::Context<GitPage>&)> done,
     gui::Context<GitPage>& cx)
 {
@@ -55,16 +55,16 @@ void GitPage::merge_branch_action(git::branch::BranchRef branch, bool reveal_fir
                 outcome.conflicted_path = first_conflicted_path(repo);
             return outcome;
         },
-        [branch, reveal_first_conflict, done](GitPage& page, MergeOutcome outcome, gui::Context<GitPage>& cx) {
-            std::optional<std::string> error = page.apply_merge_outcome(branch, reveal_first_conflict, outcome, cx);
+        [branch, reveal, done](GitPage& page, MergeOutcome outcome, gui::Context<GitPage>& cx) {
+            std::optional<std::string> error = page.apply_merge_outcome(branch, reveal, outcome, cx);
             if (done)
                 done(page, std::move(error), cx);
         },
         cx);
 }
 
-std::optional<std::string> GitPage::apply_merge_outcome(const git::branch::BranchRef& branch,
-    bool reveal_first_conflict, const MergeOutcome& outcome, gui::Context<GitPage>& cx)
+std::optional<std::string> GitPage::apply_merge_outcome(
+    const git::branch::BranchRef& branch, RevealConflict reveal, const MergeOutcome& outcome, gui::Context<GitPage>& cx)
 {
     sentry_context::Data data { { "target_branch", branch.name } };
     if (outcome.result) {
@@ -80,20 +80,21 @@ std::optional<std::string> GitPage::apply_merge_outcome(const git::branch::Branc
     }
     // Conflicts are where the user takes over, not a failure: open the first one and
     // prefill the merge commit's message.
-    merge_in_progress_ = true;
-    rebase_in_progress_ = false;
+    mark_merge_conflicted();
     data["file"] = display_path(*outcome.conflicted_path);
     record_git_expected_error(telemetry_facts(), "git.merge", "conflict", data);
     add_operation_breadcrumb("Merge has conflicts", data);
-    std::string current = outcome.current_branch ? *outcome.current_branch : branch_ ? branch_->branch : "HEAD";
-    set_commit_input_value("Merge branch '" + branch.name + "' into " + current, cx);
-    open_file_internal(*outcome.conflicted_path, reveal_first_conflict, cx);
+    std::string current = outcome.current_branch ? *outcome.current_branch
+        : status_.branch                         ? status_.branch->branch
+                                                 : "HEAD";
+    composer_.set_message("Merge branch '" + branch.name + "' into " + current, cx);
+    open_file(*outcome.conflicted_path, reveal, cx);
     return std::nullopt;
 }
 
 void GitPage::abort_merge_action(gui::Window& window, gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_ || !merge_in_progress_)
+    if (!selected_repo_ || !status_.merge_in_progress)
         return;
     // Aborting throws the merge's work away, so it asks first; edits to files the merge
     // did not touch stay.
@@ -103,7 +104,7 @@ void GitPage::abort_merge_action(gui::Window& window, gui::Context<GitPage>& cx)
 
 void GitPage::start_abort_merge(gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_ || !merge_in_progress_)
+    if (!selected_repo_ || !status_.merge_in_progress)
         return;
     auto editor = open_editor(cx);
     enqueue_operation(
@@ -111,7 +112,7 @@ void GitPage::start_abort_merge(gui::Context<GitPage>& cx)
         [editor](GitPage& page, Result<void> result, gui::Context<GitPage>& cx) {
             page.report_operation_result({ "Abort merge", "", "Abort merge failed" }, result, {}, {}, cx);
             if (result)
-                page.set_commit_input_value("", cx);
+                page.composer().set_message("", cx);
             page.reload_status(cx);
             refresh_editor(editor, cx);
         },
@@ -156,15 +157,14 @@ void GitPage::start_merge_base_branch_action(
                 return;
             }
             if (auto* progress = std::get_if<AlreadyInProgress>(&*result)) {
-                page.merge_in_progress_ = progress->snapshot.merge_in_progress;
-                page.rebase_in_progress_ = progress->snapshot.rebase_in_progress;
+                page.adopt_conflict_state(progress->snapshot);
                 if (progress->snapshot.first_conflicted_path)
-                    page.open_file_internal(*progress->snapshot.first_conflicted_path, true, cx);
+                    page.open_file(*progress->snapshot.first_conflicted_path, RevealConflict::First, cx);
                 finish(page, cx);
                 return;
             }
             page.merge_branch_action(
-                std::get<git::branch::BranchRef>(*result), true,
+                std::get<git::branch::BranchRef>(*result), RevealConflict::First,
                 [finish](GitPage& page, std::optional<std::string> error, gui::Context<GitPage>& cx) {
                     if (error)
                         page.push_git_error_notification_with_id("Update branch failed", *error, cx);

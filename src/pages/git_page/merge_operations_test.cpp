@@ -1,4 +1,4 @@
-#include "pages/git_page/git_page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include "workspace/navigation/page_handles.h"
 
@@ -24,7 +24,8 @@ protected:
         std::optional<std::string> told = "<not done>";
         page->update(t, [&](GitPage& p, gui::Context<GitPage>& cx) {
             p.merge_branch_action(
-                branch, false, [&](GitPage&, std::optional<std::string> error, auto&) { told = error; }, cx);
+                branch, RevealConflict::No, [&](GitPage&, std::optional<std::string> error, auto&) { told = error; },
+                cx);
         });
         settle();
         return told;
@@ -45,7 +46,7 @@ TEST_F(MergeTest, ACleanMergeSucceedsAndAMissingBranchIsTheCallersError)
 
     EXPECT_EQ(merge({ "topic", false }), std::nullopt);
     EXPECT_TRUE(repo.exists("b.txt"));
-    EXPECT_FALSE(state().merge_in_progress());
+    EXPECT_FALSE(state().status().merge_in_progress);
     auto told = merge({ "nowhere", false });
     ASSERT_TRUE(told);
     EXPECT_FALSE(told->empty());
@@ -62,9 +63,9 @@ TEST_F(MergeTest, ConflictsOpenTheFileAndAbortingAsksAndKeepsAnUnrelatedEdit)
     record_breadcrumbs();
 
     EXPECT_EQ(merge({ "theirs", false }), std::nullopt);
-    EXPECT_TRUE(state().merge_in_progress());
+    EXPECT_TRUE(state().status().merge_in_progress);
     EXPECT_EQ(state().selected_file(), "c.txt");
-    EXPECT_EQ(state().commit_input().read(t).value(), "Merge branch 'theirs' into main");
+    EXPECT_EQ(state().composer().input().read(t).value(), "Merge branch 'theirs' into main");
     EXPECT_EQ(git_breadcrumbs(),
         (std::vector<std::string> { "Merge started", "Merge has conflicts", "Opened file in git page" }));
     ASSERT_TRUE(window->find("abort-merge-button"));
@@ -74,15 +75,15 @@ TEST_F(MergeTest, ConflictsOpenTheFileAndAbortingAsksAndKeepsAnUnrelatedEdit)
     ASSERT_TRUE(dialog_open());
     EXPECT_EQ(text("alert-dialog-title"), "Abort merge?");
     answer("alert-dialog-cancel");
-    EXPECT_TRUE(state().merge_in_progress());
+    EXPECT_TRUE(state().status().merge_in_progress);
 
     window->simulate_click("abort-merge-button");
     settle();
     answer("alert-dialog-ok");
-    EXPECT_FALSE(state().merge_in_progress());
+    EXPECT_FALSE(state().status().merge_in_progress);
     EXPECT_EQ(repo.read("c.txt"), "ours\n");
     EXPECT_EQ(repo.read("unrelated.txt"), "my uncommitted edit\n");
-    EXPECT_EQ(state().commit_input().read(t).value(), "");
+    EXPECT_EQ(state().composer().input().read(t).value(), "");
     EXPECT_FALSE(window->find("abort-merge-button"));
 }
 
@@ -107,7 +108,7 @@ TEST_F(MergeTest, UpdateFromTheBaseBranchFetchesAndMergesTheRemoteOneEvenBehindA
     open_page();
     page->update(t, [&](GitPage& p, gui::Context<GitPage>& cx) {
         p.set_selected_repo(repo.path(), cx);
-        p.fetch_repository(repo.path(), cx);
+        p.remote().fetch(p, repo.path(), cx);
     });
     GitPageHandle::show_repository_and_merge_base(t, repo.path(), "main");
     settle();
@@ -136,7 +137,7 @@ TEST_F(MergeTest, UpdateDuringAMergeOpensTheConflictInsteadOfMerging)
     GitPageHandle::show_repository_and_merge_base(t, repo.path(), "main");
     settle();
     EXPECT_EQ(state().selected_file(), "c.txt");
-    EXPECT_TRUE(state().merge_in_progress());
+    EXPECT_TRUE(state().status().merge_in_progress);
     EXPECT_EQ(repo.git({ "rev-parse", "HEAD" }), head);
     EXPECT_FALSE(notification());
 }

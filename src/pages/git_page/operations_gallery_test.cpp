@@ -1,7 +1,7 @@
 // The commit composer in each of its modes and a merge stopped on conflicts, light and
 // dark, written to build/screenshots/git_page/ for a person to look at.
 
-#include "pages/git_page/git_page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 namespace workspace::git_page {
 namespace {
@@ -10,12 +10,12 @@ using git_test::ScratchRepo;
 
 class OperationsGallery : public GitPageTest {
 protected:
-    void capture(const std::string& name) { capture_light_and_dark(t, *window, name); }
+    void capture(const std::string& name) { capture_light_and_dark(name); }
     void show(const ScratchRepo& repo)
     {
         page->update(t, [&](GitPage& p, gui::Context<GitPage>& cx) {
             p.set_selected_repo(repo.path(), cx);
-            p.set_commit_input_value("", cx);
+            p.composer().set_message("", cx);
         });
         settle();
     }
@@ -34,7 +34,7 @@ TEST_F(OperationsGallery, ComposerModesAndAMergeInProgress)
     repo.write("src/app.cpp", "int main() { return 1; }\n");
     repo.write("notes.txt", "todo\n");
     show(repo);
-    state().commit_input().update(
+    state().composer().input().update(
         t, [](kit::InputState& input, auto& cx) { input.set_value("Return 1 from main\n\nExplains why.", cx); });
     settle();
     capture("composer-commit");
@@ -62,13 +62,13 @@ TEST_F(OperationsGallery, ComposerModesAndAMergeInProgress)
     merging.commit_diverging("c.txt", "theirs\n", "ours\n", "feature");
     show(merging);
     page->update(t, [](GitPage& p, gui::Context<GitPage>& cx) {
-        p.merge_branch_action({ "feature", false }, true, {}, cx);
+        p.merge_branch_action({ "feature", false }, RevealConflict::First, {}, cx);
     });
     GitPageHandle::refresh_page(t);
     settle();
     t.advance_clock(600ms);
     settle();
-    ASSERT_TRUE(state().merge_in_progress());
+    ASSERT_TRUE(state().status().merge_in_progress);
     capture("merge-in-progress");
 
     ScratchRepo rebasing;
@@ -83,7 +83,7 @@ TEST_F(OperationsGallery, ComposerModesAndAMergeInProgress)
     rebasing.git({ "checkout", "-q", "feature" });
     (void)rebasing.git_result({ "rebase", "main" });
     show(rebasing);
-    ASSERT_TRUE(state().rebase_in_progress());
+    ASSERT_TRUE(state().status().rebase_in_progress);
     capture("composer-continue-rebase");
 }
 

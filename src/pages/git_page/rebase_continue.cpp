@@ -4,9 +4,8 @@
 // where the user takes over again, not a failure.
 
 #include "git/merge.h"
+#include "pages/git_page/commit_composer.h"
 #include "pages/git_page/git_page.h"
-
-#include <algorithm>
 
 namespace workspace::git_page {
 
@@ -19,38 +18,38 @@ struct ContinueOutcome {
 
 } // namespace
 
-void GitPage::continue_rebase_inner(gui::Context<GitPage>& cx)
+void CommitComposer::continue_rebase(GitPage& page, gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_ || !rebase_in_progress_)
+    if (!page.selected_repo() || !page.status().rebase_in_progress)
         return;
-    commit_operation_error_.reset();
-    keep_commit_operation_error_ = false;
-    if (std::ranges::any_of(status_entries_, [](const auto& e) { return e.kind == ChangeKind::Conflicted; })) {
-        commit_operation_error_ = "Resolve all conflicts before continuing the rebase.";
+    forget_error();
+    if (page.status().has_conflicts()) {
+        error_ = "Resolve all conflicts before continuing the rebase.";
         record_git_expected_error(
-            telemetry_facts(), "git.continue_rebase", "conflict", { { "reason", "conflicts_present" } });
+            page.telemetry_facts(), "git.continue_rebase", "conflict", { { "reason", "conflicts_present" } });
         cx.notify();
         return;
     }
-    add_git_breadcrumb(telemetry_facts(), "Continue rebase started");
-    auto editor = open_editor(cx);
-    const std::string typed = commit_input_.read(cx).value();
-    enqueue_operation(
-        *selected_repo_,
+    add_git_breadcrumb(page.telemetry_facts(), "Continue rebase started");
+    auto editor = page.open_editor(cx);
+    const std::string typed = message(cx);
+    page.enqueue_operation(
+        *page.selected_repo(),
         [](const std::string& repo) {
             ContinueOutcome out { git::branch::continue_rebase(repo), std::nullopt };
             if (!out.result)
-                out.conflicted = first_conflicted_path(repo);
+                out.conflicted = GitPage::first_conflicted_path(repo);
             return out;
         },
         [editor, typed](GitPage& page, ContinueOutcome outcome, gui::Context<GitPage>& cx) {
+            CommitComposer& composer = page.composer();
             std::optional<std::string> failure;
             if (outcome.result) {
-                page.rebase_in_progress_ = false;
-                page.rebased_since_push_ = true;
-                page.commit_operation_error_.reset();
+                page.mark_rebase_finished();
+                page.remote().history_rewritten();
+                composer.error_.reset();
                 add_git_breadcrumb(page.telemetry_facts(), "Continue rebase succeeded");
-                page.clear_commit_input_if_unchanged(typed, cx);
+                composer.clear_message_if_unchanged(typed, cx);
             } else {
                 const std::string text = display_text(outcome.result.error());
                 if (outcome.conflicted || text.find("rebase has conflicts") != std::string::npos) {
@@ -66,35 +65,35 @@ void GitPage::continue_rebase_inner(gui::Context<GitPage>& cx)
             }
             page.reload_status(cx);
             if (outcome.conflicted)
-                page.open_file_internal(*outcome.conflicted, false, cx);
+                page.open_file(*outcome.conflicted, RevealConflict::No, cx);
             if (failure)
-                page.commit_operation_error_ = std::move(failure);
-            refresh_editor(editor, cx);
+                composer.error_ = std::move(failure);
+            GitPage::refresh_editor(editor, cx);
             cx.notify();
         },
         cx);
 }
 
-void GitPage::abort_rebase_action(gui::Context<GitPage>& cx)
+void CommitComposer::abort_rebase(GitPage& page, gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_)
+    if (!page.selected_repo())
         return;
     // Aborting is the user's next rebase action: a kept failure text goes.
-    keep_commit_operation_error_ = false;
-    auto editor = open_editor(cx);
-    const std::string typed = commit_input_.read(cx).value();
-    enqueue_operation(
-        *selected_repo_, [](const std::string& repo) { return git::branch::abort_rebase(repo); },
+    keep_error_ = false;
+    auto editor = page.open_editor(cx);
+    const std::string typed = message(cx);
+    page.enqueue_operation(
+        *page.selected_repo(), [](const std::string& repo) { return git::branch::abort_rebase(repo); },
         [editor, typed](GitPage& page, Result<void> result, gui::Context<GitPage>& cx) {
             if (result) {
-                page.rebased_since_push_ = false;
-                page.clear_commit_input_if_unchanged(typed, cx);
+                page.remote().history_restored();
+                page.composer().clear_message_if_unchanged(typed, cx);
             } else {
                 page.push_git_error_notification_with_id("Abort rebase failed", display_text(result.error()), cx);
             }
             page.reload_status(cx);
             page.refresh_branches(cx);
-            refresh_editor(editor, cx);
+            GitPage::refresh_editor(editor, cx);
         },
         cx);
 }

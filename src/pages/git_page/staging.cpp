@@ -176,9 +176,9 @@ void GitPage::restore_all_action(std::vector<RepoStatusEntry> entries, gui::Cont
 // ---- the buttons and their confirmations ----
 
 void GitPage::toggle_stage_file_row(
-    const std::string& path, ChangeKind kind, bool shown_as_staged, gui::Context<GitPage>& cx)
+    const std::string& path, ChangeKind kind, StageDirection direction, gui::Context<GitPage>& cx)
 {
-    if (shown_as_staged) {
+    if (direction == StageDirection::Unstage) {
         unstage_file_action(path, cx);
         return;
     }
@@ -199,11 +199,11 @@ void GitPage::toggle_stage_file_row(
 
 void GitPage::toggle_stage_all_action(gui::Window& window, gui::Context<GitPage>& cx)
 {
-    const bool everything_staged = !status_entries_.empty()
-        && std::ranges::all_of(status_entries_, [](const auto& e) { return e.staging == StagingState::Staged; });
+    const bool everything_staged = !status_.entries.empty()
+        && std::ranges::all_of(status_.entries, [](const auto& e) { return e.staging == StagingState::Staged; });
     if (everything_staged)
         unstage_all_action(cx);
-    else if (selected_repo_ && std::ranges::any_of(status_entries_, is_conflicted))
+    else if (selected_repo_ && std::ranges::any_of(status_.entries, is_conflicted))
         confirm_stage_all_conflicted_action(window, cx);
     else
         stage_all_action(cx);
@@ -247,9 +247,9 @@ void GitPage::restore_file_click_action(
 
 void GitPage::restore_all_click_action(gui::Window& window, gui::Context<GitPage>& cx)
 {
-    if (!selected_repo_ || status_entries_.empty())
+    if (!selected_repo_ || status_.entries.empty())
         return;
-    confirm_restore_all_action(window, status_entries_, cx);
+    confirm_restore_all_action(window, status_.entries, cx);
 }
 
 void GitPage::confirm_restore_all_action(
@@ -265,13 +265,13 @@ void GitPage::confirm_restore_all_action(
         cx.weak_entity(), [shown](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
             // Only what the user saw is thrown away: when the changes differ by now, ask
             // again about the new set.
-            if (same_restore_set(shown, page.status_entries_)) {
+            if (same_restore_set(shown, page.status_.entries)) {
                 page.restore_all_action(shown, cx);
                 return;
             }
-            if (page.status_entries_.empty())
+            if (page.status_.entries.empty())
                 return;
-            auto current = page.status_entries_;
+            auto current = page.status_.entries;
             window.on_next_frame([weak = cx.weak_entity(), current](gui::Window& window, gui::App& app) {
                 (void)weak.update(app, [&](GitPage& page, gui::Context<GitPage>& cx) {
                     page.confirm_restore_all_action(window, current, cx);

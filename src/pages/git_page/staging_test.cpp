@@ -1,4 +1,4 @@
-#include "pages/git_page/git_page_test_fixture.h"
+#include "pages/git_page/git_page_harness.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +47,9 @@ TEST_F(StagingTest, RowAndHeaderButtonsStageAndUnstageFilesAndEverything)
     settle();
     EXPECT_EQ(git_status(repo), "M  a.txt\n M b.txt\n?? c.txt");
     EXPECT_EQ(text("git-file-section-0"), "Staged Changes (1)");
-    on_page([](GitPage& p, auto& cx) { p.toggle_stage_file_row("a.txt", ChangeKind::Modified, true, cx); });
+    on_page([](GitPage& p, auto& cx) {
+        p.toggle_stage_file_row("a.txt", ChangeKind::Modified, StageDirection::Unstage, cx);
+    });
     EXPECT_EQ(git_status(repo), " M a.txt\n M b.txt\n?? c.txt");
 
     window->simulate_click("stage-all-button");
@@ -73,10 +75,12 @@ TEST_F(StagingTest, StagingAConflictedFileAsksUnlessTheEditorShowsItResolved)
     repo.commit_all("base");
     (void)repo.merge_conflicting("c.txt", "theirs\n", "ours\n");
     open_repo(repo);
-    ASSERT_TRUE(state().merge_in_progress());
+    ASSERT_TRUE(state().status().merge_in_progress);
 
     // No editor open: asked; cancelling stages nothing.
-    on_page([](GitPage& p, auto& cx) { p.toggle_stage_file_row("c.txt", ChangeKind::Conflicted, false, cx); });
+    on_page([](GitPage& p, auto& cx) {
+        p.toggle_stage_file_row("c.txt", ChangeKind::Conflicted, StageDirection::Stage, cx);
+    });
     ASSERT_TRUE(dialog_open());
     EXPECT_NE(dialog_text().find("Stage c.txt and mark its merge conflicts as resolved?"), std::string::npos)
         << dialog_text();
@@ -99,9 +103,11 @@ TEST_F(StagingTest, AResolvedConflictInTheOpenEditorStagesWithoutAsking)
     (void)repo.merge_conflicting("c.txt", "theirs\n", "ours\n");
     repo.write("c.txt", "resolved\n");
     open_repo(repo);
-    on_page([](GitPage& p, auto& cx) { p.open_file_internal("c.txt", false, cx); });
+    on_page([](GitPage& p, auto& cx) { p.open_file("c.txt", RevealConflict::No, cx); });
     ASSERT_TRUE(state().diff_area().read(t).editor());
-    on_page([](GitPage& p, auto& cx) { p.toggle_stage_file_row("c.txt", ChangeKind::Conflicted, false, cx); });
+    on_page([](GitPage& p, auto& cx) {
+        p.toggle_stage_file_row("c.txt", ChangeKind::Conflicted, StageDirection::Stage, cx);
+    });
     EXPECT_FALSE(dialog_open());
     EXPECT_EQ(git_status(repo), "M  c.txt");
 }
@@ -117,7 +123,7 @@ TEST_F(StagingTest, DiscardingAsksThenRestoresATrackedFileAndDeletesAnUntrackedL
     repo.write("a.txt", "changed\n");
     std::filesystem::create_symlink(target, repo.file_path("link"));
     open_repo(repo);
-    ASSERT_EQ(state().status_entries().size(), 2u);
+    ASSERT_EQ(state().status().entries.size(), 2u);
 
     on_page([&](GitPage& p, auto& cx) {
         p.restore_file_click_action(window->window(), "a.txt", ChangeKind::Modified, cx);
@@ -136,7 +142,7 @@ TEST_F(StagingTest, DiscardingAsksThenRestoresATrackedFileAndDeletesAnUntrackedL
     answer("alert-dialog-ok");
     EXPECT_FALSE(std::filesystem::is_symlink(repo.file_path("link")));
     EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_TRUE(state().status_entries().empty());
+    EXPECT_TRUE(state().status().entries.empty());
 }
 
 // Restore all throws away only what its confirmation showed: a change that appears while
@@ -158,7 +164,7 @@ TEST_F(StagingTest, RestoreAllAsksAgainWhenTheChangesDifferFromWhatItShowed)
     repo.write("new.txt", "fresh work\n");
     t.advance_clock(state().poll_delay());
     settle();
-    ASSERT_EQ(state().status_entries().size(), 2u);
+    ASSERT_EQ(state().status().entries.size(), 2u);
     answer("alert-dialog-ok");
     EXPECT_EQ(repo.read("a.txt"), "changed\n");
     ASSERT_TRUE(dialog_open());
@@ -166,7 +172,7 @@ TEST_F(StagingTest, RestoreAllAsksAgainWhenTheChangesDifferFromWhatItShowed)
     answer("alert-dialog-ok");
     EXPECT_EQ(repo.read("a.txt"), "a\n");
     EXPECT_FALSE(repo.exists("new.txt"));
-    EXPECT_TRUE(state().status_entries().empty());
+    EXPECT_TRUE(state().status().entries.empty());
 }
 
 // A failure shows one notification whose title names the file as text (line breaks

@@ -7,9 +7,28 @@
 namespace workspace::git_page {
 namespace {
 
-// The reads every snapshot makes; none when status or the unpublished test fails.
-std::optional<StatusSnapshot> take_common(const std::string& path)
+// The GitHub repository, read again only when the repository, its configuration or
+// HEAD's branch changed since `last`.
+GithubRemoteReading read_github_remote(const std::filesystem::path& repo, std::optional<std::string> head_branch,
+    const std::optional<GithubRemoteReading>& last)
 {
+    const std::string path = repo.string();
+    GithubRemoteReading reading { repo, std::nullopt, std::move(head_branch), std::nullopt };
+    if (auto stamp = git::branch::config_stamp(path))
+        reading.config = *stamp;
+    if (last && std::ranges::equal(last->repo, repo) && last->config == reading.config
+        && last->head_branch == reading.head_branch)
+        return *last;
+    if (auto remote = git::branch::current_github_remote_repo(path); remote && *remote)
+        reading.remote = std::move(**remote);
+    return reading;
+}
+
+// The reads every snapshot makes; none when status or the unpublished test fails.
+std::optional<StatusSnapshot> take_common(
+    const std::filesystem::path& repo, const std::optional<GithubRemoteReading>& last_github_remote)
+{
+    const std::string path = repo.string();
     auto entries = git::status::list_repo_status(path);
     if (!entries)
         return std::nullopt;
@@ -28,6 +47,17 @@ std::optional<StatusSnapshot> take_common(const std::string& path)
     if (snapshot.rebase_in_progress)
         if (auto message = git::branch::current_rebase_commit_message(path))
             snapshot.rebase_commit_message = std::move(*message);
+    if (auto head = git::branch::current_head_sha(path); head && *head)
+        snapshot.head_sha = std::move(**head);
+    std::optional<std::string> head_branch;
+    if (snapshot.branch_status)
+        head_branch = snapshot.branch_status->branch;
+    snapshot.github_remote = read_github_remote(repo, std::move(head_branch), last_github_remote);
+    if (auto stashes = git::branch::list_stashes(path))
+        snapshot.stashes = std::move(*stashes);
+    if (!snapshot.entries.empty())
+        if (auto message = git::branch::default_stash_message(path))
+            snapshot.default_stash_message = std::move(*message);
     return snapshot;
 }
 
@@ -49,10 +79,11 @@ std::optional<git::history::HistoryRevision> read_revision(const std::string& pa
 
 } // namespace
 
-std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested)
+std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested,
+    const std::optional<GithubRemoteReading>& last_github_remote)
 {
     const std::string path = repo.string();
-    auto snapshot = take_common(path);
+    auto snapshot = take_common(repo, last_github_remote);
     if (!snapshot || !history_requested)
         return snapshot;
     snapshot->history = read_history(path);
@@ -63,7 +94,7 @@ std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& 
 std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request)
 {
     const std::string path = request.repo_path.string();
-    auto snapshot = take_common(path);
+    auto snapshot = take_common(request.repo_path, request.last_github_remote);
     if (!snapshot || !request.history_wanted)
         return snapshot;
     snapshot->history_revision = read_revision(path);
@@ -127,6 +158,31 @@ bool branch_name_changed(
     if (before.has_value() != after.has_value())
         return true;
     return before && before->branch != after->branch;
+}
+
+RepoStatus RepoStatus::from_snapshot(StatusSnapshot& snapshot, bool rebased_since_push)
+{
+    RepoStatus status;
+    status.entries = std::move(snapshot.entries);
+    status.branch = std::move(snapshot.branch_status);
+    status.head_has_commit = snapshot.head_commit_status && snapshot.head_commit_status->has_commit;
+    status.head_has_parent = snapshot.head_commit_status && snapshot.head_commit_status->has_parent;
+    status.has_unpublished_commits = snapshot.has_unpublished_commits;
+    status.has_staged_changes = std::ranges::any_of(
+        status.entries, [](const auto& e) { return e.staging != git::status::StagingState::Unstaged; });
+    status.merge_in_progress = snapshot.merge_in_progress;
+    status.rebase_in_progress = snapshot.rebase_in_progress;
+    status.push = compute_push_state(status.branch, status.head_has_commit, rebased_since_push);
+    status.head_sha = std::move(snapshot.head_sha);
+    status.github_remote = std::move(snapshot.github_remote);
+    status.stashes = std::move(snapshot.stashes);
+    status.default_stash_message = std::move(snapshot.default_stash_message);
+    return status;
+}
+
+bool RepoStatus::has_conflicts() const
+{
+    return std::ranges::any_of(entries, [](const auto& e) { return e.kind == git::status::ChangeKind::Conflicted; });
 }
 
 } // namespace workspace::git_page

@@ -1,13 +1,16 @@
 #pragma once
 
 // One reading of a repository's state for the Git page: the changed files, the branch and
-// HEAD, merge and rebase state and, when the history sidebar is shown, the history.
-// Taken on the blocking pool, applied once on the UI thread. Only reads: nothing here
-// writes the index or takes index.lock, so a poll never fights the user's own git.
+// HEAD, merge and rebase state, the stashes, the GitHub repository the remotes name and,
+// when the history sidebar is shown, the history. Taken on the blocking pool, applied once
+// on the UI thread, which reads no repository itself. Only reads: nothing here writes the
+// index or takes index.lock, so a poll never fights the user's own git.
 
 #include "git/branch.h"
 #include "git/commit.h"
 #include "git/history.h"
+#include "git/remote.h"
+#include "git/stash.h"
 #include "git/status.h"
 
 #include <chrono>
@@ -18,6 +21,19 @@
 #include <vector>
 
 namespace workspace::git_page {
+
+// The GitHub repository the clone's remotes name, with what it was read for: the
+// repository, the stamp of its configuration and HEAD's branch (whose upstream decides).
+// A later snapshot reads it again only when one of them changed.
+struct GithubRemoteReading {
+    std::filesystem::path repo;
+    std::optional<git::branch::ConfigStamp> config;
+    std::optional<std::string> head_branch;
+    std::optional<git::branch::GithubRemoteRepo> remote;
+};
+
+// Where a status snapshot comes from: an explicit reload, or a poll tick.
+enum class SnapshotSource : std::uint8_t { Reload, Poll };
 
 struct StatusSnapshot {
     std::vector<git::status::RepoStatusEntry> entries; // sorted by path
@@ -30,6 +46,11 @@ struct StatusSnapshot {
     std::optional<std::vector<git::history::HistoryCommitNode>> history; // when this snapshot loaded it
     std::optional<git::history::HistoryRevision> history_revision;
     bool history_due = false; // polls only: whether this poll loaded the history
+    std::optional<std::string> head_sha;
+    GithubRemoteReading github_remote;
+    std::vector<git::branch::StashEntry> stashes; // empty when they could not be listed
+    // What "Stash" proposes; only while something changed and HEAD has a commit.
+    std::optional<std::string> default_stash_message;
 };
 
 // What one poll tick reads from the page before it starts.
@@ -39,6 +60,7 @@ struct StatusPollRequest {
     std::optional<git::history::HistoryRevision> last_history_revision;
     bool history_empty = true;
     std::uint64_t reload_generation = 0;
+    std::optional<GithubRemoteReading> last_github_remote;
 };
 
 // How many commits the history sidebar shows.
@@ -47,7 +69,9 @@ inline constexpr unsigned kHistoryLimit = 200;
 // A snapshot for an explicit reload; history is read only when `history_requested`.
 // None when the status or the unpublished-commits test failed; other failures leave
 // their defaults.
-std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested);
+// `last_github_remote` is the reading the page holds, reused while it still holds.
+std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested,
+    const std::optional<GithubRemoteReading>& last_github_remote = std::nullopt);
 
 // A snapshot for a poll tick: the history revision is read only while the history is
 // wanted, and the history itself only when `should_refresh_history_for_poll` says so.
@@ -92,5 +116,30 @@ PushState compute_push_state(
 // Whether the branch name differs (ahead, behind and upstream do not count).
 bool branch_name_changed(
     const std::optional<git::branch::BranchStatus>& before, const std::optional<git::branch::BranchStatus>& after);
+
+// What the page knows of the repository from its last status snapshot. A new snapshot
+// replaces the whole value; nothing else keeps a copy of these facts.
+struct RepoStatus {
+    std::vector<git::status::RepoStatusEntry> entries; // sorted by path
+    std::optional<git::branch::BranchStatus> branch; // none when it could not be read
+    bool head_has_commit = false;
+    bool head_has_parent = false;
+    bool has_unpublished_commits = false;
+    bool has_staged_changes = false;
+    bool merge_in_progress = false;
+    bool rebase_in_progress = false;
+    PushState push;
+    std::optional<std::string> head_sha;
+    GithubRemoteReading github_remote;
+    std::vector<git::branch::StashEntry> stashes;
+    std::optional<std::string> default_stash_message;
+
+    // Whether the history was rewritten since the last push decides the force push.
+    static RepoStatus from_snapshot(StatusSnapshot& snapshot, bool rebased_since_push);
+
+    bool has_conflicts() const;
+    // A branch name of exactly "HEAD" means a detached HEAD.
+    bool detached() const { return branch && branch->branch == "HEAD"; }
+};
 
 } // namespace workspace::git_page

@@ -122,6 +122,46 @@ TEST(StatusSnapshot, ReadsStateAndHistoryOnlyWhenAsked)
     EXPECT_FALSE(take_reload_snapshot(repo.path() + "/not-there", false));
 }
 
+// The GitHub remote costs a leak inside libgit2 per look-up, so a snapshot hands back the
+// reading it was given while the repository, its configuration and HEAD's branch are as
+// they were, and reads it again when one of them changed.
+TEST(StatusSnapshot, ReadsTheGithubRemoteAgainOnlyWhenItsInputsChanged)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.git({ "remote", "add", "origin", "https://github.com/acme/widgets.git" });
+
+    auto first = take_reload_snapshot(repo.path(), false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->github_remote.remote, (git::branch::GithubRemoteRepo { "acme", "widgets" }));
+    ASSERT_TRUE(first->head_sha);
+    EXPECT_EQ(*first->head_sha + "\n", repo.git({ "rev-parse", "HEAD" }));
+
+    // A stand-in answer shows whether the remote was read again.
+    GithubRemoteReading held = first->github_remote;
+    held.remote = git::branch::GithubRemoteRepo { "held", "reading" };
+    auto reread = [&] { return take_reload_snapshot(repo.path(), false, held)->github_remote.remote->owner; };
+    EXPECT_EQ(reread(), "held") << "nothing changed";
+
+    repo.git({ "checkout", "-q", "-b", "topic" });
+    EXPECT_EQ(reread(), "acme") << "HEAD's branch changed";
+    held = take_reload_snapshot(repo.path(), false)->github_remote;
+    held.remote = git::branch::GithubRemoteRepo { "held", "reading" };
+    EXPECT_EQ(reread(), "held");
+
+    repo.git({ "remote", "set-url", "origin", "git@github.com:acme/gadgets-and-more.git" });
+    auto changed = take_reload_snapshot(repo.path(), false, held);
+    EXPECT_EQ(changed->github_remote.remote, (git::branch::GithubRemoteRepo { "acme", "gadgets-and-more" }))
+        << "the configuration changed";
+
+    git_test::ScratchRepo other;
+    other.write("b.txt", "b\n");
+    other.commit_all("other");
+    auto elsewhere = take_reload_snapshot(other.path(), false, held);
+    EXPECT_FALSE(elsewhere->github_remote.remote) << "another repository";
+}
+
 // A poll must never hold index.lock: the user's own git commands in the terminal run
 // while the page polls, and each of them needs the lock.
 TEST(StatusSnapshot, PollsNeverTakeTheIndexLockWhileGitCommits)

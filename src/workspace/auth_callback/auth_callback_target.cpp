@@ -9,15 +9,15 @@ AuthCallbackTarget& AuthCallbackTarget::ensure(gui::App& app)
     return app.global<AuthCallbackTarget>();
 }
 
-void AuthCallbackTarget::register_git_page(gui::App& app, GitPageHooks hooks)
+void AuthCallbackTarget::register_sign_in(gui::App& app, SignInHooks hooks)
 {
-    ensure(app).page = std::move(hooks);
+    ensure(app).service = std::move(hooks);
 }
 
 void AuthCallbackTarget::start_sign_in(gui::App& app)
 {
-    // Copies: a hook may register the page anew.
-    auto start = ensure(app).page.start_sign_in;
+    // Copies: a hook may register the service anew.
+    auto start = ensure(app).service.start_sign_in;
     // Pending before the browser opens, so a callback can never beat it.
     ensure(app).pending.start(app.dispatcher().clock().now());
     if (!start || !start(app))
@@ -27,9 +27,9 @@ void AuthCallbackTarget::start_sign_in(gui::App& app)
 bool AuthCallbackTarget::handle_auth_code(gui::App& app, const std::string& code)
 {
     auto& target = ensure(app);
-    if (!target.page.handle_auth_code || !target.pending.is_pending(app.dispatcher().clock().now()))
+    if (!target.service.handle_auth_code || !target.pending.is_pending(app.dispatcher().clock().now()))
         return false;
-    auto handle = target.page.handle_auth_code;
+    auto handle = target.service.handle_auth_code;
     return handle(app, code);
 }
 
@@ -40,7 +40,7 @@ void AuthCallbackTarget::complete_sign_in(gui::App& app)
 
 void AuthCallbackTarget::sign_out(gui::App& app)
 {
-    auto sign_out = ensure(app).page.sign_out;
+    auto sign_out = ensure(app).service.sign_out;
     // A sign-in still waiting for its browser is abandoned with the account.
     ensure(app).pending.complete();
     if (sign_out)

@@ -35,21 +35,21 @@ TEST(AuthCallbackTarget, HandsCodesOnOnlyWhileASignInStartedHereIsPending)
 {
     gui::test::TestApp t;
     std::vector<std::string> calls;
-    bool page_alive = true;
+    bool service_alive = true;
     auto hook = [&](std::string name) {
         return [&, name](gui::App&) {
             calls.push_back(name);
-            return page_alive;
+            return service_alive;
         };
     };
-    EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "early")); // no page, nothing pending
-    AuthCallbackTarget::start_sign_in(t); // no page: nothing becomes pending
-    AuthCallbackTarget::register_git_page(t,
+    EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "early")); // no service, nothing pending
+    AuthCallbackTarget::start_sign_in(t); // no service: nothing becomes pending
+    AuthCallbackTarget::register_sign_in(t,
         { .start_sign_in = hook("start"),
             .handle_auth_code =
                 [&](gui::App&, const std::string& code) {
                     calls.push_back("code " + code);
-                    return page_alive;
+                    return service_alive;
                 },
             .sign_out = hook("sign out") });
     EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "early"));
@@ -71,8 +71,8 @@ TEST(AuthCallbackTarget, HandsCodesOnOnlyWhileASignInStartedHereIsPending)
     AuthCallbackTarget::sign_out(t);
     EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "after sign-out"));
 
-    // A page that is gone leaves nothing pending.
-    page_alive = false;
+    // A service that is gone leaves nothing pending.
+    service_alive = false;
     AuthCallbackTarget::start_sign_in(t);
     EXPECT_FALSE(AuthCallbackTarget::handle_auth_code(t, "orphan"));
     EXPECT_EQ(calls,

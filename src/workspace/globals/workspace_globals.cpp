@@ -8,6 +8,7 @@
 #include "workspace/navigation/router.h"
 #include "workspace/navigation/workspace_routes.h"
 #include "workspace/shortcuts/key_bindings.h"
+#include "workspace/sign_in/sign_in.h"
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
@@ -35,6 +36,8 @@ void install_workspace_globals(gui::App& app, ApplyAppSettings apply_settings)
     shortcuts::install_app_key_bindings(app);
     // In the terminal, Ctrl+letter keys are the shell's; only the terminal's toggle is not.
     app.set_global(terminal::terminal_view::ActionsKeptFromShell { { std::string(ToggleTerminalSidebar::kName) } });
+    // Last: it signs in with the backend client and the stores above.
+    sign_in::SignIn::install(app);
 }
 
 } // namespace workspace

@@ -5,7 +5,7 @@
 // page, the backend client, the sign-in, active repository, update and notification
 // count stores, the stored application settings (handed to `apply_settings`: theme, font
 // size, indent rainbow) and shortcut overrides, and the key bindings installed again with
-// those overrides. UI thread.
+// those overrides, and last the sign-in service, which reads the keychain. UI thread.
 
 #include "gui/app.h"
 #include "workspace/config/app_settings.h"

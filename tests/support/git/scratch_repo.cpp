@@ -1,5 +1,7 @@
 #include "tests/support/git/scratch_repo.h"
 
+#include "tests/support/off_ui_thread.h"
+
 #include <fmt/format.h>
 #include <git2.h>
 
@@ -56,7 +58,8 @@ std::string trim(std::string text)
 std::string run_git_checked(std::string_view directory, const std::vector<std::string>& args)
 {
     isolate_git_environment();
-    auto result = git::run_git(directory, args);
+    // Set-up runs on the test's own thread, which is the UI thread of a page test.
+    auto result = test_support::off_ui_thread([&] { return git::run_git(directory, args); });
     std::string command = "git";
     for (const auto& arg : args)
         command += " " + arg;
@@ -124,7 +127,7 @@ std::string ScratchRepo::git(const std::vector<std::string>& args) const
 git::CommandOutput ScratchRepo::git_result(const std::vector<std::string>& args) const
 {
     isolate_git_environment();
-    auto result = git::run_git(path(), args);
+    auto result = test_support::off_ui_thread([&] { return git::run_git(path(), args); });
     if (!result)
         throw std::runtime_error("run git: " + result.error().to_string());
     return *result;

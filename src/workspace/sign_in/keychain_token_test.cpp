@@ -1,20 +1,18 @@
 // The sign-in token in a real Secret Service: the program runs itself again on a private
 // session bus with a keyring daemon of its own, unlocked, so the machine's keyring is
-// never touched. There the Git page stores the token of a sign-in, a page created later
-// reads it back and signs in, and signing out deletes it.
+// never touched. There the sign-in service stores the token of a sign-in, a service
+// installed later (the next start) reads it back and signs in, and signing out deletes it.
 
-#include "pages/git_page/git_page.h"
-#include "pages/git_page/sign_in.h"
+#include "workspace/sign_in/sign_in.h"
 
+#include "gui/div.h"
 #include "gui/platform/keychain.h"
 #include "gui/test/test_app.h"
 #include "kit/actions.h"
 #include "tests/support/fake_backend/fake_backend.h"
-#include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/scratch_dir.h"
 #include "workspace/auth_callback/auth_callback_target.h"
-#include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/notification_count_store.h"
 #include "workspace/stores/workspace_api.h"
@@ -28,7 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace workspace::git_page {
+namespace workspace::sign_in {
 namespace {
 
 namespace world = test_support::world;
@@ -85,7 +83,6 @@ TEST(KeychainToken, StoredReadBackAndDeletedInARealSecretService)
         GTEST_SKIP() << reason;
 
     // In the private session.
-    git_test::isolate_git_environment();
     ::unsetenv("NORLA_PROFILE");
     test_support::FakeBackend backend;
     kit::init(t);
@@ -94,14 +91,11 @@ TEST(KeychainToken, StoredReadBackAndDeletedInARealSecretService)
     ASSERT_TRUE(client);
     t.app().set_global(WorkspaceApi { *client });
     AuthStateStore::install(t);
-    ActiveLocalRepoStore::install(t);
     NotificationCountStore::install(t, 0);
-    std::optional<gui::Entity<GitPage>> page;
-    auto window = kit::test::open_kit_window(t, [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
-        if (!page)
-            page = GitPage::create(window, app);
-        return gui::view(*page);
-    });
+    // A window for the warning shown when the keyring refuses the token.
+    [[maybe_unused]] auto window = kit::test::open_kit_window(
+        t, [](gui::Window&, gui::App&) -> gui::AnyElement { return gui::div().size_full(); });
+    SignIn::install(t);
     auto state_is = [&]<typename S>(S) { return std::holds_alternative<S>(AuthStateStore::get(t)); };
     // Nothing stored yet: signed out.
     ASSERT_TRUE(pump_until(t, [&] { return state_is(AuthUnauthenticated {}); }));
@@ -119,10 +113,10 @@ TEST(KeychainToken, StoredReadBackAndDeletedInARealSecretService)
     EXPECT_EQ((**read)->user, "bearer");
     EXPECT_EQ(std::string((**read)->secret.begin(), (**read)->secret.end()), world::kToken);
 
-    // A page created later (the next start) signs in with it.
+    // A service installed later (the next start) signs in with it.
     AuthStateStore::set(t, AuthUnknown {});
     client->clear_bearer_token();
-    auto next_start = GitPage::create(window.window(), t);
+    SignIn::install(t);
     ASSERT_TRUE(pump_until(t, [&] { return state_is(AuthAuthenticated {}); }));
     EXPECT_EQ(backend.requests_to("/users/me").back().header("Authorization"), "Bearer " + std::string(world::kToken));
 
@@ -138,4 +132,4 @@ TEST(KeychainToken, StoredReadBackAndDeletedInARealSecretService)
 }
 
 } // namespace
-} // namespace workspace::git_page
+} // namespace workspace::sign_in
