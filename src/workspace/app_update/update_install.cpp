@@ -88,6 +88,17 @@ bool link_stays_inside(const std::vector<std::string>& components, std::string_v
 struct ArchiveReader {
     archive* handle = archive_read_new();
     ~ArchiveReader() { archive_read_free(handle); }
+
+    // A tar archive, compressed or not.
+    Result<void> open(const std::filesystem::path& path)
+    {
+        archive_read_support_filter_all(handle);
+        archive_read_support_format_tar(handle);
+        archive_read_support_format_gnutar(handle);
+        if (archive_read_open_filename(handle, path.c_str(), 64 * 1024) != ARCHIVE_OK)
+            return platform::fail(archive_error_string(handle) ? archive_error_string(handle) : "unreadable");
+        return {};
+    }
 };
 
 struct Fd {
@@ -113,12 +124,7 @@ public:
         TRY(check_compressed_stream(archive_path));
         TRY(count_entries(archive_path));
         ArchiveReader reader;
-        archive_read_support_filter_all(reader.handle);
-        archive_read_support_format_tar(reader.handle);
-        archive_read_support_format_gnutar(reader.handle);
-        if (archive_read_open_filename(reader.handle, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK)
-            return platform::fail(
-                archive_error_string(reader.handle) ? archive_error_string(reader.handle) : "unreadable");
+        TRY(reader.open(archive_path));
         archive_entry* entry = nullptr;
         while (true) {
             int status = archive_read_next_header(reader.handle, &entry);
@@ -167,12 +173,7 @@ private:
     Result<void> count_entries(const fs::path& archive_path) const
     {
         ArchiveReader reader;
-        archive_read_support_filter_all(reader.handle);
-        archive_read_support_format_tar(reader.handle);
-        archive_read_support_format_gnutar(reader.handle);
-        if (archive_read_open_filename(reader.handle, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK)
-            return platform::fail(
-                archive_error_string(reader.handle) ? archive_error_string(reader.handle) : "unreadable");
+        TRY(reader.open(archive_path));
         archive_entry* entry = nullptr;
         std::uint64_t entries = 0;
         while (true) {
