@@ -8,6 +8,8 @@
 #include "git/text.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace git::branch {
 namespace {
@@ -39,6 +41,39 @@ std::optional<std::pair<ReferencePtr, std::string>> head_branch(git_repository* 
     return std::pair { std::move(head), std::string(name ? name : "") };
 }
 
+// The files a refused checkout would overwrite, collected while it checks them, so the
+// refusal names them as the git program does.
+class ConflictingPaths {
+public:
+    void watch(git_checkout_options& options)
+    {
+        options.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+        options.notify_cb = [](git_checkout_notify_t, const char* path, const git_diff_file*, const git_diff_file*,
+                                const git_diff_file*, void* payload) {
+            auto& paths = static_cast<ConflictingPaths*>(payload)->paths_;
+            if (path && paths.size() < kShown + 1)
+                paths.emplace_back(path);
+            return 0;
+        };
+        options.notify_payload = this;
+    }
+    Result<void> explain(int code) const
+    {
+        if (code != GIT_ECONFLICT || paths_.empty())
+            return check(code);
+        std::string names;
+        for (std::size_t i = 0; i < paths_.size() && i < kShown; ++i)
+            names += (i ? ", " : "") + quote(paths_[i]);
+        if (paths_.size() > kShown)
+            names += ", …";
+        return platform::fail("your local changes to these files would be overwritten: " + names);
+    }
+
+private:
+    static constexpr std::size_t kShown = 5;
+    std::vector<std::string> paths_;
+};
+
 Result<void> checkout_and_set_head(git_repository* repo, const git_oid& id, const std::string& ref_name)
 {
     ObjectPtr object
@@ -49,7 +84,10 @@ Result<void> checkout_and_set_head(git_repository* repo, const git_oid& id, cons
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
     options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
-    TRY_CONTEXT(check(git_checkout_tree(repo, object.get(), &options)), "checkout target tree for " + quote(ref_name));
+    ConflictingPaths conflicts;
+    conflicts.watch(options);
+    TRY_CONTEXT(conflicts.explain(git_checkout_tree(repo, object.get(), &options)),
+        "checkout target tree for " + quote(ref_name));
     TRY_CONTEXT(lock.write_index(repo), "checkout target tree for " + quote(ref_name));
     TRY_CONTEXT(check(git_repository_set_head(repo, ref_name.c_str())), "set HEAD to " + quote(ref_name));
     return {};
@@ -269,7 +307,9 @@ Result<void> checkout_detached_target(std::string_view repo_path, std::string_vi
     git_checkout_options options;
     git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
     options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
-    TRY_CONTEXT(check(git_checkout_tree(repo.get(), commit.get(), &options)), "checkout detached HEAD");
+    ConflictingPaths conflicts;
+    conflicts.watch(options);
+    TRY_CONTEXT(conflicts.explain(git_checkout_tree(repo.get(), commit.get(), &options)), "checkout detached HEAD");
     TRY_CONTEXT(lock.write_index(repo.get()), "checkout detached HEAD");
     TRY_CONTEXT(
         check(git_repository_set_head_detached(repo.get(), git_object_id(commit.get()))), "set HEAD to detached");

@@ -193,6 +193,26 @@ TEST(Branches, TreeWritesRefusedByAHeldIndexLockChangeNothing)
     EXPECT_FALSE(repo.exists(".git/index.lock"));
 }
 
+// A switch refused for local changes names the files, as the git program does.
+TEST(Branches, ASwitchRefusedForLocalChangesNamesTheFiles)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("root");
+    repo.git({ "checkout", "-q", "-b", "other" });
+    repo.write("a.txt", "other\n");
+    repo.commit_all("change a");
+    repo.git({ "checkout", "-q", "main" });
+    repo.write("a.txt", "local edit\n");
+
+    auto switched = switch_to_branch_name(repo.path(), "other");
+    ASSERT_FALSE(switched);
+    EXPECT_EQ(switched.error().summary(),
+        "checkout target tree for \"refs/heads/other\": your local changes to these "
+        "files would be overwritten: \"a.txt\"");
+    EXPECT_EQ(repo.read("a.txt"), "local edit\n");
+}
+
 TEST(Branches, ResolveScansOtherRemotesAfterThePreferredOnes)
 {
     ScratchRepo repo;

@@ -20,7 +20,9 @@ std::string display_path(std::string_view path)
 
 std::string display_text(const Error& error)
 {
-    return error.chain().empty() ? std::string("unknown error") : error.chain().front();
+    // The outermost message alone ("checkout target tree for …") does not say what went
+    // wrong: the root cause follows it.
+    return error.chain().empty() ? std::string("unknown error") : error.summary();
 }
 
 void GitPage::push_git_error_notification_with_id(std::string title, std::string message, gui::App& app) const
