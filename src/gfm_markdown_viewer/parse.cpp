@@ -439,20 +439,31 @@ Block list_from_node(cmark_node* node, std::size_t depth, const Source& source)
     return Block { std::move(list) };
 }
 
+// Columns of a table kept in the model: some 8,000 px of the narrowest columns, more than
+// a reader scrolls across, while every row in view costs a cell a column.
+constexpr std::size_t kMaxTableColumns = 128;
+
 Block table_from_node(cmark_node* node)
 {
     Block::Table table;
+    std::size_t dropped = 0;
     for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
         if (cmark_node_get_type(row) != CMARK_NODE_TABLE_ROW)
             continue;
         TableRow cells;
-        for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
-            cells.push_back(inlines_from_nodes(cmark_node_first_child(cell), 0));
+        std::size_t count = 0;
+        for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++count)
+            if (count < kMaxTableColumns)
+                cells.push_back(inlines_from_nodes(cmark_node_first_child(cell), 0));
+        dropped = std::max(dropped, count - cells.size());
         if (cmark_gfm_extensions_get_table_row_is_header(row))
             table.header = std::move(cells);
         else
             table.rows.push_back(std::move(cells));
     }
+    if (dropped > 0)
+        table.header.push_back(
+            { Inline { Inline::Text { "\xE2\x80\xA6 " + std::to_string(dropped) + " more columns are not shown" } } });
     return Block { std::move(table) };
 }
 
@@ -601,13 +612,13 @@ std::vector<Segment> split_segments(std::string_view text)
 
 // The parser's tree takes some 350 bytes a table cell and fills every short row up to
 // the header's width, so a few kilobytes of text can ask for a million cells. The cells
-// of one piece of markdown are held to a floor plus one per four bytes of text: no table
+// of one piece of markdown are held to a floor plus one per eight bytes of text: no table
 // written by hand comes near, and the parse stays in proportion to its input.
 constexpr std::size_t kTableCellsFloor = std::size_t(1) << 16;
 
 std::size_t table_cell_budget(std::size_t text_bytes)
 {
-    return kTableCellsFloor + text_bytes / 4;
+    return kTableCellsFloor + text_bytes / 8;
 }
 
 // The line without the quote markers and indentation of the containers it sits in.

@@ -190,7 +190,8 @@ std::size_t table_cells(const Blocks& blocks)
 
 // A wide header fills every short row up to its width, so a few kilobytes could ask the
 // parser for millions of cells: the cells stay in proportion to the text, a cut table
-// says what it left out, and a table past the budget stays text.
+// says what it left out, and a table past the budget stays text. The model keeps no
+// more columns than a reader scrolls across.
 TEST(ParseGfm, TableCellsStayInProportionToTheText)
 {
     std::string header = "|";
@@ -214,7 +215,7 @@ TEST(ParseGfm, TableCellsStayInProportionToTheText)
     }();
     for (const auto& markdown : { table, quoted, table + "\n" + table + "\nafter\n" }) {
         const auto blocks = parse_gfm(markdown);
-        EXPECT_LE(table_cells(blocks), (std::size_t(1) << 16) + markdown.size() / 4 + 1000) << markdown.size();
+        EXPECT_LE(table_cells(blocks), (std::size_t(1) << 16) + markdown.size() / 8 + 1000) << markdown.size();
         const std::string model = dump(blocks);
         EXPECT_NE(model.find("more rows are not shown"), std::string::npos);
         EXPECT_NE(model.find("T\"x\""), std::string::npos) << "the first rows are kept";
@@ -222,6 +223,13 @@ TEST(ParseGfm, TableCellsStayInProportionToTheText)
     const std::string model = dump(parse_gfm(table + "\n" + table + "\nafter\n"));
     EXPECT_NE(model.find("|h|h|h|"), std::string::npos) << "the second table stays text";
     EXPECT_NE(model.find("after"), std::string::npos);
+
+    // Columns past the first 128 leave the model; the header says how many.
+    const auto wide = parse_gfm(header + "\n" + delimiter + "\n" + delimiter + "\n");
+    const auto& table_block = std::get<Block::Table>(wide.at(0).node);
+    EXPECT_EQ(table_block.header.size(), 129u);
+    EXPECT_EQ(table_block.rows.at(0).size(), 128u);
+    EXPECT_EQ(inline_to_plain_text(table_block.header.back()), "\xE2\x80\xA6 872 more columns are not shown");
 }
 
 TEST(PrePass, FenceState)
