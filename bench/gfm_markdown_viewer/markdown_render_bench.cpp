@@ -156,12 +156,37 @@ int run_huge(std::string_view kind)
     return 0;
 }
 
-// Runs this program on one huge document and prints its figures beside cmark-gfm's.
-void report_huge(const char* self, const char* kind, const char* title)
+// cmark-gfm on a huge document: its time and its peak above that of an empty file. Run
+// while this process is small, as a spawned program's peak starts from its parent's size.
+struct Anchor {
+    bool ran = false;
+    double ms = 0;
+    double peak_mb = 0;
+};
+
+Anchor run_anchor(const std::string& text)
 {
-    const std::string text = std::string_view(kind) == "list" ? huge_list() : huge_table();
-    auto file = std::filesystem::temp_directory_path() / "norla-markdown-huge-bench.md";
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto file = dir / "norla-markdown-huge-bench.md";
+    const auto empty = dir / "norla-markdown-empty-bench.md";
     std::ofstream(file, std::ios::binary) << text;
+    std::ofstream(empty, std::ios::binary) << "";
+    const auto cmark_args = [](const std::filesystem::path& path) {
+        return std::vector<std::string> { "cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e",
+            "tasklist", path.string() };
+    };
+    const auto baseline = bench::run_to_dev_null(cmark_args(empty));
+    const auto cmark = bench::run_to_dev_null(cmark_args(file));
+    std::filesystem::remove(file);
+    std::filesystem::remove(empty);
+    if (!cmark || !baseline || cmark->exit_code != 0)
+        return {};
+    return { true, cmark->ms, cmark->peak_mb - baseline->peak_mb };
+}
+
+// Runs this program on one huge document and prints its figures beside cmark-gfm's.
+void report_huge(const char* self, const char* kind, const char* title, const Anchor& anchor)
+{
     double parse_ms = 0, first_ms = 0, middle_ms = 0, peak_mb = 0, held_mb = 0, parsed_mb = 0, input_mb = 0;
     FILE* child = popen(("'" + std::string(self) + "' --huge " + kind).c_str(), "r");
     const bool read = child
@@ -170,16 +195,6 @@ void report_huge(const char* self, const char* kind, const char* title)
             == 7;
     if (child)
         pclose(child);
-    const auto cmark_args = [](const std::string& path) {
-        return std::vector<std::string> { "cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e",
-            "tasklist", path };
-    };
-    auto empty = std::filesystem::temp_directory_path() / "norla-markdown-empty-bench.md";
-    std::ofstream(empty, std::ios::binary) << "";
-    const auto baseline = bench::run_to_dev_null(cmark_args(empty.string()));
-    const auto cmark = bench::run_to_dev_null(cmark_args(file.string()));
-    std::filesystem::remove(file);
-    std::filesystem::remove(empty);
     if (!read) {
         std::printf("%s: the measuring process failed\n", title);
         return;
@@ -190,10 +205,10 @@ void report_huge(const char* self, const char* kind, const char* title)
         "%.1f MB\n",
         title, input_mb, parse_ms, first_ms, middle_ms, peak_mb, peak_mb / input_mb, held_mb, held_mb / input_mb,
         parsed_mb);
-    if (cmark && baseline && cmark->exit_code == 0)
+    if (anchor.ran)
         std::printf(
             "  cmark-gfm to HTML on the same file: %.1f ms, peak +%.1f MB; parse + first frame / anchor = %.2f\n",
-            cmark->ms, cmark->peak_mb - baseline->peak_mb, (parse_ms + first_ms) / cmark->ms);
+            anchor.ms, anchor.peak_mb, (parse_ms + first_ms) / anchor.ms);
     else
         std::printf("  cmark-gfm not available: no anchor figure\n");
 }
@@ -204,6 +219,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string_view(argv[1]) == "--huge")
         return run_huge(argv[2]);
+    const Anchor list_anchor = run_anchor(huge_list());
+    const Anchor table_anchor = run_anchor(huge_table());
 
     using namespace gfm_markdown_viewer;
     const std::string text = readme(1'000'000);
@@ -289,7 +306,7 @@ int main(int argc, char** argv)
         std::printf("cmark-gfm not available: no anchor figure\n");
 
     std::printf("\nOne huge block\n");
-    report_huge(argv[0], "list", "100,000 list items");
-    report_huge(argv[0], "table", "1,000 x 1,000 table");
+    report_huge(argv[0], "list", "100,000 list items", list_anchor);
+    report_huge(argv[0], "table", "1,000 x 1,000 table", table_anchor);
     return 0;
 }
