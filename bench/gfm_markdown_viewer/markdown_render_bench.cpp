@@ -4,7 +4,10 @@
 // rendered document holds. The first frame is the one frame from the parsed document to
 // the painted window; code highlighting follows on the background pool (timed apart, as
 // it does not hold the frame back). Beside it, `cmark-gfm` turning the same file into HTML, the
-// program a user would otherwise run to read it. Run from a Release build:
+// program a user would otherwise run to read it. Then two documents that are one huge
+// block each, 100,000 list items (700 KB) and a 1,000 × 1,000 table (1 MB), each in a
+// process of its own: parse, first frame and peak memory, beside `cmark-gfm` on the same
+// file. Run from a Release build:
 //   build/release/bench/gfm_markdown_viewer/markdown_render_bench
 
 #include <malloc.h>
@@ -17,8 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/support/run_program.h"
 #include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gfm_markdown_viewer/syntax_cache.h"
@@ -88,10 +93,135 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+std::string huge_list()
+{
+    std::string text;
+    for (int i = 0; i < 100'000; ++i)
+        text += "- item\n";
+    return text;
+}
+
+// A thousand columns of empty cells: 1,000 rows stay under 1 MiB.
+std::string huge_table()
+{
+    std::string text = "|";
+    for (int c = 0; c < 1000; ++c)
+        text += "c|";
+    text += "\n|";
+    for (int c = 0; c < 1000; ++c)
+        text += "-|";
+    text += "\n";
+    for (int r = 0; r < 1000; ++r)
+        text += std::string(1001, '|') + "\n";
+    return text;
+}
+
+// In this process alone (its peak is the document's): the window shows a small text,
+// then the document is parsed and its first frame drawn. Prints one line of figures.
+int run_huge(std::string_view kind)
+{
+    using namespace gfm_markdown_viewer;
+    const std::string text = kind == "list" ? huge_list() : huge_table();
+    gui::test::TestApp t;
+    ParsedDocument document = std::make_shared<const Blocks>(parse_gfm("Some **bold** text."));
+    MarkdownRenderState state;
+    gui::ScrollHandle scroll;
+    auto window = kit::test::open_kit_window(t,
+        [&](gui::Window& w, gui::App& app) -> gui::AnyElement {
+            auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state);
+            return gui::div().size_full().overflow_y_scroll().track_scroll(scroll).child(
+                gui::div().p(gui::px(20)).child(render_parsed_markdown(document, options, w, app)));
+        },
+        { 1100, 800 });
+    t.run_until_parked();
+    const long rss_before = current_rss_kb();
+    auto parse_start = Clock::now();
+    document = std::make_shared<const Blocks>(parse_gfm(text));
+    const double parse_ms = ms_since(parse_start);
+    const double parsed_mb = double(current_rss_kb() - rss_before) / 1024;
+    window.window().refresh();
+    auto first_start = Clock::now();
+    window.window().draw();
+    const double first_ms = ms_since(first_start);
+    scroll.set_offset({ 0, -scroll.content_size().height / 2 });
+    window.window().refresh();
+    auto middle_start = Clock::now();
+    window.window().draw();
+    const double middle_ms = ms_since(middle_start);
+    const double peak_mb = double(max_rss_kb() - rss_before) / 1024;
+    const double held_mb = double(current_rss_kb() - rss_before) / 1024;
+    const double input_mb = double(text.size()) / (1024.0 * 1024.0);
+    std::printf(
+        "%.1f %.1f %.1f %.1f %.1f %.1f %.2f\n", parse_ms, first_ms, middle_ms, peak_mb, held_mb, parsed_mb, input_mb);
+    return 0;
+}
+
+// cmark-gfm on a huge document: its time and its peak above that of an empty file. Run
+// while this process is small, as a spawned program's peak starts from its parent's size.
+struct Anchor {
+    bool ran = false;
+    double ms = 0;
+    double peak_mb = 0;
+};
+
+Anchor run_anchor(const std::string& text)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto file = dir / "norla-markdown-huge-bench.md";
+    const auto empty = dir / "norla-markdown-empty-bench.md";
+    std::ofstream(file, std::ios::binary) << text;
+    std::ofstream(empty, std::ios::binary) << "";
+    const auto cmark_args = [](const std::filesystem::path& path) {
+        return std::vector<std::string> { "cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e",
+            "tasklist", path.string() };
+    };
+    const auto baseline = bench::run_to_dev_null(cmark_args(empty));
+    const auto cmark = bench::run_to_dev_null(cmark_args(file));
+    std::filesystem::remove(file);
+    std::filesystem::remove(empty);
+    if (!cmark || !baseline || cmark->exit_code != 0)
+        return {};
+    return { true, cmark->ms, cmark->peak_mb - baseline->peak_mb };
+}
+
+// Runs this program on one huge document and prints its figures beside cmark-gfm's.
+void report_huge(const char* self, const char* kind, const char* title, const Anchor& anchor)
+{
+    double parse_ms = 0, first_ms = 0, middle_ms = 0, peak_mb = 0, held_mb = 0, parsed_mb = 0, input_mb = 0;
+    FILE* child = popen(("'" + std::string(self) + "' --huge " + kind).c_str(), "r");
+    const bool read = child
+        && std::fscanf(child, "%lf %lf %lf %lf %lf %lf %lf", &parse_ms, &first_ms, &middle_ms, &peak_mb, &held_mb,
+               &parsed_mb, &input_mb)
+            == 7;
+    if (child)
+        pclose(child);
+    if (!read) {
+        std::printf("%s: the measuring process failed\n", title);
+        return;
+    }
+    std::printf(
+        "%s (%.2f MB): parse %.1f ms, first painted frame %.1f ms (goal < 100), a frame in the middle %.1f ms; "
+        "peak +%.1f MB (%.0f B/B), held %.1f MB = %.1f x the document (goal < 20x), of which the parsed document "
+        "%.1f MB\n",
+        title, input_mb, parse_ms, first_ms, middle_ms, peak_mb, peak_mb / input_mb, held_mb, held_mb / input_mb,
+        parsed_mb);
+    if (anchor.ran)
+        std::printf(
+            "  cmark-gfm to HTML on the same file: %.1f ms, peak +%.1f MB; parse + first frame / anchor = %.2f\n",
+            anchor.ms, anchor.peak_mb, (parse_ms + first_ms) / anchor.ms);
+    else
+        std::printf("  cmark-gfm not available: no anchor figure\n");
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--huge")
+        return run_huge(argv[2]);
+    const Anchor list_anchor = run_anchor(huge_list());
+    const Anchor table_anchor = run_anchor(huge_table());
+
     using namespace gfm_markdown_viewer;
     const std::string text = readme(1'000'000);
     std::size_t code_blocks = 0;
@@ -174,5 +304,9 @@ int main()
             (parse_ms + first_ms) / anchor_ms);
     else
         std::printf("cmark-gfm not available: no anchor figure\n");
+
+    std::printf("\nOne huge block\n");
+    report_huge(argv[0], "list", "100,000 list items", list_anchor);
+    report_huge(argv[0], "table", "1,000 x 1,000 table", table_anchor);
     return 0;
 }

@@ -200,25 +200,36 @@ float row_base_height(const TableRow& row, float line_height)
     return has_image ? std::max(line_height, kBadgeHeight) : line_height;
 }
 
+float table_rows_height(
+    const Block::Table& table, std::size_t first, std::size_t last, bool with_header, float line_height)
+{
+    float sum = with_header ? row_base_height(table.header, line_height) + 16 + 2 : 0;
+    for (std::size_t r = first; r < std::min(last, table.rows.size()); ++r)
+        sum += row_base_height(table.rows[r], line_height) + 16 + 1;
+    return sum;
+}
+
 float table_height(const Block::Table& table, float line_height)
 {
-    float sum = row_base_height(table.header, line_height) + 16 + 2;
-    for (const auto& row : table.rows)
-        sum += row_base_height(row, line_height) + 16 + 1;
-    return std::max(sum, line_height);
+    return std::max(table_rows_height(table, 0, table.rows.size(), true, line_height), line_height);
+}
+
+float list_items_height(const Block::List& list, std::size_t first, std::size_t last, const Frame& frame)
+{
+    const std::uint64_t item_columns
+        = std::max<std::uint64_t>(frame.effective > 4 ? frame.effective - 4 : 0, kMinColumns);
+    float sum = 0;
+    for (std::size_t i = first; i < std::min(last, list.items.size()); ++i)
+        sum += (i > first ? kListItemGap : 0.0f)
+            + estimate_blocks_height_px(list.items[i].blocks, item_columns, frame.depth + 1, frame.line_height);
+    return sum;
 }
 
 float list_height(const Block::List& list, const Frame& frame)
 {
     if (list.items.empty())
         return frame.line_height;
-    const std::uint64_t item_columns
-        = std::max<std::uint64_t>(frame.effective > 4 ? frame.effective - 4 : 0, kMinColumns);
-    float sum = 0;
-    for (std::size_t i = 0; i < list.items.size(); ++i)
-        sum += (i > 0 ? kListItemGap : 0.0f)
-            + estimate_blocks_height_px(list.items[i].blocks, item_columns, frame.depth + 1, frame.line_height);
-    return std::max(sum, frame.line_height);
+    return std::max(list_items_height(list, 0, list.items.size(), frame), frame.line_height);
 }
 
 float block_height(const Block& block, const Frame& frame)
@@ -297,6 +308,17 @@ float estimate_blocks_height_px(const Blocks& blocks, std::uint64_t columns, std
 float estimate_block_height_px(const Block& block, std::uint64_t columns, std::uint64_t depth, float line_height)
 {
     return block_height(block, make_frame(columns, depth, line_height));
+}
+
+float estimate_list_items_height_px(const Block::List& list, std::size_t first, std::size_t last, std::uint64_t columns,
+    std::uint64_t depth, float line_height)
+{
+    return list_items_height(list, first, last, make_frame(columns, depth, line_height));
+}
+
+float estimate_table_rows_height_px(const Block::Table& table, std::size_t first, std::size_t last, float line_height)
+{
+    return table_rows_height(table, first, last, first == 0, line_height);
 }
 
 float estimate_parsed_markdown_height_px(const ParsedDocument& document, float line_height, std::uint64_t columns)

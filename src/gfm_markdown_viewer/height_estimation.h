@@ -7,6 +7,7 @@
 #include "gfm_markdown_viewer/code_reference_preview.h"
 #include "gfm_markdown_viewer/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,14 @@ namespace gfm_markdown_viewer {
 // The height of one block at nesting `depth`, without the gap before it.
 [[nodiscard]] float estimate_block_height_px(
     const Block& block, std::uint64_t columns, std::uint64_t depth, float line_height);
+
+// The height of items [first, last) of a list with the gaps between them, and of rows
+// [first, last) of a table (with the header when `first` is 0): the runs a long list or
+// table is built in.
+[[nodiscard]] float estimate_list_items_height_px(const Block::List& list, std::size_t first, std::size_t last,
+    std::uint64_t columns, std::uint64_t depth, float line_height);
+[[nodiscard]] float estimate_table_rows_height_px(
+    const Block::Table& table, std::size_t first, std::size_t last, float line_height);
 
 // The number of wrapped lines of the inlines' plain text, at least 1.
 [[nodiscard]] std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t columns);

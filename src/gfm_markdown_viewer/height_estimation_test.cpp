@@ -88,6 +88,33 @@ TEST(EstimateBlocksHeight, ListItemsLoseColumnsAndIndentation)
     EXPECT_FLOAT_EQ(estimate_blocks_height_px(item(75), 80, 0, 20), 40);
 }
 
+// A long list or table built in runs: the runs (with the item gap between list runs)
+// add up to the whole block, so the column's height does not depend on the cut.
+TEST(EstimateBlocksHeight, RunsOfAListOrTableAddUpToTheWhole)
+{
+    std::string list_text;
+    std::string table_text = "| a | b |\n|---|---|\n";
+    for (int i = 0; i < 100; ++i) {
+        list_text += "- " + words(i % 7 + 1, 12) + "\n";
+        table_text += "| " + std::to_string(i) + " | ![x](i.png) |\n";
+    }
+    const auto list_blocks = parse_gfm(list_text);
+    const auto table_blocks = parse_gfm(table_text);
+    const auto& list = std::get<Block::List>(list_blocks.at(0).node);
+    const auto& table = std::get<Block::Table>(table_blocks.at(0).node);
+    for (std::size_t run : { 1u, 7u, 32u, 100u }) {
+        float list_sum = 0;
+        float table_sum = 0;
+        for (std::size_t first = 0; first < 100; first += run) {
+            const std::size_t last = std::min<std::size_t>(first + run, 100);
+            list_sum += (first > 0 ? 4.f : 0.f) + estimate_list_items_height_px(list, first, last, 30, 0, 20);
+            table_sum += estimate_table_rows_height_px(table, first, last, 20);
+        }
+        EXPECT_FLOAT_EQ(list_sum, estimate_block_height_px(list_blocks[0], 30, 0, 20)) << run;
+        EXPECT_FLOAT_EQ(table_sum, estimate_block_height_px(table_blocks[0], 30, 0, 20)) << run;
+    }
+}
+
 TEST(EstimateBlocksHeight, Images)
 {
     struct Case {

@@ -1,7 +1,10 @@
 #include "gfm_markdown_viewer/lazy_column.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "gfm_markdown_viewer/height_estimation.h"
 #include "gfm_markdown_viewer/render_blocks.h"
@@ -9,6 +12,11 @@
 #include "gui/window.h"
 
 namespace gfm_markdown_viewer {
+
+// The column widths of the long tables built so far, by block.
+struct TableColumnCache {
+    std::map<std::size_t, TableColumns> columns;
+};
 
 namespace {
 
@@ -24,33 +32,96 @@ constexpr float kEstimateCharWidth = 8.8f;
 // A measured height this close to the one used needs no new frame.
 constexpr float kTolerance = 0.5f;
 
+// Items of a long list in one piece; rows of a long table, fewer for a wide table so a
+// piece holds about as many cells.
+constexpr std::size_t kPieceItems = 32;
+constexpr std::size_t kPieceCells = 1024;
+// The rows a long table's column widths are taken from, besides the header.
+constexpr std::size_t kTableWidthSample = 64;
+
 // Frames in a row whose render state had no heights yet: a page that makes a new state
 // every frame must not ask for frames forever.
 struct FreshStates {
     int frames = 0;
 };
 
+// Where a piece sits in the text registry and in element ids: its index, so that a
+// document of plain blocks keeps its block numbers.
+gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std::size_t index,
+    TableColumnCache& tables, const MarkdownRenderOptions& options, std::uint64_t seed, gui::App& app)
+{
+    RenderIds ids = RenderIds::for_block(seed, index);
+    const Block& block = blocks[piece.block];
+    if (piece.whole)
+        return render_block(block, options, 0, app, ids);
+    if (const auto* list = block.as<Block::List>())
+        return render_list_items(*list, piece.first, piece.last, options, app, ids);
+    const auto& table = std::get<Block::Table>(block.node);
+    auto found = tables.columns.find(piece.block);
+    if (found == tables.columns.end())
+        found = tables.columns.emplace(piece.block, table_columns(table, kTableWidthSample)).first;
+    return render_table_rows(table, found->second, piece.first, piece.last,
+        fmt::format("markdown-table-scroll-{:x}-{}", reinterpret_cast<std::uintptr_t>(&table), piece.first), options,
+        app, ids);
+}
+
 } // namespace
+
+bool wants_lazy_column(const Blocks& blocks)
+{
+    if (blocks.size() >= kLazyColumnMinBlocks)
+        return true;
+    return std::any_of(blocks.begin(), blocks.end(), [](const Block& block) {
+        const auto* list = block.as<Block::List>();
+        const auto* table = block.as<Block::Table>();
+        return (list && list->items.size() > kLongBlockEntries) || (table && table->rows.size() > kLongBlockEntries);
+    });
+}
+
+std::vector<ColumnPiece> column_pieces(const Blocks& blocks)
+{
+    std::vector<ColumnPiece> pieces;
+    pieces.reserve(blocks.size());
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+        std::size_t entries = 0;
+        std::size_t run = kPieceItems;
+        if (const auto* list = blocks[index].as<Block::List>()) {
+            entries = list->items.size();
+        } else if (const auto* table = blocks[index].as<Block::Table>()) {
+            entries = table->rows.size();
+            run = std::clamp<std::size_t>(kPieceCells / std::max<std::size_t>(table->header.size(), 1), 1, kPieceItems);
+        }
+        if (entries <= kLongBlockEntries) {
+            pieces.push_back({ index, 0, 0, true });
+            continue;
+        }
+        for (std::size_t first = 0; first < entries; first += run)
+            pieces.push_back({ index, first, std::min(first + run, entries), false });
+    }
+    return pieces;
+}
 
 LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions options, std::uint64_t seed)
     : document_(std::move(document))
+    , pieces_(std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document_)))
+    , table_columns_(std::make_shared<TableColumnCache>())
     , options_(std::move(options))
     , seed_(seed)
-    , heights_(options_.state.block_heights(document_.get(), document_->size()))
-    , built_flags_(std::make_shared<std::vector<bool>>(document_->size(), false))
+    , heights_(options_.state.block_heights(document_.get(), pieces_->size()))
+    , built_flags_(std::make_shared<std::vector<bool>>(pieces_->size(), false))
 {
     if (!options_.text_registry)
         return;
     MarkdownRenderOptions collect_options = options_;
     collect_options.text_registry.reset(); // the registry holds this collector
     options_.text_registry->set_collect_missing(
-        [document = document_, options = std::move(collect_options), seed, built = built_flags_](
-            TextRegistry& registry, std::size_t first, std::size_t last, gui::App& app) {
+        [document = document_, pieces = pieces_, tables = table_columns_, options = std::move(collect_options), seed,
+            built = built_flags_](TextRegistry& registry, std::size_t first, std::size_t last, gui::App& app) {
             constexpr int shift = TextRegistry::kBlockOrdinalShift;
-            if ((last >> shift) == 0)
+            if ((last >> shift) == 0 || pieces->empty())
                 return;
             std::size_t from = std::max<std::size_t>(first >> shift, 1) - 1;
-            std::size_t to = std::min((last >> shift) - 1, document->size() - 1);
+            std::size_t to = std::min((last >> shift) - 1, pieces->size() - 1);
             for (std::size_t index = from; index <= to; ++index) {
                 if ((*built)[index])
                     continue;
@@ -58,8 +129,7 @@ LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions 
                 scratch->begin_block(index);
                 MarkdownRenderOptions block_options = options;
                 block_options.text_registry = scratch;
-                RenderIds ids = RenderIds::for_block(seed, index);
-                (void)render_block((*document)[index], block_options, 0, app, ids);
+                (void)render_piece(*document, (*pieces)[index], index, *tables, block_options, seed, app);
                 for (const auto& text : scratch->texts())
                     registry.declare(text);
             }
@@ -71,14 +141,29 @@ void LazyBlockColumn::estimate_missing(float width)
     auto columns = std::uint64_t(std::max(0.f, width) / kEstimateCharWidth);
     for (std::size_t i = 0; i < heights_->heights.size(); ++i)
         if (std::isnan(heights_->heights[i])) {
-            heights_->heights[i] = estimate_block_height_px((*document_)[i], columns, 0, line_height_);
+            const ColumnPiece& piece = (*pieces_)[i];
+            const Block& block = (*document_)[piece.block];
+            float height = 0;
+            if (piece.whole)
+                height = estimate_block_height_px(block, columns, 0, line_height_);
+            else if (const auto* list = block.as<Block::List>())
+                height = estimate_list_items_height_px(*list, piece.first, piece.last, columns, 0, line_height_);
+            else
+                height = estimate_table_rows_height_px(
+                    std::get<Block::Table>(block.node), piece.first, piece.last, line_height_);
+            heights_->heights[i] = height;
             heights_->widths[i] = 0;
         }
 }
 
-float LazyBlockColumn::margin_before(std::size_t index) const
+float LazyBlockColumn::space_before(std::size_t index) const
 {
-    return index > 0 && (*document_)[index].as<Block::Heading>() ? kHeadingMargin : 0;
+    if (index == 0)
+        return 0;
+    const ColumnPiece& piece = (*pieces_)[index];
+    if (piece.block == (*pieces_)[index - 1].block)
+        return (*document_)[piece.block].as<Block::List>() ? item_gap_ : 0;
+    return gap_ + ((*document_)[piece.block].as<Block::Heading>() ? kHeadingMargin : 0);
 }
 
 float LazyBlockColumn::total_height() const
@@ -86,13 +171,14 @@ float LazyBlockColumn::total_height() const
     const auto& heights = heights_->heights;
     float total = 0;
     for (std::size_t i = 0; i < heights.size(); ++i)
-        total += (i > 0 ? gap_ : 0) + margin_before(i) + (std::isnan(heights[i]) ? line_height_ : heights[i]);
+        total += space_before(i) + (std::isnan(heights[i]) ? line_height_ : heights[i]);
     return total;
 }
 
 gui::LayoutId LazyBlockColumn::request_layout(gui::Window& window, gui::App&)
 {
     gap_ = 0.5f * window.rem_size();
+    item_gap_ = 0.25f * window.rem_size();
     line_height_ = 1.25f * window.rem_size();
     auto* self = this;
     return window.request_measured_layout(gui::Style {},
@@ -115,35 +201,35 @@ void LazyBlockColumn::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
     auto& heights = heights_->heights;
     auto& widths = heights_->widths;
     const Blocks& blocks = *document_;
+    const std::vector<ColumnPiece>& pieces = *pieces_;
 
     gui::Bounds visible = window.content_mask().value_or(gui::Bounds { {}, window.viewport_size() });
     const float from = visible.top() - bounds.top() - kMargin;
     const float to = visible.bottom() - bounds.top() + kMargin;
 
-    // The first block reaching into the view, placed by the heights the layout used.
+    // The first piece reaching into the view, placed by the heights the layout used.
     std::size_t index = 0;
     float y = 0;
-    for (; index < blocks.size(); ++index) {
-        float bottom = y + margin_before(index) + heights[index];
+    for (; index < pieces.size(); ++index) {
+        float bottom = y + space_before(index) + heights[index];
         if (bottom >= from)
             break;
-        y = bottom + gap_;
+        y = bottom;
     }
 
-    // From there on the blocks follow their measured heights, so none overlap even
+    // From there on the pieces follow their measured heights, so none overlap even
     // when the estimates were off.
     bool changed = false;
     built_.clear();
     std::fill(built_flags_->begin(), built_flags_->end(), false);
     gui::LayoutEngine& engine = window.layout_engine();
-    for (; index < blocks.size(); ++index) {
-        const float top = y + margin_before(index);
+    for (; index < pieces.size(); ++index) {
+        const float top = y + space_before(index);
         if (top > to)
             break;
         if (options_.text_registry)
             options_.text_registry->begin_block(index);
-        RenderIds ids = RenderIds::for_block(seed_, index);
-        gui::AnyElement element = render_block(blocks[index], options_, 0, app, ids);
+        gui::AnyElement element = render_piece(blocks, pieces[index], index, *table_columns_, options_, seed_, app);
         gui::LayoutId layout = element.request_layout(window, app);
         const float height = engine.measure(layout, width, std::nullopt).height;
         if (std::abs(height - heights[index]) > kTolerance)
@@ -155,7 +241,7 @@ void LazyBlockColumn::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
         window.with_element_offset(origin - laid - window.element_offset(), [&] { element.prepaint(window, app); });
         built_.push_back({ index, std::move(element) });
         (*built_flags_)[index] = true;
-        y = top + height + gap_;
+        y = top + height;
     }
 
     auto& fresh = window.element_state<FreshStates>(gui::ElementId("markdown-lazy-column"));

@@ -1,11 +1,12 @@
 #pragma once
 
-// The top-level column of a long document: builds, lays out and paints only the blocks
-// that intersect the visible area (the window's content mask) plus a margin. Every other
-// block counts with its height as last measured, kept in the render state, or as
-// estimated from the model; a block whose measured height differs from the one used
-// asks for another frame. Texts of blocks outside the view are built on demand when a
-// selection reaching them is copied.
+// The top-level column of a long document: builds, lays out and paints only the pieces
+// that intersect the visible area (the window's content mask) plus a margin. A piece is
+// a top-level block, or a run of items or rows of a long list or table, so that one huge
+// block costs what is in view too. Every other piece counts with its height as last
+// measured, kept in the render state, or as estimated from the model; a piece whose
+// measured height differs from the one used asks for another frame. Texts of pieces
+// outside the view are built on demand when a selection reaching them is copied.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,24 @@
 
 namespace gfm_markdown_viewer {
 
-// Documents with fewer top-level blocks are built whole.
+// Documents with fewer top-level blocks are built whole, unless one of them is long.
 inline constexpr std::size_t kLazyColumnMinBlocks = 64;
+// A top-level list with more items, or table with more rows, is built in runs.
+inline constexpr std::size_t kLongBlockEntries = 64;
+
+// Whether `blocks` are built by the lazy column.
+[[nodiscard]] bool wants_lazy_column(const Blocks& blocks);
+
+// A top-level block, or items or rows [first, last) of a long list or table.
+struct ColumnPiece {
+    std::size_t block = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool whole = true;
+};
+[[nodiscard]] std::vector<ColumnPiece> column_pieces(const Blocks& blocks);
+
+struct TableColumnCache;
 
 class LazyBlockColumn final : public gui::Element {
 public:
@@ -38,15 +55,18 @@ private:
 
     // The height used for every block at `width`: estimates for blocks never measured.
     void estimate_missing(float width);
-    float margin_before(std::size_t index) const;
+    float space_before(std::size_t index) const; // from the piece before
     float total_height() const;
 
     ParsedDocument document_;
+    std::shared_ptr<const std::vector<ColumnPiece>> pieces_;
+    std::shared_ptr<TableColumnCache> table_columns_; // shared with the text collector
     MarkdownRenderOptions options_;
     std::uint64_t seed_ = 0;
     std::shared_ptr<BlockHeights> heights_;
     std::shared_ptr<std::vector<bool>> built_flags_; // shared with the text collector
     float gap_ = 8;
+    float item_gap_ = 4;
     float line_height_ = 20;
     std::vector<Built> built_;
 };

@@ -1,8 +1,10 @@
 // A long document builds only the blocks in view: what shows, where it sits, what stays
-// stable while scrolling, and what a copy over unbuilt blocks takes.
+// stable while scrolling, and what a copy over unbuilt blocks takes. One huge list or
+// table builds only the runs of items or rows in view.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +65,8 @@ struct LongDocument {
     gui::ScrollHandle scroll;
     std::optional<gui::test::TestWindow> window;
 
-    LongDocument()
+    explicit LongDocument(std::string markdown = long_document())
+        : text(std::move(markdown))
     {
         window = kit::test::open_kit_window(t,
             [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
@@ -197,6 +200,109 @@ TEST(LazyColumn, SelectionOverBlocksNeverBuiltIsCopiedWhole)
     auto copied = d.t.app().clipboard().read_text();
     ASSERT_TRUE(copied);
     EXPECT_EQ(*copied, copied_between(5, 120));
+}
+
+// A numbered list of `items` items or a table of `rows` rows of two cells, between the
+// code blocks "code 1" and "code 2".
+std::string huge_list(int items)
+{
+    std::string text = "```\ncode 1\n```\n\n";
+    for (int i = 1; i <= items; ++i)
+        text += std::to_string(i) + ". item " + std::to_string(i) + "\n";
+    return text + "\n```\ncode 2\n```\n";
+}
+
+std::string huge_table(int rows)
+{
+    std::string text = "```\ncode 1\n```\n\n| a | b |\n|---|---|\n";
+    for (int i = 1; i <= rows; ++i)
+        text += "| r" + std::to_string(i) + " | s |\n";
+    return text + "\n```\ncode 2\n```\n";
+}
+
+TEST(LazyColumn, AHugeListOrTableBuildsOnlyTheRunsInView)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string first, middle, last;
+    };
+    for (const Case& c : { Case { "list", huge_list(5000), "1. item 1 ", "item 2500 ", "5000. item 5000 code 2" },
+             Case { "table", huge_table(2000), "r1 ", "r1000 ", "r2000 s code 2" } }) {
+        SCOPED_TRACE(c.name);
+        LongDocument d(c.text);
+        EXPECT_NE(d.shown().find(c.first), std::string::npos);
+        EXPECT_EQ(d.shown().find(c.middle), std::string::npos) << "only the first runs are built";
+        EXPECT_GT(d.scroll.content_size().height, 20'000) << "the column counts every item";
+
+        for (int i = 0; i < 3; ++i)
+            d.scroll_to(1e7f);
+        EXPECT_NE(d.shown().find(c.last), std::string::npos) << d.shown().substr(0, 200);
+        EXPECT_EQ(d.shown().find(c.middle), std::string::npos);
+        auto last = d.code_block(2);
+        ASSERT_TRUE(last);
+        EXPECT_NEAR(last->bounds.bottom() + 10, d.scroll.bounds().bottom(), 1);
+    }
+}
+
+// The runs of a table sit one under another with the same columns, and read as one.
+TEST(LazyColumn, RunsOfAHugeTableJoinWithoutGaps)
+{
+    LongDocument d(huge_table(2000));
+    d.scroll_to(20'000);
+    d.scroll_to(20'000);
+    std::vector<gui::ElementRecord> runs;
+    for (const auto& record : d.window->window().records())
+        if (record.id.starts_with("markdown-table-scroll-"))
+            runs.push_back(record);
+    ASSERT_GE(runs.size(), 2u);
+    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.bounds.top() < b.bounds.top(); });
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        EXPECT_NEAR(runs[i].bounds.top(), runs[i - 1].bounds.bottom(), 0.5f) << runs[i].id;
+        EXPECT_EQ(runs[i].bounds.left(), runs[0].bounds.left());
+        EXPECT_EQ(runs[i].bounds.size.width, runs[0].bounds.size.width);
+    }
+}
+
+// A copy from above a huge list or table to below it takes every item and row, built
+// or not, in order and numbered as in the list.
+TEST(LazyColumn, SelectionOverRunsNeverBuiltIsCopiedWhole)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    std::string list_copy = "code 1";
+    for (int i = 1; i <= 1000; ++i)
+        list_copy += "\nitem " + std::to_string(i);
+    std::string table_copy = "code 1\na\tb";
+    for (int i = 1; i <= 1000; ++i)
+        table_copy += "\nr" + std::to_string(i) + "\ts";
+    for (const Case& c : { Case { "list", huge_list(1000), list_copy + "\ncode 2" },
+             Case { "table", huge_table(1000), table_copy + "\ncode 2" } }) {
+        SCOPED_TRACE(c.name);
+        LongDocument d(c.text);
+        auto start = d.code_block(1);
+        ASSERT_TRUE(start);
+        const gui::Point from { start->bounds.left() + 15, start->bounds.center().y };
+        d.window->simulate_mouse_move(from);
+        d.window->window().dispatch_mouse_down({ gui::MouseButton::Left, from, {}, 1 });
+        d.window->draw();
+        std::optional<gui::ElementRecord> end;
+        for (int i = 0; i < 3 && !end; ++i) {
+            d.scroll_to(1e7f);
+            end = d.code_block(2);
+        }
+        ASSERT_TRUE(end);
+        const gui::Point to { end->bounds.right() - 4, end->bounds.center().y };
+        d.window->simulate_mouse_move(to, gui::MouseButton::Left);
+        d.window->window().dispatch_mouse_up({ gui::MouseButton::Left, to, {}, 1 });
+        d.window->draw();
+        auto copied = d.t.app().clipboard().read_text();
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(*copied, c.expected);
+    }
 }
 
 } // namespace

@@ -172,6 +172,66 @@ TEST(ParseGfm, DeepNestingIsCappedAndKeepsTheText)
     }
 }
 
+// Table cells in the model, quoted tables included.
+std::size_t table_cells(const Blocks& blocks)
+{
+    std::size_t cells = 0;
+    for (const auto& block : blocks) {
+        if (const auto* table = block.as<Block::Table>()) {
+            cells += table->header.size();
+            for (const auto& row : table->rows)
+                cells += row.size();
+        } else if (const auto* quote = block.as<Block::BlockQuote>()) {
+            cells += table_cells(quote->blocks);
+        }
+    }
+    return cells;
+}
+
+// A wide header fills every short row up to its width, so a few kilobytes could ask the
+// parser for millions of cells: the cells stay in proportion to the text, a cut table
+// says what it left out, and a table past the budget stays text. The model keeps no
+// more columns than a reader scrolls across.
+TEST(ParseGfm, TableCellsStayInProportionToTheText)
+{
+    std::string header = "|";
+    std::string delimiter = "|";
+    for (int c = 0; c < 1000; ++c)
+        header += "h|", delimiter += "-|";
+    const std::string table = header + "\n" + delimiter + "\n" + [] {
+        std::string rows;
+        for (int r = 0; r < 300; ++r)
+            rows += "x\n";
+        return rows;
+    }();
+    const std::string quoted = [&] {
+        std::string out;
+        for (std::size_t at = 0; at < table.size();) {
+            const auto end = table.find('\n', at) + 1;
+            out += "> " + table.substr(at, end - at);
+            at = end;
+        }
+        return out;
+    }();
+    for (const auto& markdown : { table, quoted, table + "\n" + table + "\nafter\n" }) {
+        const auto blocks = parse_gfm(markdown);
+        EXPECT_LE(table_cells(blocks), (std::size_t(1) << 16) + markdown.size() / 8 + 1000) << markdown.size();
+        const std::string model = dump(blocks);
+        EXPECT_NE(model.find("more rows are not shown"), std::string::npos);
+        EXPECT_NE(model.find("T\"x\""), std::string::npos) << "the first rows are kept";
+    }
+    const std::string model = dump(parse_gfm(table + "\n" + table + "\nafter\n"));
+    EXPECT_NE(model.find("|h|h|h|"), std::string::npos) << "the second table stays text";
+    EXPECT_NE(model.find("after"), std::string::npos);
+
+    // Columns past the first 128 leave the model; the header says how many.
+    const auto wide = parse_gfm(header + "\n" + delimiter + "\n" + delimiter + "\n");
+    const auto& table_block = std::get<Block::Table>(wide.at(0).node);
+    EXPECT_EQ(table_block.header.size(), 129u);
+    EXPECT_EQ(table_block.rows.at(0).size(), 128u);
+    EXPECT_EQ(inline_to_plain_text(table_block.header.back()), "\xE2\x80\xA6 872 more columns are not shown");
+}
+
 TEST(PrePass, FenceState)
 {
     FenceState state;

@@ -125,7 +125,7 @@ gui::AnyElement render_document(
     options.text_registry = registry;
     MarkdownRenderState state = options.state;
     auto on_link = options.on_link;
-    if (document && document->size() >= kLazyColumnMinBlocks)
+    if (document && wants_lazy_column(*document))
         return MarkdownDocument(
             LazyBlockColumn(document, std::move(options), seed), std::move(state), std::move(on_link), registry);
     static const Blocks kNoBlocks;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "gfm_markdown_viewer/code_reference_preview.h"
 #include "gfm_markdown_viewer/render_options.h"
@@ -33,6 +35,26 @@ namespace gfm_markdown_viewer {
     const Block::List& list, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
 [[nodiscard]] gui::AnyElement render_table(
     const Block::Table& table, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
+
+// Pieces of a long list or table, built a run of items or rows at a time by the lazy
+// column. Items keep their numbers in the whole list.
+[[nodiscard]] gui::AnyElement render_list_items(const Block::List& list, std::size_t first, std::size_t last,
+    const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
+
+// Column widths in px: each column's widest cell among the header and the first
+// `sample_rows` rows (a run of a long table cannot see the others), and their sum.
+struct TableColumns {
+    std::vector<float> widths;
+    float total = 0;
+};
+[[nodiscard]] TableColumns table_columns(const Block::Table& table, std::size_t sample_rows);
+
+// Rows [first, last) at fixed column widths, under the header when `first` is 0. The
+// frame stays open where the run does not end the table, so runs built one under
+// another read as one table.
+[[nodiscard]] gui::AnyElement render_table_rows(const Block::Table& table, const TableColumns& columns,
+    std::size_t first, std::size_t last, std::string scroll_id, const MarkdownRenderOptions& options, gui::App& app,
+    RenderIds& ids);
 [[nodiscard]] gui::AnyElement render_details(
     const Details& details, const MarkdownRenderOptions& options, std::size_t depth, gui::App& app, RenderIds& ids);
 [[nodiscard]] gui::AnyElement render_code_block(

@@ -64,9 +64,15 @@ float table_inline_width(const Inlines& inlines)
 gui::AnyElement render_list(
     const Block::List& list, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
 {
+    return render_list_items(list, 0, list.items.size(), options, app, ids);
+}
+
+gui::AnyElement render_list_items(const Block::List& list, std::size_t first, std::size_t last,
+    const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+{
     const kit::Theme& theme = kit::Theme::of(app);
     gui::Div container = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.25f)).pl(gui::px(10));
-    for (std::size_t i = 0; i < list.items.size(); ++i) {
+    for (std::size_t i = first; i < std::min(last, list.items.size()); ++i) {
         const ListItem& item = list.items[i];
         gui::Div body = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.5f));
         for (const Block& block : item.blocks)
@@ -87,24 +93,40 @@ gui::AnyElement render_list(
     return container;
 }
 
+TableColumns table_columns(const Block::Table& table, std::size_t sample_rows)
+{
+    const std::size_t sampled = std::min(sample_rows, table.rows.size());
+    std::size_t columns = table.header.size();
+    for (std::size_t r = 0; r < sampled; ++r)
+        columns = std::max(columns, table.rows[r].size());
+    TableColumns result;
+    result.widths.assign(std::max<std::size_t>(columns, 1), 64);
+    auto widen = [&](const TableRow& row) {
+        for (std::size_t c = 0; c < std::min(row.size(), result.widths.size()); ++c)
+            result.widths[c] = std::max(result.widths[c], std::max(64.f, table_inline_width(row[c]) + 24));
+    };
+    widen(table.header);
+    for (std::size_t r = 0; r < sampled; ++r)
+        widen(table.rows[r]);
+    for (float w : result.widths)
+        result.total += w;
+    return result;
+}
+
 gui::AnyElement render_table(
     const Block::Table& table, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
 {
+    return render_table_rows(table, table_columns(table, table.rows.size()), 0, table.rows.size(),
+        fmt::format("markdown-table-scroll-{:x}", reinterpret_cast<std::uintptr_t>(&table)), options, app, ids);
+}
+
+gui::AnyElement render_table_rows(const Block::Table& table, const TableColumns& columns, std::size_t first,
+    std::size_t last, std::string scroll_id, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+{
     const kit::Theme& theme = kit::Theme::of(app);
-    std::size_t columns = table.header.size();
-    for (const auto& row : table.rows)
-        columns = std::max(columns, row.size());
-    std::vector<float> widths(std::max<std::size_t>(columns, 1), 64);
-    auto widen = [&](const TableRow& row) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], std::max(64.f, table_inline_width(row[c]) + 24));
-    };
-    widen(table.header);
-    for (const auto& row : table.rows)
-        widen(row);
-    float total = 0;
-    for (float w : widths)
-        total += w;
+    const auto& widths = columns.widths;
+    const float total = columns.total;
+    last = std::min(last, table.rows.size());
 
     static const TableCell kEmptyCell;
     auto cell = [&](const TableRow& row, std::size_t c, bool header) {
@@ -123,31 +145,33 @@ gui::AnyElement render_table(
         return std::move(box).child(std::move(content).child(render_table_cell_inlines(inlines, options, c, app, ids)));
     };
 
-    gui::Div header
-        = gui::div().flex_row().items_stretch().bg(theme.colors.accent.opacity(theme.colors.accent.a * 0.3f));
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        header.child(cell(table.header, c, true));
+    gui::Div frame = gui::v_flex().min_w(gui::px(total)).border_color(theme.colors.border).overflow_hidden();
+    const bool opens = first == 0;
+    const bool closes = last == table.rows.size();
+    if (opens && closes)
+        frame.border(gui::px(1)).rounded(gui::rems(0.375f));
+    else if (opens)
+        frame.border_l(gui::px(1)).border_r(gui::px(1)).border_t(gui::px(1)).rounded_t(gui::rems(0.375f));
+    else if (closes)
+        frame.border_l(gui::px(1)).border_r(gui::px(1)).border_b(gui::px(1)).rounded_b(gui::rems(0.375f));
+    else
+        frame.border_l(gui::px(1)).border_r(gui::px(1));
+    if (opens) {
+        gui::Div header
+            = gui::div().flex_row().items_stretch().bg(theme.colors.accent.opacity(theme.colors.accent.a * 0.3f));
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            header.child(cell(table.header, c, true));
+        frame.child(std::move(header));
+    }
     gui::Div body = gui::v_flex();
-    for (const auto& row : table.rows) {
+    for (std::size_t r = first; r < last; ++r) {
         gui::Div line = gui::div().flex_row().items_stretch().border_t(gui::px(1)).border_color(theme.colors.border);
         for (std::size_t c = 0; c < widths.size(); ++c)
-            line.child(cell(row, c, false));
+            line.child(cell(table.rows[r], c, false));
         body.child(std::move(line));
     }
-    float min_width = total;
-    return gui::div()
-        .id(fmt::format("markdown-table-scroll-{:x}", reinterpret_cast<std::uintptr_t>(&table)))
-        .w_full()
-        .min_w(gui::px(0))
-        .overflow_x_scroll()
-        .child(gui::v_flex()
-                   .min_w(gui::px(min_width))
-                   .border(gui::px(1))
-                   .border_color(theme.colors.border)
-                   .rounded(gui::rems(0.375f))
-                   .overflow_hidden()
-                   .child(std::move(header))
-                   .child(std::move(body)));
+    frame.child(std::move(body));
+    return gui::div().id(std::move(scroll_id)).w_full().min_w(gui::px(0)).overflow_x_scroll().child(std::move(frame));
 }
 
 gui::AnyElement render_details(
