@@ -230,6 +230,8 @@ void GitPage::rebuild_recent_repo_items(const std::filesystem::path& selected)
 
 void GitPage::set_selected_repo(std::filesystem::path path, gui::Context<GitPage>& cx)
 {
+    // One repository, one identity: "/r/" chosen while "/r" is open is the same one.
+    path = repository_identity(path);
     if (selected_repo_ && same_path(*selected_repo_, path))
         return;
     gui::Window* w = window(cx);
@@ -301,9 +303,10 @@ void GitPage::start_open_repository(gui::Context<GitPage>& cx)
         .then([weak = cx.weak_entity()](std::optional<std::string> folder) {
             if (!folder || folder->empty())
                 return;
-            config::ConfigStore::persist_recent_repository(*folder);
+            const std::filesystem::path chosen = repository_identity(*folder);
+            config::ConfigStore::persist_recent_repository(chosen);
             (void)weak.update(gui::App::current(),
-                [&](GitPage& page, gui::Context<GitPage>& cx) { page.set_selected_repo(*folder, cx); });
+                [&](GitPage& page, gui::Context<GitPage>& cx) { page.set_selected_repo(chosen, cx); });
         })
         .detach();
 }

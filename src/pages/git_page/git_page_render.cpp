@@ -79,6 +79,16 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
         .track_focus(focus_handle_)
         .on_action<OpenRepository>(on_page<OpenRepository>(
             weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) { page.start_open_repository(cx); }))
+        // Ctrl+S saves the file shown wherever the keyboard is on the page; the editor
+        // handles it first when it has the keyboard.
+        .on_action<editor::Save>(on_page<editor::Save>(weak,
+            [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                if (const auto& shown = page.diff_area().read(cx).editor())
+                    shown->update(cx, [](editor::Editor& e, gui::Context<editor::Editor>& ecx) {
+                        if (e.dirty() && !e.read_only())
+                            e.save(ecx);
+                    });
+            }))
         .on_action<ToggleTerminalSidebar>(on_page<ToggleTerminalSidebar>(weak,
             [](GitPage& page, gui::Window& window, gui::Context<GitPage>& cx) {
                 page.toggle_terminal_sidebar_visibility(window, cx);

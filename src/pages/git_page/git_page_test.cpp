@@ -17,6 +17,8 @@
 #include "workspace/stores/active_local_repo_store.h"
 #include "workspace/stores/auth_state_store.h"
 
+#include "editor/actions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,6 +76,17 @@ TEST_F(GitPageTest, WithoutRecentRepositoriesShowsTheEmptyStateAndOpensAFolder)
     // The terminal sidebar comes back as it was once there is a repository.
     EXPECT_TRUE(window->find("git-terminal-panel"));
     EXPECT_EQ(text("git-file-row-0-0"), "U a.txt");
+
+    // The same folder chosen again with a trailing or doubled separator is the same
+    // repository: no second row, no reload.
+    for (const std::string& again : { repo.path() + "/", repo.path() + "//" }) {
+        prompt->answer = again;
+        page->update(t, [&](GitPage& p, auto& cx) { p.start_open_repository(cx); });
+        settle();
+        EXPECT_EQ(state().selected_repo()->string(), repo.path()) << again;
+        EXPECT_EQ(config::ConfigStore::load_recent_repositories().size(), 1u) << again;
+        EXPECT_EQ(state().recent_repo_items().size(), 1u) << again;
+    }
 }
 
 TEST_F(GitPageTest, ListsEveryKindWithItsLetterInStagedAndChangesSections)
@@ -210,6 +223,28 @@ TEST_F(GitPageTest, UnsavedEditsSurviveARepositorySwitchAndAPoll)
     EXPECT_EQ(state().selected_repo()->string(), other.path());
     EXPECT_FALSE(state().selected_file());
     EXPECT_EQ(state().status().entries.size(), 1u);
+}
+
+// Ctrl+S saves the file the diff area shows while the keyboard is anywhere on the page,
+// not only in the editor.
+TEST_F(GitPageTest, SaveWorksWhileThePageHasTheKeyboard)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "changed\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    window->simulate_click("git-file-row-0-0");
+    settle();
+    type_in_editor("mine ");
+    ASSERT_TRUE(state().diff_area().read(t).has_unsaved_edits(t));
+
+    state().focus_handle().focus(window->window()); // the page, not the editor
+    ASSERT_TRUE(window->dispatch_action(editor::Save {}));
+    settle();
+    EXPECT_FALSE(state().diff_area().read(t).has_unsaved_edits(t));
+    EXPECT_EQ(repo.read("a.txt"), "mine changed\n");
 }
 
 TEST_F(GitPageTest, TerminalSidebarTogglesAt420PixelsAndGivesTheFocusBack)

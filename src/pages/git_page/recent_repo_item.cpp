@@ -25,9 +25,19 @@ std::string lower(std::string_view text)
 
 } // namespace
 
+std::filesystem::path repository_identity(const std::filesystem::path& path)
+{
+    // Empty components are what a doubled or trailing separator leaves.
+    std::filesystem::path out;
+    for (const auto& component : path)
+        if (!component.empty())
+            out /= component;
+    return out;
+}
+
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b)
 {
-    return std::ranges::equal(a, b);
+    return a == b || repository_identity(a) == repository_identity(b);
 }
 
 RecentRepoItem::RecentRepoItem(std::filesystem::path repo, const std::optional<std::filesystem::path>& selected_path)

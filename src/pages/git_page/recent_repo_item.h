@@ -34,5 +34,8 @@ struct RecentRepoItem {
 
 // Whether two paths name the same folder component by component.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+// The one form a repository path is kept and compared in: without doubled or trailing
+// separators ("/r/" and "/r//" are "/r").
+std::filesystem::path repository_identity(const std::filesystem::path& path);
 
 } // namespace workspace::git_page
