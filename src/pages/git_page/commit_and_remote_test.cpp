@@ -47,6 +47,25 @@ protected:
     }
 };
 
+// Every way to commit follows the button's rule: with a merge stopped on conflicts and
+// nothing staged, the key (or the palette) commits nothing and stages no markers.
+TEST_F(OperationsTest, NoWayToCommitStagesConflictMarkers)
+{
+    ScratchRepo repo;
+    repo.write("c.txt", "base\n");
+    repo.commit_all("base");
+    (void)repo.merge_conflicting("c.txt", "theirs\n", "ours\n");
+    const std::string head = repo.git({ "rev-parse", "HEAD" });
+    open_repo(repo);
+    ASSERT_TRUE(state().status().merge_in_progress);
+    set_message("merge");
+    on_page([&](GitPage& p, auto& cx) { p.composer().commit(p, cx); });
+    settle();
+    EXPECT_EQ(repo.git({ "rev-parse", "HEAD" }), head);
+    EXPECT_EQ(git_test::trim(repo.git({ "status", "--porcelain" })), "UU c.txt");
+    EXPECT_TRUE(state().status().merge_in_progress);
+}
+
 TEST_F(OperationsTest, CtrlEnterStagesEverythingAndCommitsOnceEvenWhenPressedTwice)
 {
     ScratchRepo repo;

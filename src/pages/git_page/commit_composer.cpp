@@ -6,6 +6,7 @@
 
 #include "git/commit.h"
 #include "git/staging.h"
+#include "git/status.h"
 #include "gui/div.h"
 #include "kit/button.h"
 #include "kit/dropdown_menu.h"
@@ -113,6 +114,10 @@ void CommitComposer::commit(GitPage& page, gui::Context<GitPage>& cx)
     const std::string typed = message(cx);
     if (kit::trim_query(typed).empty() || status.entries.empty())
         return;
+    // The button's rule holds for every way to commit (key, palette): never while there
+    // are conflicts, or "stage everything first" would commit their markers.
+    if (status.has_conflicts())
+        return;
     const bool stage_all_needed = !status.has_staged_changes;
     const sentry_context::Data data { { "stage_all_needed", stage_all_needed } };
     const OperationTexts texts { "Commit", "git.commit", "Commit failed" };
@@ -122,6 +127,13 @@ void CommitComposer::commit(GitPage& page, gui::Context<GitPage>& cx)
     page.enqueue_operation(
         *page.selected_repo(),
         [typed, stage_all_needed](const std::string& repo) -> Result<void> {
+            // The snapshot may be a poll old: look again right before staging everything.
+            if (stage_all_needed) {
+                const auto entries = TRY(git::status::list_repo_status(repo));
+                if (std::ranges::any_of(
+                        entries, [](const auto& entry) { return entry.kind == git::status::ChangeKind::Conflicted; }))
+                    return platform::fail("Resolve all conflicts before committing.");
+            }
             if (stage_all_needed)
                 TRY(git::status::stage_all(repo));
             return git::commit::commit_changes(repo, typed);

@@ -3,8 +3,11 @@
 
 #include "pages/git_page/git_page.h"
 
+#include "buffer/text_buffer.h"
+#include "editor/conflicts.h"
 #include "git/merge.h"
 #include "git/staging.h"
+#include "git/worktree_file.h"
 #include "kit/root.h"
 #include "ui/confirm_dialog.h"
 
@@ -175,6 +178,22 @@ void GitPage::restore_all_action(std::vector<RepoStatusEntry> entries, gui::Cont
 
 // ---- the buttons and their confirmations ----
 
+namespace {
+
+// Whether the working tree's file at `path` holds conflict markers; one that cannot be
+// read (too large, gone, beyond a link) counts as holding them, so the user is asked.
+bool file_has_conflict_markers(const std::string& root, const std::string& path)
+{
+    auto file = git::read_worktree_file(root, path);
+    if (!file)
+        return true;
+    if (!*file)
+        return false;
+    return !editor::find_conflict_regions(buffer::TextBuffer::from_text((*file)->bytes)).empty();
+}
+
+} // namespace
+
 void GitPage::toggle_stage_file_row(
     const std::string& path, ChangeKind kind, StageDirection direction, gui::Context<GitPage>& cx)
 {
@@ -183,12 +202,17 @@ void GitPage::toggle_stage_file_row(
         return;
     }
     bool asks = false;
-    if (kind == ChangeKind::Conflicted) {
-        // Staging marks the conflicts resolved; ask unless the open editor shows none left.
-        auto editor = open_editor(cx);
-        asks = true;
-        if (editor)
-            editor->update(cx, [&](editor::Editor& e, auto&) { asks = e.has_unresolved_conflict_markers(); });
+    if (kind == ChangeKind::Conflicted && selected_repo_) {
+        // Staging takes the file as it stands on disk and marks its conflicts resolved: ask
+        // unless neither that file nor its open buffer holds markers (a resolution not
+        // saved yet still leaves them on disk). Only this file counts, not whichever the
+        // diff area shows.
+        asks = file_has_conflict_markers(selected_repo_->string(), path);
+        const auto& area = diff_area_.read(cx);
+        if (area.open_path() == path)
+            if (auto editor = open_editor(cx))
+                editor->update(cx,
+                    [&](editor::Editor& e, auto&) { asks = asks || e.dirty() || e.has_unresolved_conflict_markers(); });
     }
     gui::Window* w = window(cx);
     if (asks && w)

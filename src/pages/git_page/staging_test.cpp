@@ -112,6 +112,45 @@ TEST_F(StagingTest, AResolvedConflictInTheOpenEditorStagesWithoutAsking)
     EXPECT_EQ(git_status(repo), "M  c.txt");
 }
 
+// Staging a conflicted file looks at that file's own text: the diff area showing another
+// file without markers, or the same file resolved but not saved, still asks.
+TEST_F(StagingTest, AConflictedFileIsStagedWithoutAskingOnlyWhenItsOwnTextHasNoMarkers)
+{
+    ScratchRepo repo;
+    repo.write("c.txt", "base\n");
+    repo.write("m.txt", "base\n");
+    repo.commit_all("base");
+    (void)repo.merge_conflicting("c.txt", "theirs\n", "ours\n");
+    repo.write("m.txt", "edited\n");
+    open_repo(repo);
+
+    on_page([](GitPage& p, auto& cx) { p.open_file("m.txt", RevealConflict::No, cx); });
+    ASSERT_TRUE(state().diff_area().read(t).editor());
+    on_page([](GitPage& p, auto& cx) {
+        p.toggle_stage_file_row("c.txt", ChangeKind::Conflicted, StageDirection::Stage, cx);
+    });
+    ASSERT_TRUE(dialog_open()) << "another file shown without markers says nothing of this one";
+    answer("alert-dialog-cancel");
+    EXPECT_EQ(git_status(repo).substr(0, 8), "UU c.txt");
+
+    // The conflicted file resolved in the editor but not saved: the markers are still on
+    // disk, which is what staging takes.
+    on_page([](GitPage& p, auto& cx) { p.open_file("c.txt", RevealConflict::No, cx); });
+    auto editor = state().diff_area().read(t).editor();
+    ASSERT_TRUE(editor);
+    editor->update(t.app(), [&](editor::Editor& e, gui::Context<editor::Editor>& cx) {
+        e.set_selection({ 0, e.text().len() }, cx);
+        e.replace_text_in_range(std::nullopt, "resolved\n", cx);
+    });
+    settle();
+    on_page([](GitPage& p, auto& cx) {
+        p.toggle_stage_file_row("c.txt", ChangeKind::Conflicted, StageDirection::Stage, cx);
+    });
+    ASSERT_TRUE(dialog_open()) << "an unsaved resolution leaves the markers on disk";
+    answer("alert-dialog-cancel");
+    EXPECT_EQ(git_status(repo).substr(0, 8), "UU c.txt");
+}
+
 TEST_F(StagingTest, DiscardingAsksThenRestoresATrackedFileAndDeletesAnUntrackedLinkNotItsTarget)
 {
     ScratchRepo repo;
