@@ -131,8 +131,9 @@ public:
     // Tells the event loop to hang up on the shell; does not wait for it.
     ~TerminalSession();
 
-    // History cells wrapped anew at each poll after a width change: about a millisecond.
-    static constexpr std::size_t kReflowCellsPerPoll = 200'000;
+    // History cells wrapped anew at each poll after a width change (bench/terminal
+    // resize_bench measures a frame of a drag with a full history).
+    static constexpr std::size_t kReflowCellsPerPoll = 100'000;
 
     // Applies what the terminal reported since the last poll, and wraps some of the
     // history anew after a width change (then it asks for a redraw). Never blocks on the
