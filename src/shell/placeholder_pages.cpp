@@ -76,15 +76,16 @@ void install_github_pr_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App& a
 
 } // namespace
 
-const PlaceholderPage::Spec kGithubHomeStandIn { "page-github", "GitHub", install_github_home_handle };
-const PlaceholderPage::Spec kGithubRepoStandIn { "page-github-repo", "GitHub Repository", install_github_repo_handle };
-const PlaceholderPage::Spec kGithubPrStandIn { "page-github-pr", "Pull Request", install_github_pr_handle };
+const PlaceholderPage::Definition kGithubHomeStandIn { "page-github", "GitHub", install_github_home_handle };
+const PlaceholderPage::Definition kGithubRepoStandIn { "page-github-repo", "GitHub Repository",
+    install_github_repo_handle };
+const PlaceholderPage::Definition kGithubPrStandIn { "page-github-pr", "Pull Request", install_github_pr_handle };
 
-gui::Entity<PlaceholderPage> PlaceholderPage::create(const Spec& spec, gui::App& app)
+gui::Entity<PlaceholderPage> PlaceholderPage::create(const Definition& definition, gui::App& app)
 {
     return app.new_entity<PlaceholderPage>([&](gui::Context<PlaceholderPage>& cx) {
-        PlaceholderPage page(spec, cx.focus_handle());
-        spec.install_handle(cx.weak_entity(), cx);
+        PlaceholderPage page(definition, cx.focus_handle());
+        definition.install_handle(cx.weak_entity(), cx);
         return page;
     });
 }
@@ -108,11 +109,11 @@ void PlaceholderPage::refresh(gui::Context<PlaceholderPage>& cx)
 gui::AnyElement PlaceholderPage::render(gui::Window&, gui::Context<PlaceholderPage>& cx)
 {
     const auto& colors = kit::Theme::of(cx).colors;
-    std::string heading(spec_->title);
+    std::string heading(definition_->title);
     if (!shown_.empty())
         heading += " " + shown_;
     return gui::v_flex()
-        .id(std::string(spec_->element_id))
+        .id(std::string(definition_->element_id))
         .track_focus(focus_)
         .size_full()
         .items_center()

@@ -21,7 +21,7 @@ public:
     static constexpr std::chrono::milliseconds kRefreshTime { 300 };
 
     // What tells one stand-in from another.
-    struct Spec {
+    struct Definition {
         // The id of the page's element.
         std::string_view element_id;
         // The page's name as the stand-in shows it.
@@ -31,7 +31,7 @@ public:
     };
 
     // Creates the page and installs its handle.
-    static gui::Entity<PlaceholderPage> create(const Spec& spec, gui::App& app);
+    static gui::Entity<PlaceholderPage> create(const Definition& definition, gui::App& app);
 
     gui::AnyElement render(gui::Window& window, gui::Context<PlaceholderPage>& cx);
     [[nodiscard]] const gui::FocusHandle& focus_handle() const { return focus_; }
@@ -45,13 +45,13 @@ public:
     void set_shown(std::string shown, gui::Context<PlaceholderPage>& cx);
 
 private:
-    PlaceholderPage(const Spec& spec, gui::FocusHandle focus)
-        : spec_(&spec)
+    PlaceholderPage(const Definition& definition, gui::FocusHandle focus)
+        : definition_(&definition)
         , focus_(std::move(focus))
     {
     }
 
-    const Spec* spec_;
+    const Definition* definition_;
     gui::FocusHandle focus_;
     gui::Task<void> refresh_task_;
     int refresh_count_ = 0;
@@ -59,8 +59,8 @@ private:
 };
 
 // The stand-ins the page table creates.
-extern const PlaceholderPage::Spec kGithubHomeStandIn;
-extern const PlaceholderPage::Spec kGithubRepoStandIn;
-extern const PlaceholderPage::Spec kGithubPrStandIn;
+extern const PlaceholderPage::Definition kGithubHomeStandIn;
+extern const PlaceholderPage::Definition kGithubRepoStandIn;
+extern const PlaceholderPage::Definition kGithubPrStandIn;
 
 } // namespace workspace

@@ -21,9 +21,9 @@ template<typename P> WorkspacePage page(gui::Window& window, gui::App& app)
     return WorkspacePage(P::create(window, app));
 }
 
-template<const PlaceholderPage::Spec& spec> WorkspacePage stand_in(gui::Window&, gui::App& app)
+template<const PlaceholderPage::Definition& definition> WorkspacePage stand_in(gui::Window&, gui::App& app)
 {
-    return WorkspacePage(PlaceholderPage::create(spec, app));
+    return WorkspacePage(PlaceholderPage::create(definition, app));
 }
 
 WorkspacePage create_settings_page(gui::Window&, gui::App& app)
