@@ -60,26 +60,11 @@ void install_github_repo_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App&
     });
 }
 
-void install_github_pr_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App& app)
-{
-    app.set_global(GithubPrDetailsPageHandle {
-        .show_fn =
-            [weak](const std::string& owner, const std::string& repo, std::uint64_t number, const GithubPrBackTarget&,
-                const GithubPrOpenTarget&, gui::App& app) {
-                show_and_navigate(weak, owner + "/" + repo + "#" + std::to_string(number),
-                    route_path(RouteId::GithubPr, { .owner = owner, .repo = repo, .number = number }), app);
-            },
-        .refresh_fn = refresh(weak),
-        .is_refreshing_fn = is_refreshing(weak),
-    });
-}
-
 } // namespace
 
 const PlaceholderPage::Definition kGithubHomeStandIn { "page-github", "GitHub", install_github_home_handle };
 const PlaceholderPage::Definition kGithubRepoStandIn { "page-github-repo", "GitHub Repository",
     install_github_repo_handle };
-const PlaceholderPage::Definition kGithubPrStandIn { "page-github-pr", "Pull Request", install_github_pr_handle };
 
 gui::Entity<PlaceholderPage> PlaceholderPage::create(const Definition& definition, gui::App& app)
 {

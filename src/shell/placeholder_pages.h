@@ -61,6 +61,5 @@ private:
 // The stand-ins the page table creates.
 extern const PlaceholderPage::Definition kGithubHomeStandIn;
 extern const PlaceholderPage::Definition kGithubRepoStandIn;
-extern const PlaceholderPage::Definition kGithubPrStandIn;
 
 } // namespace workspace

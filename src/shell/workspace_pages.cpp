@@ -7,6 +7,7 @@
 #include "pages/about_page/about_page.h"
 #include "pages/git_config_page/git_config_page.h"
 #include "pages/git_page/git_page.h"
+#include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "shell/placeholder_pages.h"
 #include "workspace/config/app_settings.h"
@@ -68,7 +69,7 @@ constexpr std::array kPages = {
     },
     WorkspacePageEntry {
         .route = WorkspaceRoute::GithubPr,
-        .create = stand_in<kGithubPrStandIn>,
+        .create = page<github_pr_details_page::GithubPrDetailsPage>,
         .tab = GlobalBarTab::Github,
         .palette_kind = PaletteKind::PullRequest,
         .user_menu_page = UserMenuPage::PullRequest,

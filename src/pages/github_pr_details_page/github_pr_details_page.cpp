@@ -1,0 +1,169 @@
+// The page entity: construction, its handle, the tab switch and telemetry.
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include "pages/github_shared/text_helpers.h"
+#include "workspace/config/app_settings.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/workspace_routes.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/workspace_api.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+
+void install_handle(gui::WeakEntity<Page> weak, gui::App& app)
+{
+    app.set_global(GithubPrDetailsPageHandle {
+        .show_fn =
+            [weak](const std::string& owner, const std::string& repo, std::uint64_t number,
+                const GithubPrBackTarget& back, const GithubPrOpenTarget& open, gui::App& app) {
+                (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                    page.back_target = back;
+                    page.load_pull_request(owner, repo, number, open, cx);
+                });
+                NavigationHistory::navigate(
+                    app, route_path(RouteId::GithubPr, { .owner = owner, .repo = repo, .number = number }));
+            },
+        .refresh_fn =
+            [weak](gui::App& app) {
+                (void)weak.update(app, [](Page& page, PageContext& cx) { page.refresh_current_page(cx); });
+            },
+        .is_refreshing_fn =
+            [weak](gui::App& app) {
+                auto page = weak.upgrade();
+                return page && page->read(app).is_refreshing();
+            },
+    });
+}
+
+} // namespace
+
+GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
+    PageInputs page_inputs, gui::Entity<editor::Editor> editor)
+    : inputs(std::move(page_inputs))
+    , diff_editor(std::move(editor))
+    , highlight_cache(gfm_markdown_viewer::SyntaxHighlightCache::create())
+    , focus_handle_(std::move(focus))
+    , page_window_(window)
+    , api_client_(std::move(client))
+{
+}
+
+gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window, gui::App& app)
+{
+    return app.new_entity<Page>([&](PageContext& cx) {
+        install_handle(cx.weak_entity(), cx);
+        // An empty read-only document until a file is chosen; nothing is read from disk.
+        auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
+        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx),
+            std::move(editor));
+        if (const auto* settings = app.try_global<config::AppSettings>()) {
+            page.changes.split_diff_view = settings->split_diff_view;
+            page.changes.hide_whitespace = settings->hide_whitespace;
+        }
+        return page;
+    });
+}
+
+std::optional<std::string> GithubPrDetailsPage::current_github_login(gui::App& app)
+{
+    const AuthState state = AuthStateStore::get(app);
+    const auto* signed_in = std::get_if<AuthAuthenticated>(&state);
+    if (!signed_in)
+        return std::nullopt;
+    return signed_in->user.github_login;
+}
+
+bool GithubPrDetailsPage::is_refreshing() const
+{
+    if (record.checks_loading || record.commits_loading || record.merge_readiness_loading)
+        return true;
+    if (active_tab == kOverviewTab)
+        return record.issue_comments_loading || record.reviews_loading || record.review_comments_loading;
+    if (active_tab == kChangesTab)
+        return changes.files_loading || changes.file_loading || record.review_comments_loading;
+    return false;
+}
+
+void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, PageContext& cx)
+{
+    active_tab = tab;
+    if (current_pr)
+        sentry_context::sync_github_pr_context(
+            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+    add_pr_breadcrumb("Changed PR tab", { { "active_tab", nlohmann::json(std::uint64_t(tab)) } });
+    cx.notify();
+    if (current_pr)
+        NavigationHistory::set_pathname(cx,
+            route_path(tab == kChangesTab ? RouteId::GithubPrTab : RouteId::GithubPr,
+                { .owner = current_pr->owner,
+                    .repo = current_pr->repo,
+                    .number = current_pr->number,
+                    .tab = tab == kChangesTab ? "changes" : "" }));
+    if (tab != kChangesTab)
+        return;
+    if (const auto* settings = cx.app().try_global<config::AppSettings>()) {
+        if (settings->split_diff_view != changes.split_diff_view) {
+            changes.split_diff_view = settings->split_diff_view;
+            sync_diff_view(cx);
+        }
+        changes.hide_whitespace = settings->hide_whitespace;
+    }
+    sync_tree_selection(cx);
+    // The tree takes the keyboard now and once more on the next frame, when it is drawn.
+    window.focus(focus_handle_);
+    window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
+        if (auto page = weak.upgrade(); page && page->read(app).active_tab == kChangesTab)
+            window.focus(page->read(app).focus_handle_);
+    });
+}
+
+// ---- telemetry ----
+
+sentry_context::Data GithubPrDetailsPage::sentry_pr_data() const
+{
+    using Value = nlohmann::json;
+    sentry_context::Data data;
+    if (current_pr) {
+        data["owner"] = Value(current_pr->owner);
+        data["repo"] = Value(current_pr->repo);
+        data["number"] = Value(current_pr->number);
+    }
+    if (changes.selected_file_path)
+        data["selected_file"] = Value(*changes.selected_file_path);
+    if (record.commit_filter)
+        data["selected_commit_sha"] = Value(*record.commit_filter);
+    data["active_tab"] = Value(std::uint64_t(active_tab));
+    return data;
+}
+
+namespace {
+void merge_context(sentry_context::Data& into, sentry_context::Data context)
+{
+    for (auto& [key, value] : context)
+        into.try_emplace(key, std::move(value));
+}
+} // namespace
+
+void GithubPrDetailsPage::add_pr_breadcrumb(std::string_view message, sentry_context::Data data) const
+{
+    merge_context(data, sentry_pr_data());
+    sentry_context::add_breadcrumb("github.pr", message, std::move(data));
+}
+
+void GithubPrDetailsPage::record_pr_error(
+    std::string_view operation, std::string_view message, sentry_context::Data data) const
+{
+    data["error"] = nlohmann::json(std::string(message));
+    merge_context(data, sentry_pr_data());
+    if (github_shared::is_unauthorized_error_message(message))
+        sentry_context::record_expected_error(operation, "unauthorized", std::move(data));
+    else
+        sentry_context::capture_unexpected_error(operation, platform::Error(std::string(message)), std::move(data));
+}
+
+} // namespace workspace::github_pr_details_page

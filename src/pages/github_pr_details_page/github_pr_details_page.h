@@ -1,0 +1,170 @@
+#pragma once
+
+// The pull-request page: one entity for the whole run, behind "/github/{owner}/{repo}/pull/
+// {number}" (and ".../changes" for its Changes tab). Every pull request shown is loaded
+// into it; other pages reach it only through `GithubPrDetailsPageHandle`, which the
+// constructor installs.
+//
+// A load forgets the previous pull request and fetches its parts side by side (details,
+// conversation comments, people and label options, reviews, review comments, commits,
+// checks, merge readiness, changed files); each part is applied as it arrives and a part
+// that fails leaves the others alone. A refresh fetches parts again in the same slots and
+// keeps what is shown until the answers replace it. Everything runs on the UI thread;
+// backend calls run on the blocking pool and come back through a weak reference, so the
+// answers of a dropped task or a gone page are never applied.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/editor.h"
+#include "gfm_markdown_viewer/render_options.h"
+#include "gfm_markdown_viewer/syntax_cache.h"
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/focus.h"
+#include "gui/window.h"
+#include "pages/github_pr_details_page/pr_state.h"
+#include "workspace/api/api_client.h"
+#include "workspace/navigation/page_handles.h"
+#include "workspace/telemetry/sentry_context.h"
+
+namespace workspace::github_pr_details_page {
+
+// Whether a reviews refresh shows the list as loading (a submitted review refreshes
+// without it).
+enum class MarkLoading : std::uint8_t { No, Yes };
+
+class GithubPrDetailsPage {
+public:
+    // The page of `window`; installs `GithubPrDetailsPageHandle` with a weak reference to
+    // it. Starts no request.
+    static gui::Entity<GithubPrDetailsPage> create(gui::Window& window, gui::App& app);
+
+    gui::AnyElement render(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    [[nodiscard]] const gui::FocusHandle& focus_handle() const { return focus_handle_; }
+
+    // The signed-in user's GitHub login, as the account record names it; none when signed
+    // out or when the account has no GitHub login (a display name is never taken for a
+    // login: it could be someone else's).
+    [[nodiscard]] static std::optional<std::string> current_github_login(gui::App& app);
+
+    // ---- loading and refreshing ----
+    // Forgets the shown pull request and fetches every part of `owner`/`repo`#`number`;
+    // opens the Changes tab when `target` asks for it or names a review comment.
+    void load_pull_request(std::string owner, std::string repo, std::uint64_t number, const GithubPrOpenTarget& target,
+        gui::Context<GithubPrDetailsPage>& cx);
+    // The refresh key: details, readiness, commits and checks; on the Overview also the
+    // conversation, reviews, review comments and suggestions; on the Changes tab the review
+    // comments and the changed files (keeping the selected path). Nothing without a pull
+    // request.
+    void refresh_current_page(gui::Context<GithubPrDetailsPage>& cx);
+    // Loads the shown pull request again from scratch, staying on the active tab.
+    void reload_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_pull_request_details_for_current_context(gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_reviews_for_current_pull_request(MarkLoading mark, gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_review_comments_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_commits_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_checks_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_issue_comments_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
+    void fetch_merge_readiness_for_context(
+        const std::string& owner, const std::string& repo, std::uint64_t number, gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_review_people_options_for_current_context(gui::Context<GithubPrDetailsPage>& cx);
+    // Whether the part of the page in view is loading (the handle's answer).
+    [[nodiscard]] bool is_refreshing() const;
+
+    // ---- the Changes tab's files ----
+    void fetch_pull_request_files_for_context(
+        const std::string& owner, const std::string& repo, std::uint64_t number, gui::Context<GithubPrDetailsPage>& cx);
+    // Empties the file list and the selection and fetches the files again.
+    void reload_files_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
+    // The path selected in the changes tree, if any.
+    [[nodiscard]] std::optional<std::string> current_selected_tree_path() const;
+    void set_selected_file(std::shared_ptr<const GithubPrFileDiff> file, gui::Context<GithubPrDetailsPage>& cx);
+    // Shows the own changes of `sha` (none: all changes); the same value again changes
+    // nothing.
+    void select_commit_filter(std::optional<std::string> sha, gui::Context<GithubPrDetailsPage>& cx);
+    // Remembers review comment `comment_id` of pull request `number` to bring it into view;
+    // false when it cannot be served (no details, another pull request, or everything
+    // loaded and the comment not among them).
+    bool handle_review_comment_link_target(
+        std::uint64_t number, std::uint64_t comment_id, gui::Context<GithubPrDetailsPage>& cx);
+
+    // ---- the frame ----
+    // Shows tab `tab` (kOverviewTab or kChangesTab) and replaces the path with the tab's
+    // own, adding no history entry.
+    void set_active_tab(std::size_t tab, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // The link callback of every Markdown body on the page: true when the page handled
+    // the link, false for the viewer to open it (http, https and mailto only).
+    bool handle_gfm_link(const std::string& url, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+
+    // ---- telemetry ----
+    // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
+    // active_tab (only those that are set).
+    [[nodiscard]] sentry_context::Data sentry_pr_data() const;
+    // A breadcrumb in "github.pr" with `data` plus the page context (the caller's keys win).
+    void add_pr_breadcrumb(std::string_view message, sentry_context::Data data = {}) const;
+    // An unauthorized failure as an expected error, any other as an unexpected one, with
+    // `error` = `message` and the page context.
+    void record_pr_error(std::string_view operation, std::string_view message, sentry_context::Data data = {}) const;
+
+    // ---- state (UI thread) ----
+    std::optional<CurrentPrContext> current_pr;
+    GithubPrBackTarget back_target;
+    std::size_t active_tab = kOverviewTab;
+    PrRecord record;
+    PeopleOptions options;
+    OverviewForms forms;
+    ChangesState changes;
+    LocalCloneState local;
+    PageInputs inputs;
+    gui::Entity<editor::Editor> diff_editor;
+    gfm_markdown_viewer::MarkdownRenderState markdown_state;
+    std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache;
+
+private:
+    GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
+        gui::Entity<editor::Editor> diff_editor);
+
+    enum class Fetch : std::uint8_t { Load, Refresh };
+    void start_details(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
+    void start_commits(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
+    void start_checks(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
+    void start_issue_comments(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
+    void start_reviews(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
+    void start_review_comments(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
+    void apply_details(Fetch fetch, api::ApiResult<api::GithubPullRequestDetails> result,
+        gui::Context<GithubPrDetailsPage>& cx);
+    void apply_commits(Fetch fetch, api::ApiResult<std::vector<api::GithubPullRequestCommit>> result,
+        gui::Context<GithubPrDetailsPage>& cx);
+    // The error text, breadcrumb and report of a failed part.
+    void report_part_failure(Fetch fetch, std::string_view part, std::string_view key, const api::ApiCallError& error,
+        ErrorText& error_field);
+    void report_part_success(Fetch fetch, std::string_view part) const;
+    void reset_for_load(const GithubPrOpenTarget& target, gui::Context<GithubPrDetailsPage>& cx);
+    void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
+
+    // Follow-ups whose owners come with the Changes tab, the Overview's code references
+    // and the local clone; each keeps the page consistent until then.
+    void sync_review_comments(gui::Context<GithubPrDetailsPage>& cx);
+    void schedule_code_reference_fetches(gui::Context<GithubPrDetailsPage>& cx);
+    void maybe_fetch_selected_file_contents(gui::Context<GithubPrDetailsPage>& cx);
+    void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_resolved_local_repo_match(gui::Context<GithubPrDetailsPage>& cx);
+    void refresh_tree_text_search(gui::Context<GithubPrDetailsPage>& cx);
+    void sync_diff_view(gui::Context<GithubPrDetailsPage>& cx);
+    void sync_tree_selection(gui::Context<GithubPrDetailsPage>& cx);
+
+    gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_changes_tab(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
+
+    gui::FocusHandle focus_handle_;
+    gui::WindowId page_window_;
+    api::ApiClient api_client_;
+};
+
+} // namespace workspace::github_pr_details_page

@@ -1,0 +1,371 @@
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/support/page/page_test.h"
+#include "workspace/actions/actions.h"
+#include "workspace/config/app_settings.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/router.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/workspace_api.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using test_support::world::kToken;
+
+class PrPageTest : public test_support::PageTest<GithubPrDetailsPage> {
+protected:
+    void SetUp() override
+    {
+        backend();
+        WorkspaceApi::get(t).set_bearer_token(std::string(kToken));
+        Router::init(t);
+        NavigationHistory::install(t);
+        User user;
+        user.github_login = std::string(test_support::world::kLogin);
+        AuthStateStore::set(t, AuthAuthenticated { user });
+        record_breadcrumbs();
+    }
+
+    // Opens the page and shows acme/widgets#42 through the handle.
+    void show_pull_request(GithubPrOpenTarget target = {}, GithubPrBackTarget back = std::nullopt)
+    {
+        if (!page)
+            open_page();
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 42, back, target);
+        settle();
+    }
+
+    // The paths of the backend requests since the last call, without duplicates.
+    std::set<std::string> take_request_paths()
+    {
+        std::set<std::string> paths;
+        for (const auto& request : backend().requests())
+            paths.insert(request.method + " " + request.path);
+        backend().clear_requests();
+        return paths;
+    }
+
+    bool has_breadcrumb(std::string_view category, std::string_view message)
+    {
+        auto all = breadcrumbs(category);
+        return std::ranges::find(all, message) != all.end();
+    }
+};
+
+const std::set<std::string> kCommonRefresh
+    = { "GET /github/pr/42", "GET /github/pr/42/merge-readiness", "GET /github/pr/42/commits", "GET /github/pr/42/checks" };
+
+TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
+{
+    show_pull_request();
+    EXPECT_EQ(take_request_paths(),
+        (std::set<std::string> { "GET /github/pr/42", "GET /github/pr/42/issue-comments", "POST /github/pr/filter-options",
+            "GET /github/pr/42/reviews", "GET /github/pr/42/comments", "GET /github/pr/42/commits",
+            "GET /github/pr/42/checks", "GET /github/pr/42/merge-readiness", "GET /github/pr/42/files" }));
+
+    const auto& page = state();
+    ASSERT_TRUE(page.record.details);
+    EXPECT_EQ(page.current_pr, (CurrentPrContext { "acme", "widgets", 42 }));
+    EXPECT_FALSE(page.record.commits.empty());
+    EXPECT_EQ(page.record.commits_by_sha.size(), page.record.commits.size());
+    EXPECT_TRUE(page.record.checks);
+    EXPECT_TRUE(page.record.merge_readiness);
+    EXPECT_FALSE(page.changes.changed_files.empty());
+    EXPECT_FALSE(page.is_refreshing());
+    EXPECT_FALSE(page.options.people_options_loading);
+    for (const auto* commit = page.record.commits.data(); commit + 1 < page.record.commits.data() + page.record.commits.size();
+         ++commit)
+        EXPECT_GE(commit->committed_at.value_or(""), (commit + 1)->committed_at.value_or("")) << "newest first";
+
+    EXPECT_EQ(text("pr-title"), page.record.details->title);
+    EXPECT_EQ(text("pr-number"), "#42");
+    EXPECT_EQ(text("pr-changes-badge"), std::to_string(page.record.details->changed_files));
+    EXPECT_EQ(Router::pathname(t), "/github/acme/widgets/pull/42");
+    for (const char* crumb : { "Load pull request started", "Load PR details succeeded", "Load PR reviews succeeded",
+             "Load PR comments succeeded", "Load PR issue comments succeeded", "Load PR checks succeeded" })
+        EXPECT_TRUE(has_breadcrumb("github.pr", crumb)) << crumb;
+}
+
+TEST_F(PrPageTest, RefreshFetchesWhatTheActiveTabShows)
+{
+    struct Case {
+        std::size_t tab;
+        std::set<std::string> extra;
+    };
+    const Case cases[] = {
+        { kOverviewTab,
+            { "GET /github/pr/42/issue-comments", "GET /github/pr/42/reviews", "GET /github/pr/42/comments",
+                "POST /github/pr/filter-options" } },
+        { kChangesTab, { "GET /github/pr/42/comments", "GET /github/pr/42/files" } },
+    };
+    show_pull_request();
+    for (const Case& c : cases) {
+        on_page([&](GithubPrDetailsPage& p, auto&) { p.active_tab = c.tab; });
+        take_request_paths();
+        GithubPrDetailsPageHandle::refresh(t);
+        settle();
+        std::set<std::string> expected = kCommonRefresh;
+        expected.insert(c.extra.begin(), c.extra.end());
+        EXPECT_EQ(take_request_paths(), expected) << "tab " << c.tab;
+        EXPECT_TRUE(state().record.details);
+    }
+}
+
+TEST_F(PrPageTest, RefreshOnChangesReselectsTheSelectedFile)
+{
+    show_pull_request({ .open_changes = true });
+    std::string path;
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        auto first = p.changes.changed_files.begin();
+        path = first->first;
+        p.set_selected_file(first->second, cx);
+    });
+    GithubPrDetailsPageHandle::refresh(t);
+    EXPECT_TRUE(state().changes.files_loading);
+    EXPECT_FALSE(state().changes.selected_file_path);
+    settle();
+    EXPECT_EQ(state().changes.selected_file_path, path);
+}
+
+TEST_F(PrPageTest, APartThatFailsLeavesTheOthersShown)
+{
+    backend().respond("GET", "/github/pr/42/checks", 500, R"({"error":"boom"})");
+    backend().respond("GET", "/github/pr/42/reviews", 401, R"({"error":"unauthorized"})");
+    show_pull_request();
+    const auto& page = state();
+    EXPECT_TRUE(page.record.details);
+    EXPECT_FALSE(page.record.commits.empty());
+    EXPECT_FALSE(page.record.checks);
+    EXPECT_EQ(page.record.checks_error, "boom");
+    EXPECT_EQ(page.record.reviews_error, "unauthorized");
+    EXPECT_FALSE(page.is_refreshing());
+    // The unauthorized answer is an expected error; the server error is not.
+    const auto expected = breadcrumbs("app.expected_error");
+    EXPECT_TRUE(std::ranges::any_of(expected, [](const std::string& c) { return c.starts_with("github.pr.reviews"); }));
+    EXPECT_FALSE(std::ranges::any_of(expected, [](const std::string& c) { return c.starts_with("github.pr.checks"); }));
+    EXPECT_TRUE(has_breadcrumb("github.pr", "Load PR checks failed"));
+}
+
+TEST_F(PrPageTest, AFailedDetailsLoadShowsItsErrorWhileTheRestLoads)
+{
+    backend().respond("GET", "/github/pr/42", 503, R"({"error":"service unavailable"})");
+    show_pull_request();
+    EXPECT_FALSE(state().record.details);
+    EXPECT_EQ(state().record.details_error, "unexpected status: 503 Service Unavailable");
+    EXPECT_FALSE(state().record.commits.empty());
+    EXPECT_FALSE(state().record.issue_comments.empty());
+    EXPECT_EQ(text("pr-details-error"), "unexpected status: 503 Service Unavailable");
+}
+
+TEST_F(PrPageTest, AFailedRefreshKeepsOrDropsWhatTheRulesSay)
+{
+    const std::string kDown = "unexpected status: 500 Internal Server Error";
+    show_pull_request();
+    on_page([&](GithubPrDetailsPage& p, auto&) { p.record.commit_filter = p.record.commits.front().sha; });
+    for (const char* path : { "/github/pr/42", "/github/pr/42/commits", "/github/pr/42/checks", "/github/pr/42/reviews",
+             "/github/pr/42/issue-comments", "/github/pr/42/comments" })
+        backend().respond("GET", path, 500, R"({"error":"down"})");
+    GithubPrDetailsPageHandle::refresh(t);
+    settle();
+    const auto& page = state();
+    EXPECT_FALSE(page.record.details) << "details go";
+    EXPECT_EQ(page.record.details_error, kDown);
+    EXPECT_FALSE(page.record.commits.empty()) << "commits stay";
+    EXPECT_TRUE(page.record.commit_filter) << "and so does their filter";
+    EXPECT_EQ(page.record.commits_error, kDown);
+    EXPECT_FALSE(page.record.checks) << "checks go";
+    EXPECT_FALSE(page.record.reviews.empty()) << "reviews stay";
+    EXPECT_FALSE(page.record.issue_comments.empty()) << "conversation stays";
+    EXPECT_FALSE(page.record.review_comments.empty()) << "review comments stay";
+    EXPECT_EQ(page.record.reviews_error, kDown);
+    EXPECT_FALSE(page.is_refreshing());
+    EXPECT_TRUE(has_breadcrumb("github.pr", "Refresh PR commits failed"));
+}
+
+TEST_F(PrPageTest, ACommitFilterDroppedByARefreshReloadsTheFilesKeepingThePath)
+{
+    show_pull_request({ .open_changes = true });
+    std::string path;
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        p.record.commit_filter = "0000000000000000000000000000000000000000";
+        auto first = p.changes.changed_files.begin();
+        path = first->first;
+        p.set_selected_file(first->second, cx);
+        p.refresh_commits_for_current_pull_request(cx);
+    });
+    take_request_paths();
+    settle();
+    EXPECT_FALSE(state().record.commit_filter);
+    EXPECT_TRUE(take_request_paths().contains("GET /github/pr/42/files"));
+    EXPECT_EQ(state().changes.selected_file_path, path);
+}
+
+TEST_F(PrPageTest, IsRefreshingFollowsTheFlagsOfTheTabInView)
+{
+    struct Case {
+        const char* flag;
+        bool overview, changes;
+    };
+    const Case cases[] = {
+        { "checks", true, true },
+        { "commits", true, true },
+        { "merge_readiness", true, true },
+        { "issue_comments", true, false },
+        { "reviews", true, false },
+        { "review_comments", true, true },
+        { "files", false, true },
+        { "file", false, true },
+        { "details only", false, false },
+    };
+    open_page();
+    for (const Case& c : cases)
+        for (std::size_t tab : { kOverviewTab, kChangesTab }) {
+            on_page([&](GithubPrDetailsPage& p, auto&) {
+                p.active_tab = tab;
+                const std::string flag = c.flag;
+                p.record.checks_loading = flag == "checks";
+                p.record.commits_loading = flag == "commits";
+                p.record.merge_readiness_loading = flag == "merge_readiness";
+                p.record.issue_comments_loading = flag == "issue_comments";
+                p.record.reviews_loading = flag == "reviews";
+                p.record.review_comments_loading = flag == "review_comments";
+                p.changes.files_loading = flag == "files";
+                p.changes.file_loading = flag == "file";
+            });
+            EXPECT_EQ(GithubPrDetailsPageHandle::is_refreshing(t), tab == kOverviewTab ? c.overview : c.changes)
+                << c.flag << " on tab " << tab;
+        }
+}
+
+TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
+{
+    show_pull_request({ .review_comment_id = 7 }, resolve_pr_back_target("acme", "widgets"));
+    EXPECT_EQ(state().active_tab, kChangesTab) << "a review comment opens the Changes tab";
+    EXPECT_EQ(state().changes.pending_review_comment_link, 7u);
+    EXPECT_EQ(state().back_target, (GithubPrBackRepo { "acme", "widgets" }));
+
+    take_request_paths();
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.reload_current_pull_request(cx); });
+    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_FALSE(state().record.details) << "a reload starts from scratch";
+    EXPECT_FALSE(state().changes.pending_review_comment_link);
+    settle();
+    EXPECT_TRUE(take_request_paths().contains("GET /github/pr/42/issue-comments"));
+    EXPECT_EQ(state().back_target, (GithubPrBackRepo { "acme", "widgets" })) << "a load keeps the back target";
+
+    show_pull_request();
+    EXPECT_EQ(state().active_tab, kOverviewTab);
+    EXPECT_FALSE(state().back_target);
+    EXPECT_EQ(NavigationHistory::entries(t).size(), 1u) << "showing the same pull request again adds nothing";
+}
+
+TEST_F(PrPageTest, SwitchingTabsReplacesThePathAndCopiesTheSettings)
+{
+    t.app().set_global(config::AppSettings { .split_diff_view = true, .hide_whitespace = true });
+    show_pull_request();
+    on_page([](GithubPrDetailsPage& p, auto&) {
+        EXPECT_FALSE(p.changes.split_diff_view) << "a load turns split view off";
+        p.changes.hide_whitespace = false;
+    });
+    const auto history = NavigationHistory::entries(t);
+    click("tab-1");
+    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(Router::pathname(t), "/github/acme/widgets/pull/42/changes");
+    EXPECT_EQ(NavigationHistory::entries(t), history) << "no history entry";
+    EXPECT_TRUE(state().changes.split_diff_view);
+    EXPECT_TRUE(state().changes.hide_whitespace);
+    EXPECT_TRUE(has_breadcrumb("github.pr", "Changed PR tab"));
+
+    window->dispatch_action(NextPageTab {});
+    settle();
+    EXPECT_EQ(state().active_tab, kOverviewTab);
+    EXPECT_EQ(Router::pathname(t), "/github/acme/widgets/pull/42");
+}
+
+TEST_F(PrPageTest, TelemetryContextMergesUnderTheCallersKeys)
+{
+    open_page();
+    EXPECT_EQ(state().sentry_pr_data(), (sentry_context::Data { { "active_tab", 0 } }));
+    show_pull_request({ .open_changes = true });
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.record.commit_filter = "abc";
+        p.set_selected_file(p.changes.changed_files.begin()->second, cx);
+    });
+    const auto data = state().sentry_pr_data();
+    for (const char* key : { "owner", "repo", "number", "selected_file", "selected_commit_sha", "active_tab" })
+        EXPECT_TRUE(data.contains(key)) << key;
+    EXPECT_EQ(data.at("number"), 42);
+
+    record_breadcrumbs();
+    state().add_pr_breadcrumb("Probe", { { "number", 7 } });
+    const auto crumbs = breadcrumbs("github.pr");
+    ASSERT_FALSE(crumbs.empty());
+    EXPECT_EQ(crumbs.back(), "Probe");
+}
+
+TEST_F(PrPageTest, CurrentGithubLoginComesOnlyFromTheAccountsLogin)
+{
+    struct Case {
+        AuthState state;
+        std::optional<std::string> expected;
+    };
+    auto signed_in = [](std::optional<std::string> login, std::string name) {
+        User user;
+        user.github_login = std::move(login);
+        user.name = std::move(name);
+        return AuthState(AuthAuthenticated { user });
+    };
+    const Case cases[] = {
+        { AuthUnknown {}, std::nullopt },
+        { AuthUnauthenticated {}, std::nullopt },
+        { signed_in(" mira-dev ", "Mira"), " mira-dev " },
+        { signed_in(std::nullopt, "octocat"), std::nullopt }, // a display name is never a login
+    };
+    for (const Case& c : cases) {
+        AuthStateStore::set(t, c.state);
+        EXPECT_EQ(GithubPrDetailsPage::current_github_login(t), c.expected);
+    }
+}
+
+TEST_F(PrPageTest, LinksInTheDescriptionRouteInsideThePage)
+{
+    show_pull_request();
+    const std::string sha = state().record.commits.back().sha;
+    bool handled = false;
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        handled = p.handle_gfm_link("https://github.com/acme/widgets/commit/" + sha.substr(0, 8), window->window(), cx);
+    });
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(state().record.commit_filter, sha);
+    settle();
+
+    const auto history = NavigationHistory::entries(t);
+    const std::string path = Router::pathname(t);
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        handled = p.handle_gfm_link("https://github.com/acme/widgets/pull/41", window->window(), cx);
+    });
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 41 })) << "another pull request loads in place";
+    EXPECT_EQ(Router::pathname(t), path);
+    EXPECT_EQ(NavigationHistory::entries(t), history);
+    settle();
+
+    backend().clear_requests();
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        handled = p.handle_gfm_link(
+            "https://github.com/user-attachments/assets/0a1b2c3d-1111-2222-3333-444455556666", window->window(), cx);
+    });
+    EXPECT_TRUE(handled) << "attachments resolve through the backend";
+    settle();
+    EXPECT_FALSE(backend().requests().empty());
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page

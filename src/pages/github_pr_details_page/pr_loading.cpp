@@ -1,0 +1,579 @@
+// Loading a pull request and refreshing its parts: every part's fetch runs on the blocking
+// pool with a copy of the client and comes back through a weak update of the page. A
+// part's slot holds its newest read, so a superseded or stale answer is never applied.
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include <algorithm>
+
+#include "gfm_markdown_viewer/preview_segments.h"
+#include "workspace/core/unicode_text.h"
+#include "workspace/stores/active_local_repo_store.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+
+// Runs `call(client, context)` on the blocking pool and `apply(page, result, cx)` on the
+// page while it exists.
+template<typename Call, typename Apply>
+gui::Task<void> fetch_part(const api::ApiClient& client, const CurrentPrContext& context, PageContext& cx, Call call,
+    Apply apply)
+{
+    return gui::spawn_blocking([client, context, call] { return call(client, context); })
+        .then(cx.weak_entity(), std::move(apply));
+}
+
+// The date a commit is ordered by: committed, else authored, else empty.
+std::string_view commit_date(const api::GithubPullRequestCommit& commit)
+{
+    if (commit.committed_at)
+        return *commit.committed_at;
+    if (commit.authored_at)
+        return *commit.authored_at;
+    return {};
+}
+
+GithubPrFileDiff::Status file_status(std::string_view status)
+{
+    if (status == "added")
+        return GithubPrFileDiff::Status::Added;
+    if (status == "removed" || status == "deleted")
+        return GithubPrFileDiff::Status::Deleted;
+    if (status == "renamed")
+        return GithubPrFileDiff::Status::Renamed;
+    return GithubPrFileDiff::Status::Modified;
+}
+
+} // namespace
+
+// ---- loading ----
+
+void GithubPrDetailsPage::load_pull_request(
+    std::string owner, std::string repo, std::uint64_t number, const GithubPrOpenTarget& target, PageContext& cx)
+{
+    active_tab = target.open_changes || target.review_comment_id ? kChangesTab : kOverviewTab;
+    current_pr = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
+    sentry_context::sync_github_pr_context(
+        current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+    add_pr_breadcrumb("Load pull request started");
+    reset_for_load(target, cx);
+
+    start_details(Fetch::Load, cx);
+    start_issue_comments(Fetch::Load, cx);
+    refresh_review_people_options_for_current_context(cx);
+    start_reviews(Fetch::Load, cx);
+    start_review_comments(Fetch::Load, cx);
+    start_commits(Fetch::Load, cx);
+    start_checks(Fetch::Load, cx);
+    const CurrentPrContext context = *current_pr;
+    fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
+    fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
+    cx.notify();
+}
+
+void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageContext& cx)
+{
+    record.reset_for_load();
+    options.reset_for_load();
+    forms.reset_for_load();
+    changes.reset_for_load(target.review_comment_id);
+    local.reset_for_load();
+    set_selected_file(nullptr, cx);
+    clear_diff_editor(cx);
+    for (auto* input : { &inputs.assignee_input, &inputs.reviewer_input, &inputs.label_input })
+        input->update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
+}
+
+void GithubPrDetailsPage::clear_diff_editor(PageContext& cx)
+{
+    diff_editor.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+        editor.load_readonly_snapshot("", std::nullopt, ecx);
+    });
+}
+
+// ---- refreshing ----
+
+void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    refresh_pull_request_details_for_current_context(cx);
+    const CurrentPrContext context = *current_pr;
+    fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
+    refresh_commits_for_current_pull_request(cx);
+    refresh_checks_for_current_pull_request(cx);
+    if (active_tab == kOverviewTab) {
+        refresh_issue_comments_for_current_pull_request(cx);
+        refresh_reviews_for_current_pull_request(MarkLoading::Yes, cx);
+        refresh_review_comments_for_current_pull_request(cx);
+        refresh_review_people_options_for_current_context(cx);
+    } else if (active_tab == kChangesTab) {
+        changes.pending_tree_path = current_selected_tree_path();
+        refresh_review_comments_for_current_pull_request(cx);
+        reload_files_for_current_pull_request(cx);
+    }
+    cx.notify();
+}
+
+void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    const std::size_t tab = active_tab;
+    CurrentPrContext context = *current_pr;
+    load_pull_request(std::move(context.owner), std::move(context.repo), context.number,
+        GithubPrOpenTarget { .open_changes = tab == kChangesTab }, cx);
+    active_tab = tab;
+}
+
+void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    record.details_error.reset();
+    start_details(Fetch::Refresh, cx);
+}
+
+void GithubPrDetailsPage::refresh_reviews_for_current_pull_request(MarkLoading mark, PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    if (mark == MarkLoading::Yes) {
+        record.reviews_loading = true;
+        record.reviews_error.reset();
+    }
+    start_reviews(Fetch::Refresh, cx);
+}
+
+void GithubPrDetailsPage::refresh_review_comments_for_current_pull_request(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    record.review_comments_loading = true;
+    record.review_comments_error.reset();
+    start_review_comments(Fetch::Refresh, cx);
+}
+
+void GithubPrDetailsPage::refresh_commits_for_current_pull_request(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    record.commits_loading = true;
+    record.commits_error.reset();
+    start_commits(Fetch::Refresh, cx);
+}
+
+void GithubPrDetailsPage::refresh_checks_for_current_pull_request(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    record.checks_loading = true;
+    record.checks_error.reset();
+    start_checks(Fetch::Refresh, cx);
+}
+
+void GithubPrDetailsPage::refresh_issue_comments_for_current_pull_request(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    record.issue_comments_loading = true;
+    record.issue_comments_error.reset();
+    start_issue_comments(Fetch::Refresh, cx);
+}
+
+// ---- the part fetches ----
+
+void GithubPrDetailsPage::report_part_failure(
+    Fetch fetch, std::string_view part, std::string_view key, const api::ApiCallError& error, ErrorText& error_field)
+{
+    std::string text = error.summary();
+    error_field = text;
+    add_pr_breadcrumb(std::string(fetch == Fetch::Load ? "Load PR " : "Refresh PR ") + std::string(part) + " failed");
+    record_pr_error(std::string("github.pr.") + std::string(key) + (fetch == Fetch::Load ? "" : ".refresh"), text);
+}
+
+void GithubPrDetailsPage::report_part_success(Fetch fetch, std::string_view part) const
+{
+    add_pr_breadcrumb(std::string(fetch == Fetch::Load ? "Load PR " : "Refresh PR ") + std::string(part) + " succeeded");
+}
+
+void GithubPrDetailsPage::start_details(Fetch fetch, PageContext& cx)
+{
+    record.details_task = fetch_part(
+        api_client_, *current_pr, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.fetch_pull_request_details(pr.owner, pr.repo, pr.number);
+        },
+        [fetch](Page& page, api::ApiResult<api::GithubPullRequestDetails> result, PageContext& cx) {
+            page.apply_details(fetch, std::move(result), cx);
+        });
+}
+
+void GithubPrDetailsPage::apply_details(
+    Fetch fetch, api::ApiResult<api::GithubPullRequestDetails> result, PageContext& cx)
+{
+    if (fetch == Fetch::Refresh)
+        record.details_task = {};
+    if (!result) {
+        record.details.reset();
+        record.description_code_references.clear();
+        report_part_failure(fetch, "details", "details", result.error(), record.details_error);
+        sync_review_comments(cx);
+        cx.notify();
+        return;
+    }
+    record.description_code_references
+        = result->body ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
+                       : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
+    record.details = std::move(*result);
+    local.forget_match();
+    record.details_error.reset();
+    report_part_success(fetch, "details");
+    schedule_code_reference_fetches(cx);
+    sync_review_comments(cx);
+    maybe_fetch_selected_file_contents(cx);
+    prefetch_overview_root_review_comment_files(cx);
+    refresh_resolved_local_repo_match(cx);
+    if (!trim_unicode_whitespace(changes.tree_search_query).empty())
+        refresh_tree_text_search(cx);
+    cx.notify();
+}
+
+void GithubPrDetailsPage::start_commits(Fetch fetch, PageContext& cx)
+{
+    record.commits_task = fetch_part(
+        api_client_, *current_pr, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.fetch_pull_request_commits(pr.owner, pr.repo, pr.number);
+        },
+        [fetch](Page& page, api::ApiResult<std::vector<api::GithubPullRequestCommit>> result, PageContext& cx) {
+            page.apply_commits(fetch, std::move(result), cx);
+        });
+}
+
+void GithubPrDetailsPage::apply_commits(
+    Fetch fetch, api::ApiResult<std::vector<api::GithubPullRequestCommit>> result, PageContext& cx)
+{
+    if (fetch == Fetch::Refresh)
+        record.commits_task = {};
+    record.commits_loading = false;
+    if (!result) {
+        // A failed refresh keeps the list shown; a failed load has nothing to keep.
+        if (fetch == Fetch::Load) {
+            record.commits.clear();
+            record.commits_by_sha.clear();
+            record.commit_filter.reset();
+        }
+        report_part_failure(fetch, "commits", "commits", result.error(), record.commits_error);
+        cx.notify();
+        return;
+    }
+    std::vector<api::GithubPullRequestCommit> commits = std::move(*result);
+    std::ranges::stable_sort(commits, std::ranges::greater {}, commit_date);
+    record.commits_by_sha.clear();
+    for (const auto& commit : commits)
+        record.commits_by_sha.insert_or_assign(commit.sha, commit);
+    record.commits = std::move(commits);
+    record.commits_error.reset();
+    if (record.commit_filter && !record.commits_by_sha.contains(*record.commit_filter)) {
+        record.commit_filter.reset();
+        if (fetch == Fetch::Refresh) {
+            // The Changes tab shows all changes again, keeping the selected path.
+            changes.pending_tree_path = current_selected_tree_path();
+            reload_files_for_current_pull_request(cx);
+        }
+    }
+    cx.notify();
+}
+
+void GithubPrDetailsPage::start_checks(Fetch fetch, PageContext& cx)
+{
+    record.checks_task = fetch_part(
+        api_client_, *current_pr, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.fetch_pull_request_checks(pr.owner, pr.repo, pr.number);
+        },
+        [fetch](Page& page, api::ApiResult<api::GithubPullRequestChecksSummary> result, PageContext& cx) {
+            if (fetch == Fetch::Refresh)
+                page.record.checks_task = {};
+            page.record.checks_loading = false;
+            if (!result) {
+                page.record.checks.reset();
+                page.report_part_failure(fetch, "checks", "checks", result.error(), page.record.checks_error);
+            } else {
+                page.record.checks = std::move(*result);
+                page.record.checks_error.reset();
+                page.report_part_success(fetch, "checks");
+            }
+            cx.notify();
+        });
+}
+
+void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
+{
+    record.issue_comments_task = fetch_part(
+        api_client_, *current_pr, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.fetch_pull_request_issue_comments(pr.owner, pr.repo, pr.number);
+        },
+        [fetch](Page& page, api::ApiResult<std::vector<api::GithubPullRequestIssueComment>> result, PageContext& cx) {
+            if (fetch == Fetch::Refresh)
+                page.record.issue_comments_task = {};
+            page.record.issue_comments_loading = false;
+            if (!result) {
+                page.report_part_failure(
+                    fetch, "issue comments", "issue_comments", result.error(), page.record.issue_comments_error);
+            } else {
+                page.record.issue_comments = std::move(*result);
+                page.record.issue_comments_error.reset();
+                page.report_part_success(fetch, "issue comments");
+            }
+            cx.notify();
+        });
+}
+
+void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
+{
+    record.reviews_task = fetch_part(
+        api_client_, *current_pr, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.fetch_pull_request_reviews(pr.owner, pr.repo, pr.number);
+        },
+        [fetch](Page& page, api::ApiResult<std::vector<api::GithubPullRequestReview>> result, PageContext& cx) {
+            if (fetch == Fetch::Refresh)
+                page.record.reviews_task = {};
+            page.record.reviews_loading = false;
+            if (!result) {
+                page.report_part_failure(fetch, "reviews", "reviews", result.error(), page.record.reviews_error);
+            } else {
+                page.record.reviews = std::move(*result);
+                page.record.reviews_error.reset();
+                page.report_part_success(fetch, "reviews");
+            }
+            cx.notify();
+        });
+}
+
+void GithubPrDetailsPage::start_review_comments(Fetch fetch, PageContext& cx)
+{
+    record.review_comments_task = fetch_part(
+        api_client_, *current_pr, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.fetch_pull_request_review_comments(pr.owner, pr.repo, pr.number);
+        },
+        [fetch](Page& page, api::ApiResult<std::vector<api::GithubPullRequestReviewComment>> result, PageContext& cx) {
+            if (fetch == Fetch::Refresh)
+                page.record.review_comments_task = {};
+            page.record.review_comments_loading = false;
+            if (!result) {
+                page.report_part_failure(
+                    fetch, "comments", "comments", result.error(), page.record.review_comments_error);
+                page.sync_review_comments(cx);
+            } else {
+                page.record.review_comments = std::move(*result);
+                page.record.review_comments_error.reset();
+                page.report_part_success(fetch, "comments");
+                page.sync_review_comments(cx);
+                page.prefetch_overview_root_review_comment_files(cx);
+            }
+            cx.notify();
+        });
+}
+
+void GithubPrDetailsPage::fetch_merge_readiness_for_context(
+    const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
+{
+    record.merge_readiness_loading = true;
+    record.merge_readiness_error.reset();
+    record.merge_readiness.reset();
+    record.merge_readiness_task = fetch_part(
+        api_client_, CurrentPrContext { owner, repo, number }, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.fetch_pull_request_merge_readiness(pr.owner, pr.repo, pr.number);
+        },
+        [](Page& page, api::ApiResult<api::GithubPullRequestMergeReadiness> result, PageContext& cx) {
+            page.record.merge_readiness_task = {};
+            page.record.merge_readiness_loading = false;
+            if (!result) {
+                const std::string text = result.error().summary();
+                page.record.merge_readiness_error = text;
+                page.add_pr_breadcrumb("Load PR merge readiness failed");
+                page.record_pr_error("github.pr.merge_readiness", text);
+            } else {
+                page.record.merge_readiness = std::move(*result);
+                page.add_pr_breadcrumb("Load PR merge readiness succeeded");
+            }
+            cx.notify();
+        });
+}
+
+void GithubPrDetailsPage::refresh_review_people_options_for_current_context(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    options.people_options_loading = true;
+    options.label_options_loading = true;
+    options.people_options_error.reset();
+    options.label_options_error.reset();
+    options.people_options_task = fetch_part(
+        api_client_, *current_pr, cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            const std::string repository = pr.owner + "/" + pr.repo;
+            return client.fetch_github_pull_request_filter_options(std::span(&repository, 1));
+        },
+        [](Page& page, api::ApiResult<api::GithubPullRequestFilterOptions> result, PageContext& cx) {
+            page.options.people_options_task = {};
+            page.options.people_options_loading = false;
+            page.options.label_options_loading = false;
+            if (!result) {
+                const std::string text = result.error().summary();
+                page.options.people_options_error = text;
+                page.options.label_options_error = text;
+            } else {
+                page.options.people_options = std::move(result->assignees);
+                page.options.label_options = std::move(result->labels);
+            }
+            cx.notify();
+        });
+}
+
+// ---- the changed files ----
+
+void GithubPrDetailsPage::fetch_pull_request_files_for_context(
+    const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
+{
+    const std::uint64_t generation = ++changes.files_generation;
+    const std::optional<std::string> commit = record.commit_filter;
+    changes.files_task
+        = gui::spawn_blocking([client = api_client_, owner, repo, number, commit] {
+              return client.fetch_pull_request_files(owner, repo, number, commit);
+          }).then(cx.weak_entity(),
+            [generation](Page& page, api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
+                if (generation != page.changes.files_generation)
+                    return;
+                page.changes.files_task = {};
+                page.changes.files_loading = false;
+                if (!result) {
+                    const std::string text = result.error().summary();
+                    page.changes.files_error = text;
+                    page.add_pr_breadcrumb("Load PR files failed");
+                    page.record_pr_error("github.pr.files", text);
+                    cx.notify();
+                    return;
+                }
+                page.changes.changed_files.clear();
+                for (auto& file : *result) {
+                    auto diff = std::make_shared<GithubPrFileDiff>(GithubPrFileDiff {
+                        .path = file.filename,
+                        .previous_path = file.previous_filename,
+                        .status = file_status(file.status),
+                    });
+                    page.changes.changed_files.insert_or_assign(file.filename, std::move(diff));
+                }
+                page.changes.files_error.reset();
+                page.add_pr_breadcrumb("Load PR files succeeded");
+                if (auto path = std::exchange(page.changes.pending_tree_path, std::nullopt)) {
+                    if (auto found = page.changes.changed_files.find(*path); found != page.changes.changed_files.end())
+                        page.set_selected_file(found->second, cx);
+                }
+                cx.notify();
+            });
+}
+
+void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    changes.files_loading = true;
+    changes.file_notice.reset();
+    changes.files_error.reset();
+    changes.changed_files.clear();
+    set_selected_file(nullptr, cx);
+    sync_review_comments(cx);
+    const CurrentPrContext context = *current_pr;
+    fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
+}
+
+std::optional<std::string> GithubPrDetailsPage::current_selected_tree_path() const
+{
+    return changes.selected_file_path;
+}
+
+void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
+{
+    const std::optional<std::string> path = file ? std::optional(file->path) : std::nullopt;
+    if (path == changes.selected_file_path && file == changes.selected_file)
+        return;
+    changes.selected_file = std::move(file);
+    changes.selected_file_path = path;
+    add_pr_breadcrumb("Selected PR file changed");
+    if (current_pr)
+        sentry_context::sync_github_pr_context(
+            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+    clear_diff_editor(cx);
+    maybe_fetch_selected_file_contents(cx);
+    cx.notify();
+}
+
+void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, PageContext& cx)
+{
+    if (sha == record.commit_filter)
+        return;
+    record.commit_filter = std::move(sha);
+    changes.pending_tree_path = current_selected_tree_path();
+    reload_files_for_current_pull_request(cx);
+    cx.notify();
+}
+
+bool GithubPrDetailsPage::handle_review_comment_link_target(
+    std::uint64_t number, std::uint64_t comment_id, PageContext& cx)
+{
+    if (!record.details || record.details->number != number)
+        return false;
+    changes.pending_review_comment_link = comment_id;
+    const bool all_loaded = !changes.files_loading && !record.review_comments_loading;
+    const bool found = std::ranges::any_of(
+        record.review_comments, [&](const auto& comment) { return comment.id == comment_id; });
+    if (all_loaded && !found) {
+        changes.pending_review_comment_link.reset();
+        return false;
+    }
+    cx.notify();
+    return true;
+}
+
+// ---- follow-ups owned by the Changes tab, code references and the local clone ----
+// STAND-IN: these keep the page consistent until the Changes tab, the code-reference
+// previews and the local clone are built; each does the least its callers rely on.
+
+void GithubPrDetailsPage::sync_review_comments(PageContext&) { }
+void GithubPrDetailsPage::schedule_code_reference_fetches(PageContext&) { }
+void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext&) { }
+void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContext&) { }
+void GithubPrDetailsPage::refresh_tree_text_search(PageContext&) { }
+void GithubPrDetailsPage::sync_diff_view(PageContext&) { }
+void GithubPrDetailsPage::sync_tree_selection(PageContext&) { }
+
+void GithubPrDetailsPage::refresh_resolved_local_repo_match(PageContext& cx)
+{
+    // Only the active repository is looked at; the search of the recent ones comes later.
+    const auto& details = record.details;
+    local.resolved_local_repo_known = true;
+    if (!details)
+        return;
+    auto active = ActiveLocalRepoStore::get(cx);
+    if (!active || !active->github_owner || !active->github_repo)
+        return;
+    auto matches = [&](const api::GithubRepository& repository) {
+        return equal_ignoring_ascii_case(*active->github_owner, repository.owner)
+            && equal_ignoring_ascii_case(*active->github_repo, repository.repo);
+    };
+    if (matches(details->repository) || (details->head_repository && matches(*details->head_repository)))
+        local.resolved_local_repo = std::move(active);
+    cx.notify();
+}
+
+} // namespace workspace::github_pr_details_page

@@ -1,0 +1,339 @@
+// The page's frame: the header (back button, title, number and state, the action slots),
+// the tab bar with the changed-file badge, and the active tab's body. Also the link
+// routing every Markdown body of the page calls.
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include "editor/actions.h"
+#include "gfm_markdown_viewer/render.h"
+#include "gui/div.h"
+#include "kit/button.h"
+#include "kit/dropdown_menu.h"
+#include "kit/icon.h"
+#include "kit/skeleton.h"
+#include "kit/tabs.h"
+#include "kit/theme.h"
+#include "pages/github_pr_details_page/link_routing.h"
+#include "pages/github_shared/asset_url.h"
+#include "pages/github_shared/pull_request_rows.h"
+#include "workspace/actions/actions.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/stores/active_local_repo_store.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using gui::px;
+using gui::rems;
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+
+template<typename A, typename F>
+std::function<void(const A&, gui::Window&, gui::App&)> on_page(gui::WeakEntity<Page> weak, F f)
+{
+    return [weak, f](const A&, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, window, cx); });
+    };
+}
+
+github_shared::PullRequestListState details_state(const api::GithubPullRequestDetails& details)
+{
+    using State = github_shared::PullRequestListState;
+    if (details.merged_at)
+        return State::Merged;
+    if (details.draft)
+        return State::Draft;
+    return details.state == api::GithubPullRequestState::Open ? State::Open : State::Closed;
+}
+
+std::string web_url(const api::GithubPullRequestDetails& details)
+{
+    return "https://github.com/" + details.repository.owner + "/" + details.repository.repo + "/pull/"
+        + std::to_string(details.number);
+}
+
+char status_letter(GithubPrFileDiff::Status status)
+{
+    switch (status) {
+    case GithubPrFileDiff::Status::Added:
+        return 'A';
+    case GithubPrFileDiff::Status::Deleted:
+        return 'D';
+    case GithubPrFileDiff::Status::Renamed:
+        return 'R';
+    case GithubPrFileDiff::Status::Modified:
+        break;
+    }
+    return 'M';
+}
+
+gui::AnyElement centred_note(std::string text, gui::Hsla color)
+{
+    return gui::h_flex()
+        .size_full()
+        .items_center()
+        .justify_center()
+        .p(rems(1))
+        .text_size(rems(0.875f))
+        .text_color(color)
+        .child(std::move(text));
+}
+
+} // namespace
+
+gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+
+    // Look for the local clone once the details are in, after this render.
+    if (!record.commit_filter && record.details && !local.resolved_local_repo_known
+        && !local.local_repo_match_task.is_active())
+        cx.defer([](Page& page, PageContext& cx) { page.refresh_resolved_local_repo_match(cx); });
+    if (highlight_cache->take_new_highlights())
+        cx.notify();
+    else if (highlight_cache->has_pending())
+        window.request_animation_frame();
+
+    auto weak = cx.weak_entity();
+    gui::AnyElement body = active_tab == kChangesTab
+        ? gui::AnyElement(gui::v_flex().id("changes-tab").flex_1().min_h(px(0)).child(render_changes_tab(window, cx)))
+        : gui::AnyElement(gui::v_flex().id("overview-tab").flex_1().min_h(px(0)).child(render_overview(window, cx)));
+
+    return gui::h_flex()
+        .id("page-github-pr")
+        .size_full()
+        .bg(theme.colors.background)
+        .track_focus(focus_handle_)
+        .on_action<PreviousPageTab>([weak](const PreviousPageTab&, gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                page.set_active_tab(page.active_tab == kOverviewTab ? kChangesTab : kOverviewTab, window, cx);
+            });
+            window.stop_propagation();
+        })
+        .on_action<NextPageTab>([weak](const NextPageTab&, gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                page.set_active_tab(page.active_tab == kOverviewTab ? kChangesTab : kOverviewTab, window, cx);
+            });
+            window.stop_propagation();
+        })
+        .on_action<editor::Find>(
+            on_page<editor::Find>(weak, [](Page& page, gui::Window& window, PageContext& cx) {
+                if (page.active_tab == kChangesTab)
+                    page.diff_editor.update(cx, [&](editor::Editor& e, auto& ecx) { e.open_find_panel(window, ecx); });
+            }))
+        .on_action<editor::CloseFind>(
+            on_page<editor::CloseFind>(weak, [](Page& page, gui::Window& window, PageContext& cx) {
+                if (page.active_tab == kChangesTab)
+                    page.diff_editor.update(cx, [&](editor::Editor& e, auto& ecx) { e.close_find_panel(window, ecx); });
+            }))
+        .child(gui::v_flex()
+                   .size_full()
+                   .overflow_hidden()
+                   .child(render_header(window, cx))
+                   .child(std::move(body)));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_header(gui::Window&, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    auto weak = cx.weak_entity();
+
+    auto left = gui::h_flex().items_center().gap(rems(0.5f)).flex_1().min_w(px(0));
+    left.child(kit::icon_button("pr-back", "arrow-left").ghost().small().tooltip("Back").on_click(
+        [](const gui::ClickEvent&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); }));
+    if (!record.details) {
+        left.child(kit::skeleton().w(px(220)).h(rems(1)))
+            .child(kit::skeleton().w(px(110)).h(rems(1)));
+    } else {
+        const auto& details = *record.details;
+        left.child(gui::div()
+                       .id("pr-title")
+                       .min_w(px(0))
+                       .text_size(rems(0.875f))
+                       .font_weight(gui::FontWeight::Medium)
+                       .truncate()
+                       .child(details.title))
+            .child(gui::h_flex()
+                       .flex_none()
+                       .items_center()
+                       .gap(rems(0.375f))
+                       .child(gui::div()
+                                  .id("pr-number")
+                                  .text_size(rems(0.875f))
+                                  .text_color(theme.colors.muted_foreground)
+                                  .child("#" + std::to_string(details.number)))
+                       .child(github_shared::pull_request_status_tag(details_state(details), theme).id("pr-state")));
+    }
+
+    auto right = gui::h_flex().flex_none().items_center().gap(rems(0.375f));
+    // STAND-IN: the Merge and Review controls come with the header actions; their slot
+    // is kept so the header does not shift when they arrive.
+    if (!record.details || !record.details->merged_at)
+        right.child(gui::h_flex().id("pr-header-actions").items_center().gap(rems(0.375f)));
+    std::optional<std::string> url = record.details ? std::optional(web_url(*record.details)) : std::nullopt;
+    right.child(kit::dropdown_menu("pr-actions-menu-dropdown")
+                    .anchor(gui::Corner::TopRight)
+                    .trigger(kit::icon_button("pr-actions-menu", "ellipsis").ghost().small().tooltip("More actions"))
+                    .menu([url](kit::PopupMenu& menu, gui::Window&, gui::App&) {
+                        // STAND-IN: update branch and the draft switch join this menu later.
+                        if (url)
+                            menu.item(kit::menu_item("View on GitHub")
+                                          .icon("external-link")
+                                          .on_click([url](gui::Window&, gui::App& app) { app.open_url(*url); }));
+                    }));
+
+    auto changes_label = gui::h_flex().items_center().gap(rems(0.375f)).child("Changes");
+    if (record.details)
+        changes_label.child(gui::div()
+                                .id("pr-changes-badge")
+                                .p_x(rems(0.375f))
+                                .rounded_full()
+                                .bg(theme.colors.muted)
+                                .text_size(rems(0.6875f))
+                                .text_color(theme.colors.muted_foreground)
+                                .child(std::to_string(record.details->changed_files)));
+    auto tabs = kit::tab_bar("pr-details-tabs")
+                    .tab("Overview")
+                    .tab_element(gui::AnyElement(std::move(changes_label)))
+                    .selected(active_tab <= kChangesTab ? std::optional(active_tab) : std::nullopt)
+                    .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
+                        (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_tab(index, window, cx); });
+                    });
+
+    return gui::v_flex()
+        .id("pr-header")
+        .flex_none()
+        .gap(rems(0.5f))
+        .p_x(rems(1))
+        .pt(rems(0.75f))
+        .border_b()
+        .border_color(theme.colors.border)
+        .bg(theme.colors.sidebar)
+        .child(gui::h_flex()
+                   .items_center()
+                   .justify_between()
+                   .gap(rems(1))
+                   .child(std::move(left))
+                   .child(std::move(right)))
+        .child(std::move(tabs));
+}
+
+gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::markdown_options(PageContext& cx)
+{
+    auto weak = cx.weak_entity();
+    auto options = gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(
+        [weak](const std::string& url, gui::Window& window, gui::App& app) {
+            bool handled = false;
+            (void)weak.update(
+                app, [&](Page& page, PageContext& cx) { handled = page.handle_gfm_link(url, window, cx); });
+            return handled;
+        })
+                       .with_state(markdown_state)
+                       .with_syntax_cache(highlight_cache);
+    if (current_pr)
+        options = std::move(options).with_github_issue_reference_context(current_pr->owner, current_pr->repo);
+    return options;
+}
+
+gui::AnyElement GithubPrDetailsPage::render_overview(gui::Window& window, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    if (!record.details && record.details_error)
+        return gui::div().id("pr-details-error").size_full().child(centred_note(*record.details_error, theme.colors.danger));
+    if (!record.details) {
+        // STAND-IN for the Overview skeleton of the Overview column.
+        auto skeleton = gui::v_flex().id("pr-overview-skeleton").gap(rems(0.75f)).p(rems(1.5f)).max_w(px(880));
+        for (float width : { 0.6f, 0.9f, 0.8f, 0.4f })
+            skeleton.child(kit::skeleton().w(gui::relative(width)).h(rems(0.875f)));
+        return gui::AnyElement(std::move(skeleton));
+    }
+    // STAND-IN: the Overview column (metadata, labels and people, timeline, merge status)
+    // comes next; until then the description shows with the page's link routing.
+    const auto& details = *record.details;
+    const std::string body = details.body && !details.body->empty() ? *details.body : "_No description provided._";
+    return gui::div()
+        .id("pr-overview-scroll")
+        .size_full()
+        .overflow_y_scroll()
+        .child(gui::v_flex()
+                   .id("pr-overview-column")
+                   .p(rems(1.5f))
+                   .gap(rems(0.75f))
+                   .max_w(px(880))
+                   .child(gui::div()
+                              .id("pr-overview-author")
+                              .text_size(rems(0.8125f))
+                              .text_color(theme.colors.muted_foreground)
+                              .child(details.author.login + " wants to merge " + details.head_ref_name + " into "
+                                  + details.base_ref_name))
+                   .child(gfm_markdown_viewer::render_markdown(body, markdown_options(cx), window, app)));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window&, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    // STAND-IN: the files tree, the diff editor and the previews come with the Changes
+    // tab; until then the changed files are listed.
+    if (changes.files_error)
+        return centred_note(*changes.files_error, theme.colors.danger);
+    if (changes.files_loading)
+        return centred_note("Loading changed files…", theme.colors.muted_foreground);
+    auto list = gui::v_flex().id("pr-changed-files").p(rems(1)).gap(rems(0.25f));
+    for (const auto& [path, file] : changes.changed_files)
+        list.child(gui::h_flex()
+                       .gap(rems(0.5f))
+                       .text_size(rems(0.8125f))
+                       .child(gui::div().w(rems(1)).text_color(theme.colors.muted_foreground).child(
+                           std::string(1, status_letter(file->status))))
+                       .child(gui::div().truncate().child(path)));
+    return gui::div().size_full().overflow_y_scroll().child(std::move(list));
+}
+
+bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& window, PageContext& cx)
+{
+    if (github_shared::try_open_github_asset_url(url, api_client_, cx))
+        return true;
+    const GfmLinkRoute route = route_gfm_link(url,
+        LinkSource { .current_pr = current_pr, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
+    return std::visit(
+        [&](const auto& to) -> bool {
+            using T = std::decay_t<decltype(to)>;
+            if constexpr (std::is_same_v<T, LinkToCommit>) {
+                if (active_tab != kChangesTab)
+                    set_active_tab(kChangesTab, window, cx);
+                select_commit_filter(to.sha, cx);
+                return true;
+            } else if constexpr (std::is_same_v<T, LinkToRepository>) {
+                open_repo_target(cx, to.owner, to.repo, to.kind, to.issue_number, to.comment_id);
+                return true;
+            } else if constexpr (std::is_same_v<T, LinkToShownPullRequest>) {
+                if (to.review_comment_id) {
+                    if (active_tab != kChangesTab)
+                        set_active_tab(kChangesTab, window, cx);
+                    return handle_review_comment_link_target(current_pr->number, *to.review_comment_id, cx);
+                }
+                if (active_tab != kOverviewTab)
+                    set_active_tab(kOverviewTab, window, cx);
+                return true;
+            } else if constexpr (std::is_same_v<T, LinkToOtherPullRequest>) {
+                if (back_target)
+                    back_target = resolve_pr_back_target(back_target->owner, back_target->repo);
+                load_pull_request(to.owner, to.repo, to.number,
+                    GithubPrOpenTarget {
+                        .review_comment_id = to.review_comment_id, .open_changes = to.review_comment_id.has_value() },
+                    cx);
+                return true;
+            } else if constexpr (std::is_same_v<T, LinkRefused>) {
+                return true; // handled: nothing opens
+            } else {
+                return false;
+            }
+        },
+        route);
+}
+
+} // namespace workspace::github_pr_details_page

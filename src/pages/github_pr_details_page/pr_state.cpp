@@ -1,0 +1,158 @@
+#include "pages/github_pr_details_page/pr_state.h"
+
+namespace workspace::github_pr_details_page {
+
+void PrRecord::reset_for_load()
+{
+    details.reset();
+    details_task = {};
+    details_error.reset();
+
+    commits.clear();
+    commits_by_sha.clear();
+    commit_filter.reset();
+    commits_loading = true;
+    commits_task = {};
+    commits_error.reset();
+
+    checks.reset();
+    checks_loading = true;
+    checks_task = {};
+    checks_error.reset();
+
+    merge_readiness.reset();
+    merge_readiness_loading = true;
+    merge_readiness_task = {};
+    merge_readiness_error.reset();
+
+    issue_comments.clear();
+    issue_comments_loading = true;
+    issue_comments_task = {};
+    issue_comments_error.reset();
+
+    reviews.clear();
+    reviews_loading = true;
+    reviews_task = {};
+    reviews_error.reset();
+
+    review_comments.clear();
+    review_comments_loading = true;
+    review_comments_task = {};
+    review_comments_error.reset();
+
+    description_code_references.clear();
+}
+
+void PeopleOptions::reset_for_load()
+{
+    people_options.clear();
+    label_options.clear();
+    people_options_loading = true;
+    label_options_loading = true;
+    people_options_task = {};
+    people_options_error.reset();
+    label_options_error.reset();
+}
+
+void OverviewForms::reset_for_load()
+{
+    merge_popover_open = false;
+    merge_form_reset_pending = true;
+    merge_error.reset();
+
+    review_decision = ReviewDecision::Comment;
+    review_popover_open = false;
+    review_form_reset_pending = true;
+    review_error.reset();
+
+    comment_error.reset();
+    overview_edit_target.reset();
+    overview_edit_base_body.reset();
+    overview_edit_error.reset();
+    overview_reply_target.reset();
+    overview_reply_error.reset();
+
+    description_editing = false;
+    description_base.reset();
+    description_error.reset();
+
+    assignees_popover_open = false;
+    reviewers_popover_open = false;
+    labels_popover_open = false;
+    people_error.reset();
+    label_error.reset();
+}
+
+void ChangesState::reset_for_load(std::optional<std::uint64_t> review_comment_link)
+{
+    changed_files.clear();
+    files_loading = true;
+    files_task = {};
+    files_error.reset();
+    files_generation = 0;
+    pending_tree_path.reset();
+    show_local_project_files = false;
+
+    selected_file.reset();
+    selected_file_path.reset();
+    file_loading = false;
+    file_notice.reset();
+    markdown_preview = false;
+    split_diff_view = false;
+
+    visible_review_comment_ids.clear();
+    active_review_comment_id.reset();
+    pending_review_comment_link = review_comment_link;
+
+    tree_search_query.clear();
+    tree_search_matches.reset();
+    tree_search_running = false;
+    tree_search_task = {};
+    tree_search_error.reset();
+    tree_search_generation = 0;
+    tree_search_input_reset_pending = true;
+}
+
+void LocalCloneState::reset_for_load()
+{
+    forget_match();
+    ++local_repo_match_generation;
+    local_branch_switching = false;
+    local_branch_switch_task = {};
+    local_branch_switch_error.reset();
+    local_branch_syncing = false;
+    local_branch_sync_task = {};
+    local_branch_sync_error.reset();
+}
+
+void LocalCloneState::forget_match()
+{
+    resolved_local_repo.reset();
+    resolved_local_repo_known = false;
+    local_repo_match_task = {};
+}
+
+PageInputs PageInputs::create(gui::Window& window, gui::App& app)
+{
+    auto input = [&](std::string placeholder, int rows = 1) {
+        auto entity = kit::InputState::create(window, app);
+        entity.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& cx) {
+            state.set_placeholder(std::move(placeholder), cx);
+            if (rows > 1)
+                state.multi_line(rows);
+        });
+        return entity;
+    };
+    return PageInputs {
+        .merge_title_input = input("Commit title (optional)"),
+        .merge_message_input = input("Commit message (optional)", 5),
+        .review_body_input = input("Add an overall review comment...", 4),
+        .comment_input = input("Add comment...", 6),
+        .assignee_input = input("Assign a user..."),
+        .reviewer_input = input("Request review..."),
+        .label_input = input("Add a label..."),
+        .tree_search_input = input("Search in file contents..."),
+    };
+}
+
+} // namespace workspace::github_pr_details_page

@@ -1,0 +1,263 @@
+#pragma once
+
+// What the pull-request page knows, grouped by role: the pull request and its lists, the
+// Overview's forms, the Changes tab and the local clone. Each group says what a load of
+// another pull request does to it (`reset_for_load`); fields a load keeps are left alone
+// there. Plain data read and written on the UI thread by the page and its parts.
+//
+// Every fetched part has four pieces of state: its data, a loading flag, an error text
+// (empty: no error shown) and one task slot. Storing a task in a slot drops, and so
+// cancels, the task that was there. Reads of a part share its slot; writes get slots of
+// their own, so a refresh never drops a write's outcome.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfm_markdown_viewer/preview_segments.h"
+#include "gui/task.h"
+#include "kit/text_input.h"
+#include "workspace/api/github_pull_request_checks.h"
+#include "workspace/api/github_pull_request_comments.h"
+#include "workspace/api/github_pull_request_details.h"
+#include "workspace/api/github_pull_request_files.h"
+#include "workspace/api/github_pull_request_filter_options.h"
+#include "workspace/api/github_pull_request_merge.h"
+#include "workspace/api/github_pull_request_reviews.h"
+#include "workspace/core/active_local_repo.h"
+
+namespace workspace::github_pr_details_page {
+
+// The pull request the page shows.
+struct CurrentPrContext {
+    std::string owner;
+    std::string repo;
+    std::uint64_t number = 0;
+    bool operator==(const CurrentPrContext&) const = default;
+};
+
+// The page's two tabs; `active_tab` holds one of these.
+inline constexpr std::size_t kOverviewTab = 0;
+inline constexpr std::size_t kChangesTab = 1;
+
+using ErrorText = std::optional<std::string>;
+
+// Logins, owners and repository names compare ignoring the case of A-Z.
+[[nodiscard]] inline bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The decision of the review form.
+enum class ReviewDecision : std::uint8_t { Comment, Approve, RequestChanges };
+using TaskSlot = gui::Task<void>;
+
+// The pull request and its lists, as the backend last gave them.
+struct PrRecord {
+    std::optional<api::GithubPullRequestDetails> details;
+    TaskSlot details_task;
+    ErrorText details_error;
+
+    std::vector<api::GithubPullRequestCommit> commits; // newest first
+    std::map<std::string, api::GithubPullRequestCommit> commits_by_sha;
+    std::optional<std::string> commit_filter; // the commit whose own changes the Changes tab shows
+    bool commits_loading = false;
+    TaskSlot commits_task;
+    ErrorText commits_error;
+
+    std::optional<api::GithubPullRequestChecksSummary> checks;
+    bool checks_loading = false;
+    TaskSlot checks_task;
+    ErrorText checks_error;
+    bool checks_details_expanded = false; // kept by a load
+
+    std::optional<api::GithubPullRequestMergeReadiness> merge_readiness;
+    bool merge_readiness_loading = false;
+    TaskSlot merge_readiness_task;
+    ErrorText merge_readiness_error;
+
+    std::vector<api::GithubPullRequestIssueComment> issue_comments;
+    bool issue_comments_loading = false;
+    TaskSlot issue_comments_task;
+    ErrorText issue_comments_error;
+
+    std::vector<api::GithubPullRequestReview> reviews;
+    bool reviews_loading = false;
+    TaskSlot reviews_task;
+    ErrorText reviews_error;
+
+    std::vector<api::GithubPullRequestReviewComment> review_comments;
+    bool review_comments_loading = false;
+    TaskSlot review_comments_task;
+    ErrorText review_comments_error;
+
+    std::vector<gfm_markdown_viewer::GithubBlobLineReference> description_code_references;
+
+    // Every part loading again, nothing of the previous pull request kept.
+    void reset_for_load();
+};
+
+// The people and label suggestions of the Overview's popovers.
+struct PeopleOptions {
+    std::vector<api::GithubPullRequestFilterOptionUser> people_options;
+    std::vector<api::GithubPullRequestFilterOptionLabel> label_options;
+    bool people_options_loading = false;
+    bool label_options_loading = false;
+    TaskSlot people_options_task; // one fetch serves both lists
+    ErrorText people_options_error;
+    ErrorText label_options_error;
+
+    void reset_for_load();
+};
+
+// The text inputs the page creates once and keeps for every pull request.
+struct PageInputs {
+    gui::Entity<kit::InputState> merge_title_input; // "Commit title (optional)"
+    gui::Entity<kit::InputState> merge_message_input; // "Commit message (optional)", 5 rows
+    gui::Entity<kit::InputState> review_body_input; // "Add an overall review comment..."
+    gui::Entity<kit::InputState> comment_input; // "Add comment...", 6 rows
+    gui::Entity<kit::InputState> assignee_input; // "Assign a user..."
+    gui::Entity<kit::InputState> reviewer_input; // "Request review..."
+    gui::Entity<kit::InputState> label_input; // "Add a label..."
+    gui::Entity<kit::InputState> tree_search_input; // "Search in file contents..."
+
+    static PageInputs create(gui::Window& window, gui::App& app);
+};
+
+// The Overview's forms: merge, review, the conversation composer, comment editing and
+// replying, the description editor, and the people and label popovers. Writes keep their
+// own task slots.
+struct OverviewForms {
+    api::GithubPullRequestMergeMethod selected_merge_method = api::GithubPullRequestMergeMethod::Merge; // kept
+    bool merge_popover_open = false;
+    bool merge_form_reset_pending = true;
+    bool merge_in_flight = false;
+    TaskSlot merge_task;
+    ErrorText merge_error;
+    bool status_action_in_flight = false;
+    TaskSlot status_action_task;
+    bool update_branch_in_flight = false;
+    TaskSlot update_branch_task;
+
+    ReviewDecision review_decision = ReviewDecision::Comment;
+    bool review_popover_open = false;
+    bool review_form_reset_pending = false;
+    bool review_submit_in_flight = false;
+    TaskSlot review_task;
+    ErrorText review_error;
+
+    ErrorText comment_error;
+    bool issue_comment_update_in_flight = false;
+    TaskSlot issue_comment_write_task;
+    struct EditTarget {
+        std::uint64_t comment_id = 0;
+        bool is_review_comment = false;
+        bool operator==(const EditTarget&) const = default;
+    };
+    std::optional<EditTarget> overview_edit_target;
+    std::optional<std::string> overview_edit_base_body;
+    std::optional<gui::Entity<kit::InputState>> overview_edit_input; // created on first use
+    ErrorText overview_edit_error;
+    bool overview_comment_update_in_flight = false;
+    std::optional<std::uint64_t> overview_reply_target;
+    std::optional<gui::Entity<kit::InputState>> overview_reply_input; // created on first use
+    ErrorText overview_reply_error;
+    bool overview_reply_in_flight = false;
+    TaskSlot review_comment_write_task;
+
+    bool description_editing = false;
+    std::optional<std::string> description_base;
+    std::optional<gui::Entity<kit::InputState>> description_input; // created on first use
+    ErrorText description_error;
+    bool description_update_in_flight = false;
+    TaskSlot description_task;
+
+    bool assignees_popover_open = false;
+    bool reviewers_popover_open = false;
+    bool labels_popover_open = false;
+    bool people_update_in_flight = false;
+    TaskSlot people_task;
+    ErrorText people_error;
+    bool label_update_in_flight = false;
+    TaskSlot label_task;
+    ErrorText label_error;
+
+    // Closes every form and popover of the previous pull request. A write still under way
+    // keeps its slot and busy flag: it reports its own outcome and never lands on another
+    // pull request.
+    void reset_for_load();
+};
+
+// One changed file of the pull request, shared by the index, the tree and the selection.
+struct GithubPrFileDiff {
+    enum class Status : std::uint8_t { Added, Modified, Deleted, Renamed };
+    std::string path;
+    std::optional<std::string> previous_path; // renamed files
+    Status status = Status::Modified;
+    bool operator==(const GithubPrFileDiff&) const = default;
+};
+
+// The Changes tab: the changed files, the selection and the content search.
+struct ChangesState {
+    std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> changed_files;
+    bool files_loading = false;
+    TaskSlot files_task;
+    ErrorText files_error;
+    std::uint64_t files_generation = 0;
+    std::optional<std::string> pending_tree_path; // reselected once the files are in again
+    bool show_local_project_files = false;
+
+    std::shared_ptr<const GithubPrFileDiff> selected_file;
+    std::optional<std::string> selected_file_path;
+    bool file_loading = false;
+    ErrorText file_notice;
+    bool markdown_preview = false;
+    bool split_diff_view = false; // the application setting at construction and on entering the tab
+    bool hide_whitespace = false; // kept by a load
+
+    std::vector<std::uint64_t> visible_review_comment_ids;
+    std::optional<std::uint64_t> active_review_comment_id;
+    std::optional<std::uint64_t> pending_review_comment_link;
+
+    std::string tree_search_query;
+    std::optional<std::set<std::string>> tree_search_matches;
+    bool tree_search_running = false;
+    TaskSlot tree_search_task;
+    ErrorText tree_search_error;
+    std::uint64_t tree_search_generation = 0;
+    bool tree_search_input_reset_pending = false;
+
+    // `pending_review_comment_link` is the open target's comment.
+    void reset_for_load(std::optional<std::uint64_t> review_comment_link);
+};
+
+// The local clone of the pull request's repository.
+struct LocalCloneState {
+    std::optional<ActiveLocalRepo> resolved_local_repo;
+    bool resolved_local_repo_known = false;
+    TaskSlot local_repo_match_task;
+    std::uint64_t local_repo_match_generation = 0; // advanced, never reset, by a load
+
+    bool local_branch_switching = false;
+    TaskSlot local_branch_switch_task;
+    ErrorText local_branch_switch_error;
+    bool local_branch_syncing = false;
+    TaskSlot local_branch_sync_task;
+    ErrorText local_branch_sync_error;
+
+    void reset_for_load();
+    // Forgets the match, so the next render looks again.
+    void forget_match();
+};
+
+} // namespace workspace::github_pr_details_page
