@@ -59,8 +59,8 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         install_handle(cx.weak_entity(), cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
-        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx),
-            std::move(editor));
+        Page page(
+            cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx), std::move(editor));
         if (const auto* settings = app.try_global<config::AppSettings>()) {
             page.changes.split_diff_view = settings->split_diff_view;
             page.changes.hide_whitespace = settings->hide_whitespace;

@@ -135,8 +135,8 @@ private:
     void start_issue_comments(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
     void start_reviews(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
     void start_review_comments(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
-    void apply_details(Fetch fetch, api::ApiResult<api::GithubPullRequestDetails> result,
-        gui::Context<GithubPrDetailsPage>& cx);
+    void apply_details(
+        Fetch fetch, api::ApiResult<api::GithubPullRequestDetails> result, gui::Context<GithubPrDetailsPage>& cx);
     void apply_commits(Fetch fetch, api::ApiResult<std::vector<api::GithubPullRequestCommit>> result,
         gui::Context<GithubPrDetailsPage>& cx);
     // The error text, breadcrumb and report of a failed part.

@@ -58,16 +58,17 @@ protected:
     }
 };
 
-const std::set<std::string> kCommonRefresh
-    = { "GET /github/pr/42", "GET /github/pr/42/merge-readiness", "GET /github/pr/42/commits", "GET /github/pr/42/checks" };
+const std::set<std::string> kCommonRefresh = { "GET /github/pr/42", "GET /github/pr/42/merge-readiness",
+    "GET /github/pr/42/commits", "GET /github/pr/42/checks" };
 
 TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
 {
     show_pull_request();
     EXPECT_EQ(take_request_paths(),
-        (std::set<std::string> { "GET /github/pr/42", "GET /github/pr/42/issue-comments", "POST /github/pr/filter-options",
-            "GET /github/pr/42/reviews", "GET /github/pr/42/comments", "GET /github/pr/42/commits",
-            "GET /github/pr/42/checks", "GET /github/pr/42/merge-readiness", "GET /github/pr/42/files" }));
+        (std::set<std::string> { "GET /github/pr/42", "GET /github/pr/42/issue-comments",
+            "POST /github/pr/filter-options", "GET /github/pr/42/reviews", "GET /github/pr/42/comments",
+            "GET /github/pr/42/commits", "GET /github/pr/42/checks", "GET /github/pr/42/merge-readiness",
+            "GET /github/pr/42/files" }));
 
     const auto& page = state();
     ASSERT_TRUE(page.record.details);
@@ -79,8 +80,8 @@ TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
     EXPECT_FALSE(page.changes.changed_files.empty());
     EXPECT_FALSE(page.is_refreshing());
     EXPECT_FALSE(page.options.people_options_loading);
-    for (const auto* commit = page.record.commits.data(); commit + 1 < page.record.commits.data() + page.record.commits.size();
-         ++commit)
+    for (const auto* commit = page.record.commits.data();
+         commit + 1 < page.record.commits.data() + page.record.commits.size(); ++commit)
         EXPECT_GE(commit->committed_at.value_or(""), (commit + 1)->committed_at.value_or("")) << "newest first";
 
     EXPECT_EQ(text("pr-title"), page.record.details->title);
@@ -322,8 +323,7 @@ TEST_F(PrPageTest, CurrentGithubLoginComesOnlyFromTheAccountsLogin)
         return AuthState(AuthAuthenticated { user });
     };
     const Case cases[] = {
-        { AuthUnknown {}, std::nullopt },
-        { AuthUnauthenticated {}, std::nullopt },
+        { AuthUnknown {}, std::nullopt }, { AuthUnauthenticated {}, std::nullopt },
         { signed_in(" mira-dev ", "Mira"), " mira-dev " },
         { signed_in(std::nullopt, "octocat"), std::nullopt }, // a display name is never a login
     };
@@ -352,7 +352,8 @@ TEST_F(PrPageTest, LinksInTheDescriptionRouteInsideThePage)
         handled = p.handle_gfm_link("https://github.com/acme/widgets/pull/41", window->window(), cx);
     });
     EXPECT_TRUE(handled);
-    EXPECT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 41 })) << "another pull request loads in place";
+    EXPECT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 41 }))
+        << "another pull request loads in place";
     EXPECT_EQ(Router::pathname(t), path);
     EXPECT_EQ(NavigationHistory::entries(t), history);
     settle();

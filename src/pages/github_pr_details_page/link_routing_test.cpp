@@ -28,7 +28,8 @@ struct Case {
 TEST(LinkRouting, RoutesEachKindOfLink)
 {
     const Case cases[] = {
-        { "commit exact, case ignored", "https://github.com/Owner/Repo/commit/abc1234DEF", LinkToCommit { "ABC1234def" } },
+        { "commit exact, case ignored", "https://github.com/Owner/Repo/commit/abc1234DEF",
+            LinkToCommit { "ABC1234def" } },
         { "commit abbreviated", " https://github.com/owner/repo/commit/abc123 ", LinkToCommit { "ABC1234def" } },
         { "commit under another pull request's number", "https://github.com/owner/repo/pull/7/commits/1111",
             LinkToCommit { "1111aaaa" } },
@@ -39,7 +40,8 @@ TEST(LinkRouting, RoutesEachKindOfLink)
             LinkToRepository { .owner = "owner", .repo = "repo" } },
         { "commit of another repository", "https://github.com/other/repo/commit/abc1234def",
             LinkToRepository { .owner = "other", .repo = "repo" } },
-        { "commit not loaded", "https://github.com/owner/repo/commit/ffff", LinkToRepository { .owner = "owner", .repo = "repo" } },
+        { "commit not loaded", "https://github.com/owner/repo/commit/ffff",
+            LinkToRepository { .owner = "owner", .repo = "repo" } },
         { "shown pull request", "https://github.com/OWNER/repo/pull/5", LinkToShownPullRequest {} },
         { "shown pull request, files view", "https://github.com/owner/repo/pull/5/files", LinkToShownPullRequest {} },
         { "shown pull request, review comment", "https://github.com/owner/repo/pull/5#discussion_r99",

@@ -19,11 +19,12 @@ using PageContext = gui::Context<GithubPrDetailsPage>;
 // Runs `call(client, context)` on the blocking pool and `apply(page, result, cx)` on the
 // page while it exists.
 template<typename Call, typename Apply>
-gui::Task<void> fetch_part(const api::ApiClient& client, const CurrentPrContext& context, PageContext& cx, Call call,
-    Apply apply)
+gui::Task<void> fetch_part(
+    const api::ApiClient& client, const CurrentPrContext& context, PageContext& cx, Call call, Apply apply)
 {
-    return gui::spawn_blocking([client, context, call] { return call(client, context); })
-        .then(cx.weak_entity(), std::move(apply));
+    return gui::spawn_blocking([client, context, call] {
+        return call(client, context);
+    }).then(cx.weak_entity(), std::move(apply));
 }
 
 // The date a commit is ordered by: committed, else authored, else empty.
@@ -197,7 +198,8 @@ void GithubPrDetailsPage::report_part_failure(
 
 void GithubPrDetailsPage::report_part_success(Fetch fetch, std::string_view part) const
 {
-    add_pr_breadcrumb(std::string(fetch == Fetch::Load ? "Load PR " : "Refresh PR ") + std::string(part) + " succeeded");
+    add_pr_breadcrumb(
+        std::string(fetch == Fetch::Load ? "Load PR " : "Refresh PR ") + std::string(part) + " succeeded");
 }
 
 void GithubPrDetailsPage::start_details(Fetch fetch, PageContext& cx)
@@ -225,9 +227,9 @@ void GithubPrDetailsPage::apply_details(
         cx.notify();
         return;
     }
-    record.description_code_references
-        = result->body ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
-                       : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
+    record.description_code_references = result->body
+        ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
+        : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
     record.details = std::move(*result);
     local.forget_match();
     record.details_error.reset();
@@ -447,40 +449,42 @@ void GithubPrDetailsPage::fetch_pull_request_files_for_context(
 {
     const std::uint64_t generation = ++changes.files_generation;
     const std::optional<std::string> commit = record.commit_filter;
-    changes.files_task
-        = gui::spawn_blocking([client = api_client_, owner, repo, number, commit] {
-              return client.fetch_pull_request_files(owner, repo, number, commit);
-          }).then(cx.weak_entity(),
-            [generation](Page& page, api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
-                if (generation != page.changes.files_generation)
-                    return;
-                page.changes.files_task = {};
-                page.changes.files_loading = false;
-                if (!result) {
-                    const std::string text = result.error().summary();
-                    page.changes.files_error = text;
-                    page.add_pr_breadcrumb("Load PR files failed");
-                    page.record_pr_error("github.pr.files", text);
-                    cx.notify();
-                    return;
-                }
-                page.changes.changed_files.clear();
-                for (auto& file : *result) {
-                    auto diff = std::make_shared<GithubPrFileDiff>(GithubPrFileDiff {
-                        .path = file.filename,
-                        .previous_path = file.previous_filename,
-                        .status = file_status(file.status),
-                    });
-                    page.changes.changed_files.insert_or_assign(file.filename, std::move(diff));
-                }
-                page.changes.files_error.reset();
-                page.add_pr_breadcrumb("Load PR files succeeded");
-                if (auto path = std::exchange(page.changes.pending_tree_path, std::nullopt)) {
-                    if (auto found = page.changes.changed_files.find(*path); found != page.changes.changed_files.end())
-                        page.set_selected_file(found->second, cx);
-                }
-                cx.notify();
-            });
+    changes.files_task = gui::spawn_blocking([client = api_client_, owner, repo, number, commit] {
+        return client.fetch_pull_request_files(owner, repo, number, commit);
+    })
+                             .then(cx.weak_entity(),
+                                 [generation](Page& page,
+                                     api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
+                                     if (generation != page.changes.files_generation)
+                                         return;
+                                     page.changes.files_task = {};
+                                     page.changes.files_loading = false;
+                                     if (!result) {
+                                         const std::string text = result.error().summary();
+                                         page.changes.files_error = text;
+                                         page.add_pr_breadcrumb("Load PR files failed");
+                                         page.record_pr_error("github.pr.files", text);
+                                         cx.notify();
+                                         return;
+                                     }
+                                     page.changes.changed_files.clear();
+                                     for (auto& file : *result) {
+                                         auto diff = std::make_shared<GithubPrFileDiff>(GithubPrFileDiff {
+                                             .path = file.filename,
+                                             .previous_path = file.previous_filename,
+                                             .status = file_status(file.status),
+                                         });
+                                         page.changes.changed_files.insert_or_assign(file.filename, std::move(diff));
+                                     }
+                                     page.changes.files_error.reset();
+                                     page.add_pr_breadcrumb("Load PR files succeeded");
+                                     if (auto path = std::exchange(page.changes.pending_tree_path, std::nullopt)) {
+                                         if (auto found = page.changes.changed_files.find(*path);
+                                             found != page.changes.changed_files.end())
+                                             page.set_selected_file(found->second, cx);
+                                     }
+                                     cx.notify();
+                                 });
 }
 
 void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
@@ -535,8 +539,8 @@ bool GithubPrDetailsPage::handle_review_comment_link_target(
         return false;
     changes.pending_review_comment_link = comment_id;
     const bool all_loaded = !changes.files_loading && !record.review_comments_loading;
-    const bool found = std::ranges::any_of(
-        record.review_comments, [&](const auto& comment) { return comment.id == comment_id; });
+    const bool found
+        = std::ranges::any_of(record.review_comments, [&](const auto& comment) { return comment.id == comment_id; });
     if (all_loaded && !found) {
         changes.pending_review_comment_link.reset();
         return false;
@@ -549,13 +553,27 @@ bool GithubPrDetailsPage::handle_review_comment_link_target(
 // STAND-IN: these keep the page consistent until the Changes tab, the code-reference
 // previews and the local clone are built; each does the least its callers rely on.
 
-void GithubPrDetailsPage::sync_review_comments(PageContext&) { }
-void GithubPrDetailsPage::schedule_code_reference_fetches(PageContext&) { }
-void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext&) { }
-void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContext&) { }
-void GithubPrDetailsPage::refresh_tree_text_search(PageContext&) { }
-void GithubPrDetailsPage::sync_diff_view(PageContext&) { }
-void GithubPrDetailsPage::sync_tree_selection(PageContext&) { }
+void GithubPrDetailsPage::sync_review_comments(PageContext&)
+{
+}
+void GithubPrDetailsPage::schedule_code_reference_fetches(PageContext&)
+{
+}
+void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext&)
+{
+}
+void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContext&)
+{
+}
+void GithubPrDetailsPage::refresh_tree_text_search(PageContext&)
+{
+}
+void GithubPrDetailsPage::sync_diff_view(PageContext&)
+{
+}
+void GithubPrDetailsPage::sync_tree_selection(PageContext&)
+{
+}
 
 void GithubPrDetailsPage::refresh_resolved_local_repo_match(PageContext& cx)
 {

@@ -117,21 +117,17 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
             });
             window.stop_propagation();
         })
-        .on_action<editor::Find>(
-            on_page<editor::Find>(weak, [](Page& page, gui::Window& window, PageContext& cx) {
+        .on_action<editor::Find>(on_page<editor::Find>(weak,
+            [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab == kChangesTab)
                     page.diff_editor.update(cx, [&](editor::Editor& e, auto& ecx) { e.open_find_panel(window, ecx); });
             }))
-        .on_action<editor::CloseFind>(
-            on_page<editor::CloseFind>(weak, [](Page& page, gui::Window& window, PageContext& cx) {
+        .on_action<editor::CloseFind>(on_page<editor::CloseFind>(weak,
+            [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab == kChangesTab)
                     page.diff_editor.update(cx, [&](editor::Editor& e, auto& ecx) { e.close_find_panel(window, ecx); });
             }))
-        .child(gui::v_flex()
-                   .size_full()
-                   .overflow_hidden()
-                   .child(render_header(window, cx))
-                   .child(std::move(body)));
+        .child(gui::v_flex().size_full().overflow_hidden().child(render_header(window, cx)).child(std::move(body)));
 }
 
 gui::AnyElement GithubPrDetailsPage::render_header(gui::Window&, PageContext& cx)
@@ -141,11 +137,15 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window&, PageContext& cx
     auto weak = cx.weak_entity();
 
     auto left = gui::h_flex().items_center().gap(rems(0.5f)).flex_1().min_w(px(0));
-    left.child(kit::icon_button("pr-back", "arrow-left").ghost().small().tooltip("Back").on_click(
-        [](const gui::ClickEvent&, gui::Window&, gui::App& app) { NavigationHistory::navigate_back(app); }));
+    left.child(kit::icon_button("pr-back", "arrow-left")
+                   .ghost()
+                   .small()
+                   .tooltip("Back")
+                   .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                       NavigationHistory::navigate_back(app);
+                   }));
     if (!record.details) {
-        left.child(kit::skeleton().w(px(220)).h(rems(1)))
-            .child(kit::skeleton().w(px(110)).h(rems(1)));
+        left.child(kit::skeleton().w(px(220)).h(rems(1))).child(kit::skeleton().w(px(110)).h(rems(1)));
     } else {
         const auto& details = *record.details;
         left.child(gui::div()
@@ -194,24 +194,24 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window&, PageContext& cx
                                 .text_size(rems(0.6875f))
                                 .text_color(theme.colors.muted_foreground)
                                 .child(std::to_string(record.details->changed_files)));
-    auto tabs = kit::tab_bar("pr-details-tabs")
-                    .tab("Overview")
-                    .tab_element(gui::AnyElement(std::move(changes_label)))
-                    .selected(active_tab <= kChangesTab ? std::optional(active_tab) : std::nullopt)
-                    .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
-                        (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_tab(index, window, cx); });
-                    });
+    auto tabs
+        = kit::tab_bar("pr-details-tabs")
+              .tab("Overview")
+              .tab_element(gui::AnyElement(std::move(changes_label)))
+              .selected(active_tab <= kChangesTab ? std::optional(active_tab) : std::nullopt)
+              .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
+                  (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_tab(index, window, cx); });
+              });
 
+    // The tab bar's own bottom line closes the header.
     return gui::v_flex()
         .id("pr-header")
         .flex_none()
         .gap(rems(0.5f))
-        .p_x(rems(1))
         .pt(rems(0.75f))
-        .border_b()
-        .border_color(theme.colors.border)
         .bg(theme.colors.sidebar)
         .child(gui::h_flex()
+                   .p_x(rems(1))
                    .items_center()
                    .justify_between()
                    .gap(rems(1))
@@ -223,13 +223,12 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window&, PageContext& cx
 gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::markdown_options(PageContext& cx)
 {
     auto weak = cx.weak_entity();
-    auto options = gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(
-        [weak](const std::string& url, gui::Window& window, gui::App& app) {
-            bool handled = false;
-            (void)weak.update(
-                app, [&](Page& page, PageContext& cx) { handled = page.handle_gfm_link(url, window, cx); });
-            return handled;
-        })
+    auto options = gfm_markdown_viewer::MarkdownRenderOptions::with_on_link([weak](const std::string& url,
+                                                                                gui::Window& window, gui::App& app) {
+        bool handled = false;
+        (void)weak.update(app, [&](Page& page, PageContext& cx) { handled = page.handle_gfm_link(url, window, cx); });
+        return handled;
+    })
                        .with_state(markdown_state)
                        .with_syntax_cache(highlight_cache);
     if (current_pr)
@@ -242,7 +241,10 @@ gui::AnyElement GithubPrDetailsPage::render_overview(gui::Window& window, PageCo
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
     if (!record.details && record.details_error)
-        return gui::div().id("pr-details-error").size_full().child(centred_note(*record.details_error, theme.colors.danger));
+        return gui::div()
+            .id("pr-details-error")
+            .size_full()
+            .child(centred_note(*record.details_error, theme.colors.danger));
     if (!record.details) {
         // STAND-IN for the Overview skeleton of the Overview column.
         auto skeleton = gui::v_flex().id("pr-overview-skeleton").gap(rems(0.75f)).p(rems(1.5f)).max_w(px(880));
@@ -287,8 +289,10 @@ gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window&, PageContex
         list.child(gui::h_flex()
                        .gap(rems(0.5f))
                        .text_size(rems(0.8125f))
-                       .child(gui::div().w(rems(1)).text_color(theme.colors.muted_foreground).child(
-                           std::string(1, status_letter(file->status))))
+                       .child(gui::div()
+                                  .w(rems(1))
+                                  .text_color(theme.colors.muted_foreground)
+                                  .child(std::string(1, status_letter(file->status))))
                        .child(gui::div().truncate().child(path)));
     return gui::div().size_full().overflow_y_scroll().child(std::move(list));
 }
@@ -298,7 +302,8 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
     if (github_shared::try_open_github_asset_url(url, api_client_, cx))
         return true;
     const GfmLinkRoute route = route_gfm_link(url,
-        LinkSource { .current_pr = current_pr, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
+        LinkSource {
+            .current_pr = current_pr, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
     return std::visit(
         [&](const auto& to) -> bool {
             using T = std::decay_t<decltype(to)>;
