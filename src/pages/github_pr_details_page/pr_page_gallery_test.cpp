@@ -29,7 +29,8 @@ protected:
 
     void show(GithubPrOpenTarget target = {})
     {
-        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 42, std::nullopt, target);
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+            t, "acme", "widgets", 42, std::nullopt, target);
     }
 
     void capture(const std::string& name) { capture_light_and_dark("github_pr_details_page", name); }
