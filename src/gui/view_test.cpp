@@ -7,6 +7,7 @@
 #include "gui/asset_source.h"
 #include "gui/div.h"
 #include "gui/img.h"
+#include "gui/measured_list.h"
 #include "gui/test/test_app.h"
 #include "gui/text.h"
 #include "gui/virtual_list.h"
@@ -42,6 +43,54 @@ struct Lists {
                 variable_list("variable", heights, numbered_rows(0)).w(px(200)).max_h(px(100)).track_scroll(variable));
     }
 };
+
+struct MeasuredRows {
+    ListState state { 50, 10 };
+    std::size_t built = 0;
+    AnyElement render(Window&, Context<MeasuredRows>&)
+    {
+        if (state.count() != 1000)
+            state.reset(1000);
+        return div()
+            .id("scroller")
+            .w(px(200))
+            .h(px(200))
+            .overflow_y_scroll()
+            .child(list(state, [this](std::size_t i, Window&, App&) -> AnyElement {
+                ++built;
+                // Heights the list cannot know before building a row.
+                return div()
+                    .id(ElementId("m", std::int64_t(i)))
+                    .h(px(i % 3 == 0 ? 60.f : 20.f))
+                    .child(std::to_string(i));
+            }));
+    }
+};
+
+TEST(MeasuredList, BuildsOnlyRowsNearTheViewAndLearnsTheirHeights)
+{
+    test::TestApp t;
+    auto rows = t.app().new_entity(MeasuredRows {});
+    auto window = t.open_window<MeasuredRows>([&](Window&, App&) { return rows; });
+    const MeasuredRows& r = rows.read(t);
+    // 200 px of view and 50 px of overdraw below: rows 0..9 at most (heights 60, 20, 20, ...).
+    auto [first, last] = r.state.built_range();
+    EXPECT_EQ(first, 0u);
+    EXPECT_LE(last, 12u);
+    EXPECT_FLOAT_EQ(r.state.row_height(0), 60);
+    EXPECT_FLOAT_EQ(r.state.row_height(1), 20);
+    EXPECT_FLOAT_EQ(window.find("m-3")->bounds.top(), 100) << "rows follow their measured heights";
+    EXPECT_FALSE(window.find("m-40").has_value());
+
+    // Scrolling to the end builds the last rows, placed without overlap.
+    window.simulate_scroll({ 50, 50 }, { 0, -1e9f });
+    window.draw();
+    window.draw();
+    ASSERT_TRUE(window.find("m-999").has_value());
+    EXPECT_TRUE(window.find("m-999")->visible);
+    EXPECT_FLOAT_EQ(window.find("m-999")->bounds.top() - window.find("m-998")->bounds.top(), 20);
+    EXPECT_LT(r.built, 500u) << "never every row";
+}
 
 TEST(VirtualLists, BuildOnlyVisibleRowsAndScrollToItems)
 {
