@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/focus.h"
+#include "gui/measured_list.h"
 #include "gui/window.h"
+#include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
 #include "workspace/api/api_client.h"
 #include "workspace/navigation/page_handles.h"
@@ -100,6 +103,22 @@ public:
     // the link, false for the viewer to open it (http, https and mailto only).
     bool handle_gfm_link(const std::string& url, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
+    // ---- the Overview ----
+    // Rebuilds the timeline when one of its lists changed since the last build, and resets
+    // the list's rows when their count changed (otherwise the scroll position stays).
+    void ensure_overview_timeline();
+    // The code card above a review-comment thread; none until the file's contents are in.
+    [[nodiscard]] std::optional<gfm_markdown_viewer::GithubCodeReferencePreview> overview_root_review_comment_preview(
+        const GithubPrOverviewConversationItem& item) const;
+    // Operations behind the Overview's buttons.
+    void start_pr_description_edit(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void start_overview_comment_edit(
+        std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void confirm_overview_comment_delete(
+        std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void start_overview_review_comment_reply(
+        std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
     // active_tab (only those that are set).
@@ -121,6 +140,12 @@ public:
     LocalCloneState local;
     PageInputs inputs;
     gui::Entity<editor::Editor> diff_editor;
+    // Fetched previews of the description's code references by link (none: the fetch gave nothing).
+    std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
+        code_reference_previews;
+    std::vector<GithubPrOverviewTimelineItem> overview_timeline;
+    gui::ListState timeline_list_state { 300 };
+    std::size_t timeline_row_count = 0;
     gfm_markdown_viewer::MarkdownRenderState markdown_state;
     std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache;
 
@@ -159,9 +184,31 @@ private:
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_summary(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    std::optional<gui::AnyElement> render_overview_people(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_description_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    std::optional<gui::AnyElement> render_review_request_banner(gui::Context<GithubPrDetailsPage>& cx);
+    std::optional<gui::AnyElement> render_merge_status_panel(
+        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_timeline_header(gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_timeline_item(const GithubPrOverviewTimelineItem& entry, bool first, bool last,
+        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_conversation_item(
+        const GithubPrOverviewConversationItem& item, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_reply(const GithubPrOverviewConversationItem& item,
+        const GithubPrOverviewConversationReply& reply, std::uint64_t item_key, gui::Window& window,
+        gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_add_comment_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gfm_markdown_viewer::MarkdownRenderOptions body_markdown_options(
+        std::uint64_t key, gui::Context<GithubPrDetailsPage>& cx);
+    [[nodiscard]] bool owns_issue_comment(std::uint64_t id, std::string_view login) const;
+    [[nodiscard]] bool owns_review_comment(std::uint64_t id, std::string_view login) const;
     gui::AnyElement render_changes_tab(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
 
+    std::optional<std::uint64_t> timeline_built_revision_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;
     api::ApiClient api_client_;

@@ -370,3 +370,63 @@ TEST_F(PrPageTest, LinksInTheDescriptionRouteInsideThePage)
 
 } // namespace
 } // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+TEST_F(PrPageTest, TheOverviewShowsTheSummaryAndTheTimeline)
+{
+    show_pull_request();
+    const auto& page = state();
+    ASSERT_FALSE(page.overview_timeline.empty());
+    EXPECT_EQ(text("pr-overview-author"), "mira-dev");
+    EXPECT_TRUE(window->find("pr-description").has_value());
+
+    // The first entry has no connector above its marker: its frame is the topmost entry.
+    const auto& first = page.overview_timeline.front();
+    ASSERT_TRUE(std::holds_alternative<api::GithubPullRequestCommit>(first));
+    const std::string sha = std::get<api::GithubPullRequestCommit>(first).sha;
+    click("github-pr-overview-timeline-commit-row-" + sha);
+    EXPECT_EQ(state().active_tab, kChangesTab) << "a commit row opens the Changes tab on that commit";
+    EXPECT_EQ(state().record.commit_filter, sha);
+}
+
+TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
+{
+    show_pull_request();
+    for (const auto& comment : state().record.issue_comments) {
+        const std::string id = std::to_string(comment.id);
+        const bool own = comment.user && comment.user->login == test_support::world::kLogin;
+        if (!window->find("pr-overview-conversation-0-" + id))
+            continue; // not in view
+        EXPECT_EQ(window->find("pr-overview-comment-edit-" + id).has_value(), own) << id;
+        EXPECT_EQ(window->find("pr-overview-comment-delete-" + id).has_value(), own) << id;
+    }
+    // A comment write running hides every button.
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.forms.issue_comment_update_in_flight = true;
+        cx.notify();
+    });
+    settle();
+    for (const auto& comment : state().record.issue_comments)
+        EXPECT_FALSE(window->find("pr-overview-comment-edit-" + std::to_string(comment.id)).has_value());
+}
+
+TEST_F(PrPageTest, TheTimelineIsRebuiltOnlyWhenItsListsChange)
+{
+    show_pull_request();
+    const std::size_t entries = state().overview_timeline.size();
+    const auto* data = state().overview_timeline.data();
+    on_page([](GithubPrDetailsPage&, auto& cx) { cx.notify(); });
+    settle();
+    EXPECT_EQ(state().overview_timeline.data(), data) << "a render alone does not rebuild it";
+    EXPECT_EQ(state().timeline_row_count, entries + 2);
+
+    GithubPrDetailsPageHandle::refresh(t);
+    settle();
+    EXPECT_EQ(state().overview_timeline.size(), entries);
+    EXPECT_EQ(state().timeline_row_count, entries + 2) << "same count: the rows and the scroll position stay";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page

@@ -66,7 +66,8 @@ std::optional<GithubPrOverviewConversationItem> review_item(const api::GithubPul
 }
 
 // Review comments grouped into threads, each in thread order.
-std::vector<GithubPrOverviewConversationItem> thread_items(std::span<const api::GithubPullRequestReviewComment> comments)
+std::vector<GithubPrOverviewConversationItem> thread_items(
+    std::span<const api::GithubPullRequestReviewComment> comments)
 {
     std::unordered_map<std::uint64_t, const api::GithubPullRequestReviewComment*> by_id;
     for (const auto& comment : comments)

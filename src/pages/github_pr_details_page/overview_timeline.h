@@ -77,7 +77,8 @@ struct CommitEntryTexts {
 // The keys under which the Overview's Markdown documents keep their render state
 // (unsigned arithmetic, wrapping).
 [[nodiscard]] std::uint64_t description_markdown_key(std::uint64_t number);
-[[nodiscard]] std::uint64_t conversation_markdown_key(std::uint64_t number, const GithubPrOverviewConversationItem& item);
+[[nodiscard]] std::uint64_t conversation_markdown_key(
+    std::uint64_t number, const GithubPrOverviewConversationItem& item);
 [[nodiscard]] std::uint64_t reply_markdown_key(std::uint64_t item_key, std::uint64_t reply_id);
 
 } // namespace workspace::github_pr_details_page

@@ -62,7 +62,7 @@ std::vector<std::string> describe(const std::vector<GithubPrOverviewTimelineItem
         }
         const auto& item = std::get<GithubPrOverviewConversationItem>(entry);
         const char* kind = item.kind == GithubPrOverviewConversationKind::IssueComment ? "i"
-            : item.kind == GithubPrOverviewConversationKind::Review                     ? "r"
+            : item.kind == GithubPrOverviewConversationKind::Review                    ? "r"
                                                                                        : "t";
         out.push_back(std::string(kind) + ":" + std::to_string(item.id));
     }

@@ -268,6 +268,7 @@ void GithubPrDetailsPage::apply_commits(
             record.commits.clear();
             record.commits_by_sha.clear();
             record.commit_filter.reset();
+            ++record.timeline_revision;
         }
         report_part_failure(fetch, "commits", "commits", result.error(), record.commits_error);
         cx.notify();
@@ -279,6 +280,7 @@ void GithubPrDetailsPage::apply_commits(
     for (const auto& commit : commits)
         record.commits_by_sha.insert_or_assign(commit.sha, commit);
     record.commits = std::move(commits);
+    ++record.timeline_revision;
     record.commits_error.reset();
     if (record.commit_filter && !record.commits_by_sha.contains(*record.commit_filter)) {
         record.commit_filter.reset();
@@ -330,6 +332,7 @@ void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
                     fetch, "issue comments", "issue_comments", result.error(), page.record.issue_comments_error);
             } else {
                 page.record.issue_comments = std::move(*result);
+                ++page.record.timeline_revision;
                 page.record.issue_comments_error.reset();
                 page.report_part_success(fetch, "issue comments");
             }
@@ -352,6 +355,7 @@ void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
                 page.report_part_failure(fetch, "reviews", "reviews", result.error(), page.record.reviews_error);
             } else {
                 page.record.reviews = std::move(*result);
+                ++page.record.timeline_revision;
                 page.record.reviews_error.reset();
                 page.report_part_success(fetch, "reviews");
             }
@@ -376,6 +380,7 @@ void GithubPrDetailsPage::start_review_comments(Fetch fetch, PageContext& cx)
                 page.sync_review_comments(cx);
             } else {
                 page.record.review_comments = std::move(*result);
+                ++page.record.timeline_revision;
                 page.record.review_comments_error.reset();
                 page.report_part_success(fetch, "comments");
                 page.sync_review_comments(cx);

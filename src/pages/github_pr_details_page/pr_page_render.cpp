@@ -252,26 +252,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview(gui::Window& window, PageCo
             skeleton.child(kit::skeleton().w(gui::relative(width)).h(rems(0.875f)));
         return gui::AnyElement(std::move(skeleton));
     }
-    // STAND-IN: the Overview column (metadata, labels and people, timeline, merge status)
-    // comes next; until then the description shows with the page's link routing.
-    const auto& details = *record.details;
-    const std::string body = details.body && !details.body->empty() ? *details.body : "_No description provided._";
-    return gui::div()
-        .id("pr-overview-scroll")
-        .size_full()
-        .overflow_y_scroll()
-        .child(gui::v_flex()
-                   .id("pr-overview-column")
-                   .p(rems(1.5f))
-                   .gap(rems(0.75f))
-                   .max_w(px(880))
-                   .child(gui::div()
-                              .id("pr-overview-author")
-                              .text_size(rems(0.8125f))
-                              .text_color(theme.colors.muted_foreground)
-                              .child(details.author.login + " wants to merge " + details.head_ref_name + " into "
-                                  + details.base_ref_name))
-                   .child(gfm_markdown_viewer::render_markdown(body, markdown_options(cx), window, app)));
+    return render_details(window, cx);
 }
 
 gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window&, PageContext& cx)

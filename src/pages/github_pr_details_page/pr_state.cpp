@@ -41,6 +41,7 @@ void PrRecord::reset_for_load()
     review_comments_error.reset();
 
     description_code_references.clear();
+    ++timeline_revision;
 }
 
 void PeopleOptions::reset_for_load()

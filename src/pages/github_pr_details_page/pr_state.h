@@ -103,6 +103,10 @@ struct PrRecord {
 
     std::vector<gfm_markdown_viewer::GithubBlobLineReference> description_code_references;
 
+    // Moves on whenever commits, conversation comments, reviews or review comments change,
+    // so the timeline is rebuilt only then.
+    std::uint64_t timeline_revision = 0;
+
     // Every part loading again, nothing of the previous pull request kept.
     void reset_for_load();
 };
@@ -191,6 +195,14 @@ struct OverviewForms {
     bool label_update_in_flight = false;
     TaskSlot label_task;
     ErrorText label_error;
+
+    // A conversation comment, description, edit or reply write is running: the Overview
+    // offers no comment buttons meanwhile.
+    [[nodiscard]] bool overview_comment_busy() const
+    {
+        return issue_comment_update_in_flight || overview_comment_update_in_flight || overview_reply_in_flight
+            || description_update_in_flight;
+    }
 
     // Closes every form and popover of the previous pull request. A write still under way
     // keeps its slot and busy flag: it reports its own outcome and never lands on another

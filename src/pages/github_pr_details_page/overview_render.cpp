@@ -1,0 +1,574 @@
+// The Overview column: one list whose first row is the summary (author, dates, branches,
+// description, merge status, timeline header), then one row per timeline entry, then the
+// composer. Only the rows near the view are built.
+
+#include <chrono>
+
+#include "gfm_markdown_viewer/render.h"
+#include "gfm_markdown_viewer/render_blocks.h"
+#include "gui/div.h"
+#include "gui/measured_list.h"
+#include "kit/button.h"
+#include "kit/copy_button.h"
+#include "kit/icon.h"
+#include "kit/skeleton.h"
+#include "kit/spinner.h"
+#include "kit/tag.h"
+#include "kit/theme.h"
+#include "kit/tooltip.h"
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_pr_details_page/overview_style.h"
+#include "pages/github_shared/asset_url.h"
+#include "workspace/common/date_format.h"
+#include "workspace/core/unicode_text.h"
+#include "workspace/navigation/page_handles.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using gui::px;
+using gui::rems;
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+using Kind = GithubPrOverviewConversationKind;
+
+constexpr float kMaxContentWidth = 1100;
+
+std::string relative_time(std::string_view time)
+{
+    return format_relative_time_at(time, std::chrono::system_clock::now());
+}
+
+gui::AnyElement muted(std::string text, const kit::Theme& theme)
+{
+    return gui::div().text_color(theme.colors.muted_foreground).child(std::move(text));
+}
+
+kit::ClickHandler on_page_click(gui::WeakEntity<Page> weak, std::function<void(Page&, gui::Window&, PageContext&)> f)
+{
+    return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, window, cx); });
+    };
+}
+
+// The 24 px marker of a timeline entry: a ring in `color` or, when `filled`, a disc.
+gui::AnyElement timeline_marker(std::string icon, gui::Hsla color, bool filled, const kit::Theme& theme)
+{
+    auto ring = color;
+    ring.a *= 0.45f;
+    return gui::h_flex()
+        .size(px(24))
+        .flex_none()
+        .items_center()
+        .justify_center()
+        .rounded_full()
+        .border(px(filled ? 0.f : 1.f))
+        .border_color(ring)
+        .bg(filled ? color : theme.colors.background)
+        .child(kit::icon(std::move(icon)).size(px(14)).color(filled ? gui::white() : color));
+}
+
+// An entry's frame: the marker column with the connector lines, then the content.
+gui::AnyElement timeline_shell(std::string id, gui::AnyElement marker, gui::AnyElement content, bool first, bool last,
+    const kit::Theme& theme)
+{
+    auto rail = gui::div().relative_position().w(px(52)).min_h(px(56)).flex_none();
+    if (!first)
+        rail.child(gui::div().absolute().left(px(25.5f)).top(px(0)).w(px(1)).h(px(12)).bg(theme.colors.border));
+    if (!last)
+        rail.child(gui::div().absolute().left(px(25.5f)).top(px(34)).bottom(px(0)).w(px(1)).bg(theme.colors.border));
+    rail.child(gui::div().absolute().top(px(10)).left(px(14)).child(std::move(marker)));
+    return gui::h_flex()
+        .id(std::move(id))
+        .w_full()
+        .items_stretch()
+        .child(std::move(rail))
+        .child(gui::div().flex_1().min_w(px(0)).pb(rems(1)).child(std::move(content)));
+}
+
+std::string_view review_phrase(const std::optional<api::GithubPullRequestReviewState>& state)
+{
+    using S = api::GithubPullRequestReviewState;
+    if (state == S::Approved)
+        return "approved these changes";
+    if (state == S::ChangesRequested)
+        return "requested changes";
+    if (state == S::Dismissed)
+        return "dismissed review";
+    return {};
+}
+
+} // namespace
+
+void GithubPrDetailsPage::ensure_overview_timeline()
+{
+    if (timeline_built_revision_ != record.timeline_revision) {
+        overview_timeline = build_overview_timeline_items(
+            record.commits, record.issue_comments, record.reviews, record.review_comments);
+        timeline_built_revision_ = record.timeline_revision;
+    }
+    const std::size_t rows = overview_timeline.size() + 2;
+    if (timeline_row_count != rows) {
+        timeline_row_count = rows;
+        timeline_list_state.reset(rows);
+    }
+}
+
+gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_options(std::uint64_t key, PageContext& cx)
+{
+    auto options = markdown_options(cx);
+    options.id_seed = key;
+
+    return std::move(options).with_asset_url_resolver(
+        [resolve = github_shared::make_asset_url_resolver(api_client_)](const std::string& url) { return (*resolve)(url); });
+}
+
+gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& cx)
+{
+    ensure_overview_timeline();
+    auto weak = cx.weak_entity();
+    return gui::div()
+        .id("pr-overview-scroll")
+        .size_full()
+        .overflow_y_scroll()
+        .child(gui::list(timeline_list_state, [weak](std::size_t index, gui::Window& window, gui::App& app) {
+            gui::AnyElement row;
+            (void)weak.update(app, [&](Page& page, PageContext& cx) { row = page.render_overview_row(index, window, cx); });
+            return row;
+        }));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_overview_row(std::size_t index, gui::Window& window, PageContext& cx)
+{
+    const std::size_t n = overview_timeline.size();
+    gui::AnyElement content;
+    if (!record.details)
+        content = gui::div();
+    else if (index == 0)
+        content = render_overview_summary(window, cx);
+    else if (index <= n)
+        content = render_overview_timeline_item(overview_timeline[index - 1], index == 1, index == n, window, cx);
+    else
+        content = render_overview_add_comment_section(window, cx);
+    return gui::h_flex()
+        .w_full()
+        .justify_center()
+        .p_x(rems(2.5f))
+        .pt(px(index == 0 ? 30 : 0))
+        .pb(rems(index == 0 || index > n ? 1.f : 0.f))
+        .child(gui::v_flex().w_full().max_w(px(kMaxContentWidth)).min_w(px(0)).child(std::move(content)));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    const api::GithubPullRequestDetails& details = *record.details;
+    const OverviewColors colors = OverviewColors::of(theme);
+
+    auto author_row = gui::h_flex()
+                          .items_center()
+                          .gap(rems(0.5f))
+                          .text_size(rems(0.875f))
+                          .child(kit::Avatar(details.author.login).size(px(22)))
+                          .child(gui::div().id("pr-overview-author").font_weight(gui::FontWeight::Medium).child(
+                              details.author.login))
+                          .child(kit::button("open-pr-repo-details")
+                                     .ghost()
+                                     .xsmall()
+                                     .label(details.repository.owner + "/" + details.repository.repo)
+                                     .on_click([owner = details.repository.owner, repo = details.repository.repo](
+                                                   const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                         GithubRepoPageHandle::show_with_target(app, owner, repo, RepoOverviewTarget {});
+                                     }));
+
+    auto dates = gui::h_flex()
+                     .id("pr-overview-dates")
+                     .flex_wrap()
+                     .items_center()
+                     .gap(rems(0.375f))
+                     .text_size(rems(0.8125f))
+                     .child(muted("Created", theme))
+                     .child(relative_time(details.created_at))
+                     .child(muted("•", theme))
+                     .child(muted("Updated", theme))
+                     .child(relative_time(details.updated_at))
+                     .child(muted("•", theme))
+                     .child(gui::h_flex()
+                                .gap(rems(0.25f))
+                                .font_weight(gui::FontWeight::Medium)
+                                .child(gui::div().id("pr-overview-additions").text_color(colors.success).child(
+                                    "+" + std::to_string(details.additions)))
+                                .child(gui::div().id("pr-overview-deletions").text_color(colors.danger).child(
+                                    "-" + std::to_string(details.deletions))));
+    if (details.merged_at)
+        dates.child(muted("Merged", theme)).child(relative_time(*details.merged_at));
+
+    auto branch = [&](std::string label, const std::string& name, std::string copy_id) {
+        return gui::h_flex()
+            .items_center()
+            .gap(rems(0.375f))
+            .min_w(px(0))
+            .child(muted(std::move(label), theme))
+            .child(gui::div()
+                       .font_family(theme.mono_font_family)
+                       .text_size(rems(0.8125f))
+                       .truncate()
+                       .child(name))
+            .child(kit::copy_button(std::move(copy_id), name));
+    };
+    auto branches = gui::h_flex()
+                        .id("pr-overview-branches")
+                        .items_center()
+                        .gap(rems(0.5f))
+                        .text_size(rems(0.8125f))
+                        .child(branch("Source", details.head_ref_name, "copy-pr-branch-source"))
+                        .child(kit::icon("arrow-right").size(rems(0.875f)).color(theme.colors.muted_foreground))
+                        .child(branch("Target", details.base_ref_name, "copy-pr-branch-target"));
+
+    auto summary = gui::v_flex()
+                       .id("pr-overview-summary")
+                       .gap(rems(0.875f))
+                       .child(std::move(author_row))
+                       .child(std::move(dates))
+                       .child(std::move(branches));
+    if (auto people = render_overview_people(window, cx))
+        summary.child(std::move(*people));
+    summary.child(render_description_section(window, cx));
+    if (auto banner = render_review_request_banner(cx))
+        summary.child(std::move(*banner));
+    if (auto panel = render_merge_status_panel(window, cx))
+        summary.child(std::move(*panel));
+    summary.child(render_timeline_header(cx));
+    return summary;
+}
+
+gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& window, PageContext& cx)
+{
+    gui::App& app = cx;
+    const api::GithubPullRequestDetails& details = *record.details;
+    const std::string number = std::to_string(details.number);
+    const bool writing = forms.description_update_in_flight || forms.overview_comment_busy();
+    auto weak = cx.weak_entity();
+
+    auto heading = gui::h_flex()
+                       .items_center()
+                       .justify_between()
+                       .child(gui::div().font_weight(gui::FontWeight::Medium).child("Description"))
+                       .child(kit::icon_button("pr-description-edit-" + number, "icons/square-pen.svg")
+                                  .ghost()
+                                  .xsmall()
+                                  .tooltip("Edit description")
+                                  .disabled(forms.description_editing || writing)
+                                  .on_click(on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
+                                      page.start_pr_description_edit(window, cx);
+                                  })));
+    auto section = gui::v_flex().id("pr-description").gap(rems(0.5f)).child(std::move(heading));
+    if (forms.description_editing) {
+        // The editor comes with description editing.
+        section.child(gui::div());
+        return section;
+    }
+    const std::string_view trimmed = details.body ? trim_unicode_whitespace(*details.body) : std::string_view();
+    const std::string text = trimmed.empty() ? "No description provided." : *details.body;
+    auto options = body_markdown_options(description_markdown_key(details.number), cx);
+    gfm_markdown_viewer::CodeReferencePreviews previews;
+    for (const auto& reference : record.description_code_references)
+        if (auto found = code_reference_previews.find(reference.url);
+            found != code_reference_previews.end() && found->second)
+            previews.insert_or_assign(reference.url, *found->second);
+    if (!previews.empty())
+        options = std::move(options).with_github_code_reference_previews(std::move(previews));
+    section.child(gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(text, options, window, app)));
+    return section;
+}
+
+std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner(PageContext& cx)
+{
+    gui::App& app = cx;
+    const api::GithubPullRequestDetails& details = *record.details;
+    const auto login = current_github_login(app);
+    const bool requested = details.state == api::GithubPullRequestState::Open && login
+        && std::ranges::any_of(details.requested_reviewers,
+            [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
+    if (!requested)
+        return std::nullopt;
+    const OverviewColors colors = OverviewColors::of(kit::Theme::of(app));
+    auto background = colors.attention;
+    background.a = 0.08f;
+    auto border = colors.attention;
+    border.a = 0.4f;
+    return gui::AnyElement(gui::h_flex()
+        .id("pr-review-requested-banner")
+        .items_center()
+        .gap(rems(0.5f))
+        .p(rems(0.625f))
+        .rounded(px(6))
+        .border()
+        .border_color(border)
+        .bg(background)
+        .text_size(rems(0.8125f))
+        .child(kit::icon("icons/eye.svg").size(rems(1)).color(colors.attention))
+        .child("Your review has been requested on this pull request."));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_timeline_header(PageContext& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    const OverviewColors colors = OverviewColors::of(theme);
+    auto header = gui::v_flex().id("pr-timeline-header").gap(rems(0.25f)).pt(rems(0.5f)).text_size(rems(0.8125f));
+    auto error_line = [&](std::string_view label, const ErrorText& error) {
+        if (error)
+            header.child(gui::div().text_color(colors.danger).child(std::string(label) + *error));
+    };
+    error_line("Commits: ", record.commits_error);
+    error_line("Issue comments: ", record.issue_comments_error);
+    error_line("Reviews: ", record.reviews_error);
+    error_line("Review comments: ", record.review_comments_error);
+    const bool loading = record.commits_loading || record.issue_comments_loading || record.reviews_loading
+        || record.review_comments_loading;
+    if (overview_timeline.empty() && loading)
+        header.child(gui::h_flex()
+                         .id("pr-timeline-loading")
+                         .gap(rems(0.5f))
+                         .items_center()
+                         .text_color(theme.colors.muted_foreground)
+                         .child(kit::spinner().size(px(14)))
+                         .child("Loading timeline..."));
+    else if (overview_timeline.empty())
+        header.child(gui::div().id("pr-timeline-empty").text_color(theme.colors.muted_foreground).child(
+            "No timeline activity yet"));
+    return header;
+}
+
+gui::AnyElement GithubPrDetailsPage::render_overview_timeline_item(
+    const GithubPrOverviewTimelineItem& entry, bool first, bool last, gui::Window& window, PageContext& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    if (const auto* commit = std::get_if<api::GithubPullRequestCommit>(&entry)) {
+        const CommitEntryTexts texts = commit_entry_texts(*commit);
+        auto weak = cx.weak_entity();
+        auto highlight = theme.colors.list_hover;
+        highlight.a *= 0.55f;
+        auto row = gui::h_flex()
+                       .id("github-pr-overview-timeline-commit-row-" + commit->sha)
+                       .items_center()
+                       .gap(rems(0.625f))
+                       .p(rems(0.375f))
+                       .mt(px(2))
+                       .rounded(px(6))
+                       .cursor_pointer()
+                       .hover([highlight](gui::Style& style) { style.background = highlight; })
+                       .on_click([weak, sha = commit->sha](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                           (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                               page.select_commit_filter(sha, cx);
+                               page.set_active_tab(kChangesTab, window, cx);
+                           });
+                       })
+                       .child(kit::Avatar(texts.author).size(px(20)))
+                       .child(gui::v_flex()
+                                  .flex_1()
+                                  .min_w(px(0))
+                                  .child(gui::div().text_size(rems(0.875f)).truncate().child(texts.subject))
+                                  .child(gui::h_flex()
+                                             .items_center()
+                                             .gap(rems(0.375f))
+                                             .text_size(rems(0.75f))
+                                             .text_color(theme.colors.muted_foreground)
+                                             .child(gui::div().font_family(theme.mono_font_family).child(texts.short_sha))
+                                             .child(gui::div()
+                                                        .id("copy-commit-sha-tooltip-" + texts.short_sha)
+                                                        .tooltip(kit::tooltip("Copy sha"))
+                                                        .child(kit::copy_button("copy-commit-sha-" + texts.short_sha, commit->sha)))
+                                             .child(texts.author)
+                                             .child("·")
+                                             .child(texts.time ? relative_time(*texts.time) : std::string("-"))));
+        if (record.commit_filter == commit->sha)
+            row.bg(highlight);
+        return timeline_shell("github-pr-overview-timeline-commit-" + texts.short_sha,
+            timeline_marker("icons/git-commit-horizontal.svg", theme.colors.muted_foreground, false, theme),
+            std::move(row), first, last, theme);
+    }
+
+    const auto& item = std::get<GithubPrOverviewConversationItem>(entry);
+    const OverviewColors colors = OverviewColors::of(theme);
+    gui::AnyElement marker;
+    if (item.kind == Kind::Review && item.review_state == api::GithubPullRequestReviewState::Approved)
+        marker = timeline_marker("icons/check.svg", colors.success, true, theme);
+    else if (item.kind == Kind::Review && item.review_state == api::GithubPullRequestReviewState::ChangesRequested)
+        marker = timeline_marker("icons/file-diff.svg", colors.danger, true, theme);
+    else if (item.kind == Kind::ReviewThread)
+        marker = timeline_marker("icons/eye.svg", theme.colors.muted_foreground, false, theme);
+    else
+        marker = timeline_marker("icons/message-circle.svg", theme.colors.muted_foreground, false, theme);
+    return timeline_shell(
+        "github-pr-overview-timeline-conversation-" + std::to_string(int(item.kind)) + "-" + std::to_string(item.id),
+        std::move(marker), render_overview_conversation_item(item, window, cx), first, last, theme);
+}
+
+gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
+    const GithubPrOverviewConversationItem& item, gui::Window& window, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    const std::uint64_t number = record.details->number;
+    const std::uint64_t key = conversation_markdown_key(number, item);
+    const auto login = current_github_login(app);
+    const bool busy = forms.overview_comment_busy();
+    auto weak = cx.weak_entity();
+
+    const bool is_review_comment = item.kind == Kind::ReviewThread;
+    const bool editable = !busy && login && item.kind != Kind::Review
+        && (is_review_comment ? owns_review_comment(item.id, *login) : owns_issue_comment(item.id, *login));
+    const bool reply_offered = !busy && is_review_comment && !forms.overview_reply_target
+        && !item.thread_comment_ids.empty() && item.thread_comment_ids.back() == item.id;
+
+    auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
+    const std::string id = std::to_string(item.id);
+    if (editable) {
+        buttons.child(kit::icon_button("pr-overview-comment-edit-" + id, "icons/square-pen.svg")
+                          .ghost()
+                          .xsmall()
+                          .tooltip("Edit comment")
+                          .on_click(on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window,
+                                                            PageContext& cx) {
+                              page.start_overview_comment_edit(id, is_review_comment, window, cx);
+                          })));
+        buttons.child(kit::icon_button("pr-overview-comment-delete-" + id, "delete")
+                          .ghost()
+                          .xsmall()
+                          .tooltip("Delete comment")
+                          .on_click(on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window,
+                                                            PageContext& cx) {
+                              page.confirm_overview_comment_delete(id, is_review_comment, window, cx);
+                          })));
+    }
+    if (reply_offered)
+        buttons.child(kit::icon_button("pr-overview-comment-reply-" + id, "icons/message-circle-reply.svg")
+                          .ghost()
+                          .xsmall()
+                          .tooltip("Reply")
+                          .on_click(on_page_click(weak, [id = item.id](Page& page, gui::Window& window, PageContext& cx) {
+                              page.start_overview_review_comment_reply(id, window, cx);
+                          })));
+
+    auto header = gui::h_flex()
+                      .items_center()
+                      .justify_between()
+                      .gap(rems(0.5f))
+                      .child(gui::h_flex()
+                                 .items_center()
+                                 .gap(rems(0.5f))
+                                 .min_w(px(0))
+                                 .text_size(rems(0.8125f))
+                                 .child(kit::Avatar(item.author_login).size(px(20)))
+                                 .child(gui::div().font_weight(gui::FontWeight::Medium).child(item.author_login))
+                                 .child(muted(std::string(review_phrase(item.review_state)), theme))
+                                 .child(muted(relative_time(item.occurred_at), theme)))
+                      .child(std::move(buttons));
+
+    auto column = gui::v_flex().gap(rems(0.5f)).p(rems(0.75f)).child(std::move(header));
+    const bool editing = forms.overview_edit_target
+        && *forms.overview_edit_target == OverviewForms::EditTarget { item.id, is_review_comment };
+    if (editing)
+        column.child(gui::div()); // the edit box comes with comment editing
+    else if (item.body)
+        column.child(gui::div().text_size(rems(0.875f)).child(
+            gfm_markdown_viewer::render_markdown(*item.body, body_markdown_options(key, cx), window, app)));
+    if (!item.replies.empty()) {
+        auto replies = gui::v_flex().gap(rems(0.5f)).pt(rems(0.25f)).border_t().border_color(theme.colors.border);
+        for (const auto& reply : item.replies)
+            replies.child(render_overview_reply(item, reply, key, window, cx));
+        column.child(std::move(replies));
+    }
+
+    auto box = gui::v_flex()
+                   .id("pr-overview-conversation-" + std::to_string(int(item.kind)) + "-" + id)
+                   .border()
+                   .border_color(theme.colors.border)
+                   .rounded(px(8))
+                   .overflow_hidden();
+    if (is_review_comment)
+        if (auto preview = overview_root_review_comment_preview(item))
+            box.child(gui::div().border_b().border_color(theme.colors.border).child(
+                gfm_markdown_viewer::render_github_code_reference_preview_card(*preview, app)));
+    box.child(std::move(column));
+    return box;
+}
+
+gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOverviewConversationItem& item,
+    const GithubPrOverviewConversationReply& reply, std::uint64_t item_key, gui::Window& window, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    const auto login = current_github_login(app);
+    const bool busy = forms.overview_comment_busy();
+    auto weak = cx.weak_entity();
+    const std::string id = std::to_string(reply.id);
+
+    auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
+    if (!busy && login && owns_review_comment(reply.id, *login)) {
+        buttons.child(kit::icon_button("pr-overview-reply-edit-" + id, "icons/square-pen.svg")
+                          .ghost()
+                          .xsmall()
+                          .tooltip("Edit comment")
+                          .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                              page.start_overview_comment_edit(rid, true, window, cx);
+                          })));
+        buttons.child(kit::icon_button("pr-overview-reply-delete-" + id, "delete")
+                          .ghost()
+                          .xsmall()
+                          .tooltip("Delete comment")
+                          .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                              page.confirm_overview_comment_delete(rid, true, window, cx);
+                          })));
+    }
+    if (!busy && !forms.overview_reply_target && !item.thread_comment_ids.empty()
+        && item.thread_comment_ids.back() == reply.id)
+        buttons.child(kit::icon_button("pr-overview-reply-action-" + id, "icons/message-circle-reply.svg")
+                          .ghost()
+                          .xsmall()
+                          .tooltip("Reply")
+                          .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                              page.start_overview_review_comment_reply(rid, window, cx);
+                          })));
+
+    auto row = gui::v_flex()
+                   .id("pr-overview-conversation-reply-" + id)
+                   .gap(rems(0.375f))
+                   .pt(rems(0.5f))
+                   .child(gui::h_flex()
+                              .items_center()
+                              .justify_between()
+                              .child(gui::h_flex()
+                                         .items_center()
+                                         .gap(rems(0.5f))
+                                         .text_size(rems(0.8125f))
+                                         .child(kit::Avatar(reply.author_login).size(px(18)))
+                                         .child(gui::div().font_weight(gui::FontWeight::Medium).child(reply.author_login))
+                                         .child(muted(relative_time(reply.created_at), theme)))
+                              .child(std::move(buttons)));
+    const bool editing = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
+    if (editing)
+        row.child(gui::div());
+    else
+        row.child(gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(
+            reply.body, body_markdown_options(reply_markdown_key(item_key, reply.id), cx), window, app)));
+    return row;
+}
+
+bool GithubPrDetailsPage::owns_issue_comment(std::uint64_t id, std::string_view login) const
+{
+    return std::ranges::any_of(record.issue_comments, [&](const api::GithubPullRequestIssueComment& comment) {
+        return comment.id == id && comment.user && equal_ignoring_ascii_case(comment.user->login, login);
+    });
+}
+
+bool GithubPrDetailsPage::owns_review_comment(std::uint64_t id, std::string_view login) const
+{
+    return std::ranges::any_of(record.review_comments, [&](const api::GithubPullRequestReviewComment& comment) {
+        return comment.id == id && equal_ignoring_ascii_case(comment.user.login, login);
+    });
+}
+
+} // namespace workspace::github_pr_details_page
