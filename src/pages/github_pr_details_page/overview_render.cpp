@@ -69,8 +69,8 @@ gui::AnyElement timeline_marker(std::string icon, gui::Hsla color, bool filled, 
 }
 
 // An entry's frame: the marker column with the connector lines, then the content.
-gui::AnyElement timeline_shell(std::string id, gui::AnyElement marker, gui::AnyElement content, bool first, bool last,
-    const kit::Theme& theme)
+gui::AnyElement timeline_shell(
+    std::string id, gui::AnyElement marker, gui::AnyElement content, bool first, bool last, const kit::Theme& theme)
 {
     auto rail = gui::div().relative_position().w(px(52)).min_h(px(56)).flex_none();
     if (!first)
@@ -114,13 +114,14 @@ void GithubPrDetailsPage::ensure_overview_timeline()
     }
 }
 
-gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_options(std::uint64_t key, PageContext& cx)
+gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_options(
+    std::uint64_t key, PageContext& cx)
 {
     auto options = markdown_options(cx);
     options.id_seed = key;
 
-    return std::move(options).with_asset_url_resolver(
-        [resolve = github_shared::make_asset_url_resolver(api_client_)](const std::string& url) { return (*resolve)(url); });
+    return std::move(options).with_asset_url_resolver([resolve = github_shared::make_asset_url_resolver(api_client_)](
+                                                          const std::string& url) { return (*resolve)(url); });
 }
 
 gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& cx)
@@ -133,7 +134,8 @@ gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& c
         .overflow_y_scroll()
         .child(gui::list(timeline_list_state, [weak](std::size_t index, gui::Window& window, gui::App& app) {
             gui::AnyElement row;
-            (void)weak.update(app, [&](Page& page, PageContext& cx) { row = page.render_overview_row(index, window, cx); });
+            (void)weak.update(
+                app, [&](Page& page, PageContext& cx) { row = page.render_overview_row(index, window, cx); });
             return row;
         }));
 }
@@ -166,21 +168,22 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
     const api::GithubPullRequestDetails& details = *record.details;
     const OverviewColors colors = OverviewColors::of(theme);
 
-    auto author_row = gui::h_flex()
-                          .items_center()
-                          .gap(rems(0.5f))
-                          .text_size(rems(0.875f))
-                          .child(kit::Avatar(details.author.login).size(px(22)))
-                          .child(gui::div().id("pr-overview-author").font_weight(gui::FontWeight::Medium).child(
-                              details.author.login))
-                          .child(kit::button("open-pr-repo-details")
-                                     .ghost()
-                                     .xsmall()
-                                     .label(details.repository.owner + "/" + details.repository.repo)
-                                     .on_click([owner = details.repository.owner, repo = details.repository.repo](
-                                                   const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                         GithubRepoPageHandle::show_with_target(app, owner, repo, RepoOverviewTarget {});
-                                     }));
+    auto author_row
+        = gui::h_flex()
+              .items_center()
+              .gap(rems(0.5f))
+              .text_size(rems(0.875f))
+              .child(kit::Avatar(details.author.login).size(px(22)))
+              .child(
+                  gui::div().id("pr-overview-author").font_weight(gui::FontWeight::Medium).child(details.author.login))
+              .child(kit::button("open-pr-repo-details")
+                         .ghost()
+                         .xsmall()
+                         .label(details.repository.owner + "/" + details.repository.repo)
+                         .on_click([owner = details.repository.owner, repo = details.repository.repo](
+                                       const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             GithubRepoPageHandle::show_with_target(app, owner, repo, RepoOverviewTarget {});
+                         }));
 
     auto dates = gui::h_flex()
                      .id("pr-overview-dates")
@@ -197,10 +200,14 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
                      .child(gui::h_flex()
                                 .gap(rems(0.25f))
                                 .font_weight(gui::FontWeight::Medium)
-                                .child(gui::div().id("pr-overview-additions").text_color(colors.success).child(
-                                    "+" + std::to_string(details.additions)))
-                                .child(gui::div().id("pr-overview-deletions").text_color(colors.danger).child(
-                                    "-" + std::to_string(details.deletions))));
+                                .child(gui::div()
+                                           .id("pr-overview-additions")
+                                           .text_color(colors.success)
+                                           .child("+" + std::to_string(details.additions)))
+                                .child(gui::div()
+                                           .id("pr-overview-deletions")
+                                           .text_color(colors.danger)
+                                           .child("-" + std::to_string(details.deletions))));
     if (details.merged_at)
         dates.child(muted("Merged", theme)).child(relative_time(*details.merged_at));
 
@@ -210,11 +217,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
             .gap(rems(0.375f))
             .min_w(px(0))
             .child(muted(std::move(label), theme))
-            .child(gui::div()
-                       .font_family(theme.mono_font_family)
-                       .text_size(rems(0.8125f))
-                       .truncate()
-                       .child(name))
+            .child(gui::div().font_family(theme.mono_font_family).text_size(rems(0.8125f)).truncate().child(name))
             .child(kit::copy_button(std::move(copy_id), name));
     };
     auto branches = gui::h_flex()
@@ -279,7 +282,8 @@ gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& win
             previews.insert_or_assign(reference.url, *found->second);
     if (!previews.empty())
         options = std::move(options).with_github_code_reference_previews(std::move(previews));
-    section.child(gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(text, options, window, app)));
+    section.child(
+        gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(text, options, window, app)));
     return section;
 }
 
@@ -299,17 +303,17 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner
     auto border = colors.attention;
     border.a = 0.4f;
     return gui::AnyElement(gui::h_flex()
-        .id("pr-review-requested-banner")
-        .items_center()
-        .gap(rems(0.5f))
-        .p(rems(0.625f))
-        .rounded(px(6))
-        .border()
-        .border_color(border)
-        .bg(background)
-        .text_size(rems(0.8125f))
-        .child(kit::icon("icons/eye.svg").size(rems(1)).color(colors.attention))
-        .child("Your review has been requested on this pull request."));
+                               .id("pr-review-requested-banner")
+                               .items_center()
+                               .gap(rems(0.5f))
+                               .p(rems(0.625f))
+                               .rounded(px(6))
+                               .border()
+                               .border_color(border)
+                               .bg(background)
+                               .text_size(rems(0.8125f))
+                               .child(kit::icon("icons/eye.svg").size(rems(1)).color(colors.attention))
+                               .child("Your review has been requested on this pull request."));
 }
 
 gui::AnyElement GithubPrDetailsPage::render_timeline_header(PageContext& cx)
@@ -336,8 +340,10 @@ gui::AnyElement GithubPrDetailsPage::render_timeline_header(PageContext& cx)
                          .child(kit::spinner().size(px(14)))
                          .child("Loading timeline..."));
     else if (overview_timeline.empty())
-        header.child(gui::div().id("pr-timeline-empty").text_color(theme.colors.muted_foreground).child(
-            "No timeline activity yet"));
+        header.child(gui::div()
+                         .id("pr-timeline-empty")
+                         .text_color(theme.colors.muted_foreground)
+                         .child("No timeline activity yet"));
     return header;
 }
 
@@ -350,39 +356,41 @@ gui::AnyElement GithubPrDetailsPage::render_overview_timeline_item(
         auto weak = cx.weak_entity();
         auto highlight = theme.colors.list_hover;
         highlight.a *= 0.55f;
-        auto row = gui::h_flex()
-                       .id("github-pr-overview-timeline-commit-row-" + commit->sha)
-                       .items_center()
-                       .gap(rems(0.625f))
-                       .p(rems(0.375f))
-                       .mt(px(2))
-                       .rounded(px(6))
-                       .cursor_pointer()
-                       .hover([highlight](gui::Style& style) { style.background = highlight; })
-                       .on_click([weak, sha = commit->sha](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-                           (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                               page.select_commit_filter(sha, cx);
-                               page.set_active_tab(kChangesTab, window, cx);
-                           });
-                       })
-                       .child(kit::Avatar(texts.author).size(px(20)))
-                       .child(gui::v_flex()
-                                  .flex_1()
-                                  .min_w(px(0))
-                                  .child(gui::div().text_size(rems(0.875f)).truncate().child(texts.subject))
-                                  .child(gui::h_flex()
-                                             .items_center()
-                                             .gap(rems(0.375f))
-                                             .text_size(rems(0.75f))
-                                             .text_color(theme.colors.muted_foreground)
-                                             .child(gui::div().font_family(theme.mono_font_family).child(texts.short_sha))
-                                             .child(gui::div()
-                                                        .id("copy-commit-sha-tooltip-" + texts.short_sha)
-                                                        .tooltip(kit::tooltip("Copy sha"))
-                                                        .child(kit::copy_button("copy-commit-sha-" + texts.short_sha, commit->sha)))
-                                             .child(texts.author)
-                                             .child("·")
-                                             .child(texts.time ? relative_time(*texts.time) : std::string("-"))));
+        auto row
+            = gui::h_flex()
+                  .id("github-pr-overview-timeline-commit-row-" + commit->sha)
+                  .items_center()
+                  .gap(rems(0.625f))
+                  .p(rems(0.375f))
+                  .mt(px(2))
+                  .rounded(px(6))
+                  .cursor_pointer()
+                  .hover([highlight](gui::Style& style) { style.background = highlight; })
+                  .on_click([weak, sha = commit->sha](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                      (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                          page.select_commit_filter(sha, cx);
+                          page.set_active_tab(kChangesTab, window, cx);
+                      });
+                  })
+                  .child(kit::Avatar(texts.author).size(px(20)))
+                  .child(gui::v_flex()
+                             .flex_1()
+                             .min_w(px(0))
+                             .child(gui::div().text_size(rems(0.875f)).truncate().child(texts.subject))
+                             .child(gui::h_flex()
+                                        .items_center()
+                                        .gap(rems(0.375f))
+                                        .text_size(rems(0.75f))
+                                        .text_color(theme.colors.muted_foreground)
+                                        .child(gui::div().font_family(theme.mono_font_family).child(texts.short_sha))
+                                        .child(gui::div()
+                                                   .id("copy-commit-sha-tooltip-" + texts.short_sha)
+                                                   .tooltip(kit::tooltip("Copy sha"))
+                                                   .child(kit::copy_button(
+                                                       "copy-commit-sha-" + texts.short_sha, commit->sha)))
+                                        .child(texts.author)
+                                        .child("·")
+                                        .child(texts.time ? relative_time(*texts.time) : std::string("-"))));
         if (record.commit_filter == commit->sha)
             row.bg(highlight);
         return timeline_shell("github-pr-overview-timeline-commit-" + texts.short_sha,
@@ -430,27 +438,28 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
                           .ghost()
                           .xsmall()
                           .tooltip("Edit comment")
-                          .on_click(on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window,
-                                                            PageContext& cx) {
-                              page.start_overview_comment_edit(id, is_review_comment, window, cx);
-                          })));
+                          .on_click(on_page_click(weak,
+                              [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
+                                  page.start_overview_comment_edit(id, is_review_comment, window, cx);
+                              })));
         buttons.child(kit::icon_button("pr-overview-comment-delete-" + id, "delete")
                           .ghost()
                           .xsmall()
                           .tooltip("Delete comment")
-                          .on_click(on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window,
-                                                            PageContext& cx) {
-                              page.confirm_overview_comment_delete(id, is_review_comment, window, cx);
-                          })));
+                          .on_click(on_page_click(weak,
+                              [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
+                                  page.confirm_overview_comment_delete(id, is_review_comment, window, cx);
+                              })));
     }
     if (reply_offered)
-        buttons.child(kit::icon_button("pr-overview-comment-reply-" + id, "icons/message-circle-reply.svg")
-                          .ghost()
-                          .xsmall()
-                          .tooltip("Reply")
-                          .on_click(on_page_click(weak, [id = item.id](Page& page, gui::Window& window, PageContext& cx) {
-                              page.start_overview_review_comment_reply(id, window, cx);
-                          })));
+        buttons.child(
+            kit::icon_button("pr-overview-comment-reply-" + id, "icons/message-circle-reply.svg")
+                .ghost()
+                .xsmall()
+                .tooltip("Reply")
+                .on_click(on_page_click(weak, [id = item.id](Page& page, gui::Window& window, PageContext& cx) {
+                    page.start_overview_review_comment_reply(id, window, cx);
+                })));
 
     auto header = gui::h_flex()
                       .items_center()
@@ -473,8 +482,10 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     if (editing)
         column.child(gui::div()); // the edit box comes with comment editing
     else if (item.body)
-        column.child(gui::div().text_size(rems(0.875f)).child(
-            gfm_markdown_viewer::render_markdown(*item.body, body_markdown_options(key, cx), window, app)));
+        column.child(
+            gui::div()
+                .text_size(rems(0.875f))
+                .child(gfm_markdown_viewer::render_markdown(*item.body, body_markdown_options(key, cx), window, app)));
     if (!item.replies.empty()) {
         auto replies = gui::v_flex().gap(rems(0.5f)).pt(rems(0.25f)).border_t().border_color(theme.colors.border);
         for (const auto& reply : item.replies)
@@ -490,8 +501,10 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
                    .overflow_hidden();
     if (is_review_comment)
         if (auto preview = overview_root_review_comment_preview(item))
-            box.child(gui::div().border_b().border_color(theme.colors.border).child(
-                gfm_markdown_viewer::render_github_code_reference_preview_card(*preview, app)));
+            box.child(gui::div()
+                          .border_b()
+                          .border_color(theme.colors.border)
+                          .child(gfm_markdown_viewer::render_github_code_reference_preview_card(*preview, app)));
     box.child(std::move(column));
     return box;
 }
@@ -508,52 +521,59 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
     if (!busy && login && owns_review_comment(reply.id, *login)) {
-        buttons.child(kit::icon_button("pr-overview-reply-edit-" + id, "icons/square-pen.svg")
-                          .ghost()
-                          .xsmall()
-                          .tooltip("Edit comment")
-                          .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                              page.start_overview_comment_edit(rid, true, window, cx);
-                          })));
-        buttons.child(kit::icon_button("pr-overview-reply-delete-" + id, "delete")
-                          .ghost()
-                          .xsmall()
-                          .tooltip("Delete comment")
-                          .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                              page.confirm_overview_comment_delete(rid, true, window, cx);
-                          })));
+        buttons.child(
+            kit::icon_button("pr-overview-reply-edit-" + id, "icons/square-pen.svg")
+                .ghost()
+                .xsmall()
+                .tooltip("Edit comment")
+                .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                    page.start_overview_comment_edit(rid, true, window, cx);
+                })));
+        buttons.child(
+            kit::icon_button("pr-overview-reply-delete-" + id, "delete")
+                .ghost()
+                .xsmall()
+                .tooltip("Delete comment")
+                .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                    page.confirm_overview_comment_delete(rid, true, window, cx);
+                })));
     }
     if (!busy && !forms.overview_reply_target && !item.thread_comment_ids.empty()
         && item.thread_comment_ids.back() == reply.id)
-        buttons.child(kit::icon_button("pr-overview-reply-action-" + id, "icons/message-circle-reply.svg")
-                          .ghost()
-                          .xsmall()
-                          .tooltip("Reply")
-                          .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                              page.start_overview_review_comment_reply(rid, window, cx);
-                          })));
+        buttons.child(
+            kit::icon_button("pr-overview-reply-action-" + id, "icons/message-circle-reply.svg")
+                .ghost()
+                .xsmall()
+                .tooltip("Reply")
+                .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                    page.start_overview_review_comment_reply(rid, window, cx);
+                })));
 
-    auto row = gui::v_flex()
-                   .id("pr-overview-conversation-reply-" + id)
-                   .gap(rems(0.375f))
-                   .pt(rems(0.5f))
-                   .child(gui::h_flex()
-                              .items_center()
-                              .justify_between()
-                              .child(gui::h_flex()
-                                         .items_center()
-                                         .gap(rems(0.5f))
-                                         .text_size(rems(0.8125f))
-                                         .child(kit::Avatar(reply.author_login).size(px(18)))
-                                         .child(gui::div().font_weight(gui::FontWeight::Medium).child(reply.author_login))
-                                         .child(muted(relative_time(reply.created_at), theme)))
-                              .child(std::move(buttons)));
-    const bool editing = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
+    auto row
+        = gui::v_flex()
+              .id("pr-overview-conversation-reply-" + id)
+              .gap(rems(0.375f))
+              .pt(rems(0.5f))
+              .child(gui::h_flex()
+                         .items_center()
+                         .justify_between()
+                         .child(gui::h_flex()
+                                    .items_center()
+                                    .gap(rems(0.5f))
+                                    .text_size(rems(0.8125f))
+                                    .child(kit::Avatar(reply.author_login).size(px(18)))
+                                    .child(gui::div().font_weight(gui::FontWeight::Medium).child(reply.author_login))
+                                    .child(muted(relative_time(reply.created_at), theme)))
+                         .child(std::move(buttons)));
+    const bool editing
+        = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
     if (editing)
         row.child(gui::div());
     else
-        row.child(gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(
-            reply.body, body_markdown_options(reply_markdown_key(item_key, reply.id), cx), window, app)));
+        row.child(gui::div()
+                      .text_size(rems(0.875f))
+                      .child(gfm_markdown_viewer::render_markdown(
+                          reply.body, body_markdown_options(reply_markdown_key(item_key, reply.id), cx), window, app)));
     return row;
 }
 

@@ -24,13 +24,21 @@ gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Wi
     return gui::div().id("pr-overview-add-comment");
 }
 
-void GithubPrDetailsPage::start_pr_description_edit(gui::Window&, PageContext&) { }
-void GithubPrDetailsPage::start_overview_comment_edit(std::uint64_t, bool, gui::Window&, PageContext&) { }
-void GithubPrDetailsPage::confirm_overview_comment_delete(std::uint64_t, bool, gui::Window&, PageContext&) { }
-void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t, gui::Window&, PageContext&) { }
+void GithubPrDetailsPage::start_pr_description_edit(gui::Window&, PageContext&)
+{
+}
+void GithubPrDetailsPage::start_overview_comment_edit(std::uint64_t, bool, gui::Window&, PageContext&)
+{
+}
+void GithubPrDetailsPage::confirm_overview_comment_delete(std::uint64_t, bool, gui::Window&, PageContext&)
+{
+}
+void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t, gui::Window&, PageContext&)
+{
+}
 
-std::optional<gfm_markdown_viewer::GithubCodeReferencePreview> GithubPrDetailsPage::overview_root_review_comment_preview(
-    const GithubPrOverviewConversationItem&) const
+std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>
+GithubPrDetailsPage::overview_root_review_comment_preview(const GithubPrOverviewConversationItem&) const
 {
     return std::nullopt; // the file contents come with the Changes tab
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gfm_markdown_viewer/preview_segments.h"
+#include "pages/github_pr_details_page/merge_status.h"
 #include "workspace/core/unicode_text.h"
 #include "workspace/stores/active_local_repo_store.h"
 
@@ -410,6 +411,7 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
                 page.add_pr_breadcrumb("Load PR merge readiness failed");
                 page.record_pr_error("github.pr.merge_readiness", text);
             } else {
+                page.forms.selected_merge_method = merge_method_for_report(page.forms.selected_merge_method, *result);
                 page.record.merge_readiness = std::move(*result);
                 page.add_pr_breadcrumb("Load PR merge readiness succeeded");
             }

@@ -1,0 +1,346 @@
+#include "pages/github_pr_details_page/merge_status.h"
+
+#include <algorithm>
+#include <numbers>
+#include <set>
+
+#include "pages/github_pr_details_page/pr_state.h"
+#include "workspace/common/rfc3339.h"
+#include "workspace/core/unicode_text.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using State = api::GithubPullRequestChecksRollupState;
+using ReviewState = api::GithubPullRequestReviewState;
+
+// Trimmed text, or none when nothing is left.
+std::optional<std::string> non_empty(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const std::string_view trimmed = trim_unicode_whitespace(*text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::optional<std::string> detail_unless_name(std::optional<std::string> detail, std::string_view name)
+{
+    if (detail && equal_ignoring_ascii_case(*detail, name))
+        return std::nullopt;
+    return detail;
+}
+
+std::string run_title(const api::GithubPullRequestWorkflowRun& run)
+{
+    return non_empty(run.name).value_or("GitHub Actions");
+}
+
+std::optional<std::string> mergeable_key(const api::GithubPullRequestMergeReadiness& readiness)
+{
+    if (!readiness.mergeable_state)
+        return std::nullopt;
+    return ascii_lowercase(trim_unicode_whitespace(*readiness.mergeable_state));
+}
+
+std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+} // namespace
+
+ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestReview> reviews, std::string_view login,
+    std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers)
+{
+    std::optional<std::string_view> commented, approved, changes;
+    auto latest = [](std::optional<std::string_view>& slot, std::string_view at) {
+        if (!slot || at > *slot)
+            slot = at;
+    };
+    for (const auto& review : reviews) {
+        if (!review.user || !equal_ignoring_ascii_case(review.user->login, login) || !review.submitted_at)
+            continue;
+        switch (review.state) {
+        case ReviewState::Commented:
+            latest(commented, *review.submitted_at);
+            break;
+        case ReviewState::Approved:
+            latest(approved, *review.submitted_at);
+            break;
+        case ReviewState::ChangesRequested:
+            latest(changes, *review.submitted_at);
+            break;
+        case ReviewState::Dismissed:
+        case ReviewState::Pending:
+            break;
+        }
+    }
+    const bool requested = std::ranges::any_of(
+        requested_reviewers, [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, login); });
+    if (!approved && !changes && !commented)
+        return ReviewerStatus::None;
+    if (requested)
+        return ReviewerStatus::None;
+    if (approved && changes)
+        return *approved <= *changes ? ReviewerStatus::ChangesRequested : ReviewerStatus::Approved;
+    if (changes)
+        return ReviewerStatus::ChangesRequested;
+    if (approved)
+        return ReviewerStatus::Approved;
+    return ReviewerStatus::Commented;
+}
+
+std::vector<MergedReviewer> merged_reviewers(std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
+    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login)
+{
+    std::vector<MergedReviewer> result;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& login, const std::optional<std::string>& avatar) {
+        if (equal_ignoring_ascii_case(login, author_login) || !seen.insert(ascii_lowercase(login)).second)
+            return;
+        result.push_back({ login, avatar });
+    };
+    for (const auto& reviewer : requested_reviewers)
+        add(reviewer.login, reviewer.avatar_url);
+    for (const auto& review : reviews)
+        if (review.user && !review.user->login.empty())
+            add(review.user->login, review.user->avatar_url);
+    return result;
+}
+
+std::optional<StatusRowText> review_status(const api::GithubPullRequestDetails& details,
+    std::span<const api::GithubPullRequestReview> reviews,
+    const std::optional<api::GithubPullRequestMergeReadiness>& readiness)
+{
+    if (readiness && readiness->status == api::GithubPullRequestMergeReadinessStatus::Blocked) {
+        const auto key = mergeable_key(*readiness);
+        if (!key || (*key != "behind" && *key != "dirty"))
+            return StatusRowText { "Review required", readiness->message, StatusIcon::Dot };
+    }
+    const auto reviewers = merged_reviewers(details.requested_reviewers, reviews, details.author.login);
+    if (reviewers.empty())
+        return std::nullopt;
+    bool approved = false;
+    for (const auto& reviewer : reviewers) {
+        const ReviewerStatus status = reviewer_status_for_login(reviews, reviewer.login, details.requested_reviewers);
+        if (status == ReviewerStatus::ChangesRequested)
+            return StatusRowText { "Changes requested", "Some reviewers have requested changes.", StatusIcon::CircleX };
+        approved = approved || status == ReviewerStatus::Approved;
+    }
+    if (approved)
+        return StatusRowText { "Changes approved", "Pull request has been approved.", StatusIcon::CircleCheck };
+    return StatusRowText { "Review required", "Awaiting review from requested reviewers.", StatusIcon::Dot };
+}
+
+std::optional<ConflictsRow> conflicts_state(
+    const api::GithubPullRequestDetails& details, const std::optional<api::GithubPullRequestMergeReadiness>& readiness)
+{
+    if (details.merged_at)
+        return ConflictsRow { ConflictsState::Merged,
+            { "Pull request successfully merged and closed", "You're all set - the branch has been merged.",
+                StatusIcon::GitMerge } };
+    if (!readiness)
+        return std::nullopt;
+    const auto key = mergeable_key(*readiness);
+    if (key == "dirty")
+        return ConflictsRow { ConflictsState::Conflicts,
+            { "Merge conflicts detected", "Resolve conflicts before continuing.", StatusIcon::CircleX } };
+    if (key == "behind")
+        return ConflictsRow { ConflictsState::OutOfDate,
+            { "Branch is out of date", "Update this branch before merging.", StatusIcon::Dot } };
+    return ConflictsRow { ConflictsState::NoConflicts,
+        { "No conflicts with base branch", "Merging can be performed automatically.", StatusIcon::CircleCheck } };
+}
+
+api::GithubPullRequestMergeMethod merge_method_for_report(
+    api::GithubPullRequestMergeMethod selected, const api::GithubPullRequestMergeReadiness& readiness)
+{
+    if (std::ranges::find(readiness.available_methods, selected) != readiness.available_methods.end())
+        return selected;
+    if (readiness.default_method)
+        return *readiness.default_method;
+    if (!readiness.available_methods.empty())
+        return readiness.available_methods.front();
+    return api::GithubPullRequestMergeMethod::Merge;
+}
+
+std::optional<std::string> overview_check_duration_label(std::optional<std::string_view> start,
+    std::optional<std::string_view> end, State state, std::chrono::system_clock::time_point now)
+{
+    if (!start)
+        return std::nullopt;
+    const auto started = parse_rfc3339(trim_unicode_whitespace(*start));
+    if (!started)
+        return std::nullopt;
+    std::optional<std::chrono::system_clock::time_point> ended;
+    if (end)
+        if (auto parsed = parse_rfc3339(trim_unicode_whitespace(*end)))
+            ended = parsed->seconds + std::chrono::nanoseconds(parsed->nanoseconds);
+    if (!ended) {
+        if (state != State::Pending)
+            return std::nullopt;
+        ended = now;
+    }
+    const auto begin = started->seconds + std::chrono::nanoseconds(started->nanoseconds);
+    const std::int64_t t = std::chrono::duration_cast<std::chrono::seconds>(*ended - begin).count();
+    if (*ended < begin)
+        return std::nullopt;
+    auto pair = [](std::int64_t major, std::string_view a, std::int64_t minor, std::string_view b) {
+        std::string text = std::to_string(major) + std::string(a);
+        if (minor != 0)
+            text += " " + std::to_string(minor) + std::string(b);
+        return text;
+    };
+    if (t <= 59)
+        return std::to_string(t) + "s";
+    if (t <= 3599)
+        return pair(t / 60, "m", t % 60, "s");
+    if (t <= 86399)
+        return pair(t / 3600, "h", (t / 60) % 60, "m");
+    return pair(t / 86400, "d", (t / 3600) % 24, "h");
+}
+
+std::vector<OverviewCheckRow> overview_check_rows(
+    const api::GithubPullRequestChecksSummary& summary, std::chrono::system_clock::time_point now)
+{
+    std::vector<OverviewCheckRow> rows;
+    auto duration = [&](std::optional<std::string> start, std::optional<std::string> end, State state) {
+        return overview_check_duration_label(start ? std::optional<std::string_view>(*start) : std::nullopt,
+            state == State::Pending || !end ? std::nullopt : std::optional<std::string_view>(*end), state, now);
+    };
+    for (std::size_t i = 0; i < summary.missing_required_contexts.size(); ++i)
+        rows.push_back({ .id = "missing-required-context-" + std::to_string(i),
+            .name = summary.missing_required_contexts[i],
+            .detail = "Required check has not reported yet",
+            .state = State::Pending });
+    for (const auto& run : summary.actions_runs) {
+        const std::string title = run_title(run);
+        const std::optional<std::string> run_start = run.run_started_at.value_or(run.created_at);
+        const std::optional<std::string> run_end = run.updated_at;
+        if (run.jobs.empty()) {
+            rows.push_back({ .id = "workflow-run-" + std::to_string(run.id),
+                .name = title,
+                .detail = detail_unless_name(non_empty(run.display_title), title),
+                .app_name = "GitHub Actions",
+                .app_slug = "github-actions",
+                .url = run.html_url,
+                .duration_label = duration(run_start, run_end, run.state),
+                .state = run.state });
+            continue;
+        }
+        for (const auto& job : run.jobs) {
+            std::string name = non_empty(job.name).value_or(title);
+            std::optional<std::string> detail = non_empty(run.display_title);
+            if (!detail)
+                detail = title;
+            rows.push_back({ .id = "workflow-job-" + std::to_string(job.id),
+                .detail = detail_unless_name(std::move(detail), name),
+                .app_name = non_empty(job.app_name).value_or("GitHub Actions"),
+                .app_slug = non_empty(job.app_slug).value_or("github-actions"),
+                .app_avatar_url = non_empty(job.app_avatar_url),
+                .url = job.html_url ? job.html_url : run.html_url,
+                .duration_label = duration(job.started_at ? job.started_at : run_start,
+                    job.completed_at ? job.completed_at : run_end, job.state),
+                .state = job.state });
+            rows.back().name = std::move(name);
+        }
+    }
+    for (const auto& check : summary.other_checks) {
+        std::string name = non_empty(check.name).value_or("Check run");
+        std::optional<std::string> detail = non_empty(check.title);
+        if (!detail)
+            detail = non_empty(check.summary);
+        rows.push_back({ .id = "check-run-" + std::to_string(check.id),
+            .detail = detail_unless_name(std::move(detail), name),
+            .app_name = non_empty(check.app_name),
+            .app_slug = non_empty(check.app_slug),
+            .app_avatar_url = non_empty(check.app_avatar_url),
+            .url = check.details_url ? check.details_url : check.html_url,
+            .duration_label = duration(check.started_at, check.completed_at, check.state),
+            .state = check.state });
+        rows.back().name = std::move(name);
+    }
+    for (const auto& status : summary.legacy_statuses) {
+        std::string name = non_empty(status.context).value_or("Status check");
+        rows.push_back({ .id = "legacy-status-" + std::to_string(status.id),
+            .detail = detail_unless_name(status.description, name),
+            .app_avatar_url = non_empty(status.avatar_url),
+            .url = status.target_url,
+            .duration_label = duration(status.created_at, status.updated_at, status.state),
+            .state = status.state });
+        rows.back().name = std::move(name);
+    }
+    std::ranges::stable_partition(rows, [](const OverviewCheckRow& row) { return row.state == State::Failure; });
+    return rows;
+}
+
+std::string checks_title(const api::GithubPullRequestChecksSummary& summary)
+{
+    if (summary.total_checks == 0)
+        return "No checks have run";
+    switch (summary.overall_state) {
+    case State::Success:
+        return "All checks have passed";
+    case State::Pending:
+        return summary.pending_checks > 0 ? "Checks" : "Checks are pending";
+    case State::Failure:
+        break;
+    }
+    return summary.failed_checks > 0 ? "Checks" : "Checks need attention";
+}
+
+std::string checks_subtitle(const api::GithubPullRequestChecksSummary& summary)
+{
+    if (summary.total_checks == 0)
+        return "No checks reported";
+    if (summary.successful_checks == summary.total_checks)
+        return plural(summary.successful_checks, "successful check", "successful checks");
+    std::string text;
+    auto part = [&](std::uint64_t count, std::string_view word) {
+        if (count == 0)
+            return;
+        if (!text.empty())
+            text += " • ";
+        text += std::to_string(count) + " " + std::string(word);
+    };
+    part(summary.successful_checks, "passed");
+    part(summary.failed_checks, "failing");
+    part(summary.pending_checks, "pending");
+    return text;
+}
+
+std::vector<DonutArc> donut_arcs(std::uint64_t failed, std::uint64_t pending, std::uint64_t successful)
+{
+    constexpr float kTurn = 2 * std::numbers::pi_v<float>;
+    constexpr float kTop = -std::numbers::pi_v<float> / 2;
+    std::vector<std::pair<DonutColor, std::uint64_t>> segments;
+    if (failed > 0)
+        segments.emplace_back(DonutColor::Failure, failed);
+    if (pending > 0)
+        segments.emplace_back(DonutColor::Pending, pending);
+    if (successful > 0)
+        segments.emplace_back(DonutColor::Success, successful);
+    if (segments.empty())
+        segments.emplace_back(DonutColor::Empty, 1);
+    double total = 0;
+    for (const auto& [color, weight] : segments)
+        total += double(weight);
+    std::vector<DonutArc> arcs;
+    float start = kTop;
+    for (const auto& [color, weight] : segments) {
+        const float span = float(kTurn * double(weight) / total);
+        if (segments.size() == 1) {
+            arcs.push_back({ color, start, start + span });
+            break;
+        }
+        const float inset = std::min(span * 0.25f, 0.25f);
+        if (start + span - inset > start + inset)
+            arcs.push_back({ color, start + inset, start + span - inset });
+        start += span;
+    }
+    return arcs;
+}
+
+} // namespace workspace::github_pr_details_page

@@ -1,0 +1,110 @@
+#pragma once
+
+// What the Overview's merge-status panel says: each reviewer's state, the review row, the
+// conflicts row, the merge method to preselect, and the rows, texts and donut of the
+// checks card. Pure functions of the loaded records; any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workspace/api/github_pull_request_checks.h"
+#include "workspace/api/github_pull_request_details.h"
+#include "workspace/api/github_pull_request_merge.h"
+#include "workspace/api/github_pull_request_reviews.h"
+
+namespace workspace::github_pr_details_page {
+
+enum class ReviewerStatus : std::uint8_t { None, Approved, Commented, ChangesRequested };
+
+// The latest decisive review of `login` (ASCII case ignored); `None` while the reviewer is
+// requested again.
+[[nodiscard]] ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestReview> reviews,
+    std::string_view login, std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers);
+
+struct MergedReviewer {
+    std::string login;
+    std::optional<std::string> avatar_url;
+    bool operator==(const MergedReviewer&) const = default;
+};
+// The requested reviewers, then the authors of reviews, each login once (case ignored),
+// the pull request's author left out.
+[[nodiscard]] std::vector<MergedReviewer> merged_reviewers(
+    std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
+    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login);
+
+enum class StatusIcon : std::uint8_t { Dot, CircleCheck, CircleX, GitMerge };
+
+struct StatusRowText {
+    std::string title;
+    std::string description;
+    StatusIcon icon = StatusIcon::Dot;
+    bool operator==(const StatusRowText&) const = default;
+};
+
+// The review row; none without reviewers and without a blocked report.
+[[nodiscard]] std::optional<StatusRowText> review_status(const api::GithubPullRequestDetails& details,
+    std::span<const api::GithubPullRequestReview> reviews,
+    const std::optional<api::GithubPullRequestMergeReadiness>& readiness);
+
+enum class ConflictsState : std::uint8_t { NoConflicts, Conflicts, OutOfDate, Merged };
+struct ConflictsRow {
+    ConflictsState state = ConflictsState::NoConflicts;
+    StatusRowText text;
+    bool operator==(const ConflictsRow&) const = default;
+};
+// The conflicts row. Without a readiness report there is none: only a report may say the
+// branch is out of date.
+[[nodiscard]] std::optional<ConflictsRow> conflicts_state(
+    const api::GithubPullRequestDetails& details, const std::optional<api::GithubPullRequestMergeReadiness>& readiness);
+
+// `selected` while the report allows it, else its default, else its first method, else merge.
+[[nodiscard]] api::GithubPullRequestMergeMethod merge_method_for_report(
+    api::GithubPullRequestMergeMethod selected, const api::GithubPullRequestMergeReadiness& readiness);
+
+// ---- the checks card ----
+
+struct OverviewCheckRow {
+    std::string id;
+    std::string name;
+    std::optional<std::string> detail;
+    std::optional<std::string> app_name;
+    std::optional<std::string> app_slug;
+    std::optional<std::string> app_avatar_url;
+    std::optional<std::string> url;
+    std::optional<std::string> duration_label;
+    api::GithubPullRequestChecksRollupState state = api::GithubPullRequestChecksRollupState::Pending;
+    bool operator==(const OverviewCheckRow&) const = default;
+};
+
+// One row per missing required check, workflow job (or run without jobs), check run and
+// commit status; failures first, otherwise in that order. Durations are measured to `now`.
+[[nodiscard]] std::vector<OverviewCheckRow> overview_check_rows(
+    const api::GithubPullRequestChecksSummary& summary, std::chrono::system_clock::time_point now);
+
+// "59s", "1m", "1m 1s", "1h 1m", "1d 1h"; none without a valid start, or with an end
+// before it. A pending row without an end runs to `now`.
+[[nodiscard]] std::optional<std::string> overview_check_duration_label(std::optional<std::string_view> start,
+    std::optional<std::string_view> end, api::GithubPullRequestChecksRollupState state,
+    std::chrono::system_clock::time_point now);
+
+[[nodiscard]] std::string checks_title(const api::GithubPullRequestChecksSummary& summary);
+[[nodiscard]] std::string checks_subtitle(const api::GithubPullRequestChecksSummary& summary);
+
+// One arc of the checks donut, in radians clockwise from the top (-π/2).
+enum class DonutColor : std::uint8_t { Failure, Pending, Success, Empty };
+struct DonutArc {
+    DonutColor color = DonutColor::Empty;
+    float start = 0;
+    float end = 0;
+    bool operator==(const DonutArc&) const = default;
+};
+// The arcs to draw: failed, pending, successful, each by its count, separated by gaps;
+// one faint full ring without counts.
+[[nodiscard]] std::vector<DonutArc> donut_arcs(std::uint64_t failed, std::uint64_t pending, std::uint64_t successful);
+
+} // namespace workspace::github_pr_details_page
