@@ -28,6 +28,8 @@
 #include "gui/focus.h"
 #include "gui/measured_list.h"
 #include "gui/window.h"
+#include "kit/theme.h"
+#include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
 #include "workspace/api/api_client.h"
@@ -118,6 +120,8 @@ public:
         std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void start_overview_review_comment_reply(
         std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // Prepares the local clone and opens the Git page at the merge base.
+    void open_overview_pr_alert_in_git_page(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -193,6 +197,14 @@ private:
     std::optional<gui::AnyElement> render_merge_status_panel(
         gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_timeline_header(gui::Context<GithubPrDetailsPage>& cx);
+    static gui::AnyElement render_overview_skeleton(const kit::Theme& theme);
+    static gui::AnyElement render_overview_status_row(std::string id, std::string title, std::string description,
+        gui::AnyElement icon, bool bordered, std::optional<gui::AnyElement> action, const kit::Theme& theme);
+    gui::AnyElement render_overview_checks_card(const api::GithubPullRequestChecksSummary& summary, bool bordered,
+        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_check_row(
+        const OverviewCheckRow& row, bool last, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_conflicts_action(const ConflictsRow& row, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_timeline_item(const GithubPrOverviewTimelineItem& entry, bool first, bool last,
         gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_conversation_item(

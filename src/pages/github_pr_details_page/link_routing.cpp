@@ -108,6 +108,12 @@ bool is_openable_link(std::string_view url)
     return lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:");
 }
 
+bool is_web_link(std::string_view url)
+{
+    const std::string lower = ascii_lowercase(trim_unicode_whitespace(url));
+    return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
 GfmLinkRoute route_gfm_link(std::string_view url, const LinkSource& source)
 {
     if (source.secondary_held)

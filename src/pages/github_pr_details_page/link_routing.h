@@ -61,5 +61,7 @@ struct LinkSource {
 
 // Whether the viewer may open `url` at all: http, https or mailto, letter case ignored.
 [[nodiscard]] bool is_openable_link(std::string_view url);
+// A web address from a third party: http or https only.
+[[nodiscard]] bool is_web_link(std::string_view url);
 
 } // namespace workspace::github_pr_details_page

@@ -92,7 +92,8 @@ ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestR
     return ReviewerStatus::Commented;
 }
 
-std::vector<MergedReviewer> merged_reviewers(std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
+std::vector<MergedReviewer> merged_reviewers(
+    std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
     std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login)
 {
     std::vector<MergedReviewer> result;

@@ -14,7 +14,8 @@ using api::GithubPullRequestMergeMethod;
 using api::GithubPullRequestReviewState;
 using RS = ReviewerStatus;
 
-api::GithubPullRequestReview review(std::string login, GithubPullRequestReviewState state, std::optional<std::string> at)
+api::GithubPullRequestReview review(
+    std::string login, GithubPullRequestReviewState state, std::optional<std::string> at)
 {
     api::GithubPullRequestReview r;
     r.user = api::GithubPullRequestReviewUser { .login = std::move(login) };
@@ -50,7 +51,8 @@ TEST(MergeStatus, ReviewerStatusTakesTheLatestDecisiveReview)
         { "requested again", { review("ann", S::Approved, "1") }, { user("ANN") }, RS::None },
         { "comments only", { review("ann", S::Commented, "1") }, {}, RS::Commented },
         { "dismissed, pending, unsent ignored",
-            { review("ann", S::Dismissed, "3"), review("ann", S::Pending, "4"), review("ann", S::Approved, std::nullopt) },
+            { review("ann", S::Dismissed, "3"), review("ann", S::Pending, "4"),
+                review("ann", S::Approved, std::nullopt) },
             {}, RS::None },
         { "someone else", { review("bob", S::Approved, "1") }, {}, RS::None },
     };
@@ -107,8 +109,8 @@ TEST(MergeStatus, PanelRowsOverReadinessReviewsAndMerge)
         { "blocked and behind", readiness(Status::Blocked, " BEHIND "), { review("ann", S::Approved, "1") }, {}, false,
             "Changes approved", "Branch is out of date" },
         { "one approves, one asks for changes", readiness(Status::Ready, std::nullopt),
-            { review("ann", S::Approved, "1"), review("bob", S::ChangesRequested, "2") }, {}, false, "Changes requested",
-            "No conflicts with base branch" },
+            { review("ann", S::Approved, "1"), review("bob", S::ChangesRequested, "2") }, {}, false,
+            "Changes requested", "No conflicts with base branch" },
         { "only the author reviewed", readiness(Status::Ready, "dirty"), { review("mira", S::Commented, "1") }, {},
             false, std::nullopt, "Merge conflicts detected" },
         { "requested, nobody reviewed", std::nullopt, {}, { user("ann") }, false, "Review required", std::nullopt },
@@ -171,8 +173,9 @@ TEST(ChecksCard, RowsFromEverySourceFailuresFirst)
     std::vector<std::string> ids;
     for (const auto& row : rows)
         ids.push_back(row.id);
-    EXPECT_EQ(ids, (std::vector<std::string> { "check-run-9", "missing-required-context-0", "workflow-job-71",
-                       "workflow-run-8", "legacy-status-10" }));
+    EXPECT_EQ(ids,
+        (std::vector<std::string> {
+            "check-run-9", "missing-required-context-0", "workflow-job-71", "workflow-run-8", "legacy-status-10" }));
     EXPECT_EQ(rows[0].name, "Check run");
     EXPECT_EQ(rows[0].detail, "lint failed");
     EXPECT_EQ(rows[1].detail, "Required check has not reported yet");
@@ -207,8 +210,8 @@ TEST(ChecksCard, DurationsAcrossEachUnit)
         EXPECT_EQ(overview_check_duration_label(start, at(c.seconds), State::Success, now), c.label) << c.seconds;
     EXPECT_EQ(overview_check_duration_label(at(10), start, State::Success, now), std::nullopt) << "end before start";
     EXPECT_EQ(overview_check_duration_label(std::nullopt, start, State::Success, now), std::nullopt);
-    const auto running = overview_check_duration_label(
-        start, std::nullopt, State::Pending, std::chrono::sys_days(std::chrono::year(2024) / 1 / 1) + std::chrono::seconds(5));
+    const auto running = overview_check_duration_label(start, std::nullopt, State::Pending,
+        std::chrono::sys_days(std::chrono::year(2024) / 1 / 1) + std::chrono::seconds(5));
     EXPECT_EQ(running, "5s") << "a running check counts to now";
 }
 

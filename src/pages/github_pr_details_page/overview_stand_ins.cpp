@@ -1,8 +1,9 @@
-// STAND-IN: the Overview's labels and people, merge-status panel, composer and the comment
+// STAND-IN: the Overview's labels and people, the conflicts action's work, the composer and the comment
 // and description writes come with their own work; until then each place is kept in the
 // column and each button reaches an operation that does nothing.
 
 #include "gui/div.h"
+#include "kit/button.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
 namespace workspace::github_pr_details_page {
@@ -14,14 +15,34 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
     return std::nullopt;
 }
 
-std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gui::Window&, PageContext&)
-{
-    return std::nullopt;
-}
-
 gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Window&, PageContext&)
 {
     return gui::div().id("pr-overview-add-comment");
+}
+
+// The button shows while the found local clone can serve the pull request; the clone's
+// availability and its preparation come with the local clone.
+gui::AnyElement GithubPrDetailsPage::render_overview_conflicts_action(const ConflictsRow& row, PageContext& cx)
+{
+    if (!local.resolved_local_repo)
+        return gui::div();
+    auto weak = cx.weak_entity();
+    return gui::div()
+        .on_mouse_down(gui::MouseButton::Left,
+            [](const gui::MouseDownEvent&, gui::Window& window, gui::App&) { window.stop_propagation(); })
+        .child(kit::button("github-pr-overview-conflicts-action")
+                   .small()
+                   .label(row.state == ConflictsState::Conflicts ? "Resolve conflicts" : "Update branch")
+                   .disabled(local.local_branch_switching || local.local_branch_syncing)
+                   .on_click([weak](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                       (void)weak.update(app, [&](GithubPrDetailsPage& page, PageContext& cx) {
+                           page.open_overview_pr_alert_in_git_page(window, cx);
+                       });
+                   }));
+}
+
+void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window&, PageContext&)
+{
 }
 
 void GithubPrDetailsPage::start_pr_description_edit(gui::Window&, PageContext&)

@@ -58,6 +58,53 @@ TEST_F(PrPageGallery, LoadedOverviewAndChanges)
     capture("changes");
 }
 
+// The panel asking for changes with conflicts and a usable local clone, and the checks
+// card opened on failing rows.
+TEST_F(PrPageGallery, PanelWithConflictsAndFailingChecks)
+{
+    open_page({ 1100, 900 });
+    show();
+    settle();
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        using State = api::GithubPullRequestChecksRollupState;
+        auto& record = page.record;
+        record.merge_readiness->mergeable_state = "dirty";
+        api::GithubPullRequestReview changes;
+        changes.id = 991;
+        changes.user = api::GithubPullRequestReviewUser { .login = "jonas-k" };
+        changes.state = api::GithubPullRequestReviewState::ChangesRequested;
+        changes.submitted_at = "2099-01-01T00:00:00Z";
+        changes.body = "Please split the budget out of the fetcher.";
+        record.reviews.push_back(changes);
+        ++record.timeline_revision;
+        auto& checks = *record.checks;
+        checks.overall_state = State::Failure;
+        checks.total_checks = 4;
+        checks.successful_checks = 2;
+        checks.failed_checks = 1;
+        checks.pending_checks = 1;
+        api::GithubPullRequestCheckRun failing;
+        failing.id = 501;
+        failing.name = "lint";
+        failing.title = "2 warnings treated as errors";
+        failing.app_name = "Linter Bot";
+        failing.state = State::Failure;
+        failing.started_at = "2024-01-01T00:00:00Z";
+        failing.completed_at = "2024-01-01T00:03:07Z";
+        checks.other_checks.push_back(failing);
+        checks.missing_required_contexts = { "security/scan" };
+        record.checks_details_expanded = true;
+        page.local.resolved_local_repo = ActiveLocalRepo { .path = "/tmp/widgets" };
+        page.local.resolved_local_repo_known = true;
+        cx.notify();
+    });
+    settle();
+    EXPECT_EQ(text("github-pr-overview-checks-title"), "Checks");
+    EXPECT_TRUE(window->find("github-pr-overview-conflicts-action").has_value());
+    EXPECT_TRUE(window->find("github-pr-overview-check-row-check-run-501").has_value());
+    capture("panel-conflicts-checks");
+}
+
 TEST_F(PrPageGallery, FailedLoad)
 {
     backend().respond("GET", "/github/pr/42", 401, R"({"error":"unauthorized"})");

@@ -245,13 +245,8 @@ gui::AnyElement GithubPrDetailsPage::render_overview(gui::Window& window, PageCo
             .id("pr-details-error")
             .size_full()
             .child(centred_note(*record.details_error, theme.colors.danger));
-    if (!record.details) {
-        // STAND-IN for the Overview skeleton of the Overview column.
-        auto skeleton = gui::v_flex().id("pr-overview-skeleton").gap(rems(0.75f)).p(rems(1.5f)).max_w(px(880));
-        for (float width : { 0.6f, 0.9f, 0.8f, 0.4f })
-            skeleton.child(kit::skeleton().w(gui::relative(width)).h(rems(0.875f)));
-        return gui::AnyElement(std::move(skeleton));
-    }
+    if (!record.details)
+        return render_overview_skeleton(theme);
     return render_details(window, cx);
 }
 
