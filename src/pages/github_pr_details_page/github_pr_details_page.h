@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,10 @@ public:
     bool handle_review_comment_link_target(
         std::uint64_t number, std::uint64_t comment_id, gui::Context<GithubPrDetailsPage>& cx);
 
+    // One fetch for each link neither fetched nor in flight; its card shows once it lands.
+    void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,
+        gui::Context<GithubPrDetailsPage>& cx);
+
     // ---- the frame ----
     // Shows tab `tab` (kOverviewTab or kChangesTab) and replaces the path with the tab's
     // own, adding no history entry.
@@ -147,6 +152,7 @@ public:
     // Fetched previews of the description's code references by link (none: the fetch gave nothing).
     std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
         code_reference_previews;
+    std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches; // in flight, by link
     std::vector<GithubPrOverviewTimelineItem> overview_timeline;
     gui::ListState timeline_list_state { 300 };
     std::size_t timeline_row_count = 0;
@@ -178,7 +184,6 @@ private:
     // Follow-ups whose owners come with the Changes tab, the Overview's code references
     // and the local clone; each keeps the page consistent until then.
     void sync_review_comments(gui::Context<GithubPrDetailsPage>& cx);
-    void schedule_code_reference_fetches(gui::Context<GithubPrDetailsPage>& cx);
     void maybe_fetch_selected_file_contents(gui::Context<GithubPrDetailsPage>& cx);
     void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
     void refresh_resolved_local_repo_match(gui::Context<GithubPrDetailsPage>& cx);

@@ -430,3 +430,41 @@ TEST_F(PrPageTest, TheTimelineIsRebuiltOnlyWhenItsListsChange)
 
 } // namespace
 } // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+TEST_F(PrPageTest, CodeReferencesAreFetchedOncePerLink)
+{
+    show_pull_request();
+    auto reference = [](std::uint64_t start, std::uint64_t end) {
+        gfm_markdown_viewer::GithubBlobLineReference r { .owner = "acme",
+            .repository = "widgets",
+            .git_ref = std::string(test_support::world::kHeadSha),
+            .path = "src/fetch.rs",
+            .start_line = start,
+            .end_line = end };
+        r.url = "https://github.com/acme/widgets/blob/" + r.git_ref + "/src/fetch.rs#L" + std::to_string(start) + "-L"
+            + std::to_string(end);
+        return r;
+    };
+    const std::vector references = { reference(1, 100000), reference(1, 100000), reference(100000, 100001) };
+    backend().clear_requests();
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.schedule_code_reference_fetches(references, cx); });
+    settle();
+    EXPECT_EQ(backend().requests_to("/github/file").size(), 2u) << "one call per distinct link";
+    const auto& previews = state().code_reference_previews;
+    ASSERT_EQ(previews.size(), 2u);
+    const auto& clipped = previews.at(references[0].url);
+    ASSERT_TRUE(clipped);
+    EXPECT_EQ(clipped->start_line, 1u);
+    EXPECT_EQ(clipped->end_line, clipped->lines.size()) << "the range is cut at the file's end";
+    EXPECT_FALSE(previews.at(references[2].url)) << "past the end: no code";
+
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.schedule_code_reference_fetches(references, cx); });
+    settle();
+    EXPECT_EQ(backend().requests_to("/github/file").size(), 2u) << "finished links are not fetched again";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page

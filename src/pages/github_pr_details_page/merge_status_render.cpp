@@ -159,59 +159,57 @@ gui::AnyElement muted_text(std::string text, const kit::Theme& theme)
 gui::AnyElement GithubPrDetailsPage::render_overview_skeleton(const kit::Theme& theme)
 {
     auto line = [] { return gui::h_flex().items_center().gap(rems(0.5f)); };
-    auto column = gui::v_flex()
-                      .id("pr-overview-skeleton")
-                      .w_full()
-                      .max_w(px(1100))
-                      .gap(rems(0.875f))
-                      .child(line()
-                                 .child(kit::skeleton().size(px(24)).rounded(px(12)))
-                                 .child(bar(100, 16))
-                                 .child(bar(120, 16))
-                                 .child(bar(110, 16)))
-                      .child(line()
-                                 .child(bar(50, 14))
-                                 .child(bar(80, 16))
-                                 .child(muted_text("•", theme))
-                                 .child(bar(55, 14))
-                                 .child(bar(60, 16))
-                                 .child(muted_text("•", theme))
-                                 .child(bar(50, 16)))
-                      .child(line()
-                                 .child(bar(40, 14))
-                                 .child(bar(160, 16))
-                                 .child(kit::icon("arrow-right").size(rems(0.75f)).color(theme.colors.muted_foreground))
-                                 .child(bar(40, 14))
-                                 .child(bar(60, 16))
-                                 .child(bar(90, 16)))
-                      .child(gui::h_flex()
-                                 .gap(rems(2))
-                                 .child(gui::v_flex().gap(rems(0.25f)).child(bar(80, 14)).child(bar(100, 14)))
-                                 .child(gui::v_flex().gap(rems(0.25f)).child(bar(75, 14)).child(bar(100, 14))))
-                      .child(gui::v_flex()
-                                 .gap(rems(0.5f))
-                                 .child(kit::skeleton().w(gui::relative(1)).h(px(14)))
-                                 .child(bar(300, 14))
-                                 .child(bar(200, 14)))
-                      .child(gui::v_flex()
-                                 .w_full()
-                                 .border()
-                                 .border_color(theme.colors.border)
-                                 .rounded(px(8))
-                                 .child(skeleton_row(false, theme))
-                                 .child(gui::h_flex()
-                                            .w_full()
-                                            .items_center()
-                                            .gap(rems(0.75f))
-                                            .p(rems(0.75f))
-                                            .border_t()
-                                            .border_color(theme.colors.border)
-                                            .child(gui::h_flex().size(px(36)).items_center().justify_center().child(
-                                                kit::skeleton().size(px(20)).rounded(px(10))))
-                                            .child(gui::v_flex()
-                                                       .gap(rems(0.25f))
-                                                       .child(bar(200, 16))
-                                                       .child(bar(260, 14)))));
+    auto column
+        = gui::v_flex()
+              .id("pr-overview-skeleton")
+              .w_full()
+              .max_w(px(1100))
+              .gap(rems(0.875f))
+              .child(line()
+                         .child(kit::skeleton().size(px(24)).rounded(px(12)))
+                         .child(bar(100, 16))
+                         .child(bar(120, 16))
+                         .child(bar(110, 16)))
+              .child(line()
+                         .child(bar(50, 14))
+                         .child(bar(80, 16))
+                         .child(muted_text("•", theme))
+                         .child(bar(55, 14))
+                         .child(bar(60, 16))
+                         .child(muted_text("•", theme))
+                         .child(bar(50, 16)))
+              .child(line()
+                         .child(bar(40, 14))
+                         .child(bar(160, 16))
+                         .child(kit::icon("arrow-right").size(rems(0.75f)).color(theme.colors.muted_foreground))
+                         .child(bar(40, 14))
+                         .child(bar(60, 16))
+                         .child(bar(90, 16)))
+              .child(gui::h_flex()
+                         .gap(rems(2))
+                         .child(gui::v_flex().gap(rems(0.25f)).child(bar(80, 14)).child(bar(100, 14)))
+                         .child(gui::v_flex().gap(rems(0.25f)).child(bar(75, 14)).child(bar(100, 14))))
+              .child(gui::v_flex()
+                         .gap(rems(0.5f))
+                         .child(kit::skeleton().w(gui::relative(1)).h(px(14)))
+                         .child(bar(300, 14))
+                         .child(bar(200, 14)))
+              .child(gui::v_flex()
+                         .w_full()
+                         .border()
+                         .border_color(theme.colors.border)
+                         .rounded(px(8))
+                         .child(skeleton_row(false, theme))
+                         .child(gui::h_flex()
+                                    .w_full()
+                                    .items_center()
+                                    .gap(rems(0.75f))
+                                    .p(rems(0.75f))
+                                    .border_t()
+                                    .border_color(theme.colors.border)
+                                    .child(gui::h_flex().size(px(36)).items_center().justify_center().child(
+                                        kit::skeleton().size(px(20)).rounded(px(10))))
+                                    .child(gui::v_flex().gap(rems(0.25f)).child(bar(200, 16)).child(bar(260, 14)))));
     return gui::h_flex().w_full().justify_center().p_x(rems(2.5f)).pt(px(30)).child(std::move(column));
 }
 
@@ -275,8 +273,12 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
     }
     if (checks_area) {
         if (record.checks_loading && !record.checks) {
-            auto row = gui::h_flex().id("github-pr-overview-checks-loading").w_full().items_center().gap(rems(0.75f)).p(
-                rems(0.75f));
+            auto row = gui::h_flex()
+                           .id("github-pr-overview-checks-loading")
+                           .w_full()
+                           .items_center()
+                           .gap(rems(0.75f))
+                           .p(rems(0.75f));
             if (preceded)
                 row.border_t().border_color(theme.colors.border);
             panel.child(row.child(kit::skeleton().size(px(36)).rounded(px(18)))
@@ -318,8 +320,13 @@ gui::AnyElement GithubPrDetailsPage::render_overview_checks_card(
     };
     const bool open = record.checks_details_expanded;
 
-    auto donut = gui::div().relative_position().size(px(kDonutSize)).flex_none().child(
-        ChecksDonut(donut_arcs(summary.failed_checks, summary.pending_checks, summary.successful_checks), colors, theme));
+    auto donut
+        = gui::div()
+              .relative_position()
+              .size(px(kDonutSize))
+              .flex_none()
+              .child(ChecksDonut(
+                  donut_arcs(summary.failed_checks, summary.pending_checks, summary.successful_checks), colors, theme));
     if (summary.total_checks > 0) {
         std::optional<gui::AnyElement> centre;
         if (summary.successful_checks == summary.total_checks)
@@ -329,53 +336,54 @@ gui::AnyElement GithubPrDetailsPage::render_overview_checks_card(
         else if (summary.failed_checks == summary.total_checks)
             centre = kit::icon("x").size(rems(0.75f)).color(colors.danger);
         if (centre)
-            donut.child(gui::h_flex().absolute().inset(px(0)).items_center().justify_center().child(std::move(*centre)));
+            donut.child(
+                gui::h_flex().absolute().inset(px(0)).items_center().justify_center().child(std::move(*centre)));
     }
 
     auto hover = theme.colors.muted;
     hover.a *= 0.35f;
-    auto header = gui::h_flex()
-                      .id("github-pr-overview-checks-header")
-                      .w_full()
-                      .items_center()
-                      .justify_between()
-                      .gap(rems(0.75f))
-                      .p(rems(0.75f))
-                      .cursor_pointer()
-                      .hover([hover](gui::Style& style) { style.background = hover; })
-                      .on_click([toggle](const gui::ClickEvent&, gui::Window&, gui::App& app) { toggle(app); })
-                      .child(gui::h_flex()
-                                 .items_center()
-                                 .gap(rems(0.75f))
-                                 .min_w(px(0))
-                                 .child(std::move(donut))
-                                 .child(gui::v_flex()
-                                            .min_w(px(0))
-                                            .child(gui::div()
-                                                       .id("github-pr-overview-checks-title")
-                                                       .font_weight(gui::FontWeight::Medium)
-                                                       .truncate()
-                                                       .child(checks_title(summary)))
-                                            .child(gui::div()
-                                                       .id("github-pr-overview-checks-subtitle")
-                                                       .text_size(rems(0.875f))
-                                                       .text_color(theme.colors.muted_foreground)
-                                                       .truncate()
-                                                       .child(checks_subtitle(summary)))))
-                      .child(gui::div()
-                                 .on_mouse_down(gui::MouseButton::Left,
-                                     [](const gui::MouseDownEvent&, gui::Window& window, gui::App&) {
-                                         window.stop_propagation();
-                                     })
-                                 .child(kit::button("github-pr-overview-checks-toggle")
-                                            .ghost()
-                                            .small()
-                                            .label(open ? "Hide" : "Details")
-                                            .icon(open ? "chevron-up" : "chevron-down")
-                                            .on_click([toggle](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-                                                toggle(app);
-                                                window.stop_propagation();
-                                            })));
+    auto header
+        = gui::h_flex()
+              .id("github-pr-overview-checks-header")
+              .w_full()
+              .items_center()
+              .justify_between()
+              .gap(rems(0.75f))
+              .p(rems(0.75f))
+              .cursor_pointer()
+              .hover([hover](gui::Style& style) { style.background = hover; })
+              .on_click([toggle](const gui::ClickEvent&, gui::Window&, gui::App& app) { toggle(app); })
+              .child(gui::h_flex()
+                         .items_center()
+                         .gap(rems(0.75f))
+                         .min_w(px(0))
+                         .child(std::move(donut))
+                         .child(gui::v_flex()
+                                    .min_w(px(0))
+                                    .child(gui::div()
+                                               .id("github-pr-overview-checks-title")
+                                               .font_weight(gui::FontWeight::Medium)
+                                               .truncate()
+                                               .child(checks_title(summary)))
+                                    .child(gui::div()
+                                               .id("github-pr-overview-checks-subtitle")
+                                               .text_size(rems(0.875f))
+                                               .text_color(theme.colors.muted_foreground)
+                                               .truncate()
+                                               .child(checks_subtitle(summary)))))
+              .child(
+                  gui::div()
+                      .on_mouse_down(gui::MouseButton::Left,
+                          [](const gui::MouseDownEvent&, gui::Window& window, gui::App&) { window.stop_propagation(); })
+                      .child(kit::button("github-pr-overview-checks-toggle")
+                                 .ghost()
+                                 .small()
+                                 .label(open ? "Hide" : "Details")
+                                 .icon(open ? "chevron-up" : "chevron-down")
+                                 .on_click([toggle](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+                                     toggle(app);
+                                     window.stop_propagation();
+                                 })));
     if (bordered)
         header.border_t().border_color(theme.colors.border);
 

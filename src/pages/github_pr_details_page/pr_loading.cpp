@@ -83,6 +83,8 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     forms.reset_for_load();
     changes.reset_for_load(target.review_comment_id);
     local.reset_for_load();
+    code_reference_previews.clear();
+    code_reference_fetches.clear();
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
     for (auto* input : { &inputs.assignee_input, &inputs.reviewer_input, &inputs.label_input })
@@ -235,7 +237,8 @@ void GithubPrDetailsPage::apply_details(
     local.forget_match();
     record.details_error.reset();
     report_part_success(fetch, "details");
-    schedule_code_reference_fetches(cx);
+    const auto references = record.description_code_references;
+    schedule_code_reference_fetches(references, cx);
     sync_review_comments(cx);
     maybe_fetch_selected_file_contents(cx);
     prefetch_overview_root_review_comment_files(cx);
@@ -561,9 +564,6 @@ bool GithubPrDetailsPage::handle_review_comment_link_target(
 // previews and the local clone are built; each does the least its callers rely on.
 
 void GithubPrDetailsPage::sync_review_comments(PageContext&)
-{
-}
-void GithubPrDetailsPage::schedule_code_reference_fetches(PageContext&)
 {
 }
 void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext&)
