@@ -93,7 +93,7 @@ struct Data {
     Json* issue_item(const Number& number);
 };
 
-// The example world of backend-api.md, small and hand-written.
+// The hand-written example world (acme/widgets, acme/gadgets).
 std::unique_ptr<Data> make_fixed_data();
 // A generated world of the sizes in fake_backend.h's `large` namespace.
 std::unique_ptr<Data> make_large_data();
