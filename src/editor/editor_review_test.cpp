@@ -7,6 +7,7 @@
 #include "kit/assets.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/kit/picture_fetcher.h"
 #include "ui/app_assets.h"
 #include "workspace/api/api_client.h"
 
@@ -54,7 +55,8 @@ constexpr std::string_view kComments = R"json({"comments": [
    "in_reply_to_id": 9001, "user": {"login": "mira-dev"}, "body": "Will do.\n",
    "created_at": "1 day ago", "updated_at": "", "line": 8, "side": "RIGHT"},
   {"id": 9003, "path": "src/retry.rs", "commit_id": "c1", "original_commit_id": "c1", "diff_hunk": "",
-   "in_reply_to_id": null, "user": {"login": "jonas-k"}, "body": "Why 100?",
+   "in_reply_to_id": null, "user": {"login": "jonas-k", "avatar_url": "https://avatars.example.com/jonas-k"},
+   "body": "Why 100?",
    "created_at": "3 days ago", "updated_at": "", "line": 7, "side": "LEFT"},
   {"id": 9006, "path": "src/retry.rs", "commit_id": "c0", "original_commit_id": "c0", "diff_hunk": "",
    "in_reply_to_id": null, "user": {"login": "tess-w"}, "body": "Outdated remark.",
@@ -66,6 +68,8 @@ ReviewComment to_editor_comment(const GithubPullRequestReviewComment& record)
     comment.id = record.id;
     comment.in_reply_to_id = record.in_reply_to_id;
     comment.author_login = record.user.login;
+    if (record.user.avatar_url)
+        comment.author_avatar_url = *record.user.avatar_url;
     comment.body = record.body;
     comment.created_label = record.created_at;
     int64_t line = record.line.value_or(record.original_line.value_or(1));
@@ -207,6 +211,10 @@ struct Fixture {
               t, [e = editor](gui::Window&, gui::App&) { return gui::view(e); }, { 1100, 700 }))
     {
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        // Before any Markdown installs the real fetcher: pictures never leave the machine.
+        auto pictures = std::make_shared<kit::test::PictureFetcher>();
+        pictures->pictures["https://avatars.example.com/jonas-k"] = kit::test::square_picture(20, "#8a5cf5");
+        gui::install_remote_image_fetcher(t, pictures);
         backend.respond("GET", "/github/pr/42/comments", 200, std::string(kComments));
         auto client = ApiClient::with_base_url(backend.base_url()).value();
         client.set_bearer_token(std::string(test_support::world::kToken));
@@ -288,6 +296,9 @@ TEST(EditorReview, ThreadsOnBothSidesOfASplitDiffFollowTheirLines)
     EXPECT_TRUE(f.window.find("review-comment-reply-9002"));
     EXPECT_TRUE(f.window.find("review-comment-edit-9002"));
     EXPECT_FALSE(f.window.find("review-comment-edit-9001"));
+    // Authors with a picture show it; the others keep their initials.
+    EXPECT_EQ(f.window.find("review-comment-avatar-9003")->text, "");
+    EXPECT_EQ(f.window.find("review-comment-avatar-9002")->text, "M");
 
     // The outdated comment's line is folded away: no thread until its lines show.
     EXPECT_FALSE(f.header_row(9006));

@@ -274,7 +274,11 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
             .flex_row()
             .items_center()
             .gap(gui::rems(0.5f))
-            .child(kit::avatar(message.author_login.str()).size(gui::px(20)))
+            .child(
+                kit::avatar(message.author_login.str())
+                    .size(gui::px(20))
+                    .image(message.author_avatar_url ? std::optional(message.author_avatar_url->str()) : std::nullopt)
+                    .id(id_text("review-comment-avatar-", message.id)))
             .child(gui::div().text_size(gui::rems(0.875f)).text_color(c.foreground).child(message.author_login.str()));
     };
     auto muted = [&](std::string text) {

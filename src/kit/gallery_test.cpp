@@ -16,6 +16,7 @@
 #include "kit/theme.h"
 #include "kit/toggle.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/kit/picture_fetcher.h"
 
 namespace kit {
 namespace {
@@ -73,6 +74,7 @@ struct Gallery {
         small.child(text_badge("DEV"));
         small.child(avatar("Ada Lovelace"));
         small.child(avatar("Grace Hopper").xsmall());
+        small.child(avatar("Alan Turing").image("https://avatars.example.com/alan"));
         small.child(spinner());
         small.child(key_badge(gui::Keystroke::from("ctrl-shift-p")));
 
@@ -104,6 +106,9 @@ struct Gallery {
 TEST(Gallery, RendersEveryComponentLightAndDark)
 {
     gui::test::TestApp t;
+    auto pictures = std::make_shared<test::PictureFetcher>();
+    pictures->pictures["https://avatars.example.com/alan"] = test::square_picture(24, "#2f7d6d");
+    gui::install_remote_image_fetcher(t, pictures);
     Gallery gallery;
     auto w
         = test::open_kit_window(t, [&](Window& window, App& app) { return gallery.render(window, app); }, { 900, 640 });

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "gui/img.h"
+#include "gui/remote_image.h"
 #include "kit/theme.h"
 
 namespace kit {
@@ -44,6 +46,28 @@ std::string first_char(std::string_view word)
     if (n == 1)
         s[0] = char(std::toupper(b));
     return s;
+}
+
+// The initials on a disc of a stable hue per name, so the same person keeps one colour.
+gui::Div initials_box(const std::string& name, gui::Length size)
+{
+    auto& app = gui::App::current();
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char ch : name)
+        hash = (hash ^ ch) * 16777619u;
+    gui::Hsla bg { float(hash % 360) / 360.f, 0.45f, Theme::of(app).is_dark() ? 0.35f : 0.6f, 1 };
+    float side = size.to_pixels(Theme::of(app).font_size);
+    return gui::h_flex()
+        .flex_none()
+        .size(size)
+        .justify_center()
+        .rounded_full()
+        .bg(bg)
+        .text_color(gui::white())
+        .font_weight(gui::FontWeight::Semibold)
+        .text_size(gui::px(std::max(7.f, side * 0.42f)))
+        .whitespace_nowrap()
+        .child(Avatar::initials(name));
 }
 
 } // namespace
@@ -150,26 +174,19 @@ std::string Avatar::initials(std::string_view name)
 
 gui::AnyElement Avatar::into_element() &&
 {
-    auto& app = gui::App::current();
-    const auto& c = Theme::of(app).colors;
-    // A stable hue per name so the same person keeps one colour.
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char ch : name_)
-        hash = (hash ^ ch) * 16777619u;
-    gui::Hsla bg { float(hash % 360) / 360.f, 0.45f, Theme::of(app).is_dark() ? 0.35f : 0.6f, 1 };
-    float side = size_.to_pixels(Theme::of(app).font_size);
-    auto box = gui::h_flex()
-                   .flex_none()
-                   .size(size_)
-                   .justify_center()
-                   .rounded_full()
-                   .bg(bg)
-                   .text_color(gui::white())
-                   .font_weight(gui::FontWeight::Semibold)
-                   .text_size(gui::px(std::max(7.f, side * 0.42f)))
-                   .whitespace_nowrap()
-                   .child(initials(name_));
-    (void)c;
+    if (!image_url_ || image_url_->empty()) {
+        auto box = initials_box(name_, size_);
+        if (id_)
+            box.id(*id_);
+        return box;
+    }
+    auto placeholder = [name = name_, size = size_] { return gui::AnyElement(initials_box(name, size)); };
+    auto box = gui::div().flex_none().size(size_).child(gui::img(gui::remote_image(*image_url_))
+                                                            .flex_none()
+                                                            .size(size_)
+                                                            .rounded_full()
+                                                            .loading(placeholder)
+                                                            .fallback(placeholder));
     if (id_)
         box.id(*id_);
     return box;

@@ -128,12 +128,20 @@ public:
         id_ = std::move(id);
         return std::move(*this);
     }
+    // The person's picture at `url`, fetched through the app's remote images; the initials
+    // show while it loads, when it fails and when there is no address (absent or empty).
+    Avatar&& image(std::optional<std::string> url)
+    {
+        image_url_ = std::move(url);
+        return std::move(*this);
+    }
     // Initials: first letters of the first and last words, upper-cased ("?" when none).
     static std::string initials(std::string_view name);
     gui::AnyElement into_element() &&;
 
 private:
     std::string name_;
+    std::optional<std::string> image_url_;
     gui::Length size_ = gui::px(24);
     std::optional<gui::ElementId> id_;
 };

@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -71,7 +73,132 @@ std::pair<int, int> bind_loopback()
     return { fd, ntohs(address.sin_port) };
 }
 
+// Serves each connection on a thread of its own: a pool would let a few held answers (or
+// idle kept-alive connections) stall every other request. Finished threads are joined
+// when the next connection comes and at shutdown.
+class ThreadPerConnection : public httplib::TaskQueue {
+public:
+    ~ThreadPerConnection() override { shutdown(); }
+
+    void enqueue(std::function<void()> task) override
+    {
+        std::lock_guard lock(mutex_);
+        join_finished();
+        std::uint64_t id = next_id_++;
+        threads_.emplace(id, std::thread([this, id, task = std::move(task)] {
+            task();
+            std::lock_guard lock(mutex_);
+            finished_.push_back(id);
+        }));
+    }
+
+    void shutdown() override
+    {
+        std::map<std::uint64_t, std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+            finished_.clear();
+        }
+        for (auto& [id, thread] : threads)
+            thread.join();
+    }
+
+private:
+    void join_finished()
+    {
+        for (std::uint64_t id : finished_) {
+            if (auto it = threads_.find(id); it != threads_.end()) {
+                it->second.join();
+                threads_.erase(it);
+            }
+        }
+        finished_.clear();
+    }
+
+    std::mutex mutex_;
+    std::uint64_t next_id_ = 0;
+    std::map<std::uint64_t, std::thread> threads_;
+    std::vector<std::uint64_t> finished_;
+};
+
 } // namespace
+
+struct HeldAnswer::State {
+    std::function<bool(const RecordedRequest&)> matches;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    bool released = false;
+    std::optional<RecordedRequest> request;
+    std::optional<CannedResponse> replacement;
+
+    void let_go(std::optional<CannedResponse> response)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (released)
+                return;
+            released = true;
+            replacement = std::move(response);
+        }
+        changed.notify_all();
+    }
+};
+
+HeldAnswer::HeldAnswer(std::shared_ptr<State> state)
+    : state_(std::move(state))
+{
+}
+
+HeldAnswer::HeldAnswer(HeldAnswer&&) noexcept = default;
+
+HeldAnswer& HeldAnswer::operator=(HeldAnswer&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+HeldAnswer::~HeldAnswer()
+{
+    release();
+}
+
+bool HeldAnswer::wait_until_requested(std::chrono::milliseconds timeout) const
+{
+    if (!state_)
+        return false;
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->request.has_value(); });
+}
+
+bool HeldAnswer::requested() const
+{
+    return wait_until_requested(std::chrono::milliseconds(0));
+}
+
+std::optional<RecordedRequest> HeldAnswer::request() const
+{
+    if (!state_)
+        return std::nullopt;
+    std::lock_guard lock(state_->mutex);
+    return state_->request;
+}
+
+void HeldAnswer::release()
+{
+    if (state_)
+        state_->let_go(std::nullopt);
+}
+
+void HeldAnswer::release(CannedResponse response)
+{
+    if (state_)
+        state_->let_go(std::move(response));
+}
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const
 {
@@ -92,6 +219,9 @@ struct FakeHttpServer::Impl {
     std::map<std::string, Handler> routes;
     Handler fallback;
     std::vector<RecordedRequest> log;
+    // Holds not yet claimed by a request, oldest first; and every hold, to free at the end.
+    std::vector<std::shared_ptr<HeldAnswer::State>> waiting_holds;
+    std::vector<std::weak_ptr<HeldAnswer::State>> all_holds;
 
     Handler find_route(const RecordedRequest& request) const
     {
@@ -105,6 +235,49 @@ struct FakeHttpServer::Impl {
         return fallback;
     }
 
+    // The first waiting hold that matches `request`, now claimed by it.
+    std::shared_ptr<HeldAnswer::State> claim_hold(const RecordedRequest& request)
+    {
+        std::lock_guard lock(mutex);
+        // A hold released before its request came catches nothing.
+        std::erase_if(waiting_holds, [](const auto& hold) {
+            std::lock_guard hold_lock(hold->mutex);
+            return hold->released;
+        });
+        for (auto it = waiting_holds.begin(); it != waiting_holds.end(); ++it) {
+            if ((*it)->matches(request)) {
+                auto hold = *it;
+                waiting_holds.erase(it);
+                return hold;
+            }
+        }
+        return nullptr;
+    }
+
+    static void wait_for_release(HeldAnswer::State& hold, const RecordedRequest& request, CannedResponse& canned)
+    {
+        std::unique_lock lock(hold.mutex);
+        hold.request = request;
+        hold.changed.notify_all();
+        hold.changed.wait_for(lock, HeldAnswer::kHoldLimit, [&] { return hold.released; });
+        if (hold.replacement)
+            canned = *hold.replacement;
+    }
+
+    void release_all_holds()
+    {
+        std::vector<std::weak_ptr<HeldAnswer::State>> holds;
+        {
+            std::lock_guard lock(mutex);
+            waiting_holds.clear();
+            holds.swap(all_holds);
+        }
+        for (auto& weak : holds) {
+            if (auto hold = weak.lock())
+                hold->let_go(std::nullopt);
+        }
+    }
+
     void answer(const httplib::Request& raw, httplib::Response& out)
     {
         RecordedRequest request = record(raw);
@@ -112,8 +285,11 @@ struct FakeHttpServer::Impl {
             std::lock_guard lock(mutex);
             log.push_back(request);
         }
+        auto hold = claim_hold(request);
         Handler handler = find_route(request);
         CannedResponse canned = handler ? handler(request) : CannedResponse { 404, R"({"error":"no route"})" };
+        if (hold)
+            wait_for_release(*hold, request, canned);
         out.status = canned.status;
         for (const auto& [name, value] : canned.headers)
             out.set_header(name, value);
@@ -139,6 +315,7 @@ FakeHttpServer::FakeHttpServer(int port)
     server.Patch(".*", handler);
     server.Delete(".*", handler);
     server.Options(".*", handler);
+    server.new_task_queue = [] { return new ThreadPerConnection; };
     // Idle kept-alive connections would otherwise hold up stopping for seconds.
     server.set_keep_alive_timeout(1);
 
@@ -160,6 +337,7 @@ FakeHttpServer::FakeHttpServer(int port)
 
 FakeHttpServer::~FakeHttpServer()
 {
+    impl_->release_all_holds();
     impl_->server.stop();
     if (impl_->thread.joinable())
         impl_->thread.join();
@@ -204,6 +382,23 @@ void FakeHttpServer::respond_redirect(std::string method, std::string target, st
     route(std::move(method), std::move(target), [location = std::move(location), status](const RecordedRequest&) {
         return CannedResponse { status, {}, {}, { { "Location", location } } };
     });
+}
+
+HeldAnswer FakeHttpServer::hold(std::string method, std::string path)
+{
+    return hold([method = std::move(method), path = std::move(path)](
+                    const RecordedRequest& request) { return request.method == method && request.path == path; });
+}
+
+HeldAnswer FakeHttpServer::hold(std::function<bool(const RecordedRequest&)> matches)
+{
+    auto state = std::make_shared<HeldAnswer::State>();
+    state->matches = std::move(matches);
+    std::lock_guard lock(impl_->mutex);
+    impl_->waiting_holds.push_back(state);
+    std::erase_if(impl_->all_holds, [](const auto& weak) { return weak.expired(); });
+    impl_->all_holds.push_back(state);
+    return HeldAnswer(state);
 }
 
 std::vector<RecordedRequest> FakeHttpServer::requests() const

@@ -2,8 +2,10 @@
 
 // An HTTP server on 127.0.0.1 for tests: answers canned responses by method and path,
 // and records every request it receives. Starts on a free port when constructed and
-// stops when destroyed; routes may be added or replaced while it runs.
+// stops when destroyed; routes may be added or replaced while it runs. Each connection is
+// served on a thread of its own, so an answer a test holds back delays no other request.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,36 @@ struct CannedResponse {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// One answer a test keeps back: the first request that matches after the hold was made
+// waits until the test releases it (or the hold is destroyed, or kHoldLimit passes, so a
+// failing test never hangs). The answer is made when the request arrives, as a slow
+// network would deliver an answer made earlier; `release(response)` sends another one.
+// Movable; every member may be called from any thread.
+class HeldAnswer {
+public:
+    // The longest a request is held: longer than any client's time-out, shorter than a test's.
+    static constexpr std::chrono::seconds kHoldLimit { 60 };
+
+    struct State;
+    explicit HeldAnswer(std::shared_ptr<State> state);
+    HeldAnswer(HeldAnswer&&) noexcept;
+    HeldAnswer& operator=(HeldAnswer&&) noexcept;
+    ~HeldAnswer();
+
+    // Whether a matching request arrived, waiting for it at most `timeout`.
+    bool wait_until_requested(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool requested() const;
+    // The held request, once it arrived.
+    std::optional<RecordedRequest> request() const;
+    // Lets the held request go with the answer made when it arrived. Later calls do nothing.
+    void release();
+    // Lets it go with `response` instead.
+    void release(CannedResponse response);
+
+private:
+    std::shared_ptr<State> state_;
+};
+
 class FakeHttpServer {
 public:
     using Handler = std::function<CannedResponse(const RecordedRequest&)>;
@@ -67,7 +99,12 @@ public:
     // A redirect with `status` to `location`.
     void respond_redirect(std::string method, std::string target, std::string location, int status = 302);
 
-    // Every request received so far, in arrival order.
+    // Holds back the answer to the next `method` request on `path` (the query is ignored).
+    HeldAnswer hold(std::string method, std::string path);
+    // Holds back the answer to the next request `matches` accepts.
+    HeldAnswer hold(std::function<bool(const RecordedRequest&)> matches);
+
+    // Every request received so far, in arrival order (including held ones).
     std::vector<RecordedRequest> requests() const;
     // Requests to one path (any query), in arrival order.
     std::vector<RecordedRequest> requests_to(std::string_view path) const;

@@ -1,17 +1,39 @@
 #include "tests/support/fake_backend/fake_backend.h"
 
+#include "tests/support/fake_backend/world.h"
+
 namespace test_support {
 
+namespace {
+
+std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
+{
+    auto data = options.world == world::Size::large ? world::make_large_data() : world::make_fixed_data();
+    data->keeps_writes = options.writes == world::Writes::kept;
+    return data;
+}
+
+} // namespace
+
 FakeBackend::FakeBackend()
-    : FakeBackend(0)
+    : FakeBackend(FakeBackendOptions {}, 0)
 {
 }
 
 FakeBackend::FakeBackend(int port)
-    : server_(port)
+    : FakeBackend(FakeBackendOptions {}, port)
 {
-    server_.set_fallback([](const RecordedRequest& request) { return world::answer(request); });
 }
+
+FakeBackend::FakeBackend(FakeBackendOptions options, int port)
+    : world_(std::make_shared<world::World>(make_data(options)))
+    , server_(port)
+{
+    server_.set_fallback([world = world_](const RecordedRequest& request) { return world->answer(request); });
+}
+
+// Out of line: World is complete only here.
+FakeBackend::~FakeBackend() = default;
 
 void FakeBackend::respond(std::string method, std::string target, int status, std::string body)
 {

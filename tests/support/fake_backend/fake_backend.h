@@ -3,17 +3,21 @@
 // A fake of the backend service for tests and for trying the application by hand: every
 // endpoint the client calls, answered from one consistent example world (repository
 // acme/widgets with pull request #42 and issue #17, a second repository acme/gadgets,
-// signed-in user mira-dev). It records every request, and a test can replace the answer
-// of any one method and target.
+// signed-in user mira-dev), or from a generated large one. It records every request, a
+// test can replace the answer of any one method and target, and hold an answer back.
 //
 // Every endpoint but the code exchange and the update check wants an Authorization header
 // (any bearer token) and answers 401 {"error":"unauthorized"} without one. Things the world
 // does not hold answer 404 {"error":"Not Found"}. Writes are answered as the service would
-// (a new comment echoes its body) but change nothing: the world is the same for every
-// request, so tests and threads never see each other's writes.
+// (a new comment echoes its body); by default they change nothing, so the world is the
+// same for every request and tests never see each other's writes. A backend made with
+// `Writes::kept` keeps them, so the next read shows them.
 
 #include "tests/support/fake_http_server.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,14 +40,59 @@ CannedResponse answer(std::string_view method, std::string_view target, std::str
 // The same for a request as the server recorded it.
 CannedResponse answer(const RecordedRequest& request);
 
+class World;
+
+// Which world a backend serves.
+enum class Size {
+    // The hand-written example world above.
+    fixed,
+    // Generated at start, the same every time: for benchmarks and trying big answers by hand.
+    large,
+};
+
+// Whether writes (comments, reviews, merges, labels, people, descriptions) change the world.
+enum class Writes { ignored, kept };
+
+// The generated large world: repository acme/atlas holds pull request #1 of kFiles files
+// (kChangedLines changed lines), kCommits commits and kTimeline conversation entries
+// (issue comments, reviews and review comments), a tree of kTreeFiles files at "main",
+// kListed open, closed and merged pull requests (#1 to #1000) and kListed issues (#1001
+// to #2000), and kNames branches, labels and users; kNotifications notifications fall on
+// kRepositories repositories (acme/atlas and acme/repo-01 to acme/repo-99, each of the
+// others with pull requests #1 to #5 and issues #6 to #10). Signed in as kLogin.
+namespace large {
+inline constexpr std::string_view kOwner = "acme";
+inline constexpr std::string_view kRepo = "atlas";
+inline constexpr std::uint64_t kPullRequest = 1;
+inline constexpr std::size_t kFiles = 300;
+inline constexpr std::size_t kChangedLines = 20'000;
+inline constexpr std::size_t kCommits = 500;
+inline constexpr std::size_t kIssueComments = 1'000;
+inline constexpr std::size_t kReviews = 400;
+inline constexpr std::size_t kReviewComments = 600;
+inline constexpr std::size_t kTimeline = kIssueComments + kReviews + kReviewComments;
+inline constexpr std::size_t kTreeFiles = 100'000;
+inline constexpr std::size_t kListed = 1'000;
+inline constexpr std::size_t kNotifications = 1'000;
+inline constexpr std::size_t kRepositories = 100;
+inline constexpr std::size_t kNames = 5'000;
+} // namespace large
+
 } // namespace world
+
+struct FakeBackendOptions {
+    world::Size world = world::Size::fixed;
+    world::Writes writes = world::Writes::ignored;
+};
 
 class FakeBackend {
 public:
-    // On a free loopback port.
+    // The fixed world, writes ignored, on a free loopback port.
     FakeBackend();
     // On `port` of 127.0.0.1; throws when it is taken.
     explicit FakeBackend(int port);
+    explicit FakeBackend(FakeBackendOptions options, int port = 0);
+    ~FakeBackend();
 
     int port() const { return server_.port(); }
     // "http://127.0.0.1:PORT", the value for API_BASE_URL.
@@ -53,6 +102,12 @@ public:
     // query) with `status` and `body` (JSON; empty sends no body), instead of the world.
     void respond(std::string method, std::string target, int status, std::string body = {});
 
+    // Holds back the answer to the next `method` request on `path` (any query); see HeldAnswer.
+    HeldAnswer hold(std::string method, std::string path) { return server_.hold(std::move(method), std::move(path)); }
+    HeldAnswer hold(std::function<bool(const RecordedRequest&)> matches) { return server_.hold(std::move(matches)); }
+
+    // Every request so far (method, path, query, headers, body), in arrival order; a copy,
+    // safe to read from any thread.
     std::vector<RecordedRequest> requests() const { return server_.requests(); }
     std::vector<RecordedRequest> requests_to(std::string_view path) const { return server_.requests_to(path); }
     void clear_requests() { server_.clear_requests(); }
@@ -60,6 +115,7 @@ public:
     FakeHttpServer& server() { return server_; }
 
 private:
+    std::shared_ptr<world::World> world_;
     FakeHttpServer server_;
 };
 

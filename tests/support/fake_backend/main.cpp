@@ -1,8 +1,12 @@
 // norla-fake-backend: serves the fake backend's example world on a loopback port, so that
 // the application can be tried without the real service:
 //
-//     norla-fake-backend [--port PORT] [--offer-update ARCHIVE [--offer-version VERSION]]
+//     norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version VERSION]]
 //     API_BASE_URL=http://127.0.0.1:PORT norla
+//
+// The world keeps what the application writes (comments, reviews, merges, labels, people,
+// descriptions) until the program ends. --world large serves the generated large world
+// (acme/atlas, pull request #1) instead of the example one.
 //
 // With --offer-update the update check offers VERSION (default 0.3.0) with ARCHIVE as its
 // artifact, served at /downloads/<file name> with its real size and SHA-256.
@@ -37,8 +41,9 @@ void request_stop(int)
 
 int usage()
 {
-    std::fprintf(
-        stderr, "usage: norla-fake-backend [--port PORT] [--offer-update ARCHIVE [--offer-version VERSION]]\n");
+    std::fprintf(stderr,
+        "usage: norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version "
+        "VERSION]]\n");
     return 2;
 }
 
@@ -80,6 +85,7 @@ void offer_update(test_support::FakeBackend& backend, const std::string& path, c
 int main(int argc, char** argv)
 {
     int port = 0;
+    test_support::FakeBackendOptions options { .writes = test_support::world::Writes::kept };
     std::string offered_archive;
     std::string offered_version = "0.3.0";
     for (int i = 1; i < argc; ++i) {
@@ -87,6 +93,11 @@ int main(int argc, char** argv)
             offered_archive = argv[++i];
         } else if (std::strcmp(argv[i], "--offer-version") == 0 && i + 1 < argc) {
             offered_version = argv[++i];
+        } else if (std::strcmp(argv[i], "--world") == 0 && i + 1 < argc) {
+            std::string world = argv[++i];
+            if (world != "fixed" && world != "large")
+                return usage();
+            options.world = world == "large" ? test_support::world::Size::large : test_support::world::Size::fixed;
         } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
@@ -101,10 +112,16 @@ int main(int argc, char** argv)
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
     try {
-        test_support::FakeBackend backend(port);
+        test_support::FakeBackend backend(options, port);
         if (!offered_archive.empty())
             offer_update(backend, offered_archive, offered_version);
-        std::printf("fake backend listening on %s\n", backend.base_url().c_str());
+        std::printf("fake backend listening on %s (%s world, writes kept while it runs)\n", backend.base_url().c_str(),
+            options.world == test_support::world::Size::large ? "large" : "fixed");
+        if (options.world == test_support::world::Size::large)
+            std::printf("the big pull request: https://github.com/%s/%s/pull/%llu\n",
+                std::string(test_support::world::large::kOwner).c_str(),
+                std::string(test_support::world::large::kRepo).c_str(),
+                static_cast<unsigned long long>(test_support::world::large::kPullRequest));
         std::printf("run the application with API_BASE_URL=%s\n", backend.base_url().c_str());
         std::printf("sign in: the application's \"Sign in with GitHub\" opens %s/auth/desktop/start, whose link hands "
                     "the program a code; the code exchange accepts any code; token %s\n",

@@ -1,7 +1,5 @@
-#include "tests/support/fake_backend/fake_backend.h"
+#include "tests/support/fake_backend/world.h"
 #include "tests/support/fake_backend/world_data.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,8 +14,6 @@
 namespace test_support::world {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // ---- Requests ----------------------------------------------------------------------
 
@@ -208,204 +204,13 @@ std::string base64(std::string_view bytes)
     return out;
 }
 
-// A stable made-up object id for a file text.
-std::string object_id(std::string_view text)
+Json label_named(const Json& labels, const std::string& name)
 {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (char c : text)
-        hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
-    char out[41];
-    for (int i = 0; i < 40; ++i) {
-        hash = hash * 6364136223846793005ull + 1442695040888963407ull;
-        out[i] = "0123456789abcdef"[hash >> 60];
+    for (const Json& label : labels) {
+        if (label["name"] == name)
+            return label;
     }
-    out[40] = 0;
-    return out;
-}
-
-// ---- The world ---------------------------------------------------------------------
-
-struct FileVersion {
-    std::string path;
-    std::string text; // bytes
-    bool binary = false;
-};
-
-struct Snapshot {
-    std::string tree_sha;
-    std::vector<FileVersion> files;
-
-    const FileVersion* find(std::string_view path) const
-    {
-        for (const FileVersion& file : files) {
-            if (file.path == path)
-                return &file;
-        }
-        return nullptr;
-    }
-};
-
-struct PullRequestWorld {
-    Json details;
-    Json files = Json::array();
-    Json commits = Json::array();
-    Json reviews = Json::array();
-    Json review_comments = Json::array();
-    Json issue_comments = Json::array();
-    Json checks;
-    Json readiness;
-};
-
-struct Data {
-    Json user = parsed(data::kUser);
-    Json pull_request_items = parsed(data::kPullRequestItems);
-    std::map<std::uint64_t, PullRequestWorld> pull_requests;
-    Json issue_items = parsed(data::kIssueItems);
-    std::map<std::uint64_t, Json> issue_comments;
-    std::map<std::string, Json> repositories;
-    std::map<std::string, Json> branches;
-    std::map<std::string, std::optional<std::string>> readmes;
-    Json notifications = parsed(data::kNotifications);
-    Json user_repositories = parsed(data::kUserRepositories);
-    Json filter_options = parsed(data::kFilterOptions);
-    Snapshot widgets_base;
-    Snapshot widgets_head;
-    Snapshot widgets_first_commit;
-    Snapshot gadgets_main;
-
-    Data()
-    {
-        PullRequestWorld pr42;
-        pr42.details = parsed(data::kPullRequest42);
-        pr42.files = parsed(data::kFiles42);
-        pr42.commits = parsed(data::kCommits42);
-        pr42.reviews = parsed(data::kReviews42);
-        pr42.review_comments = parsed(data::kReviewComments42);
-        pr42.issue_comments = parsed(data::kIssueComments42);
-        pr42.checks = parsed(data::kChecks42);
-        pr42.readiness = parsed(data::kMergeReadiness42);
-        pull_requests[42] = std::move(pr42);
-
-        PullRequestWorld pr39;
-        pr39.details = parsed(data::kPullRequest39);
-        pr39.checks = empty_checks(pr39.details["head_sha"]);
-        pr39.readiness = readiness(pr39.details["head_sha"], "draft", "This pull request is still a draft.", false);
-        pull_requests[39] = std::move(pr39);
-
-        PullRequestWorld pr7;
-        pr7.details = parsed(data::kPullRequest7);
-        pr7.checks = empty_checks(pr7.details["head_sha"]);
-        pr7.readiness = readiness(pr7.details["head_sha"], "ready", "This pull request can be merged.", true);
-        pull_requests[7] = std::move(pr7);
-
-        issue_comments[17] = parsed(data::kIssueComments17);
-        issue_comments[42] = pull_requests[42].issue_comments;
-
-        repositories["acme/widgets"] = parsed(data::kRepositoryWidgets);
-        repositories["acme/gadgets"] = parsed(data::kRepositoryGadgets);
-        branches["acme/widgets"] = parsed(data::kBranchesWidgets);
-        branches["acme/gadgets"] = parsed(data::kBranchesGadgets);
-        readmes["acme/widgets"] = std::string(data::kReadme);
-        readmes["acme/gadgets"] = std::nullopt;
-
-        widgets_base = { "4f3d5a031d7df587ecfbcbaed27d1c4265ff9247",
-            {
-                { ".github/pull_request_template.md", std::string(data::kPullRequestTemplate) },
-                { "README.md", std::string(data::kReadme) },
-                { "docs/backoff.md", std::string(data::kBackoffMd) },
-                { "src/fetch.rs", std::string(data::kFetchRsBase) },
-                { "src/retry.rs", std::string(data::kRetryRsBase) },
-            } };
-        widgets_first_commit = widgets_base;
-        widgets_first_commit.tree_sha = "a51c6e0f3b2d49e87c1f0a9d3e6b2c4f5a7d8e91";
-        for (FileVersion& file : widgets_first_commit.files) {
-            if (file.path == "src/retry.rs")
-                file.text = data::kRetryRsHead;
-        }
-        widgets_head = { "c3e8f1a2b4d6e9f0a1b2c3d4e5f60718293a4b5c",
-            {
-                { ".github/pull_request_template.md", std::string(data::kPullRequestTemplate) },
-                { "README.md", std::string(data::kReadme) },
-                { "docs/diagram.png", std::string(data::kDiagramPngBase64), true },
-                { "docs/retry.md", std::string(data::kRetryMd) },
-                { "src/fetch.rs", std::string(data::kFetchRsHead) },
-                { "src/retry.rs", std::string(data::kRetryRsHead) },
-            } };
-        gadgets_main
-            = { "9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b", { { "src/lib.rs", std::string(data::kGadgetsLib) } } };
-    }
-
-    static Json empty_checks(const Json& head_sha)
-    {
-        Json checks = Json::object();
-        checks["head_sha"] = head_sha;
-        checks["overall_state"] = "success";
-        checks["required_state"] = "success";
-        for (const char* key :
-            { "total_checks", "successful_checks", "failed_checks", "pending_checks", "required_checks_total",
-                "required_checks_passed", "required_checks_failed", "required_checks_pending" })
-            checks[key] = 0;
-        checks["required_contexts"] = Json::array();
-        checks["missing_required_contexts"] = Json::array();
-        checks["requires_up_to_date_branch"] = false;
-        checks["actions_runs"] = Json::array();
-        checks["other_checks"] = Json::array();
-        checks["legacy_statuses"] = Json::array();
-        return checks;
-    }
-
-    static Json readiness(const Json& head_sha, const char* status, const char* message, bool can_merge)
-    {
-        return Json { { "status", status }, { "message", message }, { "current_head_sha", head_sha },
-            { "available_methods", can_merge ? Json { "merge", "squash", "rebase" } : Json::array() },
-            { "default_method", can_merge ? Json("merge") : Json(nullptr) }, { "can_merge_now", can_merge },
-            { "viewer_can_merge", true }, { "auto_merge_enabled", false } };
-    }
-
-    // The files of `repository` at `ref` (a branch name or a commit of the world).
-    const Snapshot* snapshot(std::string_view repository, std::string_view ref) const
-    {
-        if (repository == "acme/gadgets")
-            return ref == "main" || ref == "0b5e7c1d2a3f4e5d6c7b8a9f0e1d2c3b4a5f6e7d" ? &gadgets_main : nullptr;
-        if (repository != "acme/widgets")
-            return nullptr;
-        if (ref == "main" || ref == kBaseSha || ref == kMergeBaseSha)
-            return &widgets_base;
-        if (ref == kFirstCommitSha)
-            return &widgets_first_commit;
-        if (ref == "feature/retry-budget" || ref == kHeadSha)
-            return &widgets_head;
-        return nullptr;
-    }
-
-    const Json* pull_request_item(std::uint64_t number) const
-    {
-        for (const Json& item : pull_request_items) {
-            if (item["number"] == number)
-                return &item;
-        }
-        return nullptr;
-    }
-
-    const Json* issue_item(std::uint64_t number) const
-    {
-        for (const Json& item : issue_items) {
-            if (item["number"] == number)
-                return &item;
-        }
-        return nullptr;
-    }
-};
-
-const Data& world_data()
-{
-    static const Data data;
-    return data;
-}
-
-std::string full_name(const Json& repository)
-{
-    return repository["owner"].get<std::string>() + "/" + repository["repo"].get<std::string>();
+    return nullptr;
 }
 
 bool has_label(const Json& item, const std::vector<std::string>& labels)
@@ -435,11 +240,21 @@ std::string item_author(const Json& item, const char* key)
     return item[key].value("login", "");
 }
 
-Json page_envelope(const char* items_key, const char* count_key, Json items, std::uint64_t page)
+constexpr std::uint64_t kPerPage = 30;
+
+// One page of `items`, 30 to a page as the service pages.
+Json page_envelope(const char* items_key, const char* count_key, const Json& items, std::uint64_t page)
 {
     std::uint64_t count = items.size();
-    return Json { { items_key, page <= 1 ? std::move(items) : Json::array() }, { count_key, count }, { "page", page },
-        { "perPage", 30 }, { "totalPages", 1 } };
+    std::uint64_t total_pages = std::max<std::uint64_t>(1, (count + kPerPage - 1) / kPerPage);
+    Json shown = Json::array();
+    std::uint64_t shown_page = std::max<std::uint64_t>(page, 1);
+    if (shown_page <= total_pages) {
+        for (std::uint64_t i = (shown_page - 1) * kPerPage; i < std::min(count, shown_page * kPerPage); ++i)
+            shown.push_back(items[i]);
+    }
+    return Json { { items_key, std::move(shown) }, { count_key, count }, { "page", page }, { "perPage", kPerPage },
+        { "totalPages", total_pages } };
 }
 
 std::uint64_t page_of(const Call& call)
@@ -447,11 +262,38 @@ std::uint64_t page_of(const Call& call)
     return number(call.param("page").value_or("1")).value_or(1);
 }
 
+Json* find_by_id(Json& list, std::uint64_t id)
+{
+    for (Json& element : list) {
+        if (element["id"] == id)
+            return &element;
+    }
+    return nullptr;
+}
+
+void erase_by_id(Json& list, std::uint64_t id)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)["id"] == id) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+// Adds 1 or -1 to a count of `record`, when it has that count.
+void add_to_count(Json* record, const char* key, int change)
+{
+    if (!record || !record->contains(key) || !(*record)[key].is_number_unsigned())
+        return;
+    auto value = (*record)[key].get<std::uint64_t>();
+    (*record)[key] = change < 0 && value == 0 ? 0 : value + change;
+}
+
 // ---- Endpoint families ---------------------------------------------------------------
 
-std::optional<CannedResponse> account(const Call& call)
+std::optional<CannedResponse> account(Data& d, const Call& call)
 {
-    const Data& d = world_data();
     if (match(call, "GET", "auth/desktop/start")) {
         // The browser's side of signing in: a page whose links hand a code to the program
         // the way the real service's redirect does.
@@ -497,9 +339,8 @@ std::optional<CannedResponse> account(const Call& call)
     return std::nullopt;
 }
 
-std::optional<CannedResponse> search(const Call& call)
+std::optional<CannedResponse> search(Data& d, const Call& call)
 {
-    const Data& d = world_data();
     if (match(call, "POST", "github/pr/search")) {
         auto body = call.json_body();
         if (!body || !body->is_object() || !(*body)["filters"].is_object())
@@ -514,6 +355,8 @@ std::optional<CannedResponse> search(const Call& call)
             return out;
         };
         auto repos = texts("repos");
+        auto labels = texts("labels");
+        auto authors = texts("authors");
         auto reviewers = texts("requested_reviewers");
         Json out = Json::array();
         for (const Json& item : d.pull_request_items) {
@@ -523,11 +366,16 @@ std::optional<CannedResponse> search(const Call& call)
                 continue;
             if (filters.value("include_drafts", true) == false && item["draft"] == true)
                 continue;
-            if (!has_label(item, texts("labels")) || !login_matches(texts("authors"), item_author(item, "author")))
+            if (!has_label(item, labels) || !login_matches(authors, item_author(item, "author")))
                 continue;
-            // Reviews are requested only from tess-w, on #42.
-            if (!reviewers.empty() && !(item["number"] == 42 && login_matches(reviewers, "tess-w")))
-                continue;
+            if (!reviewers.empty()) {
+                auto pr = d.pull_requests.find({ full_name(item["repository"]), item["number"].get<std::uint64_t>() });
+                bool requested = pr != d.pull_requests.end() && pr->second.details.contains("requested_reviewers")
+                    && std::ranges::any_of(pr->second.details["requested_reviewers"],
+                        [&](const Json& user) { return login_matches(reviewers, user.value("login", "")); });
+                if (!requested)
+                    continue;
+            }
             out.push_back(item);
         }
         return json_answer(Json { { "pullRequests", out } });
@@ -564,39 +412,106 @@ Json review_comment(std::uint64_t id, const Json& body, std::optional<std::uint6
     return comment;
 }
 
-const Json* find_by_id(const Json& list, std::uint64_t id)
+// The new id of a record a write makes: the fixed one of a world that keeps nothing.
+std::uint64_t new_id(const Data& d, std::uint64_t& next, std::uint64_t fixed)
 {
-    for (const Json& element : list) {
-        if (element["id"] == id)
-            return &element;
-    }
-    return nullptr;
+    return d.keeps_writes ? next++ : fixed;
 }
 
-std::optional<CannedResponse> pull_request(const Call& call)
+// A label as the repository's items show it (with its colour when one of them has it).
+Json known_label(const Data& d, const std::string& name)
 {
-    const Data& d = world_data();
+    for (const Json& item : d.pull_request_items) {
+        if (Json label = label_named(item["labels"], name); !label.is_null())
+            return label;
+    }
+    for (const Json& item : d.issue_items) {
+        if (Json label = label_named(item["labels"], name); !label.is_null())
+            return label;
+    }
+    return Json { { "name", name } };
+}
+
+// Adds (or removes) `entry` to the list `key` of the pull request and its list item;
+// entries are the same when their `field` is.
+void change_list(Data& d, const Number& number, const char* key, const Json& entry, const char* field, bool add)
+{
+    for (Json* record : { &d.pull_requests.at(number).details, d.pull_request_item(number) }) {
+        if (!record || (!record->contains(key) && !add))
+            continue;
+        Json& list = (*record)[key];
+        if (!list.is_array())
+            list = Json::array();
+        auto same = [&](const Json& element) { return element.value(field, "") == entry[field]; };
+        if (!add) {
+            list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
+        } else if (std::ranges::none_of(list, same)) {
+            list.push_back(entry);
+        }
+    }
+}
+
+void merge(Data& d, const Number& number)
+{
+    PullRequestWorld& pr = d.pull_requests.at(number);
+    constexpr const char* kMergedAt = "2025-03-05T17:25:00Z";
+    pr.details["state"] = "closed";
+    pr.details["merged_at"] = kMergedAt;
+    pr.details["updated_at"] = kMergedAt;
+    pr.readiness = readiness(pr.details["head_sha"], "merged", "This pull request has been merged.", false);
+    if (Json* item = d.pull_request_item(number)) {
+        (*item)["state"] = "closed";
+        (*item)["closed_at"] = kMergedAt;
+        (*item)["merged_at"] = kMergedAt;
+        (*item)["updated_at"] = kMergedAt;
+    }
+}
+
+// The review comments a submitted review carries, as review-comment records.
+void add_review_comments(Data& d, PullRequestWorld& pr, const Json& body, std::uint64_t review_id)
+{
+    if (!body.contains("comments") || !body["comments"].is_array())
+        return;
+    for (const Json& draft : body["comments"]) {
+        if (!draft.is_object() || !draft["body"].is_string() || !draft["path"].is_string())
+            continue;
+        Json fields = draft;
+        if (!fields.contains("commitId"))
+            fields["commitId"] = pr.details["head_sha"];
+        Json comment = review_comment(d.next_review_comment_id++, fields, std::nullopt, Json::object());
+        comment["pull_request_review_id"] = review_id;
+        pr.review_comments.push_back(std::move(comment));
+        add_to_count(&pr.details, "review_comments", 1);
+    }
+}
+
+std::optional<CannedResponse> pull_request(Data& d, const Call& call)
+{
     if (call.segments.size() < 3 || call.segments[0] != "github" || call.segments[1] != "pr")
         return std::nullopt;
     auto n = number(call.segments[2]);
     if (!n)
         return std::nullopt;
-    auto found = d.pull_requests.find(*n);
+    Number key { call.param("org").value_or("") + "/" + call.param("repo").value_or(""), *n };
+    auto found = d.pull_requests.find(key);
     if (found == d.pull_requests.end())
         return not_found();
-    const PullRequestWorld& pr = found->second;
-    if (call.param("org").value_or("") + "/" + call.param("repo").value_or("") != full_name(pr.details["repository"]))
-        return not_found();
+    PullRequestWorld& pr = found->second;
     auto body = call.json_body().value_or(Json::object());
     if (!body.is_object())
         body = Json::object();
 
     if (match(call, "GET", "github/pr/{}"))
         return json_answer(Json { { "pullRequest", pr.details } });
-    if (match(call, "PATCH", "github/pr/{}"))
-        return json_answer(Json { { "pullRequest",
-            Json { { "number", *n }, { "body", body.value("body", Json(nullptr)) },
-                { "updated_at", "2025-03-05T17:00:00Z" } } } });
+    if (match(call, "PATCH", "github/pr/{}")) {
+        Json text = body.value("body", Json(nullptr));
+        if (d.keeps_writes) {
+            pr.details["body"] = text;
+            pr.details["updated_at"] = "2025-03-05T17:00:00Z";
+        }
+        return json_answer(Json {
+            { "pullRequest", Json { { "number", *n }, { "body", text }, { "updated_at", "2025-03-05T17:00:00Z" } } } });
+    }
     if (match(call, "PUT", "github/pr/{}/merge")) {
         if (pr.readiness["can_merge_now"] != true)
             return error_answer(405, pr.readiness["message"].get<std::string>());
@@ -605,6 +520,8 @@ std::optional<CannedResponse> pull_request(const Call& call)
         std::string method = body.value("method", "merge");
         if (method != "merge" && method != "squash" && method != "rebase")
             return error_answer(422, "Unknown merge method");
+        if (d.keeps_writes)
+            merge(d, key);
         return json_answer(Json { { "mergeResult",
             Json { { "merged", true }, { "sha", "64db262264ce70c5b2b5b871318525461ab8eb77" },
                 { "message", "Pull Request successfully merged" }, { "method", method } } } });
@@ -618,10 +535,21 @@ std::optional<CannedResponse> pull_request(const Call& call)
     }
     for (const char* list : { "labels", "assignees", "requested-reviewers" }) {
         std::string pattern = std::string("github/pr/{}/") + list;
-        if (match(call, "POST", pattern) || match(call, "DELETE", pattern)) {
-            const char* key = std::string_view(list) == "labels" ? "labels" : "users";
-            if (!body.contains(key) || !body[key].is_array() || body[key].size() != 1 || !body[key][0].is_string())
-                return error_answer(422, std::string("Expected one entry in ") + key);
+        bool add = static_cast<bool>(match(call, "POST", pattern));
+        if (add || match(call, "DELETE", pattern)) {
+            bool labels = std::string_view(list) == "labels";
+            const char* entries = labels ? "labels" : "users";
+            if (!body.contains(entries) || !body[entries].is_array() || body[entries].size() != 1
+                || !body[entries][0].is_string())
+                return error_answer(422, std::string("Expected one entry in ") + entries);
+            if (d.keeps_writes) {
+                std::string name = body[entries][0].get<std::string>();
+                if (labels)
+                    change_list(d, key, "labels", known_label(d, name), "name", add);
+                else
+                    change_list(d, key, list[0] == 'a' ? "assignees" : "requested_reviewers",
+                        Json { { "login", name } }, "login", add);
+            }
             return json_answer(Json::object());
         }
     }
@@ -630,9 +558,9 @@ std::optional<CannedResponse> pull_request(const Call& call)
         if (!commit)
             return json_answer(Json { { "files", pr.files } });
         Json files = Json::array();
+        auto changed = pr.commit_files.find(*commit);
         for (const Json& file : pr.files) {
-            bool in_first = file["filename"] == "src/retry.rs";
-            if ((*commit == kFirstCommitSha && in_first) || (*commit == kHeadSha && !in_first && *n == 42))
+            if (changed != pr.commit_files.end() && changed->second.contains(file["filename"].get<std::string>()))
                 files.push_back(file);
         }
         return json_answer(Json { { "files", files } });
@@ -648,40 +576,64 @@ std::optional<CannedResponse> pull_request(const Call& call)
         if (state == kStates.end())
             return error_answer(422, "Unknown review event");
         std::string text = body.value("body", "");
-        return json_answer(Json { { "review",
-            Json { { "id", 7004 }, { "body", text.empty() ? Json(nullptr) : Json(text) }, { "state", state->second },
-                { "submitted_at", "2025-03-05T17:05:00Z" }, { "commit_id", pr.details["head_sha"] },
-                { "html_url",
-                    "https://github.com/acme/widgets/pull/" + std::to_string(*n) + "#pullrequestreview-7004" },
-                { "user", Json { { "login", kLogin } } } } } });
+        std::uint64_t id = new_id(d, d.next_review_id, 7004);
+        Json review { { "id", id }, { "body", text.empty() ? Json(nullptr) : Json(text) }, { "state", state->second },
+            { "submitted_at", "2025-03-05T17:05:00Z" }, { "commit_id", pr.details["head_sha"] },
+            { "html_url",
+                "https://github.com/" + key.first + "/pull/" + std::to_string(*n) + "#pullrequestreview-"
+                    + std::to_string(id) },
+            { "user", Json { { "login", kLogin } } } };
+        if (d.keeps_writes) {
+            pr.reviews.push_back(review);
+            add_review_comments(d, pr, body, id);
+        }
+        return json_answer(Json { { "review", review } });
     }
     if (match(call, "GET", "github/pr/{}/comments"))
         return json_answer(Json { { "comments", pr.review_comments } });
     if (match(call, "POST", "github/pr/{}/comments")) {
         if (!body["body"].is_string() || !body["path"].is_string() || !body["commitId"].is_string())
             return error_answer(422, "Missing body, path or commit");
-        return json_answer(Json { { "comment", review_comment(9004, body, std::nullopt, Json::object()) } }, 201);
+        Json comment = review_comment(new_id(d, d.next_review_comment_id, 9004), body, std::nullopt, Json::object());
+        if (d.keeps_writes) {
+            pr.review_comments.push_back(comment);
+            add_to_count(&pr.details, "review_comments", 1);
+        }
+        return json_answer(Json { { "comment", comment } }, 201);
     }
     if (auto ids = match(call, "POST", "github/pr/{}/comments/{}/replies")) {
         auto parent_id = number((*ids)[1]);
         const Json* parent = parent_id ? find_by_id(pr.review_comments, *parent_id) : nullptr;
         if (!parent)
             return not_found();
-        return json_answer(Json { { "comment", review_comment(9005, body, parent_id, *parent) } }, 201);
+        Json comment = review_comment(new_id(d, d.next_review_comment_id, 9005), body, parent_id, *parent);
+        if (d.keeps_writes) {
+            pr.review_comments.push_back(comment);
+            add_to_count(&pr.details, "review_comments", 1);
+        }
+        return json_answer(Json { { "comment", comment } }, 201);
     }
     if (auto ids = match(call, "PATCH", "github/pr/{}/comments/{}")) {
         auto id = number((*ids)[1]);
-        const Json* comment = id ? find_by_id(pr.review_comments, *id) : nullptr;
+        Json* comment = id ? find_by_id(pr.review_comments, *id) : nullptr;
         if (!comment)
             return not_found();
         Json edited = *comment;
         edited["body"] = body.value("body", "");
         edited["updated_at"] = "2025-03-05T17:15:00Z";
+        if (d.keeps_writes)
+            *comment = edited;
         return json_answer(Json { { "comment", edited } });
     }
     if (auto ids = match(call, "DELETE", "github/pr/{}/comments/{}")) {
         auto id = number((*ids)[1]);
-        return id && find_by_id(pr.review_comments, *id) ? no_content() : not_found();
+        if (!id || !find_by_id(pr.review_comments, *id))
+            return not_found();
+        if (d.keeps_writes) {
+            erase_by_id(pr.review_comments, *id);
+            add_to_count(&pr.details, "review_comments", -1);
+        }
+        return no_content();
     }
     if (match(call, "GET", "github/pr/{}/issue-comments"))
         return json_answer(Json { { "comments", pr.issue_comments } });
@@ -692,34 +644,44 @@ std::optional<CannedResponse> pull_request(const Call& call)
     return std::nullopt;
 }
 
-Json tree_of(const Snapshot& snapshot)
+std::string make_tree(const Snapshot& snapshot)
 {
-    Json entries = Json::array();
-    std::vector<std::string> folders;
-    for (const FileVersion& file : snapshot.files) {
-        for (std::size_t slash = file.path.find('/'); slash != std::string::npos;
-             slash = file.path.find('/', slash + 1)) {
-            std::string folder = file.path.substr(0, slash);
-            if (std::ranges::find(folders, folder) == folders.end())
-                folders.push_back(folder);
-        }
+    std::map<std::string, const FileVersion*> files = snapshot.all_files();
+    std::set<std::string> folders;
+    for (const auto& [path, file] : files) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            folders.insert(path.substr(0, slash));
     }
+    std::vector<std::pair<std::string, Json>> entries;
+    entries.reserve(folders.size() + files.size());
     for (const std::string& folder : folders)
-        entries.push_back(
+        entries.emplace_back(folder,
             Json { { "path", folder }, { "mode", "040000" }, { "type", "tree" }, { "sha", object_id(folder) } });
-    for (const FileVersion& file : snapshot.files) {
+    for (const auto& [path, file] : files) {
         std::size_t size
-            = file.binary ? (file.text.size() / 4 * 3 - std::ranges::count(file.text, '=')) : file.text.size();
-        entries.push_back(Json { { "path", file.path }, { "mode", "100644" }, { "type", "blob" },
-            { "sha", object_id(file.text) }, { "size", size } });
+            = file->binary ? (file->text.size() / 4 * 3 - std::ranges::count(file->text, '=')) : file->text.size();
+        entries.emplace_back(path,
+            Json { { "path", path }, { "mode", "100644" }, { "type", "blob" }, { "sha", object_id(file->text) },
+                { "size", size } });
     }
-    std::sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) { return a["path"] < b["path"]; });
-    return Json { { "sha", snapshot.tree_sha }, { "truncated", false }, { "tree", entries } };
+    std::ranges::sort(entries, [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json tree = Json::array();
+    for (auto& [path, entry] : entries)
+        tree.push_back(std::move(entry));
+    return Json { { "sha", snapshot.tree_sha }, { "truncated", false }, { "tree", std::move(tree) } }.dump();
 }
 
-std::optional<CannedResponse> repository_pull_requests(const Call& call, const std::string& repository)
+std::shared_ptr<const std::string> tree_of(const Data& d, const Snapshot& snapshot)
 {
-    const Data& d = world_data();
+    std::lock_guard lock(d.tree_cache_mutex);
+    auto& cached = d.tree_cache[&snapshot];
+    if (!cached)
+        cached = std::make_shared<const std::string>(make_tree(snapshot));
+    return cached;
+}
+
+std::optional<CannedResponse> repository_pull_requests(Data& d, const Call& call, const std::string& repository)
+{
     if (match(call, "GET", "github/repos/{}/{}/pr")) {
         std::string state = call.param("state").value_or("open");
         Json items = Json::array();
@@ -758,9 +720,11 @@ std::optional<CannedResponse> repository_pull_requests(const Call& call, const s
     }
     if (match(call, "GET", "github/repos/{}/{}/pr/branch")) {
         auto branch = call.param("branch").value_or("");
-        for (const auto& [number, pr] : d.pull_requests) {
-            if (full_name(pr.details["repository"]) == repository && pr.details["head_ref_name"] == branch)
-                return json_answer(Json { { "pullRequest", *d.pull_request_item(number) } });
+        for (auto& [number, pr] : d.pull_requests) {
+            if (number.first == repository && pr.details["head_ref_name"] == branch) {
+                Json* item = d.pull_request_item(number);
+                return json_answer(Json { { "pullRequest", item ? *item : Json(nullptr) } });
+            }
         }
         return json_answer(Json { { "pullRequest", nullptr } });
     }
@@ -781,19 +745,13 @@ Json issue_details(const Json& item, const Json& comments, const Json& body)
     return details;
 }
 
-std::optional<CannedResponse> issues(const Call& call, const std::string& repository)
+std::optional<CannedResponse> issues(Data& d, const Call& call, const std::string& repository)
 {
-    const Data& d = world_data();
-    if (repository != "acme/widgets") {
-        if (match(call, "GET", "github/repos/{}/{}/issues"))
-            return json_answer(page_envelope("issues", "issueCount", Json::array(), page_of(call)));
-        return std::nullopt;
-    }
     if (match(call, "GET", "github/repos/{}/{}/issues")) {
         std::string state = call.param("state").value_or("open");
         Json items = Json::array();
         for (const Json& item : d.issue_items) {
-            if (item["state"] != state)
+            if (full_name(item["repository"]) != repository || item["state"] != state)
                 continue;
             if (!has_label(item, call.params("label"))
                 || !login_matches(call.params("author"), item_author(item, "user")))
@@ -807,93 +765,114 @@ std::optional<CannedResponse> issues(const Call& call, const std::string& reposi
         return std::nullopt;
     std::vector<std::string> rest = split((*captures)[2], '/');
     auto n = number(rest[0]);
+    if (!n)
+        return not_found();
+    Number key { repository, *n };
     // A pull request's conversation comments are issue comments on its number.
-    bool is_issue = n && d.issue_item(*n);
-    bool is_pull_request
-        = n && d.pull_requests.contains(*n) && full_name(d.pull_requests.at(*n).details["repository"]) == repository;
-    if (!is_issue && !is_pull_request)
+    Json* issue = d.issue_item(key);
+    auto pr = d.pull_requests.find(key);
+    if (!issue && pr == d.pull_requests.end())
         return not_found();
     auto body = call.json_body().value_or(Json::object());
     if (!body.is_object())
         body = Json::object();
-    auto comments_it = d.issue_comments.find(*n);
-    Json comments = comments_it != d.issue_comments.end() ? comments_it->second : Json::array();
+    Json no_comments = Json::array();
+    Json& comments
+        = issue ? (d.issue_comments.contains(key) ? d.issue_comments[key] : no_comments) : pr->second.issue_comments;
 
-    if (rest.size() == 1 && call.method == "GET" && is_issue) {
-        const Json& item = *d.issue_item(*n);
-        Json text = *n == 17 ? Json(std::string(data::kIssueBody17)) : Json(nullptr);
-        return json_answer(Json { { "issue", issue_details(item, comments, text) } });
+    if (rest.size() == 1 && call.method == "GET" && issue) {
+        auto text = d.issue_bodies.find(key);
+        return json_answer(Json {
+            { "issue", issue_details(*issue, comments, text != d.issue_bodies.end() ? text->second : Json()) } });
     }
-    if (rest.size() == 1 && call.method == "PATCH" && is_issue) {
+    if (rest.size() == 1 && call.method == "PATCH" && issue) {
         if (!body["body"].is_string())
             return error_answer(422, "Missing body");
+        if (d.keeps_writes)
+            d.issue_bodies[key] = body["body"];
         return json_answer(Json { { "issue",
-            Json { { "id", (*d.issue_item(*n))["id"] }, { "number", *n }, { "body", body["body"] },
+            Json { { "id", (*issue)["id"] }, { "number", *n }, { "body", body["body"] },
                 { "updated_at", "2025-03-05T17:30:00Z" } } } });
     }
     if (rest.size() == 2 && rest[1] == "comments" && call.method == "POST") {
         if (!body["body"].is_string())
             return error_answer(422, "Missing body");
-        return json_answer(Json { { "comment",
-                               Json { { "id", 8103 }, { "body", body["body"] },
-                                   { "created_at", "2025-03-05T17:35:00Z" }, { "updated_at", "2025-03-05T17:35:00Z" },
-                                   { "user", Json { { "login", kLogin }, { "name", "Mira Devlin" } } } } } },
-            201);
+        Json comment { { "id", new_id(d, d.next_issue_comment_id, 8103) }, { "body", body["body"] },
+            { "created_at", "2025-03-05T17:35:00Z" }, { "updated_at", "2025-03-05T17:35:00Z" },
+            { "user", Json { { "login", kLogin }, { "name", "Mira Devlin" } } } };
+        if (d.keeps_writes) {
+            if (issue)
+                d.issue_comments[key].push_back(comment);
+            else
+                comments.push_back(comment);
+            add_to_count(issue ? issue : d.pull_request_item(key), "comments_count", 1);
+            if (!issue)
+                add_to_count(&pr->second.details, "comments", 1);
+        }
+        return json_answer(Json { { "comment", comment } }, 201);
     }
     if (rest.size() == 3 && rest[1] == "comments") {
         auto id = number(rest[2]);
-        const Json* comment = id ? find_by_id(comments, *id) : nullptr;
+        Json* comment = id ? find_by_id(comments, *id) : nullptr;
         if (!comment)
             return not_found();
-        if (call.method == "DELETE")
+        if (call.method == "DELETE") {
+            if (d.keeps_writes) {
+                erase_by_id(comments, *id);
+                add_to_count(issue ? issue : d.pull_request_item(key), "comments_count", -1);
+                if (!issue)
+                    add_to_count(&pr->second.details, "comments", -1);
+            }
             return no_content();
+        }
         if (call.method == "PATCH") {
             if (!body["body"].is_string())
                 return error_answer(422, "Missing body");
             Json edited = *comment;
             edited["body"] = body["body"];
             edited["updated_at"] = "2025-03-05T17:40:00Z";
+            if (d.keeps_writes)
+                *comment = edited;
             return json_answer(Json { { "comment", edited } });
         }
     }
     return std::nullopt;
 }
 
-std::optional<CannedResponse> repositories(const Call& call)
+std::optional<CannedResponse> repositories(Data& d, const Call& call)
 {
-    const Data& d = world_data();
     if (match(call, "GET", "github/repos/me"))
         return json_answer(Json { { "repositories", d.user_repositories } });
     if (call.segments.size() < 4 || call.segments[0] != "github" || call.segments[1] != "repos")
         return std::nullopt;
-    std::string repository = call.segments[2] + "/" + call.segments[3];
-    if (!d.repositories.contains(repository))
+    std::string name = call.segments[2] + "/" + call.segments[3];
+    auto found = d.repositories.find(name);
+    if (found == d.repositories.end())
         return not_found();
+    const Repository& repository = found->second;
     if (match(call, "GET", "github/repos/{}/{}"))
-        return json_answer(d.repositories.at(repository));
+        return json_answer(repository.details);
     if (match(call, "GET", "github/repos/{}/{}/branches"))
-        return json_answer(d.branches.at(repository));
+        return json_answer(repository.branches);
     if (match(call, "GET", "github/repos/{}/{}/readme")) {
-        const auto& readme = d.readmes.at(repository);
         std::string ref = call.param("ref").value_or("main");
-        if (!readme || !d.snapshot(repository, ref))
+        if (!repository.readme || !d.snapshot(name, ref))
             return not_found();
-        return json_answer(Json { { "path", "README.md" }, { "content", *readme } });
+        return json_answer(Json { { "path", "README.md" }, { "content", *repository.readme } });
     }
     if (auto captures = match(call, "GET", "github/repos/{}/{}/trees/{...}")) {
         if (call.param("recursive") != "1")
             return error_answer(400, "Only recursive trees are served");
-        const Snapshot* snapshot = d.snapshot(repository, (*captures)[2]);
-        return snapshot ? json_answer(tree_of(*snapshot)) : not_found();
+        const Snapshot* snapshot = d.snapshot(name, (*captures)[2]);
+        return snapshot ? CannedResponse { 200, *tree_of(d, *snapshot) } : not_found();
     }
-    if (auto answer = repository_pull_requests(call, repository))
+    if (auto answer = repository_pull_requests(d, call, name))
         return answer;
-    return issues(call, repository);
+    return issues(d, call, name);
 }
 
-std::optional<CannedResponse> files(const Call& call)
+std::optional<CannedResponse> files(Data& d, const Call& call)
 {
-    const Data& d = world_data();
     bool asset = static_cast<bool>(match(call, "GET", "github/file/asset"));
     if (asset || match(call, "GET", "github/file")) {
         auto org = call.param("org");
@@ -921,9 +900,8 @@ std::optional<CannedResponse> files(const Call& call)
     return std::nullopt;
 }
 
-std::optional<CannedResponse> notifications(const Call& call)
+std::optional<CannedResponse> notifications(Data& d, const Call& call)
 {
-    const Data& d = world_data();
     if (match(call, "GET", "github/notifications"))
         return json_answer(Json { { "notifications", d.notifications } });
     auto read = match(call, "PATCH", "github/notifications/{}/read");
@@ -938,20 +916,228 @@ std::optional<CannedResponse> notifications(const Call& call)
     return not_found();
 }
 
+void add_pull_request(Data& d, PullRequestWorld pr)
+{
+    Number key { full_name(pr.details["repository"]), pr.details["number"].get<std::uint64_t>() };
+    d.pull_requests[key] = std::move(pr);
+}
+
 } // namespace
 
-CannedResponse answer(const RecordedRequest& request)
+// ---- The world ---------------------------------------------------------------------
+
+// A stable made-up object id for a text.
+std::string object_id(std::string_view text)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (char c : text)
+        hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+    char out[41];
+    for (int i = 0; i < 40; ++i) {
+        hash = hash * 6364136223846793005ull + 1442695040888963407ull;
+        out[i] = "0123456789abcdef"[hash >> 60];
+    }
+    out[40] = 0;
+    return out;
+}
+
+std::string full_name(const Json& repository)
+{
+    return repository["owner"].get<std::string>() + "/" + repository["repo"].get<std::string>();
+}
+
+Json empty_checks(const Json& head_sha)
+{
+    Json checks = Json::object();
+    checks["head_sha"] = head_sha;
+    checks["overall_state"] = "success";
+    checks["required_state"] = "success";
+    for (const char* key : { "total_checks", "successful_checks", "failed_checks", "pending_checks",
+             "required_checks_total", "required_checks_passed", "required_checks_failed", "required_checks_pending" })
+        checks[key] = 0;
+    checks["required_contexts"] = Json::array();
+    checks["missing_required_contexts"] = Json::array();
+    checks["requires_up_to_date_branch"] = false;
+    checks["actions_runs"] = Json::array();
+    checks["other_checks"] = Json::array();
+    checks["legacy_statuses"] = Json::array();
+    return checks;
+}
+
+Json readiness(const Json& head_sha, const char* status, const char* message, bool can_merge)
+{
+    return Json { { "status", status }, { "message", message }, { "current_head_sha", head_sha },
+        { "available_methods", can_merge ? Json { "merge", "squash", "rebase" } : Json::array() },
+        { "default_method", can_merge ? Json("merge") : Json(nullptr) }, { "can_merge_now", can_merge },
+        { "viewer_can_merge", true }, { "auto_merge_enabled", false } };
+}
+
+const FileVersion* Snapshot::find(const std::string& path) const
+{
+    for (const Snapshot* layer = this; layer; layer = layer->parent.get()) {
+        if (auto it = layer->files.find(path); it != layer->files.end())
+            return it->second ? &*it->second : nullptr;
+    }
+    return nullptr;
+}
+
+std::map<std::string, const FileVersion*> Snapshot::all_files() const
+{
+    std::vector<const Snapshot*> layers;
+    for (const Snapshot* layer = this; layer; layer = layer->parent.get())
+        layers.push_back(layer);
+    std::map<std::string, const FileVersion*> out;
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        for (const auto& [path, file] : (*layer)->files) {
+            if (file)
+                out[path] = &*file;
+            else
+                out.erase(path);
+        }
+    }
+    return out;
+}
+
+const Snapshot* Data::snapshot(const std::string& repository, const std::string& ref) const
+{
+    auto found = repositories.find(repository);
+    if (found == repositories.end())
+        return nullptr;
+    auto snapshot = found->second.refs.find(ref);
+    return snapshot == found->second.refs.end() ? nullptr : snapshot->second.get();
+}
+
+Json* Data::pull_request_item(const Number& number)
+{
+    for (Json& item : pull_request_items) {
+        if (item["number"] == number.second && full_name(item["repository"]) == number.first)
+            return &item;
+    }
+    return nullptr;
+}
+
+Json* Data::issue_item(const Number& number)
+{
+    for (Json& item : issue_items) {
+        if (item["number"] == number.second && full_name(item["repository"]) == number.first)
+            return &item;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Data> make_fixed_data()
+{
+    auto d = std::make_unique<Data>();
+    d->user = parsed(data::kUser);
+    d->pull_request_items = parsed(data::kPullRequestItems);
+    d->issue_items = parsed(data::kIssueItems);
+    d->notifications = parsed(data::kNotifications);
+    d->user_repositories = parsed(data::kUserRepositories);
+    d->filter_options = parsed(data::kFilterOptions);
+
+    PullRequestWorld pr42;
+    pr42.details = parsed(data::kPullRequest42);
+    pr42.files = parsed(data::kFiles42);
+    pr42.commits = parsed(data::kCommits42);
+    pr42.reviews = parsed(data::kReviews42);
+    pr42.review_comments = parsed(data::kReviewComments42);
+    pr42.issue_comments = parsed(data::kIssueComments42);
+    pr42.checks = parsed(data::kChecks42);
+    pr42.readiness = parsed(data::kMergeReadiness42);
+    pr42.commit_files[std::string(kFirstCommitSha)] = { "src/retry.rs" };
+    pr42.commit_files[std::string(kHeadSha)] = { "src/fetch.rs", "docs/retry.md", "docs/diagram.png" };
+    add_pull_request(*d, std::move(pr42));
+
+    PullRequestWorld pr39;
+    pr39.details = parsed(data::kPullRequest39);
+    pr39.checks = empty_checks(pr39.details["head_sha"]);
+    pr39.readiness = readiness(pr39.details["head_sha"], "draft", "This pull request is still a draft.", false);
+    add_pull_request(*d, std::move(pr39));
+
+    PullRequestWorld pr7;
+    pr7.details = parsed(data::kPullRequest7);
+    pr7.checks = empty_checks(pr7.details["head_sha"]);
+    pr7.readiness = readiness(pr7.details["head_sha"], "ready", "This pull request can be merged.", true);
+    add_pull_request(*d, std::move(pr7));
+
+    d->issue_comments[{ "acme/widgets", 17 }] = parsed(data::kIssueComments17);
+    d->issue_bodies[{ "acme/widgets", 17 }] = std::string(data::kIssueBody17);
+
+    auto file = [](std::string_view text, bool binary = false) {
+        return std::optional<FileVersion>(FileVersion { std::string(text), binary });
+    };
+    auto base = std::make_shared<Snapshot>(Snapshot { "4f3d5a031d7df587ecfbcbaed27d1c4265ff9247", nullptr,
+        {
+            { ".github/pull_request_template.md", file(data::kPullRequestTemplate) },
+            { "README.md", file(data::kReadme) },
+            { "docs/backoff.md", file(data::kBackoffMd) },
+            { "src/fetch.rs", file(data::kFetchRsBase) },
+            { "src/retry.rs", file(data::kRetryRsBase) },
+        } });
+    auto first_commit = std::make_shared<Snapshot>(Snapshot {
+        "a51c6e0f3b2d49e87c1f0a9d3e6b2c4f5a7d8e91", base, { { "src/retry.rs", file(data::kRetryRsHead) } } });
+    auto head = std::make_shared<Snapshot>(Snapshot { "c3e8f1a2b4d6e9f0a1b2c3d4e5f60718293a4b5c", nullptr,
+        {
+            { ".github/pull_request_template.md", file(data::kPullRequestTemplate) },
+            { "README.md", file(data::kReadme) },
+            { "docs/diagram.png", file(data::kDiagramPngBase64, true) },
+            { "docs/retry.md", file(data::kRetryMd) },
+            { "src/fetch.rs", file(data::kFetchRsHead) },
+            { "src/retry.rs", file(data::kRetryRsHead) },
+        } });
+    auto gadgets = std::make_shared<Snapshot>(Snapshot {
+        "9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b", nullptr, { { "src/lib.rs", file(data::kGadgetsLib) } } });
+
+    Repository& widgets = d->repositories["acme/widgets"];
+    widgets.details = parsed(data::kRepositoryWidgets);
+    widgets.branches = parsed(data::kBranchesWidgets);
+    widgets.readme = std::string(data::kReadme);
+    for (std::string_view ref : { std::string_view("main"), kBaseSha, kMergeBaseSha })
+        widgets.refs[std::string(ref)] = base;
+    widgets.refs[std::string(kFirstCommitSha)] = first_commit;
+    widgets.refs["feature/retry-budget"] = head;
+    widgets.refs[std::string(kHeadSha)] = head;
+
+    Repository& gadgets_repository = d->repositories["acme/gadgets"];
+    gadgets_repository.details = parsed(data::kRepositoryGadgets);
+    gadgets_repository.branches = parsed(data::kBranchesGadgets);
+    gadgets_repository.refs["main"] = gadgets;
+    gadgets_repository.refs["0b5e7c1d2a3f4e5d6c7b8a9f0e1d2c3b4a5f6e7d"] = gadgets;
+    return d;
+}
+
+World::World(std::unique_ptr<Data> data)
+    : data_(std::move(data))
+{
+}
+
+CannedResponse World::answer(const RecordedRequest& request)
 {
     Call call = make_call(request);
+    // Reads run side by side; a write to a world that keeps writes runs alone.
+    std::shared_lock read_lock(mutex_, std::defer_lock);
+    std::unique_lock write_lock(mutex_, std::defer_lock);
+    if (data_->keeps_writes && call.method != "GET")
+        write_lock.lock();
+    else
+        read_lock.lock();
+    Data& d = *data_;
     for (auto family : { account, search, pull_request, repositories, files, notifications }) {
         if (family != account && !call.has_token)
             continue;
-        if (auto answer = family(call))
+        if (auto answer = family(d, call))
             return *answer;
     }
     if (!call.has_token)
         return error_answer(401, "unauthorized");
     return not_found();
+}
+
+CannedResponse answer(const RecordedRequest& request)
+{
+    // Keeps no writes, so requests from any thread only read it.
+    static World fixed(make_fixed_data());
+    return fixed.answer(request);
 }
 
 CannedResponse answer(std::string_view method, std::string_view target, std::string_view body)

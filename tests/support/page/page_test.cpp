@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cassert>
 #include <cstdlib>
 
 namespace test_support {
@@ -144,8 +145,16 @@ void PageTestBase::remember_repository(const git_test::ScratchRepo& repo)
 
 FakeBackend& PageTestBase::backend()
 {
+    return backend_ ? *backend_ : backend(FakeBackendOptions {});
+}
+
+FakeBackend& PageTestBase::backend(FakeBackendOptions options)
+{
+    // A started backend cannot change its world; asking for another one is a test's mistake.
+    assert(!backend_ || (options.world == backend_options_.world && options.writes == backend_options_.writes));
     if (!backend_) {
-        backend_ = std::make_unique<FakeBackend>();
+        backend_options_ = options;
+        backend_ = std::make_unique<FakeBackend>(options);
         t.app().set_global(
             workspace::WorkspaceApi { workspace::api::ApiClient::with_base_url(backend_->base_url()).value() });
     }

@@ -83,8 +83,10 @@ protected:
     void remember_repository(const git_test::ScratchRepo& repo);
 
     // A fake backend, started on first use, whose client is the application's (call it
-    // before the page opens).
+    // before the page opens). The fixed world ignoring writes, unless the first use asks
+    // for another world or for writes kept.
     FakeBackend& backend();
+    FakeBackend& backend(FakeBackendOptions options);
 
     // Writes the window in the light and the dark theme to the screenshot folder of `group`.
     void capture_light_and_dark(std::string_view group, const std::string& name);
@@ -97,6 +99,7 @@ protected:
 
 private:
     std::unique_ptr<FakeBackend> backend_;
+    FakeBackendOptions backend_options_;
     std::shared_ptr<CapturingTransport> transport_;
     std::optional<platform::sentry::ClientGuard> telemetry_;
 };
