@@ -2,6 +2,7 @@
 
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
+#include "gfm_markdown_viewer/image_render.h"
 #include "pages/github_shared/text_helpers.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/navigation_history.h"
@@ -57,6 +58,8 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
 {
     return app.new_entity<Page>([&](PageContext& cx) {
         install_handle(cx.weak_entity(), cx);
+        // People's pictures and images in bodies load through the app's remote images.
+        gfm_markdown_viewer::ensure_markdown_image_fetcher(cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
         Page page(

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "tests/support/page/page_test.h"
 #include "workspace/actions/actions.h"
@@ -464,6 +465,53 @@ TEST_F(PrPageTest, CodeReferencesAreFetchedOncePerLink)
     on_page([&](GithubPrDetailsPage& p, auto& cx) { p.schedule_code_reference_fetches(references, cx); });
     settle();
     EXPECT_EQ(backend().requests_to("/github/file").size(), 2u) << "finished links are not fetched again";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+TEST_F(PrPageTest, AnAnswerForThePreviousPullRequestIsNeverApplied)
+{
+    open_page();
+    auto first = backend().hold("GET", "/github/pr/42");
+    GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 42, std::nullopt, {});
+    ASSERT_TRUE(first.wait_until_requested());
+    // The second load starts while the first one's details are still on their way, and
+    // its own details arrive before them.
+    auto second = backend().hold("GET", "/github/pr/39");
+    GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 39, std::nullopt, {});
+    ASSERT_TRUE(second.wait_until_requested());
+    second.release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first.release();
+    settle();
+    ASSERT_TRUE(state().record.details);
+    EXPECT_EQ(state().record.details->number, 39u);
+    EXPECT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 39 }));
+}
+
+TEST_F(PrPageTest, ASupersededReadinessFetchIsNeverApplied)
+{
+    show_pull_request();
+    ASSERT_TRUE(state().record.merge_readiness);
+    const auto current = state().record.merge_readiness->mergeable_state;
+    auto held = backend().hold("GET", "/github/pr/42/merge-readiness");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.fetch_merge_readiness_for_context("acme", "widgets", 42, cx); });
+    ASSERT_TRUE(held.wait_until_requested());
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.fetch_merge_readiness_for_context("acme", "widgets", 42, cx); });
+    EXPECT_TRUE(state().is_refreshing());
+    held.release({ 200,
+        R"({"mergeReadiness":{"status":"blocked","message":"stale","currentHeadSha":"x","availableMethods":["merge"],)"
+        R"("defaultMethod":null,"canMergeNow":false,"viewerCanMerge":false,"mergeableState":"dirty","rebaseable":null,)"
+        R"("autoMergeEnabled":false}})" });
+    settle();
+    ASSERT_TRUE(state().record.merge_readiness);
+    EXPECT_NE(state().record.merge_readiness->message, "stale");
+    EXPECT_EQ(state().record.merge_readiness->mergeable_state, current);
+    EXPECT_FALSE(state().record.merge_readiness_loading);
 }
 
 } // namespace

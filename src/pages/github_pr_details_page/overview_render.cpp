@@ -173,7 +173,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
               .items_center()
               .gap(rems(0.5f))
               .text_size(rems(0.875f))
-              .child(kit::Avatar(details.author.login).size(px(22)))
+              .child(kit::Avatar(details.author.login).image(details.author.avatar_url).size(px(22)))
               .child(
                   gui::div().id("pr-overview-author").font_weight(gui::FontWeight::Medium).child(details.author.login))
               .child(kit::button("open-pr-repo-details")
@@ -372,7 +372,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_timeline_item(
                           page.set_active_tab(kChangesTab, window, cx);
                       });
                   })
-                  .child(kit::Avatar(texts.author).size(px(20)))
+                  .child(kit::Avatar(texts.author).image(texts.avatar_url).size(px(20)))
                   .child(gui::v_flex()
                              .flex_1()
                              .min_w(px(0))
@@ -470,7 +470,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
                                  .gap(rems(0.5f))
                                  .min_w(px(0))
                                  .text_size(rems(0.8125f))
-                                 .child(kit::Avatar(item.author_login).size(px(20)))
+                                 .child(kit::Avatar(item.author_login).image(item.author_avatar_url).size(px(20)))
                                  .child(gui::div().font_weight(gui::FontWeight::Medium).child(item.author_login))
                                  .child(muted(std::string(review_phrase(item.review_state)), theme))
                                  .child(muted(relative_time(item.occurred_at), theme)))
@@ -561,7 +561,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
                                     .items_center()
                                     .gap(rems(0.5f))
                                     .text_size(rems(0.8125f))
-                                    .child(kit::Avatar(reply.author_login).size(px(18)))
+                                    .child(kit::Avatar(reply.author_login).image(reply.author_avatar_url).size(px(18)))
                                     .child(gui::div().font_weight(gui::FontWeight::Medium).child(reply.author_login))
                                     .child(muted(relative_time(reply.created_at), theme)))
                          .child(std::move(buttons)));
