@@ -1,0 +1,179 @@
+// What a user waits for on the pull-request page, on the fake backend's large world
+// (acme/atlas#1: 300 files, 20,000 changed lines, 500 commits, 2,000 conversation entries)
+// with a 100-row checks card added:
+//
+// - the show: the reset and the start of every part's fetch on the UI thread (target < 2 ms);
+// - the header with title and state painted after the show (target < 300 ms);
+// - the UI thread's longest turn while the answers arrive, applying them and drawing the
+//   frame (target < 4 ms of applying);
+// - the Overview's first whole frame once everything is in (target < 300 ms), and a frame
+//   of it scrolling (target < 4 ms).
+//
+// Every frame is drawn and rasterised. Run a release build:
+// build/release/bench/github_pr_details_page/pr_page_bench
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "bench_support.h"
+#include "gui/scene.h"
+#include "gui/test/test_app.h"
+#include "kit/assets.h"
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "tests/support/fake_backend/fake_backend.h"
+#include "tests/support/kit/kit_test_window.h"
+#include "ui/app_assets.h"
+#include "workspace/actions/actions.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/router.h"
+#include "workspace/stores/active_local_repo_store.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/workspace_api.h"
+
+namespace {
+
+using git_bench::Clock;
+using git_bench::ms_since;
+using workspace::github_pr_details_page::GithubPrDetailsPage;
+namespace large = test_support::world::large;
+
+workspace::api::GithubPullRequestChecksSummary hundred_checks()
+{
+    using State = workspace::api::GithubPullRequestChecksRollupState;
+    workspace::api::GithubPullRequestChecksSummary summary;
+    summary.overall_state = State::Failure;
+    for (std::uint64_t i = 0; i < 100; ++i) {
+        workspace::api::GithubPullRequestCheckRun run;
+        run.id = i + 1;
+        run.name = "check " + std::to_string(i);
+        run.title = "suite " + std::to_string(i % 7);
+        run.state = i % 10 == 0 ? State::Failure : State::Success;
+        run.started_at = "2024-01-01T00:00:00Z";
+        run.completed_at = "2024-01-01T00:02:00Z";
+        run.app_name = "Runner";
+        summary.other_checks.push_back(run);
+        ++summary.total_checks;
+        ++(run.state == State::Failure ? summary.failed_checks : summary.successful_checks);
+    }
+    return summary;
+}
+
+struct PageWindow {
+    test_support::FakeBackend backend { { .world = test_support::world::Size::large } };
+    gui::test::TestApp t;
+    std::optional<gui::Entity<GithubPrDetailsPage>> page;
+    std::optional<gui::test::TestWindow> window;
+
+    PageWindow()
+    {
+        workspace::register_actions();
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        workspace::ActiveLocalRepoStore::install(t);
+        workspace::AuthStateStore::install(t);
+        workspace::User user;
+        user.github_login = std::string(test_support::world::kLogin);
+        workspace::AuthStateStore::set(t, workspace::AuthAuthenticated { user });
+        auto client = workspace::api::ApiClient::with_base_url(backend.base_url()).value();
+        client.set_bearer_token(std::string(test_support::world::kToken));
+        t.app().set_global(workspace::WorkspaceApi { client });
+        workspace::Router::init(t);
+        workspace::NavigationHistory::install(t);
+        window.emplace(kit::test::open_kit_window(
+            t,
+            [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
+                if (!page)
+                    page = GithubPrDetailsPage::create(w, app);
+                return gui::view(*page);
+            },
+            { 1200, 800 }));
+    }
+
+    const GithubPrDetailsPage& state() { return page->read(t); }
+    bool all_in()
+    {
+        const auto& s = state();
+        return s.record.details && !s.record.commits_loading && !s.record.issue_comments_loading
+            && !s.record.reviews_loading && !s.record.review_comments_loading && !s.record.checks_loading
+            && !s.record.merge_readiness_loading && !s.changes.files_loading;
+    }
+    // One turn of the UI thread, not waiting for the fetches: the answers that arrived,
+    // then a whole frame, rasterised.
+    double turn()
+    {
+        auto start = Clock::now();
+        gui::Dispatcher::current()->drain_foreground();
+        t.app().flush_effects();
+        gui::Window& win = window->window();
+        if (win.draw_if_dirty())
+            (void)gui::render_scene(win.scene(), win.viewport_size(), 1, gui::white());
+        return ms_since(start);
+    }
+};
+
+} // namespace
+
+int main()
+{
+    const auto home = std::filesystem::temp_directory_path() / ("norla-pr-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+
+    std::printf("Generating the large world...\n");
+    PageWindow w;
+    std::vector<double> shows, headers, turns, firsts, scrolls;
+    for (int round = 0; round < 5; ++round) {
+        const std::uint64_t number = large::kPullRequest;
+        auto start = Clock::now();
+        w.page->update(w.t, [&](GithubPrDetailsPage& page, auto& cx) {
+            page.load_pull_request(std::string(large::kOwner), std::string(large::kRepo), number, {}, cx);
+        });
+        shows.push_back(ms_since(start));
+        bool header = false;
+        double worst_turn = 0;
+        while (!w.all_in()) {
+            worst_turn = std::max(worst_turn, w.turn());
+            if (!header && w.window->find("pr-title")) {
+                headers.push_back(ms_since(start));
+                header = true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        turns.push_back(worst_turn);
+        w.page->update(w.t, [](GithubPrDetailsPage& page, auto& cx) {
+            page.record.checks = hundred_checks();
+            page.record.checks_details_expanded = true;
+            cx.notify();
+        });
+        auto first = Clock::now();
+        w.window->draw();
+        (void)w.window->render_image();
+        firsts.push_back(ms_since(first));
+        for (int i = 0; i < 60; ++i) {
+            auto frame = Clock::now();
+            w.window->simulate_scroll({ 600, 500 }, { 0, -120 });
+            w.window->draw();
+            (void)w.window->render_image();
+            scrolls.push_back(ms_since(frame));
+        }
+    }
+    auto show = git_bench::spread(shows), header = git_bench::spread(headers), turn = git_bench::spread(turns),
+         first = git_bench::spread(firsts), scroll = git_bench::spread(scrolls);
+    std::printf("timeline entries: %zu\n", w.state().overview_timeline.size());
+    std::printf("show (reset + fetch starts, UI thread): median %.2f ms, worst %.2f ms (target < 2 ms)\n", show.median,
+        show.worst);
+    std::printf("header painted after the show: median %.1f ms, worst %.1f ms (target < 300 ms)\n", header.median,
+        header.worst);
+    std::printf("longest UI turn while answers arrive (apply + whole frame): median %.2f ms, worst %.2f ms (target < 4 ms "
+                "of applying)\n",
+        turn.median, turn.worst);
+    std::printf("Overview first whole frame with 100 checks: median %.1f ms, worst %.1f ms (target < 300 ms)\n",
+        first.median, first.worst);
+    std::printf("Overview scrolling frame: median %.2f ms, worst %.2f ms (target < 4 ms)\n", scroll.median, scroll.worst);
+    std::filesystem::remove_all(home);
+    return 0;
+}
