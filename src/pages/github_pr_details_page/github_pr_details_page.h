@@ -29,6 +29,8 @@
 #include "gui/focus.h"
 #include "gui/measured_list.h"
 #include "gui/window.h"
+#include "kit/dropdown_menu.h"
+#include "kit/root.h"
 #include "kit/theme.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
@@ -128,6 +130,21 @@ public:
     // Prepares the local clone and opens the Git page at the merge base.
     void open_overview_pr_alert_in_git_page(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
+    // ---- the header's actions ----
+    // The signed-in user wrote the shown pull request (login compared ignoring ASCII case).
+    [[nodiscard]] bool viewer_is_author(gui::App& app) const;
+    void set_review_popover_open(bool open, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // 0 Comment, 1 Approve, 2 Request changes; the author may only comment.
+    void choose_review_decision(std::size_t index, gui::Context<GithubPrDetailsPage>& cx);
+    void cancel_review(gui::Context<GithubPrDetailsPage>& cx);
+    void submit_pull_request_review(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void set_merge_popover_open(bool open, gui::Context<GithubPrDetailsPage>& cx);
+    void cancel_merge(gui::Context<GithubPrDetailsPage>& cx);
+    void submit_pull_request_merge(gui::Context<GithubPrDetailsPage>& cx);
+    void submit_update_branch(gui::Context<GithubPrDetailsPage>& cx);
+    void submit_pull_request_status_action(bool to_draft, gui::Context<GithubPrDetailsPage>& cx);
+    void apply_pull_request_status_action_success(bool draft, gui::Context<GithubPrDetailsPage>& cx);
+
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
     // active_tab (only those that are set).
@@ -192,6 +209,17 @@ private:
     void sync_tree_selection(gui::Context<GithubPrDetailsPage>& cx);
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_review_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_merge_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void build_pr_actions_menu(kit::PopupMenu& menu);
+    void apply_review_result(const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestReview> result,
+        gui::Context<GithubPrDetailsPage>& cx);
+    void apply_merge_result(const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestMergeResult> result,
+        gui::Context<GithubPrDetailsPage>& cx);
+    void apply_merge_method_rule();
+    void reset_merge_form(gui::Context<GithubPrDetailsPage>& cx);
+    void push_page_notification(kit::Notification notification, gui::App& app) const;
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -226,6 +254,7 @@ private:
     gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
 
     std::optional<std::uint64_t> timeline_built_revision_;
+    gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;
     api::ApiClient api_client_;

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/support/page/page_test.h"
+#include "pages/github_pr_details_page/pr_page_test_fixture.h"
 #include "workspace/actions/actions.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/navigation_history.h"
@@ -16,48 +16,6 @@
 
 namespace workspace::github_pr_details_page {
 namespace {
-
-using test_support::world::kToken;
-
-class PrPageTest : public test_support::PageTest<GithubPrDetailsPage> {
-protected:
-    void SetUp() override
-    {
-        backend();
-        WorkspaceApi::get(t).set_bearer_token(std::string(kToken));
-        Router::init(t);
-        NavigationHistory::install(t);
-        User user;
-        user.github_login = std::string(test_support::world::kLogin);
-        AuthStateStore::set(t, AuthAuthenticated { user });
-        record_breadcrumbs();
-    }
-
-    // Opens the page and shows acme/widgets#42 through the handle.
-    void show_pull_request(GithubPrOpenTarget target = {}, GithubPrBackTarget back = std::nullopt)
-    {
-        if (!page)
-            open_page();
-        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 42, back, target);
-        settle();
-    }
-
-    // The paths of the backend requests since the last call, without duplicates.
-    std::set<std::string> take_request_paths()
-    {
-        std::set<std::string> paths;
-        for (const auto& request : backend().requests())
-            paths.insert(request.method + " " + request.path);
-        backend().clear_requests();
-        return paths;
-    }
-
-    bool has_breadcrumb(std::string_view category, std::string_view message)
-    {
-        auto all = breadcrumbs(category);
-        return std::ranges::find(all, message) != all.end();
-    }
-};
 
 const std::set<std::string> kCommonRefresh = { "GET /github/pr/42", "GET /github/pr/42/merge-readiness",
     "GET /github/pr/42/commits", "GET /github/pr/42/checks" };

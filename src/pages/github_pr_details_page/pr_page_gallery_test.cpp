@@ -105,6 +105,65 @@ TEST_F(PrPageGallery, PanelWithConflictsAndFailingChecks)
     capture("panel-conflicts-checks");
 }
 
+TEST_F(PrPageGallery, ReviewPopover)
+{
+    show();
+    settle();
+    on_page([this](GithubPrDetailsPage& page, auto& cx) { page.set_review_popover_open(true, window->window(), cx); });
+    settle();
+    EXPECT_TRUE(window->find("pr-review-popover-content").has_value());
+    capture("review-popover-author");
+
+    User other;
+    other.github_login = "jonas-k";
+    AuthStateStore::set(t, AuthAuthenticated { other });
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        page.choose_review_decision(2, cx);
+        page.inputs.review_body_input.update(
+            cx, [](kit::InputState& s, auto& icx) { s.set_value("Please split the budget out.", icx); });
+    });
+    settle();
+    capture("review-popover");
+}
+
+TEST_F(PrPageGallery, MergePopoverCheckingAndWithMethods)
+{
+    show();
+    settle();
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        page.record.merge_readiness.reset();
+        page.record.merge_readiness_loading = true;
+        page.set_merge_popover_open(true, cx);
+    });
+    settle();
+    EXPECT_TRUE(window->find("pr-merge-checking").has_value());
+    capture("merge-popover-checking");
+
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        page.forms.merge_popover_open = false;
+        page.fetch_merge_readiness_for_context("acme", "widgets", 42, cx);
+    });
+    settle();
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        using M = api::GithubPullRequestMergeMethod;
+        page.record.merge_readiness->available_methods = { M::Merge, M::Squash, M::Rebase };
+        page.record.merge_readiness->status = api::GithubPullRequestMergeReadinessStatus::Ready;
+        page.forms.selected_merge_method = M::Squash;
+        page.set_merge_popover_open(true, cx);
+    });
+    settle();
+    EXPECT_TRUE(window->find("pr-merge-method-group").has_value());
+    capture("merge-popover");
+}
+
+TEST_F(PrPageGallery, ActionsMenu)
+{
+    show();
+    settle();
+    click("pr-actions-menu");
+    capture("actions-menu");
+}
+
 TEST_F(PrPageGallery, FailedLoad)
 {
     backend().respond("GET", "/github/pr/42", 401, R"({"error":"unauthorized"})");

@@ -46,12 +46,6 @@ github_shared::PullRequestListState details_state(const api::GithubPullRequestDe
     return details.state == api::GithubPullRequestState::Open ? State::Open : State::Closed;
 }
 
-std::string web_url(const api::GithubPullRequestDetails& details)
-{
-    return "https://github.com/" + details.repository.owner + "/" + details.repository.repo + "/pull/"
-        + std::to_string(details.number);
-}
-
 char status_letter(GithubPrFileDiff::Status status)
 {
     switch (status) {
@@ -130,7 +124,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         .child(gui::v_flex().size_full().overflow_hidden().child(render_header(window, cx)).child(std::move(body)));
 }
 
-gui::AnyElement GithubPrDetailsPage::render_header(gui::Window&, PageContext& cx)
+gui::AnyElement GithubPrDetailsPage::render_header(gui::Window& window, PageContext& cx)
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
@@ -168,20 +162,13 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window&, PageContext& cx
     }
 
     auto right = gui::h_flex().flex_none().items_center().gap(rems(0.375f));
-    // STAND-IN: the Merge and Review controls come with the header actions; their slot
-    // is kept so the header does not shift when they arrive.
     if (!record.details || !record.details->merged_at)
-        right.child(gui::h_flex().id("pr-header-actions").items_center().gap(rems(0.375f)));
-    std::optional<std::string> url = record.details ? std::optional(web_url(*record.details)) : std::nullopt;
+        right.child(render_header_actions(window, cx));
     right.child(kit::dropdown_menu("pr-actions-menu-dropdown")
                     .anchor(gui::Corner::TopRight)
                     .trigger(kit::icon_button("pr-actions-menu", "ellipsis").ghost().small().tooltip("More actions"))
-                    .menu([url](kit::PopupMenu& menu, gui::Window&, gui::App&) {
-                        // STAND-IN: update branch and the draft switch join this menu later.
-                        if (url)
-                            menu.item(kit::menu_item("View on GitHub")
-                                          .icon("external-link")
-                                          .on_click([url](gui::Window&, gui::App& app) { app.open_url(*url); }));
+                    .menu([weak](kit::PopupMenu& menu, gui::Window&, gui::App& app) {
+                        (void)weak.update(app, [&](Page& page, PageContext&) { page.build_pr_actions_menu(menu); });
                     }));
 
     auto changes_label = gui::h_flex().items_center().gap(rems(0.375f)).child("Changes");
