@@ -64,6 +64,8 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
         Page page(
             cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx), std::move(editor));
+        page.self_ = cx.weak_entity();
+        page.subscribe_people_inputs(cx);
         if (const auto* settings = app.try_global<config::AppSettings>()) {
             page.changes.split_diff_view = settings->split_diff_view;
             page.changes.hide_whitespace = settings->hide_whitespace;

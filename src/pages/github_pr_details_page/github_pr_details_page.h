@@ -145,6 +145,20 @@ public:
     void submit_pull_request_status_action(bool to_draft, gui::Context<GithubPrDetailsPage>& cx);
     void apply_pull_request_status_action_success(bool draft, gui::Context<GithubPrDetailsPage>& cx);
 
+    // ---- labels and people ----
+    // One label change and one people change at a time; a name already there (ASCII case
+    // ignored) sends nothing, and the author is never asked to review.
+    void add_label_value(std::string name, gui::Context<GithubPrDetailsPage>& cx);
+    void remove_label(std::string name, gui::Context<GithubPrDetailsPage>& cx);
+    void add_assignee_value(std::string login, gui::Context<GithubPrDetailsPage>& cx);
+    void remove_assignee(std::string login, gui::Context<GithubPrDetailsPage>& cx);
+    void add_requested_reviewer_value(std::string login, gui::Context<GithubPrDetailsPage>& cx);
+    void remove_requested_reviewer(std::string login, gui::Context<GithubPrDetailsPage>& cx);
+    // The suggestions the popovers show for their inputs' text.
+    [[nodiscard]] std::vector<std::string> label_suggestions(gui::App& app) const;
+    [[nodiscard]] std::vector<api::GithubPullRequestFilterOptionUser> people_suggestions(
+        bool reviewers, gui::App& app) const;
+
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
     // active_tab (only those that are set).
@@ -220,6 +234,13 @@ private:
     void apply_merge_method_rule();
     void reset_merge_form(gui::Context<GithubPrDetailsPage>& cx);
     void push_page_notification(kit::Notification notification, gui::App& app) const;
+    [[nodiscard]] bool open_and_unmerged() const;
+    void start_label_change(std::string name, bool add, gui::Context<GithubPrDetailsPage>& cx);
+    void add_person(bool reviewer, std::string login, gui::Context<GithubPrDetailsPage>& cx);
+    void remove_person(bool reviewer, std::string login, gui::Context<GithubPrDetailsPage>& cx);
+    static void clear_text(const gui::Entity<kit::InputState>& input, gui::App& app);
+    void subscribe_people_inputs(gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_reviewer_entry(const MergedReviewer& reviewer, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);

@@ -335,6 +335,7 @@ namespace {
 
 TEST_F(PrPageTest, TheOverviewShowsTheSummaryAndTheTimeline)
 {
+    open_page({ 1100, 1600 });
     show_pull_request();
     const auto& page = state();
     ASSERT_FALSE(page.overview_timeline.empty());

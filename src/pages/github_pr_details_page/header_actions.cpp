@@ -29,7 +29,8 @@ using Page = GithubPrDetailsPage;
 using PageContext = gui::Context<GithubPrDetailsPage>;
 using Method = api::GithubPullRequestMergeMethod;
 
-constexpr std::string_view kAuthorRefusal = "Pull request authors cannot approve or request changes on their own pull requests.";
+constexpr std::string_view kAuthorRefusal
+    = "Pull request authors cannot approve or request changes on their own pull requests.";
 constexpr std::string_view kStatusNotification = "pr-status-action";
 
 std::string input_text(const gui::Entity<kit::InputState>& input, gui::App& app)
@@ -115,9 +116,8 @@ void GithubPrDetailsPage::set_review_popover_open(bool open, gui::Window& window
         }
         if (viewer_is_author(cx) && forms.review_decision != ReviewDecision::Comment)
             forms.review_decision = ReviewDecision::Comment;
-        window.on_next_frame([input = inputs.review_body_input](gui::Window& window, gui::App& app) {
-            window.focus(input.read(app).focus_handle());
-        });
+        window.on_next_frame([input = inputs.review_body_input](
+                                 gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
     }
     cx.notify();
 }
@@ -125,8 +125,8 @@ void GithubPrDetailsPage::set_review_popover_open(bool open, gui::Window& window
 void GithubPrDetailsPage::choose_review_decision(std::size_t index, PageContext& cx)
 {
     const ReviewDecision decision = index == 1 ? ReviewDecision::Approve
-        : index == 2                          ? ReviewDecision::RequestChanges
-                                              : ReviewDecision::Comment;
+        : index == 2                           ? ReviewDecision::RequestChanges
+                                               : ReviewDecision::Comment;
     if (decision != ReviewDecision::Comment && viewer_is_author(cx)) {
         forms.review_decision = ReviewDecision::Comment;
         forms.review_error = std::string(kAuthorRefusal);
@@ -166,18 +166,19 @@ void GithubPrDetailsPage::submit_pull_request_review(gui::Window&, PageContext& 
 
     const auto& details = *record.details;
     const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    const api::GithubPullRequestReviewEvent event = decision == ReviewDecision::Approve ? api::GithubPullRequestReviewEvent::Approve
+    const api::GithubPullRequestReviewEvent event = decision == ReviewDecision::Approve
+        ? api::GithubPullRequestReviewEvent::Approve
         : decision == ReviewDecision::RequestChanges ? api::GithubPullRequestReviewEvent::RequestChanges
                                                      : api::GithubPullRequestReviewEvent::Comment;
     forms.review_submit_in_flight = true;
     forms.review_error.reset();
     cx.notify();
-    forms.review_task
-        = gui::spawn_blocking([client = api_client_, target, event, text] {
-              return client.submit_pull_request_review(target.owner, target.repo, target.number, event, text);
-          }).then(cx.weak_entity(), [target](Page& page, api::ApiResult<api::GithubPullRequestReview> result, PageContext& cx) {
-              page.apply_review_result(target, std::move(result), cx);
-          });
+    forms.review_task = gui::spawn_blocking([client = api_client_, target, event, text] {
+        return client.submit_pull_request_review(target.owner, target.repo, target.number, event, text);
+    })
+                            .then(cx.weak_entity(),
+                                [target](Page& page, api::ApiResult<api::GithubPullRequestReview> result,
+                                    PageContext& cx) { page.apply_review_result(target, std::move(result), cx); });
 }
 
 void GithubPrDetailsPage::apply_review_result(
@@ -237,7 +238,8 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
         approve.disabled().tooltip("Pull request authors cannot approve their own pull requests.");
         request_changes.disabled().tooltip("Pull request authors cannot request changes on their own pull requests.");
     }
-    auto content = [=, this, text = std::string(text)](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
+    auto content = [=, this, text = std::string(text)](
+                       kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
         (void)text;
         auto column = gui::v_flex()
                           .id("pr-review-popover-content")
@@ -269,9 +271,8 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
                                     .small()
                                     .label("Cancel")
                                     .disabled(forms.review_submit_in_flight)
-                                    .on_click(on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) {
-                                        page.cancel_review(cx);
-                                    })))
+                                    .on_click(on_page_click(weak,
+                                        [](Page& page, gui::Window&, PageContext& cx) { page.cancel_review(cx); })))
                          .child(kit::button("pr-review-submit")
                                     .small()
                                     .primary()
@@ -287,7 +288,8 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
         .anchor(gui::Corner::TopRight)
         .open(forms.review_popover_open)
         .on_open_change([weak](bool open, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_review_popover_open(open, window, cx); });
+            (void)weak.update(
+                app, [&](Page& page, PageContext& cx) { page.set_review_popover_open(open, window, cx); });
         })
         .trigger(kit::button("pr-review-button")
                      .small()
@@ -345,7 +347,8 @@ void GithubPrDetailsPage::submit_pull_request_merge(PageContext& cx)
     if (!record.merge_readiness)
         return refuse("Merge readiness is not available yet.");
     const auto& readiness = *record.merge_readiness;
-    if (std::ranges::find(readiness.available_methods, forms.selected_merge_method) == readiness.available_methods.end())
+    if (std::ranges::find(readiness.available_methods, forms.selected_merge_method)
+        == readiness.available_methods.end())
         return refuse("No merge method is available.");
     if (!readiness.can_merge_now)
         return refuse(readiness.message);
@@ -359,13 +362,12 @@ void GithubPrDetailsPage::submit_pull_request_merge(PageContext& cx)
     forms.merge_in_flight = true;
     forms.merge_error.reset();
     cx.notify();
-    forms.merge_task
-        = gui::spawn_blocking([client = api_client_, target, head, method, title, message] {
-              return client.merge_pull_request(target.owner, target.repo, target.number, method, head, title, message);
-          }).then(cx.weak_entity(),
-            [target](Page& page, api::ApiResult<api::GithubPullRequestMergeResult> result, PageContext& cx) {
-                page.apply_merge_result(target, std::move(result), cx);
-            });
+    forms.merge_task = gui::spawn_blocking([client = api_client_, target, head, method, title, message] {
+        return client.merge_pull_request(target.owner, target.repo, target.number, method, head, title, message);
+    })
+                           .then(cx.weak_entity(),
+                               [target](Page& page, api::ApiResult<api::GithubPullRequestMergeResult> result,
+                                   PageContext& cx) { page.apply_merge_result(target, std::move(result), cx); });
 }
 
 void GithubPrDetailsPage::apply_merge_result(
@@ -442,7 +444,8 @@ gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageCont
                              .child(kit::spinner().small())
                              .child("Checking merge readiness..."));
         if (method_group) {
-            column.child(message_line("Choose how GitHub should merge this pull request.", theme.colors.muted_foreground));
+            column.child(
+                message_line("Choose how GitHub should merge this pull request.", theme.colors.muted_foreground));
             auto group = kit::radio_group("pr-merge-method-group");
             std::optional<std::size_t> selected;
             const auto methods = readiness->available_methods;
@@ -465,8 +468,9 @@ gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageCont
         }
         if (commit_fields)
             column
-                .child(message_line("Leave the fields empty to let GitHub generate the default commit title and message.",
-                    theme.colors.muted_foreground))
+                .child(
+                    message_line("Leave the fields empty to let GitHub generate the default commit title and message.",
+                        theme.colors.muted_foreground))
                 .child(kit::text_input(inputs.merge_title_input).id("pr-merge-title"))
                 .child(kit::text_input(inputs.merge_message_input).id("pr-merge-message"));
         if (forms.merge_error)
@@ -484,9 +488,8 @@ gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageCont
                                     .small()
                                     .label("Cancel")
                                     .disabled(forms.merge_in_flight)
-                                    .on_click(on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) {
-                                        page.cancel_merge(cx);
-                                    })))
+                                    .on_click(on_page_click(weak,
+                                        [](Page& page, gui::Window&, PageContext& cx) { page.cancel_merge(cx); })))
                          .child(kit::button("pr-merge-submit")
                                     .small()
                                     .primary()
@@ -520,17 +523,19 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
     const auto& details = record.details;
     if (!details)
         return;
-    const std::string url = "https://github.com/" + details->repository.owner + "/" + details->repository.repo + "/pull/"
-        + std::to_string(details->number);
-    menu.item(kit::menu_item("View on GitHub")
-                  .icon("external-link")
-                  .on_click([url](gui::Window&, gui::App& app) { app.open_url(url); }));
+    const std::string url = "https://github.com/" + details->repository.owner + "/" + details->repository.repo
+        + "/pull/" + std::to_string(details->number);
+    menu.item(kit::menu_item("View on GitHub").icon("external-link").on_click([url](gui::Window&, gui::App& app) {
+        app.open_url(url);
+    }));
     if (details->state != api::GithubPullRequestState::Open)
         return;
     const bool conflicts = record.merge_readiness && record.merge_readiness->mergeable_state
         && equal_ignoring_ascii_case(trim_unicode_whitespace(*record.merge_readiness->mergeable_state), "dirty");
     auto on_page = [weak = self_](auto f) {
-        return [weak, f](gui::Window&, gui::App& app) { (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, cx); }); };
+        return [weak, f](gui::Window&, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, cx); });
+        };
     };
     menu.item(kit::menu_item("Update branch")
                   .icon("icons/git-merge.svg")
@@ -552,29 +557,28 @@ void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
     const auto& details = *record.details;
     const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
     forms.update_branch_in_flight = true;
-    forms.update_branch_task
-        = gui::spawn_blocking([client = api_client_, target] {
-              return client.update_pull_request_branch(target.owner, target.repo, target.number);
-          }).then(cx.weak_entity(), [target](Page& page, api::ApiResult<void> result, PageContext& cx) {
-              page.forms.update_branch_in_flight = false;
-              page.forms.update_branch_task = {};
-              if (result) {
-                  if (page.current_pr == target)
-                      page.refresh_current_page(cx);
-              } else {
-                  const std::string text = result.error().summary();
-                  if (ascii_lowercase(text).find("no new commits") != std::string::npos)
-                      page.push_page_notification(
-                          kit::Notification { .type = kit::NotificationType::Info, .message = "Branch is already up to date" },
-                          cx);
-                  else
-                      page.push_page_notification(kit::Notification { .type = kit::NotificationType::Error,
-                                                      .title = "Update branch failed",
-                                                      .message = text },
-                          cx);
-              }
-              cx.notify();
-          });
+    forms.update_branch_task = gui::spawn_blocking([client = api_client_, target] {
+        return client.update_pull_request_branch(target.owner, target.repo, target.number);
+    }).then(cx.weak_entity(), [target](Page& page, api::ApiResult<void> result, PageContext& cx) {
+        page.forms.update_branch_in_flight = false;
+        page.forms.update_branch_task = {};
+        if (result) {
+            if (page.current_pr == target)
+                page.refresh_current_page(cx);
+        } else {
+            const std::string text = result.error().summary();
+            if (ascii_lowercase(text).find("no new commits") != std::string::npos)
+                page.push_page_notification(kit::Notification { .type = kit::NotificationType::Info,
+                                                .message = "Branch is already up to date" },
+                    cx);
+            else
+                page.push_page_notification(
+                    kit::Notification {
+                        .type = kit::NotificationType::Error, .title = "Update branch failed", .message = text },
+                    cx);
+        }
+        cx.notify();
+    });
     cx.notify();
 }
 
@@ -585,32 +589,31 @@ void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageC
     const auto& details = *record.details;
     const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
     forms.status_action_in_flight = true;
-    forms.status_action_task
-        = gui::spawn_blocking([client = api_client_, target, node = details.node_id, to_draft] {
-              return to_draft ? client.convert_pull_request_to_draft(target.owner, target.repo, target.number, node)
-                              : client.mark_pull_request_ready_for_review(target.owner, target.repo, target.number, node);
-          }).then(cx.weak_entity(), [target, to_draft](Page& page, api::ApiResult<void> result, PageContext& cx) {
-              page.forms.status_action_in_flight = false;
-              page.forms.status_action_task = {};
-              if (result) {
-                  page.add_pr_breadcrumb(to_draft ? "Convert pull request to draft succeeded"
-                                                  : "Mark pull request ready for review succeeded");
-                  if (page.current_pr == target)
-                      page.apply_pull_request_status_action_success(to_draft, cx);
-                  cx.app().refresh_windows();
-              } else {
-                  const std::string text = result.error().summary();
-                  page.add_pr_breadcrumb(
-                      to_draft ? "Convert pull request to draft failed" : "Mark pull request ready for review failed");
-                  page.record_pr_error(to_draft ? "github.pr.convert_to_draft" : "github.pr.ready_for_review", text);
-                  page.push_page_notification(kit::Notification { .type = kit::NotificationType::Error,
-                                                  .title = to_draft ? "Convert to draft failed" : "Ready for review failed",
-                                                  .message = text,
-                                                  .identity = std::string(kStatusNotification) },
-                      cx);
-              }
-              cx.notify();
-          });
+    forms.status_action_task = gui::spawn_blocking([client = api_client_, target, node = details.node_id, to_draft] {
+        return to_draft ? client.convert_pull_request_to_draft(target.owner, target.repo, target.number, node)
+                        : client.mark_pull_request_ready_for_review(target.owner, target.repo, target.number, node);
+    }).then(cx.weak_entity(), [target, to_draft](Page& page, api::ApiResult<void> result, PageContext& cx) {
+        page.forms.status_action_in_flight = false;
+        page.forms.status_action_task = {};
+        if (result) {
+            page.add_pr_breadcrumb(
+                to_draft ? "Convert pull request to draft succeeded" : "Mark pull request ready for review succeeded");
+            if (page.current_pr == target)
+                page.apply_pull_request_status_action_success(to_draft, cx);
+            cx.app().refresh_windows();
+        } else {
+            const std::string text = result.error().summary();
+            page.add_pr_breadcrumb(
+                to_draft ? "Convert pull request to draft failed" : "Mark pull request ready for review failed");
+            page.record_pr_error(to_draft ? "github.pr.convert_to_draft" : "github.pr.ready_for_review", text);
+            page.push_page_notification(kit::Notification { .type = kit::NotificationType::Error,
+                                            .title = to_draft ? "Convert to draft failed" : "Ready for review failed",
+                                            .message = text,
+                                            .identity = std::string(kStatusNotification) },
+                cx);
+        }
+        cx.notify();
+    });
     cx.notify();
 }
 

@@ -1,4 +1,4 @@
-// STAND-IN: the Overview's labels and people, the conflicts action's work, the composer and the comment
+// STAND-IN: the conflicts action's work, the composer and the comment
 // and description writes come with their own work; until then each place is kept in the
 // column and each button reaches an operation that does nothing.
 
@@ -9,11 +9,6 @@
 namespace workspace::github_pr_details_page {
 
 using PageContext = gui::Context<GithubPrDetailsPage>;
-
-std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::Window&, PageContext&)
-{
-    return std::nullopt;
-}
 
 gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Window&, PageContext&)
 {

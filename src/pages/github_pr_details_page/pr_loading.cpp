@@ -430,23 +430,51 @@ void GithubPrDetailsPage::refresh_review_people_options_for_current_context(Page
     options.label_options_loading = true;
     options.people_options_error.reset();
     options.label_options_error.reset();
+    struct Fetched {
+        api::GithubPullRequestFilterOptions options;
+        std::vector<std::string> logins, names;
+        LoweredNames logins_lower, names_lower;
+    };
     options.people_options_task = fetch_part(
         api_client_, *current_pr, cx,
-        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+        [](const api::ApiClient& client, const CurrentPrContext& pr) -> api::ApiResult<Fetched> {
             const std::string repository = pr.owner + "/" + pr.repo;
-            return client.fetch_github_pull_request_filter_options(std::span(&repository, 1));
+            auto options = client.fetch_github_pull_request_filter_options(std::span(&repository, 1));
+            if (!options)
+                return std::unexpected(options.error());
+            Fetched fetched { .options = std::move(*options) };
+            for (const auto& user : fetched.options.assignees)
+                fetched.logins.push_back(user.login);
+            for (const auto& label : fetched.options.labels)
+                fetched.names.push_back(label.name);
+            fetched.logins_lower = lower_names(fetched.logins);
+            fetched.names_lower = lower_names(fetched.names);
+            return fetched;
         },
-        [](Page& page, api::ApiResult<api::GithubPullRequestFilterOptions> result, PageContext& cx) {
-            page.options.people_options_task = {};
-            page.options.people_options_loading = false;
-            page.options.label_options_loading = false;
+        [](Page& page, api::ApiResult<Fetched> result, PageContext& cx) {
+            auto& options = page.options;
+            options.people_options_task = {};
+            options.people_options_loading = false;
+            options.label_options_loading = false;
             if (!result) {
                 const std::string text = result.error().summary();
-                page.options.people_options_error = text;
-                page.options.label_options_error = text;
+                options.people_options_error = text;
+                options.label_options_error = text;
+                options.people_options.clear();
+                options.label_options.clear();
+                options.people_logins.clear();
+                options.label_names.clear();
+                options.people_lower = {};
+                options.label_lower = {};
             } else {
-                page.options.people_options = std::move(result->assignees);
-                page.options.label_options = std::move(result->labels);
+                options.people_options_error.reset();
+                options.label_options_error.reset();
+                options.people_options = std::move(result->options.assignees);
+                options.label_options = std::move(result->options.labels);
+                options.people_logins = std::move(result->logins);
+                options.label_names = std::move(result->names);
+                options.people_lower = std::move(result->logins_lower);
+                options.label_lower = std::move(result->names_lower);
             }
             cx.notify();
         });

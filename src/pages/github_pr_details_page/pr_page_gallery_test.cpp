@@ -164,6 +164,32 @@ TEST_F(PrPageGallery, ActionsMenu)
     capture("actions-menu");
 }
 
+TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
+{
+    show();
+    settle();
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        using S = api::GithubPullRequestReviewState;
+        auto review = [](std::uint64_t id, std::string login, S state) {
+            api::GithubPullRequestReview r;
+            r.id = id;
+            r.user = api::GithubPullRequestReviewUser { .login = std::move(login) };
+            r.state = state;
+            r.submitted_at = "2025-03-06T10:00:00Z";
+            r.body = "ok";
+            return r;
+        };
+        page.record.reviews.push_back(review(801, "ana-lee", S::ChangesRequested));
+        page.record.reviews.push_back(review(802, "bo-chen", S::Commented));
+        ++page.record.timeline_revision;
+        page.forms.labels_popover_open = true;
+        cx.notify();
+    });
+    settle();
+    EXPECT_TRUE(window->find("github-pr-reviewer-ana-lee").has_value());
+    capture("labels-popover-reviewers");
+}
+
 TEST_F(PrPageGallery, FailedLoad)
 {
     backend().respond("GET", "/github/pr/42", 401, R"({"error":"unauthorized"})");

@@ -62,5 +62,4 @@ protected:
     }
 };
 
-
 } // namespace workspace::github_pr_details_page

@@ -48,6 +48,10 @@ void PeopleOptions::reset_for_load()
 {
     people_options.clear();
     label_options.clear();
+    people_logins.clear();
+    people_lower = {};
+    label_names.clear();
+    label_lower = {};
     people_options_loading = true;
     label_options_loading = true;
     people_options_task = {};

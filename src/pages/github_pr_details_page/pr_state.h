@@ -24,6 +24,7 @@
 #include "gfm_markdown_viewer/preview_segments.h"
 #include "gui/task.h"
 #include "kit/text_input.h"
+#include "pages/github_pr_details_page/people_rules.h"
 #include "workspace/api/github_pull_request_checks.h"
 #include "workspace/api/github_pull_request_comments.h"
 #include "workspace/api/github_pull_request_details.h"
@@ -120,6 +121,12 @@ struct PeopleOptions {
     TaskSlot people_options_task; // one fetch serves both lists
     ErrorText people_options_error;
     ErrorText label_options_error;
+    // The options' logins and names, and their lower-cased forms, made once per fetch
+    // so that filtering on every keystroke lower-cases only the query.
+    std::vector<std::string> people_logins;
+    LoweredNames people_lower;
+    std::vector<std::string> label_names;
+    LoweredNames label_lower;
 
     void reset_for_load();
 };

@@ -1,0 +1,549 @@
+// The Overview's labels, reviewers and assignees: what the column shows, the three
+// popovers with their suggestions, and the add and remove writes (one label change and one
+// people change at a time, each in its own slot; applied once the backend accepted it).
+
+#include "gui/div.h"
+#include "kit/button.h"
+#include "kit/icon.h"
+#include "kit/popover.h"
+#include "kit/skeleton.h"
+#include "kit/tag.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+#include "kit/tooltip.h"
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_pr_details_page/merge_status.h"
+#include "pages/github_pr_details_page/overview_style.h"
+#include "pages/github_pr_details_page/people_rules.h"
+#include "pages/github_shared/pull_request_rows.h"
+#include "workspace/core/unicode_text.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using gui::px;
+using gui::rems;
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+using User = api::GithubPullRequestFilterOptionUser;
+
+enum class PeopleList : std::uint8_t { Assignees, Reviewers };
+
+std::vector<std::string> logins_of(const std::vector<User>& users)
+{
+    std::vector<std::string> logins;
+    for (const auto& user : users)
+        logins.push_back(user.login);
+    return logins;
+}
+
+template<typename F> kit::ClickHandler on_page_click(gui::WeakEntity<Page> weak, F f)
+{
+    return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+        (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, window, cx); });
+    };
+}
+
+gui::AnyElement error_line(const ErrorText& error, gui::Hsla color)
+{
+    if (!error)
+        return gui::div();
+    return gui::div().text_size(rems(0.75f)).text_color(color).child(*error);
+}
+
+// A suggestion in a popover: a full-width row that highlights under the pointer.
+gui::Div suggestion_row(std::string id, gui::AnyElement content, const kit::Theme& theme)
+{
+    auto hover = theme.colors.list_hover;
+    return std::move(gui::h_flex()
+                         .id(std::move(id))
+                         .w_full()
+                         .items_center()
+                         .p_x(rems(0.5f))
+                         .p_y(rems(0.25f))
+                         .rounded(px(4))
+                         .text_size(rems(0.8125f))
+                         .cursor_pointer()
+                         .hover([hover](gui::Style& style) { style.background = hover; })
+                         .child(std::move(content)));
+}
+
+} // namespace
+
+bool GithubPrDetailsPage::open_and_unmerged() const
+{
+    return record.details && record.details->state == api::GithubPullRequestState::Open && !record.details->merged_at;
+}
+
+std::vector<std::string> GithubPrDetailsPage::label_suggestions(gui::App& app) const
+{
+    std::vector<std::string> taken;
+    if (record.details)
+        for (const auto& label : record.details->labels)
+            taken.push_back(label.name);
+    std::vector<std::string> result;
+    for (std::size_t i : suggestion_indexes(options.label_names, options.label_lower, taken,
+             inputs.label_input.read(app).value(), kLabelSuggestions))
+        result.push_back(options.label_names[i]);
+    return result;
+}
+
+std::vector<User> GithubPrDetailsPage::people_suggestions(bool reviewers, gui::App& app) const
+{
+    if (!record.details)
+        return {};
+    const auto& details = *record.details;
+    const auto taken = logins_of(reviewers ? details.requested_reviewers : details.assignees);
+    const auto& input = reviewers ? inputs.reviewer_input : inputs.assignee_input;
+    std::vector<User> result;
+    for (std::size_t i : suggestion_indexes(
+             options.people_logins, options.people_lower, taken, input.read(app).value(), kPeopleSuggestions))
+        result.push_back(options.people_options[i]);
+    // The author is dropped after the limit: the list can hold one less.
+    if (reviewers)
+        std::erase_if(result, [&](const User& user) { return equal_ignoring_ascii_case(user.login, details.author.login); });
+    return result;
+}
+
+// ---- labels ----
+
+void GithubPrDetailsPage::add_label_value(std::string text, PageContext& cx)
+{
+    if (forms.label_update_in_flight)
+        return;
+    if (!record.details) {
+        forms.label_error = "No pull request selected";
+        cx.notify();
+        return;
+    }
+    const std::string name(trim_unicode_whitespace(text));
+    if (name.empty())
+        return;
+    if (std::ranges::any_of(record.details->labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); })) {
+        clear_text(inputs.label_input, cx);
+        return;
+    }
+    start_label_change(name, true, cx);
+}
+
+void GithubPrDetailsPage::remove_label(std::string text, PageContext& cx)
+{
+    if (forms.label_update_in_flight)
+        return;
+    if (!record.details) {
+        forms.label_error = "No pull request selected";
+        cx.notify();
+        return;
+    }
+    const std::string name(trim_unicode_whitespace(text));
+    if (name.empty())
+        return;
+    start_label_change(name, false, cx);
+}
+
+void GithubPrDetailsPage::start_label_change(std::string name, bool add, PageContext& cx)
+{
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    forms.label_update_in_flight = true;
+    forms.label_error.reset();
+    cx.notify();
+    forms.label_task
+        = gui::spawn_blocking([client = api_client_, target, name, add] {
+              return add ? client.add_pull_request_label(target.owner, target.repo, target.number, name)
+                         : client.remove_pull_request_label(target.owner, target.repo, target.number, name);
+          }).then(cx.weak_entity(), [target, name, add](Page& page, api::ApiResult<void> result, PageContext& cx) {
+              page.forms.label_update_in_flight = false;
+              page.forms.label_task = {};
+              if (!result) {
+                  if (page.current_pr == target)
+                      page.forms.label_error = result.error().summary();
+              } else if (page.current_pr == target && page.record.details) {
+                  auto& labels = page.record.details->labels;
+                  if (add) {
+                      upsert_label(labels, api::GithubPullRequestLabel { .name = name });
+                      page.clear_text(page.inputs.label_input, cx);
+                  } else {
+                      std::erase_if(labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); });
+                  }
+                  page.forms.label_error.reset();
+                  page.refresh_pull_request_details_for_current_context(cx);
+              }
+              cx.notify();
+          });
+}
+
+// ---- assignees and requested reviewers ----
+
+void GithubPrDetailsPage::add_person(bool reviewer, std::string text, PageContext& cx)
+{
+    if (forms.people_update_in_flight)
+        return;
+    if (!record.details) {
+        forms.people_error = "No pull request selected";
+        cx.notify();
+        return;
+    }
+    const std::string login(trim_unicode_whitespace(text));
+    if (login.empty())
+        return;
+    auto& details = *record.details;
+    if (reviewer && equal_ignoring_ascii_case(login, details.author.login)) {
+        forms.people_error = "You cannot request a review from the pull request author.";
+        cx.notify();
+        return;
+    }
+    const auto& list = reviewer ? details.requested_reviewers : details.assignees;
+    if (std::ranges::any_of(list, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); })) {
+        clear_text(reviewer ? inputs.reviewer_input : inputs.assignee_input, cx);
+        return;
+    }
+    const User entry = find_filter_option_user(options.people_options, login);
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    forms.people_update_in_flight = true;
+    forms.people_error.reset();
+    cx.notify();
+    forms.people_task
+        = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
+              return reviewer ? client.request_pull_request_reviewer(target.owner, target.repo, target.number, login)
+                              : client.add_pull_request_assignee(target.owner, target.repo, target.number, login);
+          }).then(cx.weak_entity(), [target, entry, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
+              page.forms.people_update_in_flight = false;
+              page.forms.people_task = {};
+              if (!result) {
+                  if (page.current_pr == target)
+                      page.forms.people_error = result.error().summary();
+              } else if (page.current_pr == target && page.record.details) {
+                  auto& details = *page.record.details;
+                  upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
+                  page.clear_text(reviewer ? page.inputs.reviewer_input : page.inputs.assignee_input, cx);
+                  page.forms.people_error.reset();
+              }
+              cx.notify();
+          });
+}
+
+void GithubPrDetailsPage::remove_person(bool reviewer, std::string text, PageContext& cx)
+{
+    if (forms.people_update_in_flight)
+        return;
+    if (!record.details) {
+        forms.people_error = "No pull request selected";
+        cx.notify();
+        return;
+    }
+    const std::string login(trim_unicode_whitespace(text));
+    if (login.empty())
+        return;
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    forms.people_update_in_flight = true;
+    forms.people_error.reset();
+    cx.notify();
+    forms.people_task
+        = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
+              return reviewer ? client.remove_pull_request_reviewer(target.owner, target.repo, target.number, login)
+                              : client.remove_pull_request_assignee(target.owner, target.repo, target.number, login);
+          }).then(cx.weak_entity(), [target, login, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
+              page.forms.people_update_in_flight = false;
+              page.forms.people_task = {};
+              if (!result) {
+                  if (page.current_pr == target)
+                      page.forms.people_error = result.error().summary();
+              } else if (page.current_pr == target) {
+                  if (page.record.details) {
+                      auto& list
+                          = reviewer ? page.record.details->requested_reviewers : page.record.details->assignees;
+                      std::erase_if(list, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); });
+                  }
+                  page.forms.people_error.reset();
+              }
+              cx.notify();
+          });
+}
+
+void GithubPrDetailsPage::add_assignee_value(std::string login, PageContext& cx)
+{
+    add_person(false, std::move(login), cx);
+}
+void GithubPrDetailsPage::add_requested_reviewer_value(std::string login, PageContext& cx)
+{
+    add_person(true, std::move(login), cx);
+}
+void GithubPrDetailsPage::remove_assignee(std::string login, PageContext& cx)
+{
+    remove_person(false, std::move(login), cx);
+}
+void GithubPrDetailsPage::remove_requested_reviewer(std::string login, PageContext& cx)
+{
+    remove_person(true, std::move(login), cx);
+}
+
+void GithubPrDetailsPage::clear_text(const gui::Entity<kit::InputState>& input, gui::App& app)
+{
+    input.update(app, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
+}
+
+void GithubPrDetailsPage::subscribe_people_inputs(gui::Context<GithubPrDetailsPage>& cx)
+{
+    auto weak = cx.weak_entity();
+    gui::App& app = cx;
+    auto on_enter = [&](const gui::Entity<kit::InputState>& input, void (Page::*add)(std::string, PageContext&)) {
+        app.subscribe<kit::InputPressEnter>(input,
+              [weak, add](const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&, gui::App& app) {
+                  std::string text = input.read(app).value();
+                  (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.*add)(std::move(text), cx); });
+              })
+            .detach();
+    };
+    auto on_change = [&](const gui::Entity<kit::InputState>& input, bool labels) {
+        app.subscribe<kit::InputChanged>(
+              input, [weak, labels](const gui::Entity<kit::InputState>&, const kit::InputChanged&, gui::App& app) {
+                  (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                      (labels ? page.forms.label_error : page.forms.people_error).reset();
+                      cx.notify();
+                  });
+              })
+            .detach();
+    };
+    on_enter(inputs.label_input, &Page::add_label_value);
+    on_enter(inputs.assignee_input, &Page::add_assignee_value);
+    on_enter(inputs.reviewer_input, &Page::add_requested_reviewer_value);
+    on_change(inputs.label_input, true);
+    on_change(inputs.assignee_input, false);
+    on_change(inputs.reviewer_input, false);
+}
+
+// ---- drawing ----
+
+std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::Window&, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    const OverviewColors colors = OverviewColors::of(theme);
+    const auto& details = *record.details;
+    const bool labels_editable = open_and_unmerged() && !forms.label_update_in_flight;
+    const bool people_editable = open_and_unmerged() && !forms.people_update_in_flight;
+    auto weak = cx.weak_entity();
+
+    // Labels.
+    auto labels = gui::h_flex().id("pr-overview-labels").flex_wrap().items_center().gap(rems(0.375f));
+    if (options.label_options_loading) {
+        for (int i = 0; i < 3; ++i)
+            labels.child(kit::skeleton().w(px(85)).h(px(17)));
+    } else {
+        for (const auto& label : details.labels)
+            labels.child(github_shared::github_label_tag(label, theme));
+        const bool empty = details.labels.empty();
+        auto suggestions = label_suggestions(app);
+        labels.child(kit::popover("pr-labels-popover")
+                         .open(forms.labels_popover_open)
+                         .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
+                             (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                                 page.forms.labels_popover_open = open;
+                                 if (open)
+                                     page.forms.label_error.reset();
+                                 cx.notify();
+                             });
+                         })
+                         .trigger(kit::button(empty ? "pr-labels-edit-inline-empty" : "pr-labels-edit-inline")
+                                      .ghost()
+                                      .xsmall()
+                                      .icon("icons/square-pen.svg")
+                                      .label(empty ? "Add labels" : "Edit labels")
+                                      .disabled(!labels_editable))
+                         .content([=, this, labels = details.labels](kit::PopoverState&, gui::Window&, auto&) {
+                             auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
+                             for (const auto& label : labels)
+                                 column.child(gui::h_flex()
+                                                  .items_center()
+                                                  .justify_between()
+                                                  .child(github_shared::github_label_tag(label, theme))
+                                                  .child(kit::icon_button("pr-label-remove-" + label.name, "x")
+                                                             .ghost()
+                                                             .xsmall()
+                                                             .disabled(!labels_editable)
+                                                             .on_click(on_page_click(weak,
+                                                                 [name = label.name](Page& page, gui::Window&,
+                                                                     PageContext& cx) { page.remove_label(name, cx); }))));
+                             column.child(kit::text_input(inputs.label_input).id("pr-label-input"));
+                             for (const auto& name : suggestions)
+                                 column.child(suggestion_row("pr-label-suggestion-" + name, gui::AnyElement(name), theme)
+                                                  .on_click(on_page_click(weak, [name](Page& page, gui::Window&,
+                                                                                    PageContext& cx) {
+                                                      page.add_label_value(name, cx);
+                                                  })));
+                             return gui::AnyElement(std::move(column));
+                         }));
+    }
+    auto labels_section = gui::v_flex()
+                              .gap(rems(0.25f))
+                              .child(std::move(labels))
+                              .child(error_line(forms.label_error, colors.danger))
+                              .child(error_line(options.label_options_error, colors.danger));
+
+    // People.
+    auto people_popover = [&](PeopleList kind) {
+        const bool reviewers = kind == PeopleList::Reviewers;
+        const std::vector<User> current = reviewers ? details.requested_reviewers : details.assignees;
+        const std::vector<User> suggestions = people_suggestions(reviewers, app);
+        const std::string prefix = reviewers ? "pr-reviewer-" : "pr-assignee-";
+        const auto& input = reviewers ? inputs.reviewer_input : inputs.assignee_input;
+        return kit::popover(reviewers ? "pr-reviewers-popover" : "pr-assignees-popover")
+            .open(reviewers ? forms.reviewers_popover_open : forms.assignees_popover_open)
+            .on_open_change([weak, reviewers](bool open, gui::Window&, gui::App& app) {
+                (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                    (reviewers ? page.forms.reviewers_popover_open : page.forms.assignees_popover_open) = open;
+                    if (open)
+                        page.forms.people_error.reset();
+                    cx.notify();
+                });
+            })
+            .trigger(kit::icon_button(reviewers ? "pr-reviewers-edit" : "pr-assignees-edit", "icons/square-pen.svg")
+                         .ghost()
+                         .xsmall()
+                         .disabled(!people_editable))
+            .content([=, this](kit::PopoverState&, gui::Window&, auto&) {
+                auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
+                for (const auto& user : current)
+                    column.child(
+                        gui::h_flex()
+                            .items_center()
+                            .gap(rems(0.5f))
+                            .text_size(rems(0.8125f))
+                            .child(kit::Avatar(user.login).image(user.avatar_url).size(px(18)))
+                            .child(gui::div().flex_1().truncate().child(user.login))
+                            .child(kit::icon_button(prefix + "remove-" + user.login, "x")
+                                       .ghost()
+                                       .xsmall()
+                                       .disabled(!people_editable)
+                                       .on_click(on_page_click(weak, [login = user.login, reviewers](Page& page,
+                                                                         gui::Window&, PageContext& cx) {
+                                           page.remove_person(reviewers, login, cx);
+                                       }))));
+                column.child(kit::text_input(input).id(reviewers ? "pr-reviewer-input" : "pr-assignee-input"));
+                for (const auto& user : suggestions)
+                    column.child(suggestion_row(prefix + "suggestion-" + user.login,
+                        gui::h_flex()
+                            .items_center()
+                            .gap(rems(0.5f))
+                            .child(kit::Avatar(user.login).image(user.avatar_url).size(px(18)))
+                            .child(user.login),
+                        theme)
+                                     .on_click(on_page_click(weak, [login = user.login, reviewers](Page& page,
+                                                                       gui::Window&, PageContext& cx) {
+                                         page.add_person(reviewers, login, cx);
+                                     })));
+                return gui::AnyElement(std::move(column));
+            });
+    };
+    auto group = [&](PeopleList kind, gui::AnyElement body) {
+        const bool reviewers = kind == PeopleList::Reviewers;
+        return gui::v_flex()
+            .gap(rems(0.375f))
+            .min_w(px(160))
+            .child(gui::h_flex()
+                       .items_center()
+                       .gap(rems(0.25f))
+                       .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Medium).child(
+                           reviewers ? "Reviewers" : "Assignees"))
+                       .child(people_popover(kind)))
+            .child(std::move(body));
+    };
+    auto skeleton_row = [] {
+        return gui::AnyElement(gui::h_flex().gap(rems(0.25f)).items_center().child(
+            gui::h_flex()
+                .gap(rems(0.25f))
+                .child(kit::skeleton().size(px(24)).rounded(px(12)))
+                .child(kit::skeleton().size(px(24)).rounded(px(12)))
+                .child(kit::skeleton().size(px(24)).rounded(px(12)))));
+    };
+    auto muted = [&](std::string text) {
+        return gui::AnyElement(
+            gui::div().text_size(rems(0.8125f)).text_color(theme.colors.muted_foreground).child(std::move(text)));
+    };
+
+    gui::AnyElement reviewers_body, assignees_body;
+    if (options.people_options_loading) {
+        reviewers_body = skeleton_row();
+        assignees_body = skeleton_row();
+    } else {
+        const auto reviewers = merged_reviewers(details.requested_reviewers, record.reviews, details.author.login);
+        if (reviewers.empty()) {
+            reviewers_body = muted("No reviewers");
+        } else {
+            auto row = gui::h_flex().flex_wrap().gap(rems(0.375f));
+            for (const auto& reviewer : reviewers)
+                row.child(render_reviewer_entry(reviewer, cx));
+            reviewers_body = std::move(row);
+        }
+        if (details.assignees.empty()) {
+            assignees_body = muted("No assignees");
+        } else {
+            auto row = gui::h_flex().flex_wrap().gap(rems(0.375f));
+            for (const auto& assignee : details.assignees)
+                row.child(gui::div()
+                              .id("github-pr-assignee-" + assignee.login)
+                              .tooltip(kit::tooltip(assignee.login))
+                              .child(kit::Avatar(assignee.login).image(assignee.avatar_url).size(px(24))));
+            assignees_body = std::move(row);
+        }
+    }
+    auto people = gui::h_flex()
+                      .id("pr-overview-people")
+                      .gap(rems(2))
+                      .items_start()
+                      .child(group(PeopleList::Reviewers, std::move(reviewers_body)))
+                      .child(group(PeopleList::Assignees, std::move(assignees_body)));
+    return gui::AnyElement(gui::v_flex()
+                               .gap(rems(0.75f))
+                               .child(std::move(labels_section))
+                               .child(std::move(people))
+                               .child(error_line(options.people_options_error, colors.danger))
+                               .child(error_line(forms.people_error, colors.danger)));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_reviewer_entry(const MergedReviewer& reviewer, PageContext& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    const OverviewColors colors = OverviewColors::of(theme);
+    const std::vector<User> requested = record.details ? record.details->requested_reviewers : std::vector<User> {};
+    const ReviewerStatus status = reviewer_status_for_login(record.reviews, reviewer.login, requested);
+    gui::AnyElement mark;
+    std::string hover;
+    auto badge = [&](std::string icon, gui::Hsla bg, gui::Hsla fg) {
+        return gui::AnyElement(gui::h_flex()
+                                   .size(px(12))
+                                   .rounded_full()
+                                   .items_center()
+                                   .justify_center()
+                                   .bg(bg)
+                                   .child(kit::icon(std::move(icon)).size(px(8)).color(fg)));
+    };
+    switch (status) {
+    case ReviewerStatus::None:
+        mark = gui::div().size(px(9)).rounded_full().bg(colors.attention);
+        hover = "Awaiting requested review from " + reviewer.login;
+        break;
+    case ReviewerStatus::Approved:
+        mark = badge("icons/check.svg", colors.success, gui::white());
+        hover = reviewer.login + " approved";
+        break;
+    case ReviewerStatus::Commented:
+        mark = badge("icons/message-circle.svg", theme.colors.background, theme.colors.muted_foreground);
+        hover = reviewer.login + " left review comments";
+        break;
+    case ReviewerStatus::ChangesRequested:
+        mark = badge("icons/file-diff.svg", colors.danger, gui::white());
+        hover = reviewer.login + " requested changes";
+        break;
+    }
+    return gui::div()
+        .id("github-pr-reviewer-" + reviewer.login)
+        .relative_position()
+        .tooltip(kit::tooltip(hover))
+        .child(kit::Avatar(reviewer.login).image(reviewer.avatar_url).size(px(24)))
+        .child(gui::div().absolute().right(px(-2)).bottom(px(-2)).child(std::move(mark)));
+}
+
+} // namespace workspace::github_pr_details_page

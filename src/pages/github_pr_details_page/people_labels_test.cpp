@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "pages/github_pr_details_page/people_rules.h"
+#include "pages/github_pr_details_page/pr_page_test_fixture.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+TEST(PeopleRules, SuggestionsSkipWhatIsTakenAndStopAtTheLimit)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("Label-" + std::to_string(i));
+    names.push_back("ÉTÉ");
+    const auto lowered = lower_names(names);
+    struct Case {
+        const char* name;
+        std::vector<std::string> taken;
+        std::string query;
+        std::size_t limit;
+        std::vector<std::size_t> expected;
+    };
+    const Case cases[] = {
+        { "empty query: the first ones", {}, "", 8, { 0, 1, 2, 3, 4, 5, 6, 7 } },
+        { "taken ones skipped, case ignored", { "label-0", "LABEL-2" }, "", 3, { 1, 3, 4 } },
+        { "query trimmed and lower-cased", {}, "  BEL-1 ", 8, { 1, 10, 11 } },
+        { "full Unicode lower-casing", {}, "été", 8, { 12 } },
+        { "nothing matches", {}, "zzz", 8, {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(suggestion_indexes(names, lowered, c.taken, c.query, c.limit), c.expected) << c.name;
+}
+
+TEST(PeopleRules, UpsertsIgnoreAsciiCase)
+{
+    std::vector<api::GithubPullRequestLabel> labels { { "Bug", "d73a4a" } };
+    upsert_label(labels, { "bug", std::nullopt });
+    upsert_label(labels, { "ui", std::nullopt });
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].name, "bug");
+
+    std::vector<api::GithubPullRequestFilterOptionUser> options { { "Mona", "https://a/m.png" } };
+    EXPECT_EQ(find_filter_option_user(options, "mona").login, "Mona");
+    EXPECT_EQ(find_filter_option_user(options, " octo ").login, "octo");
+    EXPECT_FALSE(find_filter_option_user(options, "octo").avatar_url);
+}
+
+class PeopleLabelsTest : public PrPageTest {
+protected:
+    std::vector<nlohmann::json> bodies_to(std::string_view method, std::string_view path)
+    {
+        std::vector<nlohmann::json> bodies;
+        for (const auto& request : backend().requests())
+            if (request.method == method && request.path == path)
+                bodies.push_back(nlohmann::json::parse(request.body));
+        return bodies;
+    }
+};
+
+TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
+{
+    show_pull_request();
+    const auto existing = state().record.details->labels.front().name;
+    std::string upper = existing;
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    struct Case {
+        const char* name;
+        std::function<void(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&)> act;
+        std::string method;
+        std::optional<std::string> sent;
+    };
+    const Case cases[] = {
+        { "add", [](auto& p, auto& cx) { p.add_label_value("  needs-docs ", cx); }, "POST", "needs-docs" },
+        { "existing in other case", [&](auto& p, auto& cx) { p.add_label_value(upper, cx); }, "POST", std::nullopt },
+        { "blank", [](auto& p, auto& cx) { p.add_label_value("   ", cx); }, "POST", std::nullopt },
+        { "remove", [&](auto& p, auto& cx) { p.remove_label(existing, cx); }, "DELETE", existing },
+    };
+    for (const Case& c : cases) {
+        show_pull_request();
+        backend().clear_requests();
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { c.act(p, cx); });
+        settle();
+        const auto sent = bodies_to(c.method, "/github/pr/42/labels");
+        if (!c.sent) {
+            EXPECT_TRUE(sent.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0], (nlohmann::json { { "labels", { *c.sent } } })) << c.name;
+        EXPECT_FALSE(state().forms.label_update_in_flight) << c.name;
+        EXPECT_FALSE(backend().requests_to("/github/pr/42").empty()) << c.name << ": the details follow";
+    }
+}
+
+TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
+{
+    show_pull_request();
+    struct Case {
+        const char* name;
+        std::function<void(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&)> act;
+        std::string method, path;
+        std::optional<std::string> sent;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        { "request a reviewer as typed", [](auto& p, auto& cx) { p.add_requested_reviewer_value(" Octo ", cx); }, "POST",
+            "/github/pr/42/requested-reviewers", "Octo", {} },
+        { "the author, other case", [](auto& p, auto& cx) { p.add_requested_reviewer_value("MIRA-DEV", cx); }, "POST",
+            "/github/pr/42/requested-reviewers", std::nullopt, "You cannot request a review from the pull request author." },
+        { "assign", [](auto& p, auto& cx) { p.add_assignee_value("jonas-k", cx); }, "POST", "/github/pr/42/assignees",
+            "jonas-k", {} },
+        { "remove an assignee", [](auto& p, auto& cx) { p.remove_assignee("MIRA-DEV", cx); }, "DELETE",
+            "/github/pr/42/assignees", "MIRA-DEV", {} },
+    };
+    for (const Case& c : cases) {
+        show_pull_request();
+        backend().clear_requests();
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { c.act(p, cx); });
+        settle();
+        const auto sent = bodies_to(c.method, c.path);
+        if (c.sent) {
+            ASSERT_EQ(sent.size(), 1u) << c.name;
+            EXPECT_EQ(sent[0], (nlohmann::json { { "users", { *c.sent } } })) << c.name;
+        } else {
+            EXPECT_TRUE(sent.empty()) << c.name;
+        }
+        EXPECT_EQ(state().forms.people_error, c.error) << c.name;
+    }
+    // A removal drops every case variant of the login.
+    show_pull_request();
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        api::GithubPullRequestFilterOptionUser a, b;
+        a.login = "Octo";
+        b.login = "octo";
+        p.record.details->assignees = { a, b };
+        p.remove_assignee("OCTO", cx);
+    });
+    settle();
+    EXPECT_TRUE(state().record.details->assignees.empty());
+}
+
+TEST_F(PeopleLabelsTest, ReviewerSuggestionsDropTheAuthorAfterTheLimit)
+{
+    show_pull_request();
+    on_page([](GithubPrDetailsPage& p, auto&) {
+        std::vector<std::string> logins = { "a1", "mira-dev", "a2", "a3", "a4", "a5", "a6", "a7" };
+        p.options.people_options.clear();
+        for (const auto& login : logins)
+            p.options.people_options.push_back({ login, std::nullopt });
+        p.options.people_logins = logins;
+        p.options.people_lower = lower_names(logins);
+        p.record.details->requested_reviewers.clear();
+        p.record.details->assignees.clear();
+    });
+    EXPECT_EQ(state().people_suggestions(true, t).size(), 5u);
+    EXPECT_EQ(state().people_suggestions(false, t).size(), 6u);
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
