@@ -7,7 +7,9 @@
 // - the UI thread's longest turn while the answers arrive, applying them and drawing the
 //   frame (target < 4 ms of applying);
 // - the Overview's first whole frame once everything is in (target < 300 ms), and a frame
-//   of it scrolling (target < 4 ms).
+//   of it scrolling (target < 4 ms);
+// - a keystroke in the reviewers popover over 5,000 assignable users and labels: the
+//   suggestions filtered and the frame drawn (target < 16 ms).
 //
 // Every frame is drawn and rasterised. Run a release build:
 // build/release/bench/github_pr_details_page/pr_page_bench
@@ -81,8 +83,7 @@ struct PageWindow {
         t.app().set_global(workspace::WorkspaceApi { client });
         workspace::Router::init(t);
         workspace::NavigationHistory::install(t);
-        window.emplace(kit::test::open_kit_window(
-            t,
+        window.emplace(kit::test::open_kit_window(t,
             [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
                 if (!page)
                     page = GithubPrDetailsPage::create(w, app);
@@ -161,6 +162,32 @@ int main()
             scrolls.push_back(ms_since(frame));
         }
     }
+    // Typing into the reviewers popover over the repository's assignable users.
+    std::vector<double> keystrokes, filters;
+    w.page->update(w.t, [](GithubPrDetailsPage& page, auto& cx) {
+        page.forms.reviewers_popover_open = true;
+        cx.notify();
+    });
+    w.window->draw();
+    std::size_t users = w.state().options.people_options.size(), labels = w.state().options.label_options.size();
+    for (int round = 0; round < 5; ++round) {
+        std::string typed;
+        for (char c : std::string("user-4")) {
+            typed += c;
+            auto start = Clock::now();
+            w.state().inputs.reviewer_input.update(
+                w.t, [&](kit::InputState& input, auto& icx) { input.set_value(typed, icx); });
+            auto filter = Clock::now();
+            (void)w.state().people_suggestions(true, w.t);
+            (void)w.state().label_suggestions(w.t);
+            filters.push_back(ms_since(filter));
+            w.window->draw();
+            (void)w.window->render_image();
+            keystrokes.push_back(ms_since(start));
+        }
+    }
+    auto keystroke = git_bench::spread(keystrokes), filter = git_bench::spread(filters);
+
     auto show = git_bench::spread(shows), header = git_bench::spread(headers), turn = git_bench::spread(turns),
          first = git_bench::spread(firsts), scroll = git_bench::spread(scrolls);
     std::printf("timeline entries: %zu\n", w.state().overview_timeline.size());
@@ -168,12 +195,17 @@ int main()
         show.worst);
     std::printf("header painted after the show: median %.1f ms, worst %.1f ms (target < 300 ms)\n", header.median,
         header.worst);
-    std::printf("longest UI turn while answers arrive (apply + whole frame): median %.2f ms, worst %.2f ms (target < 4 ms "
-                "of applying)\n",
+    std::printf(
+        "longest UI turn while answers arrive (apply + whole frame): median %.2f ms, worst %.2f ms (target < 4 ms "
+        "of applying)\n",
         turn.median, turn.worst);
     std::printf("Overview first whole frame with 100 checks: median %.1f ms, worst %.1f ms (target < 300 ms)\n",
         first.median, first.worst);
-    std::printf("Overview scrolling frame: median %.2f ms, worst %.2f ms (target < 4 ms)\n", scroll.median, scroll.worst);
+    std::printf(
+        "Overview scrolling frame: median %.2f ms, worst %.2f ms (target < 4 ms)\n", scroll.median, scroll.worst);
+    std::printf("suggestions over %zu users and %zu labels, per keystroke: filtering median %.2f ms, worst %.2f ms; "
+                "whole frame median %.2f ms, worst %.2f ms (target < 16 ms)\n",
+        users, labels, filter.median, filter.worst, keystroke.median, keystroke.worst);
     std::filesystem::remove_all(home);
     return 0;
 }

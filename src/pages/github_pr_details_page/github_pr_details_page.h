@@ -240,7 +240,8 @@ private:
     void remove_person(bool reviewer, std::string login, gui::Context<GithubPrDetailsPage>& cx);
     static void clear_text(const gui::Entity<kit::InputState>& input, gui::App& app);
     void subscribe_people_inputs(gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_reviewer_entry(const MergedReviewer& reviewer, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_reviewer_entry(
+        const MergedReviewer& reviewer, ReviewerStatus status, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);

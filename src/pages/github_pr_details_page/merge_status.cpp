@@ -51,45 +51,60 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
 
 } // namespace
 
-ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestReview> reviews, std::string_view login,
+ReviewerStatuses::ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews,
     std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers)
 {
-    std::optional<std::string_view> commented, approved, changes;
     auto latest = [](std::optional<std::string_view>& slot, std::string_view at) {
         if (!slot || at > *slot)
             slot = at;
     };
     for (const auto& review : reviews) {
-        if (!review.user || !equal_ignoring_ascii_case(review.user->login, login) || !review.submitted_at)
+        if (!review.user || !review.submitted_at)
             continue;
+        Latest& entry = latest_[ascii_lowercase(review.user->login)];
         switch (review.state) {
         case ReviewState::Commented:
-            latest(commented, *review.submitted_at);
+            latest(entry.commented, *review.submitted_at);
             break;
         case ReviewState::Approved:
-            latest(approved, *review.submitted_at);
+            latest(entry.approved, *review.submitted_at);
             break;
         case ReviewState::ChangesRequested:
-            latest(changes, *review.submitted_at);
+            latest(entry.changes, *review.submitted_at);
             break;
         case ReviewState::Dismissed:
         case ReviewState::Pending:
             break;
         }
     }
-    const bool requested = std::ranges::any_of(
-        requested_reviewers, [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, login); });
-    if (!approved && !changes && !commented)
+    for (const auto& reviewer : requested_reviewers)
+        requested_.insert(ascii_lowercase(reviewer.login));
+}
+
+ReviewerStatus ReviewerStatuses::of(std::string_view login) const
+{
+    const std::string key = ascii_lowercase(login);
+    auto found = latest_.find(key);
+    if (found == latest_.end())
         return ReviewerStatus::None;
-    if (requested)
+    const Latest& l = found->second;
+    if (!l.approved && !l.changes && !l.commented)
         return ReviewerStatus::None;
-    if (approved && changes)
-        return *approved <= *changes ? ReviewerStatus::ChangesRequested : ReviewerStatus::Approved;
-    if (changes)
+    if (requested_.contains(key))
+        return ReviewerStatus::None;
+    if (l.approved && l.changes)
+        return *l.approved <= *l.changes ? ReviewerStatus::ChangesRequested : ReviewerStatus::Approved;
+    if (l.changes)
         return ReviewerStatus::ChangesRequested;
-    if (approved)
+    if (l.approved)
         return ReviewerStatus::Approved;
     return ReviewerStatus::Commented;
+}
+
+ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestReview> reviews, std::string_view login,
+    std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers)
+{
+    return ReviewerStatuses(reviews, requested_reviewers).of(login);
 }
 
 std::vector<MergedReviewer> merged_reviewers(
@@ -124,8 +139,9 @@ std::optional<StatusRowText> review_status(const api::GithubPullRequestDetails& 
     if (reviewers.empty())
         return std::nullopt;
     bool approved = false;
+    const ReviewerStatuses statuses(reviews, details.requested_reviewers);
     for (const auto& reviewer : reviewers) {
-        const ReviewerStatus status = reviewer_status_for_login(reviews, reviewer.login, details.requested_reviewers);
+        const ReviewerStatus status = statuses.of(reviewer.login);
         if (status == ReviewerStatus::ChangesRequested)
             return StatusRowText { "Changes requested", "Some reviewers have requested changes.", StatusIcon::CircleX };
         approved = approved || status == ReviewerStatus::Approved;

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "workspace/api/github_pull_request_checks.h"
@@ -25,6 +27,22 @@ enum class ReviewerStatus : std::uint8_t { None, Approved, Commented, ChangesReq
 // requested again.
 [[nodiscard]] ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestReview> reviews,
     std::string_view login, std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers);
+
+// The status of every login that reviewed, keyed by its ASCII-lower-cased login, in one
+// pass over the reviews; a login missing from the map has no decisive review (`None`).
+class ReviewerStatuses {
+public:
+    ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews,
+        std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers);
+    [[nodiscard]] ReviewerStatus of(std::string_view login) const;
+
+private:
+    struct Latest {
+        std::optional<std::string_view> commented, approved, changes;
+    };
+    std::unordered_map<std::string, Latest> latest_;
+    std::unordered_set<std::string> requested_;
+};
 
 struct MergedReviewer {
     std::string login;

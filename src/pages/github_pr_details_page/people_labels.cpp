@@ -82,8 +82,8 @@ std::vector<std::string> GithubPrDetailsPage::label_suggestions(gui::App& app) c
         for (const auto& label : record.details->labels)
             taken.push_back(label.name);
     std::vector<std::string> result;
-    for (std::size_t i : suggestion_indexes(options.label_names, options.label_lower, taken,
-             inputs.label_input.read(app).value(), kLabelSuggestions))
+    for (std::size_t i : suggestion_indexes(
+             options.label_names, options.label_lower, taken, inputs.label_input.read(app).value(), kLabelSuggestions))
         result.push_back(options.label_names[i]);
     return result;
 }
@@ -101,7 +101,8 @@ std::vector<User> GithubPrDetailsPage::people_suggestions(bool reviewers, gui::A
         result.push_back(options.people_options[i]);
     // The author is dropped after the limit: the list can hold one less.
     if (reviewers)
-        std::erase_if(result, [&](const User& user) { return equal_ignoring_ascii_case(user.login, details.author.login); });
+        std::erase_if(
+            result, [&](const User& user) { return equal_ignoring_ascii_case(user.login, details.author.login); });
     return result;
 }
 
@@ -119,7 +120,8 @@ void GithubPrDetailsPage::add_label_value(std::string text, PageContext& cx)
     const std::string name(trim_unicode_whitespace(text));
     if (name.empty())
         return;
-    if (std::ranges::any_of(record.details->labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); })) {
+    if (std::ranges::any_of(
+            record.details->labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); })) {
         clear_text(inputs.label_input, cx);
         return;
     }
@@ -148,29 +150,28 @@ void GithubPrDetailsPage::start_label_change(std::string name, bool add, PageCon
     forms.label_update_in_flight = true;
     forms.label_error.reset();
     cx.notify();
-    forms.label_task
-        = gui::spawn_blocking([client = api_client_, target, name, add] {
-              return add ? client.add_pull_request_label(target.owner, target.repo, target.number, name)
-                         : client.remove_pull_request_label(target.owner, target.repo, target.number, name);
-          }).then(cx.weak_entity(), [target, name, add](Page& page, api::ApiResult<void> result, PageContext& cx) {
-              page.forms.label_update_in_flight = false;
-              page.forms.label_task = {};
-              if (!result) {
-                  if (page.current_pr == target)
-                      page.forms.label_error = result.error().summary();
-              } else if (page.current_pr == target && page.record.details) {
-                  auto& labels = page.record.details->labels;
-                  if (add) {
-                      upsert_label(labels, api::GithubPullRequestLabel { .name = name });
-                      page.clear_text(page.inputs.label_input, cx);
-                  } else {
-                      std::erase_if(labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); });
-                  }
-                  page.forms.label_error.reset();
-                  page.refresh_pull_request_details_for_current_context(cx);
-              }
-              cx.notify();
-          });
+    forms.label_task = gui::spawn_blocking([client = api_client_, target, name, add] {
+        return add ? client.add_pull_request_label(target.owner, target.repo, target.number, name)
+                   : client.remove_pull_request_label(target.owner, target.repo, target.number, name);
+    }).then(cx.weak_entity(), [target, name, add](Page& page, api::ApiResult<void> result, PageContext& cx) {
+        page.forms.label_update_in_flight = false;
+        page.forms.label_task = {};
+        if (!result) {
+            if (page.current_pr == target)
+                page.forms.label_error = result.error().summary();
+        } else if (page.current_pr == target && page.record.details) {
+            auto& labels = page.record.details->labels;
+            if (add) {
+                upsert_label(labels, api::GithubPullRequestLabel { .name = name });
+                page.clear_text(page.inputs.label_input, cx);
+            } else {
+                std::erase_if(labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); });
+            }
+            page.forms.label_error.reset();
+            page.refresh_pull_request_details_for_current_context(cx);
+        }
+        cx.notify();
+    });
 }
 
 // ---- assignees and requested reviewers ----
@@ -203,24 +204,23 @@ void GithubPrDetailsPage::add_person(bool reviewer, std::string text, PageContex
     forms.people_update_in_flight = true;
     forms.people_error.reset();
     cx.notify();
-    forms.people_task
-        = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
-              return reviewer ? client.request_pull_request_reviewer(target.owner, target.repo, target.number, login)
-                              : client.add_pull_request_assignee(target.owner, target.repo, target.number, login);
-          }).then(cx.weak_entity(), [target, entry, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
-              page.forms.people_update_in_flight = false;
-              page.forms.people_task = {};
-              if (!result) {
-                  if (page.current_pr == target)
-                      page.forms.people_error = result.error().summary();
-              } else if (page.current_pr == target && page.record.details) {
-                  auto& details = *page.record.details;
-                  upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
-                  page.clear_text(reviewer ? page.inputs.reviewer_input : page.inputs.assignee_input, cx);
-                  page.forms.people_error.reset();
-              }
-              cx.notify();
-          });
+    forms.people_task = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
+        return reviewer ? client.request_pull_request_reviewer(target.owner, target.repo, target.number, login)
+                        : client.add_pull_request_assignee(target.owner, target.repo, target.number, login);
+    }).then(cx.weak_entity(), [target, entry, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
+        page.forms.people_update_in_flight = false;
+        page.forms.people_task = {};
+        if (!result) {
+            if (page.current_pr == target)
+                page.forms.people_error = result.error().summary();
+        } else if (page.current_pr == target && page.record.details) {
+            auto& details = *page.record.details;
+            upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
+            page.clear_text(reviewer ? page.inputs.reviewer_input : page.inputs.assignee_input, cx);
+            page.forms.people_error.reset();
+        }
+        cx.notify();
+    });
 }
 
 void GithubPrDetailsPage::remove_person(bool reviewer, std::string text, PageContext& cx)
@@ -240,26 +240,24 @@ void GithubPrDetailsPage::remove_person(bool reviewer, std::string text, PageCon
     forms.people_update_in_flight = true;
     forms.people_error.reset();
     cx.notify();
-    forms.people_task
-        = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
-              return reviewer ? client.remove_pull_request_reviewer(target.owner, target.repo, target.number, login)
-                              : client.remove_pull_request_assignee(target.owner, target.repo, target.number, login);
-          }).then(cx.weak_entity(), [target, login, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
-              page.forms.people_update_in_flight = false;
-              page.forms.people_task = {};
-              if (!result) {
-                  if (page.current_pr == target)
-                      page.forms.people_error = result.error().summary();
-              } else if (page.current_pr == target) {
-                  if (page.record.details) {
-                      auto& list
-                          = reviewer ? page.record.details->requested_reviewers : page.record.details->assignees;
-                      std::erase_if(list, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); });
-                  }
-                  page.forms.people_error.reset();
-              }
-              cx.notify();
-          });
+    forms.people_task = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
+        return reviewer ? client.remove_pull_request_reviewer(target.owner, target.repo, target.number, login)
+                        : client.remove_pull_request_assignee(target.owner, target.repo, target.number, login);
+    }).then(cx.weak_entity(), [target, login, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
+        page.forms.people_update_in_flight = false;
+        page.forms.people_task = {};
+        if (!result) {
+            if (page.current_pr == target)
+                page.forms.people_error = result.error().summary();
+        } else if (page.current_pr == target) {
+            if (page.record.details) {
+                auto& list = reviewer ? page.record.details->requested_reviewers : page.record.details->assignees;
+                std::erase_if(list, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); });
+            }
+            page.forms.people_error.reset();
+        }
+        cx.notify();
+    });
 }
 
 void GithubPrDetailsPage::add_assignee_value(std::string login, PageContext& cx)
@@ -290,20 +288,20 @@ void GithubPrDetailsPage::subscribe_people_inputs(gui::Context<GithubPrDetailsPa
     gui::App& app = cx;
     auto on_enter = [&](const gui::Entity<kit::InputState>& input, void (Page::*add)(std::string, PageContext&)) {
         app.subscribe<kit::InputPressEnter>(input,
-              [weak, add](const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&, gui::App& app) {
-                  std::string text = input.read(app).value();
-                  (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.*add)(std::move(text), cx); });
-              })
+               [weak, add](const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&, gui::App& app) {
+                   std::string text = input.read(app).value();
+                   (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.*add)(std::move(text), cx); });
+               })
             .detach();
     };
     auto on_change = [&](const gui::Entity<kit::InputState>& input, bool labels) {
-        app.subscribe<kit::InputChanged>(
-              input, [weak, labels](const gui::Entity<kit::InputState>&, const kit::InputChanged&, gui::App& app) {
-                  (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                      (labels ? page.forms.label_error : page.forms.people_error).reset();
-                      cx.notify();
-                  });
-              })
+        app.subscribe<kit::InputChanged>(input,
+               [weak, labels](const gui::Entity<kit::InputState>&, const kit::InputChanged&, gui::App& app) {
+                   (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                       (labels ? page.forms.label_error : page.forms.people_error).reset();
+                       cx.notify();
+                   });
+               })
             .detach();
     };
     on_enter(inputs.label_input, &Page::add_label_value);
@@ -336,45 +334,47 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
             labels.child(github_shared::github_label_tag(label, theme));
         const bool empty = details.labels.empty();
         auto suggestions = label_suggestions(app);
-        labels.child(kit::popover("pr-labels-popover")
-                         .open(forms.labels_popover_open)
-                         .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
-                             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                                 page.forms.labels_popover_open = open;
-                                 if (open)
-                                     page.forms.label_error.reset();
-                                 cx.notify();
-                             });
-                         })
-                         .trigger(kit::button(empty ? "pr-labels-edit-inline-empty" : "pr-labels-edit-inline")
-                                      .ghost()
-                                      .xsmall()
-                                      .icon("icons/square-pen.svg")
-                                      .label(empty ? "Add labels" : "Edit labels")
-                                      .disabled(!labels_editable))
-                         .content([=, this, labels = details.labels](kit::PopoverState&, gui::Window&, auto&) {
-                             auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
-                             for (const auto& label : labels)
-                                 column.child(gui::h_flex()
-                                                  .items_center()
-                                                  .justify_between()
-                                                  .child(github_shared::github_label_tag(label, theme))
-                                                  .child(kit::icon_button("pr-label-remove-" + label.name, "x")
-                                                             .ghost()
-                                                             .xsmall()
-                                                             .disabled(!labels_editable)
-                                                             .on_click(on_page_click(weak,
-                                                                 [name = label.name](Page& page, gui::Window&,
-                                                                     PageContext& cx) { page.remove_label(name, cx); }))));
-                             column.child(kit::text_input(inputs.label_input).id("pr-label-input"));
-                             for (const auto& name : suggestions)
-                                 column.child(suggestion_row("pr-label-suggestion-" + name, gui::AnyElement(name), theme)
-                                                  .on_click(on_page_click(weak, [name](Page& page, gui::Window&,
-                                                                                    PageContext& cx) {
-                                                      page.add_label_value(name, cx);
-                                                  })));
-                             return gui::AnyElement(std::move(column));
-                         }));
+        labels.child(
+            kit::popover("pr-labels-popover")
+                .open(forms.labels_popover_open)
+                .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
+                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                        page.forms.labels_popover_open = open;
+                        if (open)
+                            page.forms.label_error.reset();
+                        cx.notify();
+                    });
+                })
+                .trigger(kit::button(empty ? "pr-labels-edit-inline-empty" : "pr-labels-edit-inline")
+                             .ghost()
+                             .xsmall()
+                             .icon("icons/square-pen.svg")
+                             .label(empty ? "Add labels" : "Edit labels")
+                             .disabled(!labels_editable))
+                .content([=, this, labels = details.labels](kit::PopoverState&, gui::Window&, auto&) {
+                    auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
+                    for (const auto& label : labels)
+                        column.child(gui::h_flex()
+                                         .items_center()
+                                         .justify_between()
+                                         .child(github_shared::github_label_tag(label, theme))
+                                         .child(kit::icon_button("pr-label-remove-" + label.name, "x")
+                                                    .ghost()
+                                                    .xsmall()
+                                                    .disabled(!labels_editable)
+                                                    .on_click(on_page_click(weak,
+                                                        [name = label.name](Page& page, gui::Window&, PageContext& cx) {
+                                                            page.remove_label(name, cx);
+                                                        }))));
+                    column.child(kit::text_input(inputs.label_input).id("pr-label-input"));
+                    for (const auto& name : suggestions)
+                        column.child(
+                            suggestion_row("pr-label-suggestion-" + name, gui::AnyElement(name), theme)
+                                .on_click(on_page_click(weak, [name](Page& page, gui::Window&, PageContext& cx) {
+                                    page.add_label_value(name, cx);
+                                })));
+                    return gui::AnyElement(std::move(column));
+                }));
     }
     auto labels_section = gui::v_flex()
                               .gap(rems(0.25f))
@@ -417,10 +417,10 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
                                        .ghost()
                                        .xsmall()
                                        .disabled(!people_editable)
-                                       .on_click(on_page_click(weak, [login = user.login, reviewers](Page& page,
-                                                                         gui::Window&, PageContext& cx) {
-                                           page.remove_person(reviewers, login, cx);
-                                       }))));
+                                       .on_click(on_page_click(weak,
+                                           [login = user.login, reviewers](Page& page, gui::Window&, PageContext& cx) {
+                                               page.remove_person(reviewers, login, cx);
+                                           }))));
                 column.child(kit::text_input(input).id(reviewers ? "pr-reviewer-input" : "pr-assignee-input"));
                 for (const auto& user : suggestions)
                     column.child(suggestion_row(prefix + "suggestion-" + user.login,
@@ -430,10 +430,10 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
                             .child(kit::Avatar(user.login).image(user.avatar_url).size(px(18)))
                             .child(user.login),
                         theme)
-                                     .on_click(on_page_click(weak, [login = user.login, reviewers](Page& page,
-                                                                       gui::Window&, PageContext& cx) {
-                                         page.add_person(reviewers, login, cx);
-                                     })));
+                                     .on_click(on_page_click(weak,
+                                         [login = user.login, reviewers](Page& page, gui::Window&, PageContext& cx) {
+                                             page.add_person(reviewers, login, cx);
+                                         })));
                 return gui::AnyElement(std::move(column));
             });
     };
@@ -445,18 +445,22 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
             .child(gui::h_flex()
                        .items_center()
                        .gap(rems(0.25f))
-                       .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Medium).child(
-                           reviewers ? "Reviewers" : "Assignees"))
+                       .child(gui::div()
+                                  .text_size(rems(0.8125f))
+                                  .font_weight(gui::FontWeight::Medium)
+                                  .child(reviewers ? "Reviewers" : "Assignees"))
                        .child(people_popover(kind)))
             .child(std::move(body));
     };
     auto skeleton_row = [] {
-        return gui::AnyElement(gui::h_flex().gap(rems(0.25f)).items_center().child(
-            gui::h_flex()
-                .gap(rems(0.25f))
-                .child(kit::skeleton().size(px(24)).rounded(px(12)))
-                .child(kit::skeleton().size(px(24)).rounded(px(12)))
-                .child(kit::skeleton().size(px(24)).rounded(px(12)))));
+        return gui::AnyElement(gui::h_flex()
+                                   .gap(rems(0.25f))
+                                   .items_center()
+                                   .child(gui::h_flex()
+                                              .gap(rems(0.25f))
+                                              .child(kit::skeleton().size(px(24)).rounded(px(12)))
+                                              .child(kit::skeleton().size(px(24)).rounded(px(12)))
+                                              .child(kit::skeleton().size(px(24)).rounded(px(12)))));
     };
     auto muted = [&](std::string text) {
         return gui::AnyElement(
@@ -473,8 +477,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
             reviewers_body = muted("No reviewers");
         } else {
             auto row = gui::h_flex().flex_wrap().gap(rems(0.375f));
+            const ReviewerStatuses statuses(record.reviews, details.requested_reviewers);
             for (const auto& reviewer : reviewers)
-                row.child(render_reviewer_entry(reviewer, cx));
+                row.child(render_reviewer_entry(reviewer, statuses.of(reviewer.login), cx));
             reviewers_body = std::move(row);
         }
         if (details.assignees.empty()) {
@@ -503,22 +508,16 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
                                .child(error_line(forms.people_error, colors.danger)));
 }
 
-gui::AnyElement GithubPrDetailsPage::render_reviewer_entry(const MergedReviewer& reviewer, PageContext& cx)
+gui::AnyElement GithubPrDetailsPage::render_reviewer_entry(
+    const MergedReviewer& reviewer, ReviewerStatus status, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
     const OverviewColors colors = OverviewColors::of(theme);
-    const std::vector<User> requested = record.details ? record.details->requested_reviewers : std::vector<User> {};
-    const ReviewerStatus status = reviewer_status_for_login(record.reviews, reviewer.login, requested);
     gui::AnyElement mark;
     std::string hover;
     auto badge = [&](std::string icon, gui::Hsla bg, gui::Hsla fg) {
-        return gui::AnyElement(gui::h_flex()
-                                   .size(px(12))
-                                   .rounded_full()
-                                   .items_center()
-                                   .justify_center()
-                                   .bg(bg)
-                                   .child(kit::icon(std::move(icon)).size(px(8)).color(fg)));
+        return gui::AnyElement(gui::h_flex().size(px(12)).rounded_full().items_center().justify_center().bg(bg).child(
+            kit::icon(std::move(icon)).size(px(8)).color(fg)));
     };
     switch (status) {
     case ReviewerStatus::None:

@@ -106,10 +106,11 @@ TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        { "request a reviewer as typed", [](auto& p, auto& cx) { p.add_requested_reviewer_value(" Octo ", cx); }, "POST",
-            "/github/pr/42/requested-reviewers", "Octo", {} },
+        { "request a reviewer as typed", [](auto& p, auto& cx) { p.add_requested_reviewer_value(" Octo ", cx); },
+            "POST", "/github/pr/42/requested-reviewers", "Octo", {} },
         { "the author, other case", [](auto& p, auto& cx) { p.add_requested_reviewer_value("MIRA-DEV", cx); }, "POST",
-            "/github/pr/42/requested-reviewers", std::nullopt, "You cannot request a review from the pull request author." },
+            "/github/pr/42/requested-reviewers", std::nullopt,
+            "You cannot request a review from the pull request author." },
         { "assign", [](auto& p, auto& cx) { p.add_assignee_value("jonas-k", cx); }, "POST", "/github/pr/42/assignees",
             "jonas-k", {} },
         { "remove an assignee", [](auto& p, auto& cx) { p.remove_assignee("MIRA-DEV", cx); }, "DELETE",

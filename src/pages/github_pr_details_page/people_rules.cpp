@@ -57,7 +57,8 @@ api::GithubPullRequestFilterOptionUser find_filter_option_user(
 void upsert_filter_option_user(
     std::vector<api::GithubPullRequestFilterOptionUser>& users, api::GithubPullRequestFilterOptionUser user)
 {
-    auto found = std::ranges::find_if(users, [&](const auto& u) { return equal_ignoring_ascii_case(u.login, user.login); });
+    auto found
+        = std::ranges::find_if(users, [&](const auto& u) { return equal_ignoring_ascii_case(u.login, user.login); });
     if (found != users.end())
         *found = std::move(user);
     else
