@@ -287,6 +287,7 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
     return kit::popover("pr-review-popover")
         .anchor(gui::Corner::TopRight)
         .open(forms.review_popover_open)
+        .track_focus(inputs.review_body_input.read(app).focus_handle())
         .on_open_change([weak](bool open, gui::Window& window, gui::App& app) {
             (void)weak.update(
                 app, [&](Page& page, PageContext& cx) { page.set_review_popover_open(open, window, cx); });

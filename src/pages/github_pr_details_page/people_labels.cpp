@@ -391,6 +391,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
         const auto& input = reviewers ? inputs.reviewer_input : inputs.assignee_input;
         return kit::popover(reviewers ? "pr-reviewers-popover" : "pr-assignees-popover")
             .open(reviewers ? forms.reviewers_popover_open : forms.assignees_popover_open)
+            .track_focus(input.read(app).focus_handle())
             .on_open_change([weak, reviewers](bool open, gui::Window&, gui::App& app) {
                 (void)weak.update(app, [&](Page& page, PageContext& cx) {
                     (reviewers ? page.forms.reviewers_popover_open : page.forms.assignees_popover_open) = open;
