@@ -36,6 +36,7 @@
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
 #include "workspace/api/api_client.h"
+#include "workspace/api/github_issue_details.h"
 #include "workspace/navigation/page_handles.h"
 #include "workspace/telemetry/sentry_context.h"
 
@@ -119,8 +120,12 @@ public:
     // The code card above a review-comment thread; none until the file's contents are in.
     [[nodiscard]] std::optional<gfm_markdown_viewer::GithubCodeReferencePreview> overview_root_review_comment_preview(
         const GithubPrOverviewConversationItem& item) const;
-    // Operations behind the Overview's buttons.
+    // Operations behind the Overview's buttons. At most one conversation or description
+    // write runs at a time (`forms.overview_comment_busy()`).
+    void submit_overview_issue_comment_create(gui::Context<GithubPrDetailsPage>& cx);
     void start_pr_description_edit(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void cancel_pr_description_edit(gui::Context<GithubPrDetailsPage>& cx);
+    void submit_pr_description_edit(gui::Context<GithubPrDetailsPage>& cx);
     void start_overview_comment_edit(
         std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void confirm_overview_comment_delete(
@@ -268,6 +273,7 @@ private:
         const GithubPrOverviewConversationReply& reply, std::uint64_t item_key, gui::Window& window,
         gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_add_comment_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_description_editor(gui::Context<GithubPrDetailsPage>& cx);
     gfm_markdown_viewer::MarkdownRenderOptions body_markdown_options(
         std::uint64_t key, gui::Context<GithubPrDetailsPage>& cx);
     [[nodiscard]] bool owns_issue_comment(std::uint64_t id, std::string_view login) const;

@@ -268,8 +268,7 @@ gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& win
                                   })));
     auto section = gui::v_flex().id("pr-description").gap(rems(0.5f)).child(std::move(heading));
     if (forms.description_editing) {
-        // The editor comes with description editing.
-        section.child(gui::div());
+        section.child(render_description_editor(cx));
         return section;
     }
     const std::string_view trimmed = details.body ? trim_unicode_whitespace(*details.body) : std::string_view();

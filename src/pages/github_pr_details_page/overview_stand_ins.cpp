@@ -1,5 +1,5 @@
-// STAND-IN: the conflicts action's work, the composer and the comment
-// and description writes come with their own work; until then each place is kept in the
+// STAND-IN: the conflicts action's work and the editing, replying and deleting of
+// Overview comments come with their own work; until then each place is kept in the
 // column and each button reaches an operation that does nothing.
 
 #include "gui/div.h"
@@ -9,11 +9,6 @@
 namespace workspace::github_pr_details_page {
 
 using PageContext = gui::Context<GithubPrDetailsPage>;
-
-gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Window&, PageContext&)
-{
-    return gui::div().id("pr-overview-add-comment");
-}
 
 // The button shows while the found local clone can serve the pull request; the clone's
 // availability and its preparation come with the local clone.
@@ -40,9 +35,6 @@ void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window&, PageC
 {
 }
 
-void GithubPrDetailsPage::start_pr_description_edit(gui::Window&, PageContext&)
-{
-}
 void GithubPrDetailsPage::start_overview_comment_edit(std::uint64_t, bool, gui::Window&, PageContext&)
 {
 }
