@@ -51,6 +51,8 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
     gui::AnyElement body;
     if (!selected_repo_) {
         body = render_repository_empty_state(window, cx);
+    } else if (repository_error_) {
+        body = render_repository_error_state(*repository_error_, window, cx);
     } else {
         gui::AnyElement diff = render_editor_area(window, cx);
         if (terminal_sidebar_visible_)
@@ -167,6 +169,38 @@ gui::AnyElement GitPage::render_repository_empty_state(gui::Window& window, gui:
                        .child(kit::key_badge(keystroke))
                        .child("to add a repository."))
             .child(kit::button("git-empty-state-open-repository")
+                       .icon("folder-open")
+                       .label("Open Repository")
+                       .on_click(click_on_page(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                           page.start_open_repository(cx);
+                       }))));
+}
+
+gui::AnyElement GitPage::render_repository_error_state(const Error& error, gui::Window&, gui::Context<GitPage>& cx)
+{
+    // The cause alone says what the folder is ("Not a git repository"); the path below
+    // says which folder.
+    std::string cause = display_path(error.root_cause());
+    if (!cause.empty() && cause.front() >= 'a' && cause.front() <= 'z')
+        cause.front() = char(cause.front() - 'a' + 'A');
+    auto weak = cx.weak_entity();
+    return gui::h_flex().size_full().items_center().justify_center().p(rems(1)).child(
+        gui::v_flex()
+            .id("git-repository-error-state")
+            .items_center()
+            .max_w(px(560))
+            .gap(rems(0.75f))
+            .child(gui::div()
+                       .id("git-repository-error-cause")
+                       .text_size(rems(1))
+                       .font_weight(gui::FontWeight::Medium)
+                       .child(std::move(cause)))
+            .child(gui::div()
+                       .id("git-repository-error-path")
+                       .text_size(rems(0.875f))
+                       .text_color(kit::Theme::of(cx).colors.muted_foreground)
+                       .child(display_path(selected_repo_ ? selected_repo_->native() : std::string())))
+            .child(kit::button("git-error-state-open-repository")
                        .icon("folder-open")
                        .label("Open Repository")
                        .on_click(click_on_page(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
