@@ -178,9 +178,8 @@ gui::AnyElement render_body(const gui::Entity<FolderPromptState>& entity, gui::W
                        .cursor_pointer()
                        .hover([accent = theme.colors.accent](gui::Style& s) { s.bg(accent); })
                        .on_click([weak, name = suggestions[i]](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                           (void)weak.update(app, [&](FolderPromptState& s, gui::Context<FolderPromptState>& cx) {
-                               s.choose(name, cx);
-                           });
+                           (void)weak.update(app,
+                               [&](FolderPromptState& s, gui::Context<FolderPromptState>& cx) { s.choose(name, cx); });
                        })
                        .child(suggestions[i] + "/"));
     if (suggestions.size() > shown)
@@ -291,9 +290,9 @@ gui::Task<std::optional<std::string>> DialogFolderPrompt::prompt_for_folder(std:
             i.set_value(state.home().empty() ? "/" : state.home() + "/", icx);
             i.set_placeholder("/path/to/folder", icx);
         });
-        state.subscriptions.push_back(
-            cx.subscribe(input, [](FolderPromptState& s, const gui::Entity<InputState>&, const InputChanged&,
-                                    gui::Context<FolderPromptState>& cx) { s.follow_input(cx); }));
+        state.subscriptions.push_back(cx.subscribe(input,
+            [](FolderPromptState& s, const gui::Entity<InputState>&, const InputChanged&,
+                gui::Context<FolderPromptState>& cx) { s.follow_input(cx); }));
         state.subscriptions.push_back(cx.subscribe(input,
             [](FolderPromptState& s, const gui::Entity<InputState>&, const InputPressEnter&,
                 gui::Context<FolderPromptState>& cx) {
@@ -302,7 +301,8 @@ gui::Task<std::optional<std::string>> DialogFolderPrompt::prompt_for_folder(std:
                 gui::App& app = cx;
                 if (gui::Window* window = prompt_window(app))
                     if (auto root = root_of(*window, app))
-                        root->update(app, [&](Root& r, gui::Context<Root>& rcx) { r.close_dialog(*window, rcx, true); });
+                        root->update(
+                            app, [&](Root& r, gui::Context<Root>& rcx) { r.close_dialog(*window, rcx, true); });
             }));
         state.follow_input(cx);
     });
@@ -312,7 +312,8 @@ gui::Task<std::optional<std::string>> DialogFolderPrompt::prompt_for_folder(std:
     dialog.width = gui::px(520);
     dialog.description = [entity](gui::Window& window, gui::App& app) { return render_body(entity, window, app); };
     dialog.on_ok = [entity](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-        return entity.update(app, [](FolderPromptState& s, gui::Context<FolderPromptState>& cx) { return s.accept(cx); });
+        return entity.update(
+            app, [](FolderPromptState& s, gui::Context<FolderPromptState>& cx) { return s.accept(cx); });
     };
     // The dialog holds the state; closing it any other way answers nothing.
     dialog.on_cancel = [entity](gui::Window&, gui::App& app) {

@@ -60,6 +60,7 @@ void activate(gui::App& app)
 void open_main_window(gui::App& app)
 {
     gui::WindowOptions options; // "Norla", 1200 x 800, centred
+    options.min_size = workspace::kMinimumWindowSize;
     auto window = gui::open_window<kit::Root>(app, options, [](gui::Window& window, gui::App& app) {
         return app_root::build_root_views(workspace::WorkspaceView::create(window, app), window, app);
     });

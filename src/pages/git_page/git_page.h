@@ -50,6 +50,11 @@
 
 namespace workspace::git_page {
 
+// The least widths of the page's columns: the window's minimum width fits all three.
+inline constexpr float kMinSidebarWidth = 250;
+inline constexpr float kMinTerminalWidth = 280;
+inline constexpr float kMinDiffAreaWidth = 270;
+
 // Whether opening a file scrolls to its first conflict.
 enum class RevealConflict : std::uint8_t { No, First };
 

@@ -55,22 +55,32 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
         body = render_repository_error_state(*repository_error_, window, cx);
     } else {
         gui::AnyElement diff = render_editor_area(window, cx);
-        if (terminal_sidebar_visible_)
+        // The sidebar and the terminal give up width before the diff area goes below its
+        // least width.
+        float diff_min = kMinDiffAreaWidth;
+        if (terminal_sidebar_visible_) {
+            diff_min += kMinTerminalWidth + 1; // and the handle's line
             diff = kit::h_resizable("git-page-editor-terminal-split")
                        .size_full()
-                       .child(kit::resizable_panel().size_range(100).child(std::move(diff)))
-                       .child(kit::resizable_panel().size(420).size_range(280, 1200).child(
-                           gui::div()
-                               .id("git-terminal-panel")
-                               .size_full()
-                               .p(rems(0.5f))
-                               .border_l()
-                               .border_color(theme.colors.border)
-                               .child(gui::view(terminal_view_))));
+                       .child(kit::resizable_panel().size_range(kMinDiffAreaWidth).child(std::move(diff)))
+                       .child(kit::resizable_panel()
+                                  .size(420)
+                                  .size_range(kMinTerminalWidth, 1200)
+                                  .child(gui::div()
+                                             .id("git-terminal-panel")
+                                             .size_full()
+                                             .p(rems(0.5f))
+                                             .border_l()
+                                             .border_color(theme.colors.border)
+                                             .child(gui::view(terminal_view_))));
+        }
         body = kit::h_resizable("git-page-split")
                    .size_full()
-                   .child(kit::resizable_panel().size(400).size_range(250, 1500).child(render_sidebar(window, cx)))
-                   .child(kit::resizable_panel().size_range(100).child(std::move(diff)));
+                   .child(kit::resizable_panel()
+                              .size(400)
+                              .size_range(kMinSidebarWidth, 1500)
+                              .child(render_sidebar(window, cx)))
+                   .child(kit::resizable_panel().size_range(diff_min).child(std::move(diff)));
     }
 
     auto weak = cx.weak_entity();

@@ -156,6 +156,37 @@ TEST_F(GitPageTest, AFolderThatIsNoRepositoryIsSaidSoAndStaysOutOfTheRecentList)
     EXPECT_EQ(text("git-file-row-0-0"), "U a.txt");
 }
 
+// In a narrow window the sidebar and the terminal give up width, down to their least
+// widths, before the diff area goes below its own.
+TEST_F(GitPageTest, TheDiffAreaKeepsItsLeastWidthInNarrowWindows)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    open_page_on(repo);
+    on_page([&](GitPage& p, auto& cx) { p.toggle_terminal_sidebar_visibility(window->window(), cx); });
+    settle();
+    auto width = [&](std::string_view id) { return window->find(id)->bounds.size.width; };
+    // 820 px is the main window's least width.
+    for (float w : { 820.f, 960.f, 1100.f, 1400.f }) {
+        SCOPED_TRACE(w);
+        window->resize({ w, 600 });
+        window->draw();
+        ASSERT_TRUE(window->find("git-terminal-panel"));
+        EXPECT_GE(width("git-diff-area"), kMinDiffAreaWidth - 0.5f);
+        EXPECT_GE(width("git-terminal-panel"), kMinTerminalWidth - 0.5f);
+        EXPECT_GE(width("git-sidebar"), kMinSidebarWidth - 0.5f);
+        EXPECT_LE(window->find("git-terminal-panel")->bounds.right(), w + 0.5f);
+    }
+    // At a comfortable width the diff area has the room the others do not need.
+    EXPECT_GT(width("git-diff-area"), 500);
+
+    on_page([&](GitPage& p, auto& cx) { p.toggle_terminal_sidebar_visibility(window->window(), cx); });
+    window->resize({ 820, 600 });
+    settle();
+    EXPECT_FALSE(window->find("git-terminal-panel"));
+    EXPECT_GE(width("git-diff-area"), 820 - 400 - 1 - 0.5f);
+}
+
 TEST_F(GitPageTest, ListsEveryKindWithItsLetterInStagedAndChangesSections)
 {
     ScratchRepo repo;
