@@ -153,6 +153,8 @@ gui::AnyElement render_body(const gui::Entity<FolderPromptState>& entity, gui::W
     auto body = gui::v_flex()
                     .id("folder-prompt")
                     .w_full()
+                    // The alert's description is muted; the path and its suggestions are not.
+                    .text_color(theme.colors.popover_foreground)
                     .gap(gui::rems(0.5f))
                     .pt(gui::rems(0.5f))
                     // Tab completes instead of moving the focus.
