@@ -225,6 +225,26 @@ gui::AnyElement render_inline_image(const InlineImageData& image, const Markdown
     return attach_image_link_handler(std::move(element), url, image.link, context);
 }
 
+std::size_t table_cell_text_count(const Inlines& inlines)
+{
+    bool has_image
+        = std::any_of(inlines.begin(), inlines.end(), [](const Inline& i) { return inline_contains_image(i); });
+    if (!has_image)
+        return 1;
+    // One text per run of inlines between pictures.
+    std::size_t texts = 0;
+    bool pending = false;
+    for (const Inline& node : inlines) {
+        if (inline_image_data(node)) {
+            texts += pending;
+            pending = false;
+        } else {
+            pending = true;
+        }
+    }
+    return texts + pending;
+}
+
 gui::AnyElement render_table_cell_inlines(
     const Inlines& inlines, const MarkdownRenderOptions& options, std::size_t column, gui::App& app, RenderIds& ids)
 {

@@ -44,6 +44,8 @@ struct MarkdownImageRenderContext {
 
 // A table cell: prose, or prose with 18 px badges (not clickable). `column` > 0 makes a
 // copied selection put a tab before the cell's text.
+// How many text ids `render_table_cell_inlines` takes for `inlines`.
+[[nodiscard]] std::size_t table_cell_text_count(const Inlines& inlines);
 [[nodiscard]] gui::AnyElement render_table_cell_inlines(
     const Inlines& inlines, const MarkdownRenderOptions& options, std::size_t column, gui::App& app, RenderIds& ids);
 

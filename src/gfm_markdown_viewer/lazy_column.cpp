@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "gfm_markdown_viewer/height_estimation.h"
 #include "gfm_markdown_viewer/render_blocks.h"
@@ -45,10 +46,26 @@ struct FreshStates {
     int frames = 0;
 };
 
+// Where a piece of a table `width` px wide shows: the columns in view of its sideways
+// scroll (as the runs' container was last laid out) and a margin.
+TableRunView table_run_view(const gui::ScrollHandle& scroll, float width)
+{
+    const float shown = scroll.bounds().size.width > 0 ? scroll.bounds().size.width : width;
+    const float left = -scroll.offset().x;
+    return { scroll, left - kMargin, left + shown + kMargin };
+}
+
 // Where a piece sits in the text registry and in element ids: its index, so that a
-// document of plain blocks keeps its block numbers.
+// document of plain blocks keeps its block numbers. Runs of a table are built in full
+// without `shown` (a copy's texts), else only their columns in view of it.
+struct ShownWidth {
+    BlockHeights& state;
+    float width = 0;
+    bool partial = false; // set when columns were left out
+};
 gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std::size_t index,
-    TableColumnCache& tables, const MarkdownRenderOptions& options, std::uint64_t seed, gui::App& app)
+    TableColumnCache& tables, const MarkdownRenderOptions& options, std::uint64_t seed, gui::App& app,
+    ShownWidth* shown = nullptr)
 {
     RenderIds ids = RenderIds::for_block(seed, index);
     const Block& block = blocks[piece.block];
@@ -60,9 +77,14 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
     auto found = tables.columns.find(piece.block);
     if (found == tables.columns.end())
         found = tables.columns.emplace(piece.block, table_columns(table, kTableWidthSample)).first;
+    TableRunView view;
+    if (shown) {
+        view = table_run_view(shown->state.table_scrolls[piece.block], shown->width);
+        shown->partial = view.from > 0 || view.to < found->second.total;
+    }
     return render_table_rows(table, found->second, piece.first, piece.last,
         fmt::format("markdown-table-scroll-{:x}-{}", reinterpret_cast<std::uintptr_t>(&table), piece.first), options,
-        app, ids);
+        app, ids, view);
 }
 
 } // namespace
@@ -108,7 +130,7 @@ LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions 
     , options_(std::move(options))
     , seed_(seed)
     , heights_(options_.state.block_heights(document_.get(), pieces_->size()))
-    , built_flags_(std::make_shared<std::vector<bool>>(pieces_->size(), false))
+    , built_flags_(std::make_shared<std::vector<BuiltState>>(pieces_->size(), BuiltState::No))
 {
     if (!options_.text_registry)
         return;
@@ -123,15 +145,21 @@ LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions 
             std::size_t from = std::max<std::size_t>(first >> shift, 1) - 1;
             std::size_t to = std::min((last >> shift) - 1, pieces->size() - 1);
             for (std::size_t index = from; index <= to; ++index) {
-                if ((*built)[index])
+                if ((*built)[index] == BuiltState::Whole)
                     continue;
                 auto scratch = std::make_shared<TextRegistry>();
                 scratch->begin_block(index);
                 MarkdownRenderOptions block_options = options;
                 block_options.text_registry = scratch;
                 (void)render_piece(*document, (*pieces)[index], index, *tables, block_options, seed, app);
+                // Of a run built without some columns, only the cells left out.
+                std::unordered_set<std::size_t> present;
+                if ((*built)[index] == BuiltState::Part)
+                    for (const auto& text : registry.texts())
+                        present.insert(text.ordinal);
                 for (const auto& text : scratch->texts())
-                    registry.declare(text);
+                    if (!present.contains(text.ordinal))
+                        registry.declare(text);
             }
         });
 }
@@ -221,7 +249,7 @@ void LazyBlockColumn::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
     // when the estimates were off.
     bool changed = false;
     built_.clear();
-    std::fill(built_flags_->begin(), built_flags_->end(), false);
+    std::fill(built_flags_->begin(), built_flags_->end(), BuiltState::No);
     gui::LayoutEngine& engine = window.layout_engine();
     for (; index < pieces.size(); ++index) {
         const float top = y + space_before(index);
@@ -229,7 +257,9 @@ void LazyBlockColumn::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
             break;
         if (options_.text_registry)
             options_.text_registry->begin_block(index);
-        gui::AnyElement element = render_piece(blocks, pieces[index], index, *table_columns_, options_, seed_, app);
+        ShownWidth shown { *heights_, width };
+        gui::AnyElement element
+            = render_piece(blocks, pieces[index], index, *table_columns_, options_, seed_, app, &shown);
         gui::LayoutId layout = element.request_layout(window, app);
         const float height = engine.measure(layout, width, std::nullopt).height;
         if (std::abs(height - heights[index]) > kTolerance)
@@ -240,7 +270,7 @@ void LazyBlockColumn::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
         gui::Point laid = engine.bounds(layout).origin;
         window.with_element_offset(origin - laid - window.element_offset(), [&] { element.prepaint(window, app); });
         built_.push_back({ index, std::move(element) });
-        (*built_flags_)[index] = true;
+        (*built_flags_)[index] = shown.partial ? BuiltState::Part : BuiltState::Whole;
         y = top + height;
     }
 

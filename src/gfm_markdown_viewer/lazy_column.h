@@ -64,7 +64,9 @@ private:
     MarkdownRenderOptions options_;
     std::uint64_t seed_ = 0;
     std::shared_ptr<BlockHeights> heights_;
-    std::shared_ptr<std::vector<bool>> built_flags_; // shared with the text collector
+    // Per piece: not built, built whole, or built without some table columns.
+    enum class BuiltState : std::uint8_t { No, Whole, Part };
+    std::shared_ptr<std::vector<BuiltState>> built_flags_; // shared with the text collector
     float gap_ = 8;
     float item_gap_ = 4;
     float line_height_ = 20;

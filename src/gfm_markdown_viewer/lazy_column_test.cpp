@@ -264,6 +264,59 @@ TEST(LazyColumn, RunsOfAHugeTableJoinWithoutGaps)
     }
 }
 
+// `rows` rows of 100 columns: cell (r, c) reads "r<r>c<c>", the header "h<c>".
+std::string wide_table(int rows = 300)
+{
+    std::string text = "|";
+    for (int c = 0; c < 100; ++c)
+        text += " h" + std::to_string(c) + " |";
+    text += "\n|";
+    for (int c = 0; c < 100; ++c)
+        text += "---|";
+    text += "\n";
+    for (int r = 1; r <= rows; ++r) {
+        text += "|";
+        for (int c = 0; c < 100; ++c)
+            text += " r" + std::to_string(r) + "c" + std::to_string(c) + " |";
+        text += "\n";
+    }
+    return text;
+}
+
+// A long table far wider than the window builds only the columns in view of its
+// sideways scroll, and its runs scroll sideways together.
+TEST(LazyColumn, AWideTableBuildsOnlyTheColumnsInView)
+{
+    LongDocument d(wide_table());
+    auto has
+        = [&](const std::string& text) { return (" " + d.shown() + " ").find(" " + text + " ") != std::string::npos; };
+    EXPECT_TRUE(has("h0"));
+    EXPECT_TRUE(has("r1c0"));
+    EXPECT_TRUE(has("r10c1"));
+    EXPECT_FALSE(has("h99"));
+    EXPECT_FALSE(has("r1c99"));
+    EXPECT_FALSE(has("r1c50"));
+    auto runs = d.ids("markdown-table-scroll-");
+    ASSERT_GE(runs.size(), 2u);
+    const float table_width = d.window->find(runs.front())->bounds.size.width;
+
+    // Scrolled to the far right over the first run: every run built shows the last
+    // columns and none the first ones.
+    const gui::Point over = d.window->find(runs.front())->bounds.center();
+    for (int i = 0; i < 3; ++i) {
+        d.window->simulate_scroll(over, { -1e6f, 0 });
+        d.window->draw();
+    }
+    EXPECT_TRUE(has("h99"));
+    EXPECT_TRUE(has("r1c99"));
+    EXPECT_TRUE(has("r10c98"));
+    EXPECT_FALSE(has("h0"));
+    EXPECT_FALSE(has("r10c0"));
+    EXPECT_FALSE(has("r1c50"));
+    for (const auto& id : d.ids("markdown-table-scroll-"))
+        EXPECT_EQ(d.window->find(id)->bounds.size.width, table_width) << id;
+}
+
 // A copy from above a huge list or table to below it takes every item and row, built
 // or not, in order and numbered as in the list.
 TEST(LazyColumn, SelectionOverRunsNeverBuiltIsCopiedWhole)
@@ -279,8 +332,16 @@ TEST(LazyColumn, SelectionOverRunsNeverBuiltIsCopiedWhole)
     std::string table_copy = "code 1\na\tb";
     for (int i = 1; i <= 1000; ++i)
         table_copy += "\nr" + std::to_string(i) + "\ts";
+    // Runs of a wide table built with the columns in view only are copied whole too.
+    std::string wide_copy = "code 1\n";
+    for (int r = 0; r <= 100; ++r)
+        for (int c = 0; c < 100; ++c)
+            wide_copy += (c ? "\t" : "") + (r ? "r" + std::to_string(r) + "c" : "h") + std::to_string(c)
+                + (c == 99 ? "\n" : "");
     for (const Case& c : { Case { "list", huge_list(1000), list_copy + "\ncode 2" },
-             Case { "table", huge_table(1000), table_copy + "\ncode 2" } }) {
+             Case { "table", huge_table(1000), table_copy + "\ncode 2" },
+             Case { "wide table", "```\ncode 1\n```\n\n" + wide_table(100) + "\n```\ncode 2\n```\n",
+                 wide_copy + "code 2" } }) {
         SCOPED_TRACE(c.name);
         LongDocument d(c.text);
         auto start = d.code_block(1);

@@ -436,6 +436,8 @@ Block list_from_node(cmark_node* node, std::size_t depth, const Source& source)
                 = task_marker_state(item, source).value_or(cmark_gfm_extensions_get_tasklist_item_checked(item));
         list.items.push_back(std::move(list_item));
     }
+    // A long list keeps no room to grow: up to half its items' worth otherwise.
+    list.items.shrink_to_fit();
     return Block { std::move(list) };
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +51,21 @@ struct TableColumns {
 };
 [[nodiscard]] TableColumns table_columns(const Block::Table& table, std::size_t sample_rows);
 
+// Where a run of a long table scrolls sideways, and which of its columns to build: those
+// reaching into [from, to) px of the table's width. The others are empty space of their
+// widths (their text ids are skipped, so ids do not depend on the scroll).
+struct TableRunView {
+    std::optional<gui::ScrollHandle> scroll;
+    float from = 0;
+    float to = std::numeric_limits<float>::infinity();
+};
+
 // Rows [first, last) at fixed column widths, under the header when `first` is 0. The
 // frame stays open where the run does not end the table, so runs built one under
 // another read as one table.
 [[nodiscard]] gui::AnyElement render_table_rows(const Block::Table& table, const TableColumns& columns,
     std::size_t first, std::size_t last, std::string scroll_id, const MarkdownRenderOptions& options, gui::App& app,
-    RenderIds& ids);
+    RenderIds& ids, const TableRunView& view = {});
 [[nodiscard]] gui::AnyElement render_details(
     const Details& details, const MarkdownRenderOptions& options, std::size_t depth, gui::App& app, RenderIds& ids);
 [[nodiscard]] gui::AnyElement render_code_block(

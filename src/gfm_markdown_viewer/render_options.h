@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gfm_markdown_viewer/preview_segments.h"
+#include "gui/scroll_handle.h"
 
 namespace gui {
 class App;
@@ -67,6 +68,9 @@ struct BlockHeights {
     std::vector<float> heights;
     std::vector<float> widths;
     bool fresh = true;
+    // The horizontal scroll of each long table, by block: its runs scroll together, and
+    // build the columns in view of it.
+    std::map<std::size_t, gui::ScrollHandle> table_scrolls;
 };
 
 // Per document shown, kept by the page. Copies share everything; the id differs between

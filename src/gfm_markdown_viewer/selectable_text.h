@@ -55,6 +55,9 @@ public:
     // so a text's ordinal does not depend on which blocks were built.
     static constexpr int kBlockOrdinalShift = 32;
     void begin_block(std::size_t index) { next_ordinal_ = (index + 1) << kBlockOrdinalShift; }
+    // The places of `count` texts left unbuilt (table cells out of view), so the texts
+    // after them keep theirs.
+    void skip_ordinals(std::size_t count) { next_ordinal_ += count; }
 
     std::size_t declare(Text text)
     {

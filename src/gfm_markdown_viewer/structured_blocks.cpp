@@ -121,7 +121,8 @@ gui::AnyElement render_table(
 }
 
 gui::AnyElement render_table_rows(const Block::Table& table, const TableColumns& columns, std::size_t first,
-    std::size_t last, std::string scroll_id, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+    std::size_t last, std::string scroll_id, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids,
+    const TableRunView& view)
 {
     const kit::Theme& theme = kit::Theme::of(app);
     const auto& widths = columns.widths;
@@ -144,6 +145,30 @@ gui::AnyElement render_table_rows(const Block::Table& table, const TableColumns&
         const TableCell& inlines = c < row.size() ? row[c] : kEmptyCell;
         return std::move(box).child(std::move(content).child(render_table_cell_inlines(inlines, options, c, app, ids)));
     };
+    // The columns in view are built; each run of columns outside it is one empty box
+    // that takes their share of the width.
+    auto cells = [&](gui::Div& line, const TableRow& row, bool header) {
+        float x = 0;
+        for (std::size_t c = 0; c < widths.size();) {
+            auto outside = [&] { return x + widths[c] <= view.from || x >= view.to; };
+            if (!outside()) {
+                line.child(cell(row, c, header));
+                x += widths[c++];
+                continue;
+            }
+            float span = 0;
+            const std::size_t start = c;
+            for (; c < widths.size() && outside(); x += widths[c++]) {
+                span += widths[c];
+                const std::size_t texts = table_cell_text_count(c < row.size() ? row[c] : kEmptyCell);
+                ids.next_text_id += texts;
+                if (options.text_registry)
+                    options.text_registry->skip_ordinals(texts);
+            }
+            line.child(
+                gui::div().flex_basis(gui::relative(span / total)).flex_grow(float(c - start)).min_w(gui::px(0)));
+        }
+    };
 
     gui::Div frame = gui::v_flex().min_w(gui::px(total)).border_color(theme.colors.border).overflow_hidden();
     const bool opens = first == 0;
@@ -159,19 +184,20 @@ gui::AnyElement render_table_rows(const Block::Table& table, const TableColumns&
     if (opens) {
         gui::Div header
             = gui::div().flex_row().items_stretch().bg(theme.colors.accent.opacity(theme.colors.accent.a * 0.3f));
-        for (std::size_t c = 0; c < widths.size(); ++c)
-            header.child(cell(table.header, c, true));
+        cells(header, table.header, true);
         frame.child(std::move(header));
     }
     gui::Div body = gui::v_flex();
     for (std::size_t r = first; r < last; ++r) {
         gui::Div line = gui::div().flex_row().items_stretch().border_t(gui::px(1)).border_color(theme.colors.border);
-        for (std::size_t c = 0; c < widths.size(); ++c)
-            line.child(cell(table.rows[r], c, false));
+        cells(line, table.rows[r], false);
         body.child(std::move(line));
     }
     frame.child(std::move(body));
-    return gui::div().id(std::move(scroll_id)).w_full().min_w(gui::px(0)).overflow_x_scroll().child(std::move(frame));
+    auto scroller = gui::div().id(std::move(scroll_id)).w_full().min_w(gui::px(0)).overflow_x_scroll();
+    if (view.scroll)
+        scroller.track_scroll(*view.scroll);
+    return std::move(scroller).child(std::move(frame));
 }
 
 gui::AnyElement render_details(

@@ -189,12 +189,25 @@ struct Block {
         bool operator==(const Container&) const = default;
     };
 
-    using Node
-        = std::variant<Paragraph, Heading, List, CodeBlock, BlockQuote, ThematicBreak, Table, Details, Container>;
+    // Code blocks are boxed: a block is then 56 bytes instead of 80, which counts in a
+    // list of many short items (each item holds its blocks).
+    using Node = std::variant<Paragraph, Heading, List, Boxed<CodeBlock>, BlockQuote, ThematicBreak, Table, Details,
+        Container>;
     Node node;
 
-    template<typename Kind> [[nodiscard]] const Kind* as() const { return std::get_if<Kind>(&node); }
-    template<typename Kind> [[nodiscard]] Kind* as() { return std::get_if<Kind>(&node); }
+    template<typename Kind> [[nodiscard]] const Kind* as() const
+    {
+        if constexpr (std::is_same_v<Kind, CodeBlock>) {
+            const auto* boxed = std::get_if<Boxed<CodeBlock>>(&node);
+            return boxed ? boxed->get() : nullptr;
+        } else {
+            return std::get_if<Kind>(&node);
+        }
+    }
+    template<typename Kind> [[nodiscard]] Kind* as()
+    {
+        return const_cast<Kind*>(std::as_const(*this).template as<Kind>());
+    }
 
     bool operator==(const Block&) const = default;
 };

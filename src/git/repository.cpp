@@ -4,13 +4,40 @@
 #include "git/text.h"
 #include "platform/base/ui_thread.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace git {
+namespace {
+
+// libgit2 says "could not find repository at …" for a missing folder, a file and a plain
+// folder alike; the user is told which of the three it is.
+Error not_found_cause(std::string_view path, Error library)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(std::filesystem::path(path), error);
+    if (!std::filesystem::exists(status))
+        return Error("no such folder");
+    if (!std::filesystem::is_directory(status))
+        return Error("not a folder");
+    if (std::filesystem::exists(std::filesystem::path(path) / ".git", error))
+        return library; // a broken repository: libgit2 says what is wrong with it
+    return Error(std::string(kNotARepository));
+}
+
+} // namespace
 
 Result<RepositoryPtr> open_repository(std::string_view path, std::source_location caller)
 {
     norla::expect_off_ui_thread(caller.function_name(), caller);
     ensure_libgit2();
-    return TRY_CONTEXT(take(git_repository_open, std::string(path).c_str()), "open repo at " + quote(path));
+    git_repository* raw = nullptr;
+    const int code = git_repository_open(&raw, std::string(path).c_str());
+    if (code == GIT_ENOTFOUND)
+        return std::unexpected(not_found_cause(path, libgit2_error(code)).context("open repo at " + quote(path)));
+    if (code < 0)
+        return std::unexpected(libgit2_error(code).context("open repo at " + quote(path)));
+    return RepositoryPtr(raw);
 }
 
 Result<RepositoryPtr> open_worktree_repository(std::string_view path, std::source_location caller)

@@ -13,10 +13,14 @@
 
 namespace git {
 
+// The root cause of opening a folder that holds no repository.
+inline constexpr std::string_view kNotARepository = "not a git repository";
+
 // Opens the repository at exactly `path` (a working-tree root holding `.git`, or a git
-// directory); parents are not searched. Error: "open repo at <quoted path>" over
-// libgit2's message. Every repository read starts here, so here is where a call on the UI
-// thread stops a debug build or a test, naming the function that opened (`caller`).
+// directory); parents are not searched. Error: "open repo at <quoted path>" over the
+// cause: "no such folder", "not a folder", `kNotARepository`, else libgit2's message. Every repository read starts
+// here, so here is where a call on the UI thread stops a debug build or a test, naming the function that opened
+// (`caller`).
 Result<RepositoryPtr> open_repository(
     std::string_view path, std::source_location caller = std::source_location::current());
 // As `open_repository`, for operations on the working tree: a bare repository has none

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 TEST(Repository, OpenFailureNamesTheQuotedPathOverLibgit2sMessage)
@@ -26,6 +27,27 @@ TEST(Repository, OpenFailureNamesTheQuotedPathOverLibgit2sMessage)
         EXPECT_FALSE(chain[1].empty());
     }
     EXPECT_NE(git::quote(dir.string() + "/we\"ird\\name").find("we\\\"ird\\\\name"), std::string::npos);
+}
+
+TEST(Repository, OpenFailureSaysWhetherThePathIsMissingAFileOrAPlainFolder)
+{
+    test_support::ScratchDir dir;
+    std::filesystem::create_directories(dir.string() + "/plain/sub");
+    {
+        std::ofstream(dir.string() + "/file.txt") << "x\n";
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        { dir.string() + "/missing", "no such folder" },
+        { dir.string() + "/file.txt", "not a folder" },
+        { dir.string() + "/plain", "not a git repository" },
+        { dir.string() + "/plain/", "not a git repository" },
+    };
+    for (const auto& [path, cause] : cases) {
+        auto repo = git::open_repository(path);
+        ASSERT_FALSE(repo) << path;
+        EXPECT_EQ(repo.error().root_cause(), cause) << path;
+        EXPECT_EQ(repo.error().chain().front(), "open repo at " + git::quote(path)) << path;
+    }
 }
 
 TEST(Repository, OpensOnlyTheGivenPathNotItsParents)

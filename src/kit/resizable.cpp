@@ -134,11 +134,13 @@ public:
                              .overflow_hidden()
                              .children(std::move(panels_[i]));
             if (auto size = state->sizes[i]) {
-                panel.flex_none();
+                // A sized panel gives up space, down to its minimum, before a flexible
+                // one is pressed below its own.
+                panel.flex_grow(0).flex_shrink(1).flex_basis(gui::px(*size));
                 if (horizontal)
-                    panel.w(gui::px(*size));
+                    panel.min_w(gui::px(sizing.min));
                 else
-                    panel.h(gui::px(*size));
+                    panel.min_h(gui::px(sizing.min));
             } else {
                 panel.flex_1();
                 if (horizontal)

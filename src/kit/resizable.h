@@ -2,9 +2,10 @@
 
 // A group of panels side by side (or stacked) with drag handles between them. A panel
 // has an initial size in px and a range; panels without an initial size share the space
-// left. Dragging a handle resizes the two panels next to it within both their ranges.
-// Dragged sizes are kept under the group's id for as long as the group is rendered, so
-// they survive re-renders.
+// left. Where the group is too small for that, the sized panels shrink (in proportion to
+// their sizes, not below their minimums) before the others go below their minimums. Dragging a handle resizes the two
+// panels next to it within both their ranges. Dragged sizes are kept under the group's id for as long as the group is
+// rendered, so they survive re-renders.
 
 #include <limits>
 #include <optional>

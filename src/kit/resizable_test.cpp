@@ -93,6 +93,37 @@ TEST(ResizablePanels, HandleBetweenAFlexiblePanelAndASizedOneResizesTheSizedOne)
     EXPECT_FLOAT_EQ(width(w, "page-panel-2"), 600);
 }
 
+// In a narrow group the sized panels give up width, down to their minimums, before the
+// flexible one in the middle goes below its own.
+TEST(ResizablePanels, SizedPanelsShrinkBeforeTheFlexibleOneGoesBelowItsMinimum)
+{
+    gui::test::TestApp t;
+    auto w = test::open_kit_window(t,
+        [&](Window&, App&) -> gui::AnyElement {
+            return gui::div().size_full().child(h_resizable("page")
+                                                    .child(resizable_panel().size(400).size_range(250, 1500))
+                                                    .child(resizable_panel().size_range(320))
+                                                    .child(resizable_panel().size(420).size_range(280, 1200)));
+        },
+        { 1200, 300 });
+    struct Case {
+        float width;
+        float sidebar, middle, terminal;
+    };
+    const Case cases[] = {
+        { 1222, 400, 400, 420 }, // room for all: the middle takes the rest
+        { 1142, 400, 320, 420 }, { 1060, 360, 320, 378 }, // the sized ones shrink by their shares of 400 : 420
+        { 852, 250, 320, 280 }, // both at their minimums
+    };
+    for (const auto& c : cases) {
+        w.resize({ c.width, 300 });
+        w.draw();
+        EXPECT_NEAR(width(w, "page-panel-0"), c.sidebar, 1) << c.width;
+        EXPECT_NEAR(width(w, "page-panel-1"), c.middle, 1) << c.width;
+        EXPECT_NEAR(width(w, "page-panel-2"), c.terminal, 1) << c.width;
+    }
+}
+
 TEST(ResizablePanels, VerticalGroupsResizeHeights)
 {
     gui::test::TestApp t;

@@ -6,9 +6,11 @@
 #include "norla/url_loop.h"
 
 #include "editor/actions.h"
+#include "gui/platform/folder_prompt_desktop.h"
 #include "gui/platform/qt_platform.h"
 #include "kit/actions.h"
 #include "kit/assets.h"
+#include "kit/folder_prompt_dialog.h"
 #include "kit/root.h"
 #include "shell/workspace_view.h"
 #include "ui/app_assets.h"
@@ -58,6 +60,7 @@ void activate(gui::App& app)
 void open_main_window(gui::App& app)
 {
     gui::WindowOptions options; // "Norla", 1200 x 800, centred
+    options.min_size = workspace::kMinimumWindowSize;
     auto window = gui::open_window<kit::Root>(app, options, [](gui::Window& window, gui::App& app) {
         return app_root::build_root_views(workspace::WorkspaceView::create(window, app), window, app);
     });
@@ -97,6 +100,8 @@ int main(int argc, char** argv)
     auto app = gui::create_desktop_app(argc, argv);
     // The program's own icons first, then the kit's (six of which they replace).
     app->set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+    // Without a portal or a chooser program, the folder is asked for in our own dialog.
+    app->set_folder_prompt(gui::create_desktop_folder_prompt(std::make_shared<kit::DialogFolderPrompt>()));
 
     gui::Subscription quit;
     std::vector<gui::Subscription> menus;

@@ -52,15 +52,30 @@ void open_github_home(gui::App& app)
     NavigationHistory::navigate(app, route_path(RouteId::Github));
 }
 
+// Below this window width the bar's buttons leave out their key badges (their tooltips
+// name the keys) and the sign-in button its last words, so every entry stays in view
+// down to the smallest window, the update pill included.
+constexpr float kCompactBarWidth = 1040;
+
 // Keystrokes of shortcuts as the shown page's key context resolves them.
 struct KeyBadges {
     gui::App& app;
     gui::Window& window;
     std::string_view page_context;
+    bool compact = false;
 
     gui::Keystroke of(shortcuts::ShortcutId id) const
     {
         return shortcuts::resolved_shortcut_keystroke_in(app, window, id, page_context);
+    }
+    // The key badge of `id` on `button`, or in a compact bar a tooltip naming the button
+    // (`name`) and its keys.
+    kit::Button badge(kit::Button button, shortcuts::ShortcutId id, std::string_view name) const
+    {
+        gui::Keystroke keystroke = of(id);
+        if (!compact)
+            return std::move(button).key_binding(std::move(keystroke));
+        return std::move(button).tooltip(std::string(name) + " (" + keystroke.display_label() + ")");
     }
 };
 
@@ -93,12 +108,13 @@ gui::AnyElement primary_navigation(WorkspaceRoute route, gui::App& app)
 gui::AnyElement refresh_button(WorkspaceRoute route, const PageRefresh& refresh, const KeyBadges& keys)
 {
     bool busy = refresh_in_progress_for_workspace_page(route, keys.app);
-    return kit::button("workspace-global-refresh")
-        .icon("icons/refresh-ccw.svg")
-        .ghost()
-        .small()
-        .tooltip(std::string(refresh.tooltip))
-        .key_binding(keys.of(shortcuts::ShortcutId::RefreshCurrentPage))
+    return keys
+        .badge(kit::button("workspace-global-refresh")
+                   .icon("icons/refresh-ccw.svg")
+                   .ghost()
+                   .small()
+                   .tooltip(std::string(refresh.tooltip)),
+            shortcuts::ShortcutId::RefreshCurrentPage, refresh.tooltip)
         .loading(busy)
         .disabled(busy)
         .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) {
@@ -141,19 +157,16 @@ std::optional<gui::AnyElement> update_button(gui::WeakEntity<WorkspaceView> view
 template<typename Action>
 gui::AnyElement action_button(std::string id, std::string label, shortcuts::ShortcutId shortcut, const KeyBadges& keys)
 {
-    return kit::button(std::move(id))
-        .label(std::move(label))
-        .key_binding(keys.of(shortcut))
-        .ghost()
-        .small()
+    return keys.badge(kit::button(std::move(id)).label(label).ghost().small(), shortcut, label)
         .on_click([](const gui::ClickEvent&, gui::Window& window, gui::App&) { window.dispatch_action(Action {}); });
 }
 
-gui::AnyElement sign_in_button()
+gui::AnyElement sign_in_button(bool compact)
 {
     return kit::button("workspace-global-sign-in")
         .icon("icons/github.svg")
-        .label("Sign in with GitHub")
+        .label(compact ? "Sign in" : "Sign in with GitHub")
+        .tooltip("Sign in with GitHub")
         .small()
         .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
             auth_callback::AuthCallbackTarget::start_sign_in(app);
@@ -178,7 +191,8 @@ gui::AnyElement WorkspaceView::render_global_bar(
     gui::Window& window, const ParsedRoute& parsed, gui::Context<WorkspaceView>& cx)
 {
     gui::App& app = cx;
-    KeyBadges keys { app, window, shortcuts::key_context_for_route(parsed) };
+    KeyBadges keys { app, window, shortcuts::key_context_for_route(parsed),
+        window.viewport_size().width < kCompactBarWidth };
 
     auto actions = gui::h_flex().gap(gui::rems(0.5f));
     if (auto update = update_button(cx.weak_entity(), cx))
@@ -189,7 +203,7 @@ gui::AnyElement WorkspaceView::render_global_bar(
     actions.child(action_button<ShowCommandPalette>(
         "workspace-global-command-palette", "Command palette", shortcuts::ShortcutId::ShowCommandPalette, keys));
     if (std::holds_alternative<AuthUnauthenticated>(AuthStateStore::get(app)))
-        actions.child(sign_in_button());
+        actions.child(sign_in_button(keys.compact));
     actions.child(render_user_menu(parsed.page, app));
 
     const auto& colors = kit::Theme::of(app).colors;

@@ -30,6 +30,10 @@
 
 namespace workspace {
 
+// The smallest main window: the global bar keeps every entry in view, and the Git page
+// fits its sidebar and terminal at their narrowest beside a diff area of its least width.
+inline constexpr gui::Size kMinimumWindowSize { 820, 560 };
+
 // The workspace globals (`install_workspace_globals`) with the stored settings applied by
 // the settings page; once, before the first `WorkspaceView::create`. UI thread.
 void install_workspace_view_globals(gui::App& app);

@@ -327,6 +327,16 @@ TEST_F(WorkspaceViewTest, UpdatePillFollowsTheUpdateState)
     EXPECT_FALSE(window.find("workspace-global-update-download"));
 }
 
+std::vector<std::string> open_menu_entries(const gui::test::TestWindow& window)
+{
+    window.simulate_click("workspace-auth-menu");
+    window.draw();
+    std::vector<std::string> entries;
+    for (int i = 0; auto item = window.find("menu-item-" + std::to_string(i)); ++i)
+        entries.push_back(item->text);
+    return entries;
+}
+
 TEST_F(WorkspaceViewTest, GlobalBarTabsNavigate)
 {
     auto window = open_signed_out();
@@ -335,6 +345,36 @@ TEST_F(WorkspaceViewTest, GlobalBarTabsNavigate)
     window.draw();
     window.simulate_click("tab-0");
     EXPECT_EQ(path(), "/git");
+}
+
+// Down to the smallest window, every entry of the global bar lies inside the window (the
+// update pill and the sign-in button included) and the user menu still opens.
+TEST_F(WorkspaceViewTest, EveryGlobalBarEntryStaysInsideNarrowWindows)
+{
+    auto window = open_signed_out();
+    app_update::AvailableAppUpdate update { .latest_version = "0.3.0" };
+    app_update::AppUpdateStore::set_state(
+        t, app_update::AppUpdateState { app_update::AppUpdateState::Available { update } });
+    const std::string_view entries[] = { "tab-0", "tab-1", "workspace-global-refresh",
+        "workspace-global-update-download", "workspace-global-file-search", "workspace-global-command-palette",
+        "workspace-global-sign-in", "workspace-auth-menu" };
+    for (float width : { kMinimumWindowSize.width, 900.f, 1024.f, 1280.f }) {
+        SCOPED_TRACE(width);
+        window.resize({ width, kMinimumWindowSize.height });
+        window.draw();
+        float right_of_last = 0;
+        for (auto id : entries) {
+            auto entry = window.find(id);
+            ASSERT_TRUE(entry) << id;
+            EXPECT_GE(entry->bounds.left(), right_of_last) << id << " overlaps the entry before it";
+            EXPECT_LE(entry->bounds.right(), width) << id;
+            EXPECT_GT(entry->bounds.size.width, 0) << id;
+            right_of_last = entry->bounds.right();
+        }
+        EXPECT_EQ(open_menu_entries(window), (std::vector<std::string> { "Git Config", "Settings", "About" }));
+        window.simulate_keystrokes("escape");
+        window.draw();
+    }
 }
 
 constexpr std::string_view kNotifications = R"({"notifications":[
@@ -457,16 +497,6 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
     view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(release, cx); });
     EXPECT_EQ(t.platform().opened_urls,
         (std::vector<std::string> { "https://github.com/octo/app", "https://github.com/octo/app/releases" }));
-}
-
-std::vector<std::string> open_menu_entries(const gui::test::TestWindow& window)
-{
-    window.simulate_click("workspace-auth-menu");
-    window.draw();
-    std::vector<std::string> entries;
-    for (int i = 0; auto item = window.find("menu-item-" + std::to_string(i)); ++i)
-        entries.push_back(item->text);
-    return entries;
 }
 
 TEST_F(WorkspaceViewTest, UserMenuOffersThePagesNotShownAndSignOutWhenSignedIn)

@@ -161,5 +161,28 @@ TEST_F(DesktopServices, FolderPromptWithNothingToAskAnswersNothing)
     EXPECT_EQ(*answer, std::nullopt);
 }
 
+// Without a portal or a chooser program, the application's own prompt asks; a chooser
+// program, when there is one, still comes before it.
+TEST_F(DesktopServices, FolderPromptWithoutAChooserAsksTheLastResort)
+{
+    QTemporaryDir bin;
+    ScopedEnv path { "PATH", bin.path() };
+    auto own = std::make_shared<FakeFolderPrompt>();
+    own->answer = home.path().toStdString();
+    auto prompt = create_desktop_folder_prompt(own);
+    auto answer = wait(t, prompt->prompt_for_folder("Select a repository"));
+    ASSERT_TRUE(answer.has_value()) << "the prompt never finished";
+    EXPECT_EQ(*answer, home.path().toStdString());
+    EXPECT_EQ(own->prompts, (std::vector<std::string> { "Select a repository" }));
+
+    write_fake_chooser(bin.path());
+    write_file(bin.path() + "/reply", home.path() + "/");
+    write_file(bin.path() + "/status", "1");
+    answer = wait(t, prompt->prompt_for_folder("Select a repository"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_EQ(own->prompts.size(), 1u);
+}
+
 } // namespace
 } // namespace gui

@@ -32,9 +32,16 @@ Answer existing_folder(const QString& path)
     return path.toStdString();
 }
 
-void chooser_fallback(const std::string& prompt, std::shared_ptr<AnswerState> state)
+void chooser_fallback(
+    const std::string& prompt, const std::shared_ptr<FolderPrompt>& last_resort, std::shared_ptr<AnswerState> state)
 {
     auto command = find_folder_chooser_command(prompt);
+    if (!command && last_resort) {
+        last_resort->prompt_for_folder(prompt)
+            .then([state](Answer answer) { state->complete(std::move(answer)); })
+            .detach();
+        return;
+    }
     if (!command) {
         std::fprintf(stderr, "folder prompt: no desktop portal and no folder chooser program (zenity, kdialog)\n");
         state->complete(std::nullopt);
@@ -52,8 +59,9 @@ void chooser_fallback(const std::string& prompt, std::shared_ptr<AnswerState> st
 class PortalRequest final : public QObject {
     Q_OBJECT
 public:
-    PortalRequest(std::string prompt, std::shared_ptr<AnswerState> state)
+    PortalRequest(std::string prompt, std::shared_ptr<FolderPrompt> last_resort, std::shared_ptr<AnswerState> state)
         : prompt_(std::move(prompt))
+        , last_resort_(std::move(last_resort))
         , state_(std::move(state))
     {
     }
@@ -61,7 +69,7 @@ public:
     void call_failed(const QString& message)
     {
         std::fprintf(stderr, "folder prompt: desktop portal: %s\n", message.toStdString().c_str());
-        chooser_fallback(prompt_, state_);
+        chooser_fallback(prompt_, last_resort_, state_);
         deleteLater();
     }
 
@@ -81,6 +89,7 @@ public Q_SLOTS:
 
 private:
     std::string prompt_;
+    std::shared_ptr<FolderPrompt> last_resort_;
     std::shared_ptr<AnswerState> state_;
 };
 
@@ -97,13 +106,18 @@ bool portal_available(QDBusConnection& bus)
 
 class DesktopFolderPrompt final : public FolderPrompt {
 public:
+    explicit DesktopFolderPrompt(std::shared_ptr<FolderPrompt> last_resort)
+        : last_resort_(std::move(last_resort))
+    {
+    }
+
     Task<Answer> prompt_for_folder(std::string prompt) override
     {
         auto state = std::make_shared<AnswerState>();
         Task<Answer> task(state);
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!portal_available(bus)) {
-            chooser_fallback(prompt, state);
+            chooser_fallback(prompt, last_resort_, state);
             return task;
         }
         // The request object's path is known in advance from our bus name and a token, so
@@ -111,7 +125,7 @@ public:
         QString token = QString("norla%1").arg(++requests_);
         QString sender = bus.baseService().mid(1).replace('.', '_');
         QString path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
-        auto* request = new PortalRequest(prompt, state);
+        auto* request = new PortalRequest(prompt, last_resort_, state);
         bus.connect(kPortalService, path, "org.freedesktop.portal.Request", "Response", request,
             SLOT(response(uint, QVariantMap)));
 
@@ -139,14 +153,15 @@ public:
     }
 
 private:
+    std::shared_ptr<FolderPrompt> last_resort_;
     int requests_ = 0;
 };
 
 } // namespace
 
-std::shared_ptr<FolderPrompt> create_desktop_folder_prompt()
+std::shared_ptr<FolderPrompt> create_desktop_folder_prompt(std::shared_ptr<FolderPrompt> last_resort)
 {
-    return std::make_shared<DesktopFolderPrompt>();
+    return std::make_shared<DesktopFolderPrompt>(std::move(last_resort));
 }
 
 std::optional<std::vector<std::string>> find_folder_chooser_command(const std::string& prompt)

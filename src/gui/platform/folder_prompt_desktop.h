@@ -2,7 +2,8 @@
 
 // The desktop's folder dialog without QtWidgets: the xdg-desktop-portal file chooser over
 // D-Bus; where no portal answers, a folder chooser program (zenity, then kdialog) run with
-// an argument vector. Needs the Qt event loop of the main thread.
+// an argument vector; where there is none, the application's own prompt. Needs the Qt
+// event loop of the main thread.
 
 #include <memory>
 #include <optional>
@@ -13,7 +14,9 @@
 
 namespace gui {
 
-std::shared_ptr<FolderPrompt> create_desktop_folder_prompt();
+// `last_resort` asks when neither a portal nor a chooser program can; without it such a
+// prompt answers nothing (and says why on standard error).
+std::shared_ptr<FolderPrompt> create_desktop_folder_prompt(std::shared_ptr<FolderPrompt> last_resort = nullptr);
 
 // The command line of the first folder chooser program on the search path, titled
 // `prompt`; the first item is the program's full path. Nothing when none is installed.

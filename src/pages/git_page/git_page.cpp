@@ -2,6 +2,7 @@
 
 #include "pages/git_page/git_palette.h"
 
+#include "git/repository.h"
 #include "gui/folder_prompt.h"
 #include "kit/theme.h"
 #include "workspace/config/app_settings.h"
@@ -218,11 +219,13 @@ GitTelemetryFacts GitPage::telemetry_facts() const
 
 // ---- repository selection ----
 
-void GitPage::rebuild_recent_repo_items(const std::filesystem::path& selected)
+void GitPage::rebuild_recent_repo_items(const std::filesystem::path& selected, ListSelected list_selected)
 {
     auto paths = recent_paths();
-    if (std::ranges::none_of(paths, [&](const auto& p) { return same_path(p, selected); }))
+    if (list_selected == ListSelected::Yes) {
+        std::erase_if(paths, [&](const auto& p) { return same_path(p, selected); });
         paths.insert(paths.begin(), selected);
+    }
     recent_repo_items_.clear();
     for (auto& path : paths)
         recent_repo_items_.emplace_back(std::move(path), selected);
@@ -275,10 +278,11 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
     ActiveLocalRepoStore::set(cx, std::nullopt);
     clear_branch_pr_lookup();
 
-    config::ConfigStore::persist_recent_repository(path);
+    repository_error_.reset();
+    remember_once_opened(path, cx);
     reload_status(cx);
     refresh_branches(cx);
-    rebuild_recent_repo_items(path);
+    rebuild_recent_repo_items(path, ListSelected::Yes);
 
     auto facts = telemetry_facts();
     sync_sentry_git_context(facts);
@@ -295,6 +299,23 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
     cx.notify();
 }
 
+void GitPage::remember_once_opened(std::filesystem::path path, gui::Context<GitPage>& cx)
+{
+    // A plain folder, or one that stopped being a repository, never joins the list or
+    // moves up in it.
+    gui::spawn_blocking([path] { return git::open_worktree_repository(path.string()).has_value(); })
+        .then(cx.weak_entity(),
+            [path](GitPage& page, bool opened, gui::Context<GitPage>& cx) {
+                if (opened)
+                    config::ConfigStore::persist_recent_repository(path);
+                if (!page.selected_repo_ || !same_path(*page.selected_repo_, path))
+                    return;
+                page.rebuild_recent_repo_items(path, opened ? ListSelected::Yes : ListSelected::No);
+                cx.notify();
+            })
+        .detach();
+}
+
 void GitPage::start_open_repository(gui::Context<GitPage>& cx)
 {
     gui::App& app = cx;
@@ -304,7 +325,6 @@ void GitPage::start_open_repository(gui::Context<GitPage>& cx)
             if (!folder || folder->empty())
                 return;
             const std::filesystem::path chosen = repository_identity(*folder);
-            config::ConfigStore::persist_recent_repository(chosen);
             (void)weak.update(gui::App::current(),
                 [&](GitPage& page, gui::Context<GitPage>& cx) { page.set_selected_repo(chosen, cx); });
         })
@@ -341,14 +361,15 @@ void GitPage::reload_status(gui::Context<GitPage>& cx)
     // never cancels them. A read superseded before its turn is skipped.
     reload_task_ = RepoOperationQueue::enqueue(cx, repo,
         [repo, history_requested, generation, latest = latest_reload_,
-            last_remote = last_github_remote()]() -> std::optional<StatusSnapshot> {
+            last_remote = last_github_remote()]() -> Result<StatusSnapshot> {
+            // A superseded read is dropped on arrival, whatever it holds.
             if (latest->load() != generation)
-                return std::nullopt;
+                return platform::fail("superseded");
             return take_reload_snapshot(repo, history_requested, last_remote);
         })
                        .then(cx.weak_entity(),
                            [repo, generation, history_requested](
-                               GitPage& page, std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx) {
+                               GitPage& page, Result<StatusSnapshot> snapshot, gui::Context<GitPage>& cx) {
                                page.apply_reload_result(repo, generation, history_requested, std::move(snapshot), cx);
                            });
 }
@@ -366,6 +387,7 @@ void GitPage::forget_repository_status(gui::Context<GitPage>& cx)
 void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
 {
     forget_repository_status(cx);
+    repository_error_.reset();
     history_.clear(cx);
     sync_sentry_git_context(telemetry_facts());
     ActiveLocalRepoStore::set(cx, std::nullopt);
@@ -375,7 +397,7 @@ void GitPage::clear_repository_state(gui::Context<GitPage>& cx)
 }
 
 void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
-    std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx)
+    Result<StatusSnapshot> snapshot, gui::Context<GitPage>& cx)
 {
     // A stale result is dropped; `status_refreshing` belongs to the reload that made it stale.
     if (!should_apply_status_refresh(selected_repo_, repo, reload_generation_, generation))
@@ -384,6 +406,7 @@ void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t gene
     reload_task_ = {};
     if (!snapshot) {
         empty_repository_view(history_requested, cx);
+        repository_error_ = std::move(snapshot).error();
         return;
     }
     bool history_loaded = snapshot->history.has_value();
@@ -453,6 +476,7 @@ bool GitPage::apply_status_snapshot(StatusSnapshot snapshot, SnapshotSource sour
 {
     const bool rebase_was_in_progress = status_.rebase_in_progress;
     const bool branch_changed = branch_name_changed(status_.branch, snapshot.branch_status);
+    repository_error_.reset();
     remote_.follow_branch(branch_changed, snapshot.branch_status);
     status_ = RepoStatus::from_snapshot(snapshot, remote_.rebased_since_push());
 

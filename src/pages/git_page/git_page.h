@@ -50,6 +50,11 @@
 
 namespace workspace::git_page {
 
+// The least widths of the page's columns: the window's minimum width fits all three.
+inline constexpr float kMinSidebarWidth = 250;
+inline constexpr float kMinTerminalWidth = 280;
+inline constexpr float kMinDiffAreaWidth = 270;
+
 // Whether opening a file scrolls to its first conflict.
 enum class RevealConflict : std::uint8_t { No, First };
 
@@ -65,9 +70,10 @@ public:
 
     // ---- repository selection ----
     // Switches to `path` (nothing when it is already selected): resets the file, diff,
-    // history and branch state, records the repository as recent and reloads.
+    // history and branch state and reloads; the folder joins the recent repositories once
+    // it opened as a repository with a working tree.
     void set_selected_repo(std::filesystem::path path, gui::Context<GitPage>& cx);
-    // The folder prompt; a chosen folder is recorded as recent and selected.
+    // The folder prompt; a chosen folder is selected.
     void start_open_repository(gui::Context<GitPage>& cx);
     // The repository dropdown's confirmation: switch, then give the keys back to the page.
     void handle_repo_select_confirm(std::filesystem::path path, gui::Window& window, gui::Context<GitPage>& cx);
@@ -80,6 +86,9 @@ public:
     const RepoStatus& status() const { return status_; }
     // Takes a snapshot of the selected repository, or clears the page without one.
     void reload_status(gui::Context<GitPage>& cx);
+    // Why the last reload could not read the selected repository ("not a git repository",
+    // a bare repository); none once a snapshot was read.
+    const std::optional<Error>& repository_error() const { return repository_error_; }
     // Rebuilds the changes list from the status entries and selects the open file's row.
     void refresh_file_list(gui::Context<GitPage>& cx);
     // Applies a current snapshot; returns whether the branch changed.
@@ -286,7 +295,7 @@ private:
     void apply_poll_result(const StatusPollRequest& request, std::optional<StatusSnapshot> snapshot,
         std::chrono::nanoseconds cost, gui::Context<GitPage>& cx);
     void apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
-        std::optional<StatusSnapshot> snapshot, gui::Context<GitPage>& cx);
+        Result<StatusSnapshot> snapshot, gui::Context<GitPage>& cx);
     // Forgets what was read from the repository (no repository, or none could be read).
     void forget_repository_status(gui::Context<GitPage>& cx);
     void clear_repository_state(gui::Context<GitPage>& cx);
@@ -297,7 +306,13 @@ private:
     void update_active_local_repo(gui::App& app) const;
     // The GitHub remote the last snapshot read, for the next one to reuse while it holds.
     std::optional<GithubRemoteReading> last_github_remote() const;
-    void rebuild_recent_repo_items(const std::filesystem::path& selected);
+    // Whether the dropdown lists the selected folder first (else as the recent list has it,
+    // if at all).
+    enum class ListSelected : std::uint8_t { No, Yes };
+    // The recent repositories for the dropdown.
+    void rebuild_recent_repo_items(const std::filesystem::path& selected, ListSelected list_selected);
+    // Records `path` as recent once it opens as a repository with a working tree.
+    void remember_once_opened(std::filesystem::path path, gui::Context<GitPage>& cx);
     void apply_branch_refresh(
         std::filesystem::path repo, std::uint64_t generation, BranchRefreshResult result, gui::Context<GitPage>& cx);
     void apply_branch_switch(std::string branch, std::optional<gui::Entity<editor::Editor>> editor, Result<void> result,
@@ -322,6 +337,7 @@ private:
     HeaderPrFacts header_pr_facts(gui::App& app) const;
     std::optional<gui::AnyElement> render_pull_request_status(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_repository_empty_state(gui::Window& window, gui::Context<GitPage>& cx);
+    gui::AnyElement render_repository_error_state(const Error& error, gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_editor_area(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_todo_view_area(gui::Window& window, gui::Context<GitPage>& cx);
     gui::AnyElement render_sidebar(gui::Window& window, gui::Context<GitPage>& cx);
@@ -335,6 +351,7 @@ private:
     std::optional<std::filesystem::path> selected_repo_;
     std::vector<RecentRepoItem> recent_repo_items_;
     RepoStatus status_;
+    std::optional<Error> repository_error_;
     std::optional<std::string> selected_file_;
     GitSidebarMode sidebar_mode_ = GitSidebarMode::Changes;
     bool terminal_sidebar_visible_ = false;

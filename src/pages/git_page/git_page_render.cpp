@@ -51,24 +51,36 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
     gui::AnyElement body;
     if (!selected_repo_) {
         body = render_repository_empty_state(window, cx);
+    } else if (repository_error_) {
+        body = render_repository_error_state(*repository_error_, window, cx);
     } else {
         gui::AnyElement diff = render_editor_area(window, cx);
-        if (terminal_sidebar_visible_)
+        // The sidebar and the terminal give up width before the diff area goes below its
+        // least width.
+        float diff_min = kMinDiffAreaWidth;
+        if (terminal_sidebar_visible_) {
+            diff_min += kMinTerminalWidth + 1; // and the handle's line
             diff = kit::h_resizable("git-page-editor-terminal-split")
                        .size_full()
-                       .child(kit::resizable_panel().size_range(100).child(std::move(diff)))
-                       .child(kit::resizable_panel().size(420).size_range(280, 1200).child(
-                           gui::div()
-                               .id("git-terminal-panel")
-                               .size_full()
-                               .p(rems(0.5f))
-                               .border_l()
-                               .border_color(theme.colors.border)
-                               .child(gui::view(terminal_view_))));
+                       .child(kit::resizable_panel().size_range(kMinDiffAreaWidth).child(std::move(diff)))
+                       .child(kit::resizable_panel()
+                                  .size(420)
+                                  .size_range(kMinTerminalWidth, 1200)
+                                  .child(gui::div()
+                                             .id("git-terminal-panel")
+                                             .size_full()
+                                             .p(rems(0.5f))
+                                             .border_l()
+                                             .border_color(theme.colors.border)
+                                             .child(gui::view(terminal_view_))));
+        }
         body = kit::h_resizable("git-page-split")
                    .size_full()
-                   .child(kit::resizable_panel().size(400).size_range(250, 1500).child(render_sidebar(window, cx)))
-                   .child(kit::resizable_panel().size_range(100).child(std::move(diff)));
+                   .child(kit::resizable_panel()
+                              .size(400)
+                              .size_range(kMinSidebarWidth, 1500)
+                              .child(render_sidebar(window, cx)))
+                   .child(kit::resizable_panel().size_range(diff_min).child(std::move(diff)));
     }
 
     auto weak = cx.weak_entity();
@@ -167,6 +179,38 @@ gui::AnyElement GitPage::render_repository_empty_state(gui::Window& window, gui:
                        .child(kit::key_badge(keystroke))
                        .child("to add a repository."))
             .child(kit::button("git-empty-state-open-repository")
+                       .icon("folder-open")
+                       .label("Open Repository")
+                       .on_click(click_on_page(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {
+                           page.start_open_repository(cx);
+                       }))));
+}
+
+gui::AnyElement GitPage::render_repository_error_state(const Error& error, gui::Window&, gui::Context<GitPage>& cx)
+{
+    // The cause alone says what the folder is ("Not a git repository"); the path below
+    // says which folder.
+    std::string cause = display_path(error.root_cause());
+    if (!cause.empty() && cause.front() >= 'a' && cause.front() <= 'z')
+        cause.front() = char(cause.front() - 'a' + 'A');
+    auto weak = cx.weak_entity();
+    return gui::h_flex().size_full().items_center().justify_center().p(rems(1)).child(
+        gui::v_flex()
+            .id("git-repository-error-state")
+            .items_center()
+            .max_w(px(560))
+            .gap(rems(0.75f))
+            .child(gui::div()
+                       .id("git-repository-error-cause")
+                       .text_size(rems(1))
+                       .font_weight(gui::FontWeight::Medium)
+                       .child(std::move(cause)))
+            .child(gui::div()
+                       .id("git-repository-error-path")
+                       .text_size(rems(0.875f))
+                       .text_color(kit::Theme::of(cx).colors.muted_foreground)
+                       .child(display_path(selected_repo_ ? selected_repo_->native() : std::string())))
+            .child(kit::button("git-error-state-open-repository")
                        .icon("folder-open")
                        .label("Open Repository")
                        .on_click(click_on_page(weak, [](GitPage& page, gui::Window&, gui::Context<GitPage>& cx) {

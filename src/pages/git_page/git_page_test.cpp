@@ -89,6 +89,104 @@ TEST_F(GitPageTest, WithoutRecentRepositoriesShowsTheEmptyStateAndOpensAFolder)
     }
 }
 
+// A folder that holds no repository (or no working tree) is said to be one, instead of a
+// repository without changes, and never joins or moves up the recent repositories.
+TEST_F(GitPageTest, AFolderThatIsNoRepositoryIsSaidSoAndStaysOutOfTheRecentList)
+{
+    ScratchRepo repo, gone;
+    repo.write("a.txt", "a\n");
+    gone.write("g.txt", "g\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    config::ConfigStore::persist_recent_repository(gone.path());
+    std::filesystem::remove_all(gone.file_path(".git"));
+    auto recent = [] {
+        std::vector<std::string> paths;
+        for (const auto& r : config::ConfigStore::load_recent_repositories())
+            paths.push_back(r.path);
+        return paths;
+    };
+
+    // The most recent one stopped being a repository.
+    open_page();
+    EXPECT_EQ(text("git-repository-error-cause"), "Not a git repository");
+    EXPECT_EQ(text("git-repository-error-path"), gone.path());
+    EXPECT_FALSE(window->find("git-file-list-empty"));
+    EXPECT_FALSE(window->find("git-sidebar"));
+
+    on_page([&](GitPage& p, auto& cx) { p.set_selected_repo(repo.path(), cx); });
+    settle();
+    EXPECT_FALSE(window->find("git-repository-error-state"));
+    EXPECT_EQ(text("git-file-row-0-0"), "U a.txt");
+    EXPECT_EQ(recent(), (std::vector<std::string> { repo.path(), gone.path() }));
+
+    test_support::ScratchDir holder;
+    const std::string plain = holder.string() + "/plain";
+    std::filesystem::create_directories(plain + "/sub");
+    const std::string bare = holder.string() + "/bare.git";
+    repo.git({ "init", "-q", "--bare", bare });
+    struct Case {
+        std::string folder;
+        std::string cause;
+    };
+    const Case cases[] = {
+        { plain, "Not a git repository" },
+        { holder.string() + "/missing", "No such folder" },
+        { bare, "\"" + bare + "\" is a bare repository: it has no working tree" },
+        { gone.path(), "Not a git repository" },
+    };
+    for (const auto& c : cases) {
+        prompt->answer = c.folder;
+        on_page([](GitPage& p, auto& cx) { p.start_open_repository(cx); });
+        settle();
+        ASSERT_TRUE(state().selected_repo()) << c.folder;
+        EXPECT_EQ(state().selected_repo()->string(), c.folder);
+        EXPECT_EQ(text("git-repository-error-cause"), c.cause) << c.folder;
+        EXPECT_EQ(text("git-repository-error-path"), c.folder);
+        EXPECT_FALSE(window->find("git-file-list-empty")) << c.folder;
+        EXPECT_TRUE(state().status().entries.empty()) << c.folder;
+        EXPECT_EQ(recent(), (std::vector<std::string> { repo.path(), gone.path() })) << c.folder;
+        for (const auto& item : state().recent_repo_items())
+            EXPECT_TRUE(item.path == repo.path() || item.path == gone.path()) << item.path;
+    }
+
+    // The error state's own button opens another folder.
+    prompt->answer = repo.path();
+    click("git-error-state-open-repository");
+    EXPECT_FALSE(state().repository_error());
+    EXPECT_EQ(text("git-file-row-0-0"), "U a.txt");
+}
+
+// In a narrow window the sidebar and the terminal give up width, down to their least
+// widths, before the diff area goes below its own.
+TEST_F(GitPageTest, TheDiffAreaKeepsItsLeastWidthInNarrowWindows)
+{
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    open_page_on(repo);
+    on_page([&](GitPage& p, auto& cx) { p.toggle_terminal_sidebar_visibility(window->window(), cx); });
+    settle();
+    auto width = [&](std::string_view id) { return window->find(id)->bounds.size.width; };
+    // 820 px is the main window's least width.
+    for (float w : { 820.f, 960.f, 1100.f, 1400.f }) {
+        SCOPED_TRACE(w);
+        window->resize({ w, 600 });
+        window->draw();
+        ASSERT_TRUE(window->find("git-terminal-panel"));
+        EXPECT_GE(width("git-diff-area"), kMinDiffAreaWidth - 0.5f);
+        EXPECT_GE(width("git-terminal-panel"), kMinTerminalWidth - 0.5f);
+        EXPECT_GE(width("git-sidebar"), kMinSidebarWidth - 0.5f);
+        EXPECT_LE(window->find("git-terminal-panel")->bounds.right(), w + 0.5f);
+    }
+    // At a comfortable width the diff area has the room the others do not need.
+    EXPECT_GT(width("git-diff-area"), 500);
+
+    on_page([&](GitPage& p, auto& cx) { p.toggle_terminal_sidebar_visibility(window->window(), cx); });
+    window->resize({ 820, 600 });
+    settle();
+    EXPECT_FALSE(window->find("git-terminal-panel"));
+    EXPECT_GE(width("git-diff-area"), 820 - 400 - 1 - 0.5f);
+}
+
 TEST_F(GitPageTest, ListsEveryKindWithItsLetterInStagedAndChangesSections)
 {
     ScratchRepo repo;

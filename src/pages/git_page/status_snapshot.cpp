@@ -24,24 +24,19 @@ GithubRemoteReading read_github_remote(const std::filesystem::path& repo, std::o
     return reading;
 }
 
-// The reads every snapshot makes; none when status or the unpublished test fails.
-std::optional<StatusSnapshot> take_common(
+// The reads every snapshot makes; the error of the status or the unpublished test when
+// one fails.
+Result<StatusSnapshot> take_common(
     const std::filesystem::path& repo, const std::optional<GithubRemoteReading>& last_github_remote)
 {
     const std::string path = repo.string();
-    auto entries = git::status::list_repo_status(path);
-    if (!entries)
-        return std::nullopt;
     StatusSnapshot snapshot;
-    snapshot.entries = std::move(*entries);
+    snapshot.entries = TRY(git::status::list_repo_status(path));
     if (auto branch = git::branch::current_branch_status(path))
         snapshot.branch_status = std::move(*branch);
     if (auto head = git::commit::head_commit_status(path))
         snapshot.head_commit_status = *head;
-    auto unpublished = git::branch::branch_has_unpublished_commits(path);
-    if (!unpublished)
-        return std::nullopt;
-    snapshot.has_unpublished_commits = *unpublished;
+    snapshot.has_unpublished_commits = TRY(git::branch::branch_has_unpublished_commits(path));
     snapshot.merge_in_progress = git::branch::is_merge_in_progress(path).value_or(false);
     snapshot.rebase_in_progress = git::branch::is_rebase_in_progress(path).value_or(false);
     if (snapshot.rebase_in_progress)
@@ -79,7 +74,7 @@ std::optional<git::history::HistoryRevision> read_revision(const std::string& pa
 
 } // namespace
 
-std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested,
+Result<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested,
     const std::optional<GithubRemoteReading>& last_github_remote)
 {
     const std::string path = repo.string();
@@ -94,8 +89,11 @@ std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& 
 std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request)
 {
     const std::string path = request.repo_path.string();
-    auto snapshot = take_common(request.repo_path, request.last_github_remote);
-    if (!snapshot || !request.history_wanted)
+    auto common = take_common(request.repo_path, request.last_github_remote);
+    if (!common)
+        return std::nullopt;
+    std::optional<StatusSnapshot> snapshot = std::move(*common);
+    if (!request.history_wanted)
         return snapshot;
     snapshot->history_revision = read_revision(path);
     snapshot->history_due = should_refresh_history_for_poll(

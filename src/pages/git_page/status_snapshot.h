@@ -12,6 +12,7 @@
 #include "git/remote.h"
 #include "git/stash.h"
 #include "git/status.h"
+#include "platform/base/error.h"
 
 #include <chrono>
 #include <cstdint>
@@ -67,13 +68,13 @@ struct StatusPollRequest {
 inline constexpr unsigned kHistoryLimit = 200;
 
 // A snapshot for an explicit reload; history is read only when `history_requested`.
-// None when the status or the unpublished-commits test failed; other failures leave
-// their defaults.
+// The error of the status or the unpublished-commits test when one failed (the folder is
+// no repository, or a bare one); other failures leave their defaults.
 // `last_github_remote` is the reading the page holds, reused while it still holds.
-std::optional<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested,
+Result<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested,
     const std::optional<GithubRemoteReading>& last_github_remote = std::nullopt);
 
-// A snapshot for a poll tick: the history revision is read only while the history is
+// A snapshot for a poll tick (none where a reload has an error): the history revision is read only while the history is
 // wanted, and the history itself only when `should_refresh_history_for_poll` says so.
 std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request);
 
