@@ -16,7 +16,8 @@ std::optional<Preview> preview_of(const gfm_markdown_viewer::GithubBlobLineRefer
     if (!lines || lines->empty())
         return std::nullopt;
     const std::uint64_t count = lines->size();
-    const std::uint64_t end = reference.start_line > UINT64_MAX - (count - 1) ? UINT64_MAX : reference.start_line + count - 1;
+    const std::uint64_t end
+        = reference.start_line > UINT64_MAX - (count - 1) ? UINT64_MAX : reference.start_line + count - 1;
     return Preview {
         .lines = std::move(*lines),
         .url = reference.url,
@@ -45,12 +46,14 @@ void GithubPrDetailsPage::schedule_code_reference_fetches(
                 if (!content || !*content)
                     return std::optional<Preview>();
                 return preview_of(reference, std::move(**content));
-            }).then(cx.weak_entity(), [url = reference.url](GithubPrDetailsPage& page, std::optional<Preview> preview, auto& cx) {
-                page.code_reference_previews.insert_or_assign(url, std::move(preview));
-                page.code_reference_fetches.erase(url);
-                page.sync_review_comments(cx);
-                cx.notify();
-            }));
+            })
+                .then(cx.weak_entity(),
+                    [url = reference.url](GithubPrDetailsPage& page, std::optional<Preview> preview, auto& cx) {
+                        page.code_reference_previews.insert_or_assign(url, std::move(preview));
+                        page.code_reference_fetches.erase(url);
+                        page.sync_review_comments(cx);
+                        cx.notify();
+                    }));
     }
 }
 
