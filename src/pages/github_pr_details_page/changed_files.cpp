@@ -198,7 +198,8 @@ bool looks_binary(std::string_view bytes)
         // A character the window's end cuts is judged by the bytes it has: drop an
         // incomplete lead sequence of at most three bytes at the end.
         std::size_t back = 0;
-        while (back < 3 && back < window.size() && (static_cast<unsigned char>(window[window.size() - 1 - back]) & 0xC0) == 0x80)
+        while (back < 3 && back < window.size()
+            && (static_cast<unsigned char>(window[window.size() - 1 - back]) & 0xC0) == 0x80)
             ++back;
         if (back < window.size()) {
             const auto lead = static_cast<unsigned char>(window[window.size() - 1 - back]);
@@ -213,7 +214,8 @@ bool looks_binary(std::string_view bytes)
     return !is_valid_utf8(window);
 }
 
-std::optional<GithubPrBinaryPreview> build_binary_preview(std::string_view path, const std::optional<std::string>& bytes)
+std::optional<GithubPrBinaryPreview> build_binary_preview(
+    std::string_view path, const std::optional<std::string>& bytes)
 {
     const bool binary_name = file_preview_kind(path).kind == FilePreviewKind::Kind::Binary;
     if (!bytes)
@@ -247,10 +249,9 @@ GithubPrCommitSelectItem GithubPrCommitSelectItem::for_commit(const api::GithubP
     std::string label = commit_subject(commit.message);
     const std::string author = commit.author ? commit.author->login : std::string("unknown");
     std::string search = commit.sha.substr(0, 7) + " " + label + " " + commit.sha + " " + author;
-    return { .label = std::move(label),
-        .search_text = git::to_lower_unicode(search),
-        .sha = commit.sha,
-        .selected = selected };
+    return {
+        .label = std::move(label), .search_text = git::to_lower_unicode(search), .sha = commit.sha, .selected = selected
+    };
 }
 
 bool GithubPrCommitSelectItem::matches(std::string_view query) const

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "git/diff_model.h"
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/window.h"
 #include "kit/tree.h"
-#include "git/diff_model.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
 #include "workspace/api/api_error.h"

@@ -219,10 +219,10 @@ protected:
     }
     FileTextFetcher fetcher()
     {
-        return [this](std::string_view owner, std::string_view repo, std::string_view path, std::string_view ref)
-                   -> api::ApiResult<std::optional<std::string>> {
-            calls.push_back(std::string(owner) + "/" + std::string(repo) + ":" + std::string(path) + "@"
-                + std::string(ref));
+        return [this](std::string_view owner, std::string_view repo, std::string_view path,
+                   std::string_view ref) -> api::ApiResult<std::optional<std::string>> {
+            calls.push_back(
+                std::string(owner) + "/" + std::string(repo) + ":" + std::string(path) + "@" + std::string(ref));
             if (path == "broken.rs")
                 return std::unexpected(api::ApiCallError(Error("boom")));
             if (on_fetch)
@@ -257,8 +257,9 @@ TEST_F(TreeSearch, SearchesOneSideOfEachFileAndKeepsFetchedTexts)
     EXPECT_FALSE(result.error);
     // The head of a changed file in the head repository, the base of a removed one in the
     // base repository; the viewer's cache is read, not fetched.
-    EXPECT_EQ(calls, (std::vector<std::string> { "mira/fork:added.rs@head", "mira/fork:broken.rs@head",
-                         "acme/widgets:gone.rs@base" }));
+    EXPECT_EQ(calls,
+        (std::vector<std::string> {
+            "mira/fork:added.rs@head", "mira/fork:broken.rs@head", "acme/widgets:gone.rs@base" }));
 
     calls.clear();
     in.query = "old";

@@ -98,8 +98,8 @@ gui::AnyElement render_image_preview_status_message(std::string message, gui::Hs
     return gui::div().text_size(rems(0.8125f)).text_color(color).child(std::move(message));
 }
 
-gui::AnyElement rendered_picture(const GithubPrRenderedPreview& preview, std::string rendering, std::string failed,
-    const kit::Theme& theme)
+gui::AnyElement rendered_picture(
+    const GithubPrRenderedPreview& preview, std::string rendering, std::string failed, const kit::Theme& theme)
 {
     switch (preview.state) {
     case GithubPrRenderedPreview::State::Rendered:
@@ -173,9 +173,11 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                     cx, [](kit::InputState& input, gui::Context<kit::InputState>& icx) { input.set_value("", icx); });
             });
         });
-    // Rows the tree selects by itself (keys) reach the viewer on the next frame.
+    // File rows the tree selects by itself (keys) reach the viewer on the next frame; a
+    // directory row leaves the shown file alone.
     if (const kit::TreeEntry* entry = changes_tree_state.read(cx).selected_entry()) {
-        if (entry->id() != current_selected_tree_path())
+        if (!entry->has_children() && changes.changed_files.contains(entry->id())
+            && entry->id() != current_selected_tree_path())
             window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
                 (void)weak.update(app, [&](Page& page, PageContext& cx) { page.select_visible_tree_path(path, cx); });
             });
@@ -186,10 +188,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                       .id("github-pr-files-header")
                       .items_center()
                       .gap(rems(0.5f))
-                      .child(gui::div()
-                                 .text_size(rems(0.8125f))
-                                 .font_weight(gui::FontWeight::Semibold)
-                                 .child("Files"))
+                      .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Semibold).child("Files"))
                       .child(gui::div()
                                  .id("github-pr-files-count")
                                  .p_x(rems(0.375f))
@@ -211,9 +210,8 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                            auto page = weak.upgrade();
                            if (!page)
                                return;
-                           page->update(app, [&](Page& page, PageContext& cx) {
-                               page.select_commit_filter(std::move(sha), cx);
-                           });
+                           page->update(app,
+                               [&](Page& page, PageContext& cx) { page.select_commit_filter(std::move(sha), cx); });
                            gui::FocusHandle focus = page->read(app).focus_handle();
                            focus.focus(window);
                            window.on_next_frame([focus](gui::Window& window, gui::App&) { focus.focus(window); });
@@ -223,16 +221,12 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
     auto search = gui::h_flex()
                       .items_center()
                       .gap(rems(0.375f))
-                      .child(gui::div()
-                                 .flex_1()
-                                 .min_w(px(0))
-                                 .child(kit::text_input(inputs.tree_search_input)
-                                            .id("github-pr-tree-search")
-                                            .prefix(kit::icon("search")
-                                                        .size(rems(0.875f))
-                                                        .color(theme.colors.muted_foreground))
-                                            .cleanable()
-                                            .size(kit::ControlSize::Small)));
+                      .child(gui::div().flex_1().min_w(px(0)).child(
+                          kit::text_input(inputs.tree_search_input)
+                              .id("github-pr-tree-search")
+                              .prefix(kit::icon("search").size(rems(0.875f)).color(theme.colors.muted_foreground))
+                              .cleanable()
+                              .size(kit::ControlSize::Small)));
     if (searching && changes.tree_search_running)
         search.child(kit::spinner().small().color(theme.colors.muted_foreground));
 
@@ -351,8 +345,9 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
                            .font_weight(gui::FontWeight::Semibold)
                            .text_color(status_color(file->second->status, theme))
                            .child(std::string(1, status_letter(file->second->status))));
-        return std::move(item).child(std::move(line)).on_click(
-            [weak, path = entry.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+        return std::move(item)
+            .child(std::move(line))
+            .on_click([weak, path = entry.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                 (void)weak.update(app, [&](Page& page, PageContext& cx) { page.select_visible_tree_path(path, cx); });
             });
     };
@@ -377,8 +372,8 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
     const std::string directory = parent_directory(file->path);
     const bool previewable = is_markdown_path(file->path) || is_svg_path(file->path);
     const bool changes_sides = file->status == FileStatus::Modified || file->status == FileStatus::Renamed;
-    const bool split_allowed = changes_sides && !changes.binary_preview
-        && !(changes.markdown_preview && previewable) && !changes.file_loading;
+    const bool split_allowed = changes_sides && !changes.binary_preview && !(changes.markdown_preview && previewable)
+        && !changes.file_loading;
     const bool no_threads = changes.visible_review_comment_ids.empty() || changes.file_loading;
 
     auto title = gui::h_flex()

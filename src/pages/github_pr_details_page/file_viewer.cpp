@@ -49,37 +49,39 @@ void GithubPrDetailsPage::fetch_pull_request_files_for_context(
     const std::optional<std::string> commit = record.commit_filter;
     changes.files_task = gui::spawn_blocking([client = api_client_, owner, repo, number, commit] {
         return client.fetch_pull_request_files(owner, repo, number, commit);
-    }).then(cx.weak_entity(),
-        [generation](Page& page, api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
-            if (generation != page.changes.files_generation)
-                return; // a newer fetch is under way and ends the loading
-            page.changes.files_task = {};
-            page.changes.files_loading = false;
-            if (!result) {
-                const std::string text = result.error().summary();
-                page.changes.files_error = text;
-                page.changes.changed_files.clear();
-                page.changes.file_contents.clear();
-                page.changes.file_content_fetches.clear();
-                page.refresh_tree_text_search(cx);
-                page.add_pr_breadcrumb("Load PR files failed");
-                page.record_pr_error("github.pr.files", text);
-                cx.notify();
-                return;
-            }
-            page.changes.files_error.reset();
-            std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
-            for (const auto& file : *result) {
-                auto diff = file_from_api(file);
-                files.insert_or_assign(diff->path, std::move(diff));
-            }
-            page.changes.changed_files = std::move(files);
-            // The content caches stay: the refs did not change since the last reset.
-            page.refresh_tree_text_search(cx);
-            page.prefetch_overview_root_review_comment_files(cx);
-            page.add_pr_breadcrumb("Load PR files succeeded");
-            cx.notify();
-        });
+    })
+                             .then(cx.weak_entity(),
+                                 [generation](Page& page,
+                                     api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
+                                     if (generation != page.changes.files_generation)
+                                         return; // a newer fetch is under way and ends the loading
+                                     page.changes.files_task = {};
+                                     page.changes.files_loading = false;
+                                     if (!result) {
+                                         const std::string text = result.error().summary();
+                                         page.changes.files_error = text;
+                                         page.changes.changed_files.clear();
+                                         page.changes.file_contents.clear();
+                                         page.changes.file_content_fetches.clear();
+                                         page.refresh_tree_text_search(cx);
+                                         page.add_pr_breadcrumb("Load PR files failed");
+                                         page.record_pr_error("github.pr.files", text);
+                                         cx.notify();
+                                         return;
+                                     }
+                                     page.changes.files_error.reset();
+                                     std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
+                                     for (const auto& file : *result) {
+                                         auto diff = file_from_api(file);
+                                         files.insert_or_assign(diff->path, std::move(diff));
+                                     }
+                                     page.changes.changed_files = std::move(files);
+                                     // The content caches stay: the refs did not change since the last reset.
+                                     page.refresh_tree_text_search(cx);
+                                     page.prefetch_overview_root_review_comment_files(cx);
+                                     page.add_pr_breadcrumb("Load PR files succeeded");
+                                     cx.notify();
+                                 });
 }
 
 void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
@@ -121,8 +123,8 @@ void GithubPrDetailsPage::replace_diff_editor_for(const std::string& path, PageC
     if (changes.diff_editor_path == path)
         return;
     // A new editor per path, so the language follows the file's name.
-    diff_editor = editor::Editor::new_snapshot(
-        "", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
+    diff_editor
+        = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
     changes.diff_editor_path = path;
 }
 
@@ -234,7 +236,8 @@ void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext& cx)
     }
 }
 
-void GithubPrDetailsPage::maybe_fetch_file_contents(const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
+void GithubPrDetailsPage::maybe_fetch_file_contents(
+    const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
 {
     if (!file || !fetches_text(file->path))
         return;
@@ -250,37 +253,36 @@ void GithubPrDetailsPage::maybe_fetch_file_contents(const std::shared_ptr<const 
         Side base;
         Side head;
     };
-    changes.file_content_fetches[key]
-        = gui::spawn_blocking([client = api_client_, refs = *refs, sides] {
-              Fetched fetched { Side(std::nullopt), Side(std::nullopt) };
-              if (sides.base_path)
-                  fetched.base
-                      = client.fetch_github_file_content(refs.base_owner, refs.base_repo, *sides.base_path, refs.base_ref);
-              if (sides.head_path)
-                  fetched.head
-                      = client.fetch_github_file_content(refs.head_owner, refs.head_repo, *sides.head_path, refs.head_ref);
-              return fetched;
-          }).then(cx.weak_entity(), [key](Page& page, Fetched fetched, PageContext& cx) {
-              page.changes.file_content_fetches.erase(key);
-              const bool selected = page.changes.selected_file_path == key;
-              if (!fetched.base || !fetched.head) {
-                  // Nothing cached: the next selection fetches again.
-                  if (selected) {
-                      page.changes.file_loading = false;
-                      page.changes.file_notice = "Failed to load file contents";
-                  }
-              } else {
-                  GithubPrFileContents contents { std::move(*fetched.base), std::move(*fetched.head) };
-                  page.changes.file_contents.insert_or_assign(key, contents);
-                  if (selected && !contents.base && !contents.head) {
-                      page.changes.file_loading = false;
-                      page.changes.file_notice = "File contents unavailable";
-                  } else if (selected && page.changes.changed_files.contains(key)) {
-                      page.apply_full_diff(key, contents, cx);
-                  }
-              }
-              cx.notify();
-          });
+    changes.file_content_fetches[key] = gui::spawn_blocking([client = api_client_, refs = *refs, sides] {
+        Fetched fetched { Side(std::nullopt), Side(std::nullopt) };
+        if (sides.base_path)
+            fetched.base
+                = client.fetch_github_file_content(refs.base_owner, refs.base_repo, *sides.base_path, refs.base_ref);
+        if (sides.head_path)
+            fetched.head
+                = client.fetch_github_file_content(refs.head_owner, refs.head_repo, *sides.head_path, refs.head_ref);
+        return fetched;
+    }).then(cx.weak_entity(), [key](Page& page, Fetched fetched, PageContext& cx) {
+        page.changes.file_content_fetches.erase(key);
+        const bool selected = page.changes.selected_file_path == key;
+        if (!fetched.base || !fetched.head) {
+            // Nothing cached: the next selection fetches again.
+            if (selected) {
+                page.changes.file_loading = false;
+                page.changes.file_notice = "Failed to load file contents";
+            }
+        } else {
+            GithubPrFileContents contents { std::move(*fetched.base), std::move(*fetched.head) };
+            page.changes.file_contents.insert_or_assign(key, contents);
+            if (selected && !contents.base && !contents.head) {
+                page.changes.file_loading = false;
+                page.changes.file_notice = "File contents unavailable";
+            } else if (selected && page.changes.changed_files.contains(key)) {
+                page.apply_full_diff(key, contents, cx);
+            }
+        }
+        cx.notify();
+    });
 }
 
 void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
@@ -329,7 +331,8 @@ void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const Git
     });
 }
 
-void GithubPrDetailsPage::apply_full_diff(const std::string& path, const GithubPrFileContents& contents, PageContext& cx)
+void GithubPrDetailsPage::apply_full_diff(
+    const std::string& path, const GithubPrFileContents& contents, PageContext& cx)
 {
     (void)path;
     changes.file_loading = false;
@@ -368,8 +371,8 @@ void GithubPrDetailsPage::update_svg_preview(PageContext& cx)
     changes.svg_preview_source = text;
     if (text.size() > kMaxSvgBytes) {
         changes.svg_preview_task = {};
-        changes.svg_preview = GithubPrRenderedPreview {
-            GithubPrRenderedPreview::State::Failed, nullptr, "The SVG is too large to preview." };
+        changes.svg_preview = GithubPrRenderedPreview { GithubPrRenderedPreview::State::Failed, nullptr,
+            "The SVG is too large to preview." };
         return;
     }
     // Rendered from the text alone: the renderer loads nothing from outside the document.
@@ -430,8 +433,8 @@ void GithubPrDetailsPage::toggle_hide_whitespace(PageContext& cx)
 {
     changes.hide_whitespace = !changes.hide_whitespace;
     if (const auto path = current_selected_tree_path(); path && changes.changed_files.contains(*path)) {
-        if (auto cached = changes.file_contents.find(*path); cached != changes.file_contents.end()
-            && (cached->second.base || cached->second.head)) {
+        if (auto cached = changes.file_contents.find(*path);
+            cached != changes.file_contents.end() && (cached->second.base || cached->second.head)) {
             // Only the diff changes; the text stays as it is.
             git::diff::DiffSet diffs = diff_set_for(cached->second, changes.hide_whitespace);
             diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {

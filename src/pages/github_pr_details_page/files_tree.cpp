@@ -39,8 +39,8 @@ void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
 {
     const std::vector<std::string> visible = visible_tree_paths();
     PathTree tree = build_path_tree_items_with_expansion(visible, std::nullopt);
-    std::optional<std::string> target = changes.pending_tree_path ? changes.pending_tree_path
-                                                                  : current_selected_tree_path();
+    std::optional<std::string> target
+        = changes.pending_tree_path ? changes.pending_tree_path : current_selected_tree_path();
     if (!target || !std::ranges::binary_search(visible, *target))
         target = tree.first_file;
     std::optional<std::string> outcome;
@@ -119,7 +119,8 @@ void GithubPrDetailsPage::show_file_search_action(gui::Window& window, PageConte
     auto weak = cx.weak_entity();
     file_search_palette::open_file_search_palette(window, cx.app(), std::move(entries),
         ui::search_file_palette::make_open_handler([weak](std::string path, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Page& page, PageContext& cx) { page.select_file_from_palette(path, window, cx); });
+            (void)weak.update(
+                app, [&](Page& page, PageContext& cx) { page.select_file_from_palette(path, window, cx); });
             return ui::search_file_palette::SearchFileResult {};
         }),
         true);
