@@ -65,7 +65,8 @@ gui::AnyElement file_icon(std::string_view name, const kit::Theme& theme)
         icon = ui::icons::file_icon_path_for_name_with_theme(name, theme);
     if (icon)
         return gui::img(gui::AssetImage { std::string(*icon) }).w(px(16)).h(px(16)).flex_none();
-    return kit::icon("file").size(rems(0.75f)).color(theme.colors.muted_foreground);
+    return gui::h_flex().w(px(16)).h(px(16)).flex_none().items_center().justify_center().child(
+        kit::icon("file").size(rems(0.75f)).color(theme.colors.muted_foreground));
 }
 
 gui::Div centred(gui::AnyElement child)
@@ -203,8 +204,8 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                        .with_options(commit_select_items(record.commits, record.commit_filter))
                        .with_placeholder("All changes")
                        .with_search_placeholder("Search commits...")
-                       .with_width(360)
-                       .with_menu_width(360)
+                       .with_width(376)
+                       .with_menu_width(376)
                        .with_disabled(record.commits_loading || record.commits_error.has_value())
                        .with_on_change([weak](std::optional<std::string> sha, gui::Window& window, gui::App& app) {
                            auto page = weak.upgrade();

@@ -118,8 +118,8 @@ TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
         bool split; // with the split view chosen
     };
     const Case cases[] = {
-        { "src/fetch.rs",
-            { "text acme/widgets:src/fetch.rs@" + kMergeBase, "text acme/widgets:src/fetch.rs@" + kHead }, true },
+        { "src/fetch.rs", { "text acme/widgets:src/fetch.rs@" + kMergeBase, "text acme/widgets:src/fetch.rs@" + kHead },
+            true },
         { "docs/backoff.md", { "text acme/widgets:docs/backoff.md@" + kMergeBase }, false },
         { "docs/retry.md",
             { "text acme/widgets:docs/backoff.md@" + kMergeBase, "text acme/widgets:docs/retry.md@" + kHead }, true },
@@ -159,8 +159,8 @@ TEST_F(ChangesTabTest, TheFirstFileIsSelectedAndEachRowShowsItsStatus)
 {
     show();
     EXPECT_EQ(state().changes.selected_file_path, "docs/backoff.md");
-    const std::pair<std::string, std::string> letters[] = { { "src/fetch.rs", "M" }, { "docs/backoff.md", "D" },
-        { "docs/retry.md", "R" }, { "README.md", "A" } };
+    const std::pair<std::string, std::string> letters[]
+        = { { "src/fetch.rs", "M" }, { "docs/backoff.md", "D" }, { "docs/retry.md", "R" }, { "README.md", "A" } };
     for (const auto& [path, letter] : letters)
         EXPECT_EQ(text("github-pr-tree-status-" + path), letter) << path;
     EXPECT_EQ(text("github-pr-files-count"), "5");
