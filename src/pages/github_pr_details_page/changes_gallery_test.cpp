@@ -48,8 +48,8 @@ protected:
         user.github_login = std::string(test_support::world::kLogin);
         AuthStateStore::set(t, AuthAuthenticated { user });
         open_page({ 1280, 760 });
-        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 42, std::nullopt,
-            GithubPrOpenTarget { .open_changes = true });
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+            t, "acme", "widgets", 42, std::nullopt, GithubPrOpenTarget { .open_changes = true });
         settle();
         on_page([](GithubPrDetailsPage& page, auto&) {
             page.changes.file_contents["assets/budget.svg"] = { std::nullopt, std::string(kBudgetSvg) };
@@ -85,17 +85,17 @@ TEST_F(ChangesGallery, SplitAndInlineDiffs)
 // A diagram drawn from an SVG and stored as PNG bytes, as the backend would send them.
 std::string diagram_png()
 {
-    auto image = gui::Image::render_svg(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"360\" height=\"200\">"
-        "<rect width=\"360\" height=\"200\" rx=\"12\" fill=\"#f8fafc\"/>"
-        "<rect x=\"24\" y=\"70\" width=\"90\" height=\"60\" rx=\"8\" fill=\"#3b82f6\"/>"
-        "<rect x=\"246\" y=\"70\" width=\"90\" height=\"60\" rx=\"8\" fill=\"#10b981\"/>"
-        "<path d=\"M114 100 H246\" stroke=\"#475569\" stroke-width=\"4\"/>"
-        "<circle cx=\"180\" cy=\"100\" r=\"22\" fill=\"#f59e0b\"/></svg>",
-        1.0f);
+    auto image
+        = gui::Image::render_svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"360\" height=\"200\">"
+                                 "<rect width=\"360\" height=\"200\" rx=\"12\" fill=\"#f8fafc\"/>"
+                                 "<rect x=\"24\" y=\"70\" width=\"90\" height=\"60\" rx=\"8\" fill=\"#3b82f6\"/>"
+                                 "<rect x=\"246\" y=\"70\" width=\"90\" height=\"60\" rx=\"8\" fill=\"#10b981\"/>"
+                                 "<path d=\"M114 100 H246\" stroke=\"#475569\" stroke-width=\"4\"/>"
+                                 "<circle cx=\"180\" cy=\"100\" r=\"22\" fill=\"#f59e0b\"/></svg>",
+            1.0f);
     EXPECT_TRUE(image);
-    const auto path = std::filesystem::temp_directory_path()
-        / ("norla-gallery-diagram-" + std::to_string(::getpid()) + ".png");
+    const auto path
+        = std::filesystem::temp_directory_path() / ("norla-gallery-diagram-" + std::to_string(::getpid()) + ".png");
     EXPECT_TRUE(image->save_png(path.string()));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
