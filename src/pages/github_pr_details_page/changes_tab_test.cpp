@@ -434,3 +434,29 @@ TEST_F(ChangesTabTest, TheFileSearchPaletteSelectsAndGivesTheKeyboardBack)
 
 } // namespace
 } // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+TEST_F(ChangesTabTest, AThreadOnTheOverviewShowsItsLinesOnceTheFileIsFetched)
+{
+    show(false);
+    const GithubPrOverviewConversationItem thread { .id = 9001,
+        .kind = GithubPrOverviewConversationKind::ReviewThread };
+    const GithubPrOverviewConversationItem reply { .id = 9002, .kind = GithubPrOverviewConversationKind::ReviewThread };
+    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
+    EXPECT_FALSE(state().overview_root_review_comment_preview(thread)) << "not fetched yet";
+    select("src/fetch.rs");
+    auto snippet = state().overview_root_review_comment_preview(thread);
+    ASSERT_TRUE(snippet);
+    EXPECT_EQ(snippet->start_line, 13u);
+    EXPECT_EQ(snippet->end_line, 13u);
+    ASSERT_EQ(snippet->lines.size(), 1u);
+    EXPECT_NE(snippet->lines[0].find("RetryBudget"), std::string::npos) << "the head side";
+    EXPECT_EQ(snippet->repository, "acme/widgets");
+    EXPECT_EQ(snippet->url, "https://github.com/acme/widgets/blob/" + kHead + "/src/fetch.rs#L13");
+    EXPECT_FALSE(state().overview_root_review_comment_preview(reply)) << "a reply is not a thread's root";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
