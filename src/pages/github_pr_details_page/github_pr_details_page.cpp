@@ -44,9 +44,10 @@ void install_handle(gui::WeakEntity<Page> weak, gui::App& app)
 } // namespace
 
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
-    PageInputs page_inputs, gui::Entity<editor::Editor> editor)
+    PageInputs page_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
     : inputs(std::move(page_inputs))
     , diff_editor(std::move(editor))
+    , changes_tree_state(std::move(tree_state))
     , highlight_cache(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , focus_handle_(std::move(focus))
     , page_window_(window)
@@ -62,10 +63,15 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         gfm_markdown_viewer::ensure_markdown_image_fetcher(cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
-        Page page(
-            cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx), std::move(editor));
+        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx),
+            std::move(editor), kit::TreeState::create(cx));
         page.self_ = cx.weak_entity();
         page.subscribe_people_inputs(cx);
+        // Only text changes restart the content search; Enter, focus and blur do not.
+        page.subscriptions_.push_back(cx.subscribe(page.inputs.tree_search_input,
+            [](Page& page, const gui::Entity<kit::InputState>&, const kit::InputChanged&, PageContext& cx) {
+                page.tree_search_input_changed(cx);
+            }));
         if (const auto* settings = app.try_global<config::AppSettings>()) {
             page.changes.split_diff_view = settings->split_diff_view;
             page.changes.hide_whitespace = settings->hide_whitespace;

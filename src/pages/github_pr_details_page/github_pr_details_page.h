@@ -28,10 +28,13 @@
 #include "gui/element.h"
 #include "gui/focus.h"
 #include "gui/measured_list.h"
+#include "gui/subscription.h"
 #include "gui/window.h"
 #include "kit/dropdown_menu.h"
 #include "kit/root.h"
 #include "kit/theme.h"
+#include "kit/tree.h"
+#include "pages/github_pr_details_page/changed_files.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
@@ -100,6 +103,37 @@ public:
     // loaded and the comment not among them).
     bool handle_review_comment_link_target(
         std::uint64_t number, std::uint64_t comment_id, gui::Context<GithubPrDetailsPage>& cx);
+
+    // ---- the Changes tab: the viewer, the tree and the searches ----
+    // Where the selected file's two versions are read (the commit filter's commit, else
+    // the whole pull request); none until the details are in.
+    [[nodiscard]] std::optional<GithubPrDiffRefs> resolve_diff_refs() const;
+    // Fetches both versions of a text file once (cached or in flight: nothing).
+    void maybe_fetch_file_contents(
+        const std::shared_ptr<const GithubPrFileDiff>& file, gui::Context<GithubPrDetailsPage>& cx);
+    // Fetches an image's bytes once.
+    void maybe_fetch_file_asset(
+        const std::shared_ptr<const GithubPrFileDiff>& file, gui::Context<GithubPrDetailsPage>& cx);
+    // Shows `contents` diffed in the diff editor.
+    void apply_full_diff(
+        const std::string& path, const GithubPrFileContents& contents, gui::Context<GithubPrDetailsPage>& cx);
+    void toggle_diff_view(gui::Context<GithubPrDetailsPage>& cx);
+    void toggle_hide_whitespace(gui::Context<GithubPrDetailsPage>& cx);
+    void toggle_markdown_preview(gui::Context<GithubPrDetailsPage>& cx);
+    // Whether the diff editor shows the two versions side by side now.
+    [[nodiscard]] bool effective_split_view() const;
+    // The paths the content search looks at, in byte order, and those the tree shows.
+    [[nodiscard]] std::vector<std::string> search_scope_paths() const;
+    [[nodiscard]] std::vector<std::string> visible_tree_paths() const;
+    // Rebuilds the tree from the visible paths, keeping the selection while it is shown.
+    void sync_changes_tree_state(gui::Context<GithubPrDetailsPage>& cx);
+    // Selects the changed file at `path`; any other path clears the selection.
+    void select_visible_tree_path(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
+    void select_file_from_palette(std::string_view path, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // Opens the file search palette over the shown paths (Changes tab only).
+    void show_file_search_action(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // The content search input's text changed.
+    void tree_search_input_changed(gui::Context<GithubPrDetailsPage>& cx);
 
     // One fetch for each link neither fetched nor in flight; its card shows once it lands.
     void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,
@@ -185,6 +219,7 @@ public:
     LocalCloneState local;
     PageInputs inputs;
     gui::Entity<editor::Editor> diff_editor;
+    gui::Entity<kit::TreeState> changes_tree_state;
     // Fetched previews of the description's code references by link (none: the fetch gave nothing).
     std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
         code_reference_previews;
@@ -197,7 +232,7 @@ public:
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
-        gui::Entity<editor::Editor> diff_editor);
+        gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
 
     enum class Fetch : std::uint8_t { Load, Refresh };
     void start_details(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
@@ -279,8 +314,18 @@ private:
     [[nodiscard]] bool owns_issue_comment(std::uint64_t id, std::string_view login) const;
     [[nodiscard]] bool owns_review_comment(std::uint64_t id, std::string_view login) const;
     gui::AnyElement render_changes_tab(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // The Changes tab's parts.
+    gui::AnyElement render_files_sidebar(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_files_tree_content(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    std::optional<gui::AnyElement> render_diff_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_viewer_content(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void update_svg_preview(gui::Context<GithubPrDetailsPage>& cx);
+    void start_image_preview(gui::Context<GithubPrDetailsPage>& cx);
+    void show_empty_diff(gui::Context<GithubPrDetailsPage>& cx);
+    void replace_diff_editor_for(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
     gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
 
+    std::vector<gui::Subscription> subscriptions_;
     std::optional<std::uint64_t> timeline_built_revision_;
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;

@@ -62,7 +62,9 @@ TEST_F(PrPageTest, RefreshFetchesWhatTheActiveTabShows)
         { kOverviewTab,
             { "GET /github/pr/42/issue-comments", "GET /github/pr/42/reviews", "GET /github/pr/42/comments",
                 "POST /github/pr/filter-options" } },
-        { kChangesTab, { "GET /github/pr/42/comments", "GET /github/pr/42/files" } },
+        // The reload forgets the file contents, so the selected file (the tree's first,
+        // an image) is fetched again.
+        { kChangesTab, { "GET /github/pr/42/comments", "GET /github/pr/42/files", "GET /github/file/asset" } },
     };
     show_pull_request();
     for (const Case& c : cases) {

@@ -45,10 +45,4 @@ void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t, gui
 {
 }
 
-std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>
-GithubPrDetailsPage::overview_root_review_comment_preview(const GithubPrOverviewConversationItem&) const
-{
-    return std::nullopt; // the file contents come with the Changes tab
-}
-
 } // namespace workspace::github_pr_details_page

@@ -38,17 +38,6 @@ std::string_view commit_date(const api::GithubPullRequestCommit& commit)
     return {};
 }
 
-GithubPrFileDiff::Status file_status(std::string_view status)
-{
-    if (status == "added")
-        return GithubPrFileDiff::Status::Added;
-    if (status == "removed" || status == "deleted")
-        return GithubPrFileDiff::Status::Deleted;
-    if (status == "renamed")
-        return GithubPrFileDiff::Status::Renamed;
-    return GithubPrFileDiff::Status::Modified;
-}
-
 } // namespace
 
 // ---- loading ----
@@ -87,6 +76,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     code_reference_fetches.clear();
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
+    changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
     for (auto* input : { &inputs.assignee_input, &inputs.reviewer_input, &inputs.label_input })
         input->update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
 }
@@ -482,82 +472,11 @@ void GithubPrDetailsPage::refresh_review_people_options_for_current_context(Page
 
 // ---- the changed files ----
 
-void GithubPrDetailsPage::fetch_pull_request_files_for_context(
-    const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
-{
-    const std::uint64_t generation = ++changes.files_generation;
-    const std::optional<std::string> commit = record.commit_filter;
-    changes.files_task = gui::spawn_blocking([client = api_client_, owner, repo, number, commit] {
-        return client.fetch_pull_request_files(owner, repo, number, commit);
-    })
-                             .then(cx.weak_entity(),
-                                 [generation](Page& page,
-                                     api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
-                                     if (generation != page.changes.files_generation)
-                                         return;
-                                     page.changes.files_task = {};
-                                     page.changes.files_loading = false;
-                                     if (!result) {
-                                         const std::string text = result.error().summary();
-                                         page.changes.files_error = text;
-                                         page.add_pr_breadcrumb("Load PR files failed");
-                                         page.record_pr_error("github.pr.files", text);
-                                         cx.notify();
-                                         return;
-                                     }
-                                     page.changes.changed_files.clear();
-                                     for (auto& file : *result) {
-                                         auto diff = std::make_shared<GithubPrFileDiff>(GithubPrFileDiff {
-                                             .path = file.filename,
-                                             .previous_path = file.previous_filename,
-                                             .status = file_status(file.status),
-                                         });
-                                         page.changes.changed_files.insert_or_assign(file.filename, std::move(diff));
-                                     }
-                                     page.changes.files_error.reset();
-                                     page.add_pr_breadcrumb("Load PR files succeeded");
-                                     if (auto path = std::exchange(page.changes.pending_tree_path, std::nullopt)) {
-                                         if (auto found = page.changes.changed_files.find(*path);
-                                             found != page.changes.changed_files.end())
-                                             page.set_selected_file(found->second, cx);
-                                     }
-                                     cx.notify();
-                                 });
-}
-
-void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
-{
-    if (!current_pr)
-        return;
-    changes.files_loading = true;
-    changes.file_notice.reset();
-    changes.files_error.reset();
-    changes.changed_files.clear();
-    set_selected_file(nullptr, cx);
-    sync_review_comments(cx);
-    const CurrentPrContext context = *current_pr;
-    fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
-}
+// Fetching the files and the selected file's contents: file_viewer.cpp.
 
 std::optional<std::string> GithubPrDetailsPage::current_selected_tree_path() const
 {
     return changes.selected_file_path;
-}
-
-void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
-{
-    const std::optional<std::string> path = file ? std::optional(file->path) : std::nullopt;
-    if (path == changes.selected_file_path && file == changes.selected_file)
-        return;
-    changes.selected_file = std::move(file);
-    changes.selected_file_path = path;
-    add_pr_breadcrumb("Selected PR file changed");
-    if (current_pr)
-        sentry_context::sync_github_pr_context(
-            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
-    clear_diff_editor(cx);
-    maybe_fetch_selected_file_contents(cx);
-    cx.notify();
 }
 
 void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, PageContext& cx)
@@ -565,6 +484,12 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     if (sha == record.commit_filter)
         return;
     record.commit_filter = std::move(sha);
+    // The clone's unchanged files are not shown while one commit is.
+    if (record.commit_filter)
+        changes.show_local_project_files = false;
+    if (current_pr)
+        sentry_context::sync_github_pr_context(
+            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
     changes.pending_tree_path = current_selected_tree_path();
     reload_files_for_current_pull_request(cx);
     cx.notify();
@@ -588,25 +513,13 @@ bool GithubPrDetailsPage::handle_review_comment_link_target(
 }
 
 // ---- follow-ups owned by the Changes tab, code references and the local clone ----
-// STAND-IN: these keep the page consistent until the Changes tab, the code-reference
-// previews and the local clone are built; each does the least its callers rely on.
+// STAND-IN: these keep the page consistent until the review comments of the diff and the
+// Overview's code snippets are built; each does the least its callers rely on.
 
 void GithubPrDetailsPage::sync_review_comments(PageContext&)
 {
 }
-void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext&)
-{
-}
 void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContext&)
-{
-}
-void GithubPrDetailsPage::refresh_tree_text_search(PageContext&)
-{
-}
-void GithubPrDetailsPage::sync_diff_view(PageContext&)
-{
-}
-void GithubPrDetailsPage::sync_tree_selection(PageContext&)
 {
 }
 

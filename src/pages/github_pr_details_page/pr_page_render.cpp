@@ -46,21 +46,6 @@ github_shared::PullRequestListState details_state(const api::GithubPullRequestDe
     return details.state == api::GithubPullRequestState::Open ? State::Open : State::Closed;
 }
 
-char status_letter(GithubPrFileDiff::Status status)
-{
-    switch (status) {
-    case GithubPrFileDiff::Status::Added:
-        return 'A';
-    case GithubPrFileDiff::Status::Deleted:
-        return 'D';
-    case GithubPrFileDiff::Status::Renamed:
-        return 'R';
-    case GithubPrFileDiff::Status::Modified:
-        break;
-    }
-    return 'M';
-}
-
 gui::AnyElement centred_note(std::string text, gui::Hsla color)
 {
     return gui::h_flex()
@@ -111,6 +96,13 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
             });
             window.stop_propagation();
         })
+        .on_action<ShowFileSearch>(on_page<ShowFileSearch>(
+            weak, [](Page& page, gui::Window& window, PageContext& cx) { page.show_file_search_action(window, cx); }))
+        .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
+            [](Page& page, gui::Window&, PageContext& cx) {
+                if (page.active_tab == kChangesTab)
+                    page.toggle_diff_view(cx);
+            }))
         .on_action<editor::Find>(on_page<editor::Find>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab == kChangesTab)
@@ -237,28 +229,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview(gui::Window& window, PageCo
     return render_details(window, cx);
 }
 
-gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window&, PageContext& cx)
-{
-    gui::App& app = cx;
-    const kit::Theme& theme = kit::Theme::of(app);
-    // STAND-IN: the files tree, the diff editor and the previews come with the Changes
-    // tab; until then the changed files are listed.
-    if (changes.files_error)
-        return centred_note(*changes.files_error, theme.colors.danger);
-    if (changes.files_loading)
-        return centred_note("Loading changed files…", theme.colors.muted_foreground);
-    auto list = gui::v_flex().id("pr-changed-files").p(rems(1)).gap(rems(0.25f));
-    for (const auto& [path, file] : changes.changed_files)
-        list.child(gui::h_flex()
-                       .gap(rems(0.5f))
-                       .text_size(rems(0.8125f))
-                       .child(gui::div()
-                                  .w(rems(1))
-                                  .text_color(theme.colors.muted_foreground)
-                                  .child(std::string(1, status_letter(file->status))))
-                       .child(gui::div().truncate().child(path)));
-    return gui::div().size_full().overflow_y_scroll().child(std::move(list));
-}
+// The Changes tab: changes_tab_render.cpp.
 
 bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& window, PageContext& cx)
 {

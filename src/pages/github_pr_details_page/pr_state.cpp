@@ -116,6 +116,27 @@ void ChangesState::reset_for_load(std::optional<std::uint64_t> review_comment_li
     tree_search_error.reset();
     tree_search_generation = 0;
     tree_search_input_reset_pending = true;
+
+    clear_file_caches();
+    binary_preview.reset();
+    image_preview = {};
+    image_preview_task = {};
+    svg_preview.reset();
+    svg_preview_source.reset();
+    svg_preview_task = {};
+    files_sidebar_options_open = false;
+}
+
+void ChangesState::clear_file_caches()
+{
+    file_contents.clear();
+    file_content_fetches.clear();
+    file_assets.clear();
+    file_asset_fetches.clear();
+    if (tree_search_cancel)
+        tree_search_cancel->store(true);
+    tree_search_cancel.reset();
+    search_texts = std::make_shared<SearchTextCache>();
 }
 
 void LocalCloneState::reset_for_load()

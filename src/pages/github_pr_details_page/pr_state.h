@@ -11,10 +11,12 @@
 // their own, so a refresh never drops a write's outcome.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "gfm_markdown_viewer/preview_segments.h"
+#include "gui/image.h"
 #include "gui/task.h"
 #include "kit/text_input.h"
 #include "pages/github_pr_details_page/people_rules.h"
@@ -32,6 +35,7 @@
 #include "workspace/api/github_pull_request_filter_options.h"
 #include "workspace/api/github_pull_request_merge.h"
 #include "workspace/api/github_pull_request_reviews.h"
+#include "workspace/common/file_preview.h"
 #include "workspace/core/active_local_repo.h"
 
 namespace workspace::github_pr_details_page {
@@ -226,6 +230,39 @@ struct GithubPrFileDiff {
     bool operator==(const GithubPrFileDiff&) const = default;
 };
 
+// ---- the file viewer's records ----
+
+// The two versions of a changed file as fetched; an entry with neither side records that
+// the backend had no content for either.
+struct GithubPrFileContents {
+    std::optional<std::string> base;
+    std::optional<std::string> head;
+    bool operator==(const GithubPrFileContents&) const = default;
+};
+
+// A file shown as something other than text: an image, or the mark that it is binary.
+struct GithubPrBinaryPreview {
+    std::shared_ptr<const RasterImage> image;
+    bool operator==(const GithubPrBinaryPreview&) const = default;
+};
+
+// An image decoded or an SVG rendered in the background, or why that failed.
+struct GithubPrRenderedPreview {
+    enum class State : std::uint8_t { NotRendered, Rendered, Failed };
+    State state = State::NotRendered;
+    std::shared_ptr<const gui::Image> image;
+    std::string error;
+};
+
+// The texts the content search fetched (one side per file, none: the backend had none),
+// shared with the search jobs so that a superseded job's fetches serve the next one. Only
+// one job fetches at a time, so a file is fetched once even while jobs overlap.
+struct SearchTextCache {
+    std::mutex mutex;
+    std::map<std::string, std::optional<std::string>> texts;
+    std::mutex fetch_mutex; // held around one file's look-up, fetch and store
+};
+
 // The Changes tab: the changed files, the selection and the content search.
 struct ChangesState {
     std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> changed_files;
@@ -255,6 +292,26 @@ struct ChangesState {
     ErrorText tree_search_error;
     std::uint64_t tree_search_generation = 0;
     bool tree_search_input_reset_pending = false;
+
+    // ---- the file viewer ----
+    std::map<std::string, GithubPrFileContents> file_contents;
+    std::map<std::string, TaskSlot> file_content_fetches; // one per path; dropping one cancels it
+    std::map<std::string, std::shared_ptr<const RasterImage>> file_assets; // none: binary without image
+    std::map<std::string, TaskSlot> file_asset_fetches;
+    std::optional<GithubPrBinaryPreview> binary_preview;
+    GithubPrRenderedPreview image_preview; // the decoded image of `binary_preview`
+    TaskSlot image_preview_task;
+    std::optional<GithubPrRenderedPreview> svg_preview;
+    std::optional<std::string> svg_preview_source;
+    TaskSlot svg_preview_task;
+    std::optional<std::string> diff_editor_path; // the path the diff editor was made for
+    bool files_sidebar_options_open = false;
+    // The content search's own texts and the cancel flag of its running job.
+    std::shared_ptr<SearchTextCache> search_texts = std::make_shared<SearchTextCache>();
+    std::shared_ptr<std::atomic<bool>> tree_search_cancel;
+
+    // Every cache of file contents emptied and every fetch of them dropped.
+    void clear_file_caches();
 
     // `pending_review_comment_link` is the open target's comment.
     void reset_for_load(std::optional<std::uint64_t> review_comment_link);

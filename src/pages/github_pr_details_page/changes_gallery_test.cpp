@@ -1,0 +1,150 @@
+// Draws the Changes tab in each of its looks, light and dark, to
+// build/screenshots/github_pr_details_page/: the tree with status letters, a split and an
+// inline diff, an image, Markdown and SVG previews, a binary file, the commit filter open
+// and a content search narrowing the tree.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "tests/support/page/page_test.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/router.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/workspace_api.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+constexpr std::string_view kGalleryFiles = R"json({"files": [
+  {"filename": "src/fetch.rs", "status": "modified"},
+  {"filename": "src/retry.rs", "status": "modified"},
+  {"filename": "docs/backoff.md", "status": "removed"},
+  {"filename": "docs/retry.md", "status": "renamed", "previous_filename": "docs/backoff.md"},
+  {"filename": "docs/diagram.png", "status": "added"},
+  {"filename": "assets/budget.svg", "status": "added"},
+  {"filename": "assets/budget.wasm", "status": "added"},
+  {"filename": "README.md", "status": "added"}]})json";
+
+constexpr std::string_view kBudgetSvg
+    = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"160\" viewBox=\"0 0 240 160\">\n"
+      "  <rect x=\"10\" y=\"10\" width=\"220\" height=\"140\" rx=\"16\" fill=\"#2563eb\"/>\n"
+      "  <circle cx=\"80\" cy=\"80\" r=\"36\" fill=\"#f59e0b\"/>\n"
+      "  <rect x=\"130\" y=\"56\" width=\"72\" height=\"48\" rx=\"8\" fill=\"#ffffff\" opacity=\"0.85\"/>\n"
+      "</svg>\n";
+
+class ChangesGallery : public test_support::PageTest<GithubPrDetailsPage> {
+protected:
+    void SetUp() override
+    {
+        backend().respond("GET", "/github/pr/42/files", 200, std::string(kGalleryFiles));
+        WorkspaceApi::get(t).set_bearer_token(std::string(test_support::world::kToken));
+        Router::init(t);
+        NavigationHistory::install(t);
+        User user;
+        user.github_login = std::string(test_support::world::kLogin);
+        AuthStateStore::set(t, AuthAuthenticated { user });
+        open_page({ 1280, 760 });
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+            t, "acme", "widgets", 42, std::nullopt, GithubPrOpenTarget { .open_changes = true });
+        settle();
+        on_page([](GithubPrDetailsPage& page, auto&) {
+            page.changes.file_contents["assets/budget.svg"] = { std::nullopt, std::string(kBudgetSvg) };
+        });
+    }
+
+    void select(const std::string& path)
+    {
+        on_page([&](GithubPrDetailsPage& page, auto& cx) { page.select_visible_tree_path(path, cx); });
+        settle();
+    }
+
+    void capture(const std::string& name) { capture_light_and_dark("github_pr_details_page", "changes-" + name); }
+};
+
+TEST_F(ChangesGallery, SplitAndInlineDiffs)
+{
+    select("src/fetch.rs");
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        page.changes.split_diff_view = false;
+        page.toggle_diff_view(cx);
+    });
+    settle();
+    EXPECT_EQ(text("pr-diff-toggle"), "Inline");
+    EXPECT_EQ(text("github-pr-tree-status-src/fetch.rs"), "M");
+    capture("split");
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.toggle_diff_view(cx); });
+    settle();
+    EXPECT_EQ(text("pr-diff-toggle"), "Split");
+    capture("inline");
+}
+
+// A diagram drawn from an SVG and stored as PNG bytes, as the backend would send them.
+std::string diagram_png()
+{
+    auto image
+        = gui::Image::render_svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"360\" height=\"200\">"
+                                 "<rect width=\"360\" height=\"200\" rx=\"12\" fill=\"#f8fafc\"/>"
+                                 "<rect x=\"24\" y=\"70\" width=\"90\" height=\"60\" rx=\"8\" fill=\"#3b82f6\"/>"
+                                 "<rect x=\"246\" y=\"70\" width=\"90\" height=\"60\" rx=\"8\" fill=\"#10b981\"/>"
+                                 "<path d=\"M114 100 H246\" stroke=\"#475569\" stroke-width=\"4\"/>"
+                                 "<circle cx=\"180\" cy=\"100\" r=\"22\" fill=\"#f59e0b\"/></svg>",
+            1.0f);
+    EXPECT_TRUE(image);
+    const auto path
+        = std::filesystem::temp_directory_path() / ("norla-gallery-diagram-" + std::to_string(::getpid()) + ".png");
+    EXPECT_TRUE(image->save_png(path.string()));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+TEST_F(ChangesGallery, Previews)
+{
+    on_page([](GithubPrDetailsPage& page, auto&) {
+        page.changes.file_assets["docs/diagram.png"]
+            = std::make_shared<const RasterImage>(RasterImage { RasterImageFormat::Png, diagram_png() });
+    });
+    select("docs/diagram.png");
+    EXPECT_TRUE(window->find("github-pr-image-preview").has_value());
+    capture("image");
+
+    select("docs/retry.md");
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.toggle_markdown_preview(cx); });
+    settle();
+    EXPECT_TRUE(window->find("github-pr-markdown-preview-text").has_value());
+    capture("markdown-preview");
+
+    select("assets/budget.svg");
+    settle();
+    ASSERT_TRUE(state().changes.svg_preview);
+    EXPECT_EQ(state().changes.svg_preview->state, GithubPrRenderedPreview::State::Rendered);
+    capture("svg-preview");
+
+    select("assets/budget.wasm");
+    EXPECT_TRUE(window->find("github-pr-binary-preview").has_value());
+    capture("binary");
+}
+
+TEST_F(ChangesGallery, CommitFilterAndContentSearch)
+{
+    select("src/retry.rs");
+    click("github-pr-commit-select");
+    settle();
+    capture("commit-filter-open");
+    window->simulate_keystrokes("escape");
+    settle();
+
+    window->simulate_click("github-pr-tree-search");
+    window->simulate_text("budget");
+    settle();
+    EXPECT_EQ(text("github-pr-files-count"), "2");
+    capture("content-search");
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page

@@ -1,0 +1,542 @@
+// The Changes tab's drawing: the files sidebar (count, commit filter, content search and
+// the tree with status letters and comment badges) beside the viewer (the selected file's
+// header with its toggles, then the diff, a preview or the state it is in).
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include "gfm_markdown_viewer/parsed_cache.h"
+#include "gfm_markdown_viewer/render.h"
+#include "gui/div.h"
+#include "gui/img.h"
+#include "kit/button.h"
+#include "kit/icon.h"
+#include "kit/resizable.h"
+#include "kit/spinner.h"
+#include "kit/text_input.h"
+#include "kit/tooltip.h"
+#include "platform/unicode/utf8.h"
+#include "ui/dropdown_select.h"
+#include "ui/file_icon.h"
+#include "ui/selectable_row.h"
+#include "ui/status_theme_ext.h"
+#include "workspace/core/unicode_text.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using gui::px;
+using gui::rems;
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+
+// The colour of a status letter in the tree and the header.
+gui::Hsla status_color(FileStatus status, const kit::Theme& theme)
+{
+    const bool dark = theme.is_dark();
+    switch (status) {
+    case FileStatus::Added:
+        return dark ? gui::hsla(135.f / 360, 0.75f, 0.55f, 1) : gui::hsla(140.f / 360, 0.70f, 0.40f, 1);
+    case FileStatus::Modified:
+        return dark ? gui::hsla(30.f / 360, 0.85f, 0.58f, 1) : gui::hsla(28.f / 360, 0.90f, 0.45f, 1);
+    case FileStatus::Deleted:
+        return dark ? gui::hsla(0, 0.75f, 0.58f, 1) : theme.colors.danger;
+    case FileStatus::Renamed:
+        break;
+    }
+    return gui::hsla(210.f / 360, 0.80f, 0.56f, 1);
+}
+
+std::string last_component(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string parent_directory(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+gui::AnyElement file_icon(std::string_view name, const kit::Theme& theme)
+{
+    std::optional<std::string_view> icon;
+    if (!name.empty() && platform::unicode::is_valid_utf8(name))
+        icon = ui::icons::file_icon_path_for_name_with_theme(name, theme);
+    if (icon)
+        return gui::img(gui::AssetImage { std::string(*icon) }).w(px(16)).h(px(16)).flex_none();
+    return gui::h_flex().w(px(16)).h(px(16)).flex_none().items_center().justify_center().child(
+        kit::icon("file").size(rems(0.75f)).color(theme.colors.muted_foreground));
+}
+
+gui::Div centred(gui::AnyElement child)
+{
+    return gui::v_flex().size_full().items_center().justify_center().p(rems(1)).child(std::move(child));
+}
+
+gui::AnyElement muted_line(std::string text, const kit::Theme& theme)
+{
+    return gui::div()
+        .max_w(gui::percent(100))
+        .text_size(rems(0.875f))
+        .text_color(theme.colors.muted_foreground)
+        .whitespace_normal()
+        .child(std::move(text));
+}
+
+gui::AnyElement waiting(std::string id, std::string text, const kit::Theme& theme)
+{
+    return centred(gui::v_flex()
+                       .id(std::move(id))
+                       .items_center()
+                       .gap(rems(0.5f))
+                       .child(kit::spinner().color(theme.colors.muted_foreground))
+                       .child(muted_line(std::move(text), theme)));
+}
+
+gui::AnyElement render_image_preview_status_message(std::string message, gui::Hsla color)
+{
+    return gui::div().text_size(rems(0.8125f)).text_color(color).child(std::move(message));
+}
+
+gui::AnyElement rendered_picture(
+    const GithubPrRenderedPreview& preview, std::string rendering, std::string failed, const kit::Theme& theme)
+{
+    switch (preview.state) {
+    case GithubPrRenderedPreview::State::Rendered:
+        return gui::img(*preview.image).max_w(gui::percent(100)).max_h(gui::percent(100));
+    case GithubPrRenderedPreview::State::NotRendered:
+        return render_image_preview_status_message(std::move(rendering), theme.colors.muted_foreground);
+    case GithubPrRenderedPreview::State::Failed:
+        break;
+    }
+    return render_image_preview_status_message(
+        preview.error.empty() ? std::move(failed) : preview.error, ui::status_theme_ext::status_red(theme));
+}
+
+// A checkerboard-free stage for images: a padded, bordered card centred in the viewer.
+gui::AnyElement image_stage(std::string id, gui::AnyElement picture, const kit::Theme& theme)
+{
+    return gui::h_flex()
+        .id(std::move(id))
+        .size_full()
+        .p(rems(1.5f))
+        .items_center()
+        .justify_center()
+        .bg(theme.colors.muted.opacity(0.35f))
+        .child(gui::h_flex()
+                   .max_w(gui::percent(100))
+                   .max_h(gui::percent(100))
+                   .p(rems(0.75f))
+                   .rounded(px(theme.radius))
+                   .border()
+                   .border_color(theme.colors.border)
+                   .bg(theme.colors.background)
+                   .items_center()
+                   .justify_center()
+                   .child(std::move(picture)));
+}
+
+} // namespace
+
+gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window& window, PageContext& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    auto viewer = gui::v_flex().id("github-pr-viewer").size_full().min_w(px(0)).bg(theme.colors.background);
+    if (auto header = render_diff_header(window, cx))
+        viewer.child(std::move(*header));
+    viewer.child(gui::div()
+                     .id("github-pr-viewer-content")
+                     .relative_position()
+                     .flex_1()
+                     .min_h(px(0))
+                     .w_full()
+                     .overflow_hidden()
+                     .child(render_viewer_content(window, cx)));
+    return kit::h_resizable("github-pr-changes-layout")
+        .size_full()
+        .child(kit::resizable_panel().size(400).size_range(220, 900).child(render_files_sidebar(window, cx)))
+        .child(kit::resizable_panel().size_range(200).child(std::move(viewer)));
+}
+
+// ---- the sidebar ----
+
+gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, PageContext& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    auto weak = cx.weak_entity();
+
+    if (changes.tree_search_input_reset_pending)
+        window.on_next_frame([weak](gui::Window&, gui::App& app) {
+            (void)weak.update(app, [](Page& page, PageContext& cx) {
+                page.changes.tree_search_input_reset_pending = false;
+                page.inputs.tree_search_input.update(
+                    cx, [](kit::InputState& input, gui::Context<kit::InputState>& icx) { input.set_value("", icx); });
+            });
+        });
+    // File rows the tree selects by itself (keys) reach the viewer on the next frame; a
+    // directory row leaves the shown file alone.
+    if (const kit::TreeEntry* entry = changes_tree_state.read(cx).selected_entry()) {
+        if (!entry->has_children() && changes.changed_files.contains(entry->id())
+            && entry->id() != current_selected_tree_path())
+            window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
+                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.select_visible_tree_path(path, cx); });
+            });
+    }
+
+    const std::size_t visible = visible_tree_paths().size();
+    auto header = gui::h_flex()
+                      .id("github-pr-files-header")
+                      .items_center()
+                      .gap(rems(0.5f))
+                      .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Semibold).child("Files"))
+                      .child(gui::div()
+                                 .id("github-pr-files-count")
+                                 .p_x(rems(0.375f))
+                                 .rounded_full()
+                                 .bg(theme.colors.muted)
+                                 .text_size(rems(0.6875f))
+                                 .text_color(theme.colors.muted_foreground)
+                                 .child(std::to_string(visible)));
+
+    using ui::dropdown_select::DropdownSelectConfig;
+    auto commits = DropdownSelectConfig<GithubPrCommitSelectItem>("github-pr-commit-select")
+                       .with_options(commit_select_items(record.commits, record.commit_filter))
+                       .with_placeholder("All changes")
+                       .with_search_placeholder("Search commits...")
+                       .with_width(376)
+                       .with_menu_width(376)
+                       .with_disabled(record.commits_loading || record.commits_error.has_value())
+                       .with_on_change([weak](std::optional<std::string> sha, gui::Window& window, gui::App& app) {
+                           auto page = weak.upgrade();
+                           if (!page)
+                               return;
+                           page->update(app,
+                               [&](Page& page, PageContext& cx) { page.select_commit_filter(std::move(sha), cx); });
+                           gui::FocusHandle focus = page->read(app).focus_handle();
+                           focus.focus(window);
+                           window.on_next_frame([focus](gui::Window& window, gui::App&) { focus.focus(window); });
+                       });
+
+    const bool searching = !trim_unicode_whitespace(changes.tree_search_query).empty();
+    auto search = gui::h_flex()
+                      .items_center()
+                      .gap(rems(0.375f))
+                      .child(gui::div().flex_1().min_w(px(0)).child(
+                          kit::text_input(inputs.tree_search_input)
+                              .id("github-pr-tree-search")
+                              .prefix(kit::icon("search").size(rems(0.875f)).color(theme.colors.muted_foreground))
+                              .cleanable()
+                              .size(kit::ControlSize::Small)));
+    if (searching && changes.tree_search_running)
+        search.child(kit::spinner().small().color(theme.colors.muted_foreground));
+
+    auto top = gui::v_flex()
+                   .flex_none()
+                   .gap(rems(0.5f))
+                   .p(rems(0.75f))
+                   .border_b()
+                   .border_color(theme.colors.border)
+                   .child(std::move(header))
+                   .child(gui::div()
+                              .w_full()
+                              .key_context("GithubPrCommitSelect")
+                              .child(ui::dropdown_select::DropdownSelect(std::move(commits))))
+                   .child(std::move(search));
+    if (changes.tree_search_error)
+        top.child(gui::div()
+                      .id("github-pr-tree-search-error")
+                      .text_size(rems(0.75f))
+                      .text_color(theme.colors.danger)
+                      .whitespace_normal()
+                      .child(*changes.tree_search_error));
+
+    return gui::v_flex()
+        .id("github-pr-files-sidebar")
+        .size_full()
+        .bg(theme.colors.sidebar)
+        .border_r()
+        .border_color(theme.colors.border)
+        .child(std::move(top))
+        .child(gui::v_flex()
+                   .id("github-pr-changes-tree-container")
+                   .flex_1()
+                   .min_h(px(0))
+                   .p_x(rems(0.25f))
+                   .p_y(rems(0.25f))
+                   .key_context("GithubPrChangesTree")
+                   .child(render_files_tree_content(window, cx)));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, PageContext& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    if (changes.files_loading)
+        return waiting("github-pr-files-loading", "Loading files...", theme);
+    if (changes.files_error)
+        return centred(gui::div()
+                           .id("github-pr-files-error")
+                           .text_size(rems(0.875f))
+                           .text_color(theme.colors.danger)
+                           .whitespace_normal()
+                           .child(*changes.files_error));
+    if (visible_tree_paths().empty()) {
+        const bool searching = !trim_unicode_whitespace(changes.tree_search_query).empty();
+        return centred(gui::div()
+                           .id("github-pr-files-empty")
+                           .child(muted_line(searching ? "No matching files" : "No files changed", theme)));
+    }
+
+    // Comments that can be placed in the diff, per file; none while one commit is shown.
+    std::map<std::string, std::size_t> comment_counts;
+    if (!record.commit_filter)
+        for (const auto& comment : record.review_comments)
+            if (changes.changed_files.contains(comment.path) && (comment.line || comment.original_line))
+                ++comment_counts[comment.path];
+
+    auto weak = cx.weak_entity();
+    auto render_row = [weak, comment_counts = std::move(comment_counts)](std::size_t, const kit::TreeEntry& entry,
+                          bool selected, gui::Window&, gui::App& app) -> kit::ListItem {
+        const kit::Theme& theme = kit::Theme::of(app);
+        auto item = ui::selectable_row::selectable_list_item("github-pr-tree-row-" + entry.id(), selected, theme);
+        auto page = weak.upgrade();
+        if (!page)
+            return item;
+        const Page& state = page->read(app);
+        auto line = gui::h_flex()
+                        .w_full()
+                        .min_w(px(0))
+                        .h(px(26))
+                        .items_center()
+                        .gap(rems(0.375f))
+                        .pl(px(12 + 15 * float(entry.depth)))
+                        .pr(px(8))
+                        .text_size(rems(0.8125f));
+        if (entry.has_children()) {
+            line.child(kit::icon(entry.is_expanded() ? "chevron-down" : "chevron-right")
+                           .size(rems(0.75f))
+                           .color(theme.colors.muted_foreground))
+                .child(kit::icon(entry.is_expanded() ? "folder-open" : "folder")
+                           .size(rems(0.875f))
+                           .color(theme.colors.muted_foreground))
+                .child(gui::div().flex_1().min_w(px(0)).truncate().child(entry.label()));
+            return std::move(item).child(std::move(line));
+        }
+        line.child(gui::div().w(px(12)).flex_none()).child(file_icon(entry.label(), theme));
+        line.child(gui::div().flex_1().min_w(px(0)).truncate().child(entry.label()));
+        if (auto count = comment_counts.find(entry.id()); count != comment_counts.end() && count->second > 0)
+            line.child(gui::h_flex()
+                           .id("github-pr-tree-comments-" + entry.id())
+                           .flex_none()
+                           .items_center()
+                           .gap(px(3))
+                           .p_x(px(5))
+                           .rounded_full()
+                           .bg(theme.colors.muted)
+                           .text_size(rems(0.6875f))
+                           .text_color(theme.colors.muted_foreground)
+                           .child(kit::icon("icons/message-circle.svg").size(rems(0.625f)))
+                           .child(std::to_string(count->second)));
+        if (auto file = state.changes.changed_files.find(entry.id()); file != state.changes.changed_files.end())
+            line.child(gui::div()
+                           .id("github-pr-tree-status-" + entry.id())
+                           .w(px(15))
+                           .flex_none()
+                           .text_size(rems(0.75f))
+                           .font_weight(gui::FontWeight::Semibold)
+                           .text_color(status_color(file->second->status, theme))
+                           .child(std::string(1, status_letter(file->second->status))));
+        return std::move(item)
+            .child(std::move(line))
+            .on_click([weak, path = entry.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.select_visible_tree_path(path, cx); });
+            });
+    };
+    return kit::tree(changes_tree_state, std::move(render_row)).id("github-pr-changes-tree").size_full();
+}
+
+// ---- the viewer ----
+
+std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Window&, PageContext& cx)
+{
+    const auto& file = changes.selected_file;
+    if (!file)
+        return std::nullopt;
+    const kit::Theme& theme = kit::Theme::of(cx);
+    auto weak = cx.weak_entity();
+    auto on = [weak](void (Page::*method)(PageContext&)) {
+        return [weak, method](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.*method)(cx); });
+        };
+    };
+    const std::string name = last_component(file->path);
+    const std::string directory = parent_directory(file->path);
+    const bool previewable = is_markdown_path(file->path) || is_svg_path(file->path);
+    const bool changes_sides = file->status == FileStatus::Modified || file->status == FileStatus::Renamed;
+    const bool split_allowed = changes_sides && !changes.binary_preview && !(changes.markdown_preview && previewable)
+        && !changes.file_loading;
+    const bool no_threads = changes.visible_review_comment_ids.empty() || changes.file_loading;
+
+    auto title = gui::h_flex()
+                     .flex_1()
+                     .min_w(px(0))
+                     .items_center()
+                     .gap(rems(0.5f))
+                     .child(file_icon(name, theme))
+                     .child(gui::div()
+                                .id("github-pr-diff-file-name")
+                                .flex_none()
+                                .max_w(gui::percent(60))
+                                .truncate()
+                                .text_size(rems(0.8125f))
+                                .font_weight(gui::FontWeight::Medium)
+                                .child(name));
+    if (!directory.empty())
+        title.child(gui::div()
+                        .id("github-pr-diff-file-directory")
+                        .min_w(px(0))
+                        .truncate()
+                        .text_size(rems(0.75f))
+                        .text_color(theme.colors.muted_foreground)
+                        .child(directory));
+    if (file->previous_path)
+        title.child(gui::div()
+                        .id("github-pr-diff-file-previous")
+                        .min_w(px(0))
+                        .truncate()
+                        .text_size(rems(0.75f))
+                        .text_color(theme.colors.muted_foreground)
+                        .child("from " + *file->previous_path));
+    title.child(gui::div()
+                    .id("github-pr-diff-file-status")
+                    .flex_none()
+                    .p_x(px(5))
+                    .rounded(px(3))
+                    .bg(status_color(file->status, theme).opacity(0.14f))
+                    .text_size(rems(0.6875f))
+                    .font_weight(gui::FontWeight::Semibold)
+                    .text_color(status_color(file->status, theme))
+                    .child(std::string(1, status_letter(file->status))));
+
+    auto buttons
+        = gui::h_flex()
+              .flex_none()
+              .items_center()
+              .gap(rems(0.25f))
+              .child(kit::icon_button("pr-review-comment-prev", "chevron-up")
+                         .ghost()
+                         .xsmall()
+                         .tooltip("Previous comment")
+                         .disabled(no_threads))
+              .child(kit::icon_button("pr-review-comment-next", "chevron-down")
+                         .ghost()
+                         .xsmall()
+                         .tooltip("Next comment")
+                         .disabled(no_threads))
+              .child(gui::div().w(px(1)).h(px(16)).m_x(rems(0.25f)).bg(theme.colors.border))
+              .child(kit::button("pr-diff-toggle")
+                         .label(split_allowed && changes.split_diff_view ? "Inline" : "Split")
+                         .outline()
+                         .xsmall()
+                         .disabled(!split_allowed)
+                         .on_click(on(&Page::toggle_diff_view)))
+              .child(kit::button("pr-whitespace-toggle")
+                         .label("Whitespace")
+                         .icon(changes.hide_whitespace ? "eye-off" : "eye")
+                         .outline()
+                         .xsmall()
+                         .selected(changes.hide_whitespace)
+                         .tooltip(changes.hide_whitespace ? "Show whitespace changes" : "Hide whitespace changes")
+                         .on_click(on(&Page::toggle_hide_whitespace)));
+    if (previewable)
+        buttons.child(kit::button("pr-markdown-preview")
+                          .label("Preview")
+                          .outline()
+                          .xsmall()
+                          .selected(changes.markdown_preview)
+                          .on_click(on(&Page::toggle_markdown_preview)));
+
+    return gui::AnyElement(gui::h_flex()
+                               .id("github-pr-diff-header")
+                               .flex_none()
+                               .h(px(40))
+                               .p_x(rems(0.75f))
+                               .gap(rems(0.75f))
+                               .items_center()
+                               .justify_between()
+                               .bg(theme.colors.sidebar)
+                               .border_b()
+                               .border_color(theme.colors.border)
+                               .child(std::move(title))
+                               .child(std::move(buttons)));
+}
+
+gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, PageContext& cx)
+{
+    const kit::Theme& theme = kit::Theme::of(cx);
+    if (changes.file_loading)
+        return waiting("github-pr-file-loading", "Loading file contents...", theme);
+    if (changes.file_notice)
+        return centred(gui::div().id("github-pr-file-notice").child(muted_line(*changes.file_notice, theme)));
+    if (!changes.selected_file) {
+        if (changes.files_loading)
+            return waiting("github-pr-diff-loading", "Loading diff...", theme);
+        if (changes.files_error)
+            return centred(gui::div()
+                               .id("github-pr-viewer-files-error")
+                               .text_size(rems(0.875f))
+                               .text_color(theme.colors.danger)
+                               .child(*changes.files_error));
+        return centred(gui::div().id("github-pr-viewer-empty").child(muted_line("Select a file to view diff", theme)));
+    }
+    if (changes.binary_preview) {
+        if (!changes.binary_preview->image)
+            return centred(gui::v_flex()
+                               .id("github-pr-binary-preview")
+                               .items_center()
+                               .gap(rems(0.75f))
+                               .child(kit::icon("file").size(rems(2)).color(theme.colors.muted_foreground))
+                               .child(muted_line("Binary file preview is not available.", theme)));
+        return image_stage("github-pr-image-preview",
+            rendered_picture(
+                changes.image_preview, "Rendering image preview...", "Unable to render image preview", theme),
+            theme);
+    }
+    auto editor = gui::div().id("github-pr-diff-editor").size_full().overflow_hidden().child(gui::view(diff_editor));
+    const std::string& path = changes.selected_file->path;
+    if (!changes.markdown_preview || !(is_markdown_path(path) || is_svg_path(path)))
+        return editor;
+
+    gui::AnyElement preview;
+    if (is_markdown_path(path)) {
+        const editor::Document& document = diff_editor.read(cx).document();
+        std::string text = document.slice_to_string(0, document.len());
+        auto parsed = gfm_markdown_viewer::parse_markdown_file_preview(text);
+        gui::AnyElement content = parsed
+            ? gfm_markdown_viewer::render_parsed_markdown(*parsed, markdown_options(cx), window, cx)
+            : muted_line("This file is too large to preview.", theme);
+        preview = gui::div()
+                      .id("github-pr-markdown-preview-text")
+                      .size_full()
+                      .overflow_y_scroll()
+                      .border_l()
+                      .border_color(theme.colors.border)
+                      .child(gui::div().p_x(rems(1.25f)).p_y(rems(1)).child(std::move(content)));
+    } else {
+        update_svg_preview(cx);
+        gui::AnyElement picture = changes.svg_preview
+            ? rendered_picture(*changes.svg_preview, "Rendering SVG preview...", "Unable to render SVG", theme)
+            : render_image_preview_status_message("Rendering SVG preview...", theme.colors.muted_foreground);
+        preview = gui::div()
+                      .size_full()
+                      .border_l()
+                      .border_color(theme.colors.border)
+                      .child(image_stage("github-pr-svg-preview", std::move(picture), theme));
+    }
+    return kit::h_resizable("github-pr-markdown-preview")
+        .size_full()
+        .child(kit::resizable_panel().size_range(150).child(std::move(editor)))
+        .child(kit::resizable_panel().size_range(150).child(std::move(preview)));
+}
+
+} // namespace workspace::github_pr_details_page

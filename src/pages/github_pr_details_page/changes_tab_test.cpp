@@ -1,0 +1,462 @@
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/page/page_test.h"
+#include "workspace/actions/actions.h"
+#include "workspace/config/app_settings.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/router.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/workspace_api.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+namespace world = test_support::world;
+
+// Files of the example world with one of each status: the removed and added files exist
+// only at the merge base and at the head.
+constexpr std::string_view kMixedFiles = R"json({"files": [
+  {"filename": "src/fetch.rs", "status": "modified"},
+  {"filename": "docs/backoff.md", "status": "removed"},
+  {"filename": "docs/retry.md", "status": "renamed", "previous_filename": "docs/backoff.md"},
+  {"filename": "README.md", "status": "added"},
+  {"filename": "docs/diagram.png", "status": "added"}]})json";
+
+std::string percent_decoded(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> query_params(std::string_view query)
+{
+    std::map<std::string, std::string> params;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        params[percent_decoded(pair.substr(0, eq))]
+            = eq == std::string_view::npos ? std::string() : percent_decoded(pair.substr(eq + 1));
+        if (amp == std::string_view::npos)
+            break;
+        query.remove_prefix(amp + 1);
+    }
+    return params;
+}
+
+class ChangesTabTest : public test_support::PageTest<GithubPrDetailsPage> {
+protected:
+    void SetUp() override
+    {
+        backend();
+        WorkspaceApi::get(t).set_bearer_token(std::string(world::kToken));
+        Router::init(t);
+        NavigationHistory::install(t);
+        User user;
+        user.github_login = std::string(world::kLogin);
+        AuthStateStore::set(t, AuthAuthenticated { user });
+    }
+
+    void show(bool mixed = true)
+    {
+        if (mixed)
+            backend().respond("GET", "/github/pr/42/files", 200, std::string(kMixedFiles));
+        open_page({ 1200, 700 });
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+            t, "acme", "widgets", 42, std::nullopt, GithubPrOpenTarget { .open_changes = true });
+        settle();
+        take_file_requests();
+    }
+
+    // The file reads since the last call as "text|asset owner/repo:path@ref".
+    std::vector<std::string> take_file_requests()
+    {
+        std::vector<std::string> out;
+        for (const auto& request : backend().requests()) {
+            if (request.path != "/github/file" && request.path != "/github/file/asset")
+                continue;
+            auto params = query_params(request.query);
+            out.push_back(std::string(request.path == "/github/file" ? "text " : "asset ") + params["org"] + "/"
+                + params["repo"] + ":" + params["path"] + "@" + params["ref"]);
+        }
+        backend().clear_requests();
+        return out;
+    }
+
+    void select(const std::string& path)
+    {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        settle();
+    }
+
+    std::string editor_text()
+    {
+        const editor::Document& document = state().diff_editor.read(t).document();
+        return document.slice_to_string(0, document.len());
+    }
+
+    std::string kMergeBase = std::string(world::kMergeBaseSha);
+    std::string kHead = std::string(world::kHeadSha);
+};
+
+TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
+{
+    show();
+    struct Case {
+        std::string path;
+        std::vector<std::string> reads;
+        bool split; // with the split view chosen
+    };
+    const Case cases[] = {
+        { "src/fetch.rs", { "text acme/widgets:src/fetch.rs@" + kMergeBase, "text acme/widgets:src/fetch.rs@" + kHead },
+            true },
+        { "docs/backoff.md", { "text acme/widgets:docs/backoff.md@" + kMergeBase }, false },
+        { "docs/retry.md",
+            { "text acme/widgets:docs/backoff.md@" + kMergeBase, "text acme/widgets:docs/retry.md@" + kHead }, true },
+        { "README.md", { "text acme/widgets:README.md@" + kHead }, false },
+        { "docs/diagram.png", { "asset acme/widgets:docs/diagram.png@" + kHead }, false },
+    };
+    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.split_diff_view = true; });
+    for (const Case& c : cases) {
+        select("src/retry.rs"); // not a changed file here: clears the selection
+        take_file_requests();
+        select(c.path);
+        // The tree's first file was read when the tab opened.
+        if (c.path == "docs/backoff.md") {
+            EXPECT_TRUE(take_file_requests().empty()) << "cached since the tab opened";
+        } else {
+            EXPECT_EQ(take_file_requests(), c.reads) << c.path;
+        }
+        const auto& page = state();
+        EXPECT_FALSE(page.changes.file_loading) << c.path;
+        EXPECT_FALSE(page.changes.file_notice) << c.path;
+        EXPECT_EQ(page.effective_split_view(), c.split) << c.path;
+        EXPECT_EQ(window->find("github-pr-tree-row-" + c.path).has_value(), true) << c.path;
+        select("src/retry.rs");
+        take_file_requests();
+        select(c.path);
+        EXPECT_TRUE(take_file_requests().empty()) << c.path << " is cached";
+    }
+    select("docs/backoff.md");
+    EXPECT_EQ(editor_text(), "") << "a removed file shows only removed lines";
+    select("docs/diagram.png");
+    ASSERT_TRUE(state().changes.binary_preview);
+    EXPECT_TRUE(state().changes.binary_preview->image);
+    EXPECT_EQ(text("github-pr-diff-file-status"), "A");
+}
+
+TEST_F(ChangesTabTest, TheFirstFileIsSelectedAndEachRowShowsItsStatus)
+{
+    show();
+    EXPECT_EQ(state().changes.selected_file_path, "docs/backoff.md");
+    const std::pair<std::string, std::string> letters[]
+        = { { "src/fetch.rs", "M" }, { "docs/backoff.md", "D" }, { "docs/retry.md", "R" }, { "README.md", "A" } };
+    for (const auto& [path, letter] : letters)
+        EXPECT_EQ(text("github-pr-tree-status-" + path), letter) << path;
+    EXPECT_EQ(text("github-pr-files-count"), "5");
+    // A click on a directory row leaves the file selected.
+    window->simulate_click("github-pr-tree-row-docs");
+    settle();
+    EXPECT_EQ(state().changes.selected_file_path, "docs/backoff.md");
+    window->simulate_click("github-pr-tree-row-src/fetch.rs");
+    settle();
+    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+    ASSERT_TRUE(state().changes_tree_state.read(t).selected_entry());
+    EXPECT_EQ(state().changes_tree_state.read(t).selected_entry()->id(), "src/fetch.rs");
+}
+
+TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
+{
+    show();
+    // A failed read caches nothing: the next selection reads again.
+    auto failing = backend().hold("GET", "/github/file");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
+    ASSERT_TRUE(failing.wait_until_requested());
+    failing.release({ .status = 500, .body = R"({"error":"boom"})" });
+    settle();
+    EXPECT_EQ(state().changes.file_notice, "Failed to load file contents");
+    EXPECT_EQ(text("github-pr-file-notice"), "Failed to load file contents");
+    select("README.md");
+    take_file_requests();
+    select("src/fetch.rs");
+    EXPECT_EQ(take_file_requests().size(), 2u);
+    EXPECT_FALSE(state().changes.file_notice);
+
+    // Both sides without content: cached as such.
+    select("README.md");
+    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("docs/retry.md"); });
+    auto base = backend().hold("GET", "/github/file");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("docs/retry.md", cx); });
+    ASSERT_TRUE(base.wait_until_requested());
+    auto head = backend().hold("GET", "/github/file");
+    base.release({ .body = R"({"content": null})" });
+    ASSERT_TRUE(head.wait_until_requested());
+    head.release({ .body = R"({"content": null})" });
+    settle();
+    EXPECT_EQ(state().changes.file_notice, "File contents unavailable");
+    select("README.md");
+    take_file_requests();
+    select("docs/retry.md");
+    EXPECT_TRUE(take_file_requests().empty());
+    EXPECT_EQ(state().changes.file_notice, "File contents unavailable");
+
+    // An answer for a file no longer selected fills the cache and leaves the viewer alone.
+    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
+    auto late = backend().hold("GET", "/github/file");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
+    ASSERT_TRUE(late.wait_until_requested());
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("README.md", cx); });
+    late.release();
+    settle();
+    EXPECT_EQ(state().changes.selected_file_path, "README.md");
+    EXPECT_FALSE(state().changes.file_notice);
+    EXPECT_TRUE(state().changes.file_contents.contains("src/fetch.rs"));
+    take_file_requests();
+    select("src/fetch.rs");
+    EXPECT_TRUE(take_file_requests().empty());
+    EXPECT_NE(editor_text().find("RetryBudget"), std::string::npos);
+}
+
+TEST_F(ChangesTabTest, ASupersededFilesAnswerIsDropped)
+{
+    show(false);
+    // The commit's list is held until all changes were chosen again and have arrived.
+    auto held = backend().hold("GET", "/github/pr/42/files");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
+    ASSERT_TRUE(held.wait_until_requested());
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::nullopt, cx); });
+    // Whichever answer lands last, only the newest request's is applied.
+    held.release();
+    settle();
+    EXPECT_EQ(state().changes.changed_files.size(), 4u);
+    EXPECT_FALSE(state().changes.files_loading);
+}
+
+TEST_F(ChangesTabTest, ChoosingACommitReloadsItsFilesAtItsRefs)
+{
+    show(false);
+    EXPECT_TRUE(window->find("github-pr-tree-comments-src/fetch.rs").has_value()) << "comment badges";
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.changes.show_local_project_files = true;
+        p.select_commit_filter(std::string(world::kFirstCommitSha), cx);
+    });
+    settle();
+    const auto& page = state();
+    EXPECT_FALSE(page.changes.show_local_project_files);
+    ASSERT_EQ(page.changes.changed_files.size(), 1u);
+    EXPECT_EQ(page.changes.selected_file_path, "src/retry.rs");
+    // The commit against its parent, both in the head repository.
+    EXPECT_EQ(take_file_requests(),
+        (std::vector<std::string> { "text acme/widgets:src/retry.rs@" + kMergeBase,
+            "text acme/widgets:src/retry.rs@" + std::string(world::kFirstCommitSha) }));
+    EXPECT_FALSE(window->find("github-pr-tree-comments-src/retry.rs").has_value()) << "no badges for one commit";
+    EXPECT_EQ(text("github-pr-files-count"), "1");
+    // The same commit again reloads nothing.
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
+    EXPECT_FALSE(state().changes.files_loading);
+}
+
+TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
+{
+    show();
+    t.app().set_global(config::AppSettings {});
+    struct Case {
+        std::string path;
+        bool split_allowed;
+        bool preview_allowed;
+    };
+    const Case cases[] = {
+        { "src/fetch.rs", true, false },
+        { "docs/retry.md", true, true },
+        { "README.md", false, true },
+        { "docs/backoff.md", false, true },
+        { "docs/diagram.png", false, false },
+    };
+    for (const Case& c : cases) {
+        select(c.path);
+        const bool before = state().changes.split_diff_view;
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_diff_view(cx); });
+        EXPECT_EQ(state().changes.split_diff_view != before, c.split_allowed) << c.path;
+        EXPECT_EQ(state().diff_editor.read(t).diff_view_mode() == editor::DiffViewMode::Split,
+            c.split_allowed && state().changes.split_diff_view)
+            << c.path;
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+        EXPECT_EQ(state().changes.markdown_preview, c.preview_allowed) << c.path;
+        if (c.preview_allowed) {
+            EXPECT_FALSE(state().effective_split_view()) << "the preview shows the diff inline";
+            on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+        }
+    }
+    // The split choice is written to the settings.
+    EXPECT_EQ(t.app().global<config::AppSettings>().split_diff_view, state().changes.split_diff_view);
+
+    // The preview stays on from one Markdown file to the next, and goes off for code.
+    select("README.md");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+    select("docs/retry.md");
+    EXPECT_TRUE(state().changes.markdown_preview);
+    EXPECT_TRUE(window->find("github-pr-markdown-preview-text").has_value());
+    select("src/fetch.rs");
+    EXPECT_FALSE(state().changes.markdown_preview);
+
+    // Whitespace re-diffs the cached texts without a read.
+    take_file_requests();
+    const auto before = state().diff_editor.read(t).projection_state().diffs();
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_hide_whitespace(cx); });
+    EXPECT_TRUE(state().changes.hide_whitespace);
+    EXPECT_NE(state().diff_editor.read(t).projection_state().diffs(), before);
+    EXPECT_EQ(editor_text().find("RetryBudget") != std::string::npos, true);
+    EXPECT_TRUE(take_file_requests().empty());
+}
+
+TEST_F(ChangesTabTest, ALateSvgRenderOfThePreviousFileIsNeverShown)
+{
+    backend().respond("GET", "/github/pr/42/files", 200,
+        R"({"files": [{"filename": "art/a.svg", "status": "added"}, {"filename": "art/b.svg", "status": "added"}]})");
+    open_page({ 1200, 700 });
+    GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+        t, "acme", "widgets", 42, std::nullopt, GithubPrOpenTarget { .open_changes = true });
+    settle();
+    auto svg = [](int width) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width)
+            + "\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+    };
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        p.changes.file_contents["art/a.svg"] = { std::nullopt, svg(40) };
+        p.changes.file_contents["art/b.svg"] = { std::nullopt, svg(20) };
+        p.select_visible_tree_path("art/b.svg", cx);
+        p.select_visible_tree_path("art/a.svg", cx);
+        p.toggle_markdown_preview(cx);
+    });
+    window->draw(); // starts rendering a.svg
+    EXPECT_TRUE(state().changes.svg_preview_source);
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("art/b.svg", cx); });
+    EXPECT_FALSE(state().changes.svg_preview);
+    settle();
+    ASSERT_TRUE(state().changes.svg_preview);
+    ASSERT_TRUE(state().changes.svg_preview->image);
+    EXPECT_EQ(state().changes.svg_preview->image->pixel_width(), 20);
+    EXPECT_EQ(state().changes.svg_preview_source, svg(20));
+}
+
+TEST_F(ChangesTabTest, ContentSearchNarrowsTheTreeAndFetchesEachFileOnce)
+{
+    show();
+    select("src/fetch.rs");
+    take_file_requests();
+    const std::size_t uncached = state().changes.changed_files.size() - state().changes.file_contents.size();
+    // Six searches, one per letter typed, read each uncached file at most once.
+    window->simulate_click("github-pr-tree-search");
+    window->simulate_text("budget");
+    settle();
+    const auto reads = take_file_requests();
+    EXPECT_LE(reads.size(), uncached);
+    EXPECT_EQ(std::set<std::string>(reads.begin(), reads.end()).size(), reads.size()) << "no file read twice";
+    EXPECT_EQ(state().changes.tree_search_matches, (std::set<std::string> { "src/fetch.rs" }));
+    EXPECT_EQ(text("github-pr-files-count"), "1");
+    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+
+    window->simulate_text("zzz");
+    settle();
+    EXPECT_EQ(text("github-pr-files-empty"), "No matching files");
+    EXPECT_TRUE(take_file_requests().empty()) << "the texts are kept for the next search";
+
+    // Case is ignored; an emptied query shows every file again.
+    window->simulate_keystrokes("ctrl-a backspace");
+    window->simulate_text("# RETRIES");
+    settle();
+    EXPECT_EQ(state().changes.tree_search_matches, (std::set<std::string> { "docs/retry.md" }));
+    // The search read the renamed file's head only; the viewer, showing it as the one
+    // match, read both versions.
+    EXPECT_EQ(state().changes.selected_file_path, "docs/retry.md");
+    ASSERT_TRUE(state().changes.file_contents.contains("docs/retry.md"));
+    EXPECT_NE(state().changes.file_contents.at("docs/retry.md").base.value_or("").find("Backoff"), std::string::npos);
+
+    window->simulate_keystrokes("ctrl-a backspace");
+    settle();
+    EXPECT_FALSE(state().changes.tree_search_matches);
+    EXPECT_EQ(text("github-pr-files-count"), "5");
+}
+
+TEST_F(ChangesTabTest, AStaleSearchResultIsDropped)
+{
+    show();
+    auto type = [this](std::string query) {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.inputs.tree_search_input.update(
+                cx, [&](kit::InputState& input, auto& icx) { input.set_value(query, icx); });
+            p.tree_search_input_changed(cx);
+        });
+    };
+    auto held = backend().hold("GET", "/github/file");
+    type("retry");
+    ASSERT_TRUE(held.wait_until_requested());
+    EXPECT_TRUE(state().changes.tree_search_running);
+    type(""); // cleared while the search waits for its first read
+    held.release();
+    settle();
+    EXPECT_FALSE(state().changes.tree_search_matches);
+    EXPECT_FALSE(state().changes.tree_search_running);
+    EXPECT_EQ(text("github-pr-files-count"), "5");
+}
+
+TEST_F(ChangesTabTest, TheFileSearchPaletteSelectsAndGivesTheKeyboardBack)
+{
+    show();
+    click("tab-0");
+    settle();
+    window->dispatch_action(ShowFileSearch {});
+    settle();
+    EXPECT_FALSE(dialog_open()) << "only on the Changes tab";
+    click("tab-1");
+    settle();
+    ASSERT_TRUE(window->dispatch_action(ShowFileSearch {}));
+    settle();
+    ASSERT_TRUE(dialog_open());
+    window->simulate_text("retry.md");
+    window->simulate_keystrokes("enter");
+    settle();
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(state().changes.selected_file_path, "docs/retry.md");
+    EXPECT_EQ(state().changes_tree_state.read(t).selected_entry()->id(), "docs/retry.md");
+    EXPECT_TRUE(state().focus_handle().is_focused(window->window()));
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+TEST_F(ChangesTabTest, AThreadOnTheOverviewShowsItsLinesOnceTheFileIsFetched)
+{
+    show(false);
+    const GithubPrOverviewConversationItem thread { .id = 9001,
+        .kind = GithubPrOverviewConversationKind::ReviewThread };
+    const GithubPrOverviewConversationItem reply { .id = 9002, .kind = GithubPrOverviewConversationKind::ReviewThread };
+    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
+    EXPECT_FALSE(state().overview_root_review_comment_preview(thread)) << "not fetched yet";
+    select("src/fetch.rs");
+    auto snippet = state().overview_root_review_comment_preview(thread);
+    ASSERT_TRUE(snippet);
+    EXPECT_EQ(snippet->start_line, 13u);
+    EXPECT_EQ(snippet->end_line, 13u);
+    ASSERT_EQ(snippet->lines.size(), 1u);
+    EXPECT_NE(snippet->lines[0].find("RetryBudget"), std::string::npos) << "the head side";
+    EXPECT_EQ(snippet->repository, "acme/widgets");
+    EXPECT_EQ(snippet->url, "https://github.com/acme/widgets/blob/" + kHead + "/src/fetch.rs#L13");
+    EXPECT_FALSE(state().overview_root_review_comment_preview(reply)) << "a reply is not a thread's root";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page

@@ -1,0 +1,459 @@
+// The Changes tab's file viewer: the changed files loaded per pull request or commit, a
+// selected file's versions or image fetched once per path and cached, the diff put into a
+// read-only editor made for that path, and the split, whitespace and preview toggles.
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include "syntax/languages.h"
+#include "workspace/config/app_settings.h"
+#include "workspace/config/config_store.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+using Kind = FilePreviewKind::Kind;
+
+// Larger images and SVG documents are not decoded for a preview.
+constexpr std::int64_t kMaxPreviewPixels = 32'000'000;
+constexpr std::size_t kMaxSvgBytes = std::size_t(8) << 20;
+
+bool fetches_text(std::string_view path)
+{
+    const Kind kind = file_preview_kind(path).kind;
+    return kind == Kind::Text || kind == Kind::Markdown || kind == Kind::Svg;
+}
+
+bool previewable(std::string_view path)
+{
+    return is_markdown_path(path) || is_svg_path(path);
+}
+
+GithubPrRenderedPreview rendered(Result<gui::Image> image, std::string_view fallback)
+{
+    if (image)
+        return { GithubPrRenderedPreview::State::Rendered, std::make_shared<const gui::Image>(std::move(*image)), {} };
+    const auto& chain = image.error().chain();
+    return { GithubPrRenderedPreview::State::Failed, nullptr, chain.empty() ? std::string(fallback) : chain.front() };
+}
+
+} // namespace
+
+// ---- the changed files ----
+
+void GithubPrDetailsPage::fetch_pull_request_files_for_context(
+    const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
+{
+    const std::uint64_t generation = ++changes.files_generation;
+    const std::optional<std::string> commit = record.commit_filter;
+    changes.files_task = gui::spawn_blocking([client = api_client_, owner, repo, number, commit] {
+        return client.fetch_pull_request_files(owner, repo, number, commit);
+    })
+                             .then(cx.weak_entity(),
+                                 [generation](Page& page,
+                                     api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
+                                     if (generation != page.changes.files_generation)
+                                         return; // a newer fetch is under way and ends the loading
+                                     page.changes.files_task = {};
+                                     page.changes.files_loading = false;
+                                     if (!result) {
+                                         const std::string text = result.error().summary();
+                                         page.changes.files_error = text;
+                                         page.changes.changed_files.clear();
+                                         page.changes.file_contents.clear();
+                                         page.changes.file_content_fetches.clear();
+                                         page.refresh_tree_text_search(cx);
+                                         page.add_pr_breadcrumb("Load PR files failed");
+                                         page.record_pr_error("github.pr.files", text);
+                                         cx.notify();
+                                         return;
+                                     }
+                                     page.changes.files_error.reset();
+                                     std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
+                                     for (const auto& file : *result) {
+                                         auto diff = file_from_api(file);
+                                         files.insert_or_assign(diff->path, std::move(diff));
+                                     }
+                                     page.changes.changed_files = std::move(files);
+                                     // The content caches stay: the refs did not change since the last reset.
+                                     page.refresh_tree_text_search(cx);
+                                     page.prefetch_overview_root_review_comment_files(cx);
+                                     page.add_pr_breadcrumb("Load PR files succeeded");
+                                     cx.notify();
+                                 });
+}
+
+void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
+{
+    if (!current_pr)
+        return;
+    changes.files_loading = true;
+    changes.file_loading = false;
+    changes.file_notice.reset();
+    changes.files_error.reset();
+    changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+    changes.changed_files.clear();
+    changes.clear_file_caches();
+    changes.binary_preview.reset();
+    changes.selected_file_path.reset();
+    set_selected_file(nullptr, cx);
+    sync_review_comments(cx);
+    const CurrentPrContext context = *current_pr;
+    fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
+    cx.notify();
+}
+
+std::optional<GithubPrDiffRefs> GithubPrDetailsPage::resolve_diff_refs() const
+{
+    return github_pr_details_page::resolve_diff_refs(record.details, record.commits_by_sha, record.commit_filter);
+}
+
+// ---- selection ----
+
+void GithubPrDetailsPage::show_empty_diff(PageContext& cx)
+{
+    diff_editor.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+        editor.load_readonly_snapshot("", std::nullopt, ecx);
+    });
+}
+
+void GithubPrDetailsPage::replace_diff_editor_for(const std::string& path, PageContext& cx)
+{
+    if (changes.diff_editor_path == path)
+        return;
+    // A new editor per path, so the language follows the file's name.
+    diff_editor
+        = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
+    changes.diff_editor_path = path;
+}
+
+void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
+{
+    if (!file && !changes.selected_file)
+        return;
+    if (file && changes.selected_file && file->path == changes.selected_file->path)
+        return;
+    changes.selected_file = std::move(file);
+    changes.selected_file_path
+        = changes.selected_file ? std::optional(changes.selected_file->path) : std::optional<std::string>();
+    changes.active_review_comment_id.reset();
+    changes.visible_review_comment_ids.clear();
+    if (current_pr)
+        sentry_context::sync_github_pr_context(
+            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+    sentry_context::Data data;
+    if (changes.selected_file_path)
+        data["selected_file"] = nlohmann::json(*changes.selected_file_path);
+    add_pr_breadcrumb("Selected PR file changed", std::move(data));
+
+    const auto& path = changes.selected_file_path;
+    if (!path || !previewable(*path))
+        changes.markdown_preview = false;
+    changes.binary_preview.reset();
+    changes.image_preview = {};
+    changes.image_preview_task = {};
+    // A render of the previous file still in flight must not land in this file's preview.
+    changes.svg_preview.reset();
+    changes.svg_preview_source.reset();
+    changes.svg_preview_task = {};
+
+    if (!changes.selected_file) {
+        changes.file_loading = false;
+        changes.file_notice.reset();
+        show_empty_diff(cx);
+        sync_review_comments(cx);
+        cx.notify();
+        return;
+    }
+    const auto selected = changes.selected_file;
+    replace_diff_editor_for(selected->path, cx);
+    sync_diff_view(cx);
+    sync_tree_selection(cx);
+
+    switch (file_preview_kind(selected->path).kind) {
+    case Kind::Text:
+    case Kind::Markdown:
+    case Kind::Svg:
+        if (auto cached = changes.file_contents.find(selected->path); cached != changes.file_contents.end()) {
+            changes.file_loading = false;
+            if (!cached->second.base && !cached->second.head) {
+                changes.file_notice = "File contents unavailable";
+                show_empty_diff(cx);
+            } else {
+                changes.file_notice.reset();
+                const GithubPrFileContents contents = cached->second;
+                apply_full_diff(selected->path, contents, cx);
+            }
+        } else {
+            changes.file_loading = true;
+            changes.file_notice.reset();
+            show_empty_diff(cx);
+            maybe_fetch_selected_file_contents(cx);
+        }
+        break;
+    case Kind::RasterImage:
+        changes.file_notice.reset();
+        show_empty_diff(cx);
+        if (auto cached = changes.file_assets.find(selected->path); cached != changes.file_assets.end()) {
+            changes.binary_preview = GithubPrBinaryPreview { cached->second };
+            changes.file_loading = false;
+            start_image_preview(cx);
+            sync_diff_view(cx);
+        } else {
+            changes.file_loading = true;
+            maybe_fetch_selected_file_contents(cx);
+        }
+        break;
+    case Kind::Binary:
+        changes.file_loading = false;
+        changes.file_notice.reset();
+        changes.binary_preview = GithubPrBinaryPreview {};
+        show_empty_diff(cx);
+        sync_diff_view(cx);
+        break;
+    }
+    sync_review_comments(cx);
+    cx.notify();
+}
+
+void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext& cx)
+{
+    const auto file = changes.selected_file;
+    // Nothing is fetched for the viewer while it is not shown; entering the Changes tab
+    // fetches what the selection still waits for.
+    if (!file || active_tab != kChangesTab)
+        return;
+    switch (file_preview_kind(file->path).kind) {
+    case Kind::RasterImage:
+        maybe_fetch_file_asset(file, cx);
+        break;
+    case Kind::Binary:
+        break;
+    default:
+        maybe_fetch_file_contents(file, cx);
+        break;
+    }
+}
+
+void GithubPrDetailsPage::maybe_fetch_file_contents(
+    const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
+{
+    if (!file || !fetches_text(file->path))
+        return;
+    const std::string key = file->path;
+    if (changes.file_contents.contains(key) || changes.file_content_fetches.contains(key))
+        return;
+    const auto refs = resolve_diff_refs();
+    if (!refs)
+        return; // fetched once the details are in
+    const FileSides sides = file_sides(*file);
+    using Side = api::ApiResult<std::optional<std::string>>;
+    struct Fetched {
+        Side base;
+        Side head;
+    };
+    changes.file_content_fetches[key] = gui::spawn_blocking([client = api_client_, refs = *refs, sides] {
+        Fetched fetched { Side(std::nullopt), Side(std::nullopt) };
+        if (sides.base_path)
+            fetched.base
+                = client.fetch_github_file_content(refs.base_owner, refs.base_repo, *sides.base_path, refs.base_ref);
+        if (sides.head_path)
+            fetched.head
+                = client.fetch_github_file_content(refs.head_owner, refs.head_repo, *sides.head_path, refs.head_ref);
+        return fetched;
+    }).then(cx.weak_entity(), [key](Page& page, Fetched fetched, PageContext& cx) {
+        page.changes.file_content_fetches.erase(key);
+        const bool selected = page.changes.selected_file_path == key;
+        if (!fetched.base || !fetched.head) {
+            // Nothing cached: the next selection fetches again.
+            if (selected) {
+                page.changes.file_loading = false;
+                page.changes.file_notice = "Failed to load file contents";
+            }
+        } else {
+            GithubPrFileContents contents { std::move(*fetched.base), std::move(*fetched.head) };
+            page.changes.file_contents.insert_or_assign(key, contents);
+            if (selected && !contents.base && !contents.head) {
+                page.changes.file_loading = false;
+                page.changes.file_notice = "File contents unavailable";
+            } else if (selected && page.changes.changed_files.contains(key)) {
+                page.apply_full_diff(key, contents, cx);
+            }
+        }
+        cx.notify();
+    });
+}
+
+void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
+{
+    if (!file)
+        return;
+    const std::string key = file->path;
+    if (changes.file_assets.contains(key) || changes.file_asset_fetches.contains(key))
+        return;
+    const auto refs = resolve_diff_refs();
+    if (!refs)
+        return;
+    const bool removed = file->status == FileStatus::Deleted;
+    const std::string owner = removed ? refs->base_owner : refs->head_owner;
+    const std::string repo = removed ? refs->base_repo : refs->head_repo;
+    const std::string ref = removed ? refs->base_ref : refs->head_ref;
+    const std::string path = removed ? file->previous_path.value_or(file->path) : file->path;
+    changes.file_asset_fetches[key] = gui::spawn_blocking([client = api_client_, owner, repo, path, ref] {
+        return client.fetch_github_file_asset(owner, repo, path, ref);
+    }).then(cx.weak_entity(), [key](Page& page, api::ApiResult<std::optional<std::string>> result, PageContext& cx) {
+        page.changes.file_asset_fetches.erase(key);
+        const bool selected = page.changes.selected_file_path == key;
+        auto fail = [&](std::string text) {
+            if (!selected)
+                return;
+            page.changes.file_loading = false;
+            page.changes.file_notice = std::move(text);
+        };
+        if (!result) {
+            fail(result.error().summary());
+        } else if (!*result) {
+            fail("File preview unavailable");
+        } else if (auto preview = build_binary_preview(key, *result); !preview) {
+            fail("Unable to render file preview");
+        } else {
+            page.changes.file_assets.insert_or_assign(key, preview->image);
+            if (selected) {
+                page.changes.binary_preview = std::move(preview);
+                page.changes.file_loading = false;
+                page.changes.file_notice.reset();
+                page.start_image_preview(cx);
+                page.sync_diff_view(cx);
+            }
+        }
+        cx.notify();
+    });
+}
+
+void GithubPrDetailsPage::apply_full_diff(
+    const std::string& path, const GithubPrFileContents& contents, PageContext& cx)
+{
+    (void)path;
+    changes.file_loading = false;
+    changes.file_notice.reset();
+    git::diff::DiffSet diffs = diff_set_for(contents, changes.hide_whitespace);
+    const std::string head = contents.head.value_or("");
+    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+        editor.load_readonly_snapshot(head, std::move(diffs), ecx);
+    });
+    sync_diff_view(cx);
+}
+
+void GithubPrDetailsPage::start_image_preview(PageContext& cx)
+{
+    changes.image_preview = {};
+    changes.image_preview_task = {};
+    if (!changes.binary_preview || !changes.binary_preview->image)
+        return;
+    changes.image_preview_task = gui::spawn_background([image = changes.binary_preview->image] {
+        return gui::Image::decode(image->bytes, 1.0f, kMaxPreviewPixels);
+    }).then(cx.weak_entity(), [](Page& page, Result<gui::Image> image, PageContext& cx) {
+        page.changes.image_preview = rendered(std::move(image), "Unable to render image preview");
+        cx.notify();
+    });
+}
+
+void GithubPrDetailsPage::update_svg_preview(PageContext& cx)
+{
+    const auto& path = changes.selected_file_path;
+    if (!changes.markdown_preview || !path || !is_svg_path(*path))
+        return;
+    const editor::Document& document = diff_editor.read(cx).document();
+    std::string text = document.slice_to_string(0, document.len());
+    if (changes.svg_preview_source == text)
+        return;
+    changes.svg_preview_source = text;
+    if (text.size() > kMaxSvgBytes) {
+        changes.svg_preview_task = {};
+        changes.svg_preview = GithubPrRenderedPreview { GithubPrRenderedPreview::State::Failed, nullptr,
+            "The SVG is too large to preview." };
+        return;
+    }
+    // Rendered from the text alone: the renderer loads nothing from outside the document.
+    changes.svg_preview_task = gui::spawn_background([text = std::move(text)] {
+        return gui::Image::decode(text, 1.0f, kMaxPreviewPixels);
+    }).then(cx.weak_entity(), [](Page& page, Result<gui::Image> image, PageContext& cx) {
+        page.changes.svg_preview = rendered(std::move(image), "Unable to render SVG");
+        cx.notify();
+    });
+}
+
+// ---- the toggles ----
+
+bool GithubPrDetailsPage::effective_split_view() const
+{
+    if (changes.binary_preview)
+        return false;
+    const auto& file = changes.selected_file;
+    if (changes.markdown_preview && file && previewable(file->path))
+        return false;
+    if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))
+        return false;
+    return changes.split_diff_view;
+}
+
+void GithubPrDetailsPage::sync_diff_view(PageContext& cx)
+{
+    const auto mode = effective_split_view() ? editor::DiffViewMode::Split : editor::DiffViewMode::Inline;
+    diff_editor.update(cx, [mode](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+        if (editor.diff_view_mode() == mode)
+            return;
+        editor.set_diff_view_mode(mode);
+        ecx.notify();
+    });
+}
+
+void GithubPrDetailsPage::toggle_diff_view(PageContext& cx)
+{
+    if (changes.binary_preview)
+        return;
+    const auto& file = changes.selected_file;
+    if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))
+        return;
+    if (file && changes.markdown_preview && previewable(file->path))
+        return;
+    changes.split_diff_view = !changes.split_diff_view;
+    config::AppSettings settings = cx.app().try_global<config::AppSettings>()
+        ? *cx.app().try_global<config::AppSettings>()
+        : config::AppSettings {};
+    settings.split_diff_view = changes.split_diff_view;
+    cx.app().set_global(settings);
+    config::ConfigStore::persist_app_settings(settings);
+    sync_diff_view(cx);
+    cx.notify();
+}
+
+void GithubPrDetailsPage::toggle_hide_whitespace(PageContext& cx)
+{
+    changes.hide_whitespace = !changes.hide_whitespace;
+    if (const auto path = current_selected_tree_path(); path && changes.changed_files.contains(*path)) {
+        if (auto cached = changes.file_contents.find(*path);
+            cached != changes.file_contents.end() && (cached->second.base || cached->second.head)) {
+            // Only the diff changes; the text stays as it is.
+            git::diff::DiffSet diffs = diff_set_for(cached->second, changes.hide_whitespace);
+            diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+                editor.set_diffs(std::move(diffs));
+                ecx.notify();
+            });
+        }
+    }
+    cx.notify();
+}
+
+void GithubPrDetailsPage::toggle_markdown_preview(PageContext& cx)
+{
+    const auto& file = changes.selected_file;
+    if (!file || !previewable(file->path))
+        return;
+    changes.markdown_preview = !changes.markdown_preview;
+    sync_diff_view(cx);
+    cx.notify();
+}
+
+} // namespace workspace::github_pr_details_page

@@ -1,0 +1,197 @@
+// The files sidebar's tree and its searches: which paths are shown, the rebuild that keeps
+// the selected file selected, the link between the tree's selection and the viewer's, the
+// file search palette and the content search job.
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+#include "git/text.h"
+#include "workspace/core/unicode_text.h"
+#include "workspace/palette/file_search_palette.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+
+} // namespace
+
+std::vector<std::string> GithubPrDetailsPage::search_scope_paths() const
+{
+    // The local clone's unchanged files join the scope once the clone can be shown.
+    std::vector<std::string> paths;
+    paths.reserve(changes.changed_files.size());
+    for (const auto& [path, file] : changes.changed_files)
+        paths.push_back(path);
+    return paths; // the map keeps byte order
+}
+
+std::vector<std::string> GithubPrDetailsPage::visible_tree_paths() const
+{
+    std::vector<std::string> scope = search_scope_paths();
+    if (trim_unicode_whitespace(changes.tree_search_query).empty() || !changes.tree_search_matches)
+        return scope;
+    std::erase_if(scope, [&](const std::string& path) { return !changes.tree_search_matches->contains(path); });
+    return scope;
+}
+
+void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
+{
+    const std::vector<std::string> visible = visible_tree_paths();
+    PathTree tree = build_path_tree_items_with_expansion(visible, std::nullopt);
+    std::optional<std::string> target
+        = changes.pending_tree_path ? changes.pending_tree_path : current_selected_tree_path();
+    if (!target || !std::ranges::binary_search(visible, *target))
+        target = tree.first_file;
+    std::optional<std::string> outcome;
+    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+        state.set_items(std::move(tree.items), tcx);
+        if (target && state.select_item(*target, tcx)) {
+            state.scroll_to_selected();
+            outcome = target;
+        } else {
+            state.clear_selection(tcx);
+        }
+    });
+    changes.pending_tree_path.reset();
+    if (!outcome) {
+        changes.selected_file_path.reset();
+        set_selected_file(nullptr, cx);
+        return;
+    }
+    select_visible_tree_path(*outcome, cx);
+}
+
+void GithubPrDetailsPage::select_visible_tree_path(const std::string& path, PageContext& cx)
+{
+    if (auto file = changes.changed_files.find(path); file != changes.changed_files.end()) {
+        set_selected_file(file->second, cx);
+        return;
+    }
+    if (changes.selected_file)
+        set_selected_file(nullptr, cx);
+}
+
+void GithubPrDetailsPage::sync_tree_selection(PageContext& cx)
+{
+    if (!changes.selected_file)
+        return;
+    if (changes.file_loading)
+        maybe_fetch_selected_file_contents(cx);
+    const std::string path = changes.selected_file->path;
+    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+        const auto* entry = state.selected_entry();
+        if (entry && entry->id() == path)
+            return;
+        if (state.select_item(path, tcx))
+            state.scroll_to_selected();
+    });
+}
+
+// ---- the file search palette ----
+
+void GithubPrDetailsPage::select_file_from_palette(std::string_view path, gui::Window& window, PageContext& cx)
+{
+    const std::string text = to_utf8_lossy(path);
+    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+        if (state.select_item(text, tcx))
+            state.scroll_to_selected();
+    });
+    select_visible_tree_path(text, cx);
+    window.focus(focus_handle_);
+    window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
+        if (auto page = weak.upgrade())
+            window.focus(page->read(app).focus_handle_);
+    });
+}
+
+void GithubPrDetailsPage::show_file_search_action(gui::Window& window, PageContext& cx)
+{
+    if (active_tab != kChangesTab)
+        return;
+    std::vector<ui::search_file_palette::SearchFileEntry> entries;
+    for (std::string path : visible_tree_paths()) {
+        std::erase_if(path, [](char c) { return c == '\n' || c == '\r'; });
+        entries.push_back({ .label = path, .path = path });
+    }
+    if (entries.empty())
+        return;
+    auto weak = cx.weak_entity();
+    file_search_palette::open_file_search_palette(window, cx.app(), std::move(entries),
+        ui::search_file_palette::make_open_handler([weak](std::string path, gui::Window& window, gui::App& app) {
+            (void)weak.update(
+                app, [&](Page& page, PageContext& cx) { page.select_file_from_palette(path, window, cx); });
+            return ui::search_file_palette::SearchFileResult {};
+        }),
+        true);
+}
+
+// ---- the content search ----
+
+void GithubPrDetailsPage::tree_search_input_changed(PageContext& cx)
+{
+    const std::string& text = inputs.tree_search_input.read(cx).value();
+    if (text == changes.tree_search_query)
+        return;
+    changes.tree_search_query = text;
+    refresh_tree_text_search(cx);
+}
+
+void GithubPrDetailsPage::refresh_tree_text_search(PageContext& cx)
+{
+    const std::uint64_t generation = ++changes.tree_search_generation;
+    changes.tree_search_task = {};
+    // The superseded job stops before its next file; what it fetched stays in the cache.
+    if (changes.tree_search_cancel)
+        changes.tree_search_cancel->store(true);
+    changes.tree_search_cancel.reset();
+    changes.tree_search_error.reset();
+    const std::string_view trimmed = trim_unicode_whitespace(changes.tree_search_query);
+    if (trimmed.empty()) {
+        changes.tree_search_running = false;
+        changes.tree_search_matches.reset();
+        sync_changes_tree_state(cx);
+        cx.notify();
+        return;
+    }
+    TreeSearchInput input;
+    input.query = git::to_lower_unicode(trimmed);
+    input.scope = search_scope_paths();
+    if (input.scope.empty()) {
+        changes.tree_search_running = false;
+        changes.tree_search_matches = std::set<std::string> {};
+        sync_changes_tree_state(cx);
+        cx.notify();
+        return;
+    }
+    for (const std::string& path : input.scope)
+        if (auto file = changes.changed_files.find(path); file != changes.changed_files.end())
+            input.files.emplace(path, *file->second);
+    input.file_contents = changes.file_contents;
+    input.search_texts = changes.search_texts;
+    input.refs = resolve_diff_refs();
+    input.cancel = std::make_shared<std::atomic<bool>>(false);
+    changes.tree_search_cancel = input.cancel;
+    changes.tree_search_running = true;
+    sync_changes_tree_state(cx);
+    cx.notify();
+
+    changes.tree_search_task = gui::spawn_blocking([client = api_client_, input = std::move(input)] {
+        return perform_tree_text_search(input,
+            [&client](std::string_view owner, std::string_view repo, std::string_view path, std::string_view ref) {
+                return client.fetch_github_file_content(owner, repo, path, ref);
+            });
+    }).then(cx.weak_entity(), [generation](Page& page, GithubPrTreeSearchResult result, PageContext& cx) {
+        if (generation != page.changes.tree_search_generation || result.cancelled)
+            return;
+        page.changes.tree_search_task = {};
+        page.changes.tree_search_cancel.reset();
+        page.changes.tree_search_running = false;
+        page.changes.tree_search_error = std::move(result.error);
+        page.changes.tree_search_matches = std::move(result.matches);
+        page.sync_changes_tree_state(cx);
+        cx.notify();
+    });
+}
+
+} // namespace workspace::github_pr_details_page
