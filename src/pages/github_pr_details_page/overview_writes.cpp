@@ -86,30 +86,31 @@ void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
     forms.issue_comment_write_task
         = gui::spawn_blocking([client = api_client_, target, text] {
               return client.create_issue_comment(target.owner, target.repo, target.number, text);
-          }).then(cx.weak_entity(),
-            [target](Page& page, api::ApiResult<api::GithubIssueDetailsComment> result, PageContext& cx) {
-                page.forms.issue_comment_update_in_flight = false;
-                page.forms.issue_comment_write_task = {};
-                const bool same = page.current_pr == target;
-                if (!result) {
-                    const std::string text = result.error().summary();
-                    if (same)
-                        page.forms.comment_error = text;
-                    page.record_pr_error("github.pr.issue_comment.create", text);
-                } else if (same) {
-                    auto comment = conversation_comment(*result);
-                    auto& list = page.record.issue_comments;
-                    auto found = std::ranges::find(list, comment.id, &api::GithubPullRequestIssueComment::id);
-                    if (found != list.end())
-                        *found = std::move(comment);
-                    else
-                        list.push_back(std::move(comment));
-                    ++page.record.timeline_revision;
-                    page.forms.comment_error.reset();
-                    clear_text(page.inputs.comment_input, cx);
-                }
-                cx.notify();
-            });
+          })
+              .then(cx.weak_entity(),
+                  [target](Page& page, api::ApiResult<api::GithubIssueDetailsComment> result, PageContext& cx) {
+                      page.forms.issue_comment_update_in_flight = false;
+                      page.forms.issue_comment_write_task = {};
+                      const bool same = page.current_pr == target;
+                      if (!result) {
+                          const std::string text = result.error().summary();
+                          if (same)
+                              page.forms.comment_error = text;
+                          page.record_pr_error("github.pr.issue_comment.create", text);
+                      } else if (same) {
+                          auto comment = conversation_comment(*result);
+                          auto& list = page.record.issue_comments;
+                          auto found = std::ranges::find(list, comment.id, &api::GithubPullRequestIssueComment::id);
+                          if (found != list.end())
+                              *found = std::move(comment);
+                          else
+                              list.push_back(std::move(comment));
+                          ++page.record.timeline_revision;
+                          page.forms.comment_error.reset();
+                          clear_text(page.inputs.comment_input, cx);
+                      }
+                      cx.notify();
+                  });
 }
 
 // ---- description editing ----
@@ -129,9 +130,8 @@ void GithubPrDetailsPage::start_pr_description_edit(gui::Window& window, PageCon
     }
     forms.description_input->update(
         cx, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(body, icx); });
-    window.on_next_frame([input = *forms.description_input](gui::Window& window, gui::App& app) {
-        window.focus(input.read(app).focus_handle());
-    });
+    window.on_next_frame([input = *forms.description_input](
+                             gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
     forms.description_editing = true;
     forms.description_base = body;
     forms.description_error.reset();
@@ -175,35 +175,37 @@ void GithubPrDetailsPage::submit_pr_description_edit(PageContext& cx)
     forms.description_task
         = gui::spawn_blocking([client = api_client_, target, text] {
               return client.update_pull_request_description(target.owner, target.repo, target.number, text);
-          }).then(cx.weak_entity(),
-            [target](Page& page, api::ApiResult<api::GithubPullRequestDescriptionUpdate> result, PageContext& cx) {
-                page.forms.description_update_in_flight = false;
-                page.forms.description_task = {};
-                const bool same = page.current_pr == target;
-                if (!result) {
-                    const std::string text = result.error().summary();
-                    if (same)
-                        page.forms.description_error = text;
-                    page.record_pr_error("github.pr.description.update", text);
-                    cx.notify();
-                    return;
-                }
-                if (same && page.record.details) {
-                    page.record.details->body = result->body;
-                    page.record.details->updated_at = result->updated_at;
-                    page.record.description_code_references = result->body
-                        ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
-                        : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
-                    const auto references = page.record.description_code_references;
-                    page.schedule_code_reference_fetches(references, cx);
-                }
-                if (same) {
-                    page.forms.description_editing = false;
-                    page.forms.description_base.reset();
-                    page.forms.description_error.reset();
-                }
-                cx.notify();
-            });
+          })
+              .then(cx.weak_entity(),
+                  [target](
+                      Page& page, api::ApiResult<api::GithubPullRequestDescriptionUpdate> result, PageContext& cx) {
+                      page.forms.description_update_in_flight = false;
+                      page.forms.description_task = {};
+                      const bool same = page.current_pr == target;
+                      if (!result) {
+                          const std::string text = result.error().summary();
+                          if (same)
+                              page.forms.description_error = text;
+                          page.record_pr_error("github.pr.description.update", text);
+                          cx.notify();
+                          return;
+                      }
+                      if (same && page.record.details) {
+                          page.record.details->body = result->body;
+                          page.record.details->updated_at = result->updated_at;
+                          page.record.description_code_references = result->body
+                              ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
+                              : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
+                          const auto references = page.record.description_code_references;
+                          page.schedule_code_reference_fetches(references, cx);
+                      }
+                      if (same) {
+                          page.forms.description_editing = false;
+                          page.forms.description_base.reset();
+                          page.forms.description_error.reset();
+                      }
+                      cx.notify();
+                  });
 }
 
 gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)

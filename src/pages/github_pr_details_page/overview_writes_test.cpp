@@ -64,8 +64,8 @@ TEST_F(OverviewWritesTest, DescriptionEditingSavesTheTrimmedTextAndItsCodeRefere
     EXPECT_TRUE(std::ranges::none_of(backend().requests(), [](const auto& r) { return r.method == "PATCH"; }));
 
     on_page([this](GithubPrDetailsPage& p, auto& cx) { p.start_pr_description_edit(window->window(), cx); });
-    const std::string link = "https://github.com/acme/widgets/blob/" + std::string(test_support::world::kHeadSha)
-        + "/src/fetch.rs#L1-L2";
+    const std::string link
+        = "https://github.com/acme/widgets/blob/" + std::string(test_support::world::kHeadSha) + "/src/fetch.rs#L1-L2";
     set_text(*state().forms.description_input, " See " + link + " \n");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_pr_description_edit(cx); });
     settle();
