@@ -126,7 +126,7 @@ int main()
 
     std::printf("Generating the large world...\n");
     PageWindow w;
-    std::vector<double> shows, headers, turns, firsts, scrolls;
+    std::vector<double> shows, headers, turns, firsts, scrolls, scrolls_open;
     for (int round = 0; round < 5; ++round) {
         const std::uint64_t number = large::kPullRequest;
         auto start = Clock::now();
@@ -154,12 +154,21 @@ int main()
         w.window->draw();
         (void)w.window->render_image();
         firsts.push_back(ms_since(first));
-        for (int i = 0; i < 60; ++i) {
-            auto frame = Clock::now();
-            w.window->simulate_scroll({ 600, 500 }, { 0, -120 });
-            w.window->draw();
-            (void)w.window->render_image();
-            scrolls.push_back(ms_since(frame));
+        // Scrolling from the top through the timeline, the card closed as it opens by
+        // default, then again over the opened card.
+        for (bool expanded : { false, true }) {
+            w.page->update(w.t, [&](GithubPrDetailsPage& page, auto& cx) {
+                page.record.checks_details_expanded = expanded;
+                cx.notify();
+            });
+            w.window->simulate_scroll({ 600, 500 }, { 0, 1e9f });
+            for (int i = 0; i < 60; ++i) {
+                auto frame = Clock::now();
+                w.window->simulate_scroll({ 600, 500 }, { 0, -120 });
+                w.window->draw();
+                (void)w.window->render_image();
+                (expanded ? scrolls_open : scrolls).push_back(ms_since(frame));
+            }
         }
     }
     // Typing into the reviewers popover over the repository's assignable users.
@@ -189,7 +198,8 @@ int main()
     auto keystroke = git_bench::spread(keystrokes), filter = git_bench::spread(filters);
 
     auto show = git_bench::spread(shows), header = git_bench::spread(headers), turn = git_bench::spread(turns),
-         first = git_bench::spread(firsts), scroll = git_bench::spread(scrolls);
+         first = git_bench::spread(firsts), scroll = git_bench::spread(scrolls),
+         scroll_open = git_bench::spread(scrolls_open);
     std::printf("timeline entries: %zu\n", w.state().overview_timeline.size());
     std::printf("show (reset + fetch starts, UI thread): median %.2f ms, worst %.2f ms (target < 2 ms)\n", show.median,
         show.worst);
@@ -201,8 +211,9 @@ int main()
         turn.median, turn.worst);
     std::printf("Overview first whole frame with 100 checks: median %.1f ms, worst %.1f ms (target < 300 ms)\n",
         first.median, first.worst);
-    std::printf(
-        "Overview scrolling frame: median %.2f ms, worst %.2f ms (target < 4 ms)\n", scroll.median, scroll.worst);
+    std::printf("Overview scrolling frame: median %.2f ms, worst %.2f ms (target < 4 ms); over the opened 100-row "
+                "card: median %.2f ms, worst %.2f ms\n",
+        scroll.median, scroll.worst, scroll_open.median, scroll_open.worst);
     std::printf("suggestions over %zu users and %zu labels, per keystroke: filtering median %.2f ms, worst %.2f ms; "
                 "whole frame median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         users, labels, filter.median, filter.worst, keystroke.median, keystroke.worst);

@@ -92,8 +92,10 @@ void MeasuredList::prepaint(Bounds bounds, Window& window, App& app)
     ListState::Inner& inner = *state_.inner_;
     const float width = bounds.size.width;
     const Bounds visible = window.content_mask().value_or(Bounds { {}, window.viewport_size() });
-    const float from = visible.top() - bounds.top() - inner.overdraw;
-    const float to = visible.bottom() - bounds.top() + inner.overdraw;
+    const float view_top = visible.top() - bounds.top();
+    const float view_bottom = visible.bottom() - bounds.top();
+    const float from = view_top - inner.overdraw;
+    const float to = view_bottom + inner.overdraw;
 
     std::size_t index = 0;
     float y = 0;
@@ -110,6 +112,13 @@ void MeasuredList::prepaint(Bounds bounds, Window& window, App& app)
     LayoutEngine& engine = window.layout_engine();
     const std::size_t first = index;
     for (; index < state_.count() && y <= to; ++index) {
+        // The overdraw is there to learn heights ahead of the view: a row outside the view
+        // whose height is known at this width is passed over, not built again.
+        const float known = inner.heights[index];
+        if (!std::isnan(known) && inner.widths[index] == width && (y + known < view_top || y > view_bottom)) {
+            y += known;
+            continue;
+        }
         AnyElement row = render_(index, window, app);
         const LayoutId layout = row.request_layout(window, app);
         const float height = engine.measure(layout, width, std::nullopt).height;

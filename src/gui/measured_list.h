@@ -35,7 +35,8 @@ public:
     // The height a row counts with now.
     [[nodiscard]] float row_height(std::size_t index) const;
     [[nodiscard]] float overdraw() const { return inner_->overdraw; }
-    // Rows built in the last frame: [first, last).
+    // Rows in or near the view in the last frame: [first, last); those outside the view
+    // whose height was known were passed over.
     [[nodiscard]] std::pair<std::size_t, std::size_t> built_range() const { return inner_->built; }
 
 private:
