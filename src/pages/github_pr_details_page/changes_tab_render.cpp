@@ -427,12 +427,20 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          .ghost()
                          .xsmall()
                          .tooltip("Previous comment")
-                         .disabled(no_threads))
+                         .disabled(no_threads)
+                         .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             (void)weak.update(app,
+                                 [](Page& page, PageContext& cx) { page.jump_to_review_comment_thread(false, cx); });
+                         }))
               .child(kit::icon_button("pr-review-comment-next", "chevron-down")
                          .ghost()
                          .xsmall()
                          .tooltip("Next comment")
-                         .disabled(no_threads))
+                         .disabled(no_threads)
+                         .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             (void)weak.update(app,
+                                 [](Page& page, PageContext& cx) { page.jump_to_review_comment_thread(true, cx); });
+                         }))
               .child(gui::div().w(px(1)).h(px(16)).m_x(rems(0.25f)).bg(theme.colors.border))
               .child(kit::button("pr-diff-toggle")
                          .label(split_allowed && changes.split_diff_view ? "Inline" : "Split")

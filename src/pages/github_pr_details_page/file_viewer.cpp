@@ -456,4 +456,33 @@ void GithubPrDetailsPage::toggle_markdown_preview(PageContext& cx)
     cx.notify();
 }
 
+// ---- stepping between comment threads ----
+
+void GithubPrDetailsPage::jump_to_review_comment_thread(bool forward, PageContext& cx)
+{
+    const auto& ids = changes.visible_review_comment_ids;
+    if (ids.empty())
+        return;
+    auto current
+        = changes.active_review_comment_id ? std::ranges::find(ids, *changes.active_review_comment_id) : ids.end();
+    std::uint64_t target = 0;
+    if (current == ids.end())
+        target = forward ? ids.front() : ids.back();
+    else if (forward)
+        target = std::next(current) == ids.end() ? ids.front() : *std::next(current);
+    else
+        target = current == ids.begin() ? ids.back() : *std::prev(current);
+    bool shown = false;
+    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+        const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
+        shown = editor.scroll_to_review_comment(target, line_height);
+        ecx.notify();
+    });
+    // A thread not drawn yet is brought into view once the comments reach the editor.
+    if (!shown)
+        changes.pending_review_comment_link = target;
+    changes.active_review_comment_id = target;
+    cx.notify();
+}
+
 } // namespace workspace::github_pr_details_page

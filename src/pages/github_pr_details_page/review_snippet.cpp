@@ -41,8 +41,8 @@ std::optional<LineRange> range_of(std::optional<std::int64_t> start, std::option
 std::string blob_url(std::string_view owner, std::string_view repo, std::string_view ref, std::string_view path,
     std::uint64_t start, std::uint64_t end)
 {
-    std::string url = "https://github.com/" + std::string(owner) + "/" + std::string(repo) + "/blob/"
-        + std::string(ref) + "/" + std::string(path) + "#L" + std::to_string(start);
+    std::string url = "https://github.com/" + std::string(owner) + "/" + std::string(repo) + "/blob/" + std::string(ref)
+        + "/" + std::string(path) + "#L" + std::to_string(start);
     if (end != start)
         url += "-L" + std::to_string(end);
     return url;
