@@ -264,6 +264,18 @@ TEST_F(ChangesTabTest, ChoosingACommitReloadsItsFilesAtItsRefs)
     // The same commit again reloads nothing.
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
     EXPECT_FALSE(state().changes.files_loading);
+
+    // The file options wait for a known clone and all changes.
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.local.resolved_local_repo = ActiveLocalRepo { .path = "/nonexistent/widgets" };
+        p.local.resolved_local_repo_known = true;
+        cx.notify();
+    });
+    settle();
+    EXPECT_FALSE(window->find("github-pr-file-sidebar-options").has_value()) << "no clone while one commit is shown";
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::nullopt, cx); });
+    settle();
+    EXPECT_TRUE(window->find("github-pr-file-sidebar-options").has_value());
 }
 
 TEST_F(ChangesTabTest, TogglesFollowTheFileKind)

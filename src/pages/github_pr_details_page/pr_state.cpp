@@ -120,6 +120,7 @@ void ChangesState::reset_for_load(std::optional<std::uint64_t> review_comment_li
     svg_preview.reset();
     svg_preview_source.reset();
     svg_preview_task = {};
+    files_sidebar_options_open = false;
 }
 
 void ChangesState::clear_file_caches()

@@ -298,6 +298,7 @@ struct ChangesState {
     std::optional<std::string> svg_preview_source;
     TaskSlot svg_preview_task;
     std::optional<std::string> diff_editor_path; // the path the diff editor was made for
+    bool files_sidebar_options_open = false;
     // The content search's own texts and the cancel flag of its running job.
     std::shared_ptr<SearchTextCache> search_texts = std::make_shared<SearchTextCache>();
     std::shared_ptr<std::atomic<bool>> tree_search_cancel;
