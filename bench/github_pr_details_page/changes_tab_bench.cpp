@@ -93,8 +93,8 @@ public:
 void Bench::run()
 {
     open();
-    std::printf("Changes tab of %zu files (%zu changed lines)\n", state().changes.changed_files.size(),
-        large::kChangedLines);
+    std::printf(
+        "Changes tab of %zu files (%zu changed lines)\n", state().changes.changed_files.size(), large::kChangedLines);
 
     std::vector<double> reloads;
     for (int round = 0; round < 5; ++round) {
@@ -139,15 +139,15 @@ void Bench::run()
         });
         frame();
     }));
-    std::printf("diff scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", diff_frames.median,
-        diff_frames.worst);
+    std::printf(
+        "diff scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", diff_frames.median, diff_frames.worst);
     const auto& tree_scroll = state().changes_tree_state.read(t).scroll_handle();
     auto tree_frames = git_bench::spread(git_bench::time_each(200, [&] {
         tree_scroll.set_scroll_top(std::fmod(tree_scroll.scroll_top() + 37.f, 9'000.f));
         frame();
     }));
-    std::printf("tree scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", tree_frames.median,
-        tree_frames.worst);
+    std::printf(
+        "tree scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", tree_frames.median, tree_frames.worst);
 
     std::vector<double> toggles;
     for (int round = 0; round < 10; ++round) {
@@ -160,8 +160,7 @@ void Bench::run()
 
     // Typing a six-letter query against the uncached files, letter by letter.
     backend().clear_requests();
-    const std::size_t uncached
-        = state().changes.changed_files.size() - state().changes.file_contents.size();
+    const std::size_t uncached = state().changes.changed_files.size() - state().changes.file_contents.size();
     std::string typed;
     for (char letter : std::string("return")) {
         typed += letter;
@@ -193,7 +192,7 @@ void Bench::run()
     }
     std::printf("content search over %zu cached files, applied and painted: median %.1f ms (target < 50 ms)\n",
         state().changes.changed_files.size(), median(searches));
-    }
+}
 
 } // namespace
 

@@ -182,8 +182,7 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
                 show_empty_diff(cx);
             } else {
                 changes.file_notice.reset();
-                const GithubPrFileContents contents = cached->second;
-                apply_full_diff(selected->path, contents, cx);
+                apply_full_diff(selected->path, cached->second, cx);
             }
         } else {
             changes.file_loading = true;
@@ -331,14 +330,13 @@ void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const Git
     });
 }
 
-void GithubPrDetailsPage::apply_full_diff(
-    const std::string& path, const GithubPrFileContents& contents, PageContext& cx)
+void GithubPrDetailsPage::apply_full_diff(const std::string&, const GithubPrFileContents& contents, PageContext& cx)
 {
-    (void)path;
     changes.file_loading = false;
     changes.file_notice.reset();
     git::diff::DiffSet diffs = diff_set_for(contents, changes.hide_whitespace);
-    const std::string head = contents.head.value_or("");
+    // A removed file has no head: its lines all show as removed from an empty text.
+    const std::string_view head = contents.head ? std::string_view(*contents.head) : std::string_view();
     diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(head, std::move(diffs), ecx);
     });
