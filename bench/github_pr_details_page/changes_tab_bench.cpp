@@ -131,6 +131,15 @@ void Bench::run()
     std::printf("cached 5,000-line file selected and painted (split): median %.1f ms, worst %.1f ms (target < 50 ms)\n",
         median(selects), git_bench::spread(selects).worst);
 
+    std::vector<double> diffs_only;
+    const auto contents = big_file(5'000, 3);
+    for (int round = 0; round < 10; ++round) {
+        auto start = Clock::now();
+        (void)workspace::github_pr_details_page::diff_set_for(contents, round % 2 == 0);
+        diffs_only.push_back(ms_since(start));
+    }
+    std::printf("  of which the diff of the two versions alone: median %.1f ms\n", median(diffs_only));
+
     auto diff = state().diff_editor;
     auto diff_frames = git_bench::spread(git_bench::time_each(200, [&] {
         diff.update(t, [](editor::Editor& e, auto& ecx) {

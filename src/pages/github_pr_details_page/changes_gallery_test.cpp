@@ -4,7 +4,6 @@
 // and a content search narrowing the tree.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,7 +82,7 @@ TEST_F(ChangesGallery, SplitAndInlineDiffs)
 }
 
 // A diagram drawn from an SVG and stored as PNG bytes, as the backend would send them.
-std::string diagram_png()
+std::string diagram_png(const std::filesystem::path& dir)
 {
     auto image
         = gui::Image::render_svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"360\" height=\"200\">"
@@ -94,8 +93,7 @@ std::string diagram_png()
                                  "<circle cx=\"180\" cy=\"100\" r=\"22\" fill=\"#f59e0b\"/></svg>",
             1.0f);
     EXPECT_TRUE(image);
-    const auto path
-        = std::filesystem::temp_directory_path() / ("norla-gallery-diagram-" + std::to_string(::getpid()) + ".png");
+    const auto path = dir / "diagram.png";
     EXPECT_TRUE(image->save_png(path.string()));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -105,9 +103,10 @@ std::string diagram_png()
 
 TEST_F(ChangesGallery, Previews)
 {
-    on_page([](GithubPrDetailsPage& page, auto&) {
+    const std::string png = diagram_png(scratch.path());
+    on_page([&](GithubPrDetailsPage& page, auto&) {
         page.changes.file_assets["docs/diagram.png"]
-            = std::make_shared<const RasterImage>(RasterImage { RasterImageFormat::Png, diagram_png() });
+            = std::make_shared<const RasterImage>(RasterImage { RasterImageFormat::Png, png });
     });
     select("docs/diagram.png");
     EXPECT_TRUE(window->find("github-pr-image-preview").has_value());

@@ -10,9 +10,11 @@
 #include "gui/img.h"
 #include "kit/button.h"
 #include "kit/icon.h"
+#include "kit/popover.h"
 #include "kit/resizable.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
+#include "kit/toggle.h"
 #include "kit/tooltip.h"
 #include "platform/unicode/utf8.h"
 #include "ui/dropdown_select.h"
@@ -230,6 +232,36 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                               .size(kit::ControlSize::Small)));
     if (searching && changes.tree_search_running)
         search.child(kit::spinner().small().color(theme.colors.muted_foreground));
+    // The clone's unchanged files can be offered only with a known clone and all changes
+    // shown.
+    if (local.resolved_local_repo && !record.commit_filter) {
+        const bool local_mode = false; // set once the clone's files can be listed
+        search.child(kit::popover("github-pr-file-sidebar-options-popover")
+                         .anchor(gui::Corner::TopRight)
+                         .open(changes.files_sidebar_options_open)
+                         .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
+                             (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                                 page.changes.files_sidebar_options_open = open;
+                                 cx.notify();
+                             });
+                         })
+                         .trigger(kit::icon_button("github-pr-file-sidebar-options", "icons/sliders-horizontal.svg")
+                                      .ghost()
+                                      .small()
+                                      .tooltip("File options"))
+                         .content([local_mode](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
+                             // STAND-IN: the switch turns on, and the branch buttons and the clone's
+                             // state join it, once the clone's availability is known.
+                             return gui::v_flex()
+                                 .id("github-pr-file-sidebar-options-content")
+                                 .w(px(240))
+                                 .gap(rems(0.5f))
+                                 .child(kit::switch_control("github-pr-local-project-switch")
+                                            .label("Show unchanged files")
+                                            .checked(local_mode)
+                                            .disabled(true));
+                         }));
+    }
 
     auto top = gui::v_flex()
                    .flex_none()
@@ -427,12 +459,20 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          .ghost()
                          .xsmall()
                          .tooltip("Previous comment")
-                         .disabled(no_threads))
+                         .disabled(no_threads)
+                         .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             (void)weak.update(app,
+                                 [](Page& page, PageContext& cx) { page.jump_to_review_comment_thread(false, cx); });
+                         }))
               .child(kit::icon_button("pr-review-comment-next", "chevron-down")
                          .ghost()
                          .xsmall()
                          .tooltip("Next comment")
-                         .disabled(no_threads))
+                         .disabled(no_threads)
+                         .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             (void)weak.update(app,
+                                 [](Page& page, PageContext& cx) { page.jump_to_review_comment_thread(true, cx); });
+                         }))
               .child(gui::div().w(px(1)).h(px(16)).m_x(rems(0.25f)).bg(theme.colors.border))
               .child(kit::button("pr-diff-toggle")
                          .label(split_allowed && changes.split_diff_view ? "Inline" : "Split")

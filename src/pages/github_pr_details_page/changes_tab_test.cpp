@@ -264,6 +264,18 @@ TEST_F(ChangesTabTest, ChoosingACommitReloadsItsFilesAtItsRefs)
     // The same commit again reloads nothing.
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
     EXPECT_FALSE(state().changes.files_loading);
+
+    // The file options wait for a known clone and all changes.
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.local.resolved_local_repo = ActiveLocalRepo { .path = "/nonexistent/widgets" };
+        p.local.resolved_local_repo_known = true;
+        cx.notify();
+    });
+    settle();
+    EXPECT_FALSE(window->find("github-pr-file-sidebar-options").has_value()) << "no clone while one commit is shown";
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::nullopt, cx); });
+    settle();
+    EXPECT_TRUE(window->find("github-pr-file-sidebar-options").has_value());
 }
 
 TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
@@ -456,6 +468,45 @@ TEST_F(ChangesTabTest, AThreadOnTheOverviewShowsItsLinesOnceTheFileIsFetched)
     EXPECT_EQ(snippet->repository, "acme/widgets");
     EXPECT_EQ(snippet->url, "https://github.com/acme/widgets/blob/" + kHead + "/src/fetch.rs#L13");
     EXPECT_FALSE(state().overview_root_review_comment_preview(reply)) << "a reply is not a thread's root";
+}
+
+TEST_F(ChangesTabTest, CommentJumpsWrapAroundTheFilesThreads)
+{
+    show(false);
+    struct Case {
+        std::optional<std::uint64_t> current;
+        bool forward;
+        std::uint64_t target;
+    };
+    const Case cases[] = {
+        { std::nullopt, true, 10 }, { std::nullopt, false, 30 }, { 10, true, 20 }, { 30, true, 10 }, { 10, false, 30 },
+        { 20, false, 10 }, { 99, true, 10 }, // a thread no longer listed starts over
+    };
+    for (const Case& c : cases) {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.changes.visible_review_comment_ids = { 10, 20, 30 };
+            p.changes.active_review_comment_id = c.current;
+            p.jump_to_review_comment_thread(c.forward, cx);
+        });
+        EXPECT_EQ(state().changes.active_review_comment_id, c.target);
+        // Not drawn in the editor yet: it is brought into view once it is.
+        EXPECT_EQ(state().changes.pending_review_comment_link, c.target);
+    }
+    // The keys step only on the Changes tab and only with threads.
+    click("tab-1"); // gives the page the keyboard
+    settle();
+    on_page([](GithubPrDetailsPage& p, auto&) {
+        p.changes.visible_review_comment_ids = { 10, 20, 30 };
+        p.changes.active_review_comment_id = 20;
+    });
+    window->dispatch_action(NextAnnotation {});
+    EXPECT_EQ(state().changes.active_review_comment_id, 30u);
+    window->dispatch_action(PreviousAnnotation {});
+    EXPECT_EQ(state().changes.active_review_comment_id, 20u);
+    click("tab-0");
+    settle();
+    window->dispatch_action(NextAnnotation {});
+    EXPECT_EQ(state().changes.active_review_comment_id, 20u);
 }
 
 } // namespace

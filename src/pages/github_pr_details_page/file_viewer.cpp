@@ -182,8 +182,7 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
                 show_empty_diff(cx);
             } else {
                 changes.file_notice.reset();
-                const GithubPrFileContents contents = cached->second;
-                apply_full_diff(selected->path, contents, cx);
+                apply_full_diff(selected->path, cached->second, cx);
             }
         } else {
             changes.file_loading = true;
@@ -331,14 +330,13 @@ void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const Git
     });
 }
 
-void GithubPrDetailsPage::apply_full_diff(
-    const std::string& path, const GithubPrFileContents& contents, PageContext& cx)
+void GithubPrDetailsPage::apply_full_diff(const std::string&, const GithubPrFileContents& contents, PageContext& cx)
 {
-    (void)path;
     changes.file_loading = false;
     changes.file_notice.reset();
     git::diff::DiffSet diffs = diff_set_for(contents, changes.hide_whitespace);
-    const std::string head = contents.head.value_or("");
+    // A removed file has no head: its lines all show as removed from an empty text.
+    const std::string_view head = contents.head ? std::string_view(*contents.head) : std::string_view();
     diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(head, std::move(diffs), ecx);
     });
@@ -453,6 +451,35 @@ void GithubPrDetailsPage::toggle_markdown_preview(PageContext& cx)
         return;
     changes.markdown_preview = !changes.markdown_preview;
     sync_diff_view(cx);
+    cx.notify();
+}
+
+// ---- stepping between comment threads ----
+
+void GithubPrDetailsPage::jump_to_review_comment_thread(bool forward, PageContext& cx)
+{
+    const auto& ids = changes.visible_review_comment_ids;
+    if (ids.empty())
+        return;
+    auto current
+        = changes.active_review_comment_id ? std::ranges::find(ids, *changes.active_review_comment_id) : ids.end();
+    std::uint64_t target = 0;
+    if (current == ids.end())
+        target = forward ? ids.front() : ids.back();
+    else if (forward)
+        target = std::next(current) == ids.end() ? ids.front() : *std::next(current);
+    else
+        target = current == ids.begin() ? ids.back() : *std::prev(current);
+    bool shown = false;
+    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+        const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
+        shown = editor.scroll_to_review_comment(target, line_height);
+        ecx.notify();
+    });
+    // A thread not drawn yet is brought into view once the comments reach the editor.
+    if (!shown)
+        changes.pending_review_comment_link = target;
+    changes.active_review_comment_id = target;
     cx.notify();
 }
 

@@ -134,6 +134,9 @@ public:
     void show_file_search_action(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     // The content search input's text changed.
     void tree_search_input_changed(gui::Context<GithubPrDetailsPage>& cx);
+    // Brings the next (previous) review-comment thread of the shown file into view, wrapping
+    // around; from no thread, the first (last). Nothing without threads.
+    void jump_to_review_comment_thread(bool forward, gui::Context<GithubPrDetailsPage>& cx);
 
     // One fetch for each link neither fetched nor in flight; its card shows once it lands.
     void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,

@@ -103,6 +103,22 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
                 if (page.active_tab == kChangesTab)
                     page.toggle_diff_view(cx);
             }))
+        .on_action<NextAnnotation>([weak](const NextAnnotation&, gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                if (page.active_tab != kChangesTab || page.changes.visible_review_comment_ids.empty())
+                    return;
+                page.jump_to_review_comment_thread(true, cx);
+                window.stop_propagation();
+            });
+        })
+        .on_action<PreviousAnnotation>([weak](const PreviousAnnotation&, gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                if (page.active_tab != kChangesTab || page.changes.visible_review_comment_ids.empty())
+                    return;
+                page.jump_to_review_comment_thread(false, cx);
+                window.stop_propagation();
+            });
+        })
         .on_action<editor::Find>(on_page<editor::Find>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab == kChangesTab)
