@@ -49,6 +49,10 @@ namespace workspace::github_pr_details_page {
 // without it).
 enum class MarkLoading : std::uint8_t { No, Yes };
 
+// The trimmed text to send for an edit; none when it is empty or equals the trimmed body
+// the edit started from.
+[[nodiscard]] std::optional<std::string> next_overview_comment_body(std::string_view text, std::string_view base);
+
 class GithubPrDetailsPage {
 public:
     // The page of `window`; installs `GithubPrDetailsPageHandle` with a weak reference to
@@ -163,6 +167,15 @@ public:
     void start_pr_description_edit(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void cancel_pr_description_edit(gui::Context<GithubPrDetailsPage>& cx);
     void submit_pr_description_edit(gui::Context<GithubPrDetailsPage>& cx);
+    void cancel_overview_comment_edit(gui::Context<GithubPrDetailsPage>& cx);
+    void submit_overview_comment_edit(gui::Context<GithubPrDetailsPage>& cx);
+    void cancel_overview_review_comment_reply(gui::Context<GithubPrDetailsPage>& cx);
+    void submit_overview_review_comment_reply(gui::Context<GithubPrDetailsPage>& cx);
+    // Removes the comment at once and puts it back at its place when the backend refuses.
+    void submit_overview_comment_delete(
+        std::uint64_t id, bool is_review_comment, gui::Context<GithubPrDetailsPage>& cx);
+    // Closes the edit box without notifying.
+    void clear_overview_edit_state();
     void start_overview_comment_edit(
         std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void confirm_overview_comment_delete(
@@ -312,6 +325,10 @@ private:
         gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_add_comment_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_description_editor(gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_edit_box(
+        std::string cancel_id, std::string save_id, gui::Context<GithubPrDetailsPage>& cx);
+    gui::AnyElement render_overview_reply_box(
+        std::string cancel_id, std::string save_id, gui::Context<GithubPrDetailsPage>& cx);
     gfm_markdown_viewer::MarkdownRenderOptions body_markdown_options(
         std::uint64_t key, gui::Context<GithubPrDetailsPage>& cx);
     [[nodiscard]] bool owns_issue_comment(std::uint64_t id, std::string_view login) const;

@@ -479,7 +479,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     const bool editing = forms.overview_edit_target
         && *forms.overview_edit_target == OverviewForms::EditTarget { item.id, is_review_comment };
     if (editing)
-        column.child(gui::div()); // the edit box comes with comment editing
+        column.child(render_overview_edit_box("pr-overview-edit-cancel-" + id, "pr-overview-edit-save-" + id, cx));
     else if (item.body)
         column.child(
             gui::div()
@@ -491,6 +491,8 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
             replies.child(render_overview_reply(item, reply, key, window, cx));
         column.child(std::move(replies));
     }
+    if (forms.overview_reply_target == item.id)
+        column.child(render_overview_reply_box("pr-overview-reply-cancel-" + id, "pr-overview-reply-save-" + id, cx));
 
     auto box = gui::v_flex()
                    .id("pr-overview-conversation-" + std::to_string(int(item.kind)) + "-" + id)
@@ -567,12 +569,16 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
     const bool editing
         = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
     if (editing)
-        row.child(gui::div());
+        row.child(
+            render_overview_edit_box("pr-overview-reply-edit-cancel-" + id, "pr-overview-reply-edit-save-" + id, cx));
     else
         row.child(gui::div()
                       .text_size(rems(0.875f))
                       .child(gfm_markdown_viewer::render_markdown(
                           reply.body, body_markdown_options(reply_markdown_key(item_key, reply.id), cx), window, app)));
+    if (forms.overview_reply_target == reply.id)
+        row.child(render_overview_reply_box(
+            "pr-overview-reply-composer-cancel-" + id, "pr-overview-reply-composer-save-" + id, cx));
     return row;
 }
 

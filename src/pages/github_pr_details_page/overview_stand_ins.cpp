@@ -1,6 +1,5 @@
-// STAND-IN: the conflicts action's work and the editing, replying and deleting of
-// Overview comments come with their own work; until then each place is kept in the
-// column and each button reaches an operation that does nothing.
+// STAND-IN: the conflicts action's work comes with the local clone; until then its place
+// is kept in the panel and its button reaches an operation that does nothing.
 
 #include "gui/div.h"
 #include "kit/button.h"
@@ -32,16 +31,6 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conflicts_action(const Conf
 }
 
 void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window&, PageContext&)
-{
-}
-
-void GithubPrDetailsPage::start_overview_comment_edit(std::uint64_t, bool, gui::Window&, PageContext&)
-{
-}
-void GithubPrDetailsPage::confirm_overview_comment_delete(std::uint64_t, bool, gui::Window&, PageContext&)
-{
-}
-void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t, gui::Window&, PageContext&)
 {
 }
 

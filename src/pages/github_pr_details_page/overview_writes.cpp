@@ -5,10 +5,12 @@
 #include "gfm_markdown_viewer/preview_segments.h"
 #include "gui/div.h"
 #include "kit/button.h"
+#include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/overview_style.h"
+#include "ui/confirm_dialog.h"
 #include "workspace/core/unicode_text.h"
 
 namespace workspace::github_pr_details_page {
@@ -253,6 +255,411 @@ gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
                                         app, [](Page& page, PageContext& cx) { page.submit_pr_description_edit(cx); });
                                 })));
     return column;
+}
+
+} // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+
+// ---- editing, replying to and deleting Overview comments ----
+
+std::optional<std::string> next_overview_comment_body(std::string_view text, std::string_view base)
+{
+    const std::string_view trimmed = trim_unicode_whitespace(text);
+    if (trimmed.empty() || trimmed == trim_unicode_whitespace(base))
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+namespace {
+
+gui::Entity<kit::InputState> ensure_input(
+    std::optional<gui::Entity<kit::InputState>>& slot, const char* placeholder, gui::Window& window, gui::App& app)
+{
+    if (!slot) {
+        auto input = kit::InputState::create(window, app);
+        input.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
+            state.set_placeholder(placeholder, icx);
+            state.multi_line(6);
+        });
+        slot = std::move(input);
+    }
+    return *slot;
+}
+
+template<typename T> void replace_or_append(std::vector<T>& list, T item)
+{
+    auto found = std::ranges::find(list, item.id, &T::id);
+    if (found != list.end())
+        *found = std::move(item);
+    else
+        list.push_back(std::move(item));
+}
+
+template<typename T> void put_back(std::vector<T>& list, std::size_t index, T item)
+{
+    list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), std::move(item));
+}
+
+} // namespace
+
+void GithubPrDetailsPage::clear_overview_edit_state()
+{
+    forms.overview_edit_target.reset();
+    forms.overview_edit_base_body.reset();
+    forms.overview_edit_error.reset();
+    forms.overview_comment_update_in_flight = false;
+}
+
+void GithubPrDetailsPage::start_overview_comment_edit(
+    std::uint64_t id, bool is_review_comment, gui::Window& window, PageContext& cx)
+{
+    if (forms.overview_comment_busy())
+        return;
+    std::optional<std::string> body;
+    if (is_review_comment) {
+        if (auto found = std::ranges::find(record.review_comments, id, &api::GithubPullRequestReviewComment::id);
+            found != record.review_comments.end())
+            body = found->body;
+    } else if (auto found = std::ranges::find(record.issue_comments, id, &api::GithubPullRequestIssueComment::id);
+               found != record.issue_comments.end()) {
+        body = found->body;
+    }
+    if (!body)
+        return;
+    forms.overview_reply_target.reset();
+    forms.overview_reply_error.reset();
+    auto input = ensure_input(forms.overview_edit_input, "Edit comment...", window, cx);
+    input.update(cx, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(*body, icx); });
+    window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
+    forms.overview_edit_target = OverviewForms::EditTarget { id, is_review_comment };
+    forms.overview_edit_base_body = *body;
+    forms.overview_edit_error.reset();
+    cx.notify();
+}
+
+void GithubPrDetailsPage::cancel_overview_comment_edit(PageContext& cx)
+{
+    if (forms.overview_comment_update_in_flight || !forms.overview_edit_target)
+        return;
+    clear_overview_edit_state();
+    cx.notify();
+}
+
+void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
+{
+    if (forms.overview_comment_busy() || !forms.overview_edit_target)
+        return;
+    if (!record.details) {
+        forms.overview_edit_error = "No pull request selected";
+        cx.notify();
+        return;
+    }
+    if (!forms.overview_edit_base_body || !forms.overview_edit_input)
+        return;
+    const auto body
+        = next_overview_comment_body(forms.overview_edit_input->read(cx).value(), *forms.overview_edit_base_body);
+    if (!body) {
+        clear_overview_edit_state();
+        cx.notify();
+        return;
+    }
+    const auto target_comment = *forms.overview_edit_target;
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    forms.overview_comment_update_in_flight = true;
+    forms.overview_edit_error.reset();
+    cx.notify();
+    auto apply = [target, review = target_comment.is_review_comment](Page& page, auto result, PageContext& cx) {
+        page.forms.overview_comment_update_in_flight = false;
+        const bool same = page.current_pr == target;
+        if (!result) {
+            const std::string text = result.error().summary();
+            if (same)
+                page.forms.overview_edit_error = text;
+            page.record_pr_error(
+                review ? "github.pr.review_comment.update_overview" : "github.pr.issue_comment.update", text);
+        } else if (same) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(*result)>, api::GithubPullRequestReviewComment>) {
+                replace_or_append(page.record.review_comments, std::move(*result));
+                page.sync_review_comments(cx);
+            } else {
+                replace_or_append(page.record.issue_comments, conversation_comment(*result));
+            }
+            ++page.record.timeline_revision;
+            page.clear_overview_edit_state();
+        }
+        cx.notify();
+    };
+    if (target_comment.is_review_comment)
+        forms.review_comment_write_task
+            = gui::spawn_blocking([client = api_client_, target, id = target_comment.comment_id, body = *body] {
+                  return client.update_pull_request_review_comment(target.owner, target.repo, target.number, id, body);
+              }).then(cx.weak_entity(), apply);
+    else
+        forms.issue_comment_write_task
+            = gui::spawn_blocking([client = api_client_, target, id = target_comment.comment_id, body = *body] {
+                  return client.update_issue_comment(target.owner, target.repo, target.number, id, body);
+              }).then(cx.weak_entity(), apply);
+}
+
+void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t id, gui::Window& window, PageContext& cx)
+{
+    if (forms.overview_comment_busy())
+        return;
+    if (std::ranges::find(record.review_comments, id, &api::GithubPullRequestReviewComment::id)
+        == record.review_comments.end())
+        return;
+    auto input = ensure_input(forms.overview_reply_input, "Reply to review comment...", window, cx);
+    input.update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
+    window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
+    forms.overview_edit_target.reset();
+    forms.overview_edit_base_body.reset();
+    forms.overview_edit_error.reset();
+    forms.overview_reply_target = id;
+    forms.overview_reply_error.reset();
+    cx.notify();
+}
+
+void GithubPrDetailsPage::cancel_overview_review_comment_reply(PageContext& cx)
+{
+    if (forms.overview_reply_in_flight || !forms.overview_reply_target)
+        return;
+    forms.overview_reply_target.reset();
+    forms.overview_reply_error.reset();
+    cx.notify();
+}
+
+void GithubPrDetailsPage::submit_overview_review_comment_reply(PageContext& cx)
+{
+    if (forms.overview_comment_busy() || !forms.overview_reply_target)
+        return;
+    if (!record.details) {
+        forms.overview_reply_error = "No pull request selected";
+        cx.notify();
+        return;
+    }
+    if (!forms.overview_reply_input)
+        return;
+    const std::string text(trim_unicode_whitespace(forms.overview_reply_input->read(cx).value()));
+    if (text.empty())
+        return;
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    forms.overview_reply_in_flight = true;
+    forms.overview_reply_error.reset();
+    cx.notify();
+    forms.review_comment_write_task
+        = gui::spawn_blocking([client = api_client_, target, id = *forms.overview_reply_target, text] {
+              return client.reply_pull_request_review_comment(target.owner, target.repo, target.number, id, text);
+          })
+              .then(cx.weak_entity(),
+                  [target](Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
+                      page.forms.overview_reply_in_flight = false;
+                      const bool same = page.current_pr == target;
+                      if (!result) {
+                          const std::string text = result.error().summary();
+                          if (same)
+                              page.forms.overview_reply_error = text;
+                          page.record_pr_error("github.pr.review_comment.reply_overview", text);
+                      } else if (same) {
+                          replace_or_append(page.record.review_comments, std::move(*result));
+                          ++page.record.timeline_revision;
+                          page.sync_review_comments(cx);
+                          page.forms.overview_reply_target.reset();
+                          page.forms.overview_reply_error.reset();
+                      }
+                      cx.notify();
+                  });
+}
+
+void GithubPrDetailsPage::confirm_overview_comment_delete(
+    std::uint64_t id, bool is_review_comment, gui::Window& window, PageContext& cx)
+{
+    if (forms.overview_comment_busy())
+        return;
+    auto weak = cx.weak_entity();
+    ui::confirm_dialog::open_confirm_dialog(window, cx,
+        ui::confirm_dialog::ConfirmDialog("Delete comment?", std::string("This comment will be permanently deleted."))
+            .confirm_label("Delete")
+            .cancel_label("Cancel")
+            .confirm_style(kit::ConfirmStyle::Danger)
+            .on_confirm([weak, id, is_review_comment](const gui::ClickEvent*, gui::Window&, gui::App& app) {
+                (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                    page.submit_overview_comment_delete(id, is_review_comment, cx);
+                });
+                return true;
+            }));
+}
+
+void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool is_review_comment, PageContext& cx)
+{
+    if (forms.overview_comment_busy() || !record.details)
+        return;
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    if (is_review_comment) {
+        auto& list = record.review_comments;
+        auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
+        if (found == list.end())
+            return;
+        const std::size_t index = std::size_t(found - list.begin());
+        auto removed = std::move(*found);
+        list.erase(found);
+        ++record.timeline_revision;
+        forms.overview_comment_update_in_flight = true;
+        forms.overview_edit_error.reset();
+        sync_review_comments(cx);
+        cx.notify();
+        forms.review_comment_write_task
+            = gui::spawn_blocking([client = api_client_, target, id] {
+                  return client.delete_pull_request_review_comment(target.owner, target.repo, target.number, id);
+              })
+                  .then(cx.weak_entity(),
+                      [target, index, removed, id](Page& page, api::ApiResult<void> result, PageContext& cx) {
+                          page.forms.overview_comment_update_in_flight = false;
+                          const bool same = page.current_pr == target;
+                          if (!result) {
+                              const std::string text = result.error().summary();
+                              if (same) {
+                                  put_back(page.record.review_comments, index, removed);
+                                  ++page.record.timeline_revision;
+                                  page.forms.overview_edit_error = text;
+                                  page.sync_review_comments(cx);
+                              }
+                              page.record_pr_error("github.pr.review_comment.delete_overview", text);
+                          } else if (same && page.forms.overview_edit_target
+                              && page.forms.overview_edit_target->comment_id == id) {
+                              page.clear_overview_edit_state();
+                          }
+                          cx.notify();
+                      });
+        return;
+    }
+    auto& list = record.issue_comments;
+    auto found = std::ranges::find(list, id, &api::GithubPullRequestIssueComment::id);
+    if (found == list.end())
+        return;
+    const std::size_t index = std::size_t(found - list.begin());
+    auto removed = std::move(*found);
+    list.erase(found);
+    ++record.timeline_revision;
+    forms.issue_comment_update_in_flight = true;
+    forms.comment_error.reset();
+    cx.notify();
+    forms.issue_comment_write_task = gui::spawn_blocking([client = api_client_, target, id] {
+        return client.delete_issue_comment(target.owner, target.repo, target.number, id);
+    }).then(cx.weak_entity(), [target, index, removed](Page& page, api::ApiResult<void> result, PageContext& cx) {
+        page.forms.issue_comment_update_in_flight = false;
+        const bool same = page.current_pr == target;
+        if (!result) {
+            const std::string text = result.error().summary();
+            if (same) {
+                put_back(page.record.issue_comments, index, removed);
+                ++page.record.timeline_revision;
+                page.forms.comment_error = text;
+            }
+            page.record_pr_error("github.pr.issue_comment.delete", text);
+        } else if (same) {
+            page.forms.comment_error.reset();
+        }
+        cx.notify();
+    });
+}
+
+} // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+
+gui::AnyElement GithubPrDetailsPage::render_overview_edit_box(
+    std::string cancel_id, std::string save_id, PageContext& cx)
+{
+    if (!forms.overview_edit_input)
+        return gui::div();
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    const bool can_save = !forms.overview_comment_busy()
+        && next_overview_comment_body(
+            forms.overview_edit_input->read(app).value(), forms.overview_edit_base_body.value_or(""));
+    auto weak = cx.weak_entity();
+    auto box
+        = gui::v_flex().gap(rems(0.5f)).child(kit::text_input(*forms.overview_edit_input).id("pr-overview-edit-input"));
+    if (forms.overview_edit_error)
+        box.child(gui::div()
+                      .text_size(rems(0.75f))
+                      .text_color(OverviewColors::of(theme).danger)
+                      .child(*forms.overview_edit_error));
+    box.child(gui::h_flex()
+                  .justify_end()
+                  .gap(rems(0.5f))
+                  .child(kit::button(std::move(cancel_id))
+                             .small()
+                             .label("Cancel")
+                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                 (void)weak.update(
+                                     app, [](Page& page, PageContext& cx) { page.cancel_overview_comment_edit(cx); });
+                             }))
+                  .child(kit::button(std::move(save_id))
+                             .small()
+                             .primary()
+                             .label("Save")
+                             .loading(forms.overview_comment_update_in_flight)
+                             .disabled(!can_save)
+                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                 (void)weak.update(
+                                     app, [](Page& page, PageContext& cx) { page.submit_overview_comment_edit(cx); });
+                             })));
+    return box;
+}
+
+gui::AnyElement GithubPrDetailsPage::render_overview_reply_box(
+    std::string cancel_id, std::string save_id, PageContext& cx)
+{
+    gui::App& app = cx;
+    const kit::Theme& theme = kit::Theme::of(app);
+    if (forms.overview_reply_in_flight)
+        return gui::h_flex()
+            .gap(rems(0.5f))
+            .items_center()
+            .text_size(rems(0.8125f))
+            .text_color(theme.colors.muted_foreground)
+            .child(kit::spinner().small())
+            .child("Replying...");
+    if (!forms.overview_reply_input)
+        return gui::div();
+    const bool can_save = !forms.overview_comment_busy()
+        && !trim_unicode_whitespace(forms.overview_reply_input->read(app).value()).empty();
+    auto weak = cx.weak_entity();
+    auto box = gui::v_flex()
+                   .gap(rems(0.5f))
+                   .child(kit::text_input(*forms.overview_reply_input).id("pr-overview-reply-input"));
+    if (forms.overview_reply_error)
+        box.child(gui::div()
+                      .text_size(rems(0.75f))
+                      .text_color(OverviewColors::of(theme).danger)
+                      .child(*forms.overview_reply_error));
+    box.child(gui::h_flex()
+                  .justify_end()
+                  .gap(rems(0.5f))
+                  .child(kit::button(std::move(cancel_id))
+                             .small()
+                             .label("Cancel")
+                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                 (void)weak.update(app, [](Page& page, PageContext& cx) {
+                                     page.cancel_overview_review_comment_reply(cx);
+                                 });
+                             }))
+                  .child(kit::button(std::move(save_id))
+                             .small()
+                             .primary()
+                             .label("Save")
+                             .disabled(!can_save)
+                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                 (void)weak.update(app, [](Page& page, PageContext& cx) {
+                                     page.submit_overview_review_comment_reply(cx);
+                                 });
+                             })));
+    return box;
 }
 
 } // namespace workspace::github_pr_details_page

@@ -97,3 +97,66 @@ TEST_F(OverviewWritesTest, ALabelChangeDuringADescriptionSaveLetsBothOutcomesArr
 
 } // namespace
 } // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+TEST(OverviewWrites, NextCommentBody)
+{
+    EXPECT_EQ(next_overview_comment_body("  new \n", "old"), "new");
+    EXPECT_EQ(next_overview_comment_body(" old ", "old\n"), std::nullopt) << "unchanged";
+    EXPECT_EQ(next_overview_comment_body(" \n", "old"), std::nullopt) << "never emptied";
+}
+
+TEST_F(OverviewWritesTest, EditReplyAndDeleteReachTheBackendAndTheLists)
+{
+    show_pull_request();
+    ASSERT_FALSE(state().record.issue_comments.empty());
+    ASSERT_FALSE(state().record.review_comments.empty());
+    const auto issue_id = state().record.issue_comments.front().id;
+    const auto review_id = state().record.review_comments.front().id;
+
+    // Edit a conversation comment.
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        p.start_overview_comment_edit(issue_id, false, window->window(), cx);
+    });
+    ASSERT_TRUE(state().forms.overview_edit_input);
+    set_text(*state().forms.overview_edit_input, "  edited body ");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_comment_edit(cx); });
+    settle();
+    EXPECT_EQ(state().record.issue_comments.front().body, "edited body");
+    EXPECT_FALSE(state().forms.overview_edit_target);
+
+    // Reply to a review thread.
+    const std::size_t review_count = state().record.review_comments.size();
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        p.start_overview_review_comment_reply(review_id, window->window(), cx);
+    });
+    ASSERT_TRUE(state().forms.overview_reply_input);
+    set_text(*state().forms.overview_reply_input, " thanks ");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_review_comment_reply(cx); });
+    settle();
+    EXPECT_EQ(state().record.review_comments.size(), review_count + 1);
+    EXPECT_FALSE(state().forms.overview_reply_target);
+
+    // A refused delete puts the comment back at its place.
+    backend().respond("DELETE", "/github/repos/acme/widgets/issues/42/comments/" + std::to_string(issue_id), 500,
+        R"({"error":"boom"})");
+    const auto before = state().record.issue_comments;
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        p.submit_overview_comment_delete(issue_id, false, cx);
+        EXPECT_NE(p.record.issue_comments.size(), before.size()) << "removed at once";
+    });
+    settle();
+    EXPECT_EQ(state().record.issue_comments, before);
+    EXPECT_TRUE(state().forms.comment_error);
+    EXPECT_FALSE(state().forms.overview_comment_busy());
+
+    // An accepted delete of a review comment leaves it out.
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_comment_delete(review_id, true, cx); });
+    settle();
+    EXPECT_TRUE(std::ranges::none_of(state().record.review_comments, [&](const auto& c) { return c.id == review_id; }));
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
