@@ -190,6 +190,25 @@ TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
     capture("labels-popover-reviewers");
 }
 
+TEST_F(PrPageGallery, CommentEditAndReplyBoxes)
+{
+    open_page({ 1100, 1400 });
+    show();
+    settle();
+    on_page([this](GithubPrDetailsPage& page, auto& cx) {
+        page.start_overview_comment_edit(page.record.issue_comments.front().id, false, window->window(), cx);
+    });
+    settle();
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        page.forms.overview_reply_target = page.record.review_comments.front().id;
+        page.forms.overview_reply_error = "unauthorized";
+        cx.notify();
+    });
+    settle();
+    EXPECT_TRUE(window->find("pr-overview-edit-input").has_value());
+    capture("comment-edit-and-reply");
+}
+
 TEST_F(PrPageGallery, FailedLoad)
 {
     backend().respond("GET", "/github/pr/42", 401, R"({"error":"unauthorized"})");
