@@ -16,6 +16,7 @@
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_style.h"
+#include "pages/github_pr_details_page/page_controls.h"
 #include "workspace/core/unicode_text.h"
 #include "workspace/navigation/page_handles.h"
 #include "workspace/stores/auth_state_store.h"
@@ -60,13 +61,6 @@ const MethodChoice& method_choice(Method method)
         if (choice.method == method)
             return choice;
     return kMethods[0];
-}
-
-template<typename F> kit::ClickHandler on_page_click(gui::WeakEntity<Page> weak, F f)
-{
-    return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-        (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, window, cx); });
-    };
 }
 
 gui::AnyElement message_line(std::string text, gui::Hsla color, std::string id = {})
@@ -238,52 +232,43 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
         approve.disabled().tooltip("Pull request authors cannot approve their own pull requests.");
         request_changes.disabled().tooltip("Pull request authors cannot request changes on their own pull requests.");
     }
-    auto content = [=, this, text = std::string(text)](
-                       kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
-        (void)text;
-        auto column = gui::v_flex()
-                          .id("pr-review-popover-content")
-                          .w(px(360))
-                          .gap(rems(0.625f))
-                          .p(rems(0.75f))
-                          .child(gui::div()
-                                     .text_size(rems(0.875f))
-                                     .font_weight(gui::FontWeight::Medium)
-                                     .text_color(theme.colors.foreground)
-                                     .child("Submit review"))
-                          .child(kit::text_input(inputs.review_body_input).id("pr-review-body"))
-                          .child(kit::radio_group("pr-review-decision-group")
-                                     .selected_index(std::size_t(forms.review_decision))
-                                     .child(kit::radio("pr-review-decision-comment").label("Comment"))
-                                     .child(kit::Radio(approve))
-                                     .child(kit::Radio(request_changes))
-                                     .on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
-                                         (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                                             page.choose_review_decision(index, cx);
-                                         });
-                                     }));
-        if (forms.review_error)
-            column.child(message_line(*forms.review_error, colors.danger, "pr-review-error"));
-        column.child(gui::h_flex()
-                         .justify_end()
-                         .gap(rems(0.5f))
-                         .child(kit::button("pr-review-cancel")
-                                    .small()
-                                    .label("Cancel")
-                                    .disabled(forms.review_submit_in_flight)
-                                    .on_click(on_page_click(weak,
-                                        [](Page& page, gui::Window&, PageContext& cx) { page.cancel_review(cx); })))
-                         .child(kit::button("pr-review-submit")
-                                    .small()
-                                    .primary()
-                                    .label("Submit review")
-                                    .loading(forms.review_submit_in_flight)
-                                    .disabled(!can_submit)
-                                    .on_click(on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
-                                        page.submit_pull_request_review(window, cx);
-                                    }))));
-        return gui::AnyElement(std::move(column));
-    };
+    auto content
+        = [=, this, text = std::string(text)](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
+              (void)text;
+              auto column = gui::v_flex()
+                                .id("pr-review-popover-content")
+                                .w(px(360))
+                                .gap(rems(0.625f))
+                                .p(rems(0.75f))
+                                .child(gui::div()
+                                           .text_size(rems(0.875f))
+                                           .font_weight(gui::FontWeight::Medium)
+                                           .text_color(theme.colors.foreground)
+                                           .child("Submit review"))
+                                .child(kit::text_input(inputs.review_body_input).id("pr-review-body"))
+                                .child(kit::radio_group("pr-review-decision-group")
+                                           .selected_index(std::size_t(forms.review_decision))
+                                           .child(kit::radio("pr-review-decision-comment").label("Comment"))
+                                           .child(kit::Radio(approve))
+                                           .child(kit::Radio(request_changes))
+                                           .on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
+                                               (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                                                   page.choose_review_decision(index, cx);
+                                               });
+                                           }));
+              if (forms.review_error)
+                  column.child(message_line(*forms.review_error, colors.danger, "pr-review-error"));
+              column.child(form_buttons("pr-review-cancel", forms.review_submit_in_flight,
+                  on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_review(cx); }),
+                  { .id = "pr-review-submit",
+                      .label = "Submit review",
+                      .disabled = !can_submit,
+                      .loading = forms.review_submit_in_flight,
+                      .on_click = on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
+                          page.submit_pull_request_review(window, cx);
+                      }) }));
+              return gui::AnyElement(std::move(column));
+          };
     return kit::popover("pr-review-popover")
         .anchor(gui::Corner::TopRight)
         .open(forms.review_popover_open)
@@ -482,24 +467,14 @@ gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageCont
             column.child(message_line(readiness->message,
                 readiness->status == Status::Ready ? theme.colors.muted_foreground : colors.pending,
                 "pr-merge-message-line"));
-        column.child(gui::h_flex()
-                         .justify_end()
-                         .gap(rems(0.5f))
-                         .child(kit::button("pr-merge-cancel")
-                                    .small()
-                                    .label("Cancel")
-                                    .disabled(forms.merge_in_flight)
-                                    .on_click(on_page_click(weak,
-                                        [](Page& page, gui::Window&, PageContext& cx) { page.cancel_merge(cx); })))
-                         .child(kit::button("pr-merge-submit")
-                                    .small()
-                                    .primary()
-                                    .label("Merge pull request")
-                                    .loading(forms.merge_in_flight)
-                                    .disabled(!possible || forms.merge_in_flight)
-                                    .on_click(on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) {
-                                        page.submit_pull_request_merge(cx);
-                                    }))));
+        column.child(form_buttons("pr-merge-cancel", forms.merge_in_flight,
+            on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_merge(cx); }),
+            { .id = "pr-merge-submit",
+                .label = "Merge pull request",
+                .disabled = !possible || forms.merge_in_flight,
+                .loading = forms.merge_in_flight,
+                .on_click = on_page_click(
+                    weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pull_request_merge(cx); }) }));
         return gui::AnyElement(std::move(column));
     };
     return kit::popover("pr-merge-popover")

@@ -18,6 +18,7 @@
 #include "kit/tooltip.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/overview_style.h"
+#include "pages/github_pr_details_page/page_controls.h"
 #include "pages/github_shared/asset_url.h"
 #include "workspace/common/date_format.h"
 #include "workspace/core/unicode_text.h"
@@ -42,13 +43,6 @@ std::string relative_time(std::string_view time)
 gui::AnyElement muted(std::string text, const kit::Theme& theme)
 {
     return gui::div().text_color(theme.colors.muted_foreground).child(std::move(text));
-}
-
-kit::ClickHandler on_page_click(gui::WeakEntity<Page> weak, std::function<void(Page&, gui::Window&, PageContext&)> f)
-{
-    return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-        (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, window, cx); });
-    };
 }
 
 // The 24 px marker of a timeline entry: a ring in `color` or, when `filled`, a disc.

@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/overview_style.h"
+#include "pages/github_pr_details_page/page_controls.h"
 #include "ui/confirm_dialog.h"
 #include "workspace/core/unicode_text.h"
 
@@ -233,27 +234,14 @@ gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
                          .text_size(rems(0.75f))
                          .text_color(OverviewColors::of(theme).danger)
                          .child(*forms.description_error));
-    column.child(gui::h_flex()
-                     .justify_end()
-                     .gap(rems(0.5f))
-                     .child(kit::button("pr-description-edit-cancel-" + number)
-                                .small()
-                                .label("Cancel")
-                                .disabled(forms.description_update_in_flight)
-                                .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                    (void)weak.update(
-                                        app, [](Page& page, PageContext& cx) { page.cancel_pr_description_edit(cx); });
-                                }))
-                     .child(kit::button("pr-description-edit-save-" + number)
-                                .small()
-                                .primary()
-                                .label("Save")
-                                .loading(forms.description_update_in_flight)
-                                .disabled(unchanged || forms.overview_comment_busy())
-                                .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                    (void)weak.update(
-                                        app, [](Page& page, PageContext& cx) { page.submit_pr_description_edit(cx); });
-                                })));
+    column.child(form_buttons("pr-description-edit-cancel-" + number, forms.description_update_in_flight,
+        on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_pr_description_edit(cx); }),
+        { .id = "pr-description-edit-save-" + number,
+            .label = "Save",
+            .disabled = unchanged || forms.overview_comment_busy(),
+            .loading = forms.description_update_in_flight,
+            .on_click = on_page_click(
+                weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pr_description_edit(cx); }) }));
     return column;
 }
 
@@ -589,26 +577,14 @@ gui::AnyElement GithubPrDetailsPage::render_overview_edit_box(
                       .text_size(rems(0.75f))
                       .text_color(OverviewColors::of(theme).danger)
                       .child(*forms.overview_edit_error));
-    box.child(gui::h_flex()
-                  .justify_end()
-                  .gap(rems(0.5f))
-                  .child(kit::button(std::move(cancel_id))
-                             .small()
-                             .label("Cancel")
-                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                 (void)weak.update(
-                                     app, [](Page& page, PageContext& cx) { page.cancel_overview_comment_edit(cx); });
-                             }))
-                  .child(kit::button(std::move(save_id))
-                             .small()
-                             .primary()
-                             .label("Save")
-                             .loading(forms.overview_comment_update_in_flight)
-                             .disabled(!can_save)
-                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                 (void)weak.update(
-                                     app, [](Page& page, PageContext& cx) { page.submit_overview_comment_edit(cx); });
-                             })));
+    box.child(form_buttons(std::move(cancel_id), false,
+        on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_overview_comment_edit(cx); }),
+        { .id = std::move(save_id),
+            .label = "Save",
+            .disabled = !can_save,
+            .loading = forms.overview_comment_update_in_flight,
+            .on_click = on_page_click(
+                weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_comment_edit(cx); }) }));
     return box;
 }
 
@@ -638,27 +614,14 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply_box(
                       .text_size(rems(0.75f))
                       .text_color(OverviewColors::of(theme).danger)
                       .child(*forms.overview_reply_error));
-    box.child(gui::h_flex()
-                  .justify_end()
-                  .gap(rems(0.5f))
-                  .child(kit::button(std::move(cancel_id))
-                             .small()
-                             .label("Cancel")
-                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                 (void)weak.update(app, [](Page& page, PageContext& cx) {
-                                     page.cancel_overview_review_comment_reply(cx);
-                                 });
-                             }))
-                  .child(kit::button(std::move(save_id))
-                             .small()
-                             .primary()
-                             .label("Save")
-                             .disabled(!can_save)
-                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                 (void)weak.update(app, [](Page& page, PageContext& cx) {
-                                     page.submit_overview_review_comment_reply(cx);
-                                 });
-                             })));
+    box.child(form_buttons(std::move(cancel_id), false,
+        on_page_click(
+            weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_overview_review_comment_reply(cx); }),
+        { .id = std::move(save_id),
+            .label = "Save",
+            .disabled = !can_save,
+            .on_click = on_page_click(weak,
+                [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_review_comment_reply(cx); }) }));
     return box;
 }
 

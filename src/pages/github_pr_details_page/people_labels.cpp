@@ -14,6 +14,7 @@
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_style.h"
+#include "pages/github_pr_details_page/page_controls.h"
 #include "pages/github_pr_details_page/people_rules.h"
 #include "pages/github_shared/pull_request_rows.h"
 #include "workspace/core/unicode_text.h"
@@ -35,13 +36,6 @@ std::vector<std::string> logins_of(const std::vector<User>& users)
     for (const auto& user : users)
         logins.push_back(user.login);
     return logins;
-}
-
-template<typename F> kit::ClickHandler on_page_click(gui::WeakEntity<Page> weak, F f)
-{
-    return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-        (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, window, cx); });
-    };
 }
 
 gui::AnyElement error_line(const ErrorText& error, gui::Hsla color)

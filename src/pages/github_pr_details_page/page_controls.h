@@ -1,0 +1,54 @@
+#pragma once
+
+// Small drawing helpers the page's forms share: a click that runs on the page while it
+// exists, and the right-aligned Cancel and confirm buttons under a form. UI thread only.
+
+#include <string>
+#include <utility>
+
+#include "gui/div.h"
+#include "kit/button.h"
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+
+namespace workspace::github_pr_details_page {
+
+// `f(page, window, cx)` on a click, nothing once the page is gone.
+template<typename F> kit::ClickHandler on_page_click(gui::WeakEntity<GithubPrDetailsPage> weak, F f)
+{
+    return [weak, f](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+        (void)weak.update(
+            app, [&](GithubPrDetailsPage& page, gui::Context<GithubPrDetailsPage>& cx) { f(page, window, cx); });
+    };
+}
+
+// A form's confirm button as it stands in its row.
+struct ConfirmButton {
+    std::string id;
+    std::string label;
+    bool disabled = false;
+    bool loading = false;
+    kit::ClickHandler on_click;
+};
+
+// "Cancel" (`cancel_id`, disabled by `cancel_disabled`), then the primary confirm button.
+inline gui::AnyElement form_buttons(
+    std::string cancel_id, bool cancel_disabled, kit::ClickHandler on_cancel, ConfirmButton confirm)
+{
+    return gui::h_flex()
+        .justify_end()
+        .gap(gui::rems(0.5f))
+        .child(kit::button(std::move(cancel_id))
+                   .small()
+                   .label("Cancel")
+                   .disabled(cancel_disabled)
+                   .on_click(std::move(on_cancel)))
+        .child(kit::button(std::move(confirm.id))
+                   .small()
+                   .primary()
+                   .label(std::move(confirm.label))
+                   .loading(confirm.loading)
+                   .disabled(confirm.disabled)
+                   .on_click(std::move(confirm.on_click)));
+}
+
+} // namespace workspace::github_pr_details_page
