@@ -3,6 +3,7 @@
 // header with its toggles, then the diff, a preview or the state it is in).
 
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_pr_details_page/review_comment_rules.h"
 
 #include "gfm_markdown_viewer/parsed_cache.h"
 #include "gfm_markdown_viewer/render.h"
@@ -147,6 +148,20 @@ gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window& window, Pag
     auto viewer = gui::v_flex().id("github-pr-viewer").size_full().min_w(px(0)).bg(theme.colors.background);
     if (auto header = render_diff_header(window, cx))
         viewer.child(std::move(*header));
+    // The editor's box shows a write's failure too; this line keeps it visible after the
+    // box is closed or the file changed.
+    if (const auto& error = changes.review_comment_write_error; error && changes.selected_file)
+        viewer.child(gui::div()
+                         .id("github-pr-review-comment-error")
+                         .w_full()
+                         .p_x(rems(0.75f))
+                         .p_y(rems(0.375f))
+                         .border_b()
+                         .border_color(theme.colors.border)
+                         .text_size(rems(0.8125f))
+                         .text_color(theme.colors.danger)
+                         .whitespace_normal()
+                         .child("Review comment: " + *error));
     viewer.child(gui::div()
                      .id("github-pr-viewer-content")
                      .relative_position()
@@ -321,10 +336,16 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
 
     // Comments that can be placed in the diff, per file; none while one commit is shown.
     std::map<std::string, std::size_t> comment_counts;
-    if (!record.commit_filter)
+    if (!record.commit_filter) {
+        ReviewCommentsById by_id;
         for (const auto& comment : record.review_comments)
-            if (changes.changed_files.contains(comment.path) && (comment.line || comment.original_line))
-                ++comment_counts[comment.path];
+            by_id.insert_or_assign(comment.id, &comment);
+        // A comment on a renamed file's old name counts for the file.
+        for (const auto& comment : record.review_comments)
+            if (auto file = file_for_review_comment_path(changes.changed_files, comment.path);
+                file && resolve_review_comment_display_anchor(comment, by_id))
+                ++comment_counts[file->path];
+    }
 
     auto weak = cx.weak_entity();
     auto render_row = [weak, comment_counts = std::move(comment_counts)](std::size_t, const kit::TreeEntry& entry,

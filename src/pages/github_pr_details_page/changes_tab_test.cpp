@@ -129,6 +129,9 @@ TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
     on_page([](GithubPrDetailsPage& p, auto&) { p.changes.split_diff_view = true; });
     for (const Case& c : cases) {
         select("src/retry.rs"); // not a changed file here: clears the selection
+        // Review-thread files are read ahead for the Overview's snippets.
+        if (c.path != "docs/backoff.md")
+            on_page([&](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase(c.path); });
         take_file_requests();
         select(c.path);
         // The tree's first file was read when the tab opened.
@@ -179,6 +182,7 @@ TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
 {
     show();
     // A failed read caches nothing: the next selection reads again.
+    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
     auto failing = backend().hold("GET", "/github/file");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
     ASSERT_TRUE(failing.wait_until_requested());

@@ -126,6 +126,10 @@ void GithubPrDetailsPage::replace_diff_editor_for(const std::string& path, PageC
     diff_editor
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
     changes.diff_editor_path = path;
+    // A new editor holds no handlers: it gets them only while comments are allowed.
+    changes.review_comment_handlers_installed = !record.commit_filter;
+    if (changes.review_comment_handlers_installed)
+        install_diff_editor_review_comment_handlers(cx);
 }
 
 void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
@@ -341,6 +345,7 @@ void GithubPrDetailsPage::apply_full_diff(const std::string&, const GithubPrFile
         editor.load_readonly_snapshot(head, std::move(diffs), ecx);
     });
     sync_diff_view(cx);
+    resolve_pending_review_comment_link(cx);
 }
 
 void GithubPrDetailsPage::start_image_preview(PageContext& cx)

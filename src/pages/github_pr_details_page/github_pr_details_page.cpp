@@ -66,6 +66,7 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx),
             std::move(editor), kit::TreeState::create(cx));
         page.self_ = cx.weak_entity();
+        page.install_diff_editor_review_comment_handlers(cx);
         page.subscribe_people_inputs(cx);
         // Only text changes restart the content search; Enter, focus and blur do not.
         page.subscriptions_.push_back(cx.subscribe(page.inputs.tree_search_input,

@@ -102,11 +102,6 @@ public:
     // Shows the own changes of `sha` (none: all changes); the same value again changes
     // nothing.
     void select_commit_filter(std::optional<std::string> sha, gui::Context<GithubPrDetailsPage>& cx);
-    // Remembers review comment `comment_id` of pull request `number` to bring it into view;
-    // false when it cannot be served (no details, another pull request, or everything
-    // loaded and the comment not among them).
-    bool handle_review_comment_link_target(
-        std::uint64_t number, std::uint64_t comment_id, gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- the Changes tab: the viewer, the tree and the searches ----
     // Where the selected file's two versions are read (the commit filter's commit, else
@@ -141,6 +136,23 @@ public:
     // Brings the next (previous) review-comment thread of the shown file into view, wrapping
     // around; from no thread, the first (last). Nothing without threads.
     void jump_to_review_comment_thread(bool forward, gui::Context<GithubPrDetailsPage>& cx);
+
+    // ---- review comments in the diff ----
+    // Writes asked for by the diff editor; a refusal (one commit shown, no details, no
+    // file, the comment already being saved) reaches the editor's box after its update.
+    void submit_review_comment_create(
+        const editor::ReviewCommentCreateRequest& request, gui::Context<GithubPrDetailsPage>& cx);
+    void submit_review_comment_edit(std::uint64_t id, std::string body, gui::Context<GithubPrDetailsPage>& cx);
+    // Asks first, and only for the signed-in user's own comment.
+    void confirm_review_comment_delete(std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // Removes the comment at once; a refused delete puts it back at its place.
+    void submit_review_comment_delete(std::uint64_t id, gui::Context<GithubPrDetailsPage>& cx);
+    // Reveals the comment a link names once its file and the comments are loaded: true
+    // while that can still happen, false for a comment of another pull request or one that
+    // is not there once everything has loaded.
+    bool handle_review_comment_link_target(
+        std::uint64_t number, std::uint64_t comment_id, gui::Context<GithubPrDetailsPage>& cx);
+    void resolve_pending_review_comment_link(gui::Context<GithubPrDetailsPage>& cx);
 
     // One fetch for each link neither fetched nor in flight; its card shows once it lands.
     void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,
@@ -240,6 +252,7 @@ public:
     std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
         code_reference_previews;
     std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches; // in flight, by link
+    ReviewCommentWrites review_comment_writes;
     std::vector<GithubPrOverviewTimelineItem> overview_timeline;
     gui::ListState timeline_list_state { 300 };
     std::size_t timeline_row_count = 0;
@@ -268,9 +281,14 @@ private:
     void reset_for_load(const GithubPrOpenTarget& target, gui::Context<GithubPrDetailsPage>& cx);
     void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
 
-    // Follow-ups whose owners come with the Changes tab, the Overview's code references
-    // and the local clone; each keeps the page consistent until then.
+    // Hands the diff editor the selected file's comments, the editable ids, the code
+    // previews and the handlers (none while one commit is shown).
     void sync_review_comments(gui::Context<GithubPrDetailsPage>& cx);
+    void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
+    void remove_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
+    void refuse_review_comment_write(std::string_view text,
+        std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish,
+        gui::Context<GithubPrDetailsPage>& cx);
     void maybe_fetch_selected_file_contents(gui::Context<GithubPrDetailsPage>& cx);
     void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
     void refresh_resolved_local_repo_match(gui::Context<GithubPrDetailsPage>& cx);
@@ -300,6 +318,11 @@ private:
         const MergedReviewer& reviewer, ReviewerStatus status, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // A comment body's options with the cached previews of its code links.
+    gfm_markdown_viewer::MarkdownRenderOptions comment_markdown_options(
+        std::uint64_t key, std::string_view body, gui::Context<GithubPrDetailsPage>& cx);
+    // The code links of every loaded comment and review, fetched once per change of the lists.
+    void schedule_overview_code_reference_fetches(gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_summary(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_overview_people(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -347,6 +370,7 @@ private:
 
     std::vector<gui::Subscription> subscriptions_;
     std::optional<std::uint64_t> timeline_built_revision_;
+    std::optional<std::uint64_t> overview_references_revision_; // the lists whose code links were fetched
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

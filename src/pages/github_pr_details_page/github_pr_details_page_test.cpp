@@ -27,7 +27,8 @@ TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
         (std::set<std::string> { "GET /github/pr/42", "GET /github/pr/42/issue-comments",
             "POST /github/pr/filter-options", "GET /github/pr/42/reviews", "GET /github/pr/42/comments",
             "GET /github/pr/42/commits", "GET /github/pr/42/checks", "GET /github/pr/42/merge-readiness",
-            "GET /github/pr/42/files" }));
+            "GET /github/pr/42/files", "GET /github/file" }))
+        << "the file of a review thread is read for its code snippet";
 
     const auto& page = state();
     ASSERT_TRUE(page.record.details);
@@ -63,8 +64,9 @@ TEST_F(PrPageTest, RefreshFetchesWhatTheActiveTabShows)
             { "GET /github/pr/42/issue-comments", "GET /github/pr/42/reviews", "GET /github/pr/42/comments",
                 "POST /github/pr/filter-options" } },
         // The reload forgets the file contents, so the selected file (the tree's first,
-        // an image) is fetched again.
-        { kChangesTab, { "GET /github/pr/42/comments", "GET /github/pr/42/files", "GET /github/file/asset" } },
+        // an image) and the file of a review thread are fetched again.
+        { kChangesTab,
+            { "GET /github/pr/42/comments", "GET /github/pr/42/files", "GET /github/file/asset", "GET /github/file" } },
     };
     show_pull_request();
     for (const Case& c : cases) {

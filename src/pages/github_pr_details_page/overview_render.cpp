@@ -118,9 +118,47 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_op
                                                           const std::string& url) { return (*resolve)(url); });
 }
 
+gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::comment_markdown_options(
+    std::uint64_t key, std::string_view body, PageContext& cx)
+{
+    auto options = body_markdown_options(key, cx);
+    if (code_reference_previews.empty())
+        return options;
+    gfm_markdown_viewer::CodeReferencePreviews previews;
+    for (const auto& reference : gfm_markdown_viewer::extract_github_blob_line_references(body))
+        if (auto found = code_reference_previews.find(reference.url);
+            found != code_reference_previews.end() && found->second)
+            previews.insert_or_assign(reference.url, *found->second);
+    if (!previews.empty())
+        options = std::move(options).with_github_code_reference_previews(std::move(previews));
+    return options;
+}
+
+void GithubPrDetailsPage::schedule_overview_code_reference_fetches(PageContext& cx)
+{
+    if (overview_references_revision_ == record.timeline_revision)
+        return;
+    overview_references_revision_ = record.timeline_revision;
+    std::vector<gfm_markdown_viewer::GithubBlobLineReference> references;
+    auto collect = [&](std::string_view body) {
+        for (auto& reference : gfm_markdown_viewer::extract_github_blob_line_references(body))
+            references.push_back(std::move(reference));
+    };
+    for (const auto& comment : record.issue_comments)
+        collect(comment.body);
+    for (const auto& review : record.reviews)
+        if (review.body)
+            collect(*review.body);
+    for (const auto& comment : record.review_comments)
+        collect(comment.body);
+    if (!references.empty())
+        schedule_code_reference_fetches(references, cx);
+}
+
 gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& cx)
 {
     ensure_overview_timeline();
+    schedule_overview_code_reference_fetches(cx);
     auto weak = cx.weak_entity();
     return gui::div()
         .id("pr-overview-scroll")
@@ -475,10 +513,10 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     if (editing)
         column.child(render_overview_edit_box("pr-overview-edit-cancel-" + id, "pr-overview-edit-save-" + id, cx));
     else if (item.body)
-        column.child(
-            gui::div()
-                .text_size(rems(0.875f))
-                .child(gfm_markdown_viewer::render_markdown(*item.body, body_markdown_options(key, cx), window, app)));
+        column.child(gui::div()
+                         .text_size(rems(0.875f))
+                         .child(gfm_markdown_viewer::render_markdown(
+                             *item.body, comment_markdown_options(key, *item.body, cx), window, app)));
     if (!item.replies.empty()) {
         auto replies = gui::v_flex().gap(rems(0.5f)).pt(rems(0.25f)).border_t().border_color(theme.colors.border);
         for (const auto& reply : item.replies)
@@ -566,10 +604,11 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
         row.child(
             render_overview_edit_box("pr-overview-reply-edit-cancel-" + id, "pr-overview-reply-edit-save-" + id, cx));
     else
-        row.child(gui::div()
-                      .text_size(rems(0.875f))
-                      .child(gfm_markdown_viewer::render_markdown(
-                          reply.body, body_markdown_options(reply_markdown_key(item_key, reply.id), cx), window, app)));
+        row.child(
+            gui::div()
+                .text_size(rems(0.875f))
+                .child(gfm_markdown_viewer::render_markdown(reply.body,
+                    comment_markdown_options(reply_markdown_key(item_key, reply.id), reply.body, cx), window, app)));
     if (forms.overview_reply_target == reply.id)
         row.child(render_overview_reply_box(
             "pr-overview-reply-composer-cancel-" + id, "pr-overview-reply-composer-save-" + id, cx));

@@ -275,20 +275,6 @@ gui::Entity<kit::InputState> ensure_input(
     return *slot;
 }
 
-template<typename T> void replace_or_append(std::vector<T>& list, T item)
-{
-    auto found = std::ranges::find(list, item.id, &T::id);
-    if (found != list.end())
-        *found = std::move(item);
-    else
-        list.push_back(std::move(item));
-}
-
-template<typename T> void put_back(std::vector<T>& list, std::size_t index, T item)
-{
-    list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), std::move(item));
-}
-
 } // namespace
 
 void GithubPrDetailsPage::clear_overview_edit_state()
@@ -353,13 +339,23 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
         return;
     }
     const auto target_comment = *forms.overview_edit_target;
+    // The diff editor may be saving or deleting the same comment.
+    if (target_comment.is_review_comment
+        && !review_comment_writes.comment_ids.insert(target_comment.comment_id).second) {
+        forms.overview_edit_error = "This comment is still being saved";
+        cx.notify();
+        return;
+    }
     const auto& details = *record.details;
     const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
     forms.overview_comment_update_in_flight = true;
     forms.overview_edit_error.reset();
     cx.notify();
-    auto apply = [target, review = target_comment.is_review_comment](Page& page, auto result, PageContext& cx) {
+    auto apply = [target, review = target_comment.is_review_comment, id = target_comment.comment_id](
+                     Page& page, auto result, PageContext& cx) {
         page.forms.overview_comment_update_in_flight = false;
+        if (review)
+            page.review_comment_writes.comment_ids.erase(id);
         const bool same = page.current_pr == target;
         if (!result) {
             const std::string text = result.error().summary();
@@ -491,6 +487,11 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
         auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
         if (found == list.end())
             return;
+        if (!review_comment_writes.comment_ids.insert(id).second) {
+            forms.overview_edit_error = "This comment is still being saved";
+            cx.notify();
+            return;
+        }
         const std::size_t index = std::size_t(found - list.begin());
         auto removed = std::move(*found);
         list.erase(found);
@@ -506,6 +507,7 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
                   .then(cx.weak_entity(),
                       [target, index, removed, id](Page& page, api::ApiResult<void> result, PageContext& cx) {
                           page.forms.overview_comment_update_in_flight = false;
+                          page.review_comment_writes.comment_ids.erase(id);
                           const bool same = page.current_pr == target;
                           if (!result) {
                               const std::string text = result.error().summary();

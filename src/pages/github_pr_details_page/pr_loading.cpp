@@ -74,6 +74,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     local.reset_for_load();
     code_reference_previews.clear();
     code_reference_fetches.clear();
+    overview_references_revision_.reset();
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
     changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
@@ -495,33 +496,8 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     cx.notify();
 }
 
-bool GithubPrDetailsPage::handle_review_comment_link_target(
-    std::uint64_t number, std::uint64_t comment_id, PageContext& cx)
-{
-    if (!record.details || record.details->number != number)
-        return false;
-    changes.pending_review_comment_link = comment_id;
-    const bool all_loaded = !changes.files_loading && !record.review_comments_loading;
-    const bool found
-        = std::ranges::any_of(record.review_comments, [&](const auto& comment) { return comment.id == comment_id; });
-    if (all_loaded && !found) {
-        changes.pending_review_comment_link.reset();
-        return false;
-    }
-    cx.notify();
-    return true;
-}
-
-// ---- follow-ups owned by the Changes tab, code references and the local clone ----
-// STAND-IN: these keep the page consistent until the review comments of the diff and the
-// Overview's code snippets are built; each does the least its callers rely on.
-
-void GithubPrDetailsPage::sync_review_comments(PageContext&)
-{
-}
-void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContext&)
-{
-}
+// ---- follow-ups owned by the local clone ----
+// STAND-IN: only the active repository is looked at until the clone search is built.
 
 void GithubPrDetailsPage::refresh_resolved_local_repo_match(PageContext& cx)
 {

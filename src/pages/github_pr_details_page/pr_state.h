@@ -116,6 +116,25 @@ struct PrRecord {
     void reset_for_load();
 };
 
+// `item` in place of the entry with its id, else at the end.
+template<typename T> void replace_or_append(std::vector<T>& list, T item)
+{
+    auto found = std::ranges::find(list, item.id, &T::id);
+    if (found != list.end())
+        *found = std::move(item);
+    else
+        list.push_back(std::move(item));
+}
+
+// A removed entry back at `index` (at the end when the list got shorter), unless a refresh
+// brought it back meanwhile.
+template<typename T> void put_back(std::vector<T>& list, std::size_t index, T item)
+{
+    if (std::ranges::find(list, item.id, &T::id) != list.end())
+        return;
+    list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), std::move(item));
+}
+
 // The people and label suggestions of the Overview's popovers.
 struct PeopleOptions {
     std::vector<api::GithubPullRequestFilterOptionUser> people_options;
@@ -284,6 +303,8 @@ struct ChangesState {
     std::vector<std::uint64_t> visible_review_comment_ids;
     std::optional<std::uint64_t> active_review_comment_id;
     std::optional<std::uint64_t> pending_review_comment_link;
+    bool review_comment_handlers_installed = true; // kept by a load
+    ErrorText review_comment_write_error; // the diff editor's last refused or failed write
 
     std::string tree_search_query;
     std::optional<std::set<std::string>> tree_search_matches;
@@ -315,6 +336,14 @@ struct ChangesState {
 
     // `pending_review_comment_link` is the open target's comment.
     void reset_for_load(std::optional<std::uint64_t> review_comment_link);
+};
+
+// The review-comment writes of the diff editor and the Overview. Each write has a slot of
+// its own and the slots outlive a load, so every write reports its outcome.
+struct ReviewCommentWrites {
+    std::map<std::uint64_t, TaskSlot> jobs; // by job number
+    std::uint64_t next_job = 0;
+    std::set<std::uint64_t> comment_ids; // comments with an edit or delete running
 };
 
 // The local clone of the pull request's repository.

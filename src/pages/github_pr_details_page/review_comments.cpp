@@ -1,0 +1,432 @@
+// Review comments in the diff editor: what the editor is given for the selected file, the
+// handlers through which it asks for writes, the writes themselves, and revealing a comment
+// that a link names. Every write keeps a slot of its own, so a refresh, a load or another
+// write never swallows its outcome; an outcome for a pull request no longer shown is not
+// applied, but its failure still reaches the editor box that asked.
+
+#include <chrono>
+
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_pr_details_page/review_comment_rules.h"
+#include "pages/github_shared/asset_url.h"
+#include "ui/confirm_dialog.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+using EditorEntity = gui::WeakEntity<editor::Editor>;
+
+constexpr std::string_view kCommitFilterRefusal = "Review comments are disabled for commit-level diffs";
+constexpr std::string_view kNoDetailsRefusal = "No pull request selected";
+constexpr std::string_view kNoFileRefusal = "No selected file";
+constexpr std::string_view kBusyRefusal = "This comment is still being saved";
+
+std::uint64_t plus_one(std::uint64_t line)
+{
+    return line == UINT64_MAX ? line : line + 1;
+}
+
+std::string side_text(bool new_side)
+{
+    return new_side ? "RIGHT" : "LEFT";
+}
+
+void update_editor(const EditorEntity& weak, gui::App& app, const std::function<void(editor::Editor&)>& f)
+{
+    (void)weak.update(app, [&](editor::Editor& editor, gui::Context<editor::Editor>&) { f(editor); });
+}
+
+} // namespace
+
+// ---- handlers and the sync ----
+
+void GithubPrDetailsPage::install_diff_editor_review_comment_handlers(PageContext& cx)
+{
+    auto weak = cx.weak_entity();
+    auto resolver = github_shared::make_asset_url_resolver(api_client_);
+    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        editor.set_review_comment_edit_handler(
+            std::make_shared<const std::function<void(uint64_t, const git::SharedText&, gui::Window&, gui::App&)>>(
+                [weak](uint64_t id, const git::SharedText& body, gui::Window&, gui::App& app) {
+                    (void)weak.update(
+                        app, [&](Page& page, PageContext& cx) { page.submit_review_comment_edit(id, body.str(), cx); });
+                }));
+        editor.set_review_comment_create_handler(std::make_shared<
+            const std::function<void(const editor::ReviewCommentCreateRequest&, gui::Window&, gui::App&)>>(
+            [weak](const editor::ReviewCommentCreateRequest& request, gui::Window&, gui::App& app) {
+                (void)weak.update(
+                    app, [&](Page& page, PageContext& cx) { page.submit_review_comment_create(request, cx); });
+            }));
+        editor.set_review_comment_delete_handler(
+            std::make_shared<const std::function<void(uint64_t, gui::Window&, gui::App&)>>(
+                [weak](uint64_t id, gui::Window& window, gui::App& app) {
+                    (void)weak.update(app,
+                        [&](Page& page, PageContext& cx) { page.confirm_review_comment_delete(id, window, cx); });
+                }));
+        editor.set_review_comment_link_handler(std::make_shared<const gfm_markdown_viewer::LinkCallback>(
+            [weak](const std::string& url, gui::Window& window, gui::App& app) {
+                bool handled = false;
+                (void)weak.update(
+                    app, [&](Page& page, PageContext& cx) { handled = page.handle_gfm_link(url, window, cx); });
+                return handled;
+            }));
+        editor.set_review_comment_asset_url_resolver(
+            gfm_markdown_viewer::AssetUrlResolver([resolver](const std::string& url) { return (*resolver)(url); }));
+    });
+}
+
+void GithubPrDetailsPage::remove_diff_editor_review_comment_handlers(PageContext& cx)
+{
+    diff_editor.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        editor.set_review_comment_edit_handler(nullptr);
+        editor.set_review_comment_delete_handler(nullptr);
+        editor.set_review_comment_create_handler(nullptr);
+        editor.set_review_comment_asset_url_resolver(std::nullopt);
+        editor.set_review_comment_pr_number(std::nullopt);
+        editor.set_editable_review_comment_ids({});
+        editor.set_review_comments({});
+        editor.set_review_comment_code_reference_previews({});
+    });
+}
+
+void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
+{
+    const bool allowed = !record.commit_filter;
+    if (allowed != changes.review_comment_handlers_installed) {
+        changes.review_comment_handlers_installed = allowed;
+        if (allowed)
+            install_diff_editor_review_comment_handlers(cx);
+        else
+            remove_diff_editor_review_comment_handlers(cx);
+    }
+    if (!allowed) {
+        changes.visible_review_comment_ids.clear();
+        changes.active_review_comment_id.reset();
+        changes.pending_review_comment_link.reset();
+        diff_editor.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
+            editor.set_review_comment_pr_number(std::nullopt);
+            editor.set_editable_review_comment_ids({});
+            editor.set_review_comments({});
+            editor.set_review_comment_code_reference_previews({});
+        });
+        return;
+    }
+
+    std::vector<editor::projection::ReviewComment> rows;
+    if (changes.selected_file)
+        rows = review_comment_rows(record.review_comments, changes.selected_file->path, std::chrono::system_clock::now());
+    changes.visible_review_comment_ids.clear();
+    changes.visible_review_comment_ids.reserve(rows.size());
+    for (const auto& row : rows)
+        changes.visible_review_comment_ids.push_back(row.id);
+    if (changes.active_review_comment_id
+        && std::ranges::find(changes.visible_review_comment_ids, *changes.active_review_comment_id)
+            == changes.visible_review_comment_ids.end())
+        changes.active_review_comment_id.reset();
+
+    std::vector<gfm_markdown_viewer::GithubBlobLineReference> missing;
+    editor::ReviewCommentCodeReferencePreviews previews;
+    for (const auto& row : rows) {
+        auto references = gfm_markdown_viewer::extract_github_blob_line_references(row.body.view());
+        std::vector<editor::ReviewCommentCodeReferencePreview> list;
+        for (auto& reference : references) {
+            if (auto cached = code_reference_previews.find(reference.url); cached != code_reference_previews.end()) {
+                if (cached->second)
+                    list.push_back(*cached->second);
+            } else if (!code_reference_fetches.contains(reference.url)) {
+                missing.push_back(std::move(reference));
+            }
+        }
+        if (!list.empty())
+            previews.insert_or_assign(row.id, std::move(list));
+    }
+
+    const std::optional<std::uint64_t> number
+        = record.details ? std::optional(record.details->number) : std::optional<std::uint64_t>();
+    const auto editable = editable_review_comment_ids(record.review_comments, current_github_login(cx));
+    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        editor.set_review_comment_pr_number(number);
+        editor.set_editable_review_comment_ids(editable);
+        editor.set_review_comments(std::move(rows));
+        editor.set_review_comment_code_reference_previews(std::move(previews));
+    });
+    if (!missing.empty())
+        schedule_code_reference_fetches(missing, cx);
+    resolve_pending_review_comment_link(cx);
+}
+
+// ---- links to a comment ----
+
+bool GithubPrDetailsPage::handle_review_comment_link_target(
+    std::uint64_t number, std::uint64_t comment_id, PageContext& cx)
+{
+    if (!record.details || record.details->number != number)
+        return false;
+    changes.pending_review_comment_link = comment_id;
+    resolve_pending_review_comment_link(cx);
+    cx.notify();
+    if (changes.pending_review_comment_link != comment_id)
+        return true;
+    const bool file_contents_loading = changes.file_loading || !changes.file_content_fetches.empty();
+    if (record.review_comments_loading || changes.files_loading || file_contents_loading
+        || changes.changed_files.empty())
+        return true;
+    changes.pending_review_comment_link.reset();
+    return false;
+}
+
+void GithubPrDetailsPage::resolve_pending_review_comment_link(PageContext& cx)
+{
+    if (!changes.pending_review_comment_link)
+        return;
+    const std::uint64_t id = *changes.pending_review_comment_link;
+    auto comment = std::ranges::find(record.review_comments, id, &api::GithubPullRequestReviewComment::id);
+    if (comment == record.review_comments.end())
+        return;
+    auto file = file_for_review_comment_path(changes.changed_files, comment->path);
+    if (!file)
+        return;
+    if (!changes.selected_file || changes.selected_file->path != file->path) {
+        // Selecting the file syncs its comments, which brings this step back.
+        set_selected_file(file, cx);
+        sync_tree_selection(cx);
+        return;
+    }
+    bool shown = false;
+    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
+        shown = editor.scroll_to_review_comment(id, line_height);
+    });
+    if (shown) {
+        changes.pending_review_comment_link.reset();
+        changes.active_review_comment_id = id;
+        cx.notify();
+    }
+}
+
+// ---- writes ----
+
+void GithubPrDetailsPage::refuse_review_comment_write(
+    std::string_view text, std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish, PageContext& cx)
+{
+    changes.review_comment_write_error = std::string(text);
+    // The editor asked from inside its own update: it hears back once that has ended.
+    cx.app().defer([editor = diff_editor.downgrade(), finish = std::move(finish), text = std::string(text)](
+                       gui::App& app) {
+        update_editor(editor, app, [&](editor::Editor& e) { finish(e, git::SharedText(text)); });
+    });
+    cx.notify();
+}
+
+void GithubPrDetailsPage::submit_review_comment_create(
+    const editor::ReviewCommentCreateRequest& request, PageContext& cx)
+{
+    auto finish_create
+        = [](editor::Editor& editor, std::optional<git::SharedText> error) {
+              editor.finish_review_comment_create_submission(std::move(error));
+          };
+    if (record.commit_filter)
+        return refuse_review_comment_write(kCommitFilterRefusal, finish_create, cx);
+    if (!record.details)
+        return refuse_review_comment_write(kNoDetailsRefusal, finish_create, cx);
+    std::optional<api::NewReviewComment> payload;
+    if (!request.in_reply_to_id) {
+        if (!changes.selected_file)
+            return refuse_review_comment_write(kNoFileRefusal, finish_create, cx);
+        payload = api::NewReviewComment {
+            .body = request.body.str(),
+            .path = changes.selected_file->path,
+            .commit_id = record.details->head_sha,
+            .line = plus_one(request.line),
+            .side = side_text(request.is_new_side),
+            .start_line = request.start_line ? std::optional(plus_one(*request.start_line)) : std::nullopt,
+            .start_side = request.start_side ? std::optional(side_text(*request.start_side)) : std::nullopt,
+        };
+    }
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    const std::uint64_t job = review_comment_writes.next_job++;
+    review_comment_writes.jobs[job]
+        = gui::spawn_blocking([client = api_client_, target, body = request.body.str(), reply = request.in_reply_to_id,
+                                  payload] {
+              if (reply)
+                  return client.reply_pull_request_review_comment(target.owner, target.repo, target.number, *reply, body);
+              return client.create_pull_request_review_comment(target.owner, target.repo, target.number, *payload);
+          })
+              .then(cx.weak_entity(),
+                  [target, job, editor = diff_editor.downgrade()](
+                      Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
+                      page.review_comment_writes.jobs.erase(job);
+                      const bool same = page.current_pr == target;
+                      std::optional<git::SharedText> error;
+                      if (!result) {
+                          const std::string text = result.error().summary();
+                          if (same)
+                              page.changes.review_comment_write_error = text;
+                          page.add_pr_breadcrumb("Create review comment failed");
+                          page.record_pr_error("github.pr.review_comment.create", text);
+                          error = git::SharedText(text);
+                      } else if (same) {
+                          replace_or_append(page.record.review_comments, std::move(*result));
+                          ++page.record.timeline_revision;
+                          if (auto login = current_github_login(cx); login && page.record.details)
+                              std::erase_if(page.record.details->requested_reviewers,
+                                  [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
+                          page.changes.review_comment_write_error.reset();
+                          page.sync_review_comments(cx);
+                      }
+                      update_editor(editor, cx,
+                          [&](editor::Editor& e) { e.finish_review_comment_create_submission(std::move(error)); });
+                      cx.notify();
+                  });
+}
+
+void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::string body, PageContext& cx)
+{
+    auto finish_edit = [id](editor::Editor& editor, std::optional<git::SharedText> error) {
+        editor.finish_review_comment_edit_submission(id, std::move(error));
+    };
+    if (record.commit_filter)
+        return refuse_review_comment_write(kCommitFilterRefusal, finish_edit, cx);
+    if (!record.details)
+        return refuse_review_comment_write(kNoDetailsRefusal, finish_edit, cx);
+    if (!review_comment_writes.comment_ids.insert(id).second)
+        return refuse_review_comment_write(kBusyRefusal, finish_edit, cx);
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    const std::uint64_t job = review_comment_writes.next_job++;
+    review_comment_writes.jobs[job] = gui::spawn_blocking([client = api_client_, target, id, body = std::move(body)] {
+        return client.update_pull_request_review_comment(target.owner, target.repo, target.number, id, body);
+    }).then(cx.weak_entity(),
+        [target, job, id, editor = diff_editor.downgrade()](
+            Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
+            page.review_comment_writes.jobs.erase(job);
+            page.review_comment_writes.comment_ids.erase(id);
+            const bool same = page.current_pr == target;
+            std::optional<git::SharedText> error;
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same)
+                    page.changes.review_comment_write_error = text;
+                page.add_pr_breadcrumb("Update review comment failed");
+                page.record_pr_error("github.pr.review_comment.update", text);
+                error = git::SharedText(text);
+            } else if (same) {
+                replace_or_append(page.record.review_comments, std::move(*result));
+                ++page.record.timeline_revision;
+                page.changes.review_comment_write_error.reset();
+                page.sync_review_comments(cx);
+            }
+            update_editor(
+                editor, cx, [&](editor::Editor& e) { e.finish_review_comment_edit_submission(id, std::move(error)); });
+            cx.notify();
+        });
+}
+
+void GithubPrDetailsPage::confirm_review_comment_delete(std::uint64_t id, gui::Window& window, PageContext& cx)
+{
+    if (record.commit_filter) {
+        changes.review_comment_write_error = std::string(kCommitFilterRefusal);
+        cx.notify();
+        return;
+    }
+    const auto editable = editable_review_comment_ids(record.review_comments, current_github_login(cx));
+    if (std::ranges::find(editable, id) == editable.end())
+        return;
+    auto weak = cx.weak_entity();
+    ui::confirm_dialog::open_confirm_dialog(window, cx,
+        ui::confirm_dialog::ConfirmDialog(
+            "Delete comment?", std::string("This review comment will be permanently deleted."))
+            .confirm_label("Delete")
+            .cancel_label("Cancel")
+            .confirm_style(kit::ConfirmStyle::Danger)
+            .on_confirm([weak, id](const gui::ClickEvent*, gui::Window&, gui::App& app) {
+                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.submit_review_comment_delete(id, cx); });
+                return true;
+            }));
+}
+
+void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageContext& cx)
+{
+    auto finish_delete = [id](editor::Editor& editor, std::optional<git::SharedText>) {
+        editor.finish_review_comment_delete_submission(id);
+    };
+    if (record.commit_filter)
+        return refuse_review_comment_write(kCommitFilterRefusal, finish_delete, cx);
+    if (!record.details)
+        return refuse_review_comment_write(kNoDetailsRefusal, finish_delete, cx);
+    auto& list = record.review_comments;
+    auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
+    if (found == list.end())
+        return;
+    if (!review_comment_writes.comment_ids.insert(id).second)
+        return refuse_review_comment_write(kBusyRefusal, finish_delete, cx);
+    const std::size_t index = std::size_t(found - list.begin());
+    auto removed = std::move(*found);
+    diff_editor.update(cx, [id](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        editor.start_review_comment_delete_submission(id);
+    });
+    list.erase(list.begin() + std::ptrdiff_t(index));
+    ++record.timeline_revision;
+    changes.review_comment_write_error.reset();
+    sync_review_comments(cx);
+    cx.notify();
+
+    const auto& details = *record.details;
+    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    const std::uint64_t job = review_comment_writes.next_job++;
+    review_comment_writes.jobs[job] = gui::spawn_blocking([client = api_client_, target, id] {
+        return client.delete_pull_request_review_comment(target.owner, target.repo, target.number, id);
+    }).then(cx.weak_entity(),
+        [target, job, id, index, removed = std::move(removed), editor = diff_editor.downgrade()](
+            Page& page, api::ApiResult<void> result, PageContext& cx) {
+            page.review_comment_writes.jobs.erase(job);
+            page.review_comment_writes.comment_ids.erase(id);
+            const bool same = page.current_pr == target;
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same) {
+                    put_back(page.record.review_comments, index, removed);
+                    ++page.record.timeline_revision;
+                    page.changes.review_comment_write_error = text;
+                }
+                page.add_pr_breadcrumb("Delete review comment failed");
+                page.record_pr_error("github.pr.review_comment.delete", text);
+            } else if (same) {
+                page.changes.review_comment_write_error.reset();
+            }
+            update_editor(editor, cx, [&](editor::Editor& e) { e.finish_review_comment_delete_submission(id); });
+            if (same && !result)
+                page.sync_review_comments(cx);
+            cx.notify();
+        });
+}
+
+// ---- the Overview's code snippets ----
+
+void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContext& cx)
+{
+    if (record.review_comments.empty() || changes.changed_files.empty())
+        return;
+    ReviewCommentsById by_id;
+    for (const auto& comment : record.review_comments)
+        by_id.insert_or_assign(comment.id, &comment);
+    std::set<std::uint64_t> roots_seen;
+    std::set<std::string> paths_seen;
+    for (const auto& comment : record.review_comments) {
+        const std::uint64_t root_id = resolve_review_comment_thread_root_id(comment, by_id);
+        if (!roots_seen.insert(root_id).second)
+            continue;
+        auto root = std::ranges::find(record.review_comments, root_id, &api::GithubPullRequestReviewComment::id);
+        if (root == record.review_comments.end())
+            continue;
+        auto file = file_for_review_comment_path(changes.changed_files, root->path);
+        if (!file || !paths_seen.insert(file->path).second)
+            continue;
+        maybe_fetch_file_contents(file, cx);
+    }
+}
+
+} // namespace workspace::github_pr_details_page
