@@ -62,8 +62,8 @@ void GithubPrDetailsPage::install_diff_editor_review_comment_handlers(PageContex
         editor.set_review_comment_delete_handler(
             std::make_shared<const std::function<void(uint64_t, gui::Window&, gui::App&)>>(
                 [weak](uint64_t id, gui::Window& window, gui::App& app) {
-                    (void)weak.update(app,
-                        [&](Page& page, PageContext& cx) { page.confirm_review_comment_delete(id, window, cx); });
+                    (void)weak.update(
+                        app, [&](Page& page, PageContext& cx) { page.confirm_review_comment_delete(id, window, cx); });
                 }));
         editor.set_review_comment_link_handler(std::make_shared<const gfm_markdown_viewer::LinkCallback>(
             [weak](const std::string& url, gui::Window& window, gui::App& app) {
@@ -116,7 +116,8 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
 
     std::vector<editor::projection::ReviewComment> rows;
     if (changes.selected_file)
-        rows = review_comment_rows(record.review_comments, changes.selected_file->path, std::chrono::system_clock::now());
+        rows = review_comment_rows(
+            record.review_comments, changes.selected_file->path, std::chrono::system_clock::now());
     changes.visible_review_comment_ids.clear();
     changes.visible_review_comment_ids.reserve(rows.size());
     for (const auto& row : rows)
@@ -213,20 +214,19 @@ void GithubPrDetailsPage::refuse_review_comment_write(
 {
     changes.review_comment_write_error = std::string(text);
     // The editor asked from inside its own update: it hears back once that has ended.
-    cx.app().defer([editor = diff_editor.downgrade(), finish = std::move(finish), text = std::string(text)](
-                       gui::App& app) {
-        update_editor(editor, app, [&](editor::Editor& e) { finish(e, git::SharedText(text)); });
-    });
+    cx.app().defer(
+        [editor = diff_editor.downgrade(), finish = std::move(finish), text = std::string(text)](gui::App& app) {
+            update_editor(editor, app, [&](editor::Editor& e) { finish(e, git::SharedText(text)); });
+        });
     cx.notify();
 }
 
 void GithubPrDetailsPage::submit_review_comment_create(
     const editor::ReviewCommentCreateRequest& request, PageContext& cx)
 {
-    auto finish_create
-        = [](editor::Editor& editor, std::optional<git::SharedText> error) {
-              editor.finish_review_comment_create_submission(std::move(error));
-          };
+    auto finish_create = [](editor::Editor& editor, std::optional<git::SharedText> error) {
+        editor.finish_review_comment_create_submission(std::move(error));
+    };
     if (record.commit_filter)
         return refuse_review_comment_write(kCommitFilterRefusal, finish_create, cx);
     if (!record.details)
@@ -249,12 +249,13 @@ void GithubPrDetailsPage::submit_review_comment_create(
     const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
     const std::uint64_t job = review_comment_writes.next_job++;
     review_comment_writes.jobs[job]
-        = gui::spawn_blocking([client = api_client_, target, body = request.body.str(), reply = request.in_reply_to_id,
-                                  payload] {
-              if (reply)
-                  return client.reply_pull_request_review_comment(target.owner, target.repo, target.number, *reply, body);
-              return client.create_pull_request_review_comment(target.owner, target.repo, target.number, *payload);
-          })
+        = gui::spawn_blocking(
+            [client = api_client_, target, body = request.body.str(), reply = request.in_reply_to_id, payload] {
+                if (reply)
+                    return client.reply_pull_request_review_comment(
+                        target.owner, target.repo, target.number, *reply, body);
+                return client.create_pull_request_review_comment(target.owner, target.repo, target.number, *payload);
+            })
               .then(cx.weak_entity(),
                   [target, job, editor = diff_editor.downgrade()](
                       Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
@@ -272,8 +273,9 @@ void GithubPrDetailsPage::submit_review_comment_create(
                           replace_or_append(page.record.review_comments, std::move(*result));
                           ++page.record.timeline_revision;
                           if (auto login = current_github_login(cx); login && page.record.details)
-                              std::erase_if(page.record.details->requested_reviewers,
-                                  [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
+                              std::erase_if(page.record.details->requested_reviewers, [&](const auto& reviewer) {
+                                  return equal_ignoring_ascii_case(reviewer.login, *login);
+                              });
                           page.changes.review_comment_write_error.reset();
                           page.sync_review_comments(cx);
                       }
@@ -297,32 +299,34 @@ void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::stri
     const auto& details = *record.details;
     const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
     const std::uint64_t job = review_comment_writes.next_job++;
-    review_comment_writes.jobs[job] = gui::spawn_blocking([client = api_client_, target, id, body = std::move(body)] {
-        return client.update_pull_request_review_comment(target.owner, target.repo, target.number, id, body);
-    }).then(cx.weak_entity(),
-        [target, job, id, editor = diff_editor.downgrade()](
-            Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
-            page.review_comment_writes.jobs.erase(job);
-            page.review_comment_writes.comment_ids.erase(id);
-            const bool same = page.current_pr == target;
-            std::optional<git::SharedText> error;
-            if (!result) {
-                const std::string text = result.error().summary();
-                if (same)
-                    page.changes.review_comment_write_error = text;
-                page.add_pr_breadcrumb("Update review comment failed");
-                page.record_pr_error("github.pr.review_comment.update", text);
-                error = git::SharedText(text);
-            } else if (same) {
-                replace_or_append(page.record.review_comments, std::move(*result));
-                ++page.record.timeline_revision;
-                page.changes.review_comment_write_error.reset();
-                page.sync_review_comments(cx);
-            }
-            update_editor(
-                editor, cx, [&](editor::Editor& e) { e.finish_review_comment_edit_submission(id, std::move(error)); });
-            cx.notify();
-        });
+    review_comment_writes.jobs[job]
+        = gui::spawn_blocking([client = api_client_, target, id, body = std::move(body)] {
+              return client.update_pull_request_review_comment(target.owner, target.repo, target.number, id, body);
+          })
+              .then(cx.weak_entity(),
+                  [target, job, id, editor = diff_editor.downgrade()](
+                      Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
+                      page.review_comment_writes.jobs.erase(job);
+                      page.review_comment_writes.comment_ids.erase(id);
+                      const bool same = page.current_pr == target;
+                      std::optional<git::SharedText> error;
+                      if (!result) {
+                          const std::string text = result.error().summary();
+                          if (same)
+                              page.changes.review_comment_write_error = text;
+                          page.add_pr_breadcrumb("Update review comment failed");
+                          page.record_pr_error("github.pr.review_comment.update", text);
+                          error = git::SharedText(text);
+                      } else if (same) {
+                          replace_or_append(page.record.review_comments, std::move(*result));
+                          ++page.record.timeline_revision;
+                          page.changes.review_comment_write_error.reset();
+                          page.sync_review_comments(cx);
+                      }
+                      update_editor(editor, cx,
+                          [&](editor::Editor& e) { e.finish_review_comment_edit_submission(id, std::move(error)); });
+                      cx.notify();
+                  });
 }
 
 void GithubPrDetailsPage::confirm_review_comment_delete(std::uint64_t id, gui::Window& window, PageContext& cx)
@@ -377,31 +381,34 @@ void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageCon
     const auto& details = *record.details;
     const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
     const std::uint64_t job = review_comment_writes.next_job++;
-    review_comment_writes.jobs[job] = gui::spawn_blocking([client = api_client_, target, id] {
-        return client.delete_pull_request_review_comment(target.owner, target.repo, target.number, id);
-    }).then(cx.weak_entity(),
-        [target, job, id, index, removed = std::move(removed), editor = diff_editor.downgrade()](
-            Page& page, api::ApiResult<void> result, PageContext& cx) {
-            page.review_comment_writes.jobs.erase(job);
-            page.review_comment_writes.comment_ids.erase(id);
-            const bool same = page.current_pr == target;
-            if (!result) {
-                const std::string text = result.error().summary();
-                if (same) {
-                    put_back(page.record.review_comments, index, removed);
-                    ++page.record.timeline_revision;
-                    page.changes.review_comment_write_error = text;
-                }
-                page.add_pr_breadcrumb("Delete review comment failed");
-                page.record_pr_error("github.pr.review_comment.delete", text);
-            } else if (same) {
-                page.changes.review_comment_write_error.reset();
-            }
-            update_editor(editor, cx, [&](editor::Editor& e) { e.finish_review_comment_delete_submission(id); });
-            if (same && !result)
-                page.sync_review_comments(cx);
-            cx.notify();
-        });
+    review_comment_writes.jobs[job]
+        = gui::spawn_blocking([client = api_client_, target, id] {
+              return client.delete_pull_request_review_comment(target.owner, target.repo, target.number, id);
+          })
+              .then(cx.weak_entity(),
+                  [target, job, id, index, removed = std::move(removed), editor = diff_editor.downgrade()](
+                      Page& page, api::ApiResult<void> result, PageContext& cx) {
+                      page.review_comment_writes.jobs.erase(job);
+                      page.review_comment_writes.comment_ids.erase(id);
+                      const bool same = page.current_pr == target;
+                      if (!result) {
+                          const std::string text = result.error().summary();
+                          if (same) {
+                              put_back(page.record.review_comments, index, removed);
+                              ++page.record.timeline_revision;
+                              page.changes.review_comment_write_error = text;
+                          }
+                          page.add_pr_breadcrumb("Delete review comment failed");
+                          page.record_pr_error("github.pr.review_comment.delete", text);
+                      } else if (same) {
+                          page.changes.review_comment_write_error.reset();
+                      }
+                      update_editor(
+                          editor, cx, [&](editor::Editor& e) { e.finish_review_comment_delete_submission(id); });
+                      if (same && !result)
+                          page.sync_review_comments(cx);
+                      cx.notify();
+                  });
 }
 
 // ---- the Overview's code snippets ----

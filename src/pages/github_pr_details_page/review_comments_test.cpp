@@ -1,0 +1,441 @@
+#include "pages/github_pr_details_page/review_comment_rules.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "pages/github_pr_details_page/pr_page_test_fixture.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using Comment = api::GithubPullRequestReviewComment;
+namespace world = test_support::world;
+
+Comment comment(std::uint64_t id, std::optional<std::int64_t> line = std::nullopt,
+    std::optional<std::string> side = std::nullopt, std::optional<std::uint64_t> reply_to = std::nullopt)
+{
+    Comment c;
+    c.id = id;
+    c.path = "src/fetch.rs";
+    c.line = line;
+    c.side = std::move(side);
+    c.in_reply_to_id = reply_to;
+    return c;
+}
+
+TEST(ReviewCommentRules, AnchorsAndLineLabels)
+{
+    auto range = comment(1, 12, "RIGHT");
+    range.start_line = 10;
+    auto one_line_range = comment(2, 7, "LEFT");
+    one_line_range.start_line = 7;
+    auto outdated = comment(3);
+    outdated.original_line = 40;
+    auto start_only = comment(4);
+    start_only.start_line = 12;
+    start_only.start_side = "LEFT";
+    const Comment root = comment(10, 20, "LEFT");
+    const Comment bare_reply = comment(11, std::nullopt, std::nullopt, 10);
+    const Comment reply_with_line = comment(12, 25, std::nullopt, 10);
+    const Comment orphan_reply = comment(13, std::nullopt, std::nullopt, 999);
+    ReviewCommentsById thread { { 10, &root }, { 11, &bare_reply }, { 12, &reply_with_line }, { 13, &orphan_reply } };
+
+    struct Case {
+        const char* name;
+        Comment c;
+        ReviewCommentsById by_id;
+        std::optional<ReviewCommentDisplayAnchor> anchor;
+        std::string label;
+    };
+    const Case cases[] = {
+        { "range", range, {}, ReviewCommentDisplayAnchor { 11, true, 12 }, "L10-12" },
+        { "range of one line, old side", one_line_range, {}, ReviewCommentDisplayAnchor { 6, false, 7 }, "L7" },
+        { "outdated: original line", outdated, {}, ReviewCommentDisplayAnchor { 39, true, 40 }, "L40" },
+        { "start line and start side only", start_only, {}, ReviewCommentDisplayAnchor { 11, false, 12 }, "L12" },
+        { "lower-case side is the new side", comment(5, 3, "left"), {}, ReviewCommentDisplayAnchor { 2, true, 3 },
+            "L3" },
+        { "reply borrows line and side", bare_reply, thread, ReviewCommentDisplayAnchor { 19, false, 20 }, "L20" },
+        { "reply keeps its line, borrows the side", reply_with_line, thread,
+            ReviewCommentDisplayAnchor { 24, false, 25 }, "L25" },
+        { "reply to a missing comment", orphan_reply, thread, std::nullopt, "" },
+        { "line 0", comment(6, 0, "RIGHT"), {}, std::nullopt, "" },
+        { "negative line", comment(7, -3), {}, std::nullopt, "" },
+    };
+    for (const Case& c : cases) {
+        const auto anchor = resolve_review_comment_display_anchor(c.c, c.by_id);
+        EXPECT_EQ(anchor, c.anchor) << c.name;
+        if (anchor) {
+            EXPECT_EQ(review_comment_line_label(c.c, *anchor), c.label) << c.name;
+        }
+    }
+
+    // A chain of replies without lines is climbed 32 steps and no further.
+    std::vector<Comment> chain { comment(100, 5, "RIGHT") };
+    for (std::uint64_t id = 101; id <= 140; ++id)
+        chain.push_back(comment(id, std::nullopt, std::nullopt, id - 1));
+    ReviewCommentsById by_id;
+    for (const auto& c : chain)
+        by_id.emplace(c.id, &c);
+    EXPECT_TRUE(resolve_review_comment_display_anchor(chain[32], by_id)) << "32 steps up";
+    EXPECT_FALSE(resolve_review_comment_display_anchor(chain[33], by_id)) << "33 steps up";
+    // A loop ends too.
+    const Comment a = comment(200, std::nullopt, std::nullopt, 201);
+    const Comment b = comment(201, std::nullopt, std::nullopt, 200);
+    EXPECT_FALSE(resolve_review_comment_display_anchor(a, { { 200, &a }, { 201, &b } }));
+}
+
+TEST(ReviewCommentRules, RowsFilesAndEditableIds)
+{
+    std::vector<Comment> comments { comment(1, 3, "RIGHT"), comment(2, std::nullopt, std::nullopt, 1),
+        comment(3, 0, "RIGHT"), comment(4, 8, "LEFT") };
+    comments[0].user.login = "Mira-Dev";
+    comments[3].user.login = "mira-dev";
+    comments[3].path = "docs/retry.md";
+    const auto rows = review_comment_rows(comments, "src/fetch.rs", std::chrono::system_clock::now());
+    ASSERT_EQ(rows.size(), 2u) << "the unplaceable and other files' comments are left out";
+    EXPECT_EQ(rows[1].id, 2u);
+    EXPECT_EQ(rows[1].line, 2u) << "the reply sits with its thread";
+    EXPECT_EQ(rows[1].line_label, git::SharedText("L3"));
+
+    EXPECT_EQ(editable_review_comment_ids(comments, std::string("MIRA-dev")), (std::vector<std::uint64_t> { 1, 4 }));
+    EXPECT_TRUE(editable_review_comment_ids(comments, std::nullopt).empty());
+
+    std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
+    files["docs/retry.md"] = std::make_shared<GithubPrFileDiff>(
+        GithubPrFileDiff { "docs/retry.md", "docs/backoff.md", GithubPrFileDiff::Status::Renamed });
+    EXPECT_EQ(file_for_review_comment_path(files, "docs/retry.md"), files["docs/retry.md"]);
+    EXPECT_EQ(file_for_review_comment_path(files, "docs/backoff.md"), files["docs/retry.md"]) << "the old name";
+    EXPECT_FALSE(file_for_review_comment_path(files, "src/fetch.rs"));
+}
+
+class ReviewCommentsTest : public PrPageTest {
+protected:
+    void show_changes()
+    {
+        show_pull_request({ .open_changes = true });
+        select("src/fetch.rs");
+    }
+    void select(const std::string& path)
+    {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        settle();
+    }
+    const editor::ReviewCommentsState& editor_state() { return state().diff_editor.read(t).review_comments(); }
+    template<typename F> void on_editor(F f)
+    {
+        state().diff_editor.update(t, [&](editor::Editor& e, auto&) { f(e, window->window()); });
+    }
+    std::vector<std::uint64_t> editor_ids()
+    {
+        std::vector<std::uint64_t> ids;
+        for (const auto& c : editor_state().comments)
+            ids.push_back(c.id);
+        return ids;
+    }
+    std::vector<std::uint64_t> page_ids()
+    {
+        std::vector<std::uint64_t> ids;
+        for (const auto& c : state().record.review_comments)
+            ids.push_back(c.id);
+        return ids;
+    }
+    // Opens the editor's new-comment box on `line` of the new side and types `text`.
+    void open_create_box(std::uint64_t line, std::string text)
+    {
+        on_editor([&](editor::Editor& e, gui::Window& w) {
+            // Unchanged stretches are folded away: the first shown line from `line` on.
+            std::optional<std::uint64_t> row;
+            for (std::uint64_t l = line; !row && l < e.document().len_lines(); ++l)
+                row = e.display_row_for_line(l);
+            ASSERT_TRUE(row);
+            e.start_review_comment_create_drag(*row);
+            e.update_review_comment_create_drag_from_display_line(true, *row);
+            e.finish_review_comment_create_drag(w);
+        });
+        ASSERT_TRUE(editor_state().create_input);
+        editor_state().create_input->update(
+            t, [&](kit::InputState& s, auto& cx) { s.set_value(std::move(text), cx); });
+    }
+    void save_create_box()
+    {
+        on_editor([](editor::Editor& e, gui::Window& w) { e.save_review_comment_create(w); });
+        settle();
+    }
+};
+
+TEST_F(ReviewCommentsTest, TheFilesThreadsReachTheEditorOnlyWhileNoCommitIsChosen)
+{
+    show_changes();
+    EXPECT_EQ(editor_ids(), (std::vector<std::uint64_t> { 9001, 9002 }));
+    EXPECT_EQ(state().changes.visible_review_comment_ids, (std::vector<std::uint64_t> { 9001, 9002 }));
+    EXPECT_EQ(editor_state().editable_ids, (std::unordered_set<std::uint64_t> { 9002 })) << "the user's own reply";
+    EXPECT_EQ(editor_state().pr_number, 42u);
+    EXPECT_TRUE(editor_state().create_handler && editor_state().edit_handler && editor_state().delete_handler);
+    EXPECT_EQ(text("github-pr-tree-comments-src/fetch.rs"), "2");
+
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kHeadSha), cx); });
+    settle();
+    select("src/fetch.rs");
+    EXPECT_TRUE(editor_state().comments.empty());
+    EXPECT_FALSE(editor_state().create_handler) << "a new editor gets no handlers while a commit is chosen";
+    EXPECT_FALSE(editor_state().pr_number);
+    EXPECT_TRUE(state().changes.visible_review_comment_ids.empty());
+
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::nullopt, cx); });
+    settle();
+    select("src/fetch.rs");
+    EXPECT_EQ(editor_ids(), (std::vector<std::uint64_t> { 9001, 9002 }));
+    EXPECT_TRUE(editor_state().create_handler);
+}
+
+TEST_F(ReviewCommentsTest, CreateRequestsAsSent)
+{
+    show_changes();
+    struct Case {
+        const char* name;
+        editor::ReviewCommentCreateRequest request;
+        bool file_selected;
+        std::string path;
+        nlohmann::json body;
+    };
+    const Case cases[] = {
+        { "one line, first line of the new file", { .body = "First", .line = 0, .is_new_side = true }, true,
+            "/github/pr/42/comments",
+            { { "body", "First" }, { "path", "src/fetch.rs" }, { "commitId", world::kHeadSha }, { "line", 1 },
+                { "side", "RIGHT" } } },
+        { "range over old lines 3 to 5",
+            { .start_line = 2, .body = "Range", .line = 4, .is_new_side = false, .start_side = false }, true,
+            "/github/pr/42/comments",
+            { { "body", "Range" }, { "path", "src/fetch.rs" }, { "commitId", world::kHeadSha }, { "line", 5 },
+                { "side", "LEFT" }, { "startLine", 3 }, { "startSide", "LEFT" } } },
+        { "a reply needs no file", { .in_reply_to_id = 9001, .body = "Agreed", .line = 12 }, false,
+            "/github/pr/42/comments/9001/replies", { { "body", "Agreed" } } },
+    };
+    for (const Case& c : cases) {
+        if (!c.file_selected)
+            select("no/such/file");
+        backend().clear_requests();
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.submit_review_comment_create(c.request, cx); });
+        settle();
+        const auto sent = backend().requests_to(c.path);
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(nlohmann::json::parse(sent[0].body), c.body) << c.name;
+        EXPECT_FALSE(state().changes.review_comment_write_error) << c.name;
+    }
+    EXPECT_EQ(std::ranges::count(page_ids(), 9004u), 1) << "the new comment is added once";
+}
+
+TEST_F(ReviewCommentsTest, ASavedCommentLeavesTheRequestedReviewersWithoutTheUser)
+{
+    show_changes();
+    on_page([](GithubPrDetailsPage& p, auto&) {
+        p.record.details->requested_reviewers = { { .login = "MIRA-dev" }, { .login = "tess-w" } };
+    });
+    open_create_box(2, "  Looks good  ");
+    save_create_box();
+    const auto posted = backend().requests_to("/github/pr/42/comments");
+    EXPECT_FALSE(editor_state().create_submitting);
+    EXPECT_FALSE(editor_state().new_range) << "the box closed";
+    ASSERT_EQ(state().record.details->requested_reviewers.size(), 1u);
+    EXPECT_EQ(state().record.details->requested_reviewers[0].login, "tess-w");
+    backend().clear_requests();
+    std::vector<test_support::RecordedRequest> sent;
+    for (const auto& r : posted)
+        if (r.method == "POST")
+            sent.push_back(r);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(sent[0].body)["body"], "Looks good") << "trimmed";
+    EXPECT_EQ(std::ranges::count(editor_ids(), 9004u), 1) << "shown in the diff";
+}
+
+TEST_F(ReviewCommentsTest, RefusalsReachTheEditorsBox)
+{
+    show_changes();
+    struct Case {
+        const char* name;
+        void (*arrange)(GithubPrDetailsPage&);
+        std::string error;
+    };
+    const Case cases[] = {
+        { "a commit chosen", [](GithubPrDetailsPage& p) { p.record.commit_filter = std::string(world::kHeadSha); },
+            "Review comments are disabled for commit-level diffs" },
+        { "no details", [](GithubPrDetailsPage& p) { p.record.details.reset(); }, "No pull request selected" },
+    };
+    for (const Case& c : cases) {
+        show_changes();
+        backend().clear_requests();
+        open_create_box(2, "refused");
+        // Changed behind the editor's back, so its handlers are still there.
+        on_page([&](GithubPrDetailsPage& p, auto&) { c.arrange(p); });
+        save_create_box();
+        EXPECT_FALSE(editor_state().create_submitting) << c.name;
+        ASSERT_TRUE(editor_state().create_error) << c.name;
+        EXPECT_EQ(editor_state().create_error->view(), c.error) << c.name;
+        EXPECT_EQ(editor_state().create_input->read(t).value(), "refused") << c.name << ": the text stays";
+        EXPECT_EQ(state().changes.review_comment_write_error, c.error) << c.name;
+        EXPECT_TRUE(std::ranges::none_of(backend().requests_to("/github/pr/42/comments"),
+            [](const auto& r) { return r.method == "POST"; }))
+            << c.name;
+    }
+    show_changes();
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.set_selected_file(nullptr, cx);
+        p.submit_review_comment_create({ .body = "x", .line = 1 }, cx);
+    });
+    EXPECT_EQ(state().changes.review_comment_write_error, "No selected file");
+}
+
+TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
+{
+    show_changes();
+    auto ask = [this](std::uint64_t id) {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.confirm_review_comment_delete(id, window->window(), cx); });
+        settle();
+    };
+    ask(9001);
+    EXPECT_FALSE(dialog_open()) << "someone else's comment";
+    ask(9002);
+    ASSERT_TRUE(dialog_open());
+    EXPECT_EQ(text("alert-dialog-title"), "Delete comment?");
+    answer("alert-dialog-cancel");
+    EXPECT_EQ(page_ids(), (std::vector<std::uint64_t> { 9001, 9002, 9003 })) << "cancelled";
+    ask(9002);
+    answer("alert-dialog-ok");
+    EXPECT_EQ(page_ids(), (std::vector<std::uint64_t> { 9001, 9003 })) << "deleted";
+    EXPECT_EQ(backend().requests_to("/github/pr/42/comments/9002").size(), 1u);
+    EXPECT_FALSE(state().changes.review_comment_write_error);
+
+    struct Case {
+        const char* name;
+        void (*meanwhile)(GithubPrDetailsPage&);
+        std::vector<std::uint64_t> after;
+    };
+    const Case cases[] = {
+        { "back at its index", [](GithubPrDetailsPage&) {}, { 9001, 9002, 9003 } },
+        { "at the end of a shorter list", [](GithubPrDetailsPage& p) { p.record.review_comments.clear(); }, { 9002 } },
+        { "not twice after a refresh brought it back",
+            [](GithubPrDetailsPage& p) {
+                auto again = p.record.review_comments;
+                again.insert(again.begin(), Comment { .id = 9002, .path = "src/fetch.rs" });
+                p.record.review_comments = again;
+            },
+            { 9002, 9001, 9003 } },
+    };
+    for (const Case& c : cases) {
+        show_changes();
+        auto held = backend().hold("DELETE", "/github/pr/42/comments/9002");
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_review_comment_delete(9002, cx); });
+        ASSERT_TRUE(held.wait_until_requested()) << c.name;
+        EXPECT_EQ(page_ids(), (std::vector<std::uint64_t> { 9001, 9003 })) << c.name << ": gone at once";
+        EXPECT_EQ(editor_ids(), (std::vector<std::uint64_t> { 9001 })) << c.name;
+        on_page([&](GithubPrDetailsPage& p, auto&) { c.meanwhile(p); });
+        held.release({ .status = 403, .body = R"({"error":"forbidden"})" });
+        settle();
+        EXPECT_EQ(page_ids(), c.after) << c.name;
+        EXPECT_FALSE(editor_state().deleting_id) << c.name;
+        EXPECT_TRUE(state().changes.review_comment_write_error) << c.name;
+        EXPECT_TRUE(state().review_comment_writes.comment_ids.empty()) << c.name;
+    }
+}
+
+TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
+{
+    show_changes();
+    auto create = backend().hold("POST", "/github/pr/42/comments");
+    auto edit = backend().hold("PATCH", "/github/pr/42/comments/9002");
+    open_create_box(2, "New");
+    on_editor([](editor::Editor& e, gui::Window& w) { e.save_review_comment_create(w); });
+    ASSERT_TRUE(create.wait_until_requested());
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_review_comment_edit(9002, "Edited", cx); });
+    ASSERT_TRUE(edit.wait_until_requested());
+    // The same comment edited from the Overview meanwhile is refused; a refresh runs
+    // beside both writes.
+    on_page([this](GithubPrDetailsPage& p, auto& cx) {
+        p.start_overview_comment_edit(9002, true, window->window(), cx);
+        p.forms.overview_edit_input->update(
+            cx, [](kit::InputState& s, auto& icx) { s.set_value("Edited twice", icx); });
+        p.submit_overview_comment_edit(cx);
+        p.refresh_current_page(cx);
+    });
+    EXPECT_EQ(state().forms.overview_edit_error, "This comment is still being saved");
+    EXPECT_TRUE(editor_state().create_submitting);
+    create.release();
+    edit.release();
+    settle();
+    EXPECT_FALSE(editor_state().create_submitting) << "the create's outcome reached the editor";
+    EXPECT_FALSE(editor_state().new_range) << "and closed its box";
+    EXPECT_EQ(backend().requests_to("/github/pr/42/comments/9002").size(), 1u);
+    EXPECT_EQ(std::ranges::count_if(backend().requests_to("/github/pr/42/comments"),
+                  [](const auto& r) { return r.method == "POST"; }),
+        1);
+    EXPECT_TRUE(state().review_comment_writes.jobs.empty());
+    EXPECT_TRUE(state().review_comment_writes.comment_ids.empty());
+    EXPECT_FALSE(state().changes.review_comment_write_error);
+}
+
+TEST_F(ReviewCommentsTest, ALinkToACommentRevealsItOnceItsFileAndCommentsAreIn)
+{
+    show_pull_request({ .review_comment_id = 9002 });
+    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+    EXPECT_FALSE(state().changes.pending_review_comment_link);
+    EXPECT_EQ(state().changes.active_review_comment_id, 9002u);
+
+    bool handled = true;
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { handled = p.handle_review_comment_link_target(41, 9001, cx); });
+    EXPECT_FALSE(handled) << "another pull request";
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { handled = p.handle_review_comment_link_target(42, 777, cx); });
+    EXPECT_FALSE(handled) << "no such comment once everything is in";
+    EXPECT_FALSE(state().changes.pending_review_comment_link);
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { handled = p.handle_review_comment_link_target(42, 9001, cx); });
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(state().changes.active_review_comment_id, 9001u);
+}
+
+nlohmann::json review_comment_json(std::uint64_t id, std::string body)
+{
+    return { { "id", id }, { "diff_hunk", "@@ -1,3 +1,9 @@" }, { "path", "src/fetch.rs" },
+        { "commit_id", world::kHeadSha }, { "original_commit_id", world::kHeadSha }, { "line", 13 },
+        { "side", "RIGHT" }, { "user", { { "login", "tess-w" } } }, { "body", std::move(body) },
+        { "created_at", "2025-03-04T16:02:30Z" }, { "updated_at", "2025-03-04T16:02:30Z" } };
+}
+
+TEST_F(ReviewCommentsTest, OneFetchPerCodeLinkAcrossDescriptionAndComments)
+{
+    const std::string head(world::kHeadSha);
+    const std::string readme = "https://github.com/acme/widgets/blob/" + head + "/README.md#L1-L200";
+    const std::string missing = "https://github.com/acme/widgets/blob/" + head + "/no/such.rs#L3";
+    const nlohmann::json comments = {
+        { "comments",
+            { review_comment_json(1, "See " + readme + " and " + missing), review_comment_json(2, readme) } }
+    };
+    backend().respond("GET", "/github/pr/42/comments", 200, comments.dump());
+    const nlohmann::json conversation = { { "comments",
+        { { { "id", 5 }, { "body", readme }, { "created_at", "2025-03-04T16:00:00Z" },
+            { "updated_at", "2025-03-04T16:00:00Z" }, { "user", { { "login", "tess-w" } } } } } } };
+    backend().respond("GET", "/github/pr/42/issue-comments", 200, conversation.dump());
+    show_changes();
+    auto reads_of = [&](std::string_view path) {
+        return std::ranges::count_if(backend().requests_to("/github/file"),
+            [&](const auto& r) { return r.query.find(std::string(path)) != std::string::npos; });
+    };
+    EXPECT_EQ(reads_of("README.md"), 1);
+    EXPECT_EQ(reads_of("such.rs"), 1);
+    ASSERT_TRUE(state().code_reference_previews.contains(readme));
+    const auto& preview = state().code_reference_previews.at(readme);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->end_line, preview->start_line + preview->lines.size() - 1) << "clipped to the file's end";
+    EXPECT_LT(preview->end_line, 200u);
+    ASSERT_TRUE(state().code_reference_previews.contains(missing));
+    EXPECT_FALSE(state().code_reference_previews.at(missing)) << "a failure is kept as no preview";
+    // Comment 1's card reaches the editor; the missing one adds nothing.
+    ASSERT_TRUE(editor_state().code_reference_previews.contains(1));
+    EXPECT_EQ(editor_state().code_reference_previews.at(1).size(), 1u);
+
+    GithubPrDetailsPageHandle::refresh(t);
+    settle();
+    EXPECT_EQ(reads_of("README.md"), 1) << "not fetched again while the pull request is shown";
+    EXPECT_EQ(reads_of("such.rs"), 1);
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
