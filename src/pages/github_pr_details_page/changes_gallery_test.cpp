@@ -81,6 +81,33 @@ TEST_F(ChangesGallery, SplitAndInlineDiffs)
     capture("inline");
 }
 
+TEST_F(ChangesGallery, ThreadsAndACommentBoxOnARange)
+{
+    select("src/fetch.rs");
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        page.changes.split_diff_view = true;
+        page.toggle_diff_view(cx);
+    });
+    settle();
+    ASSERT_EQ(state().changes.visible_review_comment_ids.size(), 2u);
+    state().diff_editor.update(t, [&](editor::Editor& e, auto&) {
+        // Two shown lines after the thread's line, dragged over as a user would.
+        std::vector<std::uint64_t> rows;
+        for (std::uint64_t line = 14; line < e.document().len_lines() && rows.size() < 3; ++line)
+            if (auto row = e.display_row_for_line(line))
+                rows.push_back(*row);
+        ASSERT_EQ(rows.size(), 3u);
+        e.start_review_comment_create_drag(rows.front());
+        e.update_review_comment_create_drag_from_display_line(true, rows.back());
+        e.finish_review_comment_create_drag(window->window());
+    });
+    ASSERT_TRUE(state().diff_editor.read(t).review_comments().create_input);
+    state().diff_editor.read(t).review_comments().create_input->update(t,
+        [](kit::InputState& s, auto& cx) { s.set_value("Could these three lines share the budget check above?", cx); });
+    settle();
+    capture("threads-and-range-box");
+}
+
 // A diagram drawn from an SVG and stored as PNG bytes, as the backend would send them.
 std::string diagram_png(const std::filesystem::path& dir)
 {

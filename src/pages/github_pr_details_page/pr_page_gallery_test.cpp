@@ -209,6 +209,37 @@ TEST_F(PrPageGallery, CommentEditAndReplyBoxes)
     capture("comment-edit-and-reply");
 }
 
+TEST_F(PrPageGallery, DescriptionEditorComposerErrorAndCodeCard)
+{
+    const std::string link = "https://github.com/acme/widgets/blob/" + std::string(test_support::world::kHeadSha)
+        + "/src/fetch.rs#L10-L14";
+    const std::string comments = R"({"comments": [{"id": 5001, "body": "The budget lives here:\n\n)" + link
+        + R"(\n\nShould it be shared?", "created_at": "2025-03-03T09:20:00Z", "updated_at": "2025-03-03T09:20:00Z",
+        "user": {"login": "jonas-k"}}]})";
+    backend().respond("GET", "/github/pr/42/issue-comments", 200, comments);
+    open_page({ 1100, 1500 });
+    show();
+    settle();
+    settle();
+    ASSERT_TRUE(state().code_reference_previews.contains(link));
+    on_page([this](GithubPrDetailsPage& page, auto& cx) {
+        page.start_pr_description_edit(window->window(), cx);
+        page.forms.comment_error = "unexpected status: 422";
+        cx.notify();
+    });
+    settle();
+    capture("description-editor-and-code-card");
+    // Down to the composer at the end of the conversation.
+    const auto list = window->find("pr-overview-scroll");
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 20; ++i) {
+        window->simulate_scroll(list->bounds.center(), { 0, -400 });
+        settle();
+    }
+    EXPECT_TRUE(window->find("pr-overview-comment-error").has_value());
+    capture("composer-error");
+}
+
 TEST_F(PrPageGallery, FailedLoad)
 {
     backend().respond("GET", "/github/pr/42", 401, R"({"error":"unauthorized"})");

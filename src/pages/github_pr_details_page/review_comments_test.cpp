@@ -153,8 +153,7 @@ protected:
             e.finish_review_comment_create_drag(w);
         });
         ASSERT_TRUE(editor_state().create_input);
-        editor_state().create_input->update(
-            t, [&](kit::InputState& s, auto& cx) { s.set_value(std::move(text), cx); });
+        editor_state().create_input->update(t, [&](kit::InputState& s, auto& cx) { s.set_value(std::move(text), cx); });
     }
     void save_create_box()
     {
@@ -273,9 +272,9 @@ TEST_F(ReviewCommentsTest, RefusalsReachTheEditorsBox)
         EXPECT_EQ(editor_state().create_error->view(), c.error) << c.name;
         EXPECT_EQ(editor_state().create_input->read(t).value(), "refused") << c.name << ": the text stays";
         EXPECT_EQ(state().changes.review_comment_write_error, c.error) << c.name;
-        EXPECT_TRUE(std::ranges::none_of(backend().requests_to("/github/pr/42/comments"),
-            [](const auto& r) { return r.method == "POST"; }))
-            << c.name;
+        EXPECT_TRUE(std::ranges::none_of(backend().requests_to("/github/pr/42/comments"), [](const auto& r) {
+            return r.method == "POST";
+        })) << c.name;
     }
     show_changes();
     on_page([](GithubPrDetailsPage& p, auto& cx) {
@@ -365,8 +364,8 @@ TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
     EXPECT_FALSE(editor_state().create_submitting) << "the create's outcome reached the editor";
     EXPECT_FALSE(editor_state().new_range) << "and closed its box";
     EXPECT_EQ(backend().requests_to("/github/pr/42/comments/9002").size(), 1u);
-    EXPECT_EQ(std::ranges::count_if(backend().requests_to("/github/pr/42/comments"),
-                  [](const auto& r) { return r.method == "POST"; }),
+    EXPECT_EQ(std::ranges::count_if(
+                  backend().requests_to("/github/pr/42/comments"), [](const auto& r) { return r.method == "POST"; }),
         1);
     EXPECT_TRUE(state().review_comment_writes.jobs.empty());
     EXPECT_TRUE(state().review_comment_writes.comment_ids.empty());
@@ -404,10 +403,8 @@ TEST_F(ReviewCommentsTest, OneFetchPerCodeLinkAcrossDescriptionAndComments)
     const std::string head(world::kHeadSha);
     const std::string readme = "https://github.com/acme/widgets/blob/" + head + "/README.md#L1-L200";
     const std::string missing = "https://github.com/acme/widgets/blob/" + head + "/no/such.rs#L3";
-    const nlohmann::json comments = {
-        { "comments",
-            { review_comment_json(1, "See " + readme + " and " + missing), review_comment_json(2, readme) } }
-    };
+    const nlohmann::json comments = { { "comments",
+        { review_comment_json(1, "See " + readme + " and " + missing), review_comment_json(2, readme) } } };
     backend().respond("GET", "/github/pr/42/comments", 200, comments.dump());
     const nlohmann::json conversation = { { "comments",
         { { { "id", 5 }, { "body", readme }, { "created_at", "2025-03-04T16:00:00Z" },
