@@ -50,8 +50,11 @@ void GithubPrDetailsPage::schedule_code_reference_fetches(
                 .then(cx.weak_entity(),
                     [url = reference.url](GithubPrDetailsPage& page, std::optional<Preview> preview, auto& cx) {
                         page.code_reference_previews.insert_or_assign(url, std::move(preview));
+                        ++page.code_reference_revision_;
                         page.code_reference_fetches.erase(url);
-                        page.sync_review_comments(cx);
+                        // Only a link of the diff's comments changes what the editor shows.
+                        if (page.diff_reference_urls_.contains(url))
+                            page.sync_review_comments(cx);
                         cx.notify();
                     }));
     }

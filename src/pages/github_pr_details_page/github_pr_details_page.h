@@ -17,9 +17,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "editor/editor.h"
 #include "gfm_markdown_viewer/render_options.h"
@@ -153,6 +155,9 @@ public:
     bool handle_review_comment_link_target(
         std::uint64_t number, std::uint64_t comment_id, gui::Context<GithubPrDetailsPage>& cx);
     void resolve_pending_review_comment_link(gui::Context<GithubPrDetailsPage>& cx);
+    // Hands the diff editor the selected file's comments, the editable ids, the code
+    // previews and the handlers (none while one commit is shown).
+    void sync_review_comments(gui::Context<GithubPrDetailsPage>& cx);
 
     // One fetch for each link neither fetched nor in flight; its card shows once it lands.
     void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,
@@ -281,9 +286,6 @@ private:
     void reset_for_load(const GithubPrOpenTarget& target, gui::Context<GithubPrDetailsPage>& cx);
     void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
 
-    // Hands the diff editor the selected file's comments, the editable ids, the code
-    // previews and the handlers (none while one commit is shown).
-    void sync_review_comments(gui::Context<GithubPrDetailsPage>& cx);
     void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void remove_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void refuse_review_comment_write(std::string_view text,
@@ -318,6 +320,9 @@ private:
         const MergedReviewer& reviewer, ReviewerStatus status, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // The fetched previews of `body`'s code links; none without any.
+    std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> cached_body_previews(
+        std::uint64_t key, std::string_view body);
     // A comment body's options with the cached previews of its code links.
     gfm_markdown_viewer::MarkdownRenderOptions comment_markdown_options(
         std::uint64_t key, std::string_view body, gui::Context<GithubPrDetailsPage>& cx);
@@ -371,6 +376,14 @@ private:
     std::vector<gui::Subscription> subscriptions_;
     std::optional<std::uint64_t> timeline_built_revision_;
     std::optional<std::uint64_t> overview_references_revision_; // the lists whose code links were fetched
+    std::set<std::string, std::less<>> diff_reference_urls_; // the code links of the diff's comments at the last sync
+    std::uint64_t code_reference_revision_ = 0; // moves on with every change of `code_reference_previews`
+    struct BodyPreviews {
+        std::uint64_t revision = UINT64_MAX;
+        std::size_t fingerprint = 0;
+        std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> previews;
+    };
+    std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

@@ -118,19 +118,32 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_op
                                                           const std::string& url) { return (*resolve)(url); });
 }
 
-gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::comment_markdown_options(
-    std::uint64_t key, std::string_view body, PageContext& cx)
+std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> GithubPrDetailsPage::cached_body_previews(
+    std::uint64_t key, std::string_view body)
 {
-    auto options = body_markdown_options(key, cx);
-    if (code_reference_previews.empty())
-        return options;
+    // Built once per body and per change of the fetched previews: a preview holds its whole
+    // file, too much to copy at every frame.
+    const std::size_t fingerprint = std::hash<std::string_view> {}(body);
+    auto& entry = body_previews_cache_[key];
+    if (entry.revision == code_reference_revision_ && entry.fingerprint == fingerprint)
+        return entry.previews;
     gfm_markdown_viewer::CodeReferencePreviews previews;
     for (const auto& reference : gfm_markdown_viewer::extract_github_blob_line_references(body))
         if (auto found = code_reference_previews.find(reference.url);
             found != code_reference_previews.end() && found->second)
             previews.insert_or_assign(reference.url, *found->second);
-    if (!previews.empty())
-        options = std::move(options).with_github_code_reference_previews(std::move(previews));
+    entry = { code_reference_revision_, fingerprint,
+        previews.empty() ? nullptr
+                         : std::make_shared<const gfm_markdown_viewer::CodeReferencePreviews>(std::move(previews)) };
+    return entry.previews;
+}
+
+gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::comment_markdown_options(
+    std::uint64_t key, std::string_view body, PageContext& cx)
+{
+    auto options = body_markdown_options(key, cx);
+    if (!code_reference_previews.empty())
+        options.github_code_reference_previews = cached_body_previews(key, body);
     return options;
 }
 
@@ -305,14 +318,7 @@ gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& win
     }
     const std::string_view trimmed = details.body ? trim_unicode_whitespace(*details.body) : std::string_view();
     const std::string text = trimmed.empty() ? "No description provided." : *details.body;
-    auto options = body_markdown_options(description_markdown_key(details.number), cx);
-    gfm_markdown_viewer::CodeReferencePreviews previews;
-    for (const auto& reference : record.description_code_references)
-        if (auto found = code_reference_previews.find(reference.url);
-            found != code_reference_previews.end() && found->second)
-            previews.insert_or_assign(reference.url, *found->second);
-    if (!previews.empty())
-        options = std::move(options).with_github_code_reference_previews(std::move(previews));
+    auto options = comment_markdown_options(description_markdown_key(details.number), text, cx);
     section.child(
         gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(text, options, window, app)));
     return section;

@@ -75,6 +75,8 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     code_reference_previews.clear();
     code_reference_fetches.clear();
     overview_references_revision_.reset();
+    ++code_reference_revision_;
+    body_previews_cache_.clear();
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
     changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });

@@ -102,6 +102,7 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
             remove_diff_editor_review_comment_handlers(cx);
     }
     if (!allowed) {
+        diff_reference_urls_.clear();
         changes.visible_review_comment_ids.clear();
         changes.active_review_comment_id.reset();
         changes.pending_review_comment_link.reset();
@@ -129,10 +130,12 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
 
     std::vector<gfm_markdown_viewer::GithubBlobLineReference> missing;
     editor::ReviewCommentCodeReferencePreviews previews;
+    diff_reference_urls_.clear();
     for (const auto& row : rows) {
         auto references = gfm_markdown_viewer::extract_github_blob_line_references(row.body.view());
         std::vector<editor::ReviewCommentCodeReferencePreview> list;
         for (auto& reference : references) {
+            diff_reference_urls_.insert(reference.url);
             if (auto cached = code_reference_previews.find(reference.url); cached != code_reference_previews.end()) {
                 if (cached->second)
                     list.push_back(*cached->second);
