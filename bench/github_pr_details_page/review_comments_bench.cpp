@@ -88,8 +88,8 @@ void Bench::threads()
             root.line = 1 + i * 10;
             root.side = "RIGHT";
             root.user.login = i % 3 == 0 ? "mira-dev" : "jonas-k";
-            root.body = i % 5 == 0 ? fmt::format("See https://github.com/acme/widgets/blob/{}/src/fetch.rs#L{}",
-                                         world::kHeadSha, 1 + i % 40)
+            root.body = i % 5 == 0 ? fmt::format(
+                            "See https://github.com/acme/widgets/blob/{}/src/fetch.rs#L{}", world::kHeadSha, 1 + i % 40)
                                    : fmt::format("Thread {}: should `value_{}` be checked here?", i, i * 10);
             root.created_at = "2025-03-04T16:02:30Z";
             auto reply = root;
@@ -110,9 +110,8 @@ void Bench::threads()
     settle();
     std::printf("%zu review comments shown on a 5,000-line file\n", state().changes.visible_review_comment_ids.size());
 
-    auto syncs = git_bench::spread(git_bench::time_each(50, [&] {
-        on_page([](Page& page, auto& cx) { page.sync_review_comments(cx); });
-    }));
+    auto syncs = git_bench::spread(
+        git_bench::time_each(50, [&] { on_page([](Page& page, auto& cx) { page.sync_review_comments(cx); }); }));
     std::printf("one sync (rows, anchors, previews) of %d threads: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         kThreads, syncs.median, syncs.worst);
 

@@ -247,10 +247,8 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                               .size(kit::ControlSize::Small)));
     if (searching && changes.tree_search_running)
         search.child(kit::spinner().small().color(theme.colors.muted_foreground));
-    // The clone's unchanged files can be offered only with a known clone and all changes
-    // shown.
-    if (local.resolved_local_repo && !record.commit_filter) {
-        const bool local_mode = false; // set once the clone's files can be listed
+    // The clone's options, while a clone can serve the pull request.
+    if (auto availability = local_availability(cx); !std::holds_alternative<LocalUnavailable>(availability)) {
         search.child(kit::popover("github-pr-file-sidebar-options-popover")
                          .anchor(gui::Corner::TopRight)
                          .open(changes.files_sidebar_options_open)
@@ -264,17 +262,11 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                                       .ghost()
                                       .small()
                                       .tooltip("File options"))
-                         .content([local_mode](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
-                             // STAND-IN: the switch turns on, and the branch buttons and the clone's
-                             // state join it, once the clone's availability is known.
-                             return gui::v_flex()
-                                 .id("github-pr-file-sidebar-options-content")
-                                 .w(px(240))
-                                 .gap(rems(0.5f))
-                                 .child(kit::switch_control("github-pr-local-project-switch")
-                                            .label("Show unchanged files")
-                                            .checked(local_mode)
-                                            .disabled(true));
+                         .content([weak](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>& pcx) {
+                             auto page = weak.upgrade();
+                             if (!page)
+                                 return gui::v_flex();
+                             return page->read(pcx).render_file_options(weak, pcx);
                          }));
     }
 
@@ -598,6 +590,61 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
         .size_full()
         .child(kit::resizable_panel().size_range(150).child(std::move(editor)))
         .child(kit::resizable_panel().size_range(150).child(std::move(preview)));
+}
+
+gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    const auto availability = local_availability(app);
+    const bool switching = local.local_branch_switching;
+    const bool syncing = local.local_branch_syncing;
+    auto content = gui::v_flex()
+                       .id("github-pr-file-sidebar-options-content")
+                       .w(px(260))
+                       .gap(rems(0.5f))
+                       // STAND-IN: listing the clone's unchanged files comes later.
+                       .child(kit::switch_control("github-pr-local-project-switch")
+                                  .label("Show unchanged files")
+                                  .checked(false)
+                                  .disabled(true));
+    auto on_page_action = [weak](auto method) {
+        return [weak, method](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) { method(page, window, cx); });
+        };
+    };
+    if (std::holds_alternative<LocalOtherBranch>(availability))
+        content.child(kit::button("github-pr-local-project-switch-branch")
+                          .small()
+                          .label(switching ? "Switching..." : "Switch to PR branch")
+                          .disabled(switching || syncing)
+                          .on_click(on_page_action([](Page& page, gui::Window& window, PageContext& cx) {
+                              page.prompt_or_switch_local_branch_to_pr_branch(window, cx);
+                          })));
+    else if (const auto* behind = std::get_if<LocalNotAtPrHead>(&availability); behind && !behind->has_local_changes)
+        content.child(kit::button("github-pr-local-project-update")
+                          .small()
+                          .label(syncing ? "Updating..." : "Update to PR head")
+                          .disabled(syncing)
+                          .on_click(on_page_action([](Page& page, gui::Window&, PageContext& cx) {
+                              page.update_local_branch_to_pr_head(false, std::nullopt, cx);
+                          })));
+    if (auto message = local_project_message(availability); !message.empty())
+        content.child(gui::div()
+                          .id("github-pr-local-project-message")
+                          .text_size(rems(0.8125f))
+                          .text_color(theme.colors.muted_foreground)
+                          .whitespace_normal()
+                          .child(std::move(message)));
+    for (const auto* error : { &local.local_branch_switch_error, &local.local_branch_sync_error })
+        if (*error)
+            content.child(gui::div()
+                              .id(error == &local.local_branch_switch_error ? "github-pr-local-switch-error"
+                                                                            : "github-pr-local-sync-error")
+                              .text_size(rems(0.8125f))
+                              .text_color(theme.colors.danger)
+                              .whitespace_normal()
+                              .child(**error));
+    return content;
 }
 
 } // namespace workspace::github_pr_details_page

@@ -27,6 +27,7 @@
 #include "gfm_markdown_viewer/render_options.h"
 #include "gfm_markdown_viewer/syntax_cache.h"
 #include "gui/app.h"
+#include "gui/div.h"
 #include "gui/element.h"
 #include "gui/focus.h"
 #include "gui/measured_list.h"
@@ -37,6 +38,7 @@
 #include "kit/theme.h"
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/changed_files.h"
+#include "pages/github_pr_details_page/local_clone.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
@@ -54,6 +56,16 @@ enum class MarkLoading : std::uint8_t { No, Yes };
 // The trimmed text to send for an edit; none when it is empty or equals the trimmed body
 // the edit started from.
 [[nodiscard]] std::optional<std::string> next_overview_comment_body(std::string_view text, std::string_view base);
+
+// What follows a successful switch or sync of the local clone.
+struct LocalPostAction {
+    enum class Kind : std::uint8_t {
+        CheckHeadThenOpenGitPage, // sync first when HEAD is not the pull-request head
+        OpenGitPageAtMergeBase,
+    };
+    Kind kind = Kind::OpenGitPageAtMergeBase;
+    std::string base_branch;
+};
 
 class GithubPrDetailsPage {
 public:
@@ -202,6 +214,29 @@ public:
     // Prepares the local clone and opens the Git page at the merge base.
     void open_overview_pr_alert_in_git_page(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
+    // ---- the local clone ----
+    // The repository open on the Git page when it is a clone of this pull request.
+    [[nodiscard]] std::optional<ActiveLocalRepo> active_local_repo_for_pull_request(gui::App& app) const;
+    // That repository, else the clone the search found.
+    [[nodiscard]] std::optional<ActiveLocalRepo> local_clone(gui::App& app) const;
+    [[nodiscard]] GithubPrLocalProjectAvailability local_availability(gui::App& app) const;
+    // Looks for a clone among the recent repositories off the UI thread, unless the Git
+    // page's repository is one; one search at a time, a stale one's answer dropped.
+    void refresh_resolved_local_repo_match(gui::Context<GithubPrDetailsPage>& cx);
+    // Switches a clone on another branch, asking first when it has changes.
+    void prompt_or_switch_local_branch_to_pr_branch(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void confirm_switch_local_branch_with_stash(
+        std::optional<LocalPostAction> post, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    void switch_local_branch_to_pr_branch(
+        bool stash, std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
+    // Brings a clone on the pull-request branch to its head (a fast-forward only).
+    void update_local_branch_to_pr_head(
+        bool stash, std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
+    void start_sync_local_branch_to_pr_head(const std::filesystem::path& path, bool stash,
+        std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
+    void execute_local_project_post_action(
+        const LocalPostAction& post, const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
+
     // ---- the header's actions ----
     // The signed-in user wrote the shown pull request (login compared ignoring ASCII case).
     [[nodiscard]] bool viewer_is_author(gui::App& app) const;
@@ -286,6 +321,12 @@ private:
     void reset_for_load(const GithubPrOpenTarget& target, gui::Context<GithubPrDetailsPage>& cx);
     void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
 
+    void sync_local_snapshot(const ActiveLocalRepo& snapshot, gui::Context<GithubPrDetailsPage>& cx);
+    // The file options popover: the clone's switch, its branch button, message and errors.
+    gui::Div render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const;
+    void apply_local_branch_result(bool switched, Result<ActiveLocalRepo> result, const std::filesystem::path& path,
+        const std::optional<LocalPostAction>& post, gui::Context<GithubPrDetailsPage>& cx);
+    void load_local_project_files(const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
     void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void remove_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void refuse_review_comment_write(std::string_view text,
@@ -293,7 +334,6 @@ private:
         gui::Context<GithubPrDetailsPage>& cx);
     void maybe_fetch_selected_file_contents(gui::Context<GithubPrDetailsPage>& cx);
     void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
-    void refresh_resolved_local_repo_match(gui::Context<GithubPrDetailsPage>& cx);
     void refresh_tree_text_search(gui::Context<GithubPrDetailsPage>& cx);
     void sync_diff_view(gui::Context<GithubPrDetailsPage>& cx);
     void sync_tree_selection(gui::Context<GithubPrDetailsPage>& cx);

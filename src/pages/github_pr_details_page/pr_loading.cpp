@@ -498,26 +498,4 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     cx.notify();
 }
 
-// ---- follow-ups owned by the local clone ----
-// STAND-IN: only the active repository is looked at until the clone search is built.
-
-void GithubPrDetailsPage::refresh_resolved_local_repo_match(PageContext& cx)
-{
-    // Only the active repository is looked at; the search of the recent ones comes later.
-    const auto& details = record.details;
-    local.resolved_local_repo_known = true;
-    if (!details)
-        return;
-    auto active = ActiveLocalRepoStore::get(cx);
-    if (!active || !active->github_owner || !active->github_repo)
-        return;
-    auto matches = [&](const api::GithubRepository& repository) {
-        return equal_ignoring_ascii_case(*active->github_owner, repository.owner)
-            && equal_ignoring_ascii_case(*active->github_repo, repository.repo);
-    };
-    if (matches(details->repository) || (details->head_repository && matches(*details->head_repository)))
-        local.resolved_local_repo = std::move(active);
-    cx.notify();
-}
-
 } // namespace workspace::github_pr_details_page

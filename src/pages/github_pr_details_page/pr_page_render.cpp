@@ -67,7 +67,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
 
     // Look for the local clone once the details are in, after this render.
     if (!record.commit_filter && record.details && !local.resolved_local_repo_known
-        && !local.local_repo_match_task.is_active())
+        && !local.local_repo_match_task.is_active() && !active_local_repo_for_pull_request(app))
         cx.defer([](Page& page, PageContext& cx) { page.refresh_resolved_local_repo_match(cx); });
     if (highlight_cache->take_new_highlights())
         cx.notify();
@@ -96,6 +96,10 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
             });
             window.stop_propagation();
         })
+        .on_action<SwitchToPrBranch>(on_page<SwitchToPrBranch>(weak,
+            [](Page& page, gui::Window& window, PageContext& cx) {
+                page.prompt_or_switch_local_branch_to_pr_branch(window, cx);
+            }))
         .on_action<ShowFileSearch>(on_page<ShowFileSearch>(
             weak, [](Page& page, gui::Window& window, PageContext& cx) { page.show_file_search_action(window, cx); }))
         .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
