@@ -14,15 +14,24 @@ namespace git::branch {
 namespace {
 
 // The URL of remote `name`, or none when it does not exist or has no URL.
+// The URL as configured, before any "url.<base>.insteadOf" rewrite: a clone of a GitHub
+// repository that fetches through a mirror still belongs to that repository. Reading the
+// configuration also skips the remote lookup's URL rewriting, which allocates on every call.
 std::optional<std::string> remote_url(git_repository* repo, const std::string& name)
 {
-    RemotePtr remote = take_or_null(git_remote_lookup, repo, name.c_str());
-    if (!remote)
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) != 0)
         return std::nullopt;
-    const char* url = git_remote_url(remote.get());
-    if (!url)
+    Owned<git_config> config(raw);
+    git_buf buf = GIT_BUF_INIT;
+    const std::string key = "remote." + name + ".url";
+    if (git_config_get_string_buf(&buf, config.get(), key.c_str()) != 0) {
+        git_buf_dispose(&buf);
         return std::nullopt;
-    return std::string(url);
+    }
+    std::string url(buf.ptr, buf.size);
+    git_buf_dispose(&buf);
+    return url;
 }
 
 bool strip_prefix(std::string_view& text, std::string_view prefix)

@@ -234,8 +234,11 @@ public:
         bool stash, std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
     void start_sync_local_branch_to_pr_head(const std::filesystem::path& path, bool stash,
         std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
-    void execute_local_project_post_action(
-        const LocalPostAction& post, const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
+    // `head`: the clone's HEAD when known (none: not at the pull-request head).
+    void execute_local_project_post_action(const LocalPostAction& post, const std::filesystem::path& path,
+        const std::optional<std::string>& head, gui::Context<GithubPrDetailsPage>& cx);
+    void confirm_open_git_page_with_stash(const std::filesystem::path& path, const LocalPostAction& post,
+        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- the header's actions ----
     // The signed-in user wrote the shown pull request (login compared ignoring ASCII case).

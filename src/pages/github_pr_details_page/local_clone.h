@@ -28,8 +28,9 @@ namespace workspace::github_pr_details_page {
 
 // The first of `recent` (most recent first) that is a directory, is not `skip` (compared
 // component by component) and matches.
-[[nodiscard]] std::optional<ActiveLocalRepo> find_matching_recent_local_repo(const api::GithubPullRequestDetails& details,
-    const std::optional<std::filesystem::path>& skip, std::span<const std::string> recent);
+[[nodiscard]] std::optional<ActiveLocalRepo> find_matching_recent_local_repo(
+    const api::GithubPullRequestDetails& details, const std::optional<std::filesystem::path>& skip,
+    std::span<const std::string> recent);
 
 // What the clone allows for the pull request.
 struct LocalUnavailable {
@@ -50,7 +51,8 @@ struct LocalNotAtPrHead {
     bool has_local_changes = false;
     bool operator==(const LocalNotAtPrHead&) const = default;
 };
-using GithubPrLocalProjectAvailability = std::variant<LocalUnavailable, LocalOtherBranch, LocalAtPrHead, LocalNotAtPrHead>;
+using GithubPrLocalProjectAvailability
+    = std::variant<LocalUnavailable, LocalOtherBranch, LocalAtPrHead, LocalNotAtPrHead>;
 
 [[nodiscard]] GithubPrLocalProjectAvailability local_project_availability(
     const std::optional<ActiveLocalRepo>& clone, const api::GithubPullRequestDetails* details, bool commit_filter);

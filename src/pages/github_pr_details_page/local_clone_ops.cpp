@@ -219,16 +219,16 @@ void GithubPrDetailsPage::apply_local_branch_result(bool switched, Result<Active
     sync_local_snapshot(*result, cx);
     load_local_project_files(path, cx);
     if (post)
-        execute_local_project_post_action(*post, path, cx);
+        execute_local_project_post_action(*post, path, result->head_sha, cx);
     cx.notify();
 }
 
-void GithubPrDetailsPage::execute_local_project_post_action(
-    const LocalPostAction& post, const std::filesystem::path& path, PageContext& cx)
+void GithubPrDetailsPage::execute_local_project_post_action(const LocalPostAction& post,
+    const std::filesystem::path& path, const std::optional<std::string>& head, PageContext& cx)
 {
+    // `head` is the clone's HEAD as the job that just ended read it.
     if (post.kind == LocalPostAction::Kind::CheckHeadThenOpenGitPage) {
-        auto head = git::branch::current_head_sha(path.string());
-        if (!head || !*head || !record.details || **head != record.details->head_sha) {
+        if (!head || !record.details || *head != record.details->head_sha) {
             start_sync_local_branch_to_pr_head(
                 path, false, LocalPostAction { LocalPostAction::Kind::OpenGitPageAtMergeBase, post.base_branch }, cx);
             return;
@@ -271,21 +271,26 @@ void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window& window
     LocalPostAction post { LocalPostAction::Kind::OpenGitPageAtMergeBase, record.details->base_ref_name };
     const auto availability = local_availability(cx);
     const auto clone = local_clone(cx);
+    if (!current_pr)
+        return;
     const bool has_changes = clone && clone->has_changes;
-    auto confirm_open = [&](const std::filesystem::path& path) {
-        auto weak = cx.weak_entity();
-        ui::confirm_dialog::open_confirm_dialog(window, cx,
-            ui::confirm_dialog::ConfirmDialog("Stash changes before opening Git page?",
-                std::string("Create a stash with tracked and untracked files, then prepare this PR branch in the Git "
-                            "page?"))
-                .confirm_label("Stash and open Git page")
-                .cancel_label("Cancel")
-                .on_confirm([weak, path, post](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                        page.start_sync_local_branch_to_pr_head(path, true, post, cx);
-                    });
-                    return true;
-                }));
+    // Whether the clone must be stashed first is read off the UI thread; the answer asks
+    // or hands the clone over, unless another pull request is shown by then.
+    auto prepare_or_open = [&](const std::filesystem::path& path) {
+        const CurrentPrContext target = *current_pr;
+        local.local_prepare_check_task = gui::spawn_blocking([path, has_changes] {
+            return should_prepare_local_branch_before_opening_git_page(path, has_changes);
+        }).then(cx.weak_entity(), [path, post, target](Page& page, bool prepare, PageContext& cx) {
+            page.local.local_prepare_check_task = {};
+            if (page.current_pr != target)
+                return;
+            if (!prepare) {
+                page.execute_local_project_post_action(post, path, std::nullopt, cx);
+                return;
+            }
+            if (gui::Window* window = cx.app().window(page.page_window_))
+                page.confirm_open_git_page_with_stash(path, post, *window, cx);
+        });
     };
     if (const auto* other = std::get_if<LocalOtherBranch>(&availability)) {
         post.kind = LocalPostAction::Kind::CheckHeadThenOpenGitPage;
@@ -294,18 +299,34 @@ void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window& window
         else
             switch_local_branch_to_pr_branch(false, post, cx);
     } else if (const auto* at = std::get_if<LocalAtPrHead>(&availability)) {
-        if (should_prepare_local_branch_before_opening_git_page(at->path, has_changes))
-            confirm_open(at->path);
+        if (has_changes)
+            prepare_or_open(at->path);
         else
-            execute_local_project_post_action(post, at->path, cx);
+            execute_local_project_post_action(post, at->path, std::nullopt, cx);
     } else if (const auto* behind = std::get_if<LocalNotAtPrHead>(&availability)) {
         if (!behind->has_local_changes)
             update_local_branch_to_pr_head(false, post, cx);
-        else if (should_prepare_local_branch_before_opening_git_page(behind->path, true))
-            confirm_open(behind->path);
         else
-            execute_local_project_post_action(post, behind->path, cx);
+            prepare_or_open(behind->path);
     }
+}
+
+void GithubPrDetailsPage::confirm_open_git_page_with_stash(
+    const std::filesystem::path& path, const LocalPostAction& post, gui::Window& window, PageContext& cx)
+{
+    auto weak = cx.weak_entity();
+    ui::confirm_dialog::open_confirm_dialog(window, cx,
+        ui::confirm_dialog::ConfirmDialog("Stash changes before opening Git page?",
+            std::string(
+                "Create a stash with tracked and untracked files, then prepare this PR branch in the Git page?"))
+            .confirm_label("Stash and open Git page")
+            .cancel_label("Cancel")
+            .on_confirm([weak, path, post](const gui::ClickEvent*, gui::Window&, gui::App& app) {
+                (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                    page.start_sync_local_branch_to_pr_head(path, true, post, cx);
+                });
+                return true;
+            }));
 }
 
 // STAND-IN: the clone's unchanged files come later; a branch operation's reload of them

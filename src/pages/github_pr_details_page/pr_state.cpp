@@ -149,6 +149,7 @@ void LocalCloneState::reset_for_load()
     local_branch_syncing = false;
     local_branch_sync_task = {};
     local_branch_sync_error.reset();
+    local_prepare_check_task = {};
 }
 
 void LocalCloneState::forget_match()

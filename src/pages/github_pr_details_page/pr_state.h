@@ -359,6 +359,7 @@ struct LocalCloneState {
     bool local_branch_syncing = false;
     TaskSlot local_branch_sync_task;
     ErrorText local_branch_sync_error;
+    TaskSlot local_prepare_check_task; // the conflicts action's look at the clone
 
     void reset_for_load();
     // Forgets the match, so the next render looks again.

@@ -1,0 +1,267 @@
+#include "pages/github_pr_details_page/local_clone.h"
+
+#include <gtest/gtest.h>
+
+#include "pages/github_pr_details_page/pr_page_test_fixture.h"
+#include "tests/support/git/scratch_repo.h"
+#include "tests/support/off_ui_thread.h"
+#include "workspace/stores/active_local_repo_store.h"
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+constexpr std::string_view kGithubUrl = "https://github.com/acme/widgets.git";
+constexpr std::string_view kBranch = "feature/retry-budget";
+
+api::GithubPullRequestDetails details_of(std::string owner, std::string repo, std::optional<std::string> head_owner)
+{
+    api::GithubPullRequestDetails details;
+    details.repository = { .owner = std::move(owner), .repo = std::move(repo) };
+    if (head_owner)
+        details.head_repository = api::GithubRepository { .owner = *head_owner, .repo = details.repository.repo };
+    details.head_ref_name = std::string(kBranch);
+    details.head_sha = "abc";
+    return details;
+}
+
+ActiveLocalRepo clone_of(std::optional<std::string> owner, std::optional<std::string> branch = std::nullopt,
+    std::optional<std::string> head = std::nullopt, bool changes = false)
+{
+    return ActiveLocalRepo { "/clone", std::move(owner), std::string("widgets"), std::move(branch), std::move(head),
+        changes };
+}
+
+TEST(LocalClone, MatchRuleAndAvailability)
+{
+    const struct {
+        const char* name;
+        ActiveLocalRepo clone;
+        api::GithubPullRequestDetails details;
+        bool matches;
+    } matches[] = {
+        { "same repository", clone_of("acme"), details_of("acme", "widgets", std::nullopt), true },
+        { "owner in another case", clone_of("ACME"), details_of("acme", "widgets", std::nullopt), true },
+        { "a fork's head repository decides", clone_of("mira-dev"), details_of("acme", "widgets", "mira-dev"), true },
+        { "the base of a fork does not", clone_of("acme"), details_of("acme", "widgets", "mira-dev"), false },
+        { "no GitHub remote", clone_of(std::nullopt), details_of("acme", "widgets", std::nullopt), false },
+    };
+    for (const auto& c : matches)
+        EXPECT_EQ(local_repo_matches(c.clone, c.details), c.matches) << c.name;
+
+    const auto details = details_of("acme", "widgets", std::nullopt);
+    const std::string branch(kBranch);
+    const struct {
+        const char* name;
+        std::optional<ActiveLocalRepo> clone;
+        bool commit_filter;
+        GithubPrLocalProjectAvailability availability;
+    } availability[] = {
+        { "no clone", std::nullopt, false, LocalUnavailable {} },
+        { "a commit chosen", clone_of("acme", branch, "abc"), true, LocalUnavailable {} },
+        { "detached", clone_of("acme", std::nullopt, "abc", true), false, LocalOtherBranch { "/clone", {}, true } },
+        { "another branch", clone_of("acme", "main", "abc"), false, LocalOtherBranch { "/clone", "main", false } },
+        { "HEAD unreadable", clone_of("acme", branch), false, LocalUnavailable {} },
+        { "at the head", clone_of("acme", branch, "abc", true), false, LocalAtPrHead { "/clone" } },
+        { "behind", clone_of("acme", branch, "old"), false, LocalNotAtPrHead { "/clone", false } },
+        { "behind with changes", clone_of("acme", branch, "old", true), false, LocalNotAtPrHead { "/clone", true } },
+    };
+    for (const auto& c : availability)
+        EXPECT_EQ(local_project_availability(c.clone, &details, c.commit_filter), c.availability) << c.name;
+    EXPECT_EQ(local_project_availability(clone_of("acme", branch, "abc"), nullptr, false),
+        GithubPrLocalProjectAvailability(LocalUnavailable {}))
+        << "no details";
+}
+
+// A clone whose origin is the pull request's GitHub repository, fetched from a bare
+// repository through "url.<bare>.insteadOf"; the bare one has the pull-request branch.
+struct GithubClone {
+    git_test::ScratchRepo repo;
+    std::string main_head;
+    std::string pr_head;
+
+    explicit GithubClone(std::string_view url = kGithubUrl)
+    {
+        repo.write("README.md", "hello\n");
+        main_head = repo.commit_all("first");
+        auto& bare = repo.add_bare_remote();
+        repo.git({ "checkout", "-q", "-b", std::string(kBranch) });
+        repo.write("src/budget.rs", "pub struct Budget;\n");
+        pr_head = repo.commit_all("budget");
+        repo.git({ "push", "-q", "origin", "main", std::string(kBranch) });
+        repo.git({ "checkout", "-q", "main" });
+        repo.git({ "branch", "-q", "-D", std::string(kBranch) });
+        repo.git({ "remote", "set-url", "origin", std::string(url) });
+        repo.git({ "config", "url." + bare.path() + ".insteadOf", std::string(url) });
+    }
+};
+
+TEST(LocalClone, TheSearchTakesTheFirstMatchingRecentClone)
+{
+    GithubClone skipped, other("https://example.com/acme/widgets.git"), first, second;
+    const auto details = details_of("Acme", "WIDGETS", std::nullopt);
+    const std::vector<std::string> recent { skipped.repo.path() + "/", "/no/such/folder", other.repo.path(),
+        first.repo.path(), second.repo.path() };
+    auto found = find_matching_recent_local_repo(details, std::filesystem::path(skipped.repo.path()), recent);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, first.repo.path()) << "the active one skipped, a missing folder and a non-GitHub clone too";
+    EXPECT_EQ(found->branch, "main");
+    EXPECT_EQ(found->head_sha, first.main_head);
+    EXPECT_FALSE(found->has_changes);
+    EXPECT_FALSE(find_matching_recent_local_repo(details_of("acme", "gadgets", std::nullopt), std::nullopt, recent));
+}
+
+class LocalClonePageTest : public PrPageTest {
+protected:
+    // Shows #42 with its head and base made those of `clone`, and waits for the search.
+    void show_with(const GithubClone& clone)
+    {
+        remember_repository(clone.repo);
+        show_pull_request({ .open_changes = true });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.record.details->head_sha = clone.pr_head;
+            p.local.forget_match();
+            p.refresh_resolved_local_repo_match(cx);
+        });
+        settle();
+    }
+    GithubPrLocalProjectAvailability availability() { return state().local_availability(t); }
+    std::string branch_of(const GithubClone& clone)
+    {
+        return git_test::trim(clone.repo.git({ "rev-parse", "--abbrev-ref", "HEAD" }));
+    }
+};
+
+TEST_F(LocalClonePageTest, SwitchingCleanThenSyncingToTheHead)
+{
+    GithubClone clone;
+    show_with(clone);
+    ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalOtherBranch { clone.repo.path(), "main", false }));
+    EXPECT_TRUE(window->find("github-pr-file-sidebar-options").has_value());
+
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx); });
+    settle();
+    EXPECT_FALSE(dialog_open()) << "a clean clone switches at once";
+    EXPECT_EQ(branch_of(clone), kBranch) << "a tracking branch made from the remote's";
+    EXPECT_EQ(availability(), GithubPrLocalProjectAvailability(LocalAtPrHead { clone.repo.path() }));
+    EXPECT_FALSE(state().local.local_branch_switching);
+
+    // The branch moves on upstream: the clone is behind and is brought forward.
+    git_test::ScratchRepo pusher;
+    pusher.git({ "fetch", "-q", clone.repo.remote()->path(), std::string(kBranch) });
+    pusher.git({ "checkout", "-q", "FETCH_HEAD" });
+    pusher.write("src/more.rs", "fn more() {}\n");
+    const std::string newer = pusher.commit_all("more");
+    pusher.git({ "push", "-q", clone.repo.remote()->path(), "HEAD:refs/heads/" + std::string(kBranch) });
+    on_page([&](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = newer; });
+    ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalNotAtPrHead { clone.repo.path(), false }));
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.update_local_branch_to_pr_head(false, std::nullopt, cx); });
+    settle();
+    EXPECT_FALSE(state().local.local_branch_sync_error);
+    EXPECT_EQ(git_test::trim(clone.repo.git({ "rev-parse", "HEAD" })), newer);
+    EXPECT_EQ(availability(), GithubPrLocalProjectAvailability(LocalAtPrHead { clone.repo.path() }));
+}
+
+TEST_F(LocalClonePageTest, ChangesAreStashedOnlyWhenTheUserSaysSo)
+{
+    GithubClone clone;
+    clone.repo.write("README.md", "edited\n");
+    clone.repo.write("notes.txt", "untracked\n");
+    show_with(clone);
+    ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalOtherBranch { clone.repo.path(), "main", true }));
+    auto ask = [this] {
+        on_page([this](GithubPrDetailsPage& p, auto& cx) {
+            p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
+        });
+        settle();
+        EXPECT_TRUE(dialog_open());
+        EXPECT_EQ(text("alert-dialog-title"), "Stash changes before switching branches?");
+    };
+    ask();
+    answer("alert-dialog-cancel");
+    EXPECT_EQ(branch_of(clone), "main");
+    EXPECT_EQ(clone.repo.read("README.md"), "edited\n");
+
+    ask();
+    answer("alert-dialog-ok");
+    EXPECT_EQ(branch_of(clone), kBranch);
+    EXPECT_FALSE(clone.repo.exists("notes.txt")) << "untracked files are stashed too";
+    EXPECT_NE(clone.repo.git({ "stash", "list" }), "");
+}
+
+TEST_F(LocalClonePageTest, SyncRefusalsShowTheOutermostMessage)
+{
+    GithubClone clone;
+    clone.repo.git({ "checkout", "-q", "-b", std::string(kBranch), "origin/" + std::string(kBranch) });
+    const struct {
+        const char* name;
+        void (*arrange)(GithubClone&);
+        std::string error;
+    } cases[] = {
+        { "dirty", [](GithubClone& c) { c.repo.write("README.md", "dirty\n"); }, "local changes detected" },
+        { "not a fast-forward",
+            [](GithubClone& c) {
+                c.repo.git({ "checkout", "-q", "--", "README.md" });
+                c.repo.write("src/local.rs", "fn local() {}\n");
+                c.repo.commit_all("local only");
+            },
+            "target pull request head is not a fast-forward from the current branch" },
+    };
+    show_with(clone);
+    for (const auto& c : cases) {
+        c.arrange(clone);
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.start_sync_local_branch_to_pr_head(clone.repo.path(), false, std::nullopt, cx);
+        });
+        settle();
+        EXPECT_EQ(state().local.local_branch_sync_error, c.error) << c.name;
+        EXPECT_FALSE(state().local.local_branch_syncing) << c.name;
+    }
+}
+
+TEST_F(LocalClonePageTest, TheConflictsActionEndsOnTheGitPageAtTheMergeBase)
+{
+    std::vector<std::pair<std::string, std::string>> opened;
+    t.app().set_global(GitPageHandle {
+        .show_repository_and_merge_base_fn =
+            [&](const std::filesystem::path& path, const std::string& base, gui::App&) {
+                opened.emplace_back(path.string(), base);
+            },
+    });
+    GithubClone clone;
+    show_with(clone);
+    on_page([](GithubPrDetailsPage& p, auto&) { p.record.merge_readiness->mergeable_state = " Dirty "; });
+    // On another branch: switched, found at the head, handed over.
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.open_overview_pr_alert_in_git_page(window->window(), cx); });
+    settle();
+    EXPECT_EQ(branch_of(clone), kBranch);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::pair(clone.repo.path(), std::string("main")));
+    // At the head: handed over at once; without a readiness report saying so, nothing.
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.open_overview_pr_alert_in_git_page(window->window(), cx); });
+    settle();
+    EXPECT_EQ(opened.size(), 2u);
+    on_page([this](GithubPrDetailsPage& p, auto& cx) {
+        p.record.merge_readiness->mergeable_state = "clean";
+        p.open_overview_pr_alert_in_git_page(window->window(), cx);
+    });
+    settle();
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(LocalClonePageTest, TheGitPagesRepositoryIsUsedWithoutASearch)
+{
+    GithubClone clone;
+    ActiveLocalRepoStore::set(
+        t, test_support::off_ui_thread([&] { return local_repo_snapshot(clone.repo.path()); }));
+    show_pull_request({ .open_changes = true });
+    EXPECT_FALSE(state().local.local_repo_match_task.is_active());
+    EXPECT_FALSE(state().local.resolved_local_repo_known);
+    EXPECT_TRUE(std::holds_alternative<LocalOtherBranch>(availability()));
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx); });
+    settle();
+    ASSERT_TRUE(ActiveLocalRepoStore::get(t));
+    EXPECT_EQ(ActiveLocalRepoStore::get(t)->branch, kBranch) << "the Git page's store follows the switch";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
