@@ -142,6 +142,14 @@ gui::AnyElement image_stage(std::string id, gui::AnyElement picture, const kit::
 
 } // namespace
 
+// A repository name as shown: valid UTF-8, without line breaks.
+std::string shown_label(std::string_view name)
+{
+    std::string text = to_utf8_lossy(name);
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text;
+}
+
 gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window& window, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
@@ -364,11 +372,11 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
                 .child(kit::icon(entry.is_expanded() ? "folder-open" : "folder")
                            .size(rems(0.875f))
                            .color(theme.colors.muted_foreground))
-                .child(gui::div().flex_1().min_w(px(0)).truncate().child(entry.label()));
+                .child(gui::div().flex_1().min_w(px(0)).truncate().child(shown_label(entry.label())));
             return std::move(item).child(std::move(line));
         }
         line.child(gui::div().w(px(12)).flex_none()).child(file_icon(entry.label(), theme));
-        line.child(gui::div().flex_1().min_w(px(0)).truncate().child(entry.label()));
+        line.child(gui::div().flex_1().min_w(px(0)).truncate().child(shown_label(entry.label())));
         if (auto count = comment_counts.find(entry.id()); count != comment_counts.end() && count->second > 0)
             line.child(gui::h_flex()
                            .id("github-pr-tree-comments-" + entry.id())
@@ -405,9 +413,43 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
 std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Window&, PageContext& cx)
 {
     const auto& file = changes.selected_file;
+    const kit::Theme& theme = kit::Theme::of(cx);
+    if (!file && changes.selected_local_project_file) {
+        const auto& local_file = *changes.selected_local_project_file;
+        return gui::AnyElement(gui::h_flex()
+                                   .id("github-pr-local-file-header")
+                                   .flex_none()
+                                   .h(px(38))
+                                   .p_x(rems(0.75f))
+                                   .items_center()
+                                   .gap(rems(0.5f))
+                                   .border_b()
+                                   .border_color(theme.colors.border)
+                                   .child(file_icon(last_component(local_file.display), theme))
+                                   .child(gui::div()
+                                              .id("github-pr-local-file-name")
+                                              .min_w(px(0))
+                                              .truncate()
+                                              .font_weight(gui::FontWeight::Medium)
+                                              .child(last_component(local_file.display)))
+                                   .child(gui::div()
+                                              .min_w(px(0))
+                                              .truncate()
+                                              .text_size(rems(0.75f))
+                                              .text_color(theme.colors.muted_foreground)
+                                              .child(parent_directory(local_file.display)))
+                                   .child(gui::div()
+                                              .id("github-pr-local-file-tag")
+                                              .flex_none()
+                                              .p_x(px(5))
+                                              .rounded(px(3))
+                                              .bg(theme.colors.muted)
+                                              .text_size(rems(0.6875f))
+                                              .text_color(theme.colors.muted_foreground)
+                                              .child("Unchanged")));
+    }
     if (!file)
         return std::nullopt;
-    const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
     auto on = [weak](void (Page::*method)(PageContext&)) {
         return [weak, method](const gui::ClickEvent&, gui::Window&, gui::App& app) {
@@ -531,7 +573,17 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
         return waiting("github-pr-file-loading", "Loading file contents...", theme);
     if (changes.file_notice)
         return centred(gui::div().id("github-pr-file-notice").child(muted_line(*changes.file_notice, theme)));
-    if (!changes.selected_file) {
+    if (!changes.selected_file && changes.selected_local_project_file && !changes.binary_preview)
+        return gui::div().id("github-pr-local-file-editor").size_full().overflow_hidden().child(gui::view(diff_editor));
+    if (!changes.selected_file && !changes.selected_local_project_file) {
+        if (local_project_mode() && changes.local_project_files_loading)
+            return waiting("github-pr-local-files-loading", "Loading project files...", theme);
+        if (local_project_mode() && changes.local_project_files_error)
+            return centred(gui::div()
+                               .id("github-pr-local-files-error")
+                               .text_size(rems(0.875f))
+                               .text_color(theme.colors.danger)
+                               .child(*changes.local_project_files_error));
         if (changes.files_loading)
             return waiting("github-pr-diff-loading", "Loading diff...", theme);
         if (changes.files_error)
@@ -556,6 +608,8 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
             theme);
     }
     auto editor = gui::div().id("github-pr-diff-editor").size_full().overflow_hidden().child(gui::view(diff_editor));
+    if (!changes.selected_file)
+        return editor;
     const std::string& path = changes.selected_file->path;
     if (!changes.markdown_preview || !(is_markdown_path(path) || is_svg_path(path)))
         return editor;
@@ -598,15 +652,20 @@ gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetail
     const auto availability = local_availability(app);
     const bool switching = local.local_branch_switching;
     const bool syncing = local.local_branch_syncing;
-    auto content = gui::v_flex()
-                       .id("github-pr-file-sidebar-options-content")
-                       .w(px(260))
-                       .gap(rems(0.5f))
-                       // STAND-IN: listing the clone's unchanged files comes later.
-                       .child(kit::switch_control("github-pr-local-project-switch")
-                                  .label("Show unchanged files")
-                                  .checked(false)
-                                  .disabled(true));
+    auto content
+        = gui::v_flex()
+              .id("github-pr-file-sidebar-options-content")
+              .w(px(260))
+              .gap(rems(0.5f))
+              .child(
+                  kit::switch_control("github-pr-local-project-switch")
+                      .label("Show unchanged files")
+                      .checked(changes.show_local_project_files && std::holds_alternative<LocalAtPrHead>(availability))
+                      .disabled(!std::holds_alternative<LocalAtPrHead>(availability) || switching || syncing)
+                      .on_click([weak](bool checked, gui::Window&, gui::App& app) {
+                          (void)weak.update(app,
+                              [&](Page& page, PageContext& cx) { page.set_show_local_project_files(checked, cx); });
+                      }));
     auto on_page_action = [weak](auto method) {
         return [weak, method](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) { method(page, window, cx); });

@@ -138,6 +138,12 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
         return;
     if (file && changes.selected_file && file->path == changes.selected_file->path)
         return;
+    // One file is shown: a changed file replaces an unchanged one and its read.
+    if (file && changes.selected_local_project_file) {
+        changes.selected_local_project_file.reset();
+        changes.local_project_file_task = {};
+        ++changes.local_project_file_generation;
+    }
     changes.selected_file = std::move(file);
     changes.selected_file_path
         = changes.selected_file ? std::optional(changes.selected_file->path) : std::optional<std::string>();
@@ -394,6 +400,8 @@ bool GithubPrDetailsPage::effective_split_view() const
     if (changes.binary_preview)
         return false;
     const auto& file = changes.selected_file;
+    if (!file && changes.selected_local_project_file)
+        return false; // an unchanged file has no sides
     if (changes.markdown_preview && file && previewable(file->path))
         return false;
     if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))

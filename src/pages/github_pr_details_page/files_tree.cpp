@@ -5,8 +5,11 @@
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
 #include "git/text.h"
+
 #include "workspace/core/unicode_text.h"
 #include "workspace/palette/file_search_palette.h"
+#include <algorithm>
+#include <ranges>
 
 namespace workspace::github_pr_details_page {
 namespace {
@@ -18,12 +21,18 @@ using PageContext = gui::Context<GithubPrDetailsPage>;
 
 std::vector<std::string> GithubPrDetailsPage::search_scope_paths() const
 {
-    // The local clone's unchanged files join the scope once the clone can be shown.
     std::vector<std::string> paths;
     paths.reserve(changes.changed_files.size());
     for (const auto& [path, file] : changes.changed_files)
         paths.push_back(path);
-    return paths; // the map keeps byte order
+    if (!local_project_mode())
+        return paths; // the map keeps byte order
+    // The clone's files join the changed ones, each path once, in byte order.
+    std::vector<std::string> merged;
+    merged.reserve(paths.size() + changes.local_project_tree.size());
+    auto local = changes.local_project_tree | std::views::keys;
+    std::ranges::set_union(paths, local, std::back_inserter(merged));
+    return merged;
 }
 
 std::vector<std::string> GithubPrDetailsPage::visible_tree_paths() const
@@ -38,9 +47,23 @@ std::vector<std::string> GithubPrDetailsPage::visible_tree_paths() const
 void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
 {
     const std::vector<std::string> visible = visible_tree_paths();
-    PathTree tree = build_path_tree_items_with_expansion(visible, std::nullopt);
     std::optional<std::string> target
         = changes.pending_tree_path ? changes.pending_tree_path : current_selected_tree_path();
+    // With the clone's files listed, only the folders of changed files (and of the file to
+    // select) start open.
+    std::optional<std::set<std::string>> expanded;
+    if (local_project_mode()) {
+        expanded.emplace();
+        auto open_folders_of = [&](const std::string& path) {
+            for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+                expanded->insert(path.substr(0, slash));
+        };
+        for (const auto& [path, file] : changes.changed_files)
+            open_folders_of(path);
+        if (target)
+            open_folders_of(*target);
+    }
+    PathTree tree = build_path_tree_items_with_expansion(visible, expanded);
     if (!target || !std::ranges::binary_search(visible, *target))
         target = tree.first_file;
     std::optional<std::string> outcome;
@@ -68,8 +91,16 @@ void GithubPrDetailsPage::select_visible_tree_path(const std::string& path, Page
         set_selected_file(file->second, cx);
         return;
     }
+    if (local_project_mode()) {
+        if (auto file = changes.local_project_tree.find(path); file != changes.local_project_tree.end()) {
+            set_selected_local_project_file(file->second, cx);
+            return;
+        }
+    }
     if (changes.selected_file)
         set_selected_file(nullptr, cx);
+    if (changes.selected_local_project_file)
+        set_selected_local_project_file(nullptr, cx);
 }
 
 void GithubPrDetailsPage::sync_tree_selection(PageContext& cx)
@@ -170,6 +201,8 @@ void GithubPrDetailsPage::refresh_tree_text_search(PageContext& cx)
     input.file_contents = changes.file_contents;
     input.search_texts = changes.search_texts;
     input.refs = resolve_diff_refs();
+    if (local_project_mode())
+        input.local_repo_path = changes.local_project_root->string();
     input.cancel = std::make_shared<std::atomic<bool>>(false);
     changes.tree_search_cancel = input.cancel;
     changes.tree_search_running = true;

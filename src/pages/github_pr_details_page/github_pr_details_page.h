@@ -235,6 +235,13 @@ public:
     void start_sync_local_branch_to_pr_head(const std::filesystem::path& path, bool stash,
         std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
     // `head`: the clone's HEAD when known (none: not at the pull-request head).
+    // Shows the clone's unchanged files beside the changed ones (only with the clone at the
+    // pull-request head), listing them once per clone.
+    void set_show_local_project_files(bool show, gui::Context<GithubPrDetailsPage>& cx);
+    [[nodiscard]] bool local_project_mode() const;
+    // Shows an unchanged file read-only, as the clone's HEAD holds it.
+    void set_selected_local_project_file(
+        std::shared_ptr<const GithubPrLocalProjectFile> file, gui::Context<GithubPrDetailsPage>& cx);
     void execute_local_project_post_action(const LocalPostAction& post, const std::filesystem::path& path,
         const std::optional<std::string>& head, gui::Context<GithubPrDetailsPage>& cx);
     void confirm_open_git_page_with_stash(const std::filesystem::path& path, const LocalPostAction& post,
@@ -330,6 +337,8 @@ private:
     void apply_local_branch_result(bool switched, Result<ActiveLocalRepo> result, const std::filesystem::path& path,
         const std::optional<LocalPostAction>& post, gui::Context<GithubPrDetailsPage>& cx);
     void load_local_project_files(const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
+    void load_local_project_snapshot_into_diff_editor(
+        const std::string& path, const std::string& text, gui::Context<GithubPrDetailsPage>& cx);
     void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void remove_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void refuse_review_comment_write(std::string_view text,

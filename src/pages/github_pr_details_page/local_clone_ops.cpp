@@ -329,10 +329,4 @@ void GithubPrDetailsPage::confirm_open_git_page_with_stash(
             }));
 }
 
-// STAND-IN: the clone's unchanged files come later; a branch operation's reload of them
-// has nothing to do until then.
-void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path&, PageContext&)
-{
-}
-
 } // namespace workspace::github_pr_details_page

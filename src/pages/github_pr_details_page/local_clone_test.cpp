@@ -138,7 +138,9 @@ TEST_F(LocalClonePageTest, SwitchingCleanThenSyncingToTheHead)
     ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalOtherBranch { clone.repo.path(), "main", false }));
     EXPECT_TRUE(window->find("github-pr-file-sidebar-options").has_value());
 
-    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx); });
+    on_page([this](GithubPrDetailsPage& p, auto& cx) {
+        p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
+    });
     settle();
     EXPECT_FALSE(dialog_open()) << "a clean clone switches at once";
     EXPECT_EQ(branch_of(clone), kBranch) << "a tracking branch made from the remote's";
@@ -222,10 +224,8 @@ TEST_F(LocalClonePageTest, TheConflictsActionEndsOnTheGitPageAtTheMergeBase)
 {
     std::vector<std::pair<std::string, std::string>> opened;
     t.app().set_global(GitPageHandle {
-        .show_repository_and_merge_base_fn =
-            [&](const std::filesystem::path& path, const std::string& base, gui::App&) {
-                opened.emplace_back(path.string(), base);
-            },
+        .show_repository_and_merge_base_fn = [&](const std::filesystem::path& path, const std::string& base,
+                                                 gui::App&) { opened.emplace_back(path.string(), base); },
     });
     GithubClone clone;
     show_with(clone);
@@ -251,16 +251,104 @@ TEST_F(LocalClonePageTest, TheConflictsActionEndsOnTheGitPageAtTheMergeBase)
 TEST_F(LocalClonePageTest, TheGitPagesRepositoryIsUsedWithoutASearch)
 {
     GithubClone clone;
-    ActiveLocalRepoStore::set(
-        t, test_support::off_ui_thread([&] { return local_repo_snapshot(clone.repo.path()); }));
+    ActiveLocalRepoStore::set(t, test_support::off_ui_thread([&] { return local_repo_snapshot(clone.repo.path()); }));
     show_pull_request({ .open_changes = true });
     EXPECT_FALSE(state().local.local_repo_match_task.is_active());
     EXPECT_FALSE(state().local.resolved_local_repo_known);
     EXPECT_TRUE(std::holds_alternative<LocalOtherBranch>(availability()));
-    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx); });
+    on_page([this](GithubPrDetailsPage& p, auto& cx) {
+        p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
+    });
     settle();
     ASSERT_TRUE(ActiveLocalRepoStore::get(t));
     EXPECT_EQ(ActiveLocalRepoStore::get(t)->branch, kBranch) << "the Git page's store follows the switch";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+class UnchangedFilesTest : public LocalClonePageTest {
+protected:
+    // A clone at the pull request's head, with a file whose name holds a line break.
+    void SetUp() override
+    {
+        LocalClonePageTest::SetUp();
+        clone.repo.git({ "checkout", "-q", "-b", std::string(kBranch), "origin/" + std::string(kBranch) });
+        clone.repo.write("docs/odd\nname.txt", "odd\n");
+        clone.repo.write("docs/guide.md", "# Guide\n");
+        clone.repo.commit_all("more files");
+        clone.pr_head = git_test::trim(clone.repo.git({ "rev-parse", "HEAD" }));
+        show_with(clone);
+        ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalAtPrHead { clone.repo.path() }));
+    }
+    void show_unchanged(bool show)
+    {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.set_show_local_project_files(show, cx); });
+        settle();
+    }
+    GithubClone clone;
+};
+
+TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
+{
+    show_unchanged(true);
+    ASSERT_TRUE(state().local_project_mode());
+    const auto& tree = state().changes.local_project_tree;
+    ASSERT_TRUE(tree.contains("docs/odd\nname.txt")) << "kept by its exact bytes";
+    EXPECT_EQ(tree.at("docs/odd\nname.txt")->display, "docs/oddname.txt");
+    const auto paths = state().visible_tree_paths();
+    EXPECT_TRUE(std::ranges::binary_search(paths, std::string("README.md")));
+    EXPECT_TRUE(std::ranges::binary_search(paths, std::string("src/fetch.rs"))) << "changed files stay";
+
+    // Off and on again against the same clone: the list kept is used.
+    const auto* before = tree.at("README.md").get();
+    show_unchanged(false);
+    EXPECT_FALSE(std::ranges::binary_search(state().visible_tree_paths(), std::string("docs/guide.md")));
+    show_unchanged(true);
+    EXPECT_EQ(state().changes.local_project_tree.at("README.md").get(), before) << "not read again";
+
+    // An unchanged file edited on disk shows as HEAD holds it, in an editor without
+    // comment handlers; a changed file selected afterwards takes its place.
+    clone.repo.write("README.md", "edited on disk\n");
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.select_visible_tree_path("docs/guide.md", cx);
+        p.select_visible_tree_path("README.md", cx); // before the first read lands
+    });
+    settle();
+    ASSERT_TRUE(state().changes.selected_local_project_file);
+    EXPECT_EQ(state().changes.selected_local_project_file->path, "README.md");
+    const editor::Document& document = state().diff_editor.read(t).document();
+    EXPECT_EQ(document.slice_to_string(0, document.len()), "hello\n");
+    EXPECT_FALSE(state().diff_editor.read(t).review_comments().create_handler);
+    EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
+    settle();
+    EXPECT_FALSE(state().changes.selected_local_project_file);
+    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+}
+
+TEST_F(UnchangedFilesTest, ChoosingACommitOrLeavingTheHeadEndsTheMode)
+{
+    show_unchanged(true);
+    ASSERT_TRUE(state().changes.show_local_project_files);
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.select_commit_filter(std::string(test_support::world::kHeadSha), cx);
+    });
+    settle();
+    EXPECT_FALSE(state().changes.show_local_project_files);
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::nullopt, cx); });
+    settle();
+    show_unchanged(true);
+    ASSERT_TRUE(state().changes.show_local_project_files);
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.record.details->head_sha = "0000000000000000000000000000000000000000";
+        cx.notify();
+    });
+    settle();
+    EXPECT_FALSE(state().changes.show_local_project_files) << "the clone is no longer at the head";
 }
 
 } // namespace

@@ -479,7 +479,11 @@ void GithubPrDetailsPage::refresh_review_people_options_for_current_context(Page
 
 std::optional<std::string> GithubPrDetailsPage::current_selected_tree_path() const
 {
-    return changes.selected_file_path;
+    if (changes.selected_file_path)
+        return changes.selected_file_path;
+    if (changes.selected_local_project_file)
+        return changes.selected_local_project_file->path;
+    return std::nullopt;
 }
 
 void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, PageContext& cx)
@@ -489,7 +493,7 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     record.commit_filter = std::move(sha);
     // The clone's unchanged files are not shown while one commit is.
     if (record.commit_filter)
-        changes.show_local_project_files = false;
+        set_show_local_project_files(false, cx);
     if (current_pr)
         sentry_context::sync_github_pr_context(
             current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);

@@ -69,6 +69,9 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
     if (!record.commit_filter && record.details && !local.resolved_local_repo_known
         && !local.local_repo_match_task.is_active() && !active_local_repo_for_pull_request(app))
         cx.defer([](Page& page, PageContext& cx) { page.refresh_resolved_local_repo_match(cx); });
+    // The unchanged files go when the clone leaves the pull-request head.
+    if (changes.show_local_project_files && !std::holds_alternative<LocalAtPrHead>(local_availability(app)))
+        cx.defer([](Page& page, PageContext& cx) { page.set_show_local_project_files(false, cx); });
     if (highlight_cache->take_new_highlights())
         cx.notify();
     else if (highlight_cache->has_pending())

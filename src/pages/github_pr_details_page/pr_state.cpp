@@ -97,6 +97,14 @@ void ChangesState::reset_for_load(std::optional<std::uint64_t> review_comment_li
     files_generation = 0;
     pending_tree_path.reset();
     show_local_project_files = false;
+    local_project_root.reset();
+    local_project_files_loading = false;
+    local_project_files_task = {};
+    local_project_files_error.reset();
+    local_project_tree.clear();
+    selected_local_project_file.reset();
+    local_project_file_task = {};
+    local_project_file_generation = 0;
 
     selected_file.reset();
     selected_file_path.reset();

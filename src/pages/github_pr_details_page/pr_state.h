@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -249,6 +250,14 @@ struct GithubPrFileDiff {
     bool operator==(const GithubPrFileDiff&) const = default;
 };
 
+// One file of the local clone's HEAD tree: `path` holds its exact bytes (what is read),
+// `display` the same as UTF-8 without line breaks (what is shown).
+struct GithubPrLocalProjectFile {
+    std::string path;
+    std::string display;
+    bool operator==(const GithubPrLocalProjectFile&) const = default;
+};
+
 // ---- the file viewer's records ----
 
 // The two versions of a changed file as fetched; an entry with neither side records that
@@ -327,6 +336,16 @@ struct ChangesState {
     TaskSlot svg_preview_task;
     std::optional<std::string> diff_editor_path; // the path the diff editor was made for
     bool files_sidebar_options_open = false;
+    // ---- the clone's unchanged files ----
+    std::optional<std::filesystem::path> local_project_root; // the clone last listed
+    bool local_project_files_loading = false;
+    TaskSlot local_project_files_task;
+    ErrorText local_project_files_error;
+    std::map<std::string, std::shared_ptr<const GithubPrLocalProjectFile>> local_project_tree; // by exact path
+    std::shared_ptr<const GithubPrLocalProjectFile> selected_local_project_file;
+    TaskSlot local_project_file_task;
+    std::uint64_t local_project_file_generation = 0;
+
     // The content search's own texts and the cancel flag of its running job.
     std::shared_ptr<SearchTextCache> search_texts = std::make_shared<SearchTextCache>();
     std::shared_ptr<std::atomic<bool>> tree_search_cancel;

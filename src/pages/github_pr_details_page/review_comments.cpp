@@ -93,7 +93,8 @@ void GithubPrDetailsPage::remove_diff_editor_review_comment_handlers(PageContext
 
 void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
 {
-    const bool allowed = !record.commit_filter;
+    // Neither one commit's changes nor an unchanged file of the clone take comments.
+    const bool allowed = !record.commit_filter && !(changes.selected_local_project_file && !changes.selected_file);
     if (allowed != changes.review_comment_handlers_installed) {
         changes.review_comment_handlers_installed = allowed;
         if (allowed)

@@ -1,0 +1,244 @@
+// The local clone's unchanged files: with the clone at the pull-request head, the Changes
+// tree can list every file of the clone's HEAD beside the changed ones, and an unchanged
+// file shows read-only as HEAD holds it. Listing and reading run off the UI thread; a
+// listing is matched to its clone by path, a read by a generation, its clone and its path.
+
+#include "git/staging.h"
+#include "git/store.h"
+#include "pages/github_pr_details_page/changed_files.h"
+#include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "syntax/languages.h"
+#include "workspace/common/file_preview.h"
+#include "workspace/core/unicode_text.h"
+
+#include <fstream>
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using Page = GithubPrDetailsPage;
+using PageContext = gui::Context<GithubPrDetailsPage>;
+
+// A file larger than this is not read into the viewer.
+constexpr std::uintmax_t kMaxLocalFileBytes = std::uintmax_t(16) << 20;
+
+std::string shown_path(std::string_view bytes)
+{
+    std::string text = to_utf8_lossy(bytes);
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text;
+}
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+struct LocalFileRead {
+    std::string text;
+    std::optional<std::string> bytes;
+    std::optional<std::string> notice;
+};
+
+// HEAD's version of `relative` (the listing came from HEAD); the working tree's only when
+// HEAD has none.
+LocalFileRead read_local_file(const std::filesystem::path& root, const std::string& relative)
+{
+    LocalFileRead read;
+    const git::store::GitStore store(root.string());
+    if (auto bytes = store.load_binary_bases(relative); bytes && bytes->head) {
+        if (bytes->head->size() > kMaxLocalFileBytes)
+            return { {}, std::nullopt, "File is too large to show" };
+        read.bytes = std::move(bytes->head);
+        read.text = to_utf8_lossy(*read.bytes);
+        return read;
+    }
+    const std::filesystem::path full = root / relative;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(full, error);
+    if (error)
+        return read;
+    if (size > kMaxLocalFileBytes)
+        return { {}, std::nullopt, "File is too large to show" };
+    std::ifstream in(full, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    read.text = to_utf8_lossy(bytes);
+    read.bytes = std::move(bytes);
+    return read;
+}
+
+} // namespace
+
+bool GithubPrDetailsPage::local_project_mode() const
+{
+    return changes.show_local_project_files && changes.local_project_root.has_value();
+}
+
+void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& path, PageContext& cx)
+{
+    if (changes.local_project_root && same_path(*changes.local_project_root, path)
+        && (changes.local_project_files_loading || changes.local_project_files_task.is_active()))
+        return;
+    changes.local_project_root = path;
+    changes.local_project_files_loading = true;
+    changes.local_project_files_error.reset();
+    changes.local_project_files_task = {};
+    changes.local_project_tree.clear();
+    changes.selected_local_project_file.reset();
+    changes.local_project_file_task = {};
+    ++changes.local_project_file_generation;
+    if (changes.show_local_project_files)
+        changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) {
+            tree.set_items({}, tcx);
+            tree.clear_selection(tcx);
+        });
+    changes.local_project_files_task
+        = gui::spawn_blocking([path] { return git::status::list_repo_head_files(path.string()); })
+              .then(cx.weak_entity(),
+                  [path](Page& page, Result<std::vector<std::string>> result, PageContext& cx) {
+                      if (!page.changes.local_project_root || !same_path(*page.changes.local_project_root, path))
+                          return;
+                      page.changes.local_project_files_task = {};
+                      page.changes.local_project_files_loading = false;
+                      if (!result) {
+                          page.changes.local_project_tree.clear();
+                          page.changes.local_project_files_error
+                              = result.error().chain().empty() ? result.error().to_string()
+                                                               : result.error().chain().front();
+                          if (page.changes.selected_local_project_file && !page.changes.selected_file)
+                              page.set_selected_local_project_file(nullptr, cx);
+                      } else {
+                          std::map<std::string, std::shared_ptr<const GithubPrLocalProjectFile>> tree;
+                          for (std::string& file : *result) {
+                              auto entry = std::make_shared<const GithubPrLocalProjectFile>(
+                                  GithubPrLocalProjectFile { file, shown_path(file) });
+                              tree.insert_or_assign(std::move(file), std::move(entry));
+                          }
+                          page.changes.local_project_tree = std::move(tree);
+                          page.changes.local_project_files_error.reset();
+                      }
+                      page.refresh_tree_text_search(cx);
+                      cx.notify();
+                  });
+    cx.notify();
+}
+
+void GithubPrDetailsPage::set_show_local_project_files(bool show, PageContext& cx)
+{
+    if (show == changes.show_local_project_files)
+        return;
+    const auto kept = current_selected_tree_path();
+    if (!show) {
+        changes.pending_tree_path = kept;
+        changes.show_local_project_files = false;
+        changes.local_project_file_task = {};
+        ++changes.local_project_file_generation;
+        if (changes.selected_local_project_file) {
+            changes.selected_local_project_file.reset();
+            changes.file_loading = false;
+            changes.file_notice.reset();
+            changes.binary_preview.reset();
+        }
+        refresh_tree_text_search(cx);
+        cx.notify();
+        return;
+    }
+    const auto availability = local_availability(cx);
+    const auto* at = std::get_if<LocalAtPrHead>(&availability);
+    if (!at)
+        return;
+    changes.pending_tree_path = kept;
+    changes.show_local_project_files = true;
+    local.local_branch_sync_error.reset();
+    const bool same = changes.local_project_root && same_path(*changes.local_project_root, at->path);
+    const bool reading = changes.local_project_files_loading || changes.local_project_files_task.is_active();
+    if (!same || (!reading && changes.local_project_tree.empty() && !changes.local_project_files_error))
+        load_local_project_files(at->path, cx);
+    if (!changes.local_project_files_loading)
+        refresh_tree_text_search(cx);
+    cx.notify();
+}
+
+void GithubPrDetailsPage::set_selected_local_project_file(
+    std::shared_ptr<const GithubPrLocalProjectFile> file, PageContext& cx)
+{
+    const auto& current = changes.selected_local_project_file;
+    if ((!file && !current) || (file && current && file->path == current->path))
+        return;
+    changes.selected_local_project_file = std::move(file);
+    if (changes.selected_file)
+        set_selected_file(nullptr, cx);
+    changes.selected_file_path.reset();
+    changes.active_review_comment_id.reset();
+    changes.visible_review_comment_ids.clear();
+    const auto& selected = changes.selected_local_project_file;
+    if (!selected || !(is_markdown_path(selected->path) || is_svg_path(selected->path)))
+        changes.markdown_preview = false;
+    changes.binary_preview.reset();
+    changes.image_preview = {};
+    changes.svg_preview.reset();
+    changes.svg_preview_source.reset();
+    changes.svg_preview_task = {};
+    changes.file_notice.reset();
+    const std::uint64_t generation = ++changes.local_project_file_generation;
+    changes.local_project_file_task = {};
+
+    if (selected && !changes.local_project_root) {
+        changes.file_loading = false;
+        changes.file_notice = "Local project unavailable";
+        show_empty_diff(cx);
+        cx.notify();
+        return;
+    }
+    if (!selected) {
+        changes.file_loading = false;
+        show_empty_diff(cx);
+        sync_diff_view(cx);
+        cx.notify();
+        return;
+    }
+    const std::string path = selected->path;
+    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+        if (state.select_item(path, tcx))
+            state.scroll_to_selected();
+    });
+    changes.file_loading = true;
+    show_empty_diff(cx);
+    const std::filesystem::path root = *changes.local_project_root;
+    changes.local_project_file_task = gui::spawn_blocking([root, path] { return read_local_file(root, path); })
+                                          .then(cx.weak_entity(),
+                                              [root, path, generation](Page& page, LocalFileRead read, PageContext& cx) {
+                                                  auto& changes = page.changes;
+                                                  if (changes.local_project_file_generation != generation
+                                                      || !changes.local_project_root
+                                                      || !same_path(*changes.local_project_root, root)
+                                                      || !changes.selected_local_project_file
+                                                      || changes.selected_local_project_file->path != path)
+                                                      return;
+                                                  page.load_local_project_snapshot_into_diff_editor(path, read.text, cx);
+                                                  changes.binary_preview = build_binary_preview(path, read.bytes);
+                                                  if (changes.binary_preview)
+                                                      page.start_image_preview(cx);
+                                                  changes.file_loading = false;
+                                                  changes.file_notice = std::move(read.notice);
+                                                  page.sync_diff_view(cx);
+                                                  cx.notify();
+                                              });
+    cx.notify();
+}
+
+void GithubPrDetailsPage::load_local_project_snapshot_into_diff_editor(
+    const std::string& path, const std::string& text, PageContext& cx)
+{
+    // A fresh editor per file, so the language follows its name; an unchanged file takes
+    // no review comments.
+    diff_editor
+        = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
+    changes.diff_editor_path.reset();
+    changes.review_comment_handlers_installed = false;
+    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+        editor.load_readonly_snapshot(text, std::nullopt, ecx);
+    });
+}
+
+} // namespace workspace::github_pr_details_page
