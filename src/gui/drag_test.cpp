@@ -22,10 +22,7 @@ struct Board {
     std::vector<std::string> drops;
     int handle_clicks = 0;
 
-    static Div target(std::string id)
-    {
-        return div().id(std::move(id)).h(px(40)).w(px(200)).child("target");
-    }
+    static Div target(std::string id) { return div().id(std::move(id)).h(px(40)).w(px(200)).child("target"); }
 
     AnyElement render(Window&, Context<Board>& cx)
     {
@@ -48,12 +45,8 @@ struct Board {
                        })
                        .on_drag<Card>(Card { "alpha" },
                            [](const Card& card, Point grab, Window&, App&) -> AnyElement {
-                               return div()
-                                   .id("preview")
-                                   .w(px(120))
-                                   .h(px(30))
-                                   .child(card.name + " " + std::to_string(int(grab.x)) + ","
-                                       + std::to_string(int(grab.y)));
+                               return div().id("preview").w(px(120)).h(px(30)).child(
+                                   card.name + " " + std::to_string(int(grab.x)) + "," + std::to_string(int(grab.y)));
                            }))
             .child(div().h(px(40)))
             .child(target("first").drag_over<Card>(highlight).on_drop<Card>(dropped("first")))
@@ -135,8 +128,7 @@ TEST_F(DragTest, ReleaseDropsOnTheTargetUnderThePointerAndEndsTheDrag)
         std::vector<std::string> drops;
     };
     const Case cases[] = {
-        { "first", { "alpha on first" } },
-        { "second", { "alpha on second" } },
+        { "first", { "alpha on first" } }, { "second", { "alpha on second" } },
         { "foreign", {} }, // a target of another payload type
         { "handle", {} }, // no target at all
     };

@@ -91,11 +91,20 @@ std::vector<std::string> filter_summary(const api::GithubPullRequestSearchFilter
     for (const auto& reviewer : filters.requested_reviewers)
         tags.push_back("Reviewer: " + reviewer);
     switch (filters.review_status) {
-    case Status::Any: break;
-    case Status::None: tags.emplace_back("No review"); break;
-    case Status::Required: tags.emplace_back("Review required"); break;
-    case Status::Approved: tags.emplace_back("Approved"); break;
-    case Status::ChangesRequested: tags.emplace_back("Changes requested"); break;
+    case Status::Any:
+        break;
+    case Status::None:
+        tags.emplace_back("No review");
+        break;
+    case Status::Required:
+        tags.emplace_back("Review required");
+        break;
+    case Status::Approved:
+        tags.emplace_back("Approved");
+        break;
+    case Status::ChangesRequested:
+        tags.emplace_back("Changes requested");
+        break;
     }
     if (!filters.include_drafts)
         tags.emplace_back("Drafts hidden");
@@ -146,6 +155,8 @@ gui::Entity<GithubPage> GithubPage::create(gui::Window& window, gui::App& app)
                 if (const auto* confirm = std::get_if<ui::variable_list::VariableListEvent::Confirm>(&event.value))
                     page.open_notification(confirm->index, cx);
             }));
+        // The render sees the sign-in state turn and refreshes on its own.
+        page.subscriptions_.push_back(cx.observe_global<AuthStateStore>([](Page&, PageContext& cx) { cx.notify(); }));
         install_handle(cx.weak_entity(), cx);
         return page;
     });
@@ -174,10 +185,11 @@ void GithubPage::refresh_notifications(PageContext& cx)
         s.delegate_mut().loading = true;
         lcx.notify();
     });
-    notifications_task = gui::spawn_blocking([api = api] { return api.fetch_github_notifications(); })
-                             .then(cx.weak_entity(), [](Page& page, auto result, PageContext& cx) {
-                                 page.apply_notifications(std::move(result), cx);
-                             });
+    notifications_task = gui::spawn_blocking([api = api] {
+        return api.fetch_github_notifications();
+    }).then(cx.weak_entity(), [](Page& page, auto result, PageContext& cx) {
+        page.apply_notifications(std::move(result), cx);
+    });
 }
 
 void GithubPage::refresh_repositories(PageContext& cx)
@@ -188,10 +200,11 @@ void GithubPage::refresh_repositories(PageContext& cx)
         s.delegate<GithubRepositoryListDelegate>().is_loading = true;
         lcx.notify();
     });
-    repositories_task = gui::spawn_blocking([api = api] { return api.fetch_github_user_repositories(); })
-                            .then(cx.weak_entity(), [](Page& page, auto result, PageContext& cx) {
-                                page.apply_repositories(std::move(result), cx);
-                            });
+    repositories_task = gui::spawn_blocking([api = api] {
+        return api.fetch_github_user_repositories();
+    }).then(cx.weak_entity(), [](Page& page, auto result, PageContext& cx) {
+        page.apply_repositories(std::move(result), cx);
+    });
 }
 
 void GithubPage::apply_notifications(api::ApiResult<std::vector<api::GithubNotification>> result, PageContext& cx)

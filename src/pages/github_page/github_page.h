@@ -41,8 +41,8 @@ inline constexpr std::string_view kManageTabsId = "github-home-manage-tabs";
 // "Good morning" for UTC hours 5 to 11, "Good afternoon" for 12 to 17, else "Good
 // evening"; followed by ", " and the trimmed name, else the trimmed login, when one is
 // left.
-[[nodiscard]] std::string greeting_text(std::chrono::system_clock::time_point now, std::string_view name,
-    const std::optional<std::string>& login);
+[[nodiscard]] std::string greeting_text(
+    std::chrono::system_clock::time_point now, std::string_view name, const std::optional<std::string>& login);
 // "Wednesday, December 16, 2026" in UTC.
 [[nodiscard]] std::string home_date_text(std::chrono::system_clock::time_point now);
 // The tags summarising a saved list's filters, in display order; empty for no filter.
@@ -92,8 +92,8 @@ public:
     // Moves list `from` before the list now at `to` (`to` may be the count: the end).
     void move_pull_request_tab(std::size_t from, std::size_t to, gui::Context<GithubPage>& cx);
     void delete_pull_request_tab(const std::string& id, gui::Context<GithubPage>& cx);
-    void open_pull_request_tab_dialog(std::optional<api::GithubHomePullRequestTab> editing, gui::Window& window,
-        gui::Context<GithubPage>& cx);
+    void open_pull_request_tab_dialog(
+        std::optional<api::GithubHomePullRequestTab> editing, gui::Window& window, gui::Context<GithubPage>& cx);
     void confirm_delete_pull_request_tab(
         api::GithubHomePullRequestTab tab, gui::Window& window, gui::Context<GithubPage>& cx);
     // The saved list the active id names, if any.
@@ -111,9 +111,7 @@ public:
     bool focus_pull_request_search_pending = true;
     bool signed_in = false;
     // The wall clock the greeting and date read; tests replace it.
-    std::function<std::chrono::system_clock::time_point()> wall_clock = [] {
-        return std::chrono::system_clock::now();
-    };
+    std::function<std::chrono::system_clock::time_point()> wall_clock = [] { return std::chrono::system_clock::now(); };
 
 private:
     GithubPage(gui::FocusHandle focus, api::ApiClient client, gui::Entity<kit::ListState> repositories,
@@ -122,7 +120,8 @@ private:
     void refresh_notifications(gui::Context<GithubPage>& cx);
     void refresh_repositories(gui::Context<GithubPage>& cx);
     void apply_notifications(api::ApiResult<std::vector<api::GithubNotification>> result, gui::Context<GithubPage>& cx);
-    void apply_repositories(api::ApiResult<std::vector<api::GithubUserRepository>> result, gui::Context<GithubPage>& cx);
+    void apply_repositories(
+        api::ApiResult<std::vector<api::GithubUserRepository>> result, gui::Context<GithubPage>& cx);
     void apply_pull_requests(const api::GithubHomePullRequestTab& tab,
         api::ApiResult<std::vector<api::GithubPullRequest>> result, gui::Context<GithubPage>& cx);
     void show_rows(std::vector<SharedPullRequestRow> rows, gui::Context<GithubPage>& cx);

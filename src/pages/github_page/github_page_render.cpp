@@ -83,6 +83,7 @@ gui::AnyElement drag_preview(const DraggedPullRequestTab& dragged, const kit::Th
         .border()
         .border_color(theme.colors.ring)
         .bg(theme.colors.popover)
+        .text_color(theme.colors.popover_foreground)
         .shadow_md()
         .child(kit::icon("icons/ellipsis-vertical.svg").size(gui::rems(0.875f)).color(theme.colors.muted_foreground))
         .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(gui::rems(0.875f)).child(dragged.name));
@@ -106,9 +107,8 @@ gui::AnyElement GithubPage::render(gui::Window& window, PageContext& cx)
     }
     if (focus_pull_request_search_pending) {
         focus_pull_request_search_pending = false;
-        window.on_next_frame([list = pull_request_list](gui::Window& window, gui::App& app) {
-            list.read(app).focus(window, app);
-        });
+        window.on_next_frame(
+            [list = pull_request_list](gui::Window& window, gui::App& app) { list.read(app).focus(window, app); });
     }
     return render_signed_in(window, cx);
 }
@@ -160,8 +160,8 @@ gui::AnyElement GithubPage::render_signed_in(gui::Window& window, PageContext& c
                                  .id("github-home-greeting")
                                  .text_size(gui::rems(1.375f))
                                  .font_weight(gui::FontWeight::Semibold)
-                                 .child(greeting_text(now, user ? user->user.name : "",
-                                     user ? user->user.github_login : std::nullopt)))
+                                 .child(greeting_text(
+                                     now, user ? user->user.name : "", user ? user->user.github_login : std::nullopt)))
                       .child(gui::div()
                                  .id("github-home-date")
                                  .text_size(gui::rems(0.8125f))
@@ -216,8 +216,11 @@ gui::AnyElement GithubPage::render_notifications_panel(PageContext& cx)
     auto body = panel("github-home-notifications", theme).flex_1().child(std::move(header));
     if (notifications_error)
         body.child(error_line("github-notifications-error", *notifications_error, theme));
-    return std::move(body).child(gui::div().flex_1().min_h(gui::px(0)).child(
-        ui::variable_list::variable_list(notification_list).placeholder("Search notifications...")));
+    return std::move(body).child(
+        gui::div()
+            .flex_1()
+            .min_h(gui::px(0))
+            .child(ui::variable_list::variable_list(notification_list).placeholder("Search notifications...")));
 }
 
 gui::AnyElement GithubPage::render_repositories_panel(PageContext& cx)
@@ -230,8 +233,11 @@ gui::AnyElement GithubPage::render_repositories_panel(PageContext& cx)
     auto body = panel("github-home-repositories", theme).flex_1().child(std::move(header));
     if (repositories_error)
         body.child(error_line("github-repositories-error", *repositories_error, theme));
-    return std::move(body).child(gui::div().flex_1().min_h(gui::px(0)).child(
-        kit::list(repository_list).search_placeholder("Search repositories...").size_full()));
+    return std::move(body).child(
+        gui::div()
+            .flex_1()
+            .min_h(gui::px(0))
+            .child(kit::list(repository_list).search_placeholder("Search repositories...").size_full()));
 }
 
 gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext& cx)
@@ -266,9 +272,13 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
     if (pull_requests_error)
         body.child(error_line("github-pull-requests-error", *pull_requests_error, theme));
     const auto* active = active_tab_state();
-    std::string placeholder = active ? "Search " + ui::lower_unicode(active->tab.name) + "..." : "Search pull requests...";
-    return std::move(body).child(gui::div().flex_1().min_h(gui::px(0)).child(
-        ui::variable_list::variable_list(pull_request_list).placeholder(std::move(placeholder))));
+    std::string placeholder
+        = active ? "Search " + ui::lower_unicode(active->tab.name) + "..." : "Search pull requests...";
+    return std::move(body).child(
+        gui::div()
+            .flex_1()
+            .min_h(gui::px(0))
+            .child(ui::variable_list::variable_list(pull_request_list).placeholder(std::move(placeholder))));
 }
 
 gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
@@ -276,9 +286,8 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
     const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
     auto open_new = [weak](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
-        (void)weak.update(app, [&](GithubPage& page, PageContext& cx) {
-            page.open_pull_request_tab_dialog(std::nullopt, window, cx);
-        });
+        (void)weak.update(app,
+            [&](GithubPage& page, PageContext& cx) { page.open_pull_request_tab_dialog(std::nullopt, window, cx); });
     };
     auto header = gui::h_flex()
                       .flex_none()
@@ -325,13 +334,15 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
                            .size(gui::rems(2))
                            .color(theme.colors.muted_foreground))
                 .child(gui::div().text_size(gui::rems(0.875f)).child("No saved pull request lists"))
-                .child(kit::button("github-home-manage-empty-add-pr-tab").label("Create first list").on_click(open_new)));
+                .child(
+                    kit::button("github-home-manage-empty-add-pr-tab").label("Create first list").on_click(open_new)));
     for (std::size_t i = 0; i < pull_request_tabs.size(); ++i)
         view.child(render_manage_row(i, cx));
-    auto highlight = [ring = theme.colors.ring, bg = theme.colors.accent](gui::Style& style, const DraggedPullRequestTab&) {
-        style.border_color = ring;
-        style.background = bg;
-    };
+    auto highlight
+        = [ring = theme.colors.ring, bg = theme.colors.accent](gui::Style& style, const DraggedPullRequestTab&) {
+              style.border_color = ring;
+              style.background = bg;
+          };
     return std::move(view).child(
         gui::h_flex()
             .id("github-home-manage-tab-end-drop-zone")
@@ -368,20 +379,19 @@ gui::AnyElement GithubPage::render_manage_row(std::size_t index, PageContext& cx
     for (auto& text : summary)
         tags.child(kit::tag(std::move(text)).small());
 
-    auto handle = gui::div()
-                      .id(gui::ElementId("github-home-manage-drag-pr-tab", std::int64_t(index)))
-                      .flex_none()
-                      .p(gui::rems(0.25f))
-                      .rounded(gui::px(theme.radius))
-                      .cursor_pointer()
-                      .hover([bg = theme.colors.secondary](gui::Style& s) { s.background = bg; })
-                      .child(kit::icon("icons/ellipsis-vertical.svg")
-                                 .size(gui::rems(1))
-                                 .color(theme.colors.muted_foreground))
-                      .on_drag<DraggedPullRequestTab>({ tab.name, tab.id },
-                          [](const DraggedPullRequestTab& dragged, gui::Point, gui::Window&, gui::App& app) {
-                              return drag_preview(dragged, kit::Theme::of(app));
-                          });
+    auto handle
+        = gui::div()
+              .id(gui::ElementId("github-home-manage-drag-pr-tab", std::int64_t(index)))
+              .flex_none()
+              .p(gui::rems(0.25f))
+              .rounded(gui::px(theme.radius))
+              .cursor_pointer()
+              .hover([bg = theme.colors.secondary](gui::Style& s) { s.background = bg; })
+              .child(kit::icon("icons/ellipsis-vertical.svg").size(gui::rems(1)).color(theme.colors.muted_foreground))
+              .on_drag<DraggedPullRequestTab>({ tab.name, tab.id },
+                  [](const DraggedPullRequestTab& dragged, gui::Point, gui::Window&, gui::App& app) {
+                      return drag_preview(dragged, kit::Theme::of(app));
+                  });
     auto highlight = [ring = theme.colors.ring, bg = theme.colors.accent, id = tab.id](
                          gui::Style& style, const DraggedPullRequestTab& dragged) {
         if (dragged.id == id)

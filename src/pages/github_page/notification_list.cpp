@@ -89,14 +89,14 @@ void publish_unread_count(std::size_t unread, gui::App& app)
 
 std::size_t GithubNotificationListDelegate::unread_count() const
 {
-    return std::size_t(std::ranges::count_if(grouped_.rows(), [](const auto& row) { return row->notification->unread; }));
+    return std::size_t(
+        std::ranges::count_if(grouped_.rows(), [](const auto& row) { return row->notification->unread; }));
 }
 
 void GithubNotificationListDelegate::remove_thread(std::string_view thread_id)
 {
-    grouped_.replace_rows([&](const SharedNotificationRow& row) {
-        return row->notification->id == thread_id ? nullptr : row;
-    });
+    grouped_.replace_rows(
+        [&](const SharedNotificationRow& row) { return row->notification->id == thread_id ? nullptr : row; });
 }
 
 bool GithubNotificationListDelegate::mark_thread_read(std::string_view thread_id)
@@ -122,8 +122,7 @@ float GithubNotificationListDelegate::item_height(std::size_t index) const
     return entries[index].is_header() ? kHeaderHeight : kRowHeight;
 }
 
-std::optional<kit::ListItem> GithubNotificationListDelegate::render_item(
-    std::size_t index, gui::Window&, Context& cx)
+std::optional<kit::ListItem> GithubNotificationListDelegate::render_item(std::size_t index, gui::Window&, Context& cx)
 {
     const auto& entries = grouped_.entries();
     if (index >= entries.size())
@@ -161,8 +160,8 @@ std::optional<kit::ListItem> GithubNotificationListDelegate::render_item(
                        .tooltip("Mark as done")
                        .on_click([weak, id = n.id](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
                            window.stop_propagation();
-                           (void)weak.update(
-                               app, [&](NotificationListState& list, auto& cx) { list.delegate_mut().mark_done(id, cx); });
+                           (void)weak.update(app,
+                               [&](NotificationListState& list, auto& cx) { list.delegate_mut().mark_done(id, cx); });
                        })));
     auto second_line = gui::h_flex()
                            .gap(gui::rems(0.5f))

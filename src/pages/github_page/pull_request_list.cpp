@@ -61,8 +61,8 @@ std::optional<kit::ListItem> GithubPullRequestListDelegate::render_item(std::siz
                     .selected(selected_index_ == index);
     if (entry.is_header())
         return std::move(item).child(github_shared::repo_section_header(entry.title, entry.collapsed, cx));
-    return std::move(item).child(
-        github_shared::pull_request_list_row_body(*entry.row->pull_request, true, kit::Theme::of(cx)));
+    return std::move(item).child(gui::v_flex().w_full().child(
+        github_shared::pull_request_list_row_body(*entry.row->pull_request, true, kit::Theme::of(cx))));
 }
 
 gui::AnyElement GithubPullRequestListDelegate::render_empty(gui::Window&, Context& cx)

@@ -30,7 +30,8 @@ bool GithubRepositoryRow::matches(std::string_view query) const
     if (query.empty())
         return true;
     const std::string q = ui::lower_unicode(query);
-    return contains_lower(repository->full_name, q) || (repository->description && contains_lower(*repository->description, q));
+    return contains_lower(repository->full_name, q)
+        || (repository->description && contains_lower(*repository->description, q));
 }
 
 GithubRepositoryListDelegate::GithubRepositoryListDelegate()
@@ -45,8 +46,8 @@ void GithubRepositoryListDelegate::set_rows(std::vector<api::GithubUserRepositor
     rows.reserve(repositories.size());
     for (auto& repository : repositories) {
         bool pinned = pinned_full_names_.contains(repository.full_name);
-        rows.push_back(std::make_shared<const GithubRepositoryRow>(GithubRepositoryRow {
-            std::make_shared<const api::GithubUserRepository>(std::move(repository)), pinned }));
+        rows.push_back(std::make_shared<const GithubRepositoryRow>(
+            GithubRepositoryRow { std::make_shared<const api::GithubUserRepository>(std::move(repository)), pinned }));
     }
     rows_ = std::move(rows);
     prepare(std::string(query_));

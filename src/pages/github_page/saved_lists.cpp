@@ -19,7 +19,8 @@ using PageContext = gui::Context<GithubPage>;
 
 GithubPullRequestTabState* GithubPage::find_tab(std::string_view id)
 {
-    auto found = std::ranges::find(pull_request_tabs, id, [](const auto& state) { return std::string_view(state.tab.id); });
+    auto found
+        = std::ranges::find(pull_request_tabs, id, [](const auto& state) { return std::string_view(state.tab.id); });
     return found == pull_request_tabs.end() ? nullptr : &*found;
 }
 
@@ -76,7 +77,8 @@ void GithubPage::ensure_active_pull_request_tab()
 {
     if (active_pull_request_tab_id == kManageTabsId || active_tab_state())
         return;
-    active_pull_request_tab_id = pull_request_tabs.empty() ? std::string(kManageTabsId) : pull_request_tabs.front().tab.id;
+    active_pull_request_tab_id
+        = pull_request_tabs.empty() ? std::string(kManageTabsId) : pull_request_tabs.front().tab.id;
 }
 
 void GithubPage::apply_active_pull_request_rows(PageContext& cx)
@@ -229,11 +231,12 @@ void GithubPage::open_pull_request_tab_dialog(
         layer.max_height = gui::px(window.viewport_size().height * 0.85f);
     layer.content = [dialog](gui::Window&, gui::App&) -> gui::AnyElement { return gui::view(dialog); };
     kit::open_dialog(window, cx, std::move(layer));
-    window.on_next_frame([name = dialog.read(cx).name_input()](
-                             gui::Window& window, gui::App& app) { name.read(app).focus(window); });
+    window.on_next_frame(
+        [name = dialog.read(cx).name_input()](gui::Window& window, gui::App& app) { name.read(app).focus(window); });
 }
 
-void GithubPage::confirm_delete_pull_request_tab(api::GithubHomePullRequestTab tab, gui::Window& window, PageContext& cx)
+void GithubPage::confirm_delete_pull_request_tab(
+    api::GithubHomePullRequestTab tab, gui::Window& window, PageContext& cx)
 {
     auto weak = cx.weak_entity();
     ui::confirm_dialog::open_confirm_dialog(window, cx,
@@ -243,7 +246,8 @@ void GithubPage::confirm_delete_pull_request_tab(api::GithubHomePullRequestTab t
             .cancel_label("Cancel")
             .confirm_style(kit::ConfirmStyle::Danger)
             .on_confirm([weak, id = tab.id](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](GithubPage& page, PageContext& cx) { page.delete_pull_request_tab(id, cx); });
+                (void)weak.update(
+                    app, [&](GithubPage& page, PageContext& cx) { page.delete_pull_request_tab(id, cx); });
                 return true;
             }));
 }

@@ -126,12 +126,12 @@ gui::Entity<GithubPullRequestTabDialog> GithubPullRequestTabDialog::create(api::
                     cx.notify();
                 }));
         }
-        dialog.subscriptions_.push_back(cx.subscribe(name,
-            [](Dialog&, const gui::Entity<kit::InputState>&, const kit::InputPressEnter&, DialogContext& cx) {
+        dialog.subscriptions_.push_back(cx.subscribe(
+            name, [](Dialog&, const gui::Entity<kit::InputState>&, const kit::InputPressEnter&, DialogContext& cx) {
                 cx.notify();
             }));
-        dialog.subscriptions_.push_back(cx.subscribe(review,
-            [](Dialog&, const gui::Entity<kit::SelectState>&, const kit::SelectConfirm&, DialogContext& cx) {
+        dialog.subscriptions_.push_back(cx.subscribe(
+            review, [](Dialog&, const gui::Entity<kit::SelectState>&, const kit::SelectConfirm&, DialogContext& cx) {
                 cx.notify();
             }));
         Status status = Status::Any;
@@ -147,9 +147,8 @@ gui::Entity<GithubPullRequestTabDialog> GithubPullRequestTabDialog::create(api::
             status = filters.review_status;
             name.update(cx, [&](kit::InputState& s, auto& icx) { s.set_value(editing->name, icx); });
         }
-        review.update(cx, [&](kit::SelectState& s, auto& scx) {
-            s.set_selected_value(std::string(review_label(status)), scx);
-        });
+        review.update(
+            cx, [&](kit::SelectState& s, auto& scx) { s.set_selected_value(std::string(review_label(status)), scx); });
         if (!dialog.field(Field::Repos).tokens.empty())
             dialog.refresh_filter_options(cx);
         return dialog;
@@ -196,7 +195,8 @@ std::vector<std::string> GithubPullRequestTabDialog::suggestions(Field f, gui::A
 void GithubPullRequestTabDialog::press_enter(Field f, DialogContext& cx)
 {
     std::string typed = field(f).input.read(cx).value();
-    std::string token = f == Field::Repos ? github_shared::repository_token_for_enter(typed, suggestions(f, cx)) : typed;
+    std::string token
+        = f == Field::Repos ? github_shared::repository_token_for_enter(typed, suggestions(f, cx)) : typed;
     add_token(f, token, cx);
 }
 
@@ -267,8 +267,8 @@ void GithubPullRequestTabDialog::submit_action(DialogContext& cx)
     tab = api::normalize_github_home_pull_request_tab(tab);
     error_.reset();
     submitting_ = true;
-    submit_task_ = gui::spawn_foreground([] {}).then(cx.weak_entity(),
-        [tab = std::move(tab)](Dialog& dialog, DialogContext& cx) mutable {
+    submit_task_ = gui::spawn_foreground([] {}).then(
+        cx.weak_entity(), [tab = std::move(tab)](Dialog& dialog, DialogContext& cx) mutable {
             if (dialog.on_save_)
                 dialog.on_save_(std::move(tab), dialog.editing_tab_id_, cx);
             dialog.submitting_ = false;
@@ -308,8 +308,8 @@ gui::AnyElement GithubPullRequestTabDialog::render_token_field(Field f, DialogCo
                                        .ghost()
                                        .xsmall()
                                        .on_click([weak, f, token](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                           (void)weak.update(
-                                               app, [&](Dialog& d, DialogContext& cx) { d.remove_token(f, token, cx); });
+                                           (void)weak.update(app,
+                                               [&](Dialog& d, DialogContext& cx) { d.remove_token(f, token, cx); });
                                        })));
         column.child(std::move(chips));
     }

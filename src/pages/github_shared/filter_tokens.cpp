@@ -14,7 +14,8 @@ char ascii_lower(char c)
 
 bool listed(std::span<const std::string> tokens, std::string_view text)
 {
-    return std::ranges::any_of(tokens, [&](const std::string& token) { return equal_ignoring_ascii_case(token, text); });
+    return std::ranges::any_of(
+        tokens, [&](const std::string& token) { return equal_ignoring_ascii_case(token, text); });
 }
 
 } // namespace

@@ -47,7 +47,6 @@ bool remove_filter_token(std::vector<std::string>& tokens, std::string_view toke
 // (ASCII case ignored) when there is one, else the first suggestion, else the typed
 // text. The exact match wins so that a list never silently filters another repository
 // than the one typed.
-[[nodiscard]] std::string repository_token_for_enter(
-    std::string_view typed, std::span<const std::string> suggestions);
+[[nodiscard]] std::string repository_token_for_enter(std::string_view typed, std::span<const std::string> suggestions);
 
 } // namespace workspace::github_shared

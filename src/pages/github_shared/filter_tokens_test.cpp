@@ -51,8 +51,8 @@ TEST(FilterTokens, NameSuggestionsSkipChosenMatchByUnicodeCaseAndStopAtSix)
         Texts expected;
     };
     const Case cases[] = {
-        { "empty query: the first six", "", {}, { "me/app-server", "me/app", "me/lib", "Other/\u00c4rger", "me/a1",
-                                                     "me/a2" } },
+        { "empty query: the first six", "", {},
+            { "me/app-server", "me/app", "me/lib", "Other/\u00c4rger", "me/a1", "me/a2" } },
         { "chosen never offered again", " ", { "ME/APP-SERVER", "me/lib" },
             { "me/app", "Other/\u00c4rger", "me/a1", "me/a2", "me/a3", "me/a4" } },
         { "substring ignoring case", "APP", {}, { "me/app-server", "me/app" } },
