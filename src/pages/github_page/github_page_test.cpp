@@ -20,11 +20,9 @@ struct OpenedPages {
     void install(gui::App& app)
     {
         app.set_global(GithubPrDetailsPageHandle {
-            .show_fn =
-                [this](const std::string& owner, const std::string& repo, std::uint64_t number,
-                    const GithubPrBackTarget&, const GithubPrOpenTarget&, gui::App&) {
-                    opened.push_back("pr " + owner + "/" + repo + "#" + std::to_string(number));
-                },
+            .show_fn = [this](const std::string& owner, const std::string& repo, std::uint64_t number,
+                           const GithubPrBackTarget&, const GithubPrOpenTarget&,
+                           gui::App&) { opened.push_back("pr " + owner + "/" + repo + "#" + std::to_string(number)); },
         });
         app.set_global(GithubRepoPageHandle {
             .show_with_target_fn =
@@ -109,7 +107,8 @@ TEST_F(GithubPageTest, SignedOutShowsThePromptAndSigningInRefreshesOnce)
         (Texts { "Refresh pull requests started", "Refresh notifications started", "Refresh repositories started" }));
     std::sort(crumbs.begin() + 3, crumbs.end());
     EXPECT_EQ(Texts(crumbs.begin() + 3, crumbs.end()),
-        (Texts { "Refresh notifications succeeded", "Refresh pull requests succeeded", "Refresh repositories succeeded" }));
+        (Texts {
+            "Refresh notifications succeeded", "Refresh pull requests succeeded", "Refresh repositories succeeded" }));
 
     // A handle refresh that already saw the new state leaves the render nothing to start.
     backend().clear_requests();
@@ -138,8 +137,8 @@ TEST_F(GithubPageTest, NotificationsGroupSearchAndKeepCollapsedSections)
 {
     open_signed_in();
     EXPECT_EQ(notification_entries(),
-        (Texts { "H acme/widgets", "Add retry budget to HTTP fetcher", "Fetcher retries forever on 503", "H acme/gadgets",
-            "v2.4.0" }));
+        (Texts { "H acme/widgets", "Add retry budget to HTTP fetcher", "Fetcher retries forever on 503",
+            "H acme/gadgets", "v2.4.0" }));
     EXPECT_EQ(NotificationCountStore::get(t), 2u);
     EXPECT_EQ(text("github-notifications-unread"), "2");
 
@@ -281,7 +280,9 @@ TEST_F(GithubPageTest, RepositoriesSearchAndPinnedFirstAcrossARestart)
         EXPECT_EQ(names, c.names);
     }
 
-    state().repository_list.update(t, [&](kit::ListState& s, auto& cx) { s.click({ 0, 1 }, false, window->window(), cx); });
+    state().repository_list.update(t, [&](kit::ListState& s, auto& cx) {
+        s.click({ 0, 1 }, false, window->window(), cx);
+    });
     settle();
     EXPECT_EQ(pages.opened, Texts { "repo acme/widgets" });
 }
