@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "pages/github_page/github_page_test_fixture.h"
+#include "workspace/auth_callback/auth_callback_target.h"
 #include "workspace/config/config_store.h"
+#include "workspace/status_bar/status_bar.h"
 #include "workspace/stores/notification_count_store.h"
 
 namespace workspace::github_page {
@@ -117,6 +119,42 @@ TEST_F(GithubPageTest, SignedOutShowsThePromptAndSigningInRefreshesOnce)
     EXPECT_EQ(requests_to("/github/notifications"), 1u);
 }
 
+TEST_F(GithubPageTest, SignInButtonStartsTheSignIn)
+{
+    int started = 0;
+    auth_callback::AuthCallbackTarget::register_sign_in(t, { .start_sign_in = [&](gui::App&) {
+        ++started;
+        return true;
+    } });
+    open_page();
+    click("github-access-sign-in");
+    EXPECT_EQ(started, 1);
+}
+
+TEST_F(GithubPageTest, CountsAsLoadingUntilEveryListHasItsAnswer)
+{
+    sign_in();
+    open_page();
+    auto held = backend().hold("GET", "/github/repos/me");
+    GithubPageHandle::refresh(t);
+    ASSERT_TRUE(held.wait_until_requested());
+    EXPECT_TRUE(GithubPageHandle::is_loading(t));
+    held.release();
+    settle();
+    EXPECT_FALSE(GithubPageHandle::is_loading(t));
+}
+
+TEST_F(GithubPageTest, UnreadCountReachesTheStoreAndTheTrayMenuAfterARefresh)
+{
+    open_signed_in();
+    EXPECT_EQ(NotificationCountStore::get(t), 2u);
+    // The tray menu's list is the refresh's notifications, in order.
+    status_bar::notification_clicked(2);
+    auto chosen = status_bar::take_pending_notification();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, "9100000003");
+}
+
 TEST_F(GithubPageTest, FailedFetchesShowTheirErrorAndEmptyTheirList)
 {
     backend().respond("GET", "/github/notifications", 401, R"({"error":"unauthorized"})");
@@ -131,6 +169,21 @@ TEST_F(GithubPageTest, FailedFetchesShowTheirErrorAndEmptyTheirList)
     EXPECT_NE(std::ranges::find(crumbs, "Refresh notifications failed"), crumbs.end());
     EXPECT_NE(std::ranges::find(crumbs, "Refresh repositories failed"), crumbs.end());
     EXPECT_FALSE(state().is_loading(t));
+
+    // The unauthorized answer is expected; the server error is captured, and only once.
+    const auto expected = breadcrumbs("app.expected_error");
+    auto starts = [&](std::string_view op) {
+        return std::ranges::any_of(expected, [&](const std::string& c) { return c.starts_with(op); });
+    };
+    EXPECT_TRUE(starts("github.notifications.refresh"));
+    EXPECT_FALSE(starts("github.repositories.refresh"));
+    EXPECT_TRUE(breadcrumbs("app.unexpected_error").empty());
+    GithubPageHandle::refresh(t);
+    settle();
+    // Only repeats: the page's and the client's own report of the 500 were sent before.
+    const auto repeats = breadcrumbs("app.unexpected_error");
+    EXPECT_FALSE(repeats.empty());
+    EXPECT_TRUE(std::ranges::all_of(repeats, [](const auto& c) { return c == "Deduplicated unexpected error"; }));
 }
 
 TEST_F(GithubPageTest, NotificationsGroupSearchAndKeepCollapsedSections)
