@@ -174,6 +174,29 @@ TEST_F(SavedListsTest, DeletingAsksFirstAndTheLastDeleteLeavesTheEmptyState)
     EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review" }));
 }
 
+TEST_F(SavedListsTest, AListCreatedInTheDialogBecomesTheActiveTabAndIsStored)
+{
+    open_signed_in();
+    manage();
+    click("github-home-manage-add-pr-tab");
+    ASSERT_TRUE(dialog_open());
+    EXPECT_EQ(text("github-tab-dialog-title"), "Create Pull Request List");
+    window->simulate_text(" Team ");
+    window->simulate_keystrokes("enter"); // Enter in the name never submits
+    EXPECT_TRUE(dialog_open());
+    click("github-tab-repo-suggestion-acme/gadgets");
+    click("github-tab-submit");
+    settle();
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
+    EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
+    const auto& team = state().pull_request_tabs[2];
+    EXPECT_EQ(state().active_pull_request_tab_id, team.tab.id);
+    EXPECT_EQ(team.tab.filters.repos, Texts { "acme/gadgets" });
+    EXPECT_TRUE(team.loaded);
+    EXPECT_EQ(team.rows.size(), 1u);
+}
+
 TEST_F(SavedListsTest, DialogCreatesEditsAndChecksTheName)
 {
     open_signed_in();
