@@ -33,7 +33,7 @@ gui::AnyElement error_line(std::string id, const std::string& text, const kit::T
         .child(text);
 }
 
-gui::AnyElement count_chip(std::string id, std::size_t count, const kit::Theme& theme)
+gui::AnyElement count_chip(gui::ElementId id, std::size_t count, const kit::Theme& theme)
 {
     return gui::div()
         .id(std::move(id))
@@ -252,7 +252,8 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
         tabs.tab_element(gui::h_flex()
                              .gap(gui::rems(0.375f))
                              .child(state.tab.name)
-                             .child(count_chip("github-home-pr-tab-count", state.rows.size(), theme)));
+                             .child(count_chip(gui::ElementId("github-home-pr-tab-count", std::int64_t(i)),
+                                 state.rows.size(), theme)));
     }
     tabs.tab_element(gui::h_flex()
                          .gap(gui::rems(0.375f))

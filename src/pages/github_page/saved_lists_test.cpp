@@ -66,6 +66,8 @@ TEST_F(SavedListsTest, FirstStartSeedsTwoListsAndFetchesEachOnItsFirstSelectionO
     EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review" }));
     EXPECT_EQ(requests_to("/github/pr/search"), 1u);
     EXPECT_EQ(state().pull_request_tabs[0].rows.size(), 3u);
+    EXPECT_EQ(text("github-home-pr-tab-count-0"), "3");
+    EXPECT_EQ(text("github-home-pr-tab-count-1"), "0");
     EXPECT_EQ(state().pull_request_list.read(t).query_input().read(t).placeholder(), "Search my open prs...");
 
     click("tab-1");
