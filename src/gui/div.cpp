@@ -1,5 +1,7 @@
 #include "gui/div.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,12 @@ struct ClickState {
 
 struct ScrollState {
     Point offset;
+};
+
+// A press on a drag source that has not moved far enough to start a drag.
+struct DragStartState {
+    std::optional<Point> pressed_at;
+    Point grab_offset;
 };
 
 struct TooltipState {
@@ -108,7 +116,7 @@ bool Div::needs_hitbox() const
 {
     return occlude_ || hover_ || active_ || group_ || tooltip_ || style_.cursor || is_scrollable() || !click_.empty()
         || !mouse_down_.empty() || !mouse_up_.empty() || !mouse_move_.empty() || !scroll_wheel_.empty()
-        || !mouse_down_out_.empty();
+        || !mouse_down_out_.empty() || drag_source_ || !drag_over_.empty() || !drops_.empty();
 }
 
 std::optional<Bounds> Div::clip_bounds(Bounds bounds, float rem) const
@@ -210,7 +218,10 @@ const Style& Div::paint_style(Window& window, Style& scratch) const
     // A box styled by its group's hover needs no hitbox of its own.
     bool hovered = hitbox_ && hover_ && hitbox_->is_hovered(window);
     bool pressed = hitbox_ && active_ && window.is_pressed(hitbox_->id);
-    if (!hovered && !group_hovered_ && !pressed)
+    const ActiveDrag* drag = !drag_over_.empty() && hitbox_ ? window.active_drag() : nullptr;
+    bool dragged_over = drag && hitbox_->is_hovered(window)
+        && std::ranges::any_of(drag_over_, [&](const DragOver& d) { return d.type == drag->type; });
+    if (!hovered && !group_hovered_ && !pressed && !dragged_over)
         return style_;
     scratch = style_;
     if (hovered)
@@ -219,6 +230,10 @@ const Style& Div::paint_style(Window& window, Style& scratch) const
         group_hover_->second(scratch);
     if (pressed)
         active_(scratch);
+    if (dragged_over)
+        for (const auto& d : drag_over_)
+            if (d.type == drag->type)
+                d.refine(scratch, drag->payload.get());
     return scratch;
 }
 
@@ -273,6 +288,8 @@ void Div::register_mouse_listeners(Window& window)
                     f(e, w, app);
             });
 
+    register_drag_listeners(window);
+
     if (!click_.empty()) {
         window.state_by_key<ClickState>(key + "#click"); // keep a pending press across frames
         auto clicks = click_;
@@ -287,7 +304,8 @@ void Div::register_mouse_listeners(Window& window)
                     return;
                 auto& state = w.state_by_key<ClickState>(key + "#click");
                 auto pending = std::exchange(state.pending, std::nullopt);
-                if (!pending || !hitbox.is_hovered(w))
+                // A release that ends a drag is a drop, not a click.
+                if (!pending || !hitbox.is_hovered(w) || w.active_drag())
                     return;
                 ClickEvent click { *pending, e };
                 for (const auto& f : clicks)
@@ -335,6 +353,56 @@ void Div::register_mouse_listeners(Window& window)
                     state->offset = next;
                 w.refresh();
                 w.stop_propagation();
+            });
+    }
+}
+
+void Div::register_drag_listeners(Window& window)
+{
+    Hitbox hitbox = *hitbox_;
+    if (drag_source_) {
+        std::string key = state_key_ + "#drag";
+        window.state_by_key<DragStartState>(key); // keep a pending press across frames
+        window.take_presses(hitbox);
+        window.on_mouse_event<MouseDownEvent>(
+            [hitbox, key](const MouseDownEvent& e, DispatchPhase phase, Window& w, App&) {
+                if (phase == DispatchPhase::Bubble && e.button == MouseButton::Left && hitbox.is_hovered(w))
+                    w.state_by_key<DragStartState>(key) = { e.position, e.position - hitbox.bounds.origin };
+            });
+        window.on_mouse_event<MouseMoveEvent>(
+            [key, source = *drag_source_](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App&) {
+                auto& state = w.state_by_key<DragStartState>(key);
+                if (phase != DispatchPhase::Bubble || !state.pressed_at)
+                    return;
+                if (e.pressed_button != MouseButton::Left) {
+                    state.pressed_at.reset();
+                    return;
+                }
+                Point moved = e.position - *state.pressed_at;
+                if (std::abs(moved.x) < kDragThreshold && std::abs(moved.y) < kDragThreshold)
+                    return;
+                state.pressed_at.reset();
+                Point offset = state.grab_offset;
+                w.start_drag({ source.type, source.payload, offset,
+                    [preview = source.preview, offset](Window& w, App& app) { return preview(offset, w, app); } });
+            });
+        window.on_mouse_event<MouseUpEvent>([key](const MouseUpEvent&, DispatchPhase phase, Window& w, App&) {
+            if (phase == DispatchPhase::Bubble)
+                w.state_by_key<DragStartState>(key).pressed_at.reset();
+        });
+    }
+    if (!drops_.empty()) {
+        window.on_mouse_event<MouseUpEvent>(
+            [hitbox, drops = drops_](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+                const ActiveDrag* drag = w.active_drag();
+                if (phase != DispatchPhase::Bubble || e.button != MouseButton::Left || !drag || !hitbox.is_hovered(w))
+                    return;
+                // The drag ends with this event; keep the payload alive through the handler.
+                auto payload = drag->payload;
+                auto type = drag->type;
+                for (const auto& drop : drops)
+                    if (drop.type == type)
+                        drop.f(payload.get(), w, app);
             });
     }
 }

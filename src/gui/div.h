@@ -131,6 +131,33 @@ public:
     // Left mouse-up anywhere in the window (ends drags started inside).
     Div&& on_any_mouse_up(std::function<void(const MouseUpEvent&, Window&, App&)> f);
     Div&& on_mouse_move(std::function<void(const MouseMoveEvent&, Window&, App&)> f);
+    // Makes this box a drag source (see drag.h): a press moved past the threshold drags
+    // `payload`, drawn by `preview(payload, grab_offset)`.
+    template<typename T>
+    Div&& on_drag(T payload, std::function<AnyElement(const T&, Point grab_offset, Window&, App&)> preview)
+    {
+        auto shared = std::make_shared<const T>(std::move(payload));
+        drag_source_ = DragSource { typeid(T), shared,
+            [shared, preview = std::move(preview)](
+                Point offset, Window& window, App& app) { return preview(*shared, offset, window, app); } };
+        return std::move(*this);
+    }
+    // Restyles this box while a `T` is dragged over it.
+    template<typename T> Div&& drag_over(std::function<void(Style&, const T&)> refine)
+    {
+        drag_over_.push_back({ typeid(T), [refine = std::move(refine)](Style& style, const void* payload) {
+                                  refine(style, *static_cast<const T*>(payload));
+                              } });
+        return std::move(*this);
+    }
+    // Receives a `T` released over this box.
+    template<typename T> Div&& on_drop(std::function<void(const T&, Window&, App&)> f)
+    {
+        drops_.push_back({ typeid(T), [f = std::move(f)](const void* payload, Window& window, App& app) {
+                              f(*static_cast<const T*>(payload), window, app);
+                          } });
+        return std::move(*this);
+    }
     Div&& on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f);
     Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
     // Key-down in the bubble phase (after the keymap) while focus is inside.
@@ -156,6 +183,20 @@ private:
         std::type_index type;
         std::function<void(const Action&, Window&, App&)> f;
     };
+    struct DragSource {
+        std::type_index type;
+        std::shared_ptr<const void> payload;
+        std::function<AnyElement(Point, Window&, App&)> preview;
+    };
+    struct DragOver {
+        std::type_index type;
+        std::function<void(Style&, const void*)> refine;
+    };
+    struct Drop {
+        std::type_index type;
+        std::function<void(const void*, Window&, App&)> f;
+    };
+    void register_drag_listeners(Window& window);
     bool needs_hitbox() const;
     bool is_scrollable() const;
     std::optional<Bounds> clip_bounds(Bounds bounds, float rem) const;
@@ -189,6 +230,9 @@ private:
     std::vector<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed_;
     std::vector<std::function<void(const KeyDownEvent&, Window&, App&)>> key_down_, key_down_capture_;
     std::vector<ActionListener> actions_;
+    std::optional<DragSource> drag_source_;
+    std::vector<DragOver> drag_over_;
+    std::vector<Drop> drops_;
 
     // Per frame.
     LayoutId layout_id_ = 0;

@@ -1,6 +1,7 @@
 #include "gui/window.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "gui/action.h"
 #include "gui/input_handler.h"
@@ -212,6 +213,9 @@ void Window::draw()
         LayoutId root_id = root.request_layout(*this, app_);
         layout_.compute(root_id, viewport);
         root.prepaint(*this, app_);
+        if (active_drag_ && active_drag_->preview)
+            defer_draw(active_drag_->preview(*this, app_), mouse_position_ - active_drag_->grab_offset,
+                std::numeric_limits<int>::max());
 
         // Overlays: laid out against the whole window after the tree, so their hitboxes
         // sit above everything painted before them.
@@ -678,6 +682,8 @@ void Window::dispatch_mouse_up(const MouseUpEvent& event)
     dispatch_mouse(typeid(MouseUpEvent), &event);
     pressed_button_.reset();
     pressed_hitbox_.reset();
+    // Drop targets saw the payload while the event was dispatched; the drag ends here.
+    active_drag_.reset();
     refresh();
 }
 
@@ -687,6 +693,23 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& event)
     modifiers_ = event.modifiers;
     update_hovered();
     dispatch_mouse(typeid(MouseMoveEvent), &event);
+    // The preview follows the pointer.
+    if (active_drag_)
+        refresh();
+}
+
+void Window::start_drag(ActiveDrag drag)
+{
+    active_drag_ = std::move(drag);
+    refresh();
+}
+
+void Window::cancel_drag()
+{
+    if (!active_drag_)
+        return;
+    active_drag_.reset();
+    refresh();
 }
 
 void Window::dispatch_scroll_wheel(const ScrollWheelEvent& event)

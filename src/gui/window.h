@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gui/app.h"
+#include "gui/drag.h"
 #include "gui/element.h"
 #include "gui/focus.h"
 #include "gui/input_events.h"
@@ -154,6 +155,17 @@ public:
     bool dispatch_action(const Action& action);
     // The input handler of the focused element (registered during the last paint).
     InputHandler* input_handler() const { return input_handler_.get(); }
+
+    // --- drag and drop (see drag.h) ---
+    // Starts `drag`, replacing one in progress; the preview is drawn from the next frame.
+    void start_drag(ActiveDrag drag);
+    [[nodiscard]] const ActiveDrag* active_drag() const { return active_drag_ ? &*active_drag_ : nullptr; }
+    // The dragged payload when a `T` is being dragged, else null.
+    template<typename T> [[nodiscard]] const T* dragged() const
+    {
+        return active_drag_ ? active_drag_->get<T>() : nullptr;
+    }
+    void cancel_drag();
 
     // --- inside listeners ---
     void stop_propagation() { propagate_ = false; }
@@ -321,6 +333,7 @@ private:
     Point mouse_position_;
     Modifiers modifiers_;
     std::optional<MouseButton> pressed_button_;
+    std::optional<ActiveDrag> active_drag_;
     bool propagate_ = true;
     std::optional<CursorStyle> frame_cursor_;
 

@@ -35,18 +35,6 @@ void show_and_navigate(gui::WeakEntity<PlaceholderPage> weak, std::string shown,
         NavigationHistory::navigate(app, path);
 }
 
-void install_github_home_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App& app)
-{
-    app.set_global(GithubPageHandle {
-        .refresh_fn = on_page(weak,
-            [](PlaceholderPage& page, auto& cx) {
-                if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
-                    page.refresh(cx);
-            }),
-        .is_loading_fn = is_refreshing(weak),
-    });
-}
-
 void install_github_repo_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App& app)
 {
     app.set_global(GithubRepoPageHandle {
@@ -62,7 +50,6 @@ void install_github_repo_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App&
 
 } // namespace
 
-const PlaceholderPage::Definition kGithubHomeStandIn { "page-github", "GitHub", install_github_home_handle };
 const PlaceholderPage::Definition kGithubRepoStandIn { "page-github-repo", "GitHub Repository",
     install_github_repo_handle };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// STAND-INS for the GitHub home, repository and pull-request pages until they are built.
+// STAND-INS for the GitHub repository and pull-request pages until they are built.
 // Each is one entity with a focus handle that shows the page's name and installs the
 // page's handle, so that routing, refresh and focus work before the real page exists.
 // Refreshing shows as busy until `kRefreshTime` has passed.
@@ -59,7 +59,6 @@ private:
 };
 
 // The stand-ins the page table creates.
-extern const PlaceholderPage::Definition kGithubHomeStandIn;
 extern const PlaceholderPage::Definition kGithubRepoStandIn;
 
 } // namespace workspace

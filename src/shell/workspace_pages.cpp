@@ -7,6 +7,7 @@
 #include "pages/about_page/about_page.h"
 #include "pages/git_config_page/git_config_page.h"
 #include "pages/git_page/git_page.h"
+#include "pages/github_page/github_page.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "shell/placeholder_pages.h"
@@ -53,7 +54,7 @@ constexpr std::array kPages = {
     },
     WorkspacePageEntry {
         .route = WorkspaceRoute::GithubHome,
-        .create = stand_in<kGithubHomeStandIn>,
+        .create = page<github_page::GithubPage>,
         .tab = GlobalBarTab::Github,
         .palette_kind = PaletteKind::GithubHome,
         .user_menu_page = UserMenuPage::Github,

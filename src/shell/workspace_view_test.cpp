@@ -11,6 +11,7 @@
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "pages/git_page/git_page.h"
+#include "pages/github_page/github_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "shell/placeholder_pages.h"
 #include "tests/support/fake_http_server.h"
@@ -241,14 +242,15 @@ TEST_F(WorkspaceViewTest, WorkspaceActionsNavigate)
     // Signed out: the home page is not refreshed, but shown.
     window.dispatch_action(OpenGithubPage {});
     EXPECT_EQ(path(), "/github");
-    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::GithubHome).read(t).refresh_count(), 0);
+    auto home = view->read(t).page<github_page::GithubPage>(WorkspaceRoute::GithubHome);
+    EXPECT_FALSE(home.read(t).notifications_task.is_active());
     window.draw();
 
     AuthStateStore::set(t, AuthAuthenticated { kUser });
     window.dispatch_action(OpenGitPage {});
     window.draw();
     window.dispatch_action(OpenGithubPage {});
-    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::GithubHome).read(t).refresh_count(), 1);
+    EXPECT_TRUE(home.read(t).notifications_task.is_active());
 
     // The Git page listens for none of the settings page's actions.
     window.draw();

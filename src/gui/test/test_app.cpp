@@ -133,6 +133,50 @@ void TestWindow::simulate_scroll(Point position, Point delta, ScrollDelta::Unit 
     draw();
 }
 
+void TestWindow::simulate_drag_start(std::string_view from) const
+{
+    draw();
+    const ElementRecord* record = window().find_record(std::string(from));
+    if (!record) {
+        ADD_FAILURE() << "no element with id " << from;
+        return;
+    }
+    Point start = record->bounds.center();
+    simulate_mouse_move(start);
+    window().dispatch_mouse_down({ MouseButton::Left, start, {}, 1 });
+    draw();
+    simulate_mouse_move({ start.x, start.y + 2 * kDragThreshold }, MouseButton::Left);
+}
+
+void TestWindow::simulate_drag_over(std::string_view to) const
+{
+    draw();
+    const ElementRecord* record = window().find_record(std::string(to));
+    if (!record) {
+        ADD_FAILURE() << "no element with id " << to;
+        return;
+    }
+    simulate_drag_over_at(record->bounds.center());
+}
+
+void TestWindow::simulate_drag_over_at(Point position) const
+{
+    simulate_mouse_move(position, MouseButton::Left);
+}
+
+void TestWindow::simulate_drop() const
+{
+    window().dispatch_mouse_up({ MouseButton::Left, window().mouse_position(), {}, 1 });
+    draw();
+}
+
+void TestWindow::simulate_drag_and_drop(std::string_view from, std::string_view to) const
+{
+    simulate_drag_start(from);
+    simulate_drag_over(to);
+    simulate_drop();
+}
+
 bool TestWindow::dispatch_action(const Action& action) const
 {
     draw();

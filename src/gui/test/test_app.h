@@ -52,6 +52,17 @@ public:
         TouchPhase phase = TouchPhase::Moved) const;
     bool dispatch_action(const Action& action) const;
 
+    // Drag and drop as a hand does it: press on the centre of the element `from` and move
+    // past the drag threshold with the button held (the drag starts), then move to the
+    // centre of `to` (or to `position`), drawing a frame at each step. The button stays
+    // down until `simulate_drop` releases it where the pointer is.
+    void simulate_drag_start(std::string_view from) const;
+    void simulate_drag_over(std::string_view to) const;
+    void simulate_drag_over_at(Point position) const;
+    void simulate_drop() const;
+    // All of the above in one.
+    void simulate_drag_and_drop(std::string_view from, std::string_view to) const;
+
     // The element with this id in the last frame.
     std::optional<ElementRecord> find(std::string_view id) const;
     const Scene& scene() const;

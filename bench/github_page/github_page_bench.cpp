@@ -1,0 +1,289 @@
+// The GitHub home page with 1,000 items in each panel: 1,000 notifications over 100
+// repositories, 1,000 repositories and 1,000 pull requests in each saved list, served by
+// the fake backend. Measured on the UI thread, each with its whole frame drawn and
+// rasterised:
+//
+// - a keystroke in each panel's search: the filter and the frame (target < 16 ms);
+// - a frame of each list scrolling (target < 4 ms);
+// - switching to a saved list whose rows are cached: painted in the next frame;
+// - a pin toggle and a reorder of the saved lists, their database writes included
+//   (target < 16 ms).
+//
+// Run a release build: build/release/bench/github_page/github_page_bench
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "bench_support.h"
+#include "gui/scene.h"
+#include "gui/test/test_app.h"
+#include "kit/assets.h"
+#include "pages/github_page/github_page.h"
+#include "platform/json/record.h"
+#include "tests/support/fake_backend/fake_backend.h"
+#include "tests/support/kit/kit_test_window.h"
+#include "ui/app_assets.h"
+#include "workspace/actions/actions.h"
+#include "workspace/api/github_pull_request_filter_options.h"
+#include "workspace/config/config_store.h"
+#include "workspace/navigation/navigation_history.h"
+#include "workspace/navigation/page_handles.h"
+#include "workspace/navigation/router.h"
+#include "workspace/stores/auth_state_store.h"
+#include "workspace/stores/notification_count_store.h"
+#include "workspace/stores/workspace_api.h"
+
+namespace {
+
+using git_bench::Clock;
+using git_bench::ms_since;
+using workspace::github_page::GithubPage;
+namespace api = workspace::api;
+namespace page_ns = workspace::github_page;
+
+constexpr std::size_t kItems = 1'000;
+
+std::string repo_name(std::size_t i)
+{
+    return fmt::format("repo-{:03}", i);
+}
+
+std::string notifications_json()
+{
+    api::GithubNotificationsResponse response;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        api::GithubNotification n;
+        n.id = std::to_string(9'000'000 + i);
+        n.repository.name = repo_name(i % 100);
+        n.repository.full_name = "acme/" + n.repository.name;
+        n.subject.title = fmt::format("Notification {} about the retry budget", i);
+        n.subject.type = i % 2 ? "Issue" : "PullRequest";
+        n.subject.url = fmt::format("https://api.github.com/repos/acme/{}/pulls/{}", n.repository.name, i);
+        n.reason = i % 3 ? "mention" : "review_requested";
+        n.unread = i % 4 == 0;
+        n.updated_at = "2025-03-05T11:00:00Z";
+        n.url = "u";
+        n.subscription_url = "s";
+        response.notifications.push_back(std::move(n));
+    }
+    return platform::json::write(response);
+}
+
+std::string repositories_json()
+{
+    api::GithubUserRepositoriesResponse response;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        api::GithubUserRepository r;
+        r.owner = "acme";
+        r.repo = fmt::format("project-{:04}", i);
+        r.full_name = r.owner + "/" + r.repo;
+        r.description = fmt::format("Generated repository number {}.", i);
+        r.private_ = i % 2;
+        r.updated_at = "2025-03-05T11:00:00Z";
+        response.repositories.push_back(std::move(r));
+    }
+    return platform::json::write(response);
+}
+
+std::string pull_requests_json()
+{
+    api::GithubPullRequestsResponse response;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        api::GithubPullRequest pr;
+        pr.number = i + 1;
+        pr.title = fmt::format("Pull request {} tightens the retry budget", i);
+        pr.state = api::GithubPullRequestState::Open;
+        pr.created_at = "2025-03-01T11:00:00Z";
+        pr.updated_at = "2025-03-05T11:00:00Z";
+        pr.author.login = fmt::format("user-{}", i % 50);
+        pr.repository.owner = "acme";
+        pr.repository.repo = repo_name(i % 100);
+        if (i % 3 == 0)
+            pr.labels.push_back({ .name = "network", .color = "1d76db" });
+        response.pull_requests.push_back(std::move(pr));
+    }
+    return platform::json::write(response);
+}
+
+struct PageWindow {
+    test_support::FakeBackend backend;
+    gui::test::TestApp t;
+    std::optional<gui::Entity<GithubPage>> page;
+    std::optional<gui::test::TestWindow> window;
+
+    PageWindow()
+    {
+        backend.respond("GET", "/github/notifications", 200, notifications_json());
+        backend.respond("GET", "/github/repos/me", 200, repositories_json());
+        backend.respond("POST", "/github/pr/search", 200, pull_requests_json());
+        workspace::register_actions();
+        t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        workspace::AuthStateStore::install(t);
+        workspace::NotificationCountStore::install(t);
+        workspace::User user;
+        user.name = "Mira Devlin";
+        user.github_login = std::string(test_support::world::kLogin);
+        workspace::AuthStateStore::set(t, workspace::AuthAuthenticated { user });
+        auto client = api::ApiClient::with_base_url(backend.base_url()).value();
+        client.set_bearer_token(std::string(test_support::world::kToken));
+        t.app().set_global(workspace::WorkspaceApi { client });
+        workspace::Router::init(t);
+        workspace::NavigationHistory::install(t);
+        window.emplace(kit::test::open_kit_window(t,
+            [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
+                if (!page)
+                    page = GithubPage::create(w, app);
+                return gui::view(*page);
+            },
+            { 1400, 860 }));
+        workspace::GithubPageHandle::refresh(t);
+        t.run_until_parked();
+        // Both saved lists fetched, so switching between them reads the cache.
+        page->update(t, [](GithubPage& p, auto& cx) { p.set_active_pull_request_tab(1, cx); });
+        t.run_until_parked();
+        page->update(t, [](GithubPage& p, auto& cx) { p.set_active_pull_request_tab(0, cx); });
+        t.run_until_parked();
+        frame();
+    }
+
+    const GithubPage& state() { return page->read(t); }
+    // Draws the frame due and, unless switched off, rasterises it in software.
+    bool rasterise = true;
+    void frame()
+    {
+        window->draw();
+        if (rasterise)
+            (void)gui::render_scene(window->window().scene(), window->window().viewport_size(), 1, gui::white());
+    }
+    template<typename List> void type(const gui::Entity<List>& list, const std::string& text)
+    {
+        list.update(t, [&](List& s, auto& cx) {
+            s.query_input().update(cx, [&](kit::InputState& input, auto& icx) { input.set_value(text, icx); });
+            s.on_query_changed(window->window(), cx);
+        });
+    }
+};
+
+void report(const char* what, std::vector<double> times, double target)
+{
+    auto s = git_bench::spread(std::move(times));
+    std::printf("%-52s median %7.2f ms   worst %7.2f ms   (target < %.0f ms)\n", what, s.median, s.worst, target);
+}
+
+} // namespace
+
+int main()
+{
+    const auto home = std::filesystem::temp_directory_path() / ("norla-home-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+
+    PageWindow w;
+    std::printf("notification rows %zu, repositories %zu, pull requests %zu\n",
+        w.state().notification_list.read(w.t).delegate().grouped().rows().size(),
+        w.state().repository_list.read(w.t).delegate<page_ns::GithubRepositoryListDelegate>().rows().size(),
+        w.state().pull_request_tabs[0].rows.size());
+
+    // Keystrokes: each prefix of a query, filtered and drawn.
+    std::vector<double> notif_keys, repo_keys, pr_keys;
+    for (int round = 0; round < 5; ++round) {
+        std::string typed;
+        for (char c : std::string("retry 42")) {
+            typed += c;
+            auto start = Clock::now();
+            w.type(w.state().notification_list, typed);
+            w.frame();
+            notif_keys.push_back(ms_since(start));
+            start = Clock::now();
+            w.type(w.state().pull_request_list, typed);
+            w.frame();
+            pr_keys.push_back(ms_since(start));
+        }
+        w.type(w.state().notification_list, "");
+        w.type(w.state().pull_request_list, "");
+        // The kit list searches on its input's own edits, so type into it.
+        w.state().repository_list.read(w.t).query_input().read(w.t).focus(w.window->window());
+        w.frame();
+        const std::string query = "project-04";
+        for (char c : query) {
+            auto start = Clock::now();
+            w.window->simulate_text(std::string(1, c));
+            w.frame();
+            repo_keys.push_back(ms_since(start));
+        }
+        for (std::size_t i = 0; i < query.size(); ++i)
+            w.window->simulate_keystrokes("backspace");
+        w.frame();
+    }
+
+    // Scrolling each list from its top.
+    auto scroll = [&](gui::Point at) {
+        std::vector<double> frames;
+        for (int i = 0; i < 60; ++i) {
+            auto start = Clock::now();
+            w.window->simulate_scroll(at, { 0, -90 });
+            w.frame();
+            frames.push_back(ms_since(start));
+        }
+        return frames;
+    };
+    auto notif_scroll = scroll({ 320, 300 });
+    auto repo_scroll = scroll({ 320, 700 });
+    auto pr_scroll = scroll({ 1000, 500 });
+    // The same without the software rasteriser, which a GPU window does not run on the
+    // UI thread: layout, the visible rows built and the scene painted.
+    w.rasterise = false;
+    for (gui::Point top : { gui::Point { 320, 300 }, gui::Point { 320, 700 }, gui::Point { 1000, 500 } })
+        w.window->simulate_scroll(top, { 0, 1e9f });
+    auto notif_scene = scroll({ 320, 300 });
+    auto repo_scene = scroll({ 320, 700 });
+    auto pr_scene = scroll({ 1000, 500 });
+    w.rasterise = true;
+
+    // Switching between the two cached saved lists.
+    std::vector<double> switches;
+    for (int round = 0; round < 20; ++round) {
+        auto start = Clock::now();
+        w.page->update(w.t, [&](GithubPage& p, auto& cx) { p.set_active_pull_request_tab(round % 2 ? 0 : 1, cx); });
+        w.frame();
+        switches.push_back(ms_since(start));
+    }
+
+    // A pin toggle and a reorder, each with its database write.
+    std::vector<double> pins, reorders;
+    for (int round = 0; round < 20; ++round) {
+        auto start = Clock::now();
+        w.state().repository_list.update(w.t, [](kit::ListState& s, auto& cx) {
+            s.delegate<page_ns::GithubRepositoryListDelegate>().toggle_pin("acme/project-0500");
+            cx.notify();
+        });
+        w.frame();
+        pins.push_back(ms_since(start));
+        start = Clock::now();
+        w.page->update(w.t, [](GithubPage& p, auto& cx) { p.move_pull_request_tab(0, 2, cx); });
+        w.frame();
+        reorders.push_back(ms_since(start));
+    }
+
+    report("notifications: keystroke filtered and drawn", notif_keys, 16);
+    report("repositories: keystroke filtered and drawn", repo_keys, 16);
+    report("pull requests: keystroke filtered and drawn", pr_keys, 16);
+    report("notifications: scroll frame", notif_scroll, 4);
+    report("repositories: scroll frame", repo_scroll, 4);
+    report("pull requests: scroll frame", pr_scroll, 4);
+    report("notifications: scroll frame, scene only", notif_scene, 4);
+    report("repositories: scroll frame, scene only", repo_scene, 4);
+    report("pull requests: scroll frame, scene only", pr_scene, 4);
+    report("switch to a cached saved list, next frame", switches, 16);
+    report("pin toggle with its database write", pins, 16);
+    report("reorder saved lists with their database write", reorders, 16);
+    std::filesystem::remove_all(home);
+    return 0;
+}
