@@ -2,9 +2,7 @@
 
 #include "gui/div.h"
 #include "kit/theme.h"
-#include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/page_handles.h"
-#include "workspace/navigation/workspace_routes.h"
 #include "workspace/stores/auth_state_store.h"
 
 namespace workspace {
@@ -23,18 +21,6 @@ auto is_refreshing(gui::WeakEntity<PlaceholderPage> weak)
     };
 }
 
-auto refresh(gui::WeakEntity<PlaceholderPage> weak)
-{
-    return on_page(weak, [](PlaceholderPage& page, auto& cx) { page.refresh(cx); });
-}
-
-// Shows `shown` on the page, then navigates to `path`; nothing once the page is gone.
-void show_and_navigate(gui::WeakEntity<PlaceholderPage> weak, std::string shown, const std::string& path, gui::App& app)
-{
-    if (weak.update(app, [&](PlaceholderPage& page, auto& cx) { page.set_shown(std::move(shown), cx); }))
-        NavigationHistory::navigate(app, path);
-}
-
 void install_github_home_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App& app)
 {
     app.set_global(GithubPageHandle {
@@ -47,24 +33,9 @@ void install_github_home_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App&
     });
 }
 
-void install_github_repo_handle(gui::WeakEntity<PlaceholderPage> weak, gui::App& app)
-{
-    app.set_global(GithubRepoPageHandle {
-        .show_with_target_fn =
-            [weak](const std::string& owner, const std::string& repo, const GithubRepoTarget&, gui::App& app) {
-                show_and_navigate(
-                    weak, owner + "/" + repo, route_path(RouteId::GithubRepo, { .owner = owner, .repo = repo }), app);
-            },
-        .refresh_fn = refresh(weak),
-        .is_refreshing_fn = is_refreshing(weak),
-    });
-}
-
 } // namespace
 
 const PlaceholderPage::Definition kGithubHomeStandIn { "page-github", "GitHub", install_github_home_handle };
-const PlaceholderPage::Definition kGithubRepoStandIn { "page-github-repo", "GitHub Repository",
-    install_github_repo_handle };
 
 gui::Entity<PlaceholderPage> PlaceholderPage::create(const Definition& definition, gui::App& app)
 {

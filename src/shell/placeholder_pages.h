@@ -60,6 +60,5 @@ private:
 
 // The stand-ins the page table creates.
 extern const PlaceholderPage::Definition kGithubHomeStandIn;
-extern const PlaceholderPage::Definition kGithubRepoStandIn;
 
 } // namespace workspace

@@ -8,6 +8,7 @@
 #include "pages/git_config_page/git_config_page.h"
 #include "pages/git_page/git_page.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_repo_page/github_repo_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "shell/placeholder_pages.h"
 #include "workspace/config/app_settings.h"
@@ -61,7 +62,7 @@ constexpr std::array kPages = {
     },
     WorkspacePageEntry {
         .route = WorkspaceRoute::GithubRepo,
-        .create = stand_in<kGithubRepoStandIn>,
+        .create = page<github_repo_page::GithubRepoPage>,
         .tab = GlobalBarTab::Github,
         .palette_kind = PaletteKind::GithubRepo,
         .user_menu_page = UserMenuPage::Github,
