@@ -4,6 +4,7 @@
 
 #include "git/text.h"
 #include "gui/div.h"
+#include "kit/icon.h"
 #include "kit/list.h"
 #include "kit/theme.h"
 #include "workspace/core/unicode_text.h"
@@ -113,13 +114,16 @@ gui::AnyElement GithubRepoBranchDropdownItem::render_item(gui::Window&, gui::App
 
 gui::AnyElement GithubRepoBranchDropdownItem::render_selected(gui::Window&, gui::App& app) const
 {
-    return gui::div()
+    const kit::Theme& theme = kit::Theme::of(app);
+    return gui::h_flex()
         .min_w(gui::px(0))
         .flex_1()
+        .items_center()
+        .gap(gui::rems(0.375f))
         .text_size(gui::rems(0.8125f))
-        .text_color(kit::Theme::of(app).colors.foreground)
-        .truncate()
-        .child(*label);
+        .text_color(theme.colors.foreground)
+        .child(kit::icon("icons/git-branch.svg").size(gui::rems(0.875f)).color(theme.colors.muted_foreground))
+        .child(gui::div().min_w(gui::px(0)).truncate().child(*label));
 }
 
 std::vector<GithubRepoBranchDropdownItem> branch_dropdown_items(

@@ -11,6 +11,7 @@
 #include "kit/icon.h"
 #include "kit/resizable.h"
 #include "kit/spinner.h"
+#include "pages/github_repo_page/readme_links.h"
 #include "pages/github_shared/file_chrome.h"
 #include "ui/dropdown_select.h"
 #include "ui/selectable_row.h"
@@ -297,9 +298,12 @@ gui::AnyElement GithubRepoPage::render_code_content(gui::Window& window, PageCon
         const editor::Document& document = code_editor.read(cx).document();
         std::string text = document.slice_to_string(0, document.len());
         auto parsed = gfm_markdown_viewer::parse_markdown_file_preview(text);
-        auto options = readme_markdown_options(cx);
-        options.id_seed.reset();
-        options.image_base_url.reset();
+        // Relative images resolve against the file's own folder; links go to the viewer.
+        auto options = gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(std::nullopt)
+                           .with_state(code.markdown_preview_state)
+                           .with_syntax_cache(highlight_cache)
+                           .with_github_issue_reference_context(owner, repo);
+        options.image_base_url = readme_image_base_url(owner, repo, effective_branch(), path);
         gui::AnyElement content = parsed ? gfm_markdown_viewer::render_parsed_markdown(*parsed, options, window, cx)
                                          : muted_line("github-repo-code-markdown-too-large",
                                              "This file is too large to preview.", theme.colors.muted_foreground);

@@ -92,6 +92,7 @@ struct CodeState {
     std::optional<SvgPreview> svg_preview;
     std::optional<std::string> svg_preview_source; // the text last sent to rendering
     gui::Task<void> svg_preview_task;
+    gfm_markdown_viewer::MarkdownRenderState markdown_preview_state;
 };
 
 // STAND-IN for the Pull Requests and Issues tabs' lists: only what their tab counts read.
