@@ -72,13 +72,18 @@ void GithubRepoPage::load_code_tree_if_needed(PageContext& cx)
     code.pending_path = std::move(pending);
     code.tree_loading = true;
     const std::uint64_t generation = code_generation;
+    // The rows of a large tree are built on the pool too, so the answer costs the UI
+    // thread only their hand-over.
     code.tree_task
         = gui::spawn_blocking([client = api_client_, o = owner, r = repo, b = *branch] {
-              return client.fetch_github_repository_tree(o, r, b);
+              auto tree = client.fetch_github_repository_tree(o, r, b);
+              if (!tree)
+                  return api::ApiResult<RepoCodeTree>(std::unexpected(std::move(tree.error())));
+              return api::ApiResult<RepoCodeTree>(build_repo_code_tree_items(code_files_from_tree(*tree)));
           })
               .then(cx.weak_entity(),
                   [generation, o = owner, r = repo, b = *branch](
-                      Page& page, api::ApiResult<api::GithubRepositoryTree> result, PageContext& cx) {
+                      Page& page, api::ApiResult<RepoCodeTree> result, PageContext& cx) {
                       if (!page.shows(o, r) || page.code_generation != generation || page.effective_branch() != b)
                           return;
                       page.code.tree_task = {};
@@ -98,7 +103,7 @@ void GithubRepoPage::load_code_tree_if_needed(PageContext& cx)
                           cx.notify();
                           return;
                       }
-                      RepoCodeTree tree = build_repo_code_tree_items(code_files_from_tree(*result));
+                      RepoCodeTree& tree = *result;
                       page.code.files_by_path = std::move(tree.files_by_path);
                       page.code.selected_path.reset();
                       page.code_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {

@@ -3,6 +3,7 @@
 
 #include "pages/github_repo_page/github_repo_page.h"
 
+#include "gfm_markdown_viewer/parsed_cache.h"
 #include "pages/github_repo_page/overview_facts.h"
 #include "pages/github_repo_page/readme_links.h"
 #include "pages/github_shared/asset_url.h"
@@ -215,7 +216,12 @@ void GithubRepoPage::load_readme_if_needed(PageContext& cx)
     readme.error.reset();
     const std::uint64_t seq = ++readme_request_seq;
     readme.task = gui::spawn_blocking([client = api_client_, o = owner, r = repo, b = *branch] {
-        return client.fetch_github_repository_readme(o, r, b);
+        auto answer = client.fetch_github_repository_readme(o, r, b);
+        // Parsed here, into the viewer's process-wide cache, so a large README costs the UI
+        // thread only its drawing.
+        if (answer && *answer && (*answer)->content)
+            (void)gfm_markdown_viewer::parse_markdown_for_render(*(*answer)->content);
+        return answer;
     })
                       .then(cx.weak_entity(),
                           [seq, o = owner, r = repo, b = *branch](Page& page,
