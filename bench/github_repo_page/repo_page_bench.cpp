@@ -120,9 +120,17 @@ void Bench::run()
         settle();
         loads.push_back(ms_since(start));
     }
+    std::vector<double> builds;
+    const auto listing = client.fetch_github_repository_tree(large::kOwner, large::kRepo, "main");
+    for (int round = 0; round < 5 && listing; ++round) {
+        auto start = Clock::now();
+        (void)workspace::github_repo_page::build_repo_code_tree_items(
+            workspace::github_repo_page::code_files_from_tree(*listing));
+        builds.push_back(ms_since(start));
+    }
     std::printf("tree loaded until painted: median %.1f ms; the request and parse alone: median %.1f ms; after the "
-                "answer: %.1f ms (target < 300 ms)\n",
-        median(loads), median(answers), median(loads) - median(answers));
+                "answer: %.1f ms (target < 300 ms), of which the rows built on the pool %.1f ms\n",
+        median(loads), median(answers), median(loads) - median(answers), median(builds));
 
     // Scrolling with every folder open: all 100,000 rows and their folders.
     std::vector<std::string> paths;
@@ -172,7 +180,7 @@ void Bench::run()
     std::vector<double> readme_frames;
     for (int round = 0; round < 5; ++round) {
         backend().respond("GET", "/github/repos/acme/atlas/readme", 200,
-            nlohmann::json { { "path", "README.md" }, { "content", big_readme(std::size_t(1) << 20, round) } }.dump());
+            nlohmann::json { { "path", "README.md" }, { "content", big_readme(1'000'000, round) } }.dump());
         auto start = Clock::now();
         (void)client.fetch_github_repository_readme(large::kOwner, large::kRepo, "main");
         readme_answers.push_back(ms_since(start));

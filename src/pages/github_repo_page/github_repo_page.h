@@ -27,6 +27,7 @@
 #include "editor/editor.h"
 #include "gfm_markdown_viewer/render_options.h"
 #include "gfm_markdown_viewer/syntax_cache.h"
+#include "gfm_markdown_viewer/types.h"
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/focus.h"
@@ -61,6 +62,7 @@ inline constexpr std::string_view kAuthenticationRequired = "Authentication requ
 // The README of the effective branch.
 struct ReadmeState {
     std::optional<std::string> content;
+    gfm_markdown_viewer::ParsedDocument document; // `content` parsed
     std::optional<std::string> path; // inside the repository, as the backend reported it
     std::optional<std::string> branch; // the branch the last successful load was for
     std::optional<std::string> error;

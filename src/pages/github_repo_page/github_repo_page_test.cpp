@@ -378,6 +378,11 @@ TEST_F(RepoPageTest, HomepagesOpenOnlyOverHttp)
     show("acme", "gadgets");
     click("repo-open-homepage");
     click("repo-open-on-github");
+    backend().respond("GET", "/github/repos/acme/gadgets", 200,
+        gadgets_details(R"("html_url":"norla://github/acme/gadgets","homepage":"mailto:team@example.com")"));
+    show("acme", "gadgets");
+    click("repo-open-homepage");
+    click("repo-open-on-github");
     EXPECT_TRUE(t.platform().opened_urls.empty());
 }
 

@@ -3,7 +3,7 @@
 
 #include "pages/github_repo_page/github_repo_page.h"
 
-#include "gfm_markdown_viewer/parsed_cache.h"
+#include "gfm_markdown_viewer/parse.h"
 #include "pages/github_repo_page/overview_facts.h"
 #include "pages/github_repo_page/readme_links.h"
 #include "pages/github_shared/asset_url.h"
@@ -215,34 +215,36 @@ void GithubRepoPage::load_readme_if_needed(PageContext& cx)
     readme.loading = true;
     readme.error.reset();
     const std::uint64_t seq = ++readme_request_seq;
+    // Parsed on the pool and kept with the text: a large README then costs the UI thread
+    // only its drawing, whatever the viewer's cache keeps.
+    using Answer
+        = std::pair<api::ApiResult<std::optional<api::GithubRepositoryReadme>>, gfm_markdown_viewer::ParsedDocument>;
     readme.task = gui::spawn_blocking([client = api_client_, o = owner, r = repo, b = *branch] {
-        auto answer = client.fetch_github_repository_readme(o, r, b);
-        // Parsed here, into the viewer's process-wide cache, so a large README costs the UI
-        // thread only its drawing.
-        if (answer && *answer && (*answer)->content)
-            (void)gfm_markdown_viewer::parse_markdown_for_render(*(*answer)->content);
+        Answer answer { client.fetch_github_repository_readme(o, r, b), nullptr };
+        if (answer.first && *answer.first && (*answer.first)->content)
+            answer.second = gfm_markdown_viewer::parse_markdown(*(*answer.first)->content);
         return answer;
-    })
-                      .then(cx.weak_entity(),
-                          [seq, o = owner, r = repo, b = *branch](Page& page,
-                              api::ApiResult<std::optional<api::GithubRepositoryReadme>> result, PageContext& cx) {
-                              if (!page.shows(o, r) || page.readme_request_seq != seq || page.effective_branch() != b)
-                                  return;
-                              page.readme.task = {};
-                              page.readme.loading = false;
-                              if (!result) {
-                                  page.readme.content.reset();
-                                  page.readme.path.reset();
-                                  page.readme.branch.reset();
-                                  page.readme.error = load_error_text(result.error());
-                              } else {
-                                  page.readme.content = *result ? (*result)->content : std::nullopt;
-                                  page.readme.path = *result ? (*result)->path : std::nullopt;
-                                  page.readme.branch = b;
-                                  page.readme.error.reset();
-                              }
-                              cx.notify();
-                          });
+    }).then(cx.weak_entity(), [seq, o = owner, r = repo, b = *branch](Page& page, Answer answer, PageContext& cx) {
+        if (!page.shows(o, r) || page.readme_request_seq != seq || page.effective_branch() != b)
+            return;
+        page.readme.task = {};
+        page.readme.loading = false;
+        auto& result = answer.first;
+        if (!result) {
+            page.readme.content.reset();
+            page.readme.path.reset();
+            page.readme.branch.reset();
+            page.readme.document.reset();
+            page.readme.error = load_error_text(result.error());
+        } else {
+            page.readme.content = *result ? (*result)->content : std::nullopt;
+            page.readme.path = *result ? (*result)->path : std::nullopt;
+            page.readme.document = std::move(answer.second);
+            page.readme.branch = b;
+            page.readme.error.reset();
+        }
+        cx.notify();
+    });
     cx.notify();
 }
 

@@ -101,9 +101,14 @@ gui::AnyElement info_entry(
         .child(gui::div().min_w(px(0)).truncate().child(std::move(value)));
 }
 
-kit::ClickHandler open_url(std::string url)
+// The repository's own addresses come from its owner: only web addresses are opened.
+kit::ClickHandler open_web_address(std::string url)
 {
-    return [url = std::move(url)](const gui::ClickEvent&, gui::Window&, gui::App& app) { ui::open_link(app, url); };
+    return [url = std::move(url)](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+        const std::string scheme = ascii_lowercase(std::string_view(url).substr(0, url.find(':')));
+        if (scheme == "http" || scheme == "https")
+            ui::open_link(app, url);
+    };
 }
 
 } // namespace
@@ -269,14 +274,14 @@ gui::AnyElement GithubRepoPage::render_overview(gui::Window&, PageContext& cx)
                                   .icon("external-link")
                                   .outline()
                                   .small()
-                                  .on_click(open_url(details.html_url)));
+                                  .on_click(open_web_address(details.html_url)));
     if (has_homepage)
         buttons.child(kit::button("repo-open-homepage")
                           .label(std::string(trim_unicode_whitespace(*details.homepage)))
                           .icon("external-link")
                           .ghost()
                           .small()
-                          .on_click(open_url(*details.homepage)));
+                          .on_click(open_web_address(*details.homepage)));
 
     auto facts = gui::h_flex()
                      .flex_wrap()
@@ -371,8 +376,10 @@ gui::AnyElement GithubRepoPage::render_readme(gui::Window& window, PageContext& 
                       .rounded(px(theme.radius))
                       .border()
                       .border_color(theme.colors.border)
-                      .child(gfm_markdown_viewer::render_markdown(
-                          *readme.content, readme_markdown_options(cx), window, cx));
+                      .child(readme.document ? gfm_markdown_viewer::render_parsed_markdown(
+                                 readme.document, readme_markdown_options(cx), window, cx)
+                                             : gfm_markdown_viewer::render_markdown(
+                                                 *readme.content, readme_markdown_options(cx), window, cx));
     return gui::div()
         .id("github-repo-readme-scroll")
         .size_full()
