@@ -9,8 +9,8 @@
 #include "pages/git_page/git_page.h"
 #include "pages/github_page/github_page.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_repo_page/github_repo_page.h"
 #include "pages/settings_page/settings_page.h"
-#include "shell/placeholder_pages.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/page_handles.h"
 
@@ -21,11 +21,6 @@ namespace {
 template<typename P> WorkspacePage page(gui::Window& window, gui::App& app)
 {
     return WorkspacePage(P::create(window, app));
-}
-
-template<const PlaceholderPage::Definition& definition> WorkspacePage stand_in(gui::Window&, gui::App& app)
-{
-    return WorkspacePage(PlaceholderPage::create(definition, app));
 }
 
 WorkspacePage create_settings_page(gui::Window&, gui::App& app)
@@ -62,7 +57,7 @@ constexpr std::array kPages = {
     },
     WorkspacePageEntry {
         .route = WorkspaceRoute::GithubRepo,
-        .create = stand_in<kGithubRepoStandIn>,
+        .create = page<github_repo_page::GithubRepoPage>,
         .tab = GlobalBarTab::Github,
         .palette_kind = PaletteKind::GithubRepo,
         .user_menu_page = UserMenuPage::Github,

@@ -12,8 +12,8 @@
 #include "kit/theme.h"
 #include "pages/git_page/git_page.h"
 #include "pages/github_page/github_page.h"
+#include "pages/github_repo_page/github_repo_page.h"
 #include "pages/settings_page/settings_page.h"
-#include "shell/placeholder_pages.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/scratch_dir.h"
@@ -484,7 +484,8 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
     t.run_until_parked();
     EXPECT_EQ(NotificationCountStore::get(t), 0u) << "never below zero";
     EXPECT_EQ(path(), "/github/octo/app");
-    EXPECT_EQ(view->read(t).page<PlaceholderPage>(WorkspaceRoute::GithubRepo).read(t).shown(), "octo/app");
+    const auto& repo_page = view->read(t).page<github_repo_page::GithubRepoPage>(WorkspaceRoute::GithubRepo).read(t);
+    EXPECT_EQ(repo_page.owner + "/" + repo_page.repo, "octo/app");
     EXPECT_EQ(server.requests_to("/github/notifications/1/read").size(), 1u);
 
     NotificationCountStore::set(t, 5);

@@ -62,9 +62,9 @@ TEST(AppAssets, ListMergesBothSourcesSortedAndOnce)
     EXPECT_EQ(std::ranges::count(icons, "icons/info.svg"), 1);
     EXPECT_EQ(std::ranges::count(icons, "icons/check.svg"), 1);
     EXPECT_EQ(std::ranges::count(icons, "icons/folder.svg"), 1);
-    EXPECT_EQ(icons.size(), 31u + 1u);
+    EXPECT_EQ(icons.size(), 39u + 1u);
 
-    EXPECT_EQ(assets.list("").value().size(), 161u + 2u);
+    EXPECT_EQ(assets.list("").value().size(), 169u + 2u);
     EXPECT_TRUE(assets.list("nothing/").value().empty());
 }
 

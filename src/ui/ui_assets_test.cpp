@@ -12,9 +12,9 @@ namespace {
 TEST(UiAssets, TableIsSortedByBytesWithoutDuplicates)
 {
     auto paths = UiAssets::list("");
-    EXPECT_EQ(paths.size(), 161u);
+    EXPECT_EQ(paths.size(), 169u);
     EXPECT_TRUE(std::ranges::adjacent_find(paths, std::ranges::greater_equal {}) == paths.end());
-    EXPECT_EQ(UiAssets::list("icons/").size(), 31u);
+    EXPECT_EQ(UiAssets::list("icons/").size(), 39u);
     EXPECT_EQ(UiAssets::list("file-icons/").size(), 130u);
     EXPECT_TRUE(UiAssets::list("nothing/").empty());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The Changes tab's plain logic, free of the page: a changed file's status, the path tree
-// of the files sidebar, where the two versions of a file are read, the binary test, the
+// of the files sidebar (shared), where the two versions of a file are read, the binary test, the
 // commit filter's entries and the content search job. Pure functions, callable from any
 // thread (the content search blocks on the backend).
 
@@ -23,6 +23,7 @@
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
+#include "pages/github_shared/path_tree.h"
 #include "workspace/api/api_error.h"
 
 namespace workspace::github_pr_details_page {
@@ -38,17 +39,8 @@ using FileStatus = GithubPrFileDiff::Status;
 // previous name only for a rename.
 [[nodiscard]] std::shared_ptr<const GithubPrFileDiff> file_from_api(const api::GithubPullRequestFile& file);
 
-// The rows of the files tree for `paths`: directories before files at every level, names
-// in byte order; a path that is both a file and a directory is one node. Without
-// `expanded` every directory is open, else only those it holds. `first_file` is the first
-// file read from the top with every directory open (a node that is also a directory
-// counts after what it holds).
-struct PathTree {
-    std::vector<kit::TreeItem> items;
-    std::optional<std::string> first_file;
-};
-[[nodiscard]] PathTree build_path_tree_items_with_expansion(
-    const std::vector<std::string>& paths, const std::optional<std::set<std::string>>& expanded);
+using github_shared::build_path_tree_items_with_expansion;
+using github_shared::PathTree;
 
 // Where the two versions of a file are read. None without details or with a blank ref.
 struct GithubPrDiffRefs {

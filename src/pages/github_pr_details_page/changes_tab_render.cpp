@@ -17,6 +17,7 @@
 #include "kit/text_input.h"
 #include "kit/toggle.h"
 #include "kit/tooltip.h"
+#include "pages/github_shared/file_chrome.h"
 #include "platform/unicode/utf8.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_icon.h"
@@ -59,17 +60,6 @@ std::string parent_directory(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
-}
-
-gui::AnyElement file_icon(std::string_view name, const kit::Theme& theme)
-{
-    std::optional<std::string_view> icon;
-    if (!name.empty() && platform::unicode::is_valid_utf8(name))
-        icon = ui::icons::file_icon_path_for_name_with_theme(name, theme);
-    if (icon)
-        return gui::img(gui::AssetImage { std::string(*icon) }).w(px(16)).h(px(16)).flex_none();
-    return gui::h_flex().w(px(16)).h(px(16)).flex_none().items_center().justify_center().child(
-        kit::icon("file").size(rems(0.75f)).color(theme.colors.muted_foreground));
 }
 
 gui::Div centred(gui::AnyElement child)
@@ -375,7 +365,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
                 .child(gui::div().flex_1().min_w(px(0)).truncate().child(shown_label(entry.label())));
             return std::move(item).child(std::move(line));
         }
-        line.child(gui::div().w(px(12)).flex_none()).child(file_icon(entry.label(), theme));
+        line.child(gui::div().w(px(12)).flex_none()).child(github_shared::file_type_icon(entry.label(), theme));
         line.child(gui::div().flex_1().min_w(px(0)).truncate().child(shown_label(entry.label())));
         if (auto count = comment_counts.find(entry.id()); count != comment_counts.end() && count->second > 0)
             line.child(gui::h_flex()
@@ -425,7 +415,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                                    .gap(rems(0.5f))
                                    .border_b()
                                    .border_color(theme.colors.border)
-                                   .child(file_icon(last_component(local_file.display), theme))
+                                   .child(github_shared::file_type_icon(last_component(local_file.display), theme))
                                    .child(gui::div()
                                               .id("github-pr-local-file-name")
                                               .min_w(px(0))
@@ -469,7 +459,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                      .min_w(px(0))
                      .items_center()
                      .gap(rems(0.5f))
-                     .child(file_icon(name, theme))
+                     .child(github_shared::file_type_icon(name, theme))
                      .child(gui::div()
                                 .id("github-pr-diff-file-name")
                                 .flex_none()

@@ -92,34 +92,32 @@ void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& 
             tree.set_items({}, tcx);
             tree.clear_selection(tcx);
         });
-    changes.local_project_files_task
-        = gui::spawn_blocking([path] { return git::status::list_repo_head_files(path.string()); })
-              .then(cx.weak_entity(),
-                  [path](Page& page, Result<std::vector<std::string>> result, PageContext& cx) {
-                      if (!page.changes.local_project_root || !same_path(*page.changes.local_project_root, path))
-                          return;
-                      page.changes.local_project_files_task = {};
-                      page.changes.local_project_files_loading = false;
-                      if (!result) {
-                          page.changes.local_project_tree.clear();
-                          page.changes.local_project_files_error
-                              = result.error().chain().empty() ? result.error().to_string()
-                                                               : result.error().chain().front();
-                          if (page.changes.selected_local_project_file && !page.changes.selected_file)
-                              page.set_selected_local_project_file(nullptr, cx);
-                      } else {
-                          std::map<std::string, std::shared_ptr<const GithubPrLocalProjectFile>> tree;
-                          for (std::string& file : *result) {
-                              auto entry = std::make_shared<const GithubPrLocalProjectFile>(
-                                  GithubPrLocalProjectFile { file, shown_path(file) });
-                              tree.insert_or_assign(std::move(file), std::move(entry));
-                          }
-                          page.changes.local_project_tree = std::move(tree);
-                          page.changes.local_project_files_error.reset();
-                      }
-                      page.refresh_tree_text_search(cx);
-                      cx.notify();
-                  });
+    changes.local_project_files_task = gui::spawn_blocking([path] {
+        return git::status::list_repo_head_files(path.string());
+    }).then(cx.weak_entity(), [path](Page& page, Result<std::vector<std::string>> result, PageContext& cx) {
+        if (!page.changes.local_project_root || !same_path(*page.changes.local_project_root, path))
+            return;
+        page.changes.local_project_files_task = {};
+        page.changes.local_project_files_loading = false;
+        if (!result) {
+            page.changes.local_project_tree.clear();
+            page.changes.local_project_files_error
+                = result.error().chain().empty() ? result.error().to_string() : result.error().chain().front();
+            if (page.changes.selected_local_project_file && !page.changes.selected_file)
+                page.set_selected_local_project_file(nullptr, cx);
+        } else {
+            std::map<std::string, std::shared_ptr<const GithubPrLocalProjectFile>> tree;
+            for (std::string& file : *result) {
+                auto entry = std::make_shared<const GithubPrLocalProjectFile>(
+                    GithubPrLocalProjectFile { file, shown_path(file) });
+                tree.insert_or_assign(std::move(file), std::move(entry));
+            }
+            page.changes.local_project_tree = std::move(tree);
+            page.changes.local_project_files_error.reset();
+        }
+        page.refresh_tree_text_search(cx);
+        cx.notify();
+    });
     cx.notify();
 }
 
@@ -205,25 +203,23 @@ void GithubPrDetailsPage::set_selected_local_project_file(
     changes.file_loading = true;
     show_empty_diff(cx);
     const std::filesystem::path root = *changes.local_project_root;
-    changes.local_project_file_task = gui::spawn_blocking([root, path] { return read_local_file(root, path); })
-                                          .then(cx.weak_entity(),
-                                              [root, path, generation](Page& page, LocalFileRead read, PageContext& cx) {
-                                                  auto& changes = page.changes;
-                                                  if (changes.local_project_file_generation != generation
-                                                      || !changes.local_project_root
-                                                      || !same_path(*changes.local_project_root, root)
-                                                      || !changes.selected_local_project_file
-                                                      || changes.selected_local_project_file->path != path)
-                                                      return;
-                                                  page.load_local_project_snapshot_into_diff_editor(path, read.text, cx);
-                                                  changes.binary_preview = build_binary_preview(path, read.bytes);
-                                                  if (changes.binary_preview)
-                                                      page.start_image_preview(cx);
-                                                  changes.file_loading = false;
-                                                  changes.file_notice = std::move(read.notice);
-                                                  page.sync_diff_view(cx);
-                                                  cx.notify();
-                                              });
+    changes.local_project_file_task = gui::spawn_blocking([root, path] {
+        return read_local_file(root, path);
+    }).then(cx.weak_entity(), [root, path, generation](Page& page, LocalFileRead read, PageContext& cx) {
+        auto& changes = page.changes;
+        if (changes.local_project_file_generation != generation || !changes.local_project_root
+            || !same_path(*changes.local_project_root, root) || !changes.selected_local_project_file
+            || changes.selected_local_project_file->path != path)
+            return;
+        page.load_local_project_snapshot_into_diff_editor(path, read.text, cx);
+        changes.binary_preview = build_binary_preview(path, read.bytes);
+        if (changes.binary_preview)
+            page.start_image_preview(cx);
+        changes.file_loading = false;
+        changes.file_notice = std::move(read.notice);
+        page.sync_diff_view(cx);
+        cx.notify();
+    });
     cx.notify();
 }
 

@@ -1070,6 +1070,7 @@ std::unique_ptr<Data> make_fixed_data()
         {
             { ".github/pull_request_template.md", file(data::kPullRequestTemplate) },
             { "README.md", file(data::kReadme) },
+            { "assets/logo.svg", file(data::kLogoSvg) },
             { "docs/backoff.md", file(data::kBackoffMd) },
             { "src/fetch.rs", file(data::kFetchRsBase) },
             { "src/retry.rs", file(data::kRetryRsBase) },

@@ -257,8 +257,18 @@ inline constexpr std::string_view kBackoffMd = "# Backoff\n\nRequests are retrie
 inline constexpr std::string_view kRetryMd = "# Retries\n\nRequests are retried with exponential backoff.\n";
 inline constexpr std::string_view kReadme
     = "# widgets\n\nSmall, dependable building blocks for network clients.\n\n"
-      "![CI](https://github.com/acme/widgets/actions/workflows/ci.yml/badge.svg)\n\n## Usage\n\n"
-      "    let fetcher = Fetcher::default();\n\nSee [retries](docs/backoff.md) and [the fetcher](src/fetch.rs).\n";
+      "![CI](https://github.com/acme/widgets/actions/workflows/ci.yml/badge.svg)\n\n"
+      "![widgets logo](assets/logo.svg)\n\n## Usage\n\n"
+      "    let fetcher = Fetcher::default();\n\nSee [retries](docs/backoff.md) and [the fetcher](src/fetch.rs).\n\n"
+      "## Features\n\n- Retries with exponential backoff\n- Shared limits on retries (#17)\n- No unsafe code\n\n"
+      "| Crate | What it holds |\n| --- | --- |\n| `fetch` | The fetcher |\n| `retry` | Backoff and limits |\n";
+// The logo of acme/widgets, shown by its README.
+inline constexpr std::string_view kLogoSvg
+    = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"96\" viewBox=\"0 0 160 96\">\n"
+      "  <rect x=\"4\" y=\"4\" width=\"152\" height=\"88\" rx=\"14\" fill=\"#2563eb\"/>\n"
+      "  <circle cx=\"52\" cy=\"48\" r=\"24\" fill=\"#f59e0b\"/>\n"
+      "  <rect x=\"88\" y=\"30\" width=\"48\" height=\"36\" rx=\"6\" fill=\"#ffffff\" opacity=\"0.9\"/>\n"
+      "</svg>\n";
 inline constexpr std::string_view kPullRequestTemplate
     = "## Summary\n\n<!-- What does this change, and why? -->\n\n"
       "## Testing\n\n- [ ] `cargo test` passes\n- [ ] Documentation updated\n";

@@ -1,0 +1,258 @@
+#pragma once
+
+// The repository page: one entity for the whole run, behind "/github/{owner}/{repo}" and
+// ".../{readme,code,pulls,issues}" for its tabs. Every repository shown is loaded into
+// it; other pages reach it only through `GithubRepoPageHandle`, which the constructor
+// installs.
+//
+// Showing a repository forgets the previous one and fetches its details first; the branch
+// list, the README (on the Readme tab) and the file tree (on the Overview and Code tabs)
+// follow once the details are in, all for the effective branch. Each load has its own
+// task slot — storing a new task cancels the old one — and a counter or the key it was
+// made for, so answers of another repository, branch or older request are dropped.
+// Everything runs on the UI thread; backend calls run on the blocking pool and come back
+// through a weak reference.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "editor/editor.h"
+#include "gfm_markdown_viewer/render_options.h"
+#include "gfm_markdown_viewer/syntax_cache.h"
+#include "gfm_markdown_viewer/types.h"
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/focus.h"
+#include "gui/image.h"
+#include "gui/task.h"
+#include "gui/window.h"
+#include "kit/theme.h"
+#include "kit/tree.h"
+#include "pages/github_repo_page/branch_items.h"
+#include "pages/github_repo_page/code_tree.h"
+#include "ui/command_palette_command.h"
+#include "workspace/api/api_client.h"
+#include "workspace/navigation/page_handles.h"
+#include "workspace/palette/page_palettes.h"
+
+namespace workspace::github_repo_page {
+
+// The tabs, in the order the tab bar shows them.
+inline constexpr std::size_t kOverviewTab = 0;
+inline constexpr std::size_t kReadmeTab = 1;
+inline constexpr std::size_t kCodeTab = 2;
+inline constexpr std::size_t kPullRequestsTab = 3;
+inline constexpr std::size_t kIssuesTab = 4;
+inline constexpr std::size_t kTabCount = 5;
+
+// The path segment of a tab: none for the Overview, "readme", "code", "pulls", "issues".
+[[nodiscard]] std::string_view tab_segment(std::size_t tab);
+
+// What the branch, README and tree loads show for the backend's unauthorized answer.
+inline constexpr std::string_view kAuthenticationRequired = "Authentication required. Please sign in again.";
+
+// The README of the effective branch.
+struct ReadmeState {
+    std::optional<std::string> content;
+    gfm_markdown_viewer::ParsedDocument document; // `content` parsed
+    std::optional<std::string> path; // inside the repository, as the backend reported it
+    std::optional<std::string> branch; // the branch the last successful load was for
+    std::optional<std::string> error;
+    bool loading = false;
+    gui::Task<void> task;
+    gfm_markdown_viewer::MarkdownRenderState render_state;
+};
+
+// An SVG render's outcome: the picture or the renderer's error text.
+using SvgPreview = std::variant<std::shared_ptr<const gui::Image>, std::string>;
+
+// The Code tab: the tree of the effective branch, the selected file and its contents.
+struct CodeState {
+    CodeFilesByPath files_by_path; // empty while no tree is loaded
+    bool tree_loading = false;
+    gui::Task<void> tree_task;
+    std::optional<std::string> tree_error;
+    CodeFileRef selected_file;
+    // Content answers are applied only while it equals their path.
+    std::optional<std::string> selected_path;
+    // A path to open once the tree has loaded.
+    std::optional<std::string> pending_path;
+    bool file_loading = false;
+    std::optional<std::string> file_error;
+    // Contents by path; none records that the backend has no text for the file.
+    std::unordered_map<std::string, std::optional<std::string>> file_contents;
+    std::unordered_map<std::string, gui::Task<void>> file_tasks; // at most one per path
+    bool preview_enabled = false; // Markdown and SVG files only
+    std::optional<SvgPreview> svg_preview;
+    std::optional<std::string> svg_preview_source; // the text last sent to rendering
+    gui::Task<void> svg_preview_task;
+    gfm_markdown_viewer::MarkdownRenderState markdown_preview_state;
+};
+
+// STAND-IN for the Pull Requests and Issues tabs' lists: only what their tab counts read.
+// The totals are those the backend reports for page 1 of each state with no filter.
+struct ListCounts {
+    std::array<std::optional<std::uint64_t>, 3> pull_request_counts; // open, merged, closed
+    std::array<std::optional<std::uint64_t>, 2> issue_totals; // open, closed
+    std::uint64_t pull_request_rows = 0; // loaded rows of the three lists
+    std::uint64_t issue_rows = 0;
+    bool pull_requests_loading = false;
+    bool open_issues_loading = false;
+    gui::Task<void> pull_request_task;
+    gui::Task<void> issue_task;
+};
+
+class GithubRepoPage {
+public:
+    using Context = gui::Context<GithubRepoPage>;
+
+    // The page of `window`; installs `GithubRepoPageHandle` and the page's part of the
+    // palettes. Starts no request.
+    static gui::Entity<GithubRepoPage> create(gui::Window& window, gui::App& app);
+
+    gui::AnyElement render(gui::Window& window, Context& cx);
+    [[nodiscard]] const gui::FocusHandle& focus_handle() const { return focus_handle_; }
+
+    // ---- showing and refreshing ----
+    // Forgets everything of the shown repository (the same one included) and shows
+    // `owner`/`repo` (kept exactly as given) on the tab `target` names, writing no path.
+    // The details load now; the branches, README and tree when the details are in.
+    void load_repository(std::string owner, std::string repo, const GithubRepoTarget& target, Context& cx);
+    // Shows `tab` and replaces the location with its path (no history entry); the same
+    // tab again does nothing.
+    void set_active_tab(std::size_t tab, gui::Window& window, Context& cx);
+    // The details and branches again, and the active tab's data; the Code tab keeps its
+    // selected file. Nothing while owner or repository is empty.
+    void refresh_current_page(Context& cx);
+    // The selected branch, else the default branch, trimmed; none when both are blank.
+    [[nodiscard]] std::optional<std::string> effective_branch() const;
+    // A load concerning the active tab runs (the handle's answer).
+    [[nodiscard]] bool is_refreshing() const;
+
+    // ---- branches ----
+    void load_repository_branches(Context& cx);
+    void set_branch_select_items(
+        std::vector<GithubRepoBranchSelectItem> items, const std::optional<std::string>& branch);
+    // Switches to `name` trimmed (blank or the selected one: nothing): forgets the README
+    // and the Code tab and loads again what the active tab shows.
+    void set_selected_branch(std::string_view name, Context& cx);
+    // The branch select's confirmation of its entry `index`; none or out of range: nothing.
+    void confirm_branch_select(std::optional<std::size_t> index, Context& cx);
+
+    // ---- README ----
+    void reset_readme_state();
+    // Loads the README of the effective branch on the Readme tab, once per branch unless
+    // it failed.
+    void load_readme_if_needed(Context& cx);
+    // Routes a clicked README link: attachments through the backend, relative links to the
+    // Code tab, GitHub addresses to the pages that show them. False leaves it to the
+    // viewer (which opens http, https and mailto only).
+    bool handle_readme_gfm_link(const std::string& link, gui::Window& window, Context& cx);
+
+    // ---- the Code tab ----
+    void reset_code_state(Context& cx);
+    // Loads the tree of the effective branch on the Overview or Code tab while none is
+    // loaded.
+    void load_code_tree_if_needed(Context& cx);
+    // Shows `file` (none: clears the selection) from the cache or after a fetch; the
+    // selected one again does nothing.
+    void set_selected_code_file(CodeFileRef file, Context& cx);
+    [[nodiscard]] CodeFileRef find_code_file_for_repo_path(std::string_view path) const;
+    // Selects and reveals the file `path` resolves to; false (nothing changed) without one.
+    bool select_code_file_by_repo_path(std::string_view path, Context& cx);
+    // A path picked in the file search (bytes, decoded lossily).
+    void select_code_file_from_palette(std::string_view path, Context& cx);
+    // The Preview button: flips the preview of a Markdown or SVG file.
+    void toggle_code_preview(Context& cx);
+    // Renders the shown SVG text once per distinct text while its preview is on.
+    void update_code_svg_preview(Context& cx);
+    // What the file search offers: every file on the Code tab, none elsewhere.
+    [[nodiscard]] palette::PageFileSearch code_file_search() const;
+    void show_file_search_action(gui::Window& window, Context& cx);
+
+    // ---- the palette ----
+    // Carries out a GitHub address on this page (a repository here, a pull request with
+    // this page to return to); none leaves any other action to the shell.
+    std::optional<ui::command_palette::CommandPaletteResult> handle_command_palette_action(
+        const ui::command_palette::CommandPaletteAction& action, gui::Window& window, Context& cx);
+
+    // ---- the list tabs (counts only until the lists are built) ----
+    void refresh_pull_requests(Context& cx);
+    void refresh_issues(Context& cx);
+    [[nodiscard]] std::uint64_t pull_request_tab_count() const;
+    [[nodiscard]] std::uint64_t issue_tab_count() const;
+
+    // ---- state (UI thread) ----
+    std::string owner;
+    std::string repo;
+    std::size_t active_tab = kOverviewTab;
+    std::optional<std::uint64_t> pending_issue_number;
+    std::optional<std::uint64_t> pending_comment_id;
+
+    std::optional<api::GithubRepositoryDetails> repository_details;
+    bool details_loading = false;
+    std::optional<std::string> details_error;
+    gui::Task<void> details_task;
+
+    std::optional<std::string> selected_branch;
+    std::vector<std::string> branches; // names as answered, neither trimmed nor sorted
+    bool branches_loading = false;
+    std::optional<std::string> branches_error;
+    gui::Task<void> branches_task;
+    std::uint64_t branch_request_seq = 0;
+    GithubRepoBranchSelect branch_select;
+
+    ReadmeState readme;
+    std::uint64_t readme_request_seq = 0;
+    CodeState code;
+    std::uint64_t code_generation = 0;
+    ListCounts lists;
+    std::uint64_t pull_request_request_seq = 0;
+    std::uint64_t issue_request_seq = 0;
+
+    gui::Entity<kit::TreeState> code_tree_state;
+    gui::Entity<editor::Editor> code_editor;
+    std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache;
+
+private:
+    GithubRepoPage(gui::FocusHandle focus, api::ApiClient client, gui::Entity<kit::TreeState> tree_state,
+        gui::Entity<editor::Editor> editor);
+
+    void start_details_fetch(bool refresh, Context& cx);
+    void apply_details(bool refresh, const std::string& owner, const std::string& repo,
+        api::ApiResult<api::GithubRepositoryDetails> result, Context& cx);
+    void seed_branch_select(const std::optional<std::string>& branch);
+    [[nodiscard]] bool shows(std::string_view owner, std::string_view repo) const;
+    void fetch_code_file_content(const CodeFileRef& file, Context& cx);
+    void show_code_text(std::string_view text, Context& cx);
+    void replace_code_editor_for(const std::string& path, Context& cx);
+    void open_pending_code_path(Context& cx);
+
+    gui::AnyElement render_header(gui::Window& window, Context& cx);
+    gui::AnyElement render_overview(gui::Window& window, Context& cx);
+    gui::AnyElement render_readme(gui::Window& window, Context& cx);
+    gui::AnyElement render_list_stand_in(std::size_t tab, Context& cx);
+    gui::AnyElement render_code(gui::Window& window, Context& cx);
+    gui::AnyElement render_code_sidebar(gui::Window& window, Context& cx);
+    gui::AnyElement render_code_tree(Context& cx);
+    std::optional<gui::AnyElement> render_code_header(Context& cx);
+    gui::AnyElement render_code_content(gui::Window& window, Context& cx);
+    void follow_tree_selection(gui::Window& window, Context& cx);
+    gfm_markdown_viewer::MarkdownRenderOptions readme_markdown_options(Context& cx);
+
+    gui::WeakEntity<GithubRepoPage> self_;
+    gui::FocusHandle focus_handle_;
+    api::ApiClient api_client_;
+    // The path the code editor was built for (its language follows it).
+    std::optional<std::string> code_editor_path_;
+};
+
+} // namespace workspace::github_repo_page

@@ -1,0 +1,30 @@
+#include "pages/github_shared/file_chrome.h"
+
+#include <optional>
+#include <string>
+
+#include "gui/div.h"
+#include "gui/img.h"
+#include "kit/icon.h"
+#include "platform/unicode/utf8.h"
+#include "ui/file_icon.h"
+
+namespace workspace::github_shared {
+
+gui::AnyElement file_type_icon(std::string_view name, const kit::Theme& theme)
+{
+    std::optional<std::string_view> icon;
+    if (!name.empty() && platform::unicode::is_valid_utf8(name))
+        icon = ui::icons::file_icon_path_for_name_with_theme(name, theme);
+    if (icon)
+        return gui::img(gui::AssetImage { std::string(*icon) }).w(gui::px(16)).h(gui::px(16)).flex_none();
+    return gui::h_flex()
+        .w(gui::px(16))
+        .h(gui::px(16))
+        .flex_none()
+        .items_center()
+        .justify_center()
+        .child(kit::icon("file").size(gui::rems(0.75f)).color(theme.colors.muted_foreground));
+}
+
+} // namespace workspace::github_shared

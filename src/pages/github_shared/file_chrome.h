@@ -1,0 +1,16 @@
+#pragma once
+
+// How the GitHub pages draw a file's kind: the file-type icon of its name. UI thread.
+
+#include <string_view>
+
+#include "gui/element.h"
+#include "kit/theme.h"
+
+namespace workspace::github_shared {
+
+// The 16 px file-type icon of `name` (a file name, not a path), or a plain file icon when
+// the name has none or is not UTF-8.
+[[nodiscard]] gui::AnyElement file_type_icon(std::string_view name, const kit::Theme& theme);
+
+} // namespace workspace::github_shared
