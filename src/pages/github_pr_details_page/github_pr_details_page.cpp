@@ -7,6 +7,7 @@
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/workspace_routes.h"
+#include "workspace/palette/page_palettes.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/workspace_api.h"
 
@@ -15,6 +16,10 @@ namespace {
 
 using Page = GithubPrDetailsPage;
 using PageContext = gui::Context<GithubPrDetailsPage>;
+using ui::command_palette::CommandPaletteAction;
+using ui::command_palette::CommandPaletteCommand;
+using ui::command_palette::CommandPalettePageKind;
+using ui::command_palette::CommandPaletteResult;
 
 void install_handle(gui::WeakEntity<Page> weak, gui::App& app)
 {
@@ -41,7 +46,64 @@ void install_handle(gui::WeakEntity<Page> weak, gui::App& app)
     });
 }
 
+// The page's part of the command palette: one command about the local clone, by what the
+// clone allows; the shell lists and carries out the global commands.
+void install_palette(gui::WeakEntity<Page> weak, gui::App& app)
+{
+    palette::PagePalettes::register_commands(
+        app, CommandPalettePageKind::PullRequest, [weak](gui::Window&, gui::App& app) {
+            palette::PageCommands part;
+            if (auto page = weak.upgrade()) {
+                const Page& state = page->read(app);
+                const auto availability = state.local_availability(app);
+                if (std::holds_alternative<LocalOtherBranch>(availability))
+                    part.config.commands.push_back(CommandPaletteCommand::switch_to_pr_branch());
+                else if (std::holds_alternative<LocalAtPrHead>(availability))
+                    part.config.commands.push_back(
+                        CommandPaletteCommand::toggle_unchanged_files(state.changes.show_local_project_files));
+            }
+            part.on_action = [weak](const CommandPaletteAction& action, gui::Window& window,
+                                 gui::App& app) -> std::optional<CommandPaletteResult> {
+                std::optional<CommandPaletteResult> answer;
+                (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                    answer = page.handle_command_palette_action(action, window, cx);
+                });
+                return answer;
+            };
+            return part;
+        });
+}
+
 } // namespace
+
+std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::handle_command_palette_action(
+    const ui::command_palette::CommandPaletteAction& action, gui::Window& window, PageContext& cx)
+{
+    using Action = ui::command_palette::CommandPaletteAction;
+    if (action.is<Action::SwitchToPrBranch>()) {
+        // After the palette's own update, so it closes first.
+        cx.defer([window = window.id()](Page& page, PageContext& cx) {
+            if (gui::Window* w = cx.app().window(window))
+                page.prompt_or_switch_local_branch_to_pr_branch(*w, cx);
+        });
+        return CommandPaletteResult {};
+    }
+    if (action.is<Action::ToggleUnchangedFiles>()) {
+        set_show_local_project_files(!changes.show_local_project_files, cx);
+        return CommandPaletteResult {};
+    }
+    if (const auto* pr = action.get_if<Action::OpenGithubPullRequest>()) {
+        // The back button keeps leading where the page was opened from.
+        if (back_target)
+            back_target = resolve_pr_back_target(back_target->owner, back_target->repo);
+        load_pull_request(
+            pr->owner, pr->repo, pr->number, GithubPrOpenTarget { pr->review_comment_id, pr->open_files }, cx);
+        NavigationHistory::navigate(
+            cx, route_path(RouteId::GithubPr, { .owner = pr->owner, .repo = pr->repo, .number = pr->number }));
+        return CommandPaletteResult {};
+    }
+    return std::nullopt; // the shell's
+}
 
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
     PageInputs page_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
@@ -59,6 +121,7 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
 {
     return app.new_entity<Page>([&](PageContext& cx) {
         install_handle(cx.weak_entity(), cx);
+        install_palette(cx.weak_entity(), cx);
         // People's pictures and images in bodies load through the app's remote images.
         gfm_markdown_viewer::ensure_markdown_image_fetcher(cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.

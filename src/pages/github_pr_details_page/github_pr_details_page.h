@@ -42,6 +42,7 @@
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/pr_state.h"
+#include "ui/command_palette_command.h"
 #include "workspace/api/api_client.h"
 #include "workspace/api/github_issue_details.h"
 #include "workspace/navigation/page_handles.h"
@@ -213,6 +214,12 @@ public:
         std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     // Prepares the local clone and opens the Git page at the merge base.
     void open_overview_pr_alert_in_git_page(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+
+    // The page's palette actions: the clone's command and pull requests opened from a
+    // GitHub URL (keeping the back target); none for the shell's.
+    std::optional<ui::command_palette::CommandPaletteResult> handle_command_palette_action(
+        const ui::command_palette::CommandPaletteAction& action, gui::Window& window,
+        gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- the local clone ----
     // The repository open on the Git page when it is a clone of this pull request.

@@ -5,6 +5,7 @@
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/off_ui_thread.h"
+#include "workspace/palette/page_palettes.h"
 #include "workspace/stores/active_local_repo_store.h"
 
 namespace workspace::github_pr_details_page {
@@ -349,6 +350,73 @@ TEST_F(UnchangedFilesTest, ChoosingACommitOrLeavingTheHeadEndsTheMode)
     });
     settle();
     EXPECT_FALSE(state().changes.show_local_project_files) << "the clone is no longer at the head";
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+using ui::command_palette::CommandPaletteAction;
+using ui::command_palette::CommandPalettePageKind;
+
+class PalettePartTest : public LocalClonePageTest {
+protected:
+    std::vector<std::string> titles(bool signed_in)
+    {
+        std::vector<std::string> out;
+        for (const auto& command :
+            palette::page_command_palette_config(CommandPalettePageKind::PullRequest, signed_in, window->window(), t)
+                .commands)
+            out.push_back(command.title);
+        return out;
+    }
+};
+
+TEST_F(PalettePartTest, ThePagesCommandFollowsTheClone)
+{
+    GithubClone clone;
+    show_with(clone);
+    const std::vector<std::string> globals_signed_out { "Go to Git", "Go to Git Config", "Go to Settings",
+        "Go to About", "Send Feedback" };
+    auto with_globals = [](std::vector<std::string> first) {
+        for (const char* title : { "Go to Git", "Go to GitHub", "Open from GitHub URL", "Go to Git Config",
+                 "Go to Settings", "Go to About", "Send Feedback" })
+            first.emplace_back(title);
+        return first;
+    };
+    EXPECT_EQ(titles(true), with_globals({ "Switch to PR branch" })) << "on another branch";
+
+    // Carried out once, after the palette's update: the clean clone switches.
+    EXPECT_TRUE(run_palette_action(
+        CommandPalettePageKind::PullRequest, CommandPaletteAction { CommandPaletteAction::SwitchToPrBranch {} }));
+    EXPECT_EQ(branch_of(clone), kBranch);
+    EXPECT_EQ(titles(true), with_globals({ "Show unchanged files" })) << "at the head";
+    EXPECT_TRUE(run_palette_action(
+        CommandPalettePageKind::PullRequest, CommandPaletteAction { CommandPaletteAction::ToggleUnchangedFiles {} }));
+    EXPECT_TRUE(state().changes.show_local_project_files);
+    EXPECT_EQ(titles(true), with_globals({ "Hide unchanged files" }));
+
+    on_page([](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = "0123"; });
+    EXPECT_EQ(titles(true), with_globals({})) << "behind the head: no page command";
+    on_page([](GithubPrDetailsPage& p, auto&) { p.local.forget_match(); });
+    EXPECT_EQ(titles(false), globals_signed_out);
+}
+
+TEST_F(PalettePartTest, APullRequestFromAUrlKeepsTheBackTarget)
+{
+    show_pull_request({}, GithubPrBackTarget(GithubPrBackRepo { "acme", "widgets" }));
+    EXPECT_TRUE(run_palette_action(CommandPalettePageKind::PullRequest,
+        CommandPaletteAction { CommandPaletteAction::OpenGithubPullRequest {
+            .owner = "acme", .repo = "widgets", .number = 39, .open_files = true } }));
+    ASSERT_TRUE(state().current_pr);
+    EXPECT_EQ(state().current_pr->number, 39u);
+    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(state().back_target, GithubPrBackTarget(GithubPrBackRepo { "acme", "widgets" }));
+    EXPECT_EQ(run_palette_action(
+                  CommandPalettePageKind::PullRequest, CommandPaletteAction { CommandPaletteAction::GoToAbout {} }),
+        std::unexpected(std::string("<left to the shell>")));
 }
 
 } // namespace
