@@ -421,3 +421,65 @@ TEST_F(PalettePartTest, APullRequestFromAUrlKeepsTheBackTarget)
 
 } // namespace
 } // namespace workspace::github_pr_details_page
+
+namespace workspace::github_pr_details_page {
+namespace {
+
+// The clone's views, light and dark, to build/screenshots/github_pr_details_page/.
+class LocalCloneGallery : public LocalClonePageTest {
+protected:
+    void open_options()
+    {
+        on_page([](GithubPrDetailsPage& p, auto& cx) {
+            p.changes.files_sidebar_options_open = true;
+            cx.notify();
+        });
+        settle();
+    }
+    void capture(const std::string& name) { capture_light_and_dark("github_pr_details_page", "local-" + name); }
+};
+
+TEST_F(LocalCloneGallery, FileOptionsStashDialogUnchangedFileAndPalette)
+{
+    open_page({ 1280, 760 });
+    GithubClone clone;
+    clone.repo.write("README.md", "edited\n");
+    show_with(clone);
+    open_options();
+    EXPECT_TRUE(window->find("github-pr-local-project-switch-branch").has_value());
+    capture("options-other-branch");
+
+    on_page([this](GithubPrDetailsPage& p, auto& cx) {
+        p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
+    });
+    settle();
+    ASSERT_TRUE(dialog_open());
+    capture("stash-dialog");
+    answer("alert-dialog-ok");
+    ASSERT_EQ(branch_of(clone), kBranch);
+
+    on_page([](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = "0123456789"; });
+    open_options();
+    EXPECT_TRUE(window->find("github-pr-local-project-update").has_value());
+    capture("options-behind-head");
+
+    on_page([&](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = clone.pr_head; });
+    open_options();
+    capture("options-at-head");
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.changes.files_sidebar_options_open = false;
+        p.set_show_local_project_files(true, cx);
+    });
+    settle();
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("README.md", cx); });
+    settle();
+    EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
+    capture("unchanged-file");
+
+    palette::open_page_command_palette(CommandPalettePageKind::PullRequest, true, window->window(), t);
+    settle();
+    capture("palette");
+}
+
+} // namespace
+} // namespace workspace::github_pr_details_page
