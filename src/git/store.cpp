@@ -5,6 +5,12 @@
 #include "git/repository.h"
 #include "git/text.h"
 
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <span>
+#include <thread>
+
 namespace git::store {
 namespace {
 
@@ -44,22 +50,82 @@ Result<std::optional<std::string>> read_tree_content(git_repository* repo, git_t
     return decoded(TRY(read_tree_blob(repo, tree, path)));
 }
 
-Result<std::unordered_set<std::string>> search_repo_head_contents(
-    std::string_view repo_path, const std::vector<std::string>& paths, std::string_view query)
+namespace {
+
+bool is_ascii(std::string_view text)
+{
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// `needle` (lower-cased) in `text` after lower-casing it. For ASCII on both sides that is
+// ASCII case folding, which needs no copy of the text; anything else takes the full
+// Unicode lower-casing.
+bool contains_lowered(std::string_view text, std::string_view needle, bool needle_ascii)
+{
+    if (needle_ascii && is_ascii(text)) {
+        const std::boyer_moore_horspool_searcher searcher(
+            needle.begin(), needle.end(), [](char c) { return std::hash<char> {}(ascii_lower(c)); },
+            [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+        return std::search(text.begin(), text.end(), searcher) != text.end();
+    }
+    return to_lower_unicode(text).find(needle) != std::string::npos;
+}
+
+Result<std::unordered_set<std::string>> search_head_slice(
+    std::string_view repo_path, std::span<const std::string> paths, const std::string& needle)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
     std::unordered_set<std::string> found;
     TreePtr tree = find_head_tree(repo.get());
     if (!tree)
         return found;
-    std::string needle = to_lower_unicode(decode_lossy(query));
+    const bool needle_ascii = is_ascii(needle);
     for (const std::string& path : paths) {
         std::optional<std::string> text = TRY(read_tree_content(repo.get(), tree.get(), path));
-        if (!text)
-            continue;
-        if (to_lower_unicode(*text).find(needle) != std::string::npos)
+        if (text && contains_lowered(*text, needle, needle_ascii))
             found.insert(path);
     }
+    return found;
+}
+
+} // namespace
+
+Result<std::unordered_set<std::string>> search_repo_head_contents(
+    std::string_view repo_path, const std::vector<std::string>& paths, std::string_view query)
+{
+    const std::string needle = to_lower_unicode(decode_lossy(query));
+    // Large lists are read in slices on threads of their own, each with its own handle.
+    constexpr std::size_t kSlice = 4096;
+    const std::size_t threads = std::clamp<std::size_t>(
+        paths.size() / kSlice, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    if (threads == 1)
+        return search_head_slice(repo_path, paths, needle);
+    std::vector<std::future<Result<std::unordered_set<std::string>>>> parts;
+    const std::size_t per = (paths.size() + threads - 1) / threads;
+    const std::span<const std::string> all(paths);
+    for (std::size_t begin = 0; begin < paths.size(); begin += per)
+        parts.push_back(std::async(
+            std::launch::async, [repo_path, slice = all.subspan(begin, std::min(per, paths.size() - begin)), &needle] {
+                return search_head_slice(repo_path, slice, needle);
+            }));
+    std::unordered_set<std::string> found;
+    std::optional<Error> error;
+    for (auto& part : parts) {
+        auto result = part.get();
+        if (!result) {
+            if (!error)
+                error = std::move(result.error());
+            continue;
+        }
+        found.merge(*result);
+    }
+    if (error)
+        return std::unexpected(std::move(*error));
     return found;
 }
 

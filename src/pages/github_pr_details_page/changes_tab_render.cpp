@@ -199,7 +199,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
             });
     }
 
-    const std::size_t visible = visible_tree_paths().size();
+    const std::size_t visible = visible_tree_path_count();
     auto header = gui::h_flex()
                       .id("github-pr-files-header")
                       .items_center()
@@ -308,6 +308,15 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
 gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
+    if (local_project_mode() && changes.local_project_files_loading)
+        return waiting("github-pr-local-files-loading", "Loading project files...", theme);
+    if (local_project_mode() && changes.local_project_files_error)
+        return centred(gui::div()
+                           .id("github-pr-local-files-error")
+                           .text_size(rems(0.875f))
+                           .text_color(theme.colors.danger)
+                           .whitespace_normal()
+                           .child(*changes.local_project_files_error));
     if (changes.files_loading)
         return waiting("github-pr-files-loading", "Loading files...", theme);
     if (changes.files_error)
@@ -317,7 +326,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
                            .text_color(theme.colors.danger)
                            .whitespace_normal()
                            .child(*changes.files_error));
-    if (visible_tree_paths().empty()) {
+    if (visible_tree_path_count() == 0) {
         const bool searching = !trim_unicode_whitespace(changes.tree_search_query).empty();
         return centred(gui::div()
                            .id("github-pr-files-empty")
@@ -567,10 +576,10 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
         return gui::div().id("github-pr-local-file-editor").size_full().overflow_hidden().child(gui::view(diff_editor));
     if (!changes.selected_file && !changes.selected_local_project_file) {
         if (local_project_mode() && changes.local_project_files_loading)
-            return waiting("github-pr-local-files-loading", "Loading project files...", theme);
+            return waiting("github-pr-viewer-local-files-loading", "Loading project files...", theme);
         if (local_project_mode() && changes.local_project_files_error)
             return centred(gui::div()
-                               .id("github-pr-local-files-error")
+                               .id("github-pr-viewer-local-files-error")
                                .text_size(rems(0.875f))
                                .text_color(theme.colors.danger)
                                .child(*changes.local_project_files_error));

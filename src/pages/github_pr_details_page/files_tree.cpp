@@ -44,6 +44,23 @@ std::vector<std::string> GithubPrDetailsPage::visible_tree_paths() const
     return scope;
 }
 
+std::size_t GithubPrDetailsPage::visible_tree_path_count() const
+{
+    // Counted without building the list: the clone's files can be hundreds of thousands.
+    const bool local = local_project_mode();
+    auto in_scope = [&](const std::string& path) {
+        return changes.changed_files.contains(path) || (local && changes.local_project_tree.contains(path));
+    };
+    if (!trim_unicode_whitespace(changes.tree_search_query).empty() && changes.tree_search_matches)
+        return std::size_t(std::ranges::count_if(*changes.tree_search_matches, in_scope));
+    if (!local)
+        return changes.changed_files.size();
+    std::size_t count = changes.local_project_tree.size();
+    for (const auto& [path, file] : changes.changed_files)
+        count += changes.local_project_tree.contains(path) ? 0 : 1;
+    return count;
+}
+
 void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
 {
     const std::vector<std::string> visible = visible_tree_paths();

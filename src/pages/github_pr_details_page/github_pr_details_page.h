@@ -139,6 +139,7 @@ public:
     // The paths the content search looks at, in byte order, and those the tree shows.
     [[nodiscard]] std::vector<std::string> search_scope_paths() const;
     [[nodiscard]] std::vector<std::string> visible_tree_paths() const;
+    [[nodiscard]] std::size_t visible_tree_path_count() const;
     // Rebuilds the tree from the visible paths, keeping the selection while it is shown.
     void sync_changes_tree_state(gui::Context<GithubPrDetailsPage>& cx);
     // Selects the changed file at `path`; any other path clears the selection.
