@@ -100,8 +100,8 @@ public:
             page.record.details->head_sha = head;
         });
         workspace::ActiveLocalRepoStore::set(t,
-            workspace::ActiveLocalRepo { dir, std::string("acme"), std::string("widgets"), std::string(kBranch),
-                head, false });
+            workspace::ActiveLocalRepo {
+                dir, std::string("acme"), std::string("widgets"), std::string(kBranch), head, false });
 
         // The list alone, as the pool runs it.
         std::vector<double> listings;
@@ -141,7 +141,8 @@ public:
             tree_scroll.set_scroll_top(std::fmod(tree_scroll.scroll_top() + 37.f, 60'000.f));
             frame();
         }));
-        std::printf("tree scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", frames.median, frames.worst);
+        std::printf(
+            "tree scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", frames.median, frames.worst);
 
         // Content search of the unchanged files beside `git grep` over the same HEAD.
         workspace::github_pr_details_page::TreeSearchInput input;
@@ -155,8 +156,8 @@ public:
         for (int round = 0; round < 3; ++round) {
             auto begin = Clock::now();
             auto result = std::async(std::launch::async, [&] {
-                return workspace::github_pr_details_page::perform_tree_text_search(
-                    input, [](auto, auto, auto, auto) { return workspace::api::ApiResult<std::optional<std::string>>(); });
+                return workspace::github_pr_details_page::perform_tree_text_search(input,
+                    [](auto, auto, auto, auto) { return workspace::api::ApiResult<std::optional<std::string>>(); });
             }).get();
             ours.push_back(ms_since(begin));
             matches = result.matches.size();

@@ -54,6 +54,24 @@ TEST(SearchRepoHeadContents, MatchesCaseInsensitivelyAcrossUnicode)
     EXPECT_FALSE(search_repo_head_contents("/nonexistent/repo", paths, "x"));
 }
 
+TEST(SearchRepoHeadContents, AsciiQueriesStillFoldNonAsciiTextAndLongListsAreSplit)
+{
+    git_test::ScratchRepo repo;
+    repo.write("kelvin.txt", "20 \xE2\x84\xAA\n"); // KELVIN SIGN lower-cases to "k"
+    repo.write("plain.txt", "Twenty K\n");
+    repo.write("deep/z.txt", "no match\n");
+    repo.commit_all("base");
+    using Set = std::unordered_set<std::string>;
+    std::vector<std::string> paths = { "kelvin.txt", "plain.txt", "deep/z.txt" };
+    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "20 k").value(), Set { "kelvin.txt" });
+    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "TWENTY k").value(), Set { "plain.txt" });
+    // Enough paths to be read in slices on several threads; the matches come from all.
+    for (int i = 0; i < 20'000; ++i)
+        paths.push_back("missing/" + std::to_string(i));
+    paths.push_back("plain.txt");
+    EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "k").value(), (Set { "kelvin.txt", "plain.txt" }));
+}
+
 TEST(GlobalConfig, FoundInTheUsersHome)
 {
     git_test::isolate_git_environment();
