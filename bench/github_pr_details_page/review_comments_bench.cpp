@@ -169,6 +169,17 @@ void Bench::links()
     }));
     std::printf("a preview fetched again, applied and painted: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         arrivals.median, arrivals.worst);
+    // The same round trip for a link no body shows: what the fetch alone costs.
+    int unseen = 0;
+    auto fetch_only = git_bench::spread(git_bench::time_each(30, [&] {
+        on_page([&](Page& page, auto& cx) {
+            auto reference = page.record.description_code_references.at(0);
+            reference.url += "?unseen=" + std::to_string(unseen++);
+            page.schedule_code_reference_fetches(std::span(&reference, 1), cx);
+        });
+        settle();
+    }));
+    std::printf("  of which the loopback fetch (a link no body shows): median %.2f ms\n", fetch_only.median);
     auto frames = git_bench::spread(git_bench::time_each(100, [&] { frame(); }));
     std::printf("Overview frame with %d code cards: median %.2f ms, worst %.2f ms (target < 16 ms)\n", kLinks,
         frames.median, frames.worst);
