@@ -10,6 +10,7 @@
 #include <future>
 #include <span>
 #include <thread>
+#include <unordered_map>
 
 namespace git::store {
 namespace {
@@ -85,8 +86,31 @@ Result<std::unordered_set<std::string>> search_head_slice(
     if (!tree)
         return found;
     const bool needle_ascii = is_ascii(needle);
+    // Each folder's tree is looked up once: large trees fall outside the object cache, and
+    // looking every path up from the root would inflate them again for every file.
+    std::unordered_map<std::string, TreePtr> folders;
+    auto folder_tree = [&](const std::string& folder) -> git_tree* {
+        if (folder.empty())
+            return tree.get();
+        auto cached = folders.find(folder);
+        if (cached != folders.end())
+            return cached->second.get();
+        git_tree* found_tree = nullptr;
+        git_tree_entry* entry = nullptr;
+        if (git_tree_entry_bypath(&entry, tree.get(), folder.c_str()) == 0) {
+            if (git_tree_entry_type(entry) == GIT_OBJECT_TREE)
+                (void)git_tree_lookup(&found_tree, repo.get(), git_tree_entry_id(entry));
+            git_tree_entry_free(entry);
+        }
+        return folders.emplace(folder, TreePtr(found_tree)).first->second.get();
+    };
     for (const std::string& path : paths) {
-        std::optional<std::string> text = TRY(read_tree_content(repo.get(), tree.get(), path));
+        const std::size_t slash = path.rfind('/');
+        git_tree* parent = folder_tree(slash == std::string::npos ? std::string() : path.substr(0, slash));
+        if (!parent)
+            continue;
+        std::optional<std::string> text
+            = TRY(read_tree_content(repo.get(), parent, slash == std::string::npos ? path : path.substr(slash + 1)));
         if (text && contains_lowered(*text, needle, needle_ascii))
             found.insert(path);
     }
