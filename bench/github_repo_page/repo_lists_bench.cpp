@@ -55,9 +55,10 @@ std::string pull_requests(std::string_view state)
             { "comments_count", n % 5 }, { "author", { { "login", fmt::format("dev-{}", n % 41) } } },
             { "labels", labels_for(n) }, { "repository", { { "owner", "acme" }, { "repo", "atlas" } } } });
     }
-    return json { { "pullRequests", items }, { "pullRequestCount", kRows }, { "page", 1 }, { "perPage", kRows },
-        { "totalPages", 1 } }
-        .dump();
+    return json {
+        { "pullRequests", items }, { "pullRequestCount", kRows }, { "page", 1 }, { "perPage", kRows },
+        { "totalPages", 1 }
+    }.dump();
 }
 
 // One page of `kRows` issues: open ones, or closed ones half completed, half not planned.
@@ -74,9 +75,9 @@ std::string issues(bool open)
             { "user", { { "login", fmt::format("dev-{}", n % 41) } } },
             { "repository", { { "owner", "acme" }, { "repo", "atlas" } } } });
     }
-    return json { { "issues", items }, { "issueCount", kRows }, { "page", 1 }, { "perPage", kRows },
-        { "totalPages", 1 } }
-        .dump();
+    return json {
+        { "issues", items }, { "issueCount", kRows }, { "page", 1 }, { "perPage", kRows }, { "totalPages", 1 }
+    }.dump();
 }
 
 class Bench : public test_support::PageTest<GithubRepoPage> {
@@ -87,8 +88,8 @@ public:
     {
         backend({ .world = test_support::world::Size::large });
         for (const char* state : { "open", "merged", "closed" })
-            backend().respond("GET", fmt::format("/github/repos/acme/atlas/pr?state={}&page=1", state), 200,
-                pull_requests(state));
+            backend().respond(
+                "GET", fmt::format("/github/repos/acme/atlas/pr?state={}&page=1", state), 200, pull_requests(state));
         backend().respond("GET", "/github/repos/acme/atlas/issues?state=open&page=1", 200, issues(true));
         backend().respond("GET", "/github/repos/acme/atlas/issues?state=closed&page=1", 200, issues(false));
         workspace::WorkspaceApi::get(t).set_bearer_token(std::string(test_support::world::kToken));

@@ -23,8 +23,7 @@ using api::GithubPullRequestSearchSort;
 
 bool labels_match(const std::vector<api::GithubPullRequestLabel>& labels, const std::string& lower_query)
 {
-    return std::ranges::any_of(
-        labels, [&](const auto& label) { return ui::lower_contains(label.name, lower_query); });
+    return std::ranges::any_of(labels, [&](const auto& label) { return ui::lower_contains(label.name, lower_query); });
 }
 
 constexpr std::array<std::pair<GithubPullRequestReviewStatus, std::string_view>, 5> kReviewValues = { {
@@ -52,8 +51,8 @@ constexpr std::array<RepoFilterTokenInfo, kPullRequestTokenKinds> kTokenInfo = {
     { "Requested reviewers", "Add reviewer..." },
 } };
 
-gui::Hsla themed(const kit::Theme& theme, float dark_h, float dark_s, float dark_l, float light_h, float light_s,
-    float light_l)
+gui::Hsla themed(
+    const kit::Theme& theme, float dark_h, float dark_s, float dark_l, float light_h, float light_s, float light_l)
 {
     return theme.is_dark() ? gui::hsla(dark_h / 360, dark_s, dark_l, 1) : gui::hsla(light_h / 360, light_s, light_l, 1);
 }
@@ -244,9 +243,7 @@ std::optional<kit::ListItem> GithubRepoPullRequestListDelegate::render_item(
     const auto& pr = *visible_rows()[index]->pull_request;
     return kit::list_item(gui::ElementId("repo-variable-list-item", std::int64_t(index)))
         .selected(selected_index_ == index)
-        .child(gui::v_flex()
-                   .w_full()
-                   .child(github_shared::pull_request_list_row_body(pr, true, kit::Theme::of(cx))));
+        .child(gui::v_flex().w_full().child(github_shared::pull_request_list_row_body(pr, true, kit::Theme::of(cx))));
 }
 
 gui::AnyElement GithubRepoPullRequestListDelegate::render_empty(gui::Window&, Context& cx)
@@ -305,7 +302,11 @@ const RepoFilterTokenInfo& filter_token_info(RepoFilterTokenKind kind)
     return kTokenInfo[std::size_t(kind)];
 }
 
-std::vector<std::string>& filter_tokens(api::GithubPullRequestSearchFilters& f, RepoFilterTokenKind kind)
+namespace {
+
+// The token list of `kind` in either filter set, const or not; the issue filters have no
+// reviewers, so that kind names their assignees there.
+template<typename Filters> auto& tokens_of(Filters& f, RepoFilterTokenKind kind)
 {
     switch (kind) {
     case RepoFilterTokenKind::Labels:
@@ -315,33 +316,37 @@ std::vector<std::string>& filter_tokens(api::GithubPullRequestSearchFilters& f, 
     case RepoFilterTokenKind::Assignees:
         return f.assignees;
     default:
-        return f.requested_reviewers;
+        if constexpr (requires { f.requested_reviewers; })
+            return f.requested_reviewers;
+        else
+            return f.assignees;
     }
+}
+
+} // namespace
+
+std::vector<std::string>& filter_tokens(api::GithubPullRequestSearchFilters& f, RepoFilterTokenKind kind)
+{
+    return tokens_of(f, kind);
 }
 
 const std::vector<std::string>& filter_tokens(const api::GithubPullRequestSearchFilters& f, RepoFilterTokenKind kind)
 {
-    return filter_tokens(const_cast<api::GithubPullRequestSearchFilters&>(f), kind);
+    return tokens_of(f, kind);
 }
 
 std::vector<std::string>& filter_tokens(api::GithubIssueSearchFilters& f, RepoFilterTokenKind kind)
 {
-    switch (kind) {
-    case RepoFilterTokenKind::Labels:
-        return f.labels;
-    case RepoFilterTokenKind::Authors:
-        return f.authors;
-    default:
-        return f.assignees;
-    }
+    return tokens_of(f, kind);
 }
 
 const std::vector<std::string>& filter_tokens(const api::GithubIssueSearchFilters& f, RepoFilterTokenKind kind)
 {
-    return filter_tokens(const_cast<api::GithubIssueSearchFilters&>(f), kind);
+    return tokens_of(f, kind);
 }
 
-std::vector<RepoPullRequestFilterChip> repo_pull_request_filter_chips(const api::GithubPullRequestSearchFilters& filters)
+std::vector<RepoPullRequestFilterChip> repo_pull_request_filter_chips(
+    const api::GithubPullRequestSearchFilters& filters)
 {
     using Chip = RepoPullRequestFilterChip;
     std::vector<Chip> chips;
@@ -349,7 +354,8 @@ std::vector<RepoPullRequestFilterChip> repo_pull_request_filter_chips(const api:
         for (const auto& token : filter_tokens(filters, RepoFilterTokenKind(k)))
             chips.push_back({ Chip::Kind::Token, RepoFilterTokenKind(k), token });
     if (filters.review_status != GithubPullRequestReviewStatus::Any)
-        chips.push_back({ Chip::Kind::ReviewStatus, std::nullopt, std::string(review_status_label(filters.review_status)) });
+        chips.push_back(
+            { Chip::Kind::ReviewStatus, std::nullopt, std::string(review_status_label(filters.review_status)) });
     if (!filters.include_drafts)
         chips.push_back({ Chip::Kind::ExcludeDrafts, std::nullopt, "No drafts" });
     if (filters.base)
@@ -444,11 +450,10 @@ std::vector<kit::SelectItem> pull_request_base_select_items(
         add(name);
     if (base)
         add(*base);
-    std::ranges::stable_sort(names, [](const std::string& a, const std::string& b) {
-        return ascii_lowercase(a) < ascii_lowercase(b);
-    });
-    auto dup = std::ranges::unique(
-        names, [](const std::string& a, const std::string& b) { return github_shared::equal_ignoring_ascii_case(a, b); });
+    std::ranges::stable_sort(
+        names, [](const std::string& a, const std::string& b) { return ascii_lowercase(a) < ascii_lowercase(b); });
+    auto dup = std::ranges::unique(names,
+        [](const std::string& a, const std::string& b) { return github_shared::equal_ignoring_ascii_case(a, b); });
     names.erase(dup.begin(), dup.end());
 
     std::vector<kit::SelectItem> items { { std::string(kAnyBaseValue), "Any base branch" } };

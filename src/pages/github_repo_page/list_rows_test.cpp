@@ -76,8 +76,7 @@ TEST(RepoListRows, RowsMatchTitleNumberLabelsAndPeople)
         bool pr, issue_with_user, issue_without_user;
     };
     const Case cases[] = {
-        { "", true, true, true },
-        { "ünicode", true, false, false }, // Unicode lower-casing
+        { "", true, true, true }, { "ünicode", true, false, false }, // Unicode lower-casing
         { "12", true, true, true }, // digits inside the number
         { "#123", false, false, false }, // a plain substring
         { "work", true, false, false }, // a label
@@ -131,7 +130,8 @@ TEST(RepoListRows, TheBaseSelectSortsIgnoringCaseAndKeepsTheCurrentBase)
     using Texts = std::vector<std::string>;
     EXPECT_EQ(values(pull_request_base_select_items({ "main", "Dev", "alpha", " ", "dev", "main" }, std::nullopt)),
         (Texts { "", "alpha", "Dev", "main" }));
-    EXPECT_EQ(values(pull_request_base_select_items({ "main" }, " release/1.0 ")), (Texts { "", "main", "release/1.0" }))
+    EXPECT_EQ(
+        values(pull_request_base_select_items({ "main" }, " release/1.0 ")), (Texts { "", "main", "release/1.0" }))
         << "a base no branch has stays selectable";
     EXPECT_EQ(pull_request_base_select_items({}, std::nullopt).front().title, "Any base branch");
 }

@@ -25,8 +25,8 @@ bool blank(std::string_view text)
     return trim_unicode_whitespace(text).empty();
 }
 
-template<typename State> void show_rows(const gui::Entity<State>& list, auto rows, const std::string& query,
-    bool loading, gui::App& app)
+template<typename State>
+void show_rows(const gui::Entity<State>& list, auto rows, const std::string& query, bool loading, gui::App& app)
 {
     list.update(app, [&](State& state, auto& lcx) {
         auto& delegate = state.delegate_mut();
@@ -94,8 +94,10 @@ void GithubRepoPage::subscribe_to_list_controls(PageContext& cx)
                 cx.notify();
             }));
         subscriptions_.push_back(cx.subscribe(c.pull_request_tokens[k],
-            [kind](Page& page, const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&,
-                PageContext& cx) { page.add_pull_request_filter_token(kind, std::string(input.read(cx).value()), cx); }));
+            [kind](
+                Page& page, const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&, PageContext& cx) {
+                page.add_pull_request_filter_token(kind, std::string(input.read(cx).value()), cx);
+            }));
     }
     for (std::size_t k = 0; k < kIssueTokenKinds; ++k) {
         const auto kind = RepoFilterTokenKind(k);
@@ -104,8 +106,8 @@ void GithubRepoPage::subscribe_to_list_controls(PageContext& cx)
                 cx.notify();
             }));
         subscriptions_.push_back(cx.subscribe(c.issue_tokens[k],
-            [kind](Page& page, const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&,
-                PageContext& cx) {
+            [kind](
+                Page& page, const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&, PageContext& cx) {
                 const std::string text(trim_unicode_whitespace(input.read(cx).value()));
                 if (text.empty())
                     return;
@@ -142,8 +144,8 @@ void GithubRepoPage::subscribe_to_list_controls(PageContext& cx)
     for (std::size_t i = 0; i < kListStateCount; ++i) {
         const auto tab = RepoPullRequestStateTab(i);
         subscriptions_.push_back(cx.subscribe(c.pull_request_lists[i],
-            [tab](Page& page, const gui::Entity<PullRequestListState>&, const VariableListEvent& event,
-                PageContext& cx) {
+            [tab](
+                Page& page, const gui::Entity<PullRequestListState>&, const VariableListEvent& event, PageContext& cx) {
                 if (const auto* confirm = std::get_if<VariableListEvent::Confirm>(&event.value))
                     page.open_pull_request_row(tab, confirm->index, cx);
             }));
@@ -230,17 +232,16 @@ void GithubRepoPage::refresh_pull_requests(PageContext& cx)
         show_loading(list, cx);
     const std::uint64_t seq = ++pull_request_request_seq;
     // The three states one after the other: the backend sees one request at a time.
-    pull_requests.task
-        = gui::spawn_blocking([client = api_client_, o = owner, r = repo, filters = pull_requests.filters,
-                                  pages = pull_requests.pages] {
-              std::array<api::ApiResult<api::GithubRepositoryPullRequestsResponse>, kListStateCount> results;
-              for (std::size_t i = 0; i < kListStateCount; ++i)
-                  results[i] = client.fetch_github_repository_pull_requests(
-                      o, r, filters, pull_request_state_query(RepoPullRequestStateTab(i)), pages[i]);
-              return results;
-          }).then(cx.weak_entity(), [seq, o = owner, r = repo](Page& page, auto results, PageContext& cx) {
-              page.apply_pull_request_results(seq, o, r, std::move(results), cx);
-          });
+    pull_requests.task = gui::spawn_blocking(
+        [client = api_client_, o = owner, r = repo, filters = pull_requests.filters, pages = pull_requests.pages] {
+            std::array<api::ApiResult<api::GithubRepositoryPullRequestsResponse>, kListStateCount> results;
+            for (std::size_t i = 0; i < kListStateCount; ++i)
+                results[i] = client.fetch_github_repository_pull_requests(
+                    o, r, filters, pull_request_state_query(RepoPullRequestStateTab(i)), pages[i]);
+            return results;
+        }).then(cx.weak_entity(), [seq, o = owner, r = repo](Page& page, auto results, PageContext& cx) {
+        page.apply_pull_request_results(seq, o, r, std::move(results), cx);
+    });
     cx.notify();
 }
 
@@ -302,8 +303,7 @@ void GithubRepoPage::add_pull_request_filter_token(RepoFilterTokenKind kind, std
     pull_request_filters_changed(cx);
 }
 
-void GithubRepoPage::remove_pull_request_filter_token(
-    RepoFilterTokenKind kind, std::string_view text, PageContext& cx)
+void GithubRepoPage::remove_pull_request_filter_token(RepoFilterTokenKind kind, std::string_view text, PageContext& cx)
 {
     if (github_shared::remove_filter_token(filter_tokens(pull_requests.filters, kind), text))
         pull_request_filters_changed(cx);
@@ -412,14 +412,14 @@ void GithubRepoPage::refresh_issues(PageContext& cx)
     for (const auto& list : list_controls.issue_lists)
         show_loading(list, cx);
     const std::uint64_t seq = ++issue_request_seq;
-    issues.task = gui::spawn_blocking([client = api_client_, o = owner, r = repo, filters = issues.filters,
-                                          pages = issues.pages] {
-        // Closed issues come in one request and are split into Closed and Not Planned.
-        std::array<api::ApiResult<api::GithubRepositoryIssuesResponse>, 2> results;
-        results[0] = client.fetch_github_repository_issues(o, r, "open", filters, pages[0]);
-        results[1] = client.fetch_github_repository_issues(o, r, "closed", filters, pages[1]);
-        return results;
-    }).then(cx.weak_entity(), [seq, o = owner, r = repo](Page& page, auto results, PageContext& cx) {
+    issues.task = gui::spawn_blocking(
+        [client = api_client_, o = owner, r = repo, filters = issues.filters, pages = issues.pages] {
+            // Closed issues come in one request and are split into Closed and Not Planned.
+            std::array<api::ApiResult<api::GithubRepositoryIssuesResponse>, 2> results;
+            results[0] = client.fetch_github_repository_issues(o, r, "open", filters, pages[0]);
+            results[1] = client.fetch_github_repository_issues(o, r, "closed", filters, pages[1]);
+            return results;
+        }).then(cx.weak_entity(), [seq, o = owner, r = repo](Page& page, auto results, PageContext& cx) {
         page.apply_issue_results(seq, o, r, std::move(results), cx);
     });
     cx.notify();
@@ -547,26 +547,26 @@ void GithubRepoPage::load_pull_request_filter_options(PageContext& cx)
     filter_options.options = {};
     filter_options.error.reset();
     filter_options.loading = true;
-    filter_options.task
-        = gui::spawn_blocking([client = api_client_, full = github_shared::repo_label(owner, repo)] {
-              const std::string repos[] = { full };
-              return client.fetch_github_pull_request_filter_options(repos);
-          }).then(cx.weak_entity(),
-            [o = owner, r = repo](Page& page, api::ApiResult<api::GithubPullRequestFilterOptions> result,
-                PageContext& cx) {
-                if (!page.shows(o, r))
-                    return;
-                page.filter_options.task = {};
-                page.filter_options.loading = false;
-                if (result) {
-                    page.filter_options.options = std::move(*result);
-                    page.filter_options.error.reset();
-                } else {
-                    page.filter_options.options = {};
-                    page.filter_options.error = result.error().to_string();
-                }
-                cx.notify();
-            });
+    filter_options.task = gui::spawn_blocking([client = api_client_, full = github_shared::repo_label(owner, repo)] {
+        const std::string repos[] = { full };
+        return client.fetch_github_pull_request_filter_options(repos);
+    })
+                              .then(cx.weak_entity(),
+                                  [o = owner, r = repo](Page& page,
+                                      api::ApiResult<api::GithubPullRequestFilterOptions> result, PageContext& cx) {
+                                      if (!page.shows(o, r))
+                                          return;
+                                      page.filter_options.task = {};
+                                      page.filter_options.loading = false;
+                                      if (result) {
+                                          page.filter_options.options = std::move(*result);
+                                          page.filter_options.error.reset();
+                                      } else {
+                                          page.filter_options.options = {};
+                                          page.filter_options.error = result.error().to_string();
+                                      }
+                                      cx.notify();
+                                  });
     cx.notify();
 }
 

@@ -69,7 +69,8 @@ gui::AnyElement error_line(std::string id, std::string text, const kit::Theme& t
         .child(gui::div().min_w(px(0)).truncate().child(std::move(text)));
 }
 
-gui::AnyElement filter_column(gui::AnyElement search, std::string scroll_id, gui::AnyElement panel, const kit::Theme& theme)
+gui::AnyElement filter_column(
+    gui::AnyElement search, std::string scroll_id, gui::AnyElement panel, const kit::Theme& theme)
 {
     return gui::v_flex()
         .flex_none()
@@ -114,9 +115,10 @@ gui::AnyElement GithubRepoPage::render_filter_token_section(bool pulls, RepoFilt
     const auto& info = filter_token_info(kind);
     const std::string title(info.title);
     const auto& tokens = pulls ? filter_tokens(pull_requests.filters, kind) : filter_tokens(issues.filters, kind);
-    const auto& input = pulls ? list_controls.pull_request_tokens[std::size_t(kind)]
-                              : list_controls.issue_tokens[std::size_t(kind)];
-    const std::string remove_prefix = pulls ? "github-repo-pr-filter-token-remove-" : "github-repo-issue-filter-remove-";
+    const auto& input
+        = pulls ? list_controls.pull_request_tokens[std::size_t(kind)] : list_controls.issue_tokens[std::size_t(kind)];
+    const std::string remove_prefix
+        = pulls ? "github-repo-pr-filter-token-remove-" : "github-repo-issue-filter-remove-";
     const std::string suggestion_prefix
         = pulls ? "github-repo-pr-filter-suggestion-" : "github-repo-issue-filter-suggestion-";
     auto weak = cx.weak_entity();
@@ -151,8 +153,8 @@ gui::AnyElement GithubRepoPage::render_filter_token_section(bool pulls, RepoFilt
                                        })));
         column.child(std::move(chips));
     }
-    column.child(kit::text_input(input).id(std::string(pulls ? "github-repo-pr-filter-input-" : "github-repo-issue-filter-input-")
-        + title));
+    column.child(kit::text_input(input).id(
+        std::string(pulls ? "github-repo-pr-filter-input-" : "github-repo-issue-filter-input-") + title));
     auto offered = filter_suggestions(kind, input.read(cx).value(), tokens);
     if (!offered.empty()) {
         auto row = gui::h_flex().flex_wrap().gap(rems(0.25f));
@@ -204,9 +206,12 @@ gui::AnyElement GithubRepoPage::render_pull_request_filters(PageContext& cx)
     for (std::size_t k = 0; k < kPullRequestTokenKinds; ++k)
         panel.child(render_filter_token_section(true, RepoFilterTokenKind(k), cx));
     const auto& c = list_controls;
-    panel.child(labelled("Review", kit::select(c.review_select).id("github-repo-pr-review-select").w(gui::relative(1)), theme));
-    panel.child(labelled("Base branch", kit::select(c.base_select).id("github-repo-pr-base-select").w(gui::relative(1)), theme));
-    panel.child(labelled("Sort", kit::select(c.sort_select).id("github-repo-pr-sort-select").w(gui::relative(1)), theme));
+    panel.child(
+        labelled("Review", kit::select(c.review_select).id("github-repo-pr-review-select").w(gui::relative(1)), theme));
+    panel.child(labelled(
+        "Base branch", kit::select(c.base_select).id("github-repo-pr-base-select").w(gui::relative(1)), theme));
+    panel.child(
+        labelled("Sort", kit::select(c.sort_select).id("github-repo-pr-sort-select").w(gui::relative(1)), theme));
     panel.child(kit::checkbox("github-repo-pr-include-drafts-panel")
                     .label("Include draft pull requests")
                     .checked(pull_requests.filters.include_drafts)
@@ -254,21 +259,28 @@ gui::AnyElement GithubRepoPage::render_pull_requests(gui::Window&, PageContext& 
                       .prefix(kit::icon("search").size(rems(0.875f)).color(theme.colors.muted_foreground));
 
     using Tab = RepoPullRequestStateTab;
-    auto tabs = kit::tab_bar("github-repo-pull-request-list-tabs")
-                    .tab_element(repo_pull_request_list_tab("github-repo-pr-count-open", "icons/git-pull-request.svg",
-                        "Open", pull_request_state_count(Tab::Open, cx), theme))
-                    .tab_element(repo_pull_request_list_tab("github-repo-pr-count-merged", "icons/git-merge.svg",
-                        "Merged", pull_request_state_count(Tab::Merged, cx), theme))
-                    .tab_element(repo_pull_request_list_tab("github-repo-pr-count-closed",
-                        "icons/git-pull-request-closed.svg", "Closed", pull_request_state_count(Tab::Closed, cx), theme))
-                    .selected(std::size_t(pull_requests.state_tab))
-                    .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
-                        (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                            page.set_active_pull_requests_tab(index, window, cx);
-                        });
-                    });
+    auto tabs
+        = kit::tab_bar("github-repo-pull-request-list-tabs")
+              .tab_element(repo_pull_request_list_tab("github-repo-pr-count-open", "icons/git-pull-request.svg", "Open",
+                  pull_request_state_count(Tab::Open, cx), theme))
+              .tab_element(repo_pull_request_list_tab("github-repo-pr-count-merged", "icons/git-merge.svg", "Merged",
+                  pull_request_state_count(Tab::Merged, cx), theme))
+              .tab_element(repo_pull_request_list_tab("github-repo-pr-count-closed",
+                  "icons/git-pull-request-closed.svg", "Closed", pull_request_state_count(Tab::Closed, cx), theme))
+              .selected(std::size_t(pull_requests.state_tab))
+              .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
+                  (void)weak.update(
+                      app, [&](Page& page, PageContext& cx) { page.set_active_pull_requests_tab(index, window, cx); });
+              });
     const std::size_t shown = std::size_t(pull_requests.state_tab);
-    auto bar = gui::h_flex().flex_none().items_center().justify_between().gap(rems(1)).p_x(rems(0.75f)).pt(rems(0.5f)).child(std::move(tabs));
+    auto bar = gui::h_flex()
+                   .flex_none()
+                   .items_center()
+                   .justify_between()
+                   .gap(rems(1))
+                   .p_x(rems(0.75f))
+                   .pt(rems(0.5f))
+                   .child(std::move(tabs));
     if (search_text(c.pull_request_search, cx).empty() && pull_requests.total_pages[shown] > 1)
         bar.child(kit::pagination("pr-pagination")
                       .current_page(pull_requests.pages[shown])
@@ -290,7 +302,8 @@ gui::AnyElement GithubRepoPage::render_pull_requests(gui::Window&, PageContext& 
     return gui::h_flex()
         .id("github-repo-pulls")
         .size_full()
-        .child(filter_column(std::move(search), "github-repo-pr-filters-scroll", render_pull_request_filters(cx), theme))
+        .child(
+            filter_column(std::move(search), "github-repo-pr-filters-scroll", render_pull_request_filters(cx), theme))
         .child(std::move(right));
 }
 
@@ -304,19 +317,27 @@ gui::AnyElement GithubRepoPage::render_issues(gui::Window&, PageContext& cx)
                       .prefix(kit::icon("search").size(rems(0.875f)).color(theme.colors.muted_foreground));
 
     using Tab = RepoIssueStateTab;
-    auto tabs = kit::tab_bar("github-repo-issue-list-tabs")
-                    .tab_element(repo_pull_request_list_tab("github-repo-issue-count-open", "icons/circle-dot.svg",
-                        "Open", issue_state_count(Tab::Open, cx), theme))
-                    .tab_element(repo_pull_request_list_tab("github-repo-issue-count-closed", "icons/circle-check.svg",
-                        "Closed", issue_state_count(Tab::Closed, cx), theme))
-                    .tab_element(repo_pull_request_list_tab(
-                        "github-repo-issue-count-not-planned", "icons/circle-slash.svg", "Not Planned", std::nullopt, theme))
-                    .selected(std::size_t(issues.state_tab))
-                    .on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
-                        (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_issues_tab(index, cx); });
-                    });
+    auto tabs
+        = kit::tab_bar("github-repo-issue-list-tabs")
+              .tab_element(repo_pull_request_list_tab("github-repo-issue-count-open", "icons/circle-dot.svg", "Open",
+                  issue_state_count(Tab::Open, cx), theme))
+              .tab_element(repo_pull_request_list_tab("github-repo-issue-count-closed", "icons/circle-check.svg",
+                  "Closed", issue_state_count(Tab::Closed, cx), theme))
+              .tab_element(repo_pull_request_list_tab(
+                  "github-repo-issue-count-not-planned", "icons/circle-slash.svg", "Not Planned", std::nullopt, theme))
+              .selected(std::size_t(issues.state_tab))
+              .on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
+                  (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_issues_tab(index, cx); });
+              });
     const std::size_t slot = issues.state_tab == Tab::Open ? 0 : 1;
-    auto bar = gui::h_flex().flex_none().items_center().justify_between().gap(rems(1)).p_x(rems(0.75f)).pt(rems(0.5f)).child(std::move(tabs));
+    auto bar = gui::h_flex()
+                   .flex_none()
+                   .items_center()
+                   .justify_between()
+                   .gap(rems(1))
+                   .p_x(rems(0.75f))
+                   .pt(rems(0.5f))
+                   .child(std::move(tabs));
     if (search_text(c.issue_search, cx).empty() && issues.total_pages[slot] > 1)
         bar.child(kit::pagination("issue-pagination")
                       .current_page(issues.pages[slot])

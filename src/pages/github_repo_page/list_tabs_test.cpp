@@ -112,8 +112,8 @@ TEST_F(ListTabsTest, EachFilterChangeSendsItsQueryForEveryStateFromPageOne)
                 press_enter();
             },
             "label=network" },
-        { "author @me by its suggestion",
-            [&] { click("github-repo-pr-filter-suggestion-Authors-@me"); }, "label=network&author=%40me" },
+        { "author @me by its suggestion", [&] { click("github-repo-pr-filter-suggestion-Authors-@me"); },
+            "label=network&author=%40me" },
         { "review state", [&] { choose(controls().review_select, "approved"); },
             "label=network&author=%40me&review_status=approved" },
         { "drafts unticked", [&] { click("github-repo-pr-include-drafts-panel"); },
@@ -160,10 +160,11 @@ TEST_F(ListTabsTest, EachFilterChangeSendsItsQueryForEveryStateFromPageOne)
                 type("github-repo-pr-filter-input-Labels", "docs");
                 press_enter();
             } },
-        { "only spaces", [&] {
-             type("github-repo-pr-filter-input-Assignees", "   ");
-             press_enter();
-         } },
+        { "only spaces",
+            [&] {
+                type("github-repo-pr-filter-input-Assignees", "   ");
+                press_enter();
+            } },
     };
     for (const NoChange& c : unchanged) {
         forget_requests();
@@ -219,7 +220,9 @@ TEST_F(ListTabsTest, PagingMovesOnlyTheShownStateAndClosedSharesItsPageWithNotPl
     on_page([](GithubRepoPage& page, Context& cx) { page.set_active_issues_tab(1, cx); });
     EXPECT_EQ(state().issues.pages[1], 2u) << "Closed shows the page chosen under Not Planned";
     forget_requests();
-    on_page([](GithubRepoPage& page, Context& cx) { page.set_issue_sort(api::GithubPullRequestSearchSort::UpdatedDesc, cx); });
+    on_page([](GithubRepoPage& page, Context& cx) {
+        page.set_issue_sort(api::GithubPullRequestSearchSort::UpdatedDesc, cx);
+    });
     settle();
     EXPECT_EQ(queries(kIssues), (std::vector<std::string> { "state=open&page=1", "state=closed&page=1" }))
         << "the issue sort refetches from page 1 even when unchanged";
@@ -416,7 +419,8 @@ TEST_F(ListTabsTest, ConfirmingARowOpensThePullRequestOrTheIssue)
     controls().pull_request_lists[1].update(
         t, [&](PullRequestListState& list, auto& cx) { list.confirm(false, window->window(), cx); });
     settle();
-    on_page([](GithubRepoPage& page, Context& cx) { page.open_pull_request_row(RepoPullRequestStateTab::Open, 9, cx); });
+    on_page(
+        [](GithubRepoPage& page, Context& cx) { page.open_pull_request_row(RepoPullRequestStateTab::Open, 9, cx); });
     ASSERT_EQ(opened.size(), 1u) << "an index past the visible rows opens nothing";
     EXPECT_EQ(opened[0].first, 31u);
     EXPECT_EQ(opened[0].second, (GithubPrBackRepo { "acme", "widgets" })) << "back leads to this repository";
