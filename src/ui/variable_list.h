@@ -158,6 +158,9 @@ public:
     gui::AnyElement render(gui::Window& window, Context& cx);
     gui::AnyElement render_list_item(std::size_t index, gui::Window& window, Context& cx);
 
+    // Selects the row `index` (none: no row) without confirming it; for pages that
+    // replace the rows and keep a row selected.
+    void select_index(std::optional<std::size_t> index, Context& cx) { select(index, cx); }
     // What the keys and a click on a row do; also callable by pages.
     void select_down(Context& cx);
     void select_up(Context& cx);

@@ -79,8 +79,9 @@ std::string_view tab_segment(std::size_t tab)
 }
 
 GithubRepoPage::GithubRepoPage(gui::FocusHandle focus, api::ApiClient client, gui::Entity<kit::TreeState> tree_state,
-    gui::Entity<editor::Editor> editor)
-    : code_tree_state(std::move(tree_state))
+    gui::Entity<editor::Editor> editor, ListControls controls)
+    : list_controls(std::move(controls))
+    , code_tree_state(std::move(tree_state))
     , code_editor(std::move(editor))
     , highlight_cache(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , focus_handle_(std::move(focus))
@@ -88,8 +89,40 @@ GithubRepoPage::GithubRepoPage(gui::FocusHandle focus, api::ApiClient client, gu
 {
 }
 
-gui::Entity<GithubRepoPage> GithubRepoPage::create(gui::Window&, gui::App& app)
+gui::Entity<GithubRepoPage> GithubRepoPage::create(gui::Window& window, gui::App& app)
 {
+    auto input = [&](std::string_view placeholder) {
+        auto state = kit::InputState::create(window, app);
+        state.update(app, [&](kit::InputState& s, auto& icx) { s.set_placeholder(std::string(placeholder), icx); });
+        return state;
+    };
+    auto select = [&](std::vector<kit::SelectItem> items, std::string selected, std::string_view placeholder) {
+        auto state = app.new_entity(kit::SelectState(std::move(items)));
+        state.update(app, [&](kit::SelectState& s, auto& scx) {
+            s.set_selected_value(std::move(selected), scx);
+            s.set_placeholder(std::string(placeholder), scx);
+        });
+        return state;
+    };
+    auto pull_request_list
+        = [&] { return PullRequestListState::create(GithubRepoPullRequestListDelegate(), window, app); };
+    auto issue_list = [&] { return IssueListState::create(GithubRepoIssueListDelegate(), window, app); };
+    auto token_input = [&](RepoFilterTokenKind kind) { return input(filter_token_info(kind).placeholder); };
+    using K = RepoFilterTokenKind;
+    ListControls controls {
+        .pull_request_lists = { pull_request_list(), pull_request_list(), pull_request_list() },
+        .issue_lists = { issue_list(), issue_list(), issue_list() },
+        .pull_request_search = input("Search pull requests..."),
+        .issue_search = input("Search issues..."),
+        .pull_request_tokens = { token_input(K::Labels), token_input(K::Authors), token_input(K::Assignees),
+            token_input(K::RequestedReviewers) },
+        .issue_tokens = { token_input(K::Labels), token_input(K::Authors), token_input(K::Assignees) },
+        .review_select = select(pull_request_review_select_items(), "any", "Any review state"),
+        .sort_select = select(pull_request_sort_select_items(), "updated_desc", "Recently updated"),
+        .base_select
+        = select(pull_request_base_select_items({}, std::nullopt), std::string(kAnyBaseValue), "Any base branch"),
+        .issue_sort_select = select(pull_request_sort_select_items(), "updated_desc", "Recently updated"),
+    };
     return app.new_entity<Page>([&](PageContext& cx) {
         install_handle(cx.weak_entity(), cx);
         install_palettes(cx.weak_entity(), cx);
@@ -97,8 +130,10 @@ gui::Entity<GithubRepoPage> GithubRepoPage::create(gui::Window&, gui::App& app)
         gfm_markdown_viewer::ensure_markdown_image_fetcher(cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
-        Page page(cx.focus_handle(), WorkspaceApi::get(cx), kit::TreeState::create(cx), std::move(editor));
+        Page page(cx.focus_handle(), WorkspaceApi::get(cx), kit::TreeState::create(cx), std::move(editor),
+            std::move(controls));
         page.self_ = cx.weak_entity();
+        page.subscribe_to_list_controls(cx);
         return page;
     });
 }
@@ -131,9 +166,9 @@ bool GithubRepoPage::is_refreshing() const
     case kCodeTab:
         return code.tree_loading || code.file_loading;
     case kPullRequestsTab:
-        return lists.pull_requests_loading;
+        return pull_requests.loading;
     case kIssuesTab:
-        return lists.open_issues_loading;
+        return issues.loading;
     default:
         return false;
     }
@@ -152,6 +187,9 @@ void GithubRepoPage::set_active_tab(std::size_t tab, gui::Window& window, PageCo
                 : route_path(RouteId::GithubRepoTab, { .owner = owner, .repo = repo, .tab = std::string(segment) }));
     }
     if (tab == kIssuesTab) {
+        const auto& options = filter_options.options;
+        if (options.labels.empty() && options.authors.empty() && options.assignees.empty() && !filter_options.loading)
+            load_pull_request_filter_options(cx);
         cx.notify();
         return;
     }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,10 +35,13 @@
 #include "gui/image.h"
 #include "gui/task.h"
 #include "gui/window.h"
+#include "kit/select.h"
+#include "kit/text_input.h"
 #include "kit/theme.h"
 #include "kit/tree.h"
 #include "pages/github_repo_page/branch_items.h"
 #include "pages/github_repo_page/code_tree.h"
+#include "pages/github_repo_page/list_rows.h"
 #include "ui/command_palette_command.h"
 #include "workspace/api/api_client.h"
 #include "workspace/navigation/page_handles.h"
@@ -97,17 +101,54 @@ struct CodeState {
     gfm_markdown_viewer::MarkdownRenderState markdown_preview_state;
 };
 
-// STAND-IN for the Pull Requests and Issues tabs' lists: only what their tab counts read.
-// The totals are those the backend reports for page 1 of each state with no filter.
-struct ListCounts {
-    std::array<std::optional<std::uint64_t>, 3> pull_request_counts; // open, merged, closed
-    std::array<std::optional<std::uint64_t>, 2> issue_totals; // open, closed
-    std::uint64_t pull_request_rows = 0; // loaded rows of the three lists
-    std::uint64_t issue_rows = 0;
-    bool pull_requests_loading = false;
-    bool open_issues_loading = false;
-    gui::Task<void> pull_request_task;
-    gui::Task<void> issue_task;
+// The Pull Requests tab: filters sent with every request of its three states, and per
+// state (Open, Merged, Closed) the page to fetch and what the last answer reported.
+struct PullRequestListTab {
+    api::GithubPullRequestSearchFilters filters;
+    RepoPullRequestStateTab state_tab = RepoPullRequestStateTab::Open;
+    std::array<std::optional<std::uint64_t>, kListStateCount> counts;
+    std::array<std::uint64_t, kListStateCount> pages { 1, 1, 1 };
+    std::array<std::uint64_t, kListStateCount> total_pages { 1, 1, 1 };
+    std::optional<std::string> error;
+    std::uint64_t loaded_rows = 0; // of the last applied answer, all states
+    bool loading = false; // a fetch started and not applied
+    gui::Task<void> task;
+};
+
+// The Issues tab: two requests (open, closed) whose closed answer fills both the Closed
+// and the Not Planned list, so those two share one page number and total.
+struct IssueListTab {
+    api::GithubIssueSearchFilters filters;
+    RepoIssueStateTab state_tab = RepoIssueStateTab::Open;
+    std::array<std::optional<std::uint64_t>, 2> counts; // open, closed
+    std::array<std::uint64_t, 2> pages { 1, 1 };
+    std::array<std::uint64_t, 2> total_pages { 1, 1 };
+    std::optional<std::string> error;
+    std::uint64_t loaded_rows = 0;
+    bool loading = false;
+    gui::Task<void> task;
+};
+
+// The repository's labels and people that both tabs' token fields suggest.
+struct FilterOptionsState {
+    api::GithubPullRequestFilterOptions options;
+    bool loading = false;
+    std::optional<std::string> error;
+    gui::Task<void> task;
+};
+
+// The controls of the two list tabs, made with the page and kept for its whole run.
+struct ListControls {
+    std::array<gui::Entity<PullRequestListState>, kListStateCount> pull_request_lists;
+    std::array<gui::Entity<IssueListState>, kListStateCount> issue_lists;
+    gui::Entity<kit::InputState> pull_request_search;
+    gui::Entity<kit::InputState> issue_search;
+    std::array<gui::Entity<kit::InputState>, kPullRequestTokenKinds> pull_request_tokens;
+    std::array<gui::Entity<kit::InputState>, kIssueTokenKinds> issue_tokens;
+    gui::Entity<kit::SelectState> review_select;
+    gui::Entity<kit::SelectState> sort_select;
+    gui::Entity<kit::SelectState> base_select;
+    gui::Entity<kit::SelectState> issue_sort_select;
 };
 
 class GithubRepoPage {
@@ -184,11 +225,58 @@ public:
     std::optional<ui::command_palette::CommandPaletteResult> handle_command_palette_action(
         const ui::command_palette::CommandPaletteAction& action, gui::Window& window, Context& cx);
 
-    // ---- the list tabs (counts only until the lists are built) ----
+    // ---- the list tabs ----
+    // Fetches the three pull-request states one after the other with the filters and
+    // each state's page; nothing while owner or repository is blank.
     void refresh_pull_requests(Context& cx);
+    // Fetches open and closed issues, one after the other, likewise.
     void refresh_issues(Context& cx);
+    // The counts on the header's tabs: the reported totals, else the loaded rows.
     [[nodiscard]] std::uint64_t pull_request_tab_count() const;
     [[nodiscard]] std::uint64_t issue_tab_count() const;
+    // A state tab's count: the matching rows while a search text is set, else the
+    // reported total, else the loaded rows.
+    [[nodiscard]] std::uint64_t pull_request_state_count(RepoPullRequestStateTab tab, gui::App& app) const;
+    [[nodiscard]] std::uint64_t issue_state_count(RepoIssueStateTab tab, gui::App& app) const;
+
+    // Every change of a filter that takes effect sends page 1 for every state.
+    void add_pull_request_filter_token(RepoFilterTokenKind kind, std::string_view text, Context& cx);
+    void remove_pull_request_filter_token(RepoFilterTokenKind kind, std::string_view text, Context& cx);
+    void set_pull_request_review_status(api::GithubPullRequestReviewStatus status, Context& cx);
+    void set_pull_request_sort(api::GithubPullRequestSearchSort sort, Context& cx);
+    // None or blank: any base branch.
+    void set_pull_request_base_filter(std::optional<std::string> base, Context& cx);
+    void set_pull_request_include_drafts(bool include, Context& cx);
+    // Nothing while no filter is active; text typed in the token fields stays.
+    void clear_pull_request_filters(Context& cx);
+    void set_active_pull_requests_tab(std::size_t index, gui::Window& window, Context& cx);
+    // The shown state's page; the others keep theirs.
+    void set_pull_request_page(std::uint64_t page, Context& cx);
+    // Narrows the loaded rows of every state; no request.
+    void apply_pull_requests_query(std::string_view text, Context& cx);
+    void update_pr_base_select_items(Context& cx);
+    // Opens the row `index` of a state's visible rows with this repository to return to.
+    void open_pull_request_row(RepoPullRequestStateTab tab, std::size_t index, Context& cx);
+
+    // The issue filters refresh on every change, also one that adds nothing.
+    void add_issue_filter_token(RepoFilterTokenKind kind, std::string_view text, Context& cx);
+    void remove_issue_filter_token(RepoFilterTokenKind kind, std::string_view text, Context& cx);
+    void set_issue_sort(api::GithubPullRequestSearchSort sort, Context& cx);
+    void clear_issue_filters(Context& cx);
+    void set_active_issues_tab(std::size_t index, Context& cx);
+    // Open's page, or the page Closed and Not Planned share.
+    void set_issue_page(std::uint64_t page, Context& cx);
+    void apply_issues_query(std::string_view text, Context& cx);
+    void open_issue_row(RepoIssueStateTab tab, std::size_t index, Context& cx);
+    // STAND-IN for the issue sheet: records the issue a row opened.
+    void open_issue_details_sheet_stand_in(const api::GithubIssue& issue, Context& cx);
+
+    // The labels and people the token fields suggest; nothing while owner or repository
+    // is blank.
+    void load_pull_request_filter_options(Context& cx);
+    // At most six suggestions for a token field of `kind` from its input's text.
+    [[nodiscard]] std::vector<std::string> filter_suggestions(
+        RepoFilterTokenKind kind, std::string_view typed, std::span<const std::string> chosen) const;
 
     // ---- state (UI thread) ----
     std::string owner;
@@ -214,9 +302,14 @@ public:
     std::uint64_t readme_request_seq = 0;
     CodeState code;
     std::uint64_t code_generation = 0;
-    ListCounts lists;
+    PullRequestListTab pull_requests;
+    IssueListTab issues;
+    FilterOptionsState filter_options;
     std::uint64_t pull_request_request_seq = 0;
     std::uint64_t issue_request_seq = 0;
+    ListControls list_controls;
+    // STAND-IN for the issue sheet: the issue a row opened last.
+    std::optional<std::uint64_t> opened_issue_number;
 
     gui::Entity<kit::TreeState> code_tree_state;
     gui::Entity<editor::Editor> code_editor;
@@ -224,7 +317,20 @@ public:
 
 private:
     GithubRepoPage(gui::FocusHandle focus, api::ApiClient client, gui::Entity<kit::TreeState> tree_state,
-        gui::Entity<editor::Editor> editor);
+        gui::Entity<editor::Editor> editor, ListControls controls);
+
+    void subscribe_to_list_controls(Context& cx);
+    void reset_list_tabs(Context& cx);
+    void apply_pull_request_results(std::uint64_t seq, const std::string& request_owner,
+        const std::string& request_repo,
+        std::array<api::ApiResult<api::GithubRepositoryPullRequestsResponse>, kListStateCount> results, Context& cx);
+    void set_pull_request_rows(std::vector<SharedPullRequestRow> rows, Context& cx);
+    void apply_issue_results(std::uint64_t seq, const std::string& request_owner, const std::string& request_repo,
+        std::array<api::ApiResult<api::GithubRepositoryIssuesResponse>, 2> results, Context& cx);
+    void set_issue_rows(std::vector<SharedIssueRow> rows, Context& cx);
+    void pull_request_filters_changed(Context& cx);
+    void issue_filters_changed(Context& cx);
+    [[nodiscard]] std::string search_text(const gui::Entity<kit::InputState>& input, gui::App& app) const;
 
     void start_details_fetch(bool refresh, Context& cx);
     void apply_details(bool refresh, const std::string& owner, const std::string& repo,
@@ -239,7 +345,11 @@ private:
     gui::AnyElement render_header(gui::Window& window, Context& cx);
     gui::AnyElement render_overview(gui::Window& window, Context& cx);
     gui::AnyElement render_readme(gui::Window& window, Context& cx);
-    gui::AnyElement render_list_stand_in(std::size_t tab, Context& cx);
+    gui::AnyElement render_pull_requests(gui::Window& window, Context& cx);
+    gui::AnyElement render_issues(gui::Window& window, Context& cx);
+    gui::AnyElement render_pull_request_filters(Context& cx);
+    gui::AnyElement render_issue_filters(Context& cx);
+    gui::AnyElement render_filter_token_section(bool pulls, RepoFilterTokenKind kind, Context& cx);
     gui::AnyElement render_code(gui::Window& window, Context& cx);
     gui::AnyElement render_code_sidebar(gui::Window& window, Context& cx);
     gui::AnyElement render_code_tree(Context& cx);
@@ -251,6 +361,7 @@ private:
     gui::WeakEntity<GithubRepoPage> self_;
     gui::FocusHandle focus_handle_;
     api::ApiClient api_client_;
+    std::vector<gui::Subscription> subscriptions_;
     // The path the code editor was built for (its language follows it).
     std::optional<std::string> code_editor_path_;
 };

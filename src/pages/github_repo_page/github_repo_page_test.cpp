@@ -67,7 +67,8 @@ TEST_F(RepoPageTest, ShowingARepositoryFetchesTheDetailsFirstAndTheRestOnceTheyA
     settle();
     EXPECT_EQ(paths_only(take_requests()),
         (std::multiset<std::string> { request(""), request("/issues"), request("/issues"), request("/pr"),
-            request("/pr"), request("/pr"), request("/branches"), request("/trees/main") }))
+            request("/pr"), request("/pr"), request("/branches"), request("/trees/main"),
+            "POST /github/pr/filter-options" }))
         << "the tree loads on the Overview; the README only on its tab";
     EXPECT_EQ(state().selected_branch, "main");
     EXPECT_EQ(state().branch_select.selected_value(), "main");

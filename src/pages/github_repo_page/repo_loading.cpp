@@ -1,5 +1,5 @@
 // Showing a repository: what it forgets, the details fetch and what waits for it, the
-// branch list and switching branch, the README, and the list counts of the tab bar.
+// branch list and switching branch, and the README.
 
 #include "pages/github_repo_page/github_repo_page.h"
 
@@ -64,11 +64,9 @@ void GithubRepoPage::load_repository(
     details_error.reset();
     reset_readme_state();
     reset_code_state(cx);
-    lists = ListCounts {};
 
     start_details_fetch(false, cx);
-    refresh_pull_requests(cx);
-    refresh_issues(cx);
+    reset_list_tabs(cx);
     cx.notify();
 }
 
@@ -162,6 +160,7 @@ void GithubRepoPage::load_repository_branches(PageContext& cx)
                       page.selected_branch = effective;
                       page.branches = std::move(names);
                       page.set_branch_select_items(build_repo_branch_select_items(page.branches, effective), effective);
+                      page.update_pr_base_select_items(cx);
                       page.branches_error.reset();
                       cx.notify();
                   });
@@ -281,78 +280,6 @@ bool GithubRepoPage::handle_readme_gfm_link(const std::string& link, gui::Window
         return false;
     auto answer = handle_command_palette_action(*action, window, cx);
     return answer && answer->has_value();
-}
-
-// ---- the list tabs' counts (STAND-IN until the lists are built) ----
-
-void GithubRepoPage::refresh_pull_requests(PageContext& cx)
-{
-    if (blank(owner) || blank(repo))
-        return;
-    lists.pull_requests_loading = true;
-    const std::uint64_t seq = ++pull_request_request_seq;
-    lists.pull_request_task = gui::spawn_blocking([client = api_client_, o = owner, r = repo] {
-        std::array<std::optional<std::uint64_t>, 3> counts;
-        std::uint64_t rows = 0;
-        std::size_t i = 0;
-        for (std::string_view state : { "open", "merged", "closed" }) {
-            auto page = client.fetch_github_repository_pull_requests(o, r, {}, state, 1);
-            if (page) {
-                counts[i] = page->pull_request_count;
-                rows += page->pull_requests.size();
-            }
-            ++i;
-        }
-        return std::pair(counts, rows);
-    }).then(cx.weak_entity(), [seq](Page& page, auto result, PageContext& cx) {
-        if (page.pull_request_request_seq != seq)
-            return;
-        page.lists.pull_request_task = {};
-        page.lists.pull_requests_loading = false;
-        page.lists.pull_request_counts = result.first;
-        page.lists.pull_request_rows = result.second;
-        cx.notify();
-    });
-}
-
-void GithubRepoPage::refresh_issues(PageContext& cx)
-{
-    if (blank(owner) || blank(repo))
-        return;
-    lists.open_issues_loading = true;
-    const std::uint64_t seq = ++issue_request_seq;
-    lists.issue_task = gui::spawn_blocking([client = api_client_, o = owner, r = repo] {
-        std::array<std::optional<std::uint64_t>, 2> totals;
-        std::uint64_t rows = 0;
-        std::size_t i = 0;
-        for (std::string_view state : { "open", "closed" }) {
-            auto page = client.fetch_github_repository_issues(o, r, state, {}, 1);
-            if (page) {
-                totals[i] = page->issue_count;
-                rows += page->issues.size();
-            }
-            ++i;
-        }
-        return std::pair(totals, rows);
-    }).then(cx.weak_entity(), [seq](Page& page, auto result, PageContext& cx) {
-        if (page.issue_request_seq != seq)
-            return;
-        page.lists.issue_task = {};
-        page.lists.open_issues_loading = false;
-        page.lists.issue_totals = result.first;
-        page.lists.issue_rows = result.second;
-        cx.notify();
-    });
-}
-
-std::uint64_t GithubRepoPage::pull_request_tab_count() const
-{
-    return list_tab_count(lists.pull_request_counts, lists.pull_request_rows);
-}
-
-std::uint64_t GithubRepoPage::issue_tab_count() const
-{
-    return list_tab_count(lists.issue_totals, lists.issue_rows);
 }
 
 } // namespace workspace::github_repo_page

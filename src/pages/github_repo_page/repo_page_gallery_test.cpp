@@ -1,6 +1,7 @@
 // Draws the repository page in each of its looks, light and dark, to
 // build/screenshots/github_repo_page/: the Overview, the README, the Code tab with a file
-// open, a Markdown and an SVG preview, and the branch dropdown open.
+// open, a Markdown and an SVG preview, the branch dropdown open, and the list tabs: pull
+// requests with active filters, issues on Not Planned, an empty and a loading list.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,51 @@ TEST_F(RepoPageGallery, BranchDropdownOpen)
     click("github-repo-branch-select");
     settle();
     capture("branch-dropdown-open");
+}
+
+TEST_F(RepoPageGallery, PullRequestListWithFilters)
+{
+    set_tab(kPullRequestsTab);
+    on_page([](GithubRepoPage& page, auto& cx) {
+        page.add_pull_request_filter_token(RepoFilterTokenKind::Labels, "network", cx);
+        page.add_pull_request_filter_token(RepoFilterTokenKind::Authors, "@me", cx);
+    });
+    settle();
+    EXPECT_EQ(text("github-repo-pr-count-open"), "1");
+    capture("pull-requests-filtered");
+}
+
+TEST_F(RepoPageGallery, IssueListOnNotPlanned)
+{
+    set_tab(kIssuesTab);
+    on_page([](GithubRepoPage& page, auto& cx) { page.set_active_issues_tab(2, cx); });
+    settle();
+    EXPECT_EQ(state().issues.state_tab, RepoIssueStateTab::NotPlanned);
+    capture("issues-not-planned");
+    on_page([](GithubRepoPage& page, auto& cx) { page.set_active_issues_tab(0, cx); });
+    settle();
+    capture("issues-open");
+}
+
+TEST_F(RepoPageGallery, EmptyAndLoadingLists)
+{
+    set_tab(kPullRequestsTab);
+    on_page([](GithubRepoPage& page, auto& cx) {
+        page.add_pull_request_filter_token(RepoFilterTokenKind::Labels, "no-such-label", cx);
+    });
+    settle();
+    EXPECT_TRUE(window->find("github-repo-pull-requests-empty"));
+    capture("pull-requests-empty");
+
+    // A fetch on its way: every list shows its placeholder rows (set here, since drawing
+    // waits for the calls in flight).
+    for (const auto& list : state().list_controls.pull_request_lists)
+        list.update(t, [](PullRequestListState& s, auto& cx) {
+            s.delegate_mut().loading = true;
+            cx.notify();
+        });
+    settle();
+    capture("pull-requests-loading");
 }
 
 } // namespace

@@ -130,8 +130,10 @@ gui::AnyElement GithubRepoPage::render(gui::Window& window, PageContext& cx)
         body = render_code(window, cx);
         break;
     case kPullRequestsTab:
+        body = render_pull_requests(window, cx);
+        break;
     case kIssuesTab:
-        body = render_list_stand_in(active_tab, cx);
+        body = render_issues(window, cx);
         break;
     default:
         body = render_overview(window, cx);
@@ -385,33 +387,6 @@ gui::AnyElement GithubRepoPage::render_readme(gui::Window& window, PageContext& 
         .size_full()
         .overflow_y_scroll()
         .child(gui::v_flex().w_full().child(content_column(std::move(content))));
-}
-
-// ---- the list tabs ----
-
-gui::AnyElement GithubRepoPage::render_list_stand_in(std::size_t tab, PageContext& cx)
-{
-    // STAND-IN: the pull-request and issue lists with their filters come next; until
-    // then the tab names what it will list.
-    const kit::Theme& theme = kit::Theme::of(cx);
-    const bool pulls = tab == kPullRequestsTab;
-    return gui::v_flex()
-        .id(pulls ? "github-repo-pulls-stand-in" : "github-repo-issues-stand-in")
-        .size_full()
-        .items_center()
-        .justify_center()
-        .gap(rems(0.5f))
-        .child(kit::icon(pulls ? "icons/git-pull-request.svg" : "icons/circle-dot.svg")
-                   .size(rems(1.75f))
-                   .color(theme.colors.muted_foreground))
-        .child(gui::div()
-                   .text_size(rems(1))
-                   .font_weight(gui::FontWeight::Semibold)
-                   .child(pulls ? "Pull requests" : "Issues"))
-        .child(gui::div()
-                   .text_size(rems(0.875f))
-                   .text_color(theme.colors.muted_foreground)
-                   .child(pulls ? "The list of pull requests is coming soon." : "The list of issues is coming soon."));
 }
 
 } // namespace workspace::github_repo_page
