@@ -66,5 +66,4 @@ inline std::size_t issue_page_slot(RepoIssueStateTab tab)
     return tab == RepoIssueStateTab::Open ? 0 : 1;
 }
 
-
 } // namespace workspace::github_repo_page::list_tab_steps
