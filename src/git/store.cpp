@@ -109,9 +109,14 @@ Result<std::unordered_set<std::string>> search_head_slice(
         git_tree* parent = folder_tree(slash == std::string::npos ? std::string() : path.substr(0, slash));
         if (!parent)
             continue;
-        std::optional<std::string> text
-            = TRY(read_tree_content(repo.get(), parent, slash == std::string::npos ? path : path.substr(slash + 1)));
-        if (text && contains_lowered(*text, needle, needle_ascii))
+        std::optional<std::string> bytes
+            = TRY(read_tree_blob(repo.get(), parent, slash == std::string::npos ? path : path.substr(slash + 1)));
+        if (!bytes)
+            continue;
+        // ASCII bytes are their own UTF-8 decoding; only other text is decoded first.
+        const bool found_here = is_ascii(*bytes) ? contains_lowered(*bytes, needle, needle_ascii)
+                                                 : contains_lowered(decode_lossy(*bytes), needle, needle_ascii);
+        if (found_here)
             found.insert(path);
     }
     return found;
