@@ -415,37 +415,29 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
     const kit::Theme& theme = kit::Theme::of(cx);
     if (!file && changes.selected_local_project_file) {
         const auto& local_file = *changes.selected_local_project_file;
-        return gui::AnyElement(gui::h_flex()
-                                   .id("github-pr-local-file-header")
-                                   .flex_none()
-                                   .h(px(38))
-                                   .p_x(rems(0.75f))
-                                   .items_center()
-                                   .gap(rems(0.5f))
-                                   .border_b()
-                                   .border_color(theme.colors.border)
-                                   .child(github_shared::file_type_icon(last_component(local_file.display), theme))
-                                   .child(gui::div()
-                                              .id("github-pr-local-file-name")
-                                              .min_w(px(0))
-                                              .truncate()
-                                              .font_weight(gui::FontWeight::Medium)
-                                              .child(last_component(local_file.display)))
-                                   .child(gui::div()
-                                              .min_w(px(0))
-                                              .truncate()
-                                              .text_size(rems(0.75f))
-                                              .text_color(theme.colors.muted_foreground)
-                                              .child(parent_directory(local_file.display)))
-                                   .child(gui::div()
-                                              .id("github-pr-local-file-tag")
-                                              .flex_none()
-                                              .p_x(px(5))
-                                              .rounded(px(3))
-                                              .bg(theme.colors.muted)
-                                              .text_size(rems(0.6875f))
-                                              .text_color(theme.colors.muted_foreground)
-                                              .child("Unchanged")));
+        // Laid out as the diff header, with a tag in place of the status and no toggles.
+        return gui::AnyElement(
+            gui::h_flex()
+                .id("github-pr-local-file-header")
+                .flex_none()
+                .h(px(40))
+                .p_x(rems(0.75f))
+                .gap(rems(0.75f))
+                .items_center()
+                .bg(theme.colors.sidebar)
+                .border_b()
+                .border_color(theme.colors.border)
+                .child(github_shared::file_title("github-pr-local-file-name", "github-pr-local-file-directory",
+                    last_component(local_file.display), parent_directory(local_file.display), theme)
+                           .child(gui::div()
+                                      .id("github-pr-local-file-tag")
+                                      .flex_none()
+                                      .p_x(px(5))
+                                      .rounded(px(3))
+                                      .bg(theme.colors.muted)
+                                      .text_size(rems(0.6875f))
+                                      .text_color(theme.colors.muted_foreground)
+                                      .child("Unchanged"))));
     }
     if (!file)
         return std::nullopt;
@@ -463,28 +455,8 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
         && !changes.file_loading;
     const bool no_threads = changes.visible_review_comment_ids.empty() || changes.file_loading;
 
-    auto title = gui::h_flex()
-                     .flex_1()
-                     .min_w(px(0))
-                     .items_center()
-                     .gap(rems(0.5f))
-                     .child(github_shared::file_type_icon(name, theme))
-                     .child(gui::div()
-                                .id("github-pr-diff-file-name")
-                                .flex_none()
-                                .max_w(gui::percent(60))
-                                .truncate()
-                                .text_size(rems(0.8125f))
-                                .font_weight(gui::FontWeight::Medium)
-                                .child(name));
-    if (!directory.empty())
-        title.child(gui::div()
-                        .id("github-pr-diff-file-directory")
-                        .min_w(px(0))
-                        .truncate()
-                        .text_size(rems(0.75f))
-                        .text_color(theme.colors.muted_foreground)
-                        .child(directory));
+    auto title = github_shared::file_title(
+        "github-pr-diff-file-name", "github-pr-diff-file-directory", name, directory, theme);
     if (file->previous_path)
         title.child(gui::div()
                         .id("github-pr-diff-file-previous")

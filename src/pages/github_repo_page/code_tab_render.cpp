@@ -211,28 +211,8 @@ std::optional<gui::AnyElement> GithubRepoPage::render_code_header(PageContext& c
     const kit::Theme& theme = kit::Theme::of(cx);
     const std::string name = last_component(file->path);
     const std::string directory = parent_directory(file->path);
-    auto title = gui::h_flex()
-                     .flex_1()
-                     .min_w(px(0))
-                     .items_center()
-                     .gap(rems(0.5f))
-                     .child(github_shared::file_type_icon(name, theme))
-                     .child(gui::div()
-                                .id("github-repo-code-file-name")
-                                .flex_none()
-                                .max_w(gui::percent(60))
-                                .truncate()
-                                .text_size(rems(0.8125f))
-                                .font_weight(gui::FontWeight::Medium)
-                                .child(name));
-    if (!directory.empty())
-        title.child(gui::div()
-                        .id("github-repo-code-file-directory")
-                        .min_w(px(0))
-                        .truncate()
-                        .text_size(rems(0.75f))
-                        .text_color(theme.colors.muted_foreground)
-                        .child("- " + directory));
+    auto title = github_shared::file_title("github-repo-code-file-name", "github-repo-code-file-directory", name,
+        directory.empty() ? std::string() : "- " + directory, theme);
 
     auto right = gui::h_flex()
                      .flex_none()

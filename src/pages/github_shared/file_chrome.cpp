@@ -27,4 +27,32 @@ gui::AnyElement file_type_icon(std::string_view name, const kit::Theme& theme)
         .child(kit::icon("file").size(gui::rems(0.75f)).color(theme.colors.muted_foreground));
 }
 
+gui::Div file_title(std::string name_id, std::string directory_id, const std::string& name, std::string directory,
+    const kit::Theme& theme)
+{
+    auto title = gui::h_flex()
+                     .flex_1()
+                     .min_w(gui::px(0))
+                     .items_center()
+                     .gap(gui::rems(0.5f))
+                     .child(file_type_icon(name, theme))
+                     .child(gui::div()
+                                .id(std::move(name_id))
+                                .flex_none()
+                                .max_w(gui::percent(60))
+                                .truncate()
+                                .text_size(gui::rems(0.8125f))
+                                .font_weight(gui::FontWeight::Medium)
+                                .child(name));
+    if (!directory.empty())
+        title.child(gui::div()
+                        .id(std::move(directory_id))
+                        .min_w(gui::px(0))
+                        .truncate()
+                        .text_size(gui::rems(0.75f))
+                        .text_color(theme.colors.muted_foreground)
+                        .child(std::move(directory)));
+    return title;
+}
+
 } // namespace workspace::github_shared
