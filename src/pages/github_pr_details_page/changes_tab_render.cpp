@@ -413,40 +413,49 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
 {
     const auto& file = changes.selected_file;
     const kit::Theme& theme = kit::Theme::of(cx);
-    if (!file && changes.selected_local_project_file) {
-        const auto& local_file = *changes.selected_local_project_file;
-        // Laid out as the diff header, with a tag in place of the status and no toggles.
-        return gui::AnyElement(
-            gui::h_flex()
-                .id("github-pr-local-file-header")
-                .flex_none()
-                .h(px(40))
-                .p_x(rems(0.75f))
-                .gap(rems(0.75f))
-                .items_center()
-                .bg(theme.colors.sidebar)
-                .border_b()
-                .border_color(theme.colors.border)
-                .child(github_shared::file_title("github-pr-local-file-name", "github-pr-local-file-directory",
-                    last_component(local_file.display), parent_directory(local_file.display), theme)
-                           .child(gui::div()
-                                      .id("github-pr-local-file-tag")
-                                      .flex_none()
-                                      .p_x(px(5))
-                                      .rounded(px(3))
-                                      .bg(theme.colors.muted)
-                                      .text_size(rems(0.6875f))
-                                      .text_color(theme.colors.muted_foreground)
-                                      .child("Unchanged"))));
-    }
-    if (!file)
-        return std::nullopt;
     auto weak = cx.weak_entity();
     auto on = [weak](void (Page::*method)(PageContext&)) {
         return [weak, method](const gui::ClickEvent&, gui::Window&, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.*method)(cx); });
         };
     };
+    if (!file && changes.selected_local_project_file) {
+        const auto& local_file = *changes.selected_local_project_file;
+        // Laid out as the diff header, with a tag in place of the status and only the preview.
+        auto header
+            = gui::h_flex()
+                  .id("github-pr-local-file-header")
+                  .flex_none()
+                  .h(px(40))
+                  .p_x(rems(0.75f))
+                  .gap(rems(0.75f))
+                  .items_center()
+                  .justify_between()
+                  .bg(theme.colors.sidebar)
+                  .border_b()
+                  .border_color(theme.colors.border)
+                  .child(github_shared::file_title("github-pr-local-file-name", "github-pr-local-file-directory",
+                      last_component(local_file.display), parent_directory(local_file.display), theme)
+                             .child(gui::div()
+                                        .id("github-pr-local-file-tag")
+                                        .flex_none()
+                                        .p_x(px(5))
+                                        .rounded(px(3))
+                                        .bg(theme.colors.muted)
+                                        .text_size(rems(0.6875f))
+                                        .text_color(theme.colors.muted_foreground)
+                                        .child("Unchanged")));
+        if (is_markdown_path(local_file.path) || is_svg_path(local_file.path))
+            header.child(kit::button("pr-local-project-preview")
+                             .label("Preview")
+                             .outline()
+                             .xsmall()
+                             .selected(changes.markdown_preview)
+                             .on_click(on(&Page::toggle_markdown_preview)));
+        return gui::AnyElement(std::move(header));
+    }
+    if (!file)
+        return std::nullopt;
     const std::string name = last_component(file->path);
     const std::string directory = parent_directory(file->path);
     const bool previewable = is_markdown_path(file->path) || is_svg_path(file->path);
@@ -541,11 +550,12 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
 {
     const kit::Theme& theme = kit::Theme::of(cx);
     if (changes.file_loading)
-        return waiting("github-pr-file-loading", "Loading file contents...", theme);
+        return waiting("github-pr-file-loading",
+            !changes.selected_file && changes.selected_local_project_file ? "Loading local file..."
+                                                                          : "Loading file contents...",
+            theme);
     if (changes.file_notice)
         return centred(gui::div().id("github-pr-file-notice").child(muted_line(*changes.file_notice, theme)));
-    if (!changes.selected_file && changes.selected_local_project_file && !changes.binary_preview)
-        return gui::div().id("github-pr-local-file-editor").size_full().overflow_hidden().child(gui::view(diff_editor));
     if (!changes.selected_file && !changes.selected_local_project_file) {
         if (local_project_mode() && changes.local_project_files_loading)
             return waiting("github-pr-viewer-local-files-loading", "Loading project files...", theme);
@@ -578,10 +588,15 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
                 changes.image_preview, "Rendering image preview...", "Unable to render image preview", theme),
             theme);
     }
-    auto editor = gui::div().id("github-pr-diff-editor").size_full().overflow_hidden().child(gui::view(diff_editor));
-    if (!changes.selected_file)
+    const bool local_file = !changes.selected_file && changes.selected_local_project_file;
+    auto editor = gui::div()
+                      .id(local_file ? "github-pr-local-file-editor" : "github-pr-diff-editor")
+                      .size_full()
+                      .overflow_hidden()
+                      .child(gui::view(diff_editor));
+    if (!changes.selected_file && !local_file)
         return editor;
-    const std::string& path = changes.selected_file->path;
+    const std::string& path = local_file ? changes.selected_local_project_file->path : changes.selected_file->path;
     if (!changes.markdown_preview || !(is_markdown_path(path) || is_svg_path(path)))
         return editor;
 

@@ -370,7 +370,7 @@ void GithubPrDetailsPage::start_image_preview(PageContext& cx)
 
 void GithubPrDetailsPage::update_svg_preview(PageContext& cx)
 {
-    const auto& path = changes.selected_file_path;
+    const auto path = current_selected_tree_path();
     if (!changes.markdown_preview || !path || !is_svg_path(*path))
         return;
     const editor::Document& document = diff_editor.read(cx).document();
@@ -425,6 +425,8 @@ void GithubPrDetailsPage::toggle_diff_view(PageContext& cx)
     if (changes.binary_preview)
         return;
     const auto& file = changes.selected_file;
+    if (!file && changes.selected_local_project_file)
+        return; // an unchanged file has no sides to split
     if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))
         return;
     if (file && changes.markdown_preview && previewable(file->path))
@@ -459,8 +461,9 @@ void GithubPrDetailsPage::toggle_hide_whitespace(PageContext& cx)
 
 void GithubPrDetailsPage::toggle_markdown_preview(PageContext& cx)
 {
-    const auto& file = changes.selected_file;
-    if (!file || !previewable(file->path))
+    // The shown file: a changed file, else an unchanged one of the local clone.
+    const auto path = current_selected_tree_path();
+    if (!path || !previewable(*path))
         return;
     changes.markdown_preview = !changes.markdown_preview;
     sync_diff_view(cx);

@@ -331,6 +331,35 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
     EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
 }
 
+TEST_F(UnchangedFilesTest, AnUnchangedMarkdownFileHasItsOwnPreview)
+{
+    show_unchanged(true);
+    auto select = [&](const char* path) {
+        on_page([path](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        settle();
+    };
+    select("docs/guide.md");
+    ASSERT_TRUE(window->find("pr-local-project-preview").has_value());
+    EXPECT_FALSE(window->find("pr-diff-toggle").has_value()) << "an unchanged file has no sides";
+    click("pr-local-project-preview");
+    settle();
+    EXPECT_TRUE(state().changes.markdown_preview);
+    EXPECT_EQ(text("github-pr-markdown-preview-text"), "Guide");
+    EXPECT_TRUE(window->find("github-pr-local-file-editor").has_value()) << "the text stays beside it";
+
+    // The split toggle's action leaves an unchanged file alone.
+    const bool split = state().changes.split_diff_view;
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_diff_view(cx); });
+    EXPECT_EQ(state().changes.split_diff_view, split);
+
+    // A file that cannot be previewed has no button and turns the preview off.
+    select("docs/odd\nname.txt");
+    EXPECT_FALSE(window->find("pr-local-project-preview").has_value());
+    EXPECT_FALSE(state().changes.markdown_preview);
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+    EXPECT_FALSE(state().changes.markdown_preview);
+}
+
 TEST_F(UnchangedFilesTest, ChoosingACommitOrLeavingTheHeadEndsTheMode)
 {
     show_unchanged(true);
@@ -475,6 +504,9 @@ TEST_F(LocalCloneGallery, FileOptionsStashDialogUnchangedFileAndPalette)
     settle();
     EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
     capture("unchanged-file");
+    click("pr-local-project-preview");
+    settle();
+    capture("unchanged-file-preview");
 
     palette::open_page_command_palette(CommandPalettePageKind::PullRequest, true, window->window(), t);
     settle();
