@@ -10,7 +10,13 @@ void ensure_libgit2()
 {
     // Never shut down: handles may be released by static destructors after main.
     static std::once_flag once;
-    std::call_once(once, [] { git_libgit2_init(); });
+    std::call_once(once, [] {
+        git_libgit2_init();
+        // Objects are read as git itself reads them, without hashing each one again: the
+        // second hash doubled the cost of every object read. zlib's checksum still
+        // catches damaged pack data.
+        git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+    });
 }
 
 Error libgit2_error(int code)

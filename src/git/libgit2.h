@@ -38,6 +38,7 @@ struct Libgit2Deleter {
     void operator()(git_signature* handle) const { git_signature_free(handle); }
     void operator()(git_reference_iterator* handle) const { git_reference_iterator_free(handle); }
     void operator()(git_odb* handle) const { git_odb_free(handle); }
+    void operator()(git_odb_object* handle) const { git_odb_object_free(handle); }
     void operator()(git_config* handle) const { git_config_free(handle); }
 };
 // clang-format on
@@ -63,6 +64,7 @@ using RebasePtr = Owned<git_rebase>;
 using SignaturePtr = Owned<git_signature>;
 using ReferenceIteratorPtr = Owned<git_reference_iterator>;
 using OdbPtr = Owned<git_odb>;
+using OdbObjectPtr = Owned<git_odb_object>;
 using ConfigPtr = Owned<git_config>;
 
 // Initialises libgit2 once per process; every entry point of this layer calls it first.

@@ -6,10 +6,7 @@
 #include "git/text.h"
 
 #include <algorithm>
-#include <functional>
-#include <future>
-#include <span>
-#include <thread>
+#include <array>
 #include <unordered_map>
 
 namespace git::store {
@@ -63,31 +60,61 @@ char ascii_lower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-// `needle` (lower-cased) in `text` after lower-casing it. For ASCII on both sides that is
-// ASCII case folding, which needs no copy of the text; anything else takes the full
-// Unicode lower-casing.
-bool contains_lowered(std::string_view text, std::string_view needle, bool needle_ascii)
-{
-    if (needle_ascii && is_ascii(text)) {
-        const std::boyer_moore_horspool_searcher searcher(
-            needle.begin(), needle.end(), [](char c) { return std::hash<char> {}(ascii_lower(c)); },
-            [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
-        return std::search(text.begin(), text.end(), searcher) != text.end();
+// Finds a lower-cased needle in text folded by ASCII case, without copying the text: a
+// Horspool skip table over both cases of every needle byte.
+class FoldedSearcher {
+public:
+    explicit FoldedSearcher(std::string_view needle)
+        : needle_(needle)
+    {
+        skip_.fill(needle_.size());
+        for (std::size_t i = 0; i + 1 < needle_.size(); ++i) {
+            const auto c = static_cast<unsigned char>(needle_[i]);
+            skip_[c] = needle_.size() - 1 - i;
+            if (c >= 'a' && c <= 'z')
+                skip_[c - 'a' + 'A'] = needle_.size() - 1 - i;
+        }
     }
-    return to_lower_unicode(text).find(needle) != std::string::npos;
-}
 
-Result<std::unordered_set<std::string>> search_head_slice(
-    std::string_view repo_path, std::span<const std::string> paths, const std::string& needle)
+    [[nodiscard]] bool found_in(std::string_view text) const
+    {
+        const std::size_t m = needle_.size();
+        if (m == 0)
+            return true;
+        for (std::size_t at = 0; at + m <= text.size(); at += skip_[static_cast<unsigned char>(text[at + m - 1])]) {
+            std::size_t j = m;
+            while (j > 0 && ascii_lower(text[at + j - 1]) == needle_[j - 1])
+                --j;
+            if (j == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view needle_;
+    std::array<std::size_t, 256> skip_ {};
+};
+
+} // namespace
+
+Result<std::unordered_set<std::string>> search_repo_head_contents(
+    std::string_view repo_path, const std::vector<std::string>& paths, std::string_view query)
 {
+    const std::string needle = to_lower_unicode(decode_lossy(query));
+    const bool needle_ascii = is_ascii(needle);
+    const FoldedSearcher searcher(needle);
     RepositoryPtr repo = TRY(open_repository(repo_path));
     std::unordered_set<std::string> found;
     TreePtr tree = find_head_tree(repo.get());
     if (!tree)
         return found;
-    const bool needle_ascii = is_ascii(needle);
+    git_odb* odb_raw = nullptr;
+    TRY(check(git_repository_odb(&odb_raw, repo.get())));
+    const OdbPtr odb(odb_raw);
     // Each folder's tree is looked up once: large trees fall outside the object cache, and
-    // looking every path up from the root would inflate them again for every file.
+    // looking every path up from the root would inflate them again for every file. One
+    // thread reads them all: the pack's lock makes more threads slower, not faster.
     std::unordered_map<std::string, TreePtr> folders;
     auto folder_tree = [&](const std::string& folder) -> git_tree* {
         if (folder.empty())
@@ -104,57 +131,31 @@ Result<std::unordered_set<std::string>> search_head_slice(
         }
         return folders.emplace(folder, TreePtr(found_tree)).first->second.get();
     };
+    std::string folder;
     for (const std::string& path : paths) {
         const std::size_t slash = path.rfind('/');
-        git_tree* parent = folder_tree(slash == std::string::npos ? std::string() : path.substr(0, slash));
+        folder.assign(path, 0, slash == std::string::npos ? 0 : slash);
+        git_tree* parent = folder_tree(folder);
         if (!parent)
             continue;
-        std::optional<std::string> bytes
-            = TRY(read_tree_blob(repo.get(), parent, slash == std::string::npos ? path : path.substr(slash + 1)));
-        if (!bytes)
+        const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+        const git_tree_entry* entry = git_tree_entry_byname(parent, name);
+        if (!entry || git_tree_entry_type(entry) != GIT_OBJECT_BLOB)
             continue;
-        // ASCII bytes are their own UTF-8 decoding; only other text is decoded first.
-        const bool found_here = is_ascii(*bytes) ? contains_lowered(*bytes, needle, needle_ascii)
-                                                 : contains_lowered(decode_lossy(*bytes), needle, needle_ascii);
+        // Read straight from the object database: the bytes are searched where they lie.
+        git_odb_object* object_raw = nullptr;
+        TRY(check(git_odb_read(&object_raw, odb.get(), git_tree_entry_id(entry))));
+        const OdbObjectPtr object(object_raw);
+        const std::string_view bytes(
+            static_cast<const char*>(git_odb_object_data(object.get())), git_odb_object_size(object.get()));
+        // ASCII bytes are their own UTF-8 decoding and fold by ASCII case; other text is
+        // decoded and lower-cased in full first.
+        const bool found_here = needle_ascii && is_ascii(bytes)
+            ? searcher.found_in(bytes)
+            : to_lower_unicode(decode_lossy(bytes)).find(needle) != std::string::npos;
         if (found_here)
             found.insert(path);
     }
-    return found;
-}
-
-} // namespace
-
-Result<std::unordered_set<std::string>> search_repo_head_contents(
-    std::string_view repo_path, const std::vector<std::string>& paths, std::string_view query)
-{
-    const std::string needle = to_lower_unicode(decode_lossy(query));
-    // Large lists are read in slices on threads of their own, each with its own handle.
-    constexpr std::size_t kSlice = 4096;
-    const std::size_t threads = std::clamp<std::size_t>(
-        paths.size() / kSlice, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    if (threads == 1)
-        return search_head_slice(repo_path, paths, needle);
-    std::vector<std::future<Result<std::unordered_set<std::string>>>> parts;
-    const std::size_t per = (paths.size() + threads - 1) / threads;
-    const std::span<const std::string> all(paths);
-    for (std::size_t begin = 0; begin < paths.size(); begin += per)
-        parts.push_back(std::async(
-            std::launch::async, [repo_path, slice = all.subspan(begin, std::min(per, paths.size() - begin)), &needle] {
-                return search_head_slice(repo_path, slice, needle);
-            }));
-    std::unordered_set<std::string> found;
-    std::optional<Error> error;
-    for (auto& part : parts) {
-        auto result = part.get();
-        if (!result) {
-            if (!error)
-                error = std::move(result.error());
-            continue;
-        }
-        found.merge(*result);
-    }
-    if (error)
-        return std::unexpected(std::move(*error));
     return found;
 }
 
