@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "gfm_markdown_viewer/height_estimation.h"
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gfm_markdown_viewer/selectable_text.h"
+#include "gui/div.h"
 #include "gui/window.h"
 
 namespace gfm_markdown_viewer {
@@ -63,63 +65,225 @@ struct ShownWidth {
     float width = 0;
     bool partial = false; // set when columns were left out
 };
+const Block& shown_block(const Blocks& blocks, const ColumnPiece& piece)
+{
+    return piece.shows ? *piece.shows : blocks[piece.block];
+}
+
+// The depth blocks of the piece are drawn at: that of the innermost quote's contents.
+std::size_t piece_depth(const ColumnPiece& piece)
+{
+    if (piece.frames.empty())
+        return 0;
+    const PieceFrame& inner = piece.frames.back();
+    return inner.kind == PieceFrame::Kind::Quote ? inner.depth : 0; // an item's blocks start at 0
+}
+
 gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std::size_t index,
     TableColumnCache& tables, const MarkdownRenderOptions& options, std::uint64_t seed, gui::App& app,
     ShownWidth* shown = nullptr)
 {
     RenderIds ids = RenderIds::for_block(seed, index);
-    const Block& block = blocks[piece.block];
-    if (piece.whole)
-        return render_block(block, options, 0, app, ids);
-    if (const auto* list = block.as<Block::List>())
-        return render_list_items(*list, piece.first, piece.last, options, app, ids);
-    const auto& table = std::get<Block::Table>(block.node);
-    auto found = tables.columns.find(piece.block);
-    if (found == tables.columns.end())
-        found = tables.columns.emplace(piece.block, table_columns(table, kTableWidthSample)).first;
-    TableRunView view;
-    if (shown) {
-        view = table_run_view(shown->state.table_scrolls[piece.block], shown->width);
-        shown->partial = view.from > 0 || view.to < found->second.total;
+    const Block& block = shown_block(blocks, piece);
+    gui::AnyElement element;
+    if (piece.whole) {
+        element = render_block(block, options, piece_depth(piece), app, ids);
+    } else if (const auto* list = block.as<Block::List>()) {
+        element = render_list_items(*list, piece.first, piece.last, options, app, ids);
+    } else {
+        const auto& table = std::get<Block::Table>(block.node);
+        auto found = tables.columns.find(piece.table);
+        if (found == tables.columns.end())
+            found = tables.columns.emplace(piece.table, table_columns(table, kTableWidthSample)).first;
+        TableRunView view;
+        if (shown) {
+            view = table_run_view(shown->state.table_scrolls[piece.table], shown->width);
+            shown->partial = view.from > 0 || view.to < found->second.total;
+        }
+        element = render_table_rows(table, found->second, piece.first, piece.last,
+            fmt::format("markdown-table-scroll-{:x}-{}", reinterpret_cast<std::uintptr_t>(&table), piece.first),
+            options, app, ids, view);
     }
-    return render_table_rows(table, found->second, piece.first, piece.last,
-        fmt::format("markdown-table-scroll-{:x}-{}", reinterpret_cast<std::uintptr_t>(&table), piece.first), options,
-        app, ids, view);
+    // Inside out: each holder's frame around what it holds, as the whole block draws it.
+    for (std::size_t level = piece.frames.size(); level-- > 0;) {
+        if (level + 1 == piece.gap_level && piece.gap != ColumnPiece::Gap::None) {
+            gui::Div spaced = gui::div().pt(piece.gap == ColumnPiece::Gap::Item ? gui::rems(0.25f) : gui::rems(0.5f));
+            if (piece.gap == ColumnPiece::Gap::Heading)
+                element = gui::div().pt(gui::px(10)).child(std::move(element));
+            element = std::move(spaced).child(std::move(element));
+        }
+        const PieceFrame* frame = &piece.frames[level];
+        if (frame->kind == PieceFrame::Kind::Item) {
+            element = render_list_item_frame(
+                std::get<Block::List>(frame->holder->node), frame->item, frame->opens, std::move(element), app);
+        } else {
+            element = render_quote_frame(std::get<Block::BlockQuote>(frame->holder->node), frame->opens,
+                gui::div().pl(gui::px(float(frame->depth) * 12)).child(std::move(element)), app);
+        }
+    }
+    return element;
 }
+
+// Whether a block holds a long list or table, itself or below quotes and list items.
+class LongBlocks {
+public:
+    bool holds(const Block& block)
+    {
+        if (auto known = memo_.find(&block); known != memo_.end())
+            return known->second;
+        bool result = false;
+        if (const auto* list = block.as<Block::List>()) {
+            result = list->items.size() > kLongBlockEntries
+                || std::ranges::any_of(list->items, [&](const ListItem& item) { return any(item.blocks); });
+        } else if (const auto* table = block.as<Block::Table>()) {
+            result = table->rows.size() > kLongBlockEntries;
+        } else if (const auto* quote = block.as<Block::BlockQuote>()) {
+            result = any(quote->blocks);
+        }
+        memo_.emplace(&block, result);
+        return result;
+    }
+    bool any(const Blocks& blocks)
+    {
+        return std::ranges::any_of(blocks, [&](const Block& block) { return holds(block); });
+    }
+
+private:
+    std::unordered_map<const Block*, bool> memo_;
+};
+
+class PieceCutter {
+public:
+    explicit PieceCutter(std::vector<ColumnPiece>& out)
+        : out_(out)
+    {
+    }
+
+    void blocks(const Blocks& blocks, std::size_t top, std::size_t depth)
+    {
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            block(blocks[i], frames_.empty() ? i : top, depth);
+    }
+
+private:
+    void block(const Block& block, std::size_t top, std::size_t depth)
+    {
+        if (!long_.holds(block)) {
+            push({ .block = top, .shows = &block });
+            return;
+        }
+        if (const auto* list = block.as<Block::List>()) {
+            // Items in runs; an item holding a long block is cut further, in its frame.
+            std::size_t run = list->items.size();
+            auto flush = [&](std::size_t end) {
+                if (run < end)
+                    push({ .block = top, .first = run, .last = end, .whole = false, .shows = &block });
+                run = list->items.size();
+            };
+            for (std::size_t i = 0; i < list->items.size(); ++i) {
+                if (long_.any(list->items[i].blocks)) {
+                    flush(i);
+                    frames_.push_back({ PieceFrame::Kind::Item, &block, i, 0, true });
+                    blocks(list->items[i].blocks, top, 0);
+                    frames_.pop_back();
+                    continue;
+                }
+                if (run == list->items.size())
+                    run = i;
+                if (i + 1 - run == kPieceItems)
+                    flush(i + 1);
+            }
+            flush(list->items.size());
+        } else if (const auto* table = block.as<Block::Table>()) {
+            const std::size_t rows
+                = std::clamp<std::size_t>(kPieceCells / std::max<std::size_t>(table->header.size(), 1), 1, kPieceItems);
+            const std::size_t first_piece = out_.size();
+            for (std::size_t first = 0; first < table->rows.size(); first += rows)
+                push({ .block = top,
+                    .first = first,
+                    .last = std::min(first + rows, table->rows.size()),
+                    .whole = false,
+                    .shows = &block,
+                    .table = first_piece });
+        } else {
+            const auto& quote = std::get<Block::BlockQuote>(block.node);
+            frames_.push_back({ PieceFrame::Kind::Quote, &block, 0, depth + 1, true });
+            std::size_t from = 0;
+            if (is_alert(quote)) {
+                // The marker is left out of the first block, as the whole quote draws it.
+                from = 1;
+                if (auto opening = alert_opening_block(quote)) {
+                    auto owned = std::make_shared<const Block>(std::move(*opening));
+                    push({ .block = top, .shows = owned.get(), .owned = owned });
+                }
+            }
+            for (std::size_t i = from; i < quote.blocks.size(); ++i)
+                this->block(quote.blocks[i], top, depth + 1);
+            frames_.pop_back();
+        }
+    }
+
+    void push(ColumnPiece piece)
+    {
+        if (!out_.empty() && out_.back().block == piece.block && !frames_.empty())
+            place_after(out_.back(), piece);
+        previous_shows_ = piece.shows;
+        if (!frames_.empty()) {
+            piece.frames = frames_;
+            for (PieceFrame& frame : frames_)
+                frame.opens = false;
+        } else {
+            piece.shows = nullptr; // a top-level block is found by its index
+        }
+        out_.push_back(std::move(piece));
+    }
+
+    // The space between `previous` and `piece` inside the frames they share: between
+    // runs of one list or table, between items of one list, else between blocks.
+    void place_after(const ColumnPiece& previous, ColumnPiece& piece) const
+    {
+        std::size_t shared = 0;
+        while (shared < frames_.size() && shared < previous.frames.size()
+            && frames_[shared].holder == previous.frames[shared].holder
+            && frames_[shared].item == previous.frames[shared].item)
+            ++shared;
+        if (shared == 0)
+            return;
+        piece.gap_level = shared;
+        if (piece.shows == previous_shows_) {
+            piece.gap = piece.shows->as<Block::List>() ? ColumnPiece::Gap::Item : ColumnPiece::Gap::None;
+            return;
+        }
+        auto item_of = [&](const std::vector<PieceFrame>& frames, const Block* shows, bool whole) -> const Block* {
+            if (shared < frames.size())
+                return frames[shared].kind == PieceFrame::Kind::Item ? frames[shared].holder : nullptr;
+            return !whole && shows->as<Block::List>() ? shows : nullptr;
+        };
+        const Block* list = item_of(frames_, piece.shows, piece.whole);
+        if (list && list == item_of(previous.frames, previous_shows_, previous.whole))
+            piece.gap = ColumnPiece::Gap::Item;
+        else
+            piece.gap = piece.shows->as<Block::Heading>() ? ColumnPiece::Gap::Heading : ColumnPiece::Gap::Block;
+    }
+
+    std::vector<ColumnPiece>& out_;
+    std::vector<PieceFrame> frames_;
+    const Block* previous_shows_ = nullptr;
+    LongBlocks long_;
+};
 
 } // namespace
 
 bool wants_lazy_column(const Blocks& blocks)
 {
-    if (blocks.size() >= kLazyColumnMinBlocks)
-        return true;
-    return std::any_of(blocks.begin(), blocks.end(), [](const Block& block) {
-        const auto* list = block.as<Block::List>();
-        const auto* table = block.as<Block::Table>();
-        return (list && list->items.size() > kLongBlockEntries) || (table && table->rows.size() > kLongBlockEntries);
-    });
+    return blocks.size() >= kLazyColumnMinBlocks || LongBlocks().any(blocks);
 }
 
 std::vector<ColumnPiece> column_pieces(const Blocks& blocks)
 {
     std::vector<ColumnPiece> pieces;
     pieces.reserve(blocks.size());
-    for (std::size_t index = 0; index < blocks.size(); ++index) {
-        std::size_t entries = 0;
-        std::size_t run = kPieceItems;
-        if (const auto* list = blocks[index].as<Block::List>()) {
-            entries = list->items.size();
-        } else if (const auto* table = blocks[index].as<Block::Table>()) {
-            entries = table->rows.size();
-            run = std::clamp<std::size_t>(kPieceCells / std::max<std::size_t>(table->header.size(), 1), 1, kPieceItems);
-        }
-        if (entries <= kLongBlockEntries) {
-            pieces.push_back({ index, 0, 0, true });
-            continue;
-        }
-        for (std::size_t first = 0; first < entries; first += run)
-            pieces.push_back({ index, first, std::min(first + run, entries), false });
-    }
+    PieceCutter(pieces).blocks(blocks, 0, 0);
     return pieces;
 }
 
@@ -170,28 +334,61 @@ void LazyBlockColumn::estimate_missing(float width)
     for (std::size_t i = 0; i < heights_->heights.size(); ++i)
         if (std::isnan(heights_->heights[i])) {
             const ColumnPiece& piece = (*pieces_)[i];
-            const Block& block = (*document_)[piece.block];
+            const Block& block = shown_block(*document_, piece);
             float height = 0;
             if (piece.whole)
-                height = estimate_block_height_px(block, columns, 0, line_height_);
+                height = estimate_block_height_px(block, columns, piece_depth(piece), line_height_);
             else if (const auto* list = block.as<Block::List>())
                 height = estimate_list_items_height_px(*list, piece.first, piece.last, columns, 0, line_height_);
             else
                 height = estimate_table_rows_height_px(
                     std::get<Block::Table>(block.node), piece.first, piece.last, line_height_);
+            for (const PieceFrame& frame : piece.frames)
+                if (frame.opens && frame.kind == PieceFrame::Kind::Quote
+                    && is_alert(std::get<Block::BlockQuote>(frame.holder->node)))
+                    height += line_height_; // the alert's title
             heights_->heights[i] = height;
             heights_->widths[i] = 0;
         }
 }
+
+// The list a piece stands in as one of its items (a run, or inside an item cut further)
+// below the frames the piece shares with its neighbour.
+namespace {
+
+const Block* item_of(const ColumnPiece& piece, std::size_t shared, const Block& shown)
+{
+    if (shared < piece.frames.size())
+        return piece.frames[shared].kind == PieceFrame::Kind::Item ? piece.frames[shared].holder : nullptr;
+    return !piece.whole && shown.as<Block::List>() ? &shown : nullptr;
+}
+
+} // namespace
 
 float LazyBlockColumn::space_before(std::size_t index) const
 {
     if (index == 0)
         return 0;
     const ColumnPiece& piece = (*pieces_)[index];
-    if (piece.block == (*pieces_)[index - 1].block)
-        return (*document_)[piece.block].as<Block::List>() ? item_gap_ : 0;
-    return gap_ + ((*document_)[piece.block].as<Block::Heading>() ? kHeadingMargin : 0);
+    const ColumnPiece& previous = (*pieces_)[index - 1];
+    const Block& block = shown_block(*document_, piece);
+    const float before_heading = block.as<Block::Heading>() ? kHeadingMargin : 0;
+    if (piece.block != previous.block)
+        return gap_ + before_heading;
+    if (piece.gap_level > 0)
+        return 0; // drawn inside the frames
+    if (&block == &shown_block(*document_, previous))
+        return block.as<Block::List>() ? item_gap_ : 0; // runs of one list or table
+    // Within one top-level block: between items of one list, else between blocks of one
+    // quote or item.
+    std::size_t shared = 0;
+    while (shared < piece.frames.size() && shared < previous.frames.size()
+        && piece.frames[shared].holder == previous.frames[shared].holder
+        && piece.frames[shared].item == previous.frames[shared].item)
+        ++shared;
+    const Block* list = item_of(piece, shared, block);
+    return list && list == item_of(previous, shared, shown_block(*document_, previous)) ? item_gap_
+                                                                                        : gap_ + before_heading;
 }
 
 float LazyBlockColumn::total_height() const

@@ -27,12 +27,36 @@ inline constexpr std::size_t kLongBlockEntries = 64;
 // Whether `blocks` are built by the lazy column.
 [[nodiscard]] bool wants_lazy_column(const Blocks& blocks);
 
-// A top-level block, or items or rows [first, last) of a long list or table.
+// A quote or a list item that a piece is built inside of: a long list or table below a
+// top-level block is built in pieces too, each drawn in the frames of what holds it.
+struct PieceFrame {
+    enum class Kind : std::uint8_t { Quote, Item };
+    Kind kind = Kind::Quote;
+    const Block* holder = nullptr; // the quote, or the list of the item
+    std::size_t item = 0;
+    std::size_t depth = 0; // a quote's contents' nesting depth
+    bool opens = false; // the first piece inside: the item's marker, an alert's title
+};
+
+// A block, or items or rows [first, last) of a long list or table. `block` is the
+// top-level block the piece lies in; `shows` the block it shows when that lies deeper,
+// inside `frames` (outermost first). `table` names a long table's runs by the index of
+// its first piece.
 struct ColumnPiece {
     std::size_t block = 0;
     std::size_t first = 0;
     std::size_t last = 0;
     bool whole = true;
+    const Block* shows = nullptr;
+    std::shared_ptr<const Block> owned; // what `shows` points to when no document holds it
+    std::vector<PieceFrame> frames;
+    std::size_t table = 0;
+    // The space above a piece that follows another inside the same frames is drawn
+    // inside frame `gap_level - 1`, so that a quote's border runs on through it; at level
+    // 0 the column leaves it.
+    enum class Gap : std::uint8_t { None, Item, Block, Heading };
+    std::size_t gap_level = 0;
+    Gap gap = Gap::None;
 };
 [[nodiscard]] std::vector<ColumnPiece> column_pieces(const Blocks& blocks);
 

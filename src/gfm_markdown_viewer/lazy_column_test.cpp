@@ -220,6 +220,22 @@ std::string huge_table(int rows)
     return text + "\n```\ncode 2\n```\n";
 }
 
+// The same list or table held by a quote, an alert or a list item: each line of the
+// block's Markdown under `prefix` (`first` for its first line).
+std::string nested(const std::string& document, const std::string& opening, const std::string& prefix)
+{
+    const std::size_t from = document.find("\n\n") + 2;
+    const std::size_t to = document.rfind("\n```\ncode 2");
+    std::string text = document.substr(0, from) + opening;
+    std::size_t at = from;
+    while (at < to) {
+        const std::size_t end = document.find('\n', at);
+        text += prefix + document.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return text + document.substr(to);
+}
+
 TEST(LazyColumn, AHugeListOrTableBuildsOnlyTheRunsInView)
 {
     struct Case {
@@ -228,10 +244,18 @@ TEST(LazyColumn, AHugeListOrTableBuildsOnlyTheRunsInView)
         std::string first, middle, last;
     };
     for (const Case& c : { Case { "list", huge_list(5000), "1. item 1 ", "item 2500 ", "5000. item 5000 code 2" },
-             Case { "table", huge_table(2000), "r1 ", "r1000 ", "r2000 s code 2" } }) {
+             Case { "table", huge_table(2000), "r1 ", "r1000 ", "r2000 s code 2" },
+             Case { "list in a quote", nested(huge_list(5000), "> Quoted:\n>\n", "> "), "Quoted: 1. item 1 ",
+                 "item 2500 ", "5000. item 5000 code 2" },
+             Case { "table in an alert", nested(huge_table(2000), "> [!NOTE]\n> Rows:\n>\n", "> "),
+                 "Note Rows: a b r1 ", "r1000 ", "r2000 s code 2" },
+             Case { "list in a list item", nested(huge_list(5000), "- outer\n\n", "   "), "outer • 1. item 1 ",
+                 "item 2500 ", "5000. item 5000 code 2" },
+             Case { "list in an item of a quoted list", nested(huge_list(5000), "> - outer\n>\n", ">    "),
+                 "outer • 1. item 1 ", "item 2500 ", "5000. item 5000 code 2" } }) {
         SCOPED_TRACE(c.name);
         LongDocument d(c.text);
-        EXPECT_NE(d.shown().find(c.first), std::string::npos);
+        EXPECT_NE(d.shown().find(c.first), std::string::npos) << d.shown().substr(0, 120);
         EXPECT_EQ(d.shown().find(c.middle), std::string::npos) << "only the first runs are built";
         EXPECT_GT(d.scroll.content_size().height, 20'000) << "the column counts every item";
 
@@ -340,6 +364,9 @@ TEST(LazyColumn, SelectionOverRunsNeverBuiltIsCopiedWhole)
                 + (c == 99 ? "\n" : "");
     for (const Case& c : { Case { "list", huge_list(1000), list_copy + "\ncode 2" },
              Case { "table", huge_table(1000), table_copy + "\ncode 2" },
+             Case { "list in a quote", nested(huge_list(1000), "", "> "), list_copy + "\ncode 2" },
+             Case { "table in a list item", nested(huge_table(1000), "- outer\n\n", "  "),
+                 "code 1\nouter\n" + table_copy.substr(7) + "\ncode 2" },
              Case { "wide table", "```\ncode 1\n```\n\n" + wide_table(100) + "\n```\ncode 2\n```\n",
                  wide_copy + "code 2" } }) {
         SCOPED_TRACE(c.name);

@@ -203,5 +203,45 @@ TEST(MarkdownGallery, LongDocumentScrolledToItsMiddle)
     ASSERT_TRUE(w.render_to_image((dir / "long-middle-light.png").string()));
 }
 
+// A long list held by an alert and by an item of a quoted list, built in pieces: the
+// frames and markers must read as one block where the pieces meet.
+TEST(MarkdownGallery, LongListsInsideQuotesAndItems)
+{
+    std::string text = "Before the quote.\n\n> [!NOTE]\n> A long list in an alert:\n>\n";
+    for (int i = 1; i <= 200; ++i)
+        text += "> " + std::to_string(i) + ". item " + std::to_string(i) + "\n";
+    text += "\n> - outer item\n>\n";
+    for (int i = 1; i <= 200; ++i)
+        text += ">    - inner " + std::to_string(i) + "\n";
+    text += ">\n> - next outer item\n";
+    gui::test::TestApp t;
+    MarkdownRenderState state;
+    gui::ScrollHandle scroll;
+    auto w = kit::test::open_kit_window(t,
+        [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
+            auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state);
+            return gui::div()
+                .id("scroll")
+                .size_full()
+                .overflow_y_scroll()
+                .track_scroll(scroll)
+                .bg(kit::Theme::of(app).colors.background)
+                .child(gui::div().p(gui::px(20)).child(render_markdown(text, options, window, app)));
+        },
+        { 640, 480 });
+    t.run_until_parked();
+    w.draw();
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "nested-long-top"));
+    for (int i = 0; i < 3; ++i) {
+        scroll.set_offset({ 0, -1e7f });
+        w.window().refresh();
+        w.draw();
+    }
+    const std::string shown = w.find("scroll")->text;
+    EXPECT_NE(shown.find("next outer item"), std::string::npos);
+    EXPECT_EQ(shown.find("item 100 "), std::string::npos) << "the alert's middle is not built";
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "nested-long-end"));
+}
+
 } // namespace
 } // namespace gfm_markdown_viewer

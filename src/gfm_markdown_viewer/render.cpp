@@ -36,62 +36,52 @@ constexpr std::array<AlertKind, 5> kAlerts { {
     { "[!CAUTION]", "Caution", "circle-x", 0.00f, 0.75f, 0.55f },
 } };
 
-// The alert a quote opens with ("[!NOTE]" … as the start of its first text), and the
-// quote's blocks without the marker.
-std::optional<std::pair<const AlertKind*, Blocks>> detect_alert(const Block::BlockQuote& quote)
+// The alert a quote opens with ("[!NOTE]" … as the start of its first text).
+const AlertKind* find_alert(const Block::BlockQuote& quote)
 {
     if (quote.blocks.empty())
-        return std::nullopt;
+        return nullptr;
     const auto* paragraph = quote.blocks.front().as<Block::Paragraph>();
     if (!paragraph || paragraph->inlines.empty())
-        return std::nullopt;
+        return nullptr;
     const auto* first = paragraph->inlines.front().as<Inline::Text>();
     if (!first)
-        return std::nullopt;
+        return nullptr;
     std::string_view text = trim_unicode_start(first->text);
-    for (const AlertKind& kind : kAlerts) {
-        if (!text.starts_with(kind.marker))
-            continue;
-        Blocks body = quote.blocks;
-        auto& inlines = body.front().as<Block::Paragraph>()->inlines;
-        std::string rest(text.substr(kind.marker.size()));
-        if (rest.empty()) {
+    for (const AlertKind& kind : kAlerts)
+        if (text.starts_with(kind.marker))
+            return &kind;
+    return nullptr;
+}
+
+// An alert quote's first block without the marker.
+Block without_marker(const Block& first, const AlertKind& kind)
+{
+    Block opening = first;
+    auto& inlines = opening.as<Block::Paragraph>()->inlines;
+    auto* text = inlines.front().as<Inline::Text>();
+    std::string rest(trim_unicode_start(text->text).substr(kind.marker.size()));
+    if (rest.empty()) {
+        inlines.erase(inlines.begin());
+        if (!inlines.empty() && inlines.front().as<Inline::SoftBreak>())
             inlines.erase(inlines.begin());
-            if (!inlines.empty() && inlines.front().as<Inline::SoftBreak>())
-                inlines.erase(inlines.begin());
-        } else {
-            inlines.front().as<Inline::Text>()->text = std::move(rest);
-        }
-        return std::pair { &kind, std::move(body) };
+    } else {
+        text->text = std::move(rest);
     }
-    return std::nullopt;
+    return opening;
 }
 
 gui::AnyElement render_block_quote(const Block::BlockQuote& quote, const MarkdownRenderOptions& options,
     std::size_t depth, gui::App& app, RenderIds& ids)
 {
-    const kit::Theme& theme = kit::Theme::of(app);
-    auto alert = detect_alert(quote);
-    gui::Div box = gui::div().border_l(gui::px(2)).pl(gui::px(8));
-    if (!alert) {
-        return std::move(box)
-            .border_color(theme.colors.muted_foreground)
-            .child(render_blocks(quote.blocks, options, depth + 1, app, ids));
-    }
-    const AlertKind& kind = *alert->first;
-    gui::Hsla color = gui::hsla(kind.hue, kind.saturation, kind.lightness, 1);
-    return std::move(box)
-        .border_color(color)
-        .child(gui::h_flex()
-                   .gap(gui::rems(0.375f))
-                   .pb(gui::rems(0.25f))
-                   .child(kit::icon(std::string(kind.icon)).size(gui::rems(1)).color(color))
-                   .child(gui::div()
-                              .text_size(gui::rems(0.875f))
-                              .font_weight(gui::FontWeight::Semibold)
-                              .text_color(color)
-                              .child(std::string(kind.title))))
-        .child(render_blocks(alert->second, options, depth + 1, app, ids));
+    const AlertKind* alert = find_alert(quote);
+    if (!alert)
+        return render_quote_frame(quote, true, render_blocks(quote.blocks, options, depth + 1, app, ids), app);
+    Blocks body;
+    body.reserve(quote.blocks.size());
+    body.push_back(without_marker(quote.blocks.front(), *alert));
+    body.insert(body.end(), quote.blocks.begin() + 1, quote.blocks.end());
+    return render_quote_frame(quote, true, render_blocks(body, options, depth + 1, app, ids), app);
 }
 
 gui::AnyElement render_centered(const Block::Container& container, const MarkdownRenderOptions& options,
@@ -177,6 +167,41 @@ gui::AnyElement render_heading_text(
         .text_size(gui::rems(look.size))
         .font_weight(look.weight)
         .child(render_inline_content(inlines, options, true, app, ids));
+}
+
+bool is_alert(const Block::BlockQuote& quote)
+{
+    return find_alert(quote) != nullptr;
+}
+
+std::optional<Block> alert_opening_block(const Block::BlockQuote& quote)
+{
+    const AlertKind* alert = find_alert(quote);
+    if (!alert)
+        return std::nullopt;
+    return without_marker(quote.blocks.front(), *alert);
+}
+
+gui::AnyElement render_quote_frame(const Block::BlockQuote& quote, bool opens, gui::AnyElement content, gui::App& app)
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    gui::Div box = gui::div().border_l(gui::px(2)).pl(gui::px(8));
+    const AlertKind* alert = find_alert(quote);
+    if (!alert)
+        return std::move(box).border_color(theme.colors.muted_foreground).child(std::move(content));
+    gui::Hsla color = gui::hsla(alert->hue, alert->saturation, alert->lightness, 1);
+    box.border_color(color);
+    if (opens)
+        box.child(gui::h_flex()
+                      .gap(gui::rems(0.375f))
+                      .pb(gui::rems(0.25f))
+                      .child(kit::icon(std::string(alert->icon)).size(gui::rems(1)).color(color))
+                      .child(gui::div()
+                                 .text_size(gui::rems(0.875f))
+                                 .font_weight(gui::FontWeight::Semibold)
+                                 .text_color(color)
+                                 .child(std::string(alert->title))));
+    return std::move(box).child(std::move(content));
 }
 
 gui::AnyElement render_block(

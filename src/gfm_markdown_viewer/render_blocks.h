@@ -38,6 +38,20 @@ namespace gfm_markdown_viewer {
 [[nodiscard]] gui::AnyElement render_table(
     const Block::Table& table, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
 
+// A quote's frame (its left border, and an alert's title when `opens`) around content
+// already laid out; the lazy column draws a quote holding a long list or table in pieces
+// this way, each in a frame of its own.
+[[nodiscard]] gui::AnyElement render_quote_frame(
+    const Block::BlockQuote& quote, bool opens, gui::AnyElement content, gui::App& app);
+// Whether a quote is an alert ("[!NOTE]" …), and the alert's first block without the
+// marker (none for a plain quote).
+[[nodiscard]] bool is_alert(const Block::BlockQuote& quote);
+[[nodiscard]] std::optional<Block> alert_opening_block(const Block::BlockQuote& quote);
+// An item's row (its marker, hidden unless `marker`, beside `body`) in a frame as the
+// list draws it: a piece built inside one item of a list.
+[[nodiscard]] gui::AnyElement render_list_item_frame(
+    const Block::List& list, std::size_t index, bool marker, gui::AnyElement body, gui::App& app);
+
 // Pieces of a long list or table, built a run of items or rows at a time by the lazy
 // column. Items keep their numbers in the whole list.
 [[nodiscard]] gui::AnyElement render_list_items(const Block::List& list, std::size_t first, std::size_t last,

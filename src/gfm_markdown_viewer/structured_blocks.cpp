@@ -67,30 +67,51 @@ gui::AnyElement render_list(
     return render_list_items(list, 0, list.items.size(), options, app, ids);
 }
 
+namespace {
+
+gui::Div list_frame()
+{
+    return gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.25f)).pl(gui::px(10));
+}
+
+gui::Div item_row(const Block::List& list, std::size_t index, bool marker, gui::AnyElement body, gui::App& app)
+{
+    const kit::Theme& theme = kit::Theme::of(app);
+    // A hidden marker still takes its width, so the body stays where the item's first
+    // piece put it.
+    return gui::div()
+        .flex_row()
+        .w_full()
+        .min_w(gui::px(0))
+        .items_start()
+        .child(gui::div()
+                   .flex_none()
+                   .pr(gui::px(4))
+                   .text_size(gui::rems(0.875f))
+                   .text_color(marker ? theme.colors.foreground : gui::transparent_black())
+                   .child(list_marker(list, index, list.items[index])))
+        .child(gui::div().flex_1().min_w(gui::px(0)).child(std::move(body)));
+}
+
+} // namespace
+
 gui::AnyElement render_list_items(const Block::List& list, std::size_t first, std::size_t last,
     const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
 {
-    const kit::Theme& theme = kit::Theme::of(app);
-    gui::Div container = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.25f)).pl(gui::px(10));
+    gui::Div container = list_frame();
     for (std::size_t i = first; i < std::min(last, list.items.size()); ++i) {
-        const ListItem& item = list.items[i];
         gui::Div body = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.5f));
-        for (const Block& block : item.blocks)
+        for (const Block& block : list.items[i].blocks)
             body.child(render_block(block, options, 0, app, ids));
-        container.child(gui::div()
-                            .flex_row()
-                            .w_full()
-                            .min_w(gui::px(0))
-                            .items_start()
-                            .child(gui::div()
-                                       .flex_none()
-                                       .pr(gui::px(4))
-                                       .text_size(gui::rems(0.875f))
-                                       .text_color(theme.colors.foreground)
-                                       .child(list_marker(list, i, item)))
-                            .child(gui::div().flex_1().min_w(gui::px(0)).child(std::move(body))));
+        container.child(item_row(list, i, true, std::move(body), app));
     }
     return container;
+}
+
+gui::AnyElement render_list_item_frame(
+    const Block::List& list, std::size_t index, bool marker, gui::AnyElement body, gui::App& app)
+{
+    return list_frame().child(item_row(list, index, marker, std::move(body), app));
 }
 
 TableColumns table_columns(const Block::Table& table, std::size_t sample_rows)
