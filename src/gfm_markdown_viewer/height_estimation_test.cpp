@@ -100,8 +100,8 @@ TEST(EstimateBlocksHeight, RunsOfAListOrTableAddUpToTheWhole)
     }
     const auto list_blocks = parse_gfm(list_text);
     const auto table_blocks = parse_gfm(table_text);
-    const auto& list = std::get<Block::List>(list_blocks.at(0).node);
-    const auto& table = std::get<Block::Table>(table_blocks.at(0).node);
+    const auto& list = *list_blocks.at(0).as<Block::List>();
+    const auto& table = *table_blocks.at(0).as<Block::Table>();
     for (std::size_t run : { 1u, 7u, 32u, 100u }) {
         float list_sum = 0;
         float table_sum = 0;

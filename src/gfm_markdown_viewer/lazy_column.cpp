@@ -91,7 +91,7 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
     } else if (const auto* list = block.as<Block::List>()) {
         element = render_list_items(*list, piece.first, piece.last, options, app, ids);
     } else {
-        const auto& table = std::get<Block::Table>(block.node);
+        const auto& table = *block.as<Block::Table>();
         auto found = tables.columns.find(piece.table);
         if (found == tables.columns.end())
             found = tables.columns.emplace(piece.table, table_columns(table, kTableWidthSample)).first;
@@ -115,9 +115,9 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
         const PieceFrame* frame = &piece.frames[level];
         if (frame->kind == PieceFrame::Kind::Item) {
             element = render_list_item_frame(
-                std::get<Block::List>(frame->holder->node), frame->item, frame->opens, std::move(element), app);
+                *frame->holder->as<Block::List>(), frame->item, frame->opens, std::move(element), app);
         } else {
-            element = render_quote_frame(std::get<Block::BlockQuote>(frame->holder->node), frame->opens,
+            element = render_quote_frame(*frame->holder->as<Block::BlockQuote>(), frame->opens,
                 gui::div().pl(gui::px(float(frame->depth) * 12)).child(std::move(element)), app);
         }
     }
@@ -206,7 +206,7 @@ private:
                     .shows = &block,
                     .table = first_piece });
         } else {
-            const auto& quote = std::get<Block::BlockQuote>(block.node);
+            const auto& quote = *block.as<Block::BlockQuote>();
             frames_.push_back({ PieceFrame::Kind::Quote, &block, 0, depth + 1, true });
             std::size_t from = 0;
             if (is_alert(quote)) {
@@ -341,11 +341,11 @@ void LazyBlockColumn::estimate_missing(float width)
             else if (const auto* list = block.as<Block::List>())
                 height = estimate_list_items_height_px(*list, piece.first, piece.last, columns, 0, line_height_);
             else
-                height = estimate_table_rows_height_px(
-                    std::get<Block::Table>(block.node), piece.first, piece.last, line_height_);
+                height
+                    = estimate_table_rows_height_px(*block.as<Block::Table>(), piece.first, piece.last, line_height_);
             for (const PieceFrame& frame : piece.frames)
                 if (frame.opens && frame.kind == PieceFrame::Kind::Quote
-                    && is_alert(std::get<Block::BlockQuote>(frame.holder->node)))
+                    && is_alert(*frame.holder->as<Block::BlockQuote>()))
                     height += line_height_; // the alert's title
             heights_->heights[i] = height;
             heights_->widths[i] = 0;

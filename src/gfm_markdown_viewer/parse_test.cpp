@@ -226,7 +226,7 @@ TEST(ParseGfm, TableCellsStayInProportionToTheText)
 
     // Columns past the first 128 leave the model; the header says how many.
     const auto wide = parse_gfm(header + "\n" + delimiter + "\n" + delimiter + "\n");
-    const auto& table_block = std::get<Block::Table>(wide.at(0).node);
+    const auto& table_block = *wide.at(0).as<Block::Table>();
     EXPECT_EQ(table_block.header.size(), 129u);
     EXPECT_EQ(table_block.rows.at(0).size(), 128u);
     EXPECT_EQ(inline_to_plain_text(table_block.header.back()), "\xE2\x80\xA6 872 more columns are not shown");

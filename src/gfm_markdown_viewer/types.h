@@ -189,16 +189,18 @@ struct Block {
         bool operator==(const Container&) const = default;
     };
 
-    // Code blocks are boxed: a block is then 56 bytes instead of 80, which counts in a
+    // The wide kinds are boxed: a block is then 40 bytes instead of 80, which counts in a
     // list of many short items (each item holds its blocks).
-    using Node = std::variant<Paragraph, Heading, List, Boxed<CodeBlock>, BlockQuote, ThematicBreak, Table, Details,
-        Container>;
+    using Node = std::variant<Paragraph, Heading, Boxed<List>, Boxed<CodeBlock>, BlockQuote, ThematicBreak,
+        Boxed<Table>, Boxed<Details>, Container>;
     Node node;
 
     template<typename Kind> [[nodiscard]] const Kind* as() const
     {
-        if constexpr (std::is_same_v<Kind, CodeBlock>) {
-            const auto* boxed = std::get_if<Boxed<CodeBlock>>(&node);
+        if constexpr (
+            std::is_same_v<Kind,
+                List> || std::is_same_v<Kind, CodeBlock> || std::is_same_v<Kind, Table> || std::is_same_v<Kind, Details>) {
+            const auto* boxed = std::get_if<Boxed<Kind>>(&node);
             return boxed ? boxed->get() : nullptr;
         } else {
             return std::get_if<Kind>(&node);
