@@ -10,6 +10,15 @@ std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
 {
     auto data = options.world == world::Size::large ? world::make_large_data() : world::make_fixed_data();
     data->keeps_writes = options.writes == world::Writes::kept;
+    if (options.pull_request_head && options.world == world::Size::fixed) {
+        auto& pr = data->pull_requests.at({ "acme/widgets", 42 });
+        pr.details["head_sha"] = *options.pull_request_head;
+        for (auto [record, key] : { std::pair { &pr.checks, "head_sha" }, { &pr.readiness, "current_head_sha" } })
+            if (record->contains(key))
+                (*record)[key] = *options.pull_request_head;
+        auto& refs = data->repositories.at("acme/widgets").refs;
+        refs[*options.pull_request_head] = refs.at(std::string(world::kHeadSha));
+    }
     return data;
 }
 

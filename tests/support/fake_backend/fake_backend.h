@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ inline constexpr std::size_t kNames = 5'000;
 struct FakeBackendOptions {
     world::Size world = world::Size::fixed;
     world::Writes writes = world::Writes::ignored;
+    // The head commit acme/widgets#42 names (fixed world): a local clone's HEAD, to try
+    // the page's local-clone features by hand.
+    std::optional<std::string> pull_request_head;
 };
 
 class FakeBackend {

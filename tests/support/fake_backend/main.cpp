@@ -2,6 +2,7 @@
 // the application can be tried without the real service:
 //
 //     norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version VERSION]]
+//                        [--pull-request-head SHA]
 //     API_BASE_URL=http://127.0.0.1:PORT norla
 //
 // The world keeps what the application writes (comments, reviews, merges, labels, people,
@@ -43,7 +44,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version "
-        "VERSION]]\n");
+        "VERSION]] [--pull-request-head SHA]\n");
     return 2;
 }
 
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
             if (world != "fixed" && world != "large")
                 return usage();
             options.world = world == "large" ? test_support::world::Size::large : test_support::world::Size::fixed;
+        } else if (std::strcmp(argv[i], "--pull-request-head") == 0 && i + 1 < argc) {
+            options.pull_request_head = argv[++i];
         } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
