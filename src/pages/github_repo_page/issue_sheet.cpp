@@ -8,10 +8,10 @@
 
 #include "gfm_markdown_viewer/image.h"
 #include "kit/root.h"
+#include "pages/github_repo_page/github_repo_page.h"
 #include "pages/github_shared/asset_url.h"
 #include "pages/github_shared/comment_lists.h"
 #include "pages/github_shared/text_helpers.h"
-#include "pages/github_repo_page/github_repo_page.h"
 #include "ui/github_url.h"
 #include "workspace/core/unicode_text.h"
 #include "workspace/navigation/github_navigation.h"
@@ -31,7 +31,10 @@ std::vector<CodeReference> references_of(const std::optional<std::string>& body,
     return gfm_markdown_viewer::extract_github_blob_line_references(trimmed.empty() ? fallback : trimmed);
 }
 
-bool same_ascii(std::string_view a, std::string_view b) { return ascii_lowercase(a) == ascii_lowercase(b); }
+bool same_ascii(std::string_view a, std::string_view b)
+{
+    return ascii_lowercase(a) == ascii_lowercase(b);
+}
 
 } // namespace
 
@@ -78,7 +81,10 @@ std::optional<std::string> issue_sheet_viewer_login(gui::App& app)
     return signed_in->user.github_login;
 }
 
-std::uint64_t issue_description_markdown_key(std::uint64_t issue_id) { return issue_id * 1000003u + 1u; }
+std::uint64_t issue_description_markdown_key(std::uint64_t issue_id)
+{
+    return issue_id * 1000003u + 1u;
+}
 
 std::uint64_t issue_comment_markdown_key(std::uint64_t issue_id, std::uint64_t comment_id)
 {
@@ -207,7 +213,7 @@ bool GithubIssueDetailsSheetView::handle_gfm_link(const std::string& url, gui::W
             } else if constexpr (std::is_same_v<T, IssueLinkToRepository>) {
                 const auto kind = to.target.target == GithubUrlTarget::Issues ? GithubRepoTargetKind::IssueList
                     : to.target.target == GithubUrlTarget::PullRequests       ? GithubRepoTargetKind::PullRequestList
-                                                                              : GithubRepoTargetKind::RepositoryOverview;
+                                                                        : GithubRepoTargetKind::RepositoryOverview;
                 const auto target = to.target;
                 kit::close_sheet(window, cx);
                 cx.app().defer([target, kind](gui::App& app) {
@@ -254,16 +260,17 @@ void GithubIssueDetailsSheetView::schedule_issue_code_reference_fetches(
         code_reference_fetches.insert_or_assign(reference.url,
             gui::spawn_blocking([client = api, reference] {
                 return github_shared::fetch_github_code_reference_preview(client, reference);
-            }).then(cx.weak_entity(),
-                [g = schedule_generation, url = reference.url](
-                    View& view, std::optional<github_shared::CodeReferencePreview> preview, ViewContext& cx) {
-                    if (g != view.generation)
-                        return;
-                    view.code_reference_previews.insert_or_assign(url, std::move(preview));
-                    ++view.previews_revision_;
-                    view.code_reference_fetches.erase(url);
-                    cx.notify();
-                }));
+            })
+                .then(cx.weak_entity(),
+                    [g = schedule_generation, url = reference.url](
+                        View& view, std::optional<github_shared::CodeReferencePreview> preview, ViewContext& cx) {
+                        if (g != view.generation)
+                            return;
+                        view.code_reference_previews.insert_or_assign(url, std::move(preview));
+                        ++view.previews_revision_;
+                        view.code_reference_fetches.erase(url);
+                        cx.notify();
+                    }));
     };
     for (const auto& reference : description_references)
         schedule(reference);

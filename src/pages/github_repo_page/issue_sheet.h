@@ -103,12 +103,12 @@ struct IssueLinkToRepository { // anything else of a repository: the sheet close
 struct IssueLinkToPullRequest { // the sheet closes; its repository page is the way back
     ui::command_palette::CommandPaletteAction::OpenGithubPullRequest target;
 };
-using IssueLinkRoute = std::variant<IssueLinkToAsset, IssueLinkToBrowser, IssueLinkToShownIssue,
-    IssueLinkToOtherIssue, IssueLinkToRepository, IssueLinkToPullRequest>;
+using IssueLinkRoute = std::variant<IssueLinkToAsset, IssueLinkToBrowser, IssueLinkToShownIssue, IssueLinkToOtherIssue,
+    IssueLinkToRepository, IssueLinkToPullRequest>;
 
 // `secondary_held`: Ctrl on Linux, which sends every link but an attachment to the browser.
-[[nodiscard]] IssueLinkRoute route_issue_sheet_link(std::string_view url, std::string_view owner,
-    std::string_view repo, std::uint64_t number, bool secondary_held);
+[[nodiscard]] IssueLinkRoute route_issue_sheet_link(
+    std::string_view url, std::string_view owner, std::string_view repo, std::uint64_t number, bool secondary_held);
 
 // ---- the view ----
 

@@ -23,27 +23,27 @@ kit::Sheet issue_sheet_frame(
     if (auto page = weak.upgrade())
         width = page->read(app).issue_sheet_width;
     const auto number = std::int64_t(view.read(app).number);
-    auto handle = gui::div()
-                      .id(gui::ElementId("github-repo-issue-sheet-resize-handle", number))
-                      .absolute()
-                      .top(gui::px(0))
-                      .bottom(gui::px(0))
-                      .left(gui::px(-2))
-                      .w(gui::px(6))
-                      .cursor(gui::CursorStyle::ResizeColumn)
-                      .on_drag(IssueSheetResizeDrag {},
-                          std::function<gui::AnyElement(const IssueSheetResizeDrag&, gui::Point, gui::Window&,
-                              gui::App&)>([](const IssueSheetResizeDrag&, gui::Point, gui::Window&, gui::App&) {
-                              return gui::AnyElement(gui::div());
-                          }))
-                      .on_mouse_move([weak](const gui::MouseMoveEvent& e, gui::Window& window, gui::App& app) {
-                          if (!window.dragged<IssueSheetResizeDrag>())
-                              return;
-                          const float viewport = window.viewport_size().width;
-                          (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                              page.resize_issue_sheet(viewport, e.position.x, cx);
-                          });
-                      });
+    auto handle
+        = gui::div()
+              .id(gui::ElementId("github-repo-issue-sheet-resize-handle", number))
+              .absolute()
+              .top(gui::px(0))
+              .bottom(gui::px(0))
+              .left(gui::px(-2))
+              .w(gui::px(6))
+              .cursor(gui::CursorStyle::ResizeColumn)
+              .on_drag(IssueSheetResizeDrag {},
+                  std::function<gui::AnyElement(const IssueSheetResizeDrag&, gui::Point, gui::Window&, gui::App&)>(
+                      [](const IssueSheetResizeDrag&, gui::Point, gui::Window&, gui::App&) {
+                          return gui::AnyElement(gui::div());
+                      }))
+              .on_mouse_move([weak](const gui::MouseMoveEvent& e, gui::Window& window, gui::App& app) {
+                  if (!window.dragged<IssueSheetResizeDrag>())
+                      return;
+                  const float viewport = window.viewport_size().width;
+                  (void)weak.update(
+                      app, [&](Page& page, PageContext& cx) { page.resize_issue_sheet(viewport, e.position.x, cx); });
+              });
     return kit::Sheet {
         .title = "Issue #" + std::to_string(number),
         .width = gui::px(width),
@@ -73,9 +73,8 @@ void GithubRepoPage::open_issue_details_sheet(
     auto view = GithubIssueDetailsSheetView::create(
         api_client_, issue.repository.owner, issue.repository.repo, issue.number, comment_id, window, cx);
     issue_sheet = view.downgrade();
-    kit::open_sheet(window, cx, [weak = cx.weak_entity(), view](gui::Window&, gui::App& app) {
-        return issue_sheet_frame(weak, view, app);
-    });
+    kit::open_sheet(window, cx,
+        [weak = cx.weak_entity(), view](gui::Window&, gui::App& app) { return issue_sheet_frame(weak, view, app); });
     cx.notify();
 }
 

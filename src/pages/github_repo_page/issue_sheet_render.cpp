@@ -144,8 +144,8 @@ gui::AnyElement GithubIssueDetailsSheetView::render(gui::Window& window, ViewCon
         return content.child(gui::h_flex().size_full().items_center().justify_center().p(rems(2)).child(
             gui::div().id("issue-details-error").text_color(danger(theme)).child(*load_error)));
     if (!issue)
-        return content.child(gui::h_flex().size_full().items_center().justify_center().child(
-            muted("No issue selected", theme)));
+        return content.child(
+            gui::h_flex().size_full().items_center().justify_center().child(muted("No issue selected", theme)));
 
     if (!comment_input) {
         auto input = kit::InputState::create(window, app);
@@ -161,18 +161,17 @@ gui::AnyElement GithubIssueDetailsSheetView::render(gui::Window& window, ViewCon
         content_list.reset(count);
     }
     auto weak = cx.weak_entity();
-    return content.child(gui::div()
-                             .id("github-issue-details-sheet-scroll")
-                             .size_full()
-                             .overflow_y_scroll()
-                             .child(gui::list(content_list,
-                                 [weak](std::size_t index, gui::Window& window, gui::App& app) {
-                                     gui::AnyElement row;
-                                     (void)weak.update(app, [&](View& view, ViewContext& cx) {
-                                         row = view.render_list_item(index, window, cx);
-                                     });
-                                     return row;
-                                 })));
+    return content.child(
+        gui::div()
+            .id("github-issue-details-sheet-scroll")
+            .size_full()
+            .overflow_y_scroll()
+            .child(gui::list(content_list, [weak](std::size_t index, gui::Window& window, gui::App& app) {
+                gui::AnyElement row;
+                (void)weak.update(
+                    app, [&](View& view, ViewContext& cx) { row = view.render_list_item(index, window, cx); });
+                return row;
+            })));
 }
 
 gui::AnyElement GithubIssueDetailsSheetView::render_list_item(std::size_t index, gui::Window& window, ViewContext& cx)
@@ -186,11 +185,7 @@ gui::AnyElement GithubIssueDetailsSheetView::render_list_item(std::size_t index,
         item = render_issue_comment_item(index - 1, window, cx);
     else
         item = render_issue_add_comment_section(window, cx);
-    return gui::div()
-        .w_full()
-        .p_x(rems(1.25f))
-        .pt(rems(index == 0 ? 1.25f : 0.75f))
-        .child(std::move(item));
+    return gui::div().w_full().p_x(rems(1.25f)).pt(rems(index == 0 ? 1.25f : 0.75f)).child(std::move(item));
 }
 
 // ---- the header and the description ----
@@ -203,19 +198,18 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_header(gui::Window& wi
     const std::string author = issue_user_display_name(details.user);
     auto [state_text, state_color] = state_tag(details, theme);
 
-    auto meta = gui::h_flex()
-                    .id("issue-details-meta")
-                    .flex_wrap()
-                    .items_center()
-                    .gap(rems(0.5f))
-                    .text_size(rems(0.875f))
-                    .child(kit::Avatar(author)
-                               .image(details.user ? details.user->avatar_url : std::nullopt)
-                               .size(px(22)))
-                    .child(gui::div().id("issue-details-author").font_weight(gui::FontWeight::Medium).child(author))
-                    .child(muted("•", theme))
-                    .child(muted("#" + std::to_string(details.number), theme))
-                    .child(tag_of(std::move(state_text), state_color));
+    auto meta
+        = gui::h_flex()
+              .id("issue-details-meta")
+              .flex_wrap()
+              .items_center()
+              .gap(rems(0.5f))
+              .text_size(rems(0.875f))
+              .child(kit::Avatar(author).image(details.user ? details.user->avatar_url : std::nullopt).size(px(22)))
+              .child(gui::div().id("issue-details-author").font_weight(gui::FontWeight::Medium).child(author))
+              .child(muted("•", theme))
+              .child(muted("#" + std::to_string(details.number), theme))
+              .child(tag_of(std::move(state_text), state_color));
 
     auto times = gui::h_flex()
                      .id("issue-details-times")
@@ -284,22 +278,21 @@ gui::AnyElement GithubIssueDetailsSheetView::render_description(gui::Window& win
     const kit::Theme& theme = kit::Theme::of(app);
     const std::string number = std::to_string(issue->number);
     auto weak = cx.weak_entity();
-    auto heading = gui::h_flex()
-                       .items_center()
-                       .justify_between()
-                       .child(gui::div()
-                                  .text_size(rems(0.875f))
-                                  .font_weight(gui::FontWeight::Semibold)
-                                  .child("Description"))
-                       .child(kit::icon_button("issue-sheet-description-edit-" + number, "icons/square-pen.svg")
-                                  .ghost()
-                                  .xsmall()
-                                  .tooltip("Edit description")
-                                  .disabled(busy() || description_editing)
-                                  .on_click(on_view_click(weak, [](View& view, gui::Window& window, ViewContext& cx) {
-                                      view.start_issue_description_edit(window, cx);
-                                  })));
-    auto section = gui::v_flex().id("issue-details-description").gap(rems(0.5f)).pt(rems(0.5f)).child(std::move(heading));
+    auto heading
+        = gui::h_flex()
+              .items_center()
+              .justify_between()
+              .child(gui::div().text_size(rems(0.875f)).font_weight(gui::FontWeight::Semibold).child("Description"))
+              .child(kit::icon_button("issue-sheet-description-edit-" + number, "icons/square-pen.svg")
+                         .ghost()
+                         .xsmall()
+                         .tooltip("Edit description")
+                         .disabled(busy() || description_editing)
+                         .on_click(on_view_click(weak, [](View& view, gui::Window& window, ViewContext& cx) {
+                             view.start_issue_description_edit(window, cx);
+                         })));
+    auto section
+        = gui::v_flex().id("issue-details-description").gap(rems(0.5f)).pt(rems(0.5f)).child(std::move(heading));
     if (description_editing) {
         section.child(description_input ? render_description_editor(cx) : gui::AnyElement(gui::div()));
         return section;
@@ -332,7 +325,7 @@ gui::AnyElement GithubIssueDetailsSheetView::render_description_editor(ViewConte
     auto column = gui::v_flex()
                       .id("issue-sheet-description-editor")
                       .gap(rems(0.5f))
-                      .child(gui::div().w_full().h(px(100)).child(
+                      .child(gui::div().w_full().min_h(px(100)).child(
                           kit::text_input(*description_input).id("issue-sheet-description-input")));
     if (description_edit_error)
         column.child(gui::div()
@@ -343,7 +336,8 @@ gui::AnyElement GithubIssueDetailsSheetView::render_description_editor(ViewConte
     column.child(editor_buttons("issue-sheet-description-cancel-" + number, description_save_in_flight,
         on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.cancel_issue_description_edit(cx); }),
         "issue-sheet-description-save-" + number, !changed || busy(), description_save_in_flight,
-        on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_description_edit(cx); })));
+        on_view_click(
+            weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_description_edit(cx); })));
     return column;
 }
 
@@ -353,12 +347,12 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubIssueDetailsSheetView::body_mar
     std::uint64_t key, std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> previews, ViewContext& cx)
 {
     auto weak = cx.weak_entity();
-    auto options = gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(
-        [weak](const std::string& url, gui::Window& window, gui::App& app) {
-            bool handled = false;
-            (void)weak.update(app, [&](View& view, ViewContext& cx) { handled = view.handle_gfm_link(url, window, cx); });
-            return handled;
-        })
+    auto options = gfm_markdown_viewer::MarkdownRenderOptions::with_on_link([weak](const std::string& url,
+                                                                                gui::Window& window, gui::App& app) {
+        bool handled = false;
+        (void)weak.update(app, [&](View& view, ViewContext& cx) { handled = view.handle_gfm_link(url, window, cx); });
+        return handled;
+    })
                        .with_state(render_state)
                        .with_syntax_cache(highlight_cache)
                        .with_asset_url_resolver([resolve = github_shared::make_asset_url_resolver(api)](
@@ -386,22 +380,22 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_comment_item(
     auto buttons = gui::h_flex().items_center().gap(rems(0.25f));
     if (!busy() && editable_issue_comment_ids(app).contains(comment.id)) {
         if (!editing)
-            buttons.child(kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
-                              .ghost()
-                              .xsmall()
-                              .tooltip("Edit comment")
-                              .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window,
-                                                                ViewContext& cx) {
-                                  view.start_issue_comment_edit(cid, window, cx);
-                              })));
-        buttons.child(kit::icon_button("issue-sheet-comment-delete-" + id, "delete")
-                          .ghost()
-                          .xsmall()
-                          .tooltip("Delete comment")
-                          .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window,
-                                                            ViewContext& cx) {
-                              view.confirm_issue_comment_delete(cid, window, cx);
-                          })));
+            buttons.child(
+                kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
+                    .ghost()
+                    .xsmall()
+                    .tooltip("Edit comment")
+                    .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
+                        view.start_issue_comment_edit(cid, window, cx);
+                    })));
+        buttons.child(
+            kit::icon_button("issue-sheet-comment-delete-" + id, "delete")
+                .ghost()
+                .xsmall()
+                .tooltip("Delete comment")
+                .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
+                    view.confirm_issue_comment_delete(cid, window, cx);
+                })));
     }
     auto header = gui::h_flex()
                       .items_center()
@@ -466,7 +460,7 @@ gui::AnyElement GithubIssueDetailsSheetView::render_comment_editor(std::uint64_t
     auto column = gui::v_flex()
                       .id("issue-sheet-comment-editor-" + id)
                       .gap(rems(0.5f))
-                      .child(gui::div().w_full().h(px(100)).child(
+                      .child(gui::div().w_full().min_h(px(100)).child(
                           kit::text_input(*comment_edit_input).id("issue-sheet-comment-edit-input")));
     if (comment_edit_error)
         column.child(gui::div()
@@ -494,7 +488,7 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_add_comment_section(gu
                       .gap(rems(0.5f))
                       .pt(rems(0.5f))
                       .pb(rems(2))
-                      .child(gui::div().w_full().h(px(100)).child(
+                      .child(gui::div().w_full().min_h(px(100)).child(
                           kit::text_input(*comment_input).id("issue-sheet-comment-input")));
     if (comment_action_error)
         column.child(gui::div()
@@ -502,16 +496,19 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_add_comment_section(gu
                          .text_size(rems(0.75f))
                          .text_color(danger(theme))
                          .child(*comment_action_error));
-    column.child(gui::h_flex().items_center().justify_end().gap(rems(0.5f)).child(
-        kit::button("issue-sheet-comment-create")
-            .small()
-            .primary()
-            .label("Comment")
-            .loading(comment_mutation_in_flight)
-            .disabled(busy() || empty)
-            .on_click(on_view_click(weak, [](View& view, gui::Window& window, ViewContext& cx) {
-                view.submit_issue_comment_create(window, cx);
-            }))));
+    column.child(gui::h_flex()
+                     .items_center()
+                     .justify_end()
+                     .gap(rems(0.5f))
+                     .child(kit::button("issue-sheet-comment-create")
+                                .small()
+                                .primary()
+                                .label("Comment")
+                                .loading(comment_mutation_in_flight)
+                                .disabled(busy() || empty)
+                                .on_click(on_view_click(weak, [](View& view, gui::Window& window, ViewContext& cx) {
+                                    view.submit_issue_comment_create(window, cx);
+                                }))));
     return column;
 }
 

@@ -213,8 +213,8 @@ TEST(IssueSheetLinks, RouteByWhatTheyName)
         const R route = route_issue_sheet_link(c.url, "acme", "widgets", 17, c.ctrl);
         EXPECT_EQ(route.index(), c.route) << c.url << (c.ctrl ? " with Ctrl" : "");
     }
-    auto other = route_issue_sheet_link("https://github.com/acme/widgets/issues/23#issuecomment-5", "acme", "widgets",
-        17, false);
+    auto other = route_issue_sheet_link(
+        "https://github.com/acme/widgets/issues/23#issuecomment-5", "acme", "widgets", 17, false);
     ASSERT_TRUE(std::holds_alternative<IssueLinkToOtherIssue>(other));
     EXPECT_EQ(std::get<IssueLinkToOtherIssue>(other).comment_id, 5u);
 }
@@ -361,7 +361,7 @@ TEST_F(IssueSheetTest, EditingSendsOnlyARealChange)
         { "unchanged", "Reproduced with a local proxy returning 503.", false, std::nullopt },
         { "only white space around", "\n  Reproduced with a local proxy returning 503. \n", false, std::nullopt },
         { "emptied: never a delete", "   ", false, std::nullopt },
-        { "changed", "  Reproduced with a proxy returning 503 and 502. ",  true,
+        { "changed", "  Reproduced with a proxy returning 503 and 502. ", true,
             R"({"body":"Reproduced with a proxy returning 503 and 502."})" },
     };
     for (const Case& c : cases) {
@@ -418,8 +418,7 @@ TEST_F(IssueSheetTest, DeletingAsksFirstAndAFailurePutsTheCommentBack)
     };
     const Case cases[] = {
         { "at its index", [](GithubIssueDetailsSheetView&) {}, { 8101, 8102 } },
-        { "at the end of a shorter list", [](GithubIssueDetailsSheetView& v) { v.issue->comments.clear(); },
-            { 8101 } },
+        { "at the end of a shorter list", [](GithubIssueDetailsSheetView& v) { v.issue->comments.clear(); }, { 8101 } },
     };
     for (const Case& c : cases) {
         open_issue(17);
@@ -517,8 +516,7 @@ TEST_F(IssueSheetTest, EachWriteClearsItsFlagWhenItsAnswerArrives)
         std::function<void(GithubIssueDetailsSheetView&, ViewContext&)> submit;
     };
     const Case cases[] = {
-        { "a comment being added", "POST", std::string(kComments17),
-            [this] { set_input(view().comment_input, "New"); },
+        { "a comment being added", "POST", std::string(kComments17), [this] { set_input(view().comment_input, "New"); },
             [this](GithubIssueDetailsSheetView& v, ViewContext& cx) {
                 v.submit_issue_comment_create(window->window(), cx);
             } },
@@ -612,8 +610,13 @@ TEST(IssueSheetCodeCards, CutFromTheFile)
         { 0, 4, std::nullopt },
     };
     for (const Case& c : cases) {
-        CodeReference reference { .url = "u", .owner = "acme", .repository = "widgets", .git_ref = "main",
-            .path = "src/a.rs", .start_line = c.start, .end_line = c.end };
+        CodeReference reference { .url = "u",
+            .owner = "acme",
+            .repository = "widgets",
+            .git_ref = "main",
+            .path = "src/a.rs",
+            .start_line = c.start,
+            .end_line = c.end };
         auto card = github_shared::github_code_reference_preview_from_content(reference, file);
         ASSERT_EQ(card.has_value(), c.card.has_value()) << c.start << "-" << c.end;
         if (!card)
@@ -630,12 +633,15 @@ TEST_F(IssueSheetTest, OneFetchPerLinkForEveryBodyAndAgainAfterAReload)
     const std::string link = "https://github.com/acme/widgets/blob/main/src/fetch.rs#L9-L12";
     const std::string other = "https://github.com/acme/gadgets/blob/main/src/lib.rs#L1-L2";
     const std::string issue = R"({"issue": {"id": 2000017, "number": 17, "title": "Fetcher retries forever on 503",
-        "body": "See )" + link + R"(", "state": "open", "state_reason": null, "created_at": "2025-02-11T15:30:00Z",
+        "body": "See )"
+        + link + R"(", "state": "open", "state_reason": null, "created_at": "2025-02-11T15:30:00Z",
         "updated_at": "2025-03-04T18:00:00Z", "closed_at": null, "labels": [], "user": null,
         "repository": {"owner": "acme", "repo": "widgets"}, "comments": [
-          {"id": 1, "body": ")" + link + R"(", "created_at": "2025-02-12T09:00:00Z", "updated_at": "2025-02-12T09:00:00Z",
+          {"id": 1, "body": ")"
+        + link + R"(", "created_at": "2025-02-12T09:00:00Z", "updated_at": "2025-02-12T09:00:00Z",
            "user": {"login": "mira-dev"}},
-          {"id": 2, "body": "Also )" + link + " and " + other + R"(", "created_at": "2025-02-12T09:00:00Z",
+          {"id": 2, "body": "Also )"
+        + link + " and " + other + R"(", "created_at": "2025-02-12T09:00:00Z",
            "updated_at": "2025-02-12T09:00:00Z", "user": {"login": "jonas-k"}},
           {"id": 3, "body": "No links here.", "created_at": "2025-02-12T09:00:00Z",
            "updated_at": "2025-02-12T09:00:00Z", "user": {"login": "jonas-k"}}]}})";
@@ -646,17 +652,16 @@ TEST_F(IssueSheetTest, OneFetchPerLinkForEveryBodyAndAgainAfterAReload)
     EXPECT_EQ(view().comment_references.size(), 2u) << "comment 3 has none";
     ASSERT_TRUE(view().code_reference_previews.at(link));
     EXPECT_EQ(view().code_reference_previews.at(link)->lines.size(), 4u);
-    for (std::string_view body : { "issue-details-description-body", "github-issue-comment-body-1",
-             "github-issue-comment-body-2" })
+    for (std::string_view body :
+        { "issue-details-description-body", "github-issue-comment-body-1", "github-issue-comment-body-2" })
         EXPECT_NE(text(body).find("src/fetch.rs"), std::string::npos) << body << " shows the card";
 
     backend().clear_requests();
     auto held = backend().hold("GET", "/github/file");
     on_sheet([](GithubIssueDetailsSheetView& v, ViewContext& cx) { v.load_issue("acme", "widgets", 17, cx); });
     ASSERT_TRUE(answer_foreground_until(held)) << "the reload's fetches start";
-    EXPECT_FALSE(view().code_reference_previews.contains(held.request()->query.find("fetch.rs") != std::string::npos
-            ? link
-            : other))
+    EXPECT_FALSE(view().code_reference_previews.contains(
+        held.request()->query.find("fetch.rs") != std::string::npos ? link : other))
         << "a reload forgets the cards";
     on_sheet([](GithubIssueDetailsSheetView& v, ViewContext& cx) { v.load_issue("acme", "widgets", 17, cx); });
     held.release();

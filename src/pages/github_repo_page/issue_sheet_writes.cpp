@@ -17,8 +17,8 @@ namespace {
 using View = GithubIssueDetailsSheetView;
 using ViewContext = GithubIssueDetailsSheetView::Context;
 
-gui::Entity<kit::InputState> ensure_input(std::optional<gui::Entity<kit::InputState>>& slot,
-    std::string_view placeholder, gui::Window& window, gui::App& app)
+gui::Entity<kit::InputState> ensure_input(
+    std::optional<gui::Entity<kit::InputState>>& slot, std::string_view placeholder, gui::Window& window, gui::App& app)
 {
     if (!slot) {
         auto input = kit::InputState::create(window, app);
@@ -34,9 +34,8 @@ gui::Entity<kit::InputState> ensure_input(std::optional<gui::Entity<kit::InputSt
 // Fills `input` with `text` and gives it the keyboard on the next frame.
 void fill_and_focus(const gui::Entity<kit::InputState>& input, std::string text, gui::Window& window, gui::App& app)
 {
-    input.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
-        state.set_value(std::move(text), icx);
-    });
+    input.update(app,
+        [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(std::move(text), icx); });
     window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
 }
 
@@ -99,7 +98,8 @@ void GithubIssueDetailsSheetView::submit_issue_comment_create(gui::Window&, View
     }).then(cx.weak_entity(), [target](View& view, api::ApiResult<api::GithubIssueDetailsComment> result, auto& cx) {
         view.comment_mutation_in_flight = false;
         if (!result) {
-            view.report_write_failure(target, view.comment_action_error, "Adding a comment", result.error().to_string());
+            view.report_write_failure(
+                target, view.comment_action_error, "Adding a comment", result.error().to_string());
         } else if (view.shows(target)) {
             view.upsert_issue_comment(std::move(*result));
             view.comment_action_error.reset();
@@ -112,7 +112,8 @@ void GithubIssueDetailsSheetView::submit_issue_comment_create(gui::Window&, View
 
 // ---- editing ----
 
-void GithubIssueDetailsSheetView::start_issue_comment_edit(std::uint64_t comment_id, gui::Window& window, ViewContext& cx)
+void GithubIssueDetailsSheetView::start_issue_comment_edit(
+    std::uint64_t comment_id, gui::Window& window, ViewContext& cx)
 {
     if (busy() || !issue || !editable_issue_comment_ids(cx).contains(comment_id))
         return;
@@ -154,19 +155,21 @@ void GithubIssueDetailsSheetView::submit_issue_comment_edit(ViewContext& cx)
     const WriteTarget target = write_target();
     write_task = gui::spawn_blocking([client = api, target, id = *editing_comment_id, text] {
         return client.update_issue_comment(target.owner, target.repo, target.number, id, text);
-    }).then(cx.weak_entity(),
-        [target, id = *editing_comment_id](
-            View& view, api::ApiResult<api::GithubIssueDetailsComment> result, auto& cx) {
-            view.comment_edit_in_flight = false;
-            if (!result) {
-                view.report_write_failure(target, view.comment_edit_error, "Saving a comment", result.error().to_string());
-            } else if (view.shows(target)) {
-                view.upsert_issue_comment(std::move(*result));
-                if (view.editing_comment_id == id)
-                    view.close_comment_editor();
-            }
-            cx.notify();
-        });
+    })
+                     .then(cx.weak_entity(),
+                         [target, id = *editing_comment_id](
+                             View& view, api::ApiResult<api::GithubIssueDetailsComment> result, auto& cx) {
+                             view.comment_edit_in_flight = false;
+                             if (!result) {
+                                 view.report_write_failure(
+                                     target, view.comment_edit_error, "Saving a comment", result.error().to_string());
+                             } else if (view.shows(target)) {
+                                 view.upsert_issue_comment(std::move(*result));
+                                 if (view.editing_comment_id == id)
+                                     view.close_comment_editor();
+                             }
+                             cx.notify();
+                         });
 }
 
 // ---- deleting ----
@@ -183,7 +186,8 @@ void GithubIssueDetailsSheetView::confirm_issue_comment_delete(
             .cancel_label("Cancel")
             .confirm_style(kit::ConfirmStyle::Danger)
             .on_confirm([weak, comment_id](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](View& view, ViewContext& cx) { view.submit_issue_comment_delete(comment_id, cx); });
+                (void)weak.update(
+                    app, [&](View& view, ViewContext& cx) { view.submit_issue_comment_delete(comment_id, cx); });
                 return true;
             }));
 }
@@ -203,22 +207,24 @@ void GithubIssueDetailsSheetView::submit_issue_comment_delete(std::uint64_t comm
     comment_action_error.reset();
     cx.notify();
     const WriteTarget target = write_target();
-    write_task = gui::spawn_blocking([client = api, target, comment_id] {
-        return client.delete_issue_comment(target.owner, target.repo, target.number, comment_id);
-    }).then(cx.weak_entity(),
-        [target, index, removed = std::move(removed)](View& view, api::ApiResult<void> result, auto& cx) {
-            view.comment_mutation_in_flight = false;
-            const bool shown = view.shows(target);
-            if (!result) {
-                if (shown)
-                    github_shared::put_back(view.issue->comments, index, removed);
-                view.report_write_failure(
-                    target, view.comment_action_error, "Deleting a comment", result.error().to_string());
-            } else if (shown && view.editing_comment_id == removed.id) {
-                view.close_comment_editor();
-            }
-            cx.notify();
-        });
+    write_task
+        = gui::spawn_blocking([client = api, target, comment_id] {
+              return client.delete_issue_comment(target.owner, target.repo, target.number, comment_id);
+          })
+              .then(cx.weak_entity(),
+                  [target, index, removed = std::move(removed)](View& view, api::ApiResult<void> result, auto& cx) {
+                      view.comment_mutation_in_flight = false;
+                      const bool shown = view.shows(target);
+                      if (!result) {
+                          if (shown)
+                              github_shared::put_back(view.issue->comments, index, removed);
+                          view.report_write_failure(
+                              target, view.comment_action_error, "Deleting a comment", result.error().to_string());
+                      } else if (shown && view.editing_comment_id == removed.id) {
+                          view.close_comment_editor();
+                      }
+                      cx.notify();
+                  });
 }
 
 // ---- the description ----
