@@ -59,14 +59,19 @@ IssueCodeReferences issue_code_reference_requests(const api::GithubIssueDetails&
     return out;
 }
 
+bool is_own_issue_comment(const api::GithubIssueDetailsComment& comment, const std::optional<std::string>& viewer_login)
+{
+    return viewer_login && !viewer_login->empty() && comment.user && same_ascii(comment.user->login, *viewer_login);
+}
+
 std::set<std::uint64_t> editable_issue_comment_ids(
     const std::optional<std::string>& viewer_login, const std::optional<api::GithubIssueDetails>& issue)
 {
     std::set<std::uint64_t> ids;
-    if (!viewer_login || viewer_login->empty() || !issue)
+    if (!issue)
         return ids;
     for (const auto& comment : issue->comments)
-        if (comment.user && same_ascii(comment.user->login, *viewer_login))
+        if (is_own_issue_comment(comment, viewer_login))
             ids.insert(comment.id);
     return ids;
 }

@@ -72,8 +72,11 @@ struct IssueCodeReferences {
 };
 [[nodiscard]] IssueCodeReferences issue_code_reference_requests(const api::GithubIssueDetails& issue);
 
-// The comments `viewer_login` (the account's GitHub login) may edit and delete: those
-// whose author's login equals it, ASCII case ignored. None without a login or an issue.
+// Whether `viewer_login` (the account's GitHub login) wrote `comment`: its author's login
+// equals it, ASCII case ignored. Never without a login or an author.
+[[nodiscard]] bool is_own_issue_comment(
+    const api::GithubIssueDetailsComment& comment, const std::optional<std::string>& viewer_login);
+// The comments `viewer_login` may edit and delete. None without a login or an issue.
 [[nodiscard]] std::set<std::uint64_t> editable_issue_comment_ids(
     const std::optional<std::string>& viewer_login, const std::optional<api::GithubIssueDetails>& issue);
 

@@ -378,7 +378,8 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_comment_item(
     auto weak = cx.weak_entity();
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.25f));
-    if (!busy() && editable_issue_comment_ids(app).contains(comment.id)) {
+    // One comment's test, not the whole set: a frame draws only the comments in view.
+    if (!busy() && is_own_issue_comment(comment, issue_sheet_viewer_login(app))) {
         if (!editing)
             buttons.child(
                 kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
