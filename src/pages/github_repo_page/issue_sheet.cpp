@@ -214,6 +214,9 @@ bool GithubIssueDetailsSheetView::handle_gfm_link(const std::string& url, gui::W
                 target_comment_id = to.comment_id;
                 target_comment_reveal_attempts = to.comment_id ? 4 : 0;
                 load_issue(to.owner, to.repo, to.number, cx);
+                // What held the keyboard may be gone with the old issue; Escape must still
+                // reach the sheet.
+                window.focus(focus_handle);
                 return true;
             } else if constexpr (std::is_same_v<T, IssueLinkToRepository>) {
                 const auto kind = to.target.target == GithubUrlTarget::Issues ? GithubRepoTargetKind::IssueList

@@ -256,6 +256,17 @@ TEST_F(IssueSheetTest, LinksSwitchTheSheetCloseItOrLeaveItToTheViewer)
     EXPECT_EQ(state().active_tab, kIssuesTab);
 }
 
+TEST_F(IssueSheetTest, EscapeStillClosesTheSheetAfterALinkReplacedWhatHadTheKeyboard)
+{
+    open_issue(17);
+    click("issue-sheet-comment-input");
+    EXPECT_TRUE(follow("https://github.com/acme/widgets/issues/31"));
+    EXPECT_TRUE(window->find("issue-details-error")) << "#31 is not in the world: the input is gone";
+    window->simulate_keystrokes("escape");
+    settle();
+    EXPECT_FALSE(kit::has_active_sheet(window->window(), t));
+}
+
 // ---- authors and who may edit ----
 
 TEST(IssueSheetPeople, AuthorNames)
