@@ -49,8 +49,8 @@ std::string big_issue()
             i, 1 + i % 30, i % 7, 100 * (i % 9));
         if (i % 5 == 0) {
             const int link = i / 5;
-            body += fmt::format(
-                "\nhttps://github.com/acme/widgets/blob/main/src/fetch.rs#L{}-L{}\n", 1 + link % 10, 1 + link % 10 + link / 10);
+            body += fmt::format("\nhttps://github.com/acme/widgets/blob/main/src/fetch.rs#L{}-L{}\n", 1 + link % 10,
+                1 + link % 10 + link / 10);
         }
         comments.push_back({ { "id", 100000 + i }, { "body", body }, { "created_at", "2025-02-12T09:00:00Z" },
             { "updated_at", "2025-02-12T09:00:00Z" },
