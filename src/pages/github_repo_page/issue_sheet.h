@@ -5,13 +5,13 @@
 // One view per opened sheet; the sheet owns it, so closing the sheet drops the view and
 // every answer still on its way.
 //
-// Reads and writes keep separate slots. The load (also of another issue a link leads to)
-// has one slot and a generation, so a late answer of an earlier load is dropped. A write
-// (comment create, edit, delete, description save) has a slot no load touches: it always
-// reports its outcome and clears its busy flag; its result lands only while its issue is
-// still shown, and a failure for an issue no longer shown comes as a notification. Only
-// one write runs at a time. Code cards are fetched once per distinct link and loaded
-// issue, each fetch in its own slot.
+// The load (also of another issue a link leads to) has one slot and a generation, so a
+// late answer of an earlier load is dropped. A write (comment create, edit, delete,
+// description save) runs without an owner, so neither a load nor closing the sheet drops
+// it: it always clears its busy flag and reports; its result lands only while its issue is
+// still shown, and a failure for an issue no longer shown (or after the sheet closed) comes
+// as a notification. Only one write runs at a time. Code cards are fetched once per
+// distinct link and loaded issue, each fetch in its own slot.
 //
 // UI thread only; backend calls run on the blocking pool and come back through a weak
 // reference.
@@ -133,7 +133,7 @@ public:
     gui::AnyElement render(gui::Window& window, Context& cx);
 
     // Shows issue `number` of `owner`/`repo` instead: forgets the shown issue, its errors,
-    // editors and code cards, and loads. A write under way keeps its slot and busy flag.
+    // editors and code cards, and loads. A write under way runs on and keeps its busy flag.
     void load_issue(std::string owner, std::string repo, std::uint64_t number, Context& cx);
 
     // The link callback of every body of the sheet: true when the sheet handled the link,
@@ -177,7 +177,6 @@ public:
     std::optional<std::string> load_error;
     std::uint64_t generation = 0;
     gui::Task<void> task; // the load
-    gui::Task<void> write_task; // the one write under way, never touched by a load
     gfm_markdown_viewer::MarkdownRenderState render_state;
     std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache;
     gui::FocusHandle focus_handle;
@@ -205,7 +204,6 @@ public:
     std::optional<std::string> comment_edit_error;
     std::optional<std::string> description_edit_error;
 
-private:
     // The issue a write was started for.
     struct WriteTarget {
         std::string owner;
@@ -216,6 +214,8 @@ private:
     [[nodiscard]] WriteTarget write_target() const { return { owner, repo, number }; }
     // The write's issue is the one loaded and shown.
     [[nodiscard]] bool shows(const WriteTarget& target) const;
+
+private:
     // A failed write: under its form while its issue is shown, else as a notification.
     void report_write_failure(
         const WriteTarget& target, std::optional<std::string>& field, std::string_view what, std::string text);

@@ -602,6 +602,23 @@ TEST_F(IssueSheetTest, AWriteOutlivesALinkToAnotherIssue)
     }
 }
 
+TEST_F(IssueSheetTest, AWriteThatFailsAfterTheSheetClosedStillSaysSo)
+{
+    open_issue(17);
+    set_input(view().comment_input, "Posted, then the sheet closed");
+    auto held = backend().hold("POST", std::string(kComments17));
+    on_sheet([this](GithubIssueDetailsSheetView& v, ViewContext& cx) {
+        v.submit_issue_comment_create(window->window(), cx);
+    });
+    ASSERT_TRUE(held.wait_until_requested());
+    kit::close_sheet(window->window(), t);
+    held.release({ .status = 500, .body = R"({"error":"boom"})" });
+    settle();
+    EXPECT_FALSE(state().issue_sheet.upgrade());
+    EXPECT_NE(last_notification().find("Adding a comment on issue #17 failed"), std::string::npos)
+        << last_notification();
+}
+
 // ---- code cards ----
 
 TEST(IssueSheetCodeCards, CutFromTheFile)

@@ -1,6 +1,7 @@
 // The sheet's writes: adding, editing and deleting comments and saving the description.
-// Each write runs in the sheet's write slot, which a load never touches, so it always
-// clears its busy flag and reports; its result lands only on the issue it was made for.
+// Each write runs without an owner, so a load or closing the sheet never drops it: it
+// always clears its busy flag and reports; its result lands only on the issue it was
+// made for.
 
 #include "pages/github_repo_page/issue_sheet.h"
 
@@ -39,6 +40,36 @@ void fill_and_focus(const gui::Entity<kit::InputState>& input, std::string text,
     window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
 }
 
+void notify_write_failure(
+    gui::App& app, gui::WindowId window_id, std::string_view what, std::uint64_t number, const std::string& text)
+{
+    if (auto* window = app.window(window_id))
+        kit::push_notification(*window, app,
+            kit::Notification { .type = kit::NotificationType::Error,
+                .message = std::string(what) + " on issue #" + std::to_string(number) + " failed: " + text });
+}
+
+// Runs `call` on the blocking pool and `apply(view, result, cx)` on the sheet while it
+// exists; a failure once the sheet is gone still reaches the user.
+template<typename R, typename Apply>
+void start_write(gui::WeakEntity<View> weak, gui::WindowId window_id, std::string what, std::uint64_t number,
+    std::function<api::ApiResult<R>()> call, Apply apply)
+{
+    gui::spawn_blocking(std::move(call))
+        .then([weak, window_id, what = std::move(what), number, apply = std::move(apply)](
+                  api::ApiResult<R> result) mutable {
+            gui::App& app = gui::App::current();
+            auto view = weak.upgrade();
+            if (!view) {
+                if (!result)
+                    notify_write_failure(app, window_id, what, number, result.error().to_string());
+                return;
+            }
+            view->update(app, [&](View& v, ViewContext& cx) { apply(v, std::move(result), cx); });
+        })
+        .detach();
+}
+
 std::string trimmed_value(const std::optional<gui::Entity<kit::InputState>>& input, gui::App& app)
 {
     return input ? std::string(trim_unicode_whitespace(input->read(app).value())) : std::string();
@@ -59,11 +90,7 @@ void GithubIssueDetailsSheetView::report_write_failure(
         return;
     }
     // The sheet moved on to another issue: the failure must still reach the user.
-    gui::App& app = gui::App::current();
-    if (auto* window = app.window(window_id_))
-        kit::push_notification(*window, app,
-            kit::Notification { .type = kit::NotificationType::Error,
-                .message = std::string(what) + " on issue #" + std::to_string(target.number) + " failed: " + text });
+    notify_write_failure(gui::App::current(), window_id_, what, target.number, text);
 }
 
 void GithubIssueDetailsSheetView::close_comment_editor()
@@ -93,21 +120,24 @@ void GithubIssueDetailsSheetView::submit_issue_comment_create(gui::Window&, View
     comment_action_error.reset();
     cx.notify();
     const WriteTarget target = write_target();
-    write_task = gui::spawn_blocking([client = api, target, text] {
-        return client.create_issue_comment(target.owner, target.repo, target.number, text);
-    }).then(cx.weak_entity(), [target](View& view, api::ApiResult<api::GithubIssueDetailsComment> result, auto& cx) {
-        view.comment_mutation_in_flight = false;
-        if (!result) {
-            view.report_write_failure(
-                target, view.comment_action_error, "Adding a comment", result.error().to_string());
-        } else if (view.shows(target)) {
-            view.upsert_issue_comment(std::move(*result));
-            view.comment_action_error.reset();
-            if (view.comment_input)
-                view.comment_input->update(cx, [](kit::InputState& state, auto& icx) { state.set_value("", icx); });
-        }
-        cx.notify();
-    });
+    start_write<api::GithubIssueDetailsComment>(
+        cx.weak_entity(), window_id_, "Adding a comment", target.number,
+        [client = api, target, text] {
+            return client.create_issue_comment(target.owner, target.repo, target.number, text);
+        },
+        [target](View& view, api::ApiResult<api::GithubIssueDetailsComment> result, ViewContext& cx) {
+            view.comment_mutation_in_flight = false;
+            if (!result) {
+                view.report_write_failure(
+                    target, view.comment_action_error, "Adding a comment", result.error().to_string());
+            } else if (view.shows(target)) {
+                view.upsert_issue_comment(std::move(*result));
+                view.comment_action_error.reset();
+                if (view.comment_input)
+                    view.comment_input->update(cx, [](kit::InputState& state, auto& icx) { state.set_value("", icx); });
+            }
+            cx.notify();
+        });
 }
 
 // ---- editing ----
@@ -153,23 +183,24 @@ void GithubIssueDetailsSheetView::submit_issue_comment_edit(ViewContext& cx)
     comment_edit_error.reset();
     cx.notify();
     const WriteTarget target = write_target();
-    write_task = gui::spawn_blocking([client = api, target, id = *editing_comment_id, text] {
-        return client.update_issue_comment(target.owner, target.repo, target.number, id, text);
-    })
-                     .then(cx.weak_entity(),
-                         [target, id = *editing_comment_id](
-                             View& view, api::ApiResult<api::GithubIssueDetailsComment> result, auto& cx) {
-                             view.comment_edit_in_flight = false;
-                             if (!result) {
-                                 view.report_write_failure(
-                                     target, view.comment_edit_error, "Saving a comment", result.error().to_string());
-                             } else if (view.shows(target)) {
-                                 view.upsert_issue_comment(std::move(*result));
-                                 if (view.editing_comment_id == id)
-                                     view.close_comment_editor();
-                             }
-                             cx.notify();
-                         });
+    start_write<api::GithubIssueDetailsComment>(
+        cx.weak_entity(), window_id_, "Saving a comment", target.number,
+        [client = api, target, id = *editing_comment_id, text] {
+            return client.update_issue_comment(target.owner, target.repo, target.number, id, text);
+        },
+        [target, id = *editing_comment_id](
+            View& view, api::ApiResult<api::GithubIssueDetailsComment> result, ViewContext& cx) {
+            view.comment_edit_in_flight = false;
+            if (!result) {
+                view.report_write_failure(
+                    target, view.comment_edit_error, "Saving a comment", result.error().to_string());
+            } else if (view.shows(target)) {
+                view.upsert_issue_comment(std::move(*result));
+                if (view.editing_comment_id == id)
+                    view.close_comment_editor();
+            }
+            cx.notify();
+        });
 }
 
 // ---- deleting ----
@@ -207,24 +238,24 @@ void GithubIssueDetailsSheetView::submit_issue_comment_delete(std::uint64_t comm
     comment_action_error.reset();
     cx.notify();
     const WriteTarget target = write_target();
-    write_task
-        = gui::spawn_blocking([client = api, target, comment_id] {
-              return client.delete_issue_comment(target.owner, target.repo, target.number, comment_id);
-          })
-              .then(cx.weak_entity(),
-                  [target, index, removed = std::move(removed)](View& view, api::ApiResult<void> result, auto& cx) {
-                      view.comment_mutation_in_flight = false;
-                      const bool shown = view.shows(target);
-                      if (!result) {
-                          if (shown)
-                              github_shared::put_back(view.issue->comments, index, removed);
-                          view.report_write_failure(
-                              target, view.comment_action_error, "Deleting a comment", result.error().to_string());
-                      } else if (shown && view.editing_comment_id == removed.id) {
-                          view.close_comment_editor();
-                      }
-                      cx.notify();
-                  });
+    start_write<void>(
+        cx.weak_entity(), window_id_, "Deleting a comment", target.number,
+        [client = api, target, comment_id] {
+            return client.delete_issue_comment(target.owner, target.repo, target.number, comment_id);
+        },
+        [target, index, removed = std::move(removed)](View& view, api::ApiResult<void> result, ViewContext& cx) {
+            view.comment_mutation_in_flight = false;
+            const bool shown = view.shows(target);
+            if (!result) {
+                if (shown)
+                    github_shared::put_back(view.issue->comments, index, removed);
+                view.report_write_failure(
+                    target, view.comment_action_error, "Deleting a comment", result.error().to_string());
+            } else if (shown && view.editing_comment_id == removed.id) {
+                view.close_comment_editor();
+            }
+            cx.notify();
+        });
 }
 
 // ---- the description ----
@@ -264,26 +295,29 @@ void GithubIssueDetailsSheetView::submit_issue_description_edit(ViewContext& cx)
     description_edit_error.reset();
     cx.notify();
     const WriteTarget target = write_target();
-    write_task = gui::spawn_blocking([client = api, target, text] {
-        return client.update_issue_description(target.owner, target.repo, target.number, text);
-    }).then(cx.weak_entity(), [target](View& view, api::ApiResult<api::GithubIssueDescriptionUpdate> result, auto& cx) {
-        view.description_save_in_flight = false;
-        if (!result) {
-            view.report_write_failure(
-                target, view.description_edit_error, "Saving the description", result.error().to_string());
+    start_write<api::GithubIssueDescriptionUpdate>(
+        cx.weak_entity(), window_id_, "Saving the description", target.number,
+        [client = api, target, text] {
+            return client.update_issue_description(target.owner, target.repo, target.number, text);
+        },
+        [target](View& view, api::ApiResult<api::GithubIssueDescriptionUpdate> result, ViewContext& cx) {
+            view.description_save_in_flight = false;
+            if (!result) {
+                view.report_write_failure(
+                    target, view.description_edit_error, "Saving the description", result.error().to_string());
+                cx.notify();
+                return;
+            }
+            if (view.shows(target)) {
+                view.issue->body = result->body;
+                view.issue->updated_at = result->updated_at;
+                view.description_references = issue_description_code_references(result->body);
+                view.body_previews_.erase(issue_description_markdown_key(view.issue->id));
+                view.schedule_issue_code_reference_fetches(view.generation, cx);
+                view.close_description_editor();
+            }
             cx.notify();
-            return;
-        }
-        if (view.shows(target)) {
-            view.issue->body = result->body;
-            view.issue->updated_at = result->updated_at;
-            view.description_references = issue_description_code_references(result->body);
-            view.body_previews_.erase(issue_description_markdown_key(view.issue->id));
-            view.schedule_issue_code_reference_fetches(view.generation, cx);
-            view.close_description_editor();
-        }
-        cx.notify();
-    });
+        });
 }
 
 } // namespace workspace::github_repo_page
