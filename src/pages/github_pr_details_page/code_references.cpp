@@ -2,35 +2,11 @@
 // preview while the pull request is shown.
 
 #include "pages/github_pr_details_page/github_pr_details_page.h"
-#include "pages/github_shared/text_helpers.h"
+#include "pages/github_shared/code_reference_previews.h"
 
 namespace workspace::github_pr_details_page {
-namespace {
 
 using Preview = gfm_markdown_viewer::GithubCodeReferencePreview;
-
-// The preview of `reference` in `content`; none when the lines lie past the file's end.
-std::optional<Preview> preview_of(const gfm_markdown_viewer::GithubBlobLineReference& reference, std::string content)
-{
-    auto lines = github_shared::line_snippets_from_content(content, reference.start_line, reference.end_line);
-    if (!lines || lines->empty())
-        return std::nullopt;
-    const std::uint64_t count = lines->size();
-    const std::uint64_t end
-        = reference.start_line > UINT64_MAX - (count - 1) ? UINT64_MAX : reference.start_line + count - 1;
-    return Preview {
-        .lines = std::move(*lines),
-        .url = reference.url,
-        .repository = reference.owner + "/" + reference.repository,
-        .path = reference.path,
-        .ref = reference.git_ref,
-        .start_line = reference.start_line,
-        .end_line = end,
-        .content = std::move(content),
-    };
-}
-
-} // namespace
 
 void GithubPrDetailsPage::schedule_code_reference_fetches(
     std::span<const gfm_markdown_viewer::GithubBlobLineReference> references, gui::Context<GithubPrDetailsPage>& cx)
@@ -39,13 +15,9 @@ void GithubPrDetailsPage::schedule_code_reference_fetches(
         if (code_reference_previews.contains(reference.url) || code_reference_fetches.contains(reference.url))
             continue;
         code_reference_fetches.insert_or_assign(reference.url,
+            // Failures, empty answers and ranges past the end all draw the card without code.
             gui::spawn_blocking([client = api_client_, reference] {
-                auto content = client.fetch_github_file_content(
-                    reference.owner, reference.repository, reference.path, reference.git_ref);
-                // Failures, empty answers and ranges past the end all draw the card without code.
-                if (!content || !*content)
-                    return std::optional<Preview>();
-                return preview_of(reference, std::move(**content));
+                return github_shared::fetch_github_code_reference_preview(client, reference);
             })
                 .then(cx.weak_entity(),
                     [url = reference.url](GithubPrDetailsPage& page, std::optional<Preview> preview, auto& cx) {

@@ -29,6 +29,7 @@
 #include "gui/task.h"
 #include "kit/text_input.h"
 #include "pages/github_pr_details_page/people_rules.h"
+#include "pages/github_shared/comment_lists.h"
 #include "workspace/api/github_pull_request_checks.h"
 #include "workspace/api/github_pull_request_comments.h"
 #include "workspace/api/github_pull_request_details.h"
@@ -117,24 +118,8 @@ struct PrRecord {
     void reset_for_load();
 };
 
-// `item` in place of the entry with its id, else at the end.
-template<typename T> void replace_or_append(std::vector<T>& list, T item)
-{
-    auto found = std::ranges::find(list, item.id, &T::id);
-    if (found != list.end())
-        *found = std::move(item);
-    else
-        list.push_back(std::move(item));
-}
-
-// A removed entry back at `index` (at the end when the list got shorter), unless a refresh
-// brought it back meanwhile.
-template<typename T> void put_back(std::vector<T>& list, std::size_t index, T item)
-{
-    if (std::ranges::find(list, item.id, &T::id) != list.end())
-        return;
-    list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), std::move(item));
-}
+using github_shared::put_back;
+using github_shared::replace_or_append;
 
 // The people and label suggestions of the Overview's popovers.
 struct PeopleOptions {

@@ -133,6 +133,7 @@ gui::Entity<GithubRepoPage> GithubRepoPage::create(gui::Window& window, gui::App
         Page page(cx.focus_handle(), WorkspaceApi::get(cx), kit::TreeState::create(cx), std::move(editor),
             std::move(controls));
         page.self_ = cx.weak_entity();
+        page.window_id_ = window.id();
         page.subscribe_to_list_controls(cx);
         return page;
     });

@@ -41,6 +41,7 @@
 #include "kit/tree.h"
 #include "pages/github_repo_page/branch_items.h"
 #include "pages/github_repo_page/code_tree.h"
+#include "pages/github_repo_page/issue_sheet.h"
 #include "pages/github_repo_page/list_rows.h"
 #include "ui/command_palette_command.h"
 #include "workspace/api/api_client.h"
@@ -268,8 +269,12 @@ public:
     void set_issue_page(std::uint64_t page, Context& cx);
     void apply_issues_query(std::string_view text, Context& cx);
     void open_issue_row(RepoIssueStateTab tab, std::size_t index, Context& cx);
-    // STAND-IN for the issue sheet: records the issue a row opened.
-    void open_issue_details_sheet_stand_in(const api::GithubIssue& issue, Context& cx);
+    // Opens the issue sheet for `issue` (and the comment a link named) over the page, and
+    // settles the pending issue target.
+    void open_issue_details_sheet(
+        const api::GithubIssue& issue, std::optional<std::uint64_t> comment_id, gui::Window& window, Context& cx);
+    // A drag of the sheet's handle to `pointer_x` in a viewport `viewport_width` wide.
+    void resize_issue_sheet(float viewport_width, float pointer_x, Context& cx);
 
     // The labels and people the token fields suggest; nothing while owner or repository
     // is blank.
@@ -282,8 +287,11 @@ public:
     std::string owner;
     std::string repo;
     std::size_t active_tab = kOverviewTab;
+    // The issue an address named, kept while the Issues tab shows; its sheet opens once
+    // its row is among the open issues, or the target is given up once they are in.
     std::optional<std::uint64_t> pending_issue_number;
     std::optional<std::uint64_t> pending_comment_id;
+    bool pending_issue_settled = false;
 
     std::optional<api::GithubRepositoryDetails> repository_details;
     bool details_loading = false;
@@ -308,8 +316,9 @@ public:
     std::uint64_t pull_request_request_seq = 0;
     std::uint64_t issue_request_seq = 0;
     ListControls list_controls;
-    // STAND-IN for the issue sheet: the issue a row opened last.
-    std::optional<std::uint64_t> opened_issue_number;
+    // The open issue sheet, and the width every sheet of this page opens with.
+    gui::WeakEntity<GithubIssueDetailsSheetView> issue_sheet;
+    float issue_sheet_width = kIssueSheetDefaultWidth;
 
     gui::Entity<kit::TreeState> code_tree_state;
     gui::Entity<editor::Editor> code_editor;
@@ -347,6 +356,9 @@ private:
     gui::AnyElement render_readme(gui::Window& window, Context& cx);
     gui::AnyElement render_pull_requests(gui::Window& window, Context& cx);
     gui::AnyElement render_issues(gui::Window& window, Context& cx);
+    // Opens the pending issue target's sheet once its row is among the open issues, or
+    // gives the target up once they are in without it.
+    void settle_pending_issue_target(gui::Window& window, Context& cx);
     gui::AnyElement render_pull_request_filters(Context& cx);
     gui::AnyElement render_issue_filters(Context& cx);
     gui::AnyElement render_filter_token_section(bool pulls, RepoFilterTokenKind kind, Context& cx);
@@ -364,6 +376,7 @@ private:
     std::vector<gui::Subscription> subscriptions_;
     // The path the code editor was built for (its language follows it).
     std::optional<std::string> code_editor_path_;
+    gui::WindowId window_id_ = 0; // the page's window, for rows confirmed from the keyboard
 };
 
 } // namespace workspace::github_repo_page

@@ -146,14 +146,8 @@ void GithubRepoPage::open_issue_row(RepoIssueStateTab tab, std::size_t index, Pa
     if (index >= rows.size())
         return;
     auto issue = rows[index]->issue;
-    open_issue_details_sheet_stand_in(*issue, cx);
-}
-
-void GithubRepoPage::open_issue_details_sheet_stand_in(const api::GithubIssue& issue, PageContext& cx)
-{
-    // STAND-IN: the issue sheet comes later; the page remembers which issue it would show.
-    opened_issue_number = issue.number;
-    cx.notify();
+    if (auto* window = cx.app().window(window_id_))
+        open_issue_details_sheet(*issue, std::nullopt, *window, cx);
 }
 
 } // namespace workspace::github_repo_page

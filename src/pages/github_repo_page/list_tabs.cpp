@@ -112,7 +112,6 @@ void GithubRepoPage::reset_list_tabs(PageContext& cx)
 {
     pull_requests = PullRequestListTab {};
     issues = IssueListTab {};
-    opened_issue_number.reset();
     const ListControls& c = list_controls;
     clear_input(c.pull_request_search, cx);
     clear_input(c.issue_search, cx);

@@ -307,8 +307,9 @@ gui::AnyElement GithubRepoPage::render_pull_requests(gui::Window&, PageContext& 
         .child(std::move(right));
 }
 
-gui::AnyElement GithubRepoPage::render_issues(gui::Window&, PageContext& cx)
+gui::AnyElement GithubRepoPage::render_issues(gui::Window& window, PageContext& cx)
 {
+    settle_pending_issue_target(window, cx);
     const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
     const auto& c = list_controls;

@@ -431,7 +431,8 @@ TEST_F(ListTabsTest, ConfirmingARowOpensThePullRequestOrTheIssue)
     controls().issue_lists[2].update(
         t, [&](IssueListState& list, auto& cx) { list.confirm(false, window->window(), cx); });
     settle();
-    EXPECT_EQ(state().opened_issue_number, 9u);
+    ASSERT_TRUE(state().issue_sheet.upgrade());
+    EXPECT_EQ(state().issue_sheet.upgrade()->read(t).number, 9u);
 }
 
 } // namespace

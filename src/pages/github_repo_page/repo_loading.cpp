@@ -41,6 +41,7 @@ void GithubRepoPage::load_repository(
     repo = std::move(new_repo);
     pending_issue_number.reset();
     pending_comment_id.reset();
+    pending_issue_settled = false;
     if (std::holds_alternative<RepoPullRequestListTarget>(target)) {
         active_tab = kPullRequestsTab;
     } else if (const auto* issues = std::get_if<RepoIssueListTarget>(&target)) {
