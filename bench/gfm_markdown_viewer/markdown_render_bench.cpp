@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/frame_presenter.h"
 #include "bench/support/run_program.h"
 #include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/render.h"
@@ -134,6 +135,11 @@ int run_huge(std::string_view kind)
         },
         { 1100, 800 });
     t.run_until_parked();
+    // Every frame is timed whole: the scene, then rasterising it and copying it to the
+    // window (the scene alone is given beside). Its backing store is made before any
+    // memory is counted.
+    bench::FramePresenter presenter({ 1100, 800 });
+    presenter.present(window.window().scene());
     const long rss_before = current_rss_kb();
     auto parse_start = Clock::now();
     document = std::make_shared<const Blocks>(parse_gfm(text));
@@ -142,11 +148,13 @@ int run_huge(std::string_view kind)
     window.window().refresh();
     auto first_start = Clock::now();
     window.window().draw();
+    presenter.present(window.window().scene());
     const double first_ms = ms_since(first_start);
     scroll.set_offset({ 0, -scroll.content_size().height / 2 });
     window.window().refresh();
     auto middle_start = Clock::now();
     window.window().draw();
+    presenter.present(window.window().scene());
     const double middle_ms = ms_since(middle_start);
     const double peak_mb = double(max_rss_kb() - rss_before) / 1024;
     const double held_mb = double(current_rss_kb() - rss_before) / 1024;
@@ -248,6 +256,11 @@ int main(int argc, char** argv)
         },
         { 1100, 800 });
     t.run_until_parked();
+    // Every frame is timed whole: the scene, then rasterising it and copying it to the
+    // window (the scene alone is given beside). Its backing store is made before any
+    // memory is counted.
+    bench::FramePresenter presenter({ 1100, 800 });
+    presenter.present(window.window().scene());
     const long rss_before = current_rss_kb();
 
     auto parse_start = Clock::now();
@@ -258,25 +271,33 @@ int main(int argc, char** argv)
     window.window().refresh();
     auto first_start = Clock::now();
     window.window().draw();
+    const double first_scene_ms = ms_since(first_start);
+    presenter.present(window.window().scene());
     const double first_ms = ms_since(first_start);
     // Highlighting on the background pool, then the frames it asks for.
     auto settle_start = Clock::now();
     t.run_until_parked();
+    presenter.present(window.window().scene());
     const double settle_ms = ms_since(settle_start);
     const long rss_after = current_rss_kb();
 
-    std::vector<double> scroll_ms;
+    std::vector<double> scroll_ms, scroll_scene_ms;
     for (int i = 0; i < 20; ++i) {
         scroll.set_offset({ 0, scroll.offset().y - 600 });
         window.window().refresh();
         auto start = Clock::now();
         window.window().draw();
+        scroll_scene_ms.push_back(ms_since(start));
+        presenter.present(window.window().scene());
         scroll_ms.push_back(ms_since(start));
     }
     std::vector<double> resize_ms;
     for (int i = 0; i < 5; ++i) {
+        const gui::Size size { i % 2 ? 1100.f : 900.f, 800 };
         auto start = Clock::now();
-        window.resize({ i % 2 ? 1100.f : 900.f, 800 });
+        window.resize(size);
+        presenter.resize(size);
+        presenter.present(window.window().scene());
         resize_ms.push_back(ms_since(start));
     }
 
@@ -290,9 +311,12 @@ int main(int argc, char** argv)
     std::filesystem::remove(file);
 
     const double held_mb = double(rss_after - rss_before) / 1024;
-    std::printf("parse %.1f ms; first painted frame after parse %.1f ms (goal < 100)\n", parse_ms, first_ms);
+    std::printf("whole frames: the scene, rasterised and copied to the window\n");
+    std::printf("parse %.1f ms; first painted frame after parse %.1f ms (goal < 100; the scene %.1f ms)\n", parse_ms,
+        first_ms, first_scene_ms);
     std::printf("then highlighting the code in view and redrawing %.1f ms (background)\n", settle_ms);
-    std::printf("scrolling frame median %.2f ms (goal < 4)\n", median(scroll_ms));
+    std::printf("scrolling frame median %.2f ms, slowest %.2f ms (goal < 4; the scene %.2f ms)\n", median(scroll_ms),
+        *std::max_element(scroll_ms.begin(), scroll_ms.end()), median(scroll_scene_ms));
     std::printf("frame after a resize median %.2f ms (goal < 16)\n", median(resize_ms));
     std::printf("memory held by the rendered document %.1f MB = %.1f x the document (goal < 20x); peak RSS %.0f MB\n",
         held_mb, held_mb * 1024 * 1024 / double(text.size()), double(max_rss_kb()) / 1024);

@@ -4,12 +4,21 @@
 #include "git/git_program.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace git_bench {
 namespace fs = std::filesystem;
@@ -19,6 +28,22 @@ std::vector<std::string>& scratch_dirs()
 {
     static std::vector<std::string> dirs;
     return dirs;
+}
+
+void remove_all_scratch_dirs()
+{
+    for (const auto& dir : scratch_dirs())
+        remove_scratch_dir(dir);
+    scratch_dirs().clear();
+}
+
+// An interrupted run removes its repositories too (they reach a gigabyte), then dies of
+// the signal as it would have.
+extern "C" void remove_and_reraise(int signal)
+{
+    remove_all_scratch_dirs();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 } // namespace
 
@@ -33,15 +58,29 @@ std::string make_scratch_dir()
     std::call_once(once, [] {
         // Constructed before the handler is registered, so it outlives the handler.
         scratch_dirs();
-        std::atexit([] {
-            for (const auto& dir : scratch_dirs()) {
-                std::error_code ignored;
-                fs::remove_all(dir, ignored);
-            }
-        });
+        std::atexit(remove_all_scratch_dirs);
+        for (int signal : { SIGINT, SIGTERM, SIGHUP })
+            std::signal(signal, remove_and_reraise);
     });
     scratch_dirs().push_back(pattern);
     return pattern;
+}
+
+bool remove_scratch_dir(const std::string& dir)
+{
+    // git may still be writing in the background (an automatic gc, a commit-graph):
+    // what it adds while the tree is removed makes one pass fail, so try a few times.
+    std::error_code error;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        error.clear();
+        fs::remove_all(dir, error);
+        if (!error && !fs::exists(dir, error))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::fprintf(stderr, "could not remove the scratch folder %s: %s\n", dir.c_str(),
+        error ? error.message().c_str() : "it is still there");
+    return false;
 }
 
 void isolate_environment()
@@ -87,6 +126,44 @@ double time_git(const std::string& directory, std::vector<std::string> args)
         std::exit(1);
     }
     return run->ms;
+}
+
+std::string self_folder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+void run_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& output_path)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0
+        || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", args[0]);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Sample measure_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& launcher,
+    const std::string& report_path)
+{
+    std::vector<std::string> wrapped { launcher };
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    run_process(directory, wrapped, report_path);
+    std::ifstream report(report_path);
+    double milliseconds = 0;
+    double kib = 0;
+    report >> milliseconds >> kib;
+    return { milliseconds, kib / 1024.0 };
 }
 
 double ms_since(Clock::time_point start)

@@ -14,8 +14,12 @@ using Clock = std::chrono::steady_clock;
 // No user or system git configuration, a fixed identity; once per process.
 void isolate_environment();
 
-// A new folder under the temporary directory, removed when the process exits.
+// A new folder under the temporary directory, removed when the process exits, also by
+// an interrupt or termination signal; a removal that fails is said on stderr.
 std::string make_scratch_dir();
+
+// Removes a scratch folder now; false, said on stderr, when it cannot be removed.
+bool remove_scratch_dir(const std::string& dir);
 
 void write_file(const std::string& path, const std::string& content);
 
@@ -34,6 +38,24 @@ double ms_since(Clock::time_point start);
 // children (RUSAGE_CHILDREN), in ms: on a shared machine it swings with the load much
 // less than wall-clock time.
 double cpu_ms(int who);
+
+// The folder of this benchmark's executable, where its helper programs are built.
+std::string self_folder();
+
+// Runs `argv` (found on PATH) in `directory` with its standard output to `output_path`;
+// exits the benchmark when it cannot start or fails.
+void run_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& output_path);
+
+// A program's wall time and peak resident memory as a process of its own.
+struct Sample {
+    double milliseconds = 0;
+    double peak_mib = 0;
+};
+
+// `argv` run in `directory` through the small `git_peak_memory` program `launcher`, so that
+// this program's own size does not count; `report_path` holds the launcher's figures.
+Sample measure_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& launcher,
+    const std::string& report_path);
 
 // The middle value; of an even count, the upper of the two middle ones.
 double median(std::vector<double> values);

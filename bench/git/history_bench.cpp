@@ -1,10 +1,14 @@
-// The first page (200 commits) of the history of generated repositories of 1,000 and
-// 100,000 commits (a merge every 50; at 100,000 also with skewed clocks: side commits
-// dated before their parents, every 97th commit a few days behind), with and without
-// git's commit-graph, against `git rev-list --topo-order --max-count=200` on the same
-// repository in the same run: wall-clock and processor times (ours_ms, git_ms,
-// ours_cpu_ms, git_cpu_ms) and their ratios. The heap in use after a page shows whether
-// memory follows the page or the whole history.
+// The first page (200 commits) of the history of generated repositories of 1,000,
+// 100,000 and (with git's commit-graph) 1,000,000 commits (a merge every 50; at 100,000
+// also with skewed clocks: side commits dated before their parents, every 97th commit a
+// few days behind), with and without the commit-graph, against `git rev-list
+// --topo-order --max-count=200` on the same repository in the same run: wall-clock and
+// processor times (ours_ms, git_ms, ours_cpu_ms, git_cpu_ms) and their ratios. The heap
+// in use after a page shows whether memory follows the page or the whole history.
+//
+// Process for process, a fresh `git_history_once` against a fresh git on the same
+// repository: the median wall time and peak memory of each and their ratios, with the
+// fastest and slowest run of ours; the page is checked against git's first.
 
 #include "bench_support.h"
 
@@ -13,8 +17,10 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <map>
@@ -79,6 +85,7 @@ std::string make_history_repo(int count, bool skewed, bool with_graph)
         std::fprintf(stderr, "fast-import failed\n");
         std::exit(1);
     }
+    std::filesystem::remove(stream_path); // hundreds of MB at a million commits
     git_bench::run_git_or_die(dir, { "checkout", "-q", "main" });
     git_bench::run_git_or_die(dir, { "branch", "-f", "side", "main~10" });
     if (with_graph)
@@ -144,12 +151,61 @@ void BM_HistoryFirstPageWithCommitGraph(benchmark::State& state)
 {
     history_first_page(state, true);
 }
-BENCHMARK(BM_HistoryFirstPageWithCommitGraph)->Apply(history_sizes);
+BENCHMARK(BM_HistoryFirstPageWithCommitGraph)
+    ->Apply(history_sizes)
+    ->Args({ 1'000'000, 0 })
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HistoryFirstPageWithoutCommitGraph(benchmark::State& state)
 {
     history_first_page(state, false);
 }
 BENCHMARK(BM_HistoryFirstPageWithoutCommitGraph)->Apply(history_sizes);
+
+// A fresh process of ours against a fresh git, each through the small `git_peak_memory`
+// launcher so that its peak memory is its own.
+void BM_HistoryFirstPageAsAProcess(benchmark::State& state)
+{
+    const std::string& repo = history_repo(static_cast<int>(state.range(0)), false, true);
+    static const std::string scratch = git_bench::make_scratch_dir();
+    const std::string launcher = git_bench::self_folder() + "/git_peak_memory";
+    const std::vector<std::string> ours { git_bench::self_folder() + "/git_history_once", repo, std::to_string(kPage) };
+    const std::vector<std::string> git { "git", "--no-optional-locks", "rev-list", "--topo-order",
+        fmt::format("--max-count={}", kPage), "HEAD" };
+    git_bench::run_process(repo, ours, scratch + "/ours.txt");
+    git_bench::run_process(repo, git, scratch + "/git.txt");
+    std::ifstream ours_page(scratch + "/ours.txt"), git_page(scratch + "/git.txt");
+    if (!std::equal(std::istreambuf_iterator<char>(ours_page), {}, std::istreambuf_iterator<char>(git_page), {})) {
+        state.SkipWithError("the page differs from git's");
+        return;
+    }
+    std::vector<double> ours_ms, git_ms, ours_mib, git_mib;
+    for (auto _ : state) {
+        const std::string report = scratch + "/report.txt";
+        const git_bench::Sample mine = git_bench::measure_process(repo, ours, launcher, report);
+        const git_bench::Sample theirs = git_bench::measure_process(repo, git, launcher, report);
+        ours_ms.push_back(mine.milliseconds);
+        ours_mib.push_back(mine.peak_mib);
+        git_ms.push_back(theirs.milliseconds);
+        git_mib.push_back(theirs.peak_mib);
+        state.SetIterationTime(mine.milliseconds / 1e3);
+    }
+    const double ours_time = git_bench::median(ours_ms), git_time = git_bench::median(git_ms);
+    const double ours_peak = git_bench::median(ours_mib), git_peak = git_bench::median(git_mib);
+    state.counters["ours_ms"] = ours_time;
+    state.counters["ours_fastest_ms"] = *std::min_element(ours_ms.begin(), ours_ms.end());
+    state.counters["ours_slowest_ms"] = *std::max_element(ours_ms.begin(), ours_ms.end());
+    state.counters["git_ms"] = git_time;
+    state.counters["ratio"] = ours_time / git_time;
+    state.counters["ours_peak_mib"] = ours_peak;
+    state.counters["git_peak_mib"] = git_peak;
+    state.counters["memory_ratio"] = ours_peak / git_peak;
+}
+BENCHMARK(BM_HistoryFirstPageAsAProcess)
+    ->Args({ 100'000 })
+    ->Args({ 1'000'000 })
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

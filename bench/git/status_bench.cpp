@@ -66,46 +66,9 @@ std::string make_tree(int files)
     return dir;
 }
 
-struct Sample {
-    double milliseconds = 0;
-    double peak_mib = 0;
-};
-
-// Runs `argv` in `directory` with its output to `output_path`; exits when it fails.
-void run_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& output_path)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0
-        || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-// Wall time and peak memory of `argv` run in `directory`, measured by the small
-// `git_peak_memory` process so that this program's own size does not count.
-Sample measure_process(const std::string& directory, const std::vector<std::string>& argv, const std::string& launcher,
-    const std::string& report_path)
-{
-    std::vector<std::string> wrapped { launcher };
-    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-    run_process(directory, wrapped, report_path);
-    std::ifstream report(report_path);
-    double milliseconds = 0;
-    double kib = 0;
-    report >> milliseconds >> kib;
-    return { milliseconds, kib / 1024.0 };
-}
+using git_bench::measure_process;
+using git_bench::run_process;
+using git_bench::Sample;
 
 Sample run_in_process(const std::string& repo)
 {
@@ -116,11 +79,6 @@ Sample run_in_process(const std::string& repo)
         std::exit(1);
     }
     return { git_bench::ms_since(start), 0 };
-}
-
-std::string self_folder()
-{
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
 }
 
 std::set<std::string> lines_of(const std::string& path)
@@ -180,9 +138,8 @@ void measure(int files, const std::string& once, const std::string& launcher)
         files, expected.size(), git, no_locks, ours_time, ours_time / git, ours_time / no_locks, ours_process,
         ours_process / no_locks, git_peak, ours_peak, ours_peak / git_peak);
     std::fflush(stdout);
-    // git may still be tidying the repository in the background.
-    std::error_code ignored;
-    fs::remove_all(repo, ignored);
+    // Trees of 200,000 files: removed now, not all at the end.
+    git_bench::remove_scratch_dir(repo);
 }
 
 } // namespace
@@ -195,8 +152,8 @@ int main(int argc, char** argv)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = { 5000, 50000, 200000 };
-    std::string once = self_folder() + "/git_status_once";
-    std::string launcher = self_folder() + "/git_peak_memory";
+    std::string once = git_bench::self_folder() + "/git_status_once";
+    std::string launcher = git_bench::self_folder() + "/git_peak_memory";
     fmt::print(
         "status of {} modified files, median of {} rounds, each process measured on its own\n", kModified, kRounds);
     for (int files : sizes)

@@ -7,9 +7,14 @@
 //   status as a process;
 // - a frame of the changes list scrolling through 1,000 entries (target: under 4 ms).
 //
+// Frames are timed whole: the scene, rasterised and copied to a window. The repositories
+// are removed at the end, also when the run is interrupted; a failed removal is said.
+//
 // Run a release build: build/release/bench/git_page/git_page_bench
 
 #include "bench_support.h"
+
+#include "bench/support/frame_presenter.h"
 
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
@@ -60,6 +65,8 @@ struct PageWindow {
     gui::test::TestApp t;
     std::optional<gui::test::TestWindow> window;
     std::optional<gui::Entity<GitPage>> page;
+    // Frames are timed whole: the scene, rasterised and copied to a window.
+    std::optional<bench::FramePresenter> presenter;
 
     explicit PageWindow()
     {
@@ -70,6 +77,7 @@ struct PageWindow {
     // that shows `rows` changes.
     double open(std::size_t rows)
     {
+        presenter.emplace(gui::Size { 1200, 800 });
         auto start = Clock::now();
         window.emplace(kit::test::open_kit_window(t,
             [this](gui::Window& window, gui::App& app) -> gui::AnyElement {
@@ -83,6 +91,7 @@ struct PageWindow {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         window->draw();
+        presenter->present(window->scene());
         return ms_since(start);
     }
 };
@@ -137,12 +146,17 @@ int main()
     PageWindow page;
     page.open(1'000);
     const auto& scroll = page.page->read(page.t).file_list().read(page.t).scroll_handle();
+    std::vector<double> scene_ms;
     auto frames = git_bench::spread(git_bench::time_each(300, [&] {
+        const auto start = Clock::now();
         scroll.set_scroll_top(std::fmod(scroll.scroll_top() + 37.f, 30'000.f));
         page.window->window().refresh();
         page.window->draw();
+        scene_ms.push_back(ms_since(start));
+        page.presenter->present(page.window->scene());
     }));
-    std::printf("changes list of 1,000 scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", frames.median,
-        frames.worst);
+    std::printf("changes list of 1,000 scrolling: median whole frame %.2f ms, worst %.2f ms (target < 4 ms); the scene "
+                "alone %.2f ms\n",
+        frames.median, frames.worst, median(scene_ms));
     return 0;
 }

@@ -8,10 +8,14 @@
 // - 5,000 branches: one keystroke typed into the open branch dropdown until its frame is
 //   drawn (target: under 16 ms), beside `git branch --list '*<query>*'`.
 //
-// Repositories are generated with `git fast-import` in a temporary folder.
+// Frames are timed whole: the scene, rasterised and copied to a window. Repositories are
+// generated with `git fast-import` in a temporary folder and removed at the end, also
+// when the run is interrupted; a failed removal is said.
 // Run a release build: build/release/bench/git_page/history_branches_bench
 
 #include "bench_support.h"
+
+#include "bench/support/frame_presenter.h"
 
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
@@ -86,9 +90,12 @@ struct PageWindow {
     gui::test::TestApp t;
     std::optional<gui::test::TestWindow> window;
     std::optional<gui::Entity<GitPage>> page;
+    // Frames are timed whole: the scene, rasterised and copied to a window.
+    std::optional<bench::FramePresenter> presenter;
 
     PageWindow()
     {
+        presenter.emplace(gui::Size { 1200, 800 });
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
         workspace::ActiveLocalRepoStore::install(t);
         window.emplace(kit::test::open_kit_window(t,
@@ -109,6 +116,7 @@ struct PageWindow {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         window->draw();
+        presenter->present(window->scene());
     }
 };
 
@@ -186,13 +194,15 @@ int main()
         });
         w.window->draw();
         const auto& scroll = tree.read(w.t).scroll_handle();
+        w.presenter->present(w.window->scene());
         auto frames = git_bench::spread(git_bench::time_each(300, [&] {
             scroll.set_scroll_top(std::fmod(scroll.scroll_top() + 37.f, 5'000.f));
             w.window->window().refresh();
             w.window->draw();
+            w.presenter->present(w.window->scene());
         }));
         const double frame = frames.median;
-        std::printf("history tree scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)   "
+        std::printf("history tree scrolling: median whole frame %.2f ms, worst %.2f ms (target < 4 ms)   "
                     "git log --graph -200: %.1f ms   ratio %.3f\n",
             frame, frames.worst, log, frame / log);
     }
@@ -215,6 +225,7 @@ int main()
                 w.window->simulate_text(std::string(1, c));
                 w.t.run_until_parked();
                 w.window->draw();
+                w.presenter->present(w.window->scene());
                 keys.push_back(ms_since(start));
             }
             w.window->simulate_keystrokes("escape");

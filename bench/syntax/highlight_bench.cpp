@@ -83,12 +83,20 @@ std::string window(const std::string& text, int first, int count)
     return text.substr(start, end - start - 1);
 }
 
-// Time on this thread's CPU: both sides run on one thread, and other load on the
-// machine does not blur the ratio.
+// Wall-clock seconds: what the user waits for, whatever threads the work runs on.
+double wall_seconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Processor time of every thread of the process, given beside: it swings less with the
+// machine's load, but a part run on other threads would hide from a one-thread clock.
 double cpu_seconds()
 {
     timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
@@ -105,20 +113,24 @@ void parse_only(TSParser* parser, const std::string& text)
 }
 
 // Times parsing the text alone and highlighting it whole, each iteration after `prepare`
-// (outside the timings), and reports both and their ratio.
+// (outside the timings), and reports both by wall clock and their ratio, with the ratio of
+// their processor times beside.
 template<typename Prepare>
 void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::SyntaxHighlighter& highlighter,
     const std::string& text, Prepare prepare)
 {
-    double parse = 0, highlight = 0;
+    double parse = 0, highlight = 0, parse_cpu = 0, highlight_cpu = 0;
     for (auto _ : state) {
         prepare();
-        double start = cpu_seconds();
+        double start = wall_seconds(), cpu_start = cpu_seconds();
         parse_only(parser, text);
-        parse += cpu_seconds() - start;
-        start = cpu_seconds();
+        parse += wall_seconds() - start;
+        parse_cpu += cpu_seconds() - cpu_start;
+        start = wall_seconds();
+        cpu_start = cpu_seconds();
         auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
-        highlight += cpu_seconds() - start;
+        highlight += wall_seconds() - start;
+        highlight_cpu += cpu_seconds() - cpu_start;
         if (!lines)
             state.SkipWithError(lines.error().to_string().c_str());
         benchmark::DoNotOptimize(lines);
@@ -127,6 +139,7 @@ void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::S
     state.counters["parse_ms"] = parse * 1000 / n;
     state.counters["highlight_ms"] = highlight * 1000 / n;
     state.counters["ratio"] = highlight / parse;
+    state.counters["cpu_ratio"] = highlight_cpu / parse_cpu;
     state.SetLabel(state.range(0) == 0 ? "cpp" : "typescript");
 }
 

@@ -151,6 +151,11 @@ void EditorElement::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& 
     hitbox_ = window.insert_hitbox(bounds);
     window.take_presses(*hitbox_);
     bool focused = editor_.read(app).focus_handle().is_focused(window);
+    if (!secondary_) {
+        const bool blink = focused && window.is_window_active();
+        editor_.read(app).cursor_blink().update(
+            app, [&](CursorBlink& caret, gui::Context<CursorBlink>& cx) { caret.shown(blink, cx); });
+    }
     bool caret_visible = editor_.read(app).cursor_blink().read(app).visible();
     editor_.update(app, [&](Editor& editor, gui::Context<Editor>& cx) {
         layout_pass(editor, cx, window, app);

@@ -92,6 +92,49 @@ struct EditorInputTest : ::testing::Test {
     uint64_t head() { return e().head_offset(); }
 };
 
+// The caret blinks only in a focused editor of the active window; elsewhere it stands
+// visible and its blink schedules nothing, so an idle window never wakes for it.
+TEST_F(EditorInputTest, CaretBlinksOnlyFocusedInTheActiveWindow)
+{
+    open("one\ntwo\n");
+    const auto half = CursorBlink::kInterval;
+    auto blink = [&]() -> const CursorBlink& { return e().cursor_blink().read(t); };
+    auto step = [&] {
+        t.advance_clock(half);
+        window->draw();
+    };
+    step();
+    EXPECT_FALSE(blink().visible()) << "focused in the active window: blinks";
+    step();
+    EXPECT_TRUE(blink().visible());
+
+    struct Case {
+        const char* name;
+        bool focused;
+        bool active;
+    };
+    for (const Case& c : { Case { "unfocused", false, true }, Case { "window inactive", true, false } }) {
+        if (c.focused)
+            window->window().focus(e().focus_handle());
+        else
+            window->window().blur();
+        window->platform_window().active = c.active;
+        window->window().refresh();
+        window->draw();
+        for (int i = 0; i < 3; ++i) {
+            step();
+            EXPECT_TRUE(blink().visible()) << c.name;
+            EXPECT_FALSE(blink().blinking()) << c.name;
+        }
+        window->window().focus(e().focus_handle());
+        window->platform_window().active = true;
+        window->window().refresh();
+        window->draw();
+        step();
+        EXPECT_FALSE(blink().visible()) << c.name << ": blinks again once focused and active";
+    }
+}
+
 TEST_F(EditorInputTest, MovesByGraphemeClustersAndWordsOnTheDocument)
 {
     // "é" as e + combining accent, a two-code-point emoji, a CRLF line end.

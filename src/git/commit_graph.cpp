@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace git::commit_graph {
 namespace {
@@ -35,17 +38,39 @@ std::uint32_t chunk_id(const char (&name)[5])
     return be32(name);
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path)
+// A file descriptor closed when it goes out of scope.
+struct FileDescriptor {
+    explicit FileDescriptor(int fd)
+        : fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
+
+// The regular file at `path` mapped read-only, at most kMaxLayerBytes. Opened without
+// blocking, so that a FIFO in its place cannot stall the caller. Git replaces these
+// files by renaming a new one over them, so a mapping keeps the file it was made of.
+std::optional<std::pair<std::shared_ptr<const void>, std::string_view>> map_file(const std::filesystem::path& path)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxLayerBytes || !std::filesystem::is_regular_file(path, error))
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status { };
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0
+        || std::uintmax_t(status.st_size) > kMaxLayerBytes)
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!file.read(bytes.data(), std::streamsize(bytes.size())))
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    if (address == MAP_FAILED)
         return std::nullopt;
-    return bytes;
+    std::shared_ptr<const void> owner(
+        address, [size](const void* mapped) { ::munmap(const_cast<void*>(mapped), size); });
+    return std::pair { std::move(owner), std::string_view(static_cast<const char*>(address), size) };
 }
 
 std::optional<Oid> oid_from_hex(std::string_view hex)
@@ -66,11 +91,11 @@ std::optional<Oid> oid_from_hex(std::string_view hex)
 } // namespace
 
 std::optional<CommitGraph::Layer> CommitGraph::parse_layer(
-    std::string bytes, std::uint32_t base, std::size_t index, const std::vector<Oid>& layer_hashes)
+    Bytes bytes, std::uint32_t base, std::size_t index, const std::vector<Oid>& layer_hashes)
 {
     Layer layer;
     layer.bytes = std::move(bytes);
-    const std::string_view file = layer.bytes;
+    const std::string_view file = layer.bytes.view;
     if (file.size() < kHeaderSize + kChunkEntrySize + kOidSize)
         return std::nullopt;
     const auto chunk_count = static_cast<unsigned char>(file[6]);
@@ -157,6 +182,17 @@ std::optional<CommitGraph::Layer> CommitGraph::parse_layer(
 
 std::optional<CommitGraph> CommitGraph::parse(std::vector<std::string> layers, const std::vector<Oid>& layer_hashes)
 {
+    std::vector<Bytes> bytes;
+    for (std::string& layer : layers) {
+        auto owned = std::make_shared<const std::string>(std::move(layer));
+        const std::string_view view = *owned;
+        bytes.push_back({ std::move(owned), view });
+    }
+    return parse_layers(std::move(bytes), layer_hashes);
+}
+
+std::optional<CommitGraph> CommitGraph::parse_layers(std::vector<Bytes> layers, const std::vector<Oid>& layer_hashes)
+{
     if (layers.empty() || layers.size() > kMaxLayers)
         return std::nullopt;
     CommitGraph graph;
@@ -173,24 +209,30 @@ std::optional<CommitGraph> CommitGraph::parse(std::vector<std::string> layers, c
 std::optional<CommitGraph> CommitGraph::load(const std::filesystem::path& objects_dir)
 {
     const auto info = objects_dir / "info";
+    auto map_layer = [](const std::filesystem::path& path) -> std::optional<Bytes> {
+        auto mapped = map_file(path);
+        if (!mapped)
+            return std::nullopt;
+        return Bytes { std::move(mapped->first), mapped->second };
+    };
     std::error_code error;
     if (std::filesystem::exists(info / "commit-graph", error)) {
-        auto bytes = read_file(info / "commit-graph");
+        auto bytes = map_layer(info / "commit-graph");
         if (!bytes)
             return std::nullopt;
-        std::vector<std::string> layers;
+        std::vector<Bytes> layers;
         layers.push_back(std::move(*bytes));
-        return parse(std::move(layers));
+        return parse_layers(std::move(layers), {});
     }
     const auto chain_path = info / "commit-graphs" / "commit-graph-chain";
     if (!std::filesystem::exists(chain_path, error))
         return std::nullopt;
-    auto chain = read_file(chain_path);
-    if (!chain || chain->size() > kMaxLayers * (2 * kOidSize + 1))
+    auto chain = map_layer(chain_path);
+    if (!chain || chain->view.size() > kMaxLayers * (2 * kOidSize + 1))
         return std::nullopt;
     std::vector<Oid> hashes;
-    std::vector<std::string> layers;
-    std::string_view rest = *chain;
+    std::vector<Bytes> layers;
+    std::string_view rest = chain->view;
     while (!rest.empty()) {
         const auto newline = rest.find('\n');
         const auto line = rest.substr(0, newline);
@@ -198,13 +240,13 @@ std::optional<CommitGraph> CommitGraph::load(const std::filesystem::path& object
         auto hash = oid_from_hex(line);
         if (!hash)
             return std::nullopt;
-        auto bytes = read_file(info / "commit-graphs" / ("graph-" + std::string(line) + ".graph"));
+        auto bytes = map_layer(info / "commit-graphs" / ("graph-" + std::string(line) + ".graph"));
         if (!bytes)
             return std::nullopt;
         hashes.push_back(*hash);
         layers.push_back(std::move(*bytes));
     }
-    return parse(std::move(layers), hashes);
+    return parse_layers(std::move(layers), hashes);
 }
 
 const CommitGraph::Layer& CommitGraph::layer_of(std::uint32_t position) const

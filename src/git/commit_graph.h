@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ public:
     static std::optional<CommitGraph> parse(std::vector<std::string> layers, const std::vector<Oid>& layer_hashes = {});
 
     // `<objects>/info/commit-graph`, else the chain in `<objects>/info/commit-graphs`.
-    // None when there is neither or it cannot be used.
+    // None when there is neither or it cannot be used. The files are mapped, not read: a
+    // walk touches the pages of the commits it visits, a small part of a large graph.
     static std::optional<CommitGraph> load(const std::filesystem::path& objects_dir);
 
     // Commits in the graph; positions run from 0 to size() - 1.
@@ -42,8 +44,14 @@ public:
     bool parents(std::uint32_t position, std::vector<std::uint32_t>& out) const;
 
 private:
+    // A layer's bytes and what keeps them alive: a string or a file mapping.
+    struct Bytes {
+        std::shared_ptr<const void> owner;
+        std::string_view view;
+    };
+
     struct Layer {
-        std::string bytes;
+        Bytes bytes;
         std::string_view fanout; // 256 big-endian counts
         std::string_view oids; // count * kOidSize, ascending
         std::string_view data; // count * (kOidSize + 16)
@@ -52,8 +60,9 @@ private:
         std::uint32_t count = 0;
     };
 
+    static std::optional<CommitGraph> parse_layers(std::vector<Bytes> layers, const std::vector<Oid>& layer_hashes);
     static std::optional<Layer> parse_layer(
-        std::string bytes, std::uint32_t base, std::size_t index, const std::vector<Oid>& layer_hashes);
+        Bytes bytes, std::uint32_t base, std::size_t index, const std::vector<Oid>& layer_hashes);
     const Layer& layer_of(std::uint32_t position) const;
 
     std::vector<Layer> layers_;

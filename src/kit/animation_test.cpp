@@ -80,6 +80,42 @@ TEST(CaretBlink, BlinksWhileFocusedSolidAfterTypingAndStopsOnBlur)
     EXPECT_TRUE(caret_painted());
 }
 
+// A window in the background wakes nobody: the caret stands visible with no timer until
+// the window is active again, when it blinks as before.
+TEST(CaretBlink, StopsWhileTheWindowIsInactive)
+{
+    gui::test::TestApp t;
+    std::optional<gui::Entity<InputState>> input;
+    auto w = test::open_kit_window(t, [&](Window& window, App& app) -> gui::AnyElement {
+        if (!input)
+            input = InputState::create(window, app);
+        return gui::div().p(gui::px(20)).child(text_input(*input).id("field").w(gui::px(200)));
+    });
+    const auto half = InputState::kCaretBlink;
+    input->read(t.app()).focus(w.window());
+    w.draw();
+    t.advance_clock(half);
+    w.draw();
+    EXPECT_FALSE(input->read(t.app()).caret_visible()) << "blinks while active";
+
+    w.platform_window().active = false;
+    w.window().refresh();
+    w.draw();
+    t.advance_clock(half);
+    w.draw();
+    EXPECT_TRUE(input->read(t.app()).caret_visible());
+    EXPECT_TRUE(input->read(t.app()).blink_stopped());
+    EXPECT_EQ(t.clock().pending_timers(), 0u);
+
+    w.platform_window().active = true;
+    w.window().refresh();
+    w.draw();
+    EXPECT_FALSE(input->read(t.app()).blink_stopped());
+    t.advance_clock(half);
+    w.draw();
+    EXPECT_FALSE(input->read(t.app()).caret_visible()) << "blinks again once active";
+}
+
 TEST(Skeleton, PulsesOnTheAppClockAtItsSizeAndRadius)
 {
     EXPECT_FLOAT_EQ(Skeleton::strength(0ms), 1.f);

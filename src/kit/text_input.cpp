@@ -263,6 +263,12 @@ public:
             });
         window.record_text(text);
         window.handle_input(s.focus_handle(), std::make_shared<Handler>(state_.downgrade(), app));
+        // The last frame decides: one drawn in a window in the background stops the blink.
+        layout->caret_shown = focused_ && window.is_window_active();
+        if (layout->caret_shown) {
+            if (s.blink_stopped())
+                state_.update(app, [](InputState& state, gui::Context<InputState>& cx) { state.resume_blink(cx); });
+        }
     }
 
 private:
@@ -368,6 +374,7 @@ void InputState::after_edit(bool changed, gui::Context<InputState>& cx)
 void InputState::restart_blink(gui::Context<InputState>& cx)
 {
     caret_visible_ = true;
+    blink_stopped_ = !focused_;
     if (!focused_) {
         blink_ = {};
         return;
@@ -381,6 +388,16 @@ void InputState::blink(gui::Context<InputState>& cx)
 {
     if (!focused_)
         return;
+    if (!layout_->caret_shown) {
+        blink_stopped_ = true;
+        blink_ = {};
+        if (!caret_visible_) {
+            caret_visible_ = true;
+            cx.notify();
+        }
+        return;
+    }
+    layout_->caret_shown = false;
     caret_visible_ = !caret_visible_;
     blink_ = gui::timer(kCaretBlink).then(cx.weak_entity(), [](InputState& s, gui::Context<InputState>& cx) {
         s.blink(cx);

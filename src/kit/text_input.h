@@ -46,6 +46,8 @@ struct InputLayout {
     float scroll_x = 0;
     std::size_t first_line = 0;
     std::vector<std::pair<std::size_t, gui::ShapedLine>> lines; // (start offset, shape)
+    // The last frame drew the input focused in the active window.
+    bool caret_shown = false;
 };
 } // namespace detail
 
@@ -64,6 +66,14 @@ public:
     bool focused() const { return focused_; }
     // Whether the blinking caret is in its visible half (it is painted only when focused).
     bool caret_visible() const { return caret_visible_; }
+    // The blink waits for a frame that shows the input focused in the active window.
+    bool blink_stopped() const { return blink_stopped_; }
+    // From such a frame: starts the blink again when it stopped.
+    void resume_blink(gui::Context<InputState>& cx)
+    {
+        if (blink_stopped_)
+            restart_blink(cx);
+    }
     static constexpr std::chrono::milliseconds kCaretBlink { 500 };
     void set_loading(bool loading, gui::Context<InputState>& cx);
     bool loading() const { return loading_; }
@@ -87,6 +97,8 @@ public:
 private:
     // Shows the caret and starts the blink over (stops it when not focused).
     void restart_blink(gui::Context<InputState>& cx);
+    // Toggles the caret while frames show it focused in the active window; otherwise the
+    // caret stands visible with no timer until such a frame starts the blink again.
     void blink(gui::Context<InputState>& cx);
 
     gui::FocusHandle focus_;
@@ -99,6 +111,7 @@ private:
     bool selecting_ = false;
     bool focused_ = false;
     bool caret_visible_ = true;
+    bool blink_stopped_ = true;
     gui::Task<void> blink_;
     friend class TextInput;
 };

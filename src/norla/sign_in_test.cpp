@@ -66,8 +66,7 @@ protected:
     {
         auto outcome = SingleInstance::acquire(scratch.path(), urls, std::make_shared<UrlChannel>());
         ASSERT_TRUE(outcome && std::holds_alternative<SingleInstance::Forwarded>(*outcome));
-        t.advance_clock(kUrlLoopInterval); // the URL loop's next turn
-        t.run_until_parked();
+        t.run_until_parked(); // the URL loop's turn, woken by the forwarded batch
     }
 
     std::size_t requests_to(std::string_view path) const { return backend.requests_to(path).size(); }

@@ -4,6 +4,7 @@
 // URL texts, sent from any thread, received on the main thread without blocking.
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +24,15 @@ public:
     {
         std::lock_guard lock(mutex_);
         batches_.push_back(std::move(batch));
+        if (on_send_)
+            on_send_();
+    }
+    // Called with each batch sent from now on, on the sender's thread with the channel
+    // locked: it must only hand work to the main thread, never touch the channel.
+    void set_on_send(std::function<void()> notify)
+    {
+        std::lock_guard lock(mutex_);
+        on_send_ = std::move(notify);
     }
     // The oldest batch, or none when the channel is empty.
     std::optional<UrlBatch> try_receive()
@@ -38,6 +48,7 @@ public:
 private:
     std::mutex mutex_;
     std::deque<UrlBatch> batches_;
+    std::function<void()> on_send_;
 };
 
 } // namespace norla

@@ -3,7 +3,7 @@
 #include "norla/auth_code.h"
 #include "workspace/auth_callback/auth_callback_target.h"
 
-#include "gui/task.h"
+#include "gui/executor.h"
 
 #include <string>
 #include <vector>
@@ -28,22 +28,19 @@ void drain(gui::App& app, UrlChannel& channel, const std::function<void(gui::App
     }
 }
 
-void schedule(std::shared_ptr<UrlChannel> channel, std::function<void(gui::App&)> on_forwarded)
-{
-    gui::timer(kUrlLoopInterval)
-        .then([channel = std::move(channel), on_forwarded = std::move(on_forwarded)]() mutable {
-            gui::App& app = gui::App::current();
-            drain(app, *channel, on_forwarded);
-            schedule(std::move(channel), std::move(on_forwarded));
-        })
-        .detach();
-}
-
 } // namespace
 
-void start_url_loop(gui::App&, std::shared_ptr<UrlChannel> channel, std::function<void(gui::App&)> on_forwarded)
+void start_url_loop(gui::App& app, std::shared_ptr<UrlChannel> channel, std::function<void(gui::App&)> on_forwarded)
 {
-    schedule(std::move(channel), std::move(on_forwarded));
+    // Weak: the channel keeps this in its notifier, which must not keep the channel.
+    auto drain_now = [weak = std::weak_ptr<UrlChannel>(channel), on_forwarded = std::move(on_forwarded)] {
+        if (auto channel = weak.lock())
+            drain(gui::App::current(), *channel, on_forwarded);
+    };
+    // A batch wakes the main thread instead of a timer looking for one five times a second.
+    channel->set_on_send([dispatcher = &app.dispatcher(), drain_now] { dispatcher->post_foreground(drain_now); });
+    // What was sent while the program started.
+    app.dispatcher().post_foreground(drain_now);
 }
 
 } // namespace norla

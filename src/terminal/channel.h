@@ -4,6 +4,7 @@
 // gone drops the value. Any thread.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@ template<typename T> class Channel {
         std::mutex mutex;
         std::deque<T> values;
         bool receiver_gone = false;
+        std::function<void()> on_first_value;
     };
 
 public:
@@ -32,6 +34,9 @@ public:
             if (state_->receiver_gone)
                 return false;
             state_->values.push_back(std::move(value));
+            // Under the lock, so that it never runs once the receiver is gone.
+            if (state_->values.size() == 1 && state_->on_first_value)
+                state_->on_first_value();
             return true;
         }
 
@@ -54,6 +59,16 @@ public:
             std::lock_guard lock(state_->mutex);
             state_->receiver_gone = true;
             state_->values.clear();
+            state_->on_first_value = nullptr;
+        }
+
+        // Called, on the sender's thread and with the channel locked, whenever a value
+        // arrives in an empty channel: a receiver that drains the channel at each call
+        // hears of every new value without polling. It must not touch the channel.
+        void set_on_first_value(std::function<void()> notify)
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->on_first_value = std::move(notify);
         }
 
         // The oldest value, or nothing when the channel is empty. Never blocks.

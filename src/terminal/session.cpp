@@ -201,6 +201,11 @@ SessionPollResult TerminalSession::poll()
     return result;
 }
 
+void TerminalSession::set_on_event(std::function<void()> notify)
+{
+    events_.set_on_first_value(std::move(notify));
+}
+
 ScreenSnapshot TerminalSession::snapshot() const
 {
     ScreenSnapshot snapshot;

@@ -17,6 +17,7 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -139,6 +140,12 @@ public:
     // history anew after a width change (then it asks for a redraw). Never blocks on the
     // shell.
     SessionPollResult poll();
+    // Called on the terminal's own thread when something happens that a poll would apply
+    // (output, a title, the shell's exit) after a poll left nothing waiting; it must only
+    // post work to the UI thread. Replaces the previous one.
+    void set_on_event(std::function<void()> notify);
+    // A width change still leaves history to wrap: polls have work without any event.
+    bool reflow_pending() const { return reflow_pending_; }
     ScreenSnapshot snapshot() const;
     // Does nothing when `size` is the current size.
     void resize(TerminalSize size);

@@ -181,7 +181,6 @@ gui::Entity<TerminalView> TerminalView::create(gui::App& app, std::optional<std:
     auto entity = app.new_entity<TerminalView>([&](gui::Context<TerminalView>& cx) {
         TerminalView view(cx.focus_handle());
         view.snapshot_ = std::make_shared<const ScreenSnapshot>(empty_snapshot());
-        view.schedule_poll(cx);
         return view;
     });
     entity.update(app, [&](TerminalView& view, gui::Context<TerminalView>& cx) {
@@ -192,11 +191,41 @@ gui::Entity<TerminalView> TerminalView::create(gui::App& app, std::optional<std:
 
 void TerminalView::schedule_poll(gui::Context<TerminalView>& cx)
 {
+    if (polling_ || !session_)
+        return;
+    polling_ = true;
     poll_task_
         = gui::timer(kPollInterval).then(cx.weak_entity(), [](TerminalView& view, gui::Context<TerminalView>& cx) {
-              view.poll_session(cx);
-              view.schedule_poll(cx);
+              view.polling_ = false;
+              const bool busy = view.poll_session(cx) || (view.session_ && view.session_->reflow_pending());
+              if (busy)
+                  view.schedule_poll(cx);
           });
+}
+
+// The first event after a quiet spell is shown at once; what follows it comes with the
+// polls every kPollInterval, one screen copy each, until the shell is quiet again.
+void TerminalView::on_session_event(gui::Context<TerminalView>& cx)
+{
+    if (polling_)
+        return;
+    if (poll_session(cx))
+        schedule_poll(cx);
+}
+
+// The session's thread posts a wake-up to the UI thread when an event arrives while none
+// waits: the view sleeps while the shell is quiet instead of polling it.
+void TerminalView::watch_session(gui::Context<TerminalView>& cx)
+{
+    if (!session_)
+        return;
+    auto wake = std::make_shared<const std::function<void()>>([weak = cx.weak_entity(), &app = cx.app()] {
+        (void)weak.update(app, [](TerminalView& view, gui::Context<TerminalView>& cx) { view.on_session_event(cx); });
+    });
+    session_->set_on_event(
+        [dispatcher = &cx.app().dispatcher(), wake] { dispatcher->post_foreground([wake] { (*wake)(); }); });
+    // Whatever arrived before the watch was set raised no wake-up.
+    schedule_poll(cx);
 }
 
 void TerminalView::set_working_directory(
@@ -221,6 +250,9 @@ void TerminalView::set_working_directory(
     }
     // The new shell starts before the old one is told to end.
     session_ = std::move(started);
+    poll_task_ = {};
+    polling_ = false;
+    watch_session(cx);
     refresh_snapshot();
     cx.notify();
 }
@@ -255,17 +287,17 @@ std::optional<TerminalSelectionRange> TerminalView::range_for(
     return session_->selection_range_for_mode(anchor, head, mode);
 }
 
-void TerminalView::poll_session(gui::Context<TerminalView>& cx)
+bool TerminalView::poll_session(gui::Context<TerminalView>& cx)
 {
     if (!session_)
-        return;
+        return false;
     auto result = session_->poll();
     if (result.clipboard_stores.empty() && !result.needs_redraw)
-        return;
+        return false;
     for (const auto& text : result.clipboard_stores)
         cx.app().clipboard().write_text(text);
     if (!result.needs_redraw)
-        return;
+        return true;
 
     drop_hyperlinks();
     // A selection survives new output only while the characters under it stay the same.
@@ -284,12 +316,12 @@ void TerminalView::poll_session(gui::Context<TerminalView>& cx)
         if (selection_range_)
             clear_selection();
         cx.notify();
-        return;
+        return true;
     }
     if (snapshot_->rows == 0 || snapshot_->columns == 0) {
         clear_selection();
         cx.notify();
-        return;
+        return true;
     }
     auto clamp = [&](TerminalPoint point) {
         return TerminalPoint { std::min(point.row, snapshot_->rows - 1),
@@ -303,6 +335,7 @@ void TerminalView::poll_session(gui::Context<TerminalView>& cx)
     if (!selection_range_ || selection_text_from_screen(*snapshot_, *selection_range_) != kept_text)
         clear_selection();
     cx.notify();
+    return true;
 }
 
 void TerminalView::on_key_down(const gui::KeyDownEvent& event, gui::Window& window, gui::Context<TerminalView>& cx)
@@ -359,6 +392,9 @@ void TerminalView::sync_bounds(TerminalSize size, gui::Context<TerminalView>& cx
     clear_selection();
     last_reported_button_ = ReportedButton::None;
     refresh_snapshot();
+    // The history wraps anew over the next polls.
+    if (session_->reflow_pending())
+        schedule_poll(cx);
     cx.notify();
 }
 

@@ -3,7 +3,8 @@
 // The terminal as a UI entity: owns one shell session for a working directory, keeps the
 // screen copy that is drawn, turns keys, mouse and wheel into bytes for the shell or into
 // a local selection, moves text between the selection, the shell and the clipboard, and
-// polls the session every 16 ms. UI thread only.
+// polls the session while it has something to show: at once when the shell's thread
+// reports an event, then every 16 ms until a poll finds nothing. UI thread only.
 //
 // A host creates one view with `TerminalView::create`, embeds it with `gui::view(entity)`
 // wherever it wants the terminal (it takes the whole space it is given), and passes the
@@ -46,9 +47,9 @@ using session::TerminalSize;
 // The button state of the last mouse report sent to the shell.
 enum class ReportedButton { None, Motion, Left, Right, Middle, NavigateBack, NavigateForward };
 
-// How long the view waits between polls of its session. A poll copies at most one screen,
-// however much the program printed since the last one, so flooding output never keeps a
-// frame from being drawn or input from being handled.
+// How long the view waits between polls of its session while it prints. A poll copies at
+// most one screen, however much the program printed since the last one, so flooding output
+// never keeps a frame from being drawn or input from being handled.
 inline constexpr auto kPollInterval = std::chrono::milliseconds(16);
 
 // The actions whose keys stay the app's while the terminal has focus, even where the
@@ -74,7 +75,10 @@ public:
     void on_key_down(const gui::KeyDownEvent& event, gui::Window& window, gui::Context<TerminalView>& cx);
     // The grid size the element measured; resizes the session when it changed.
     void sync_bounds(TerminalSize size, gui::Context<TerminalView>& cx);
-    void poll_session(gui::Context<TerminalView>& cx);
+    // Applies what the session reported; true when anything was.
+    bool poll_session(gui::Context<TerminalView>& cx);
+    // Whether a poll is due: false while the shell is quiet (or there is none).
+    bool polling() const { return polling_; }
 
     // Pointer input, from the element; points are viewport cells.
     void handle_mouse_down(gui::MouseButton button, TerminalPoint point, int click_count, gui::Modifiers modifiers,
@@ -111,7 +115,11 @@ private:
     {
     }
 
+    // Polls after kPollInterval, and again while polls find something; nothing when a
+    // poll is already due.
     void schedule_poll(gui::Context<TerminalView>& cx);
+    void on_session_event(gui::Context<TerminalView>& cx);
+    void watch_session(gui::Context<TerminalView>& cx);
     void refresh_snapshot();
     void clear_selection();
     void drop_hyperlinks();
@@ -129,6 +137,7 @@ private:
     std::optional<std::filesystem::path> working_directory_;
     std::optional<std::string> start_error_;
     gui::Task<void> poll_task_;
+    bool polling_ = false;
     TerminalSize size_ { 120, 32, 8, 16 };
     std::optional<TerminalPoint> selection_anchor_;
     std::optional<TerminalPoint> selection_head_;

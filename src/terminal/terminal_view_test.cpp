@@ -116,11 +116,18 @@ TEST(TerminalView, KeysReachTheShell)
     EXPECT_TRUE(f.wait_for_text("keys ok\n"));
     // Ctrl is a control key: Ctrl+C interrupts the running program.
     // Interrupt only once the command runs: an interrupt that reaches the shell before it
-    // starts the command is spent on the shell, and the sleep then holds the terminal.
-    f.run("echo sleeping; sleep 30; echo slept");
+    // starts the command is spent on the shell, and the sleep then holds the terminal. A
+    // child shell prints "sleeping" and becomes the sleep, so once the word shows the
+    // command runs (output reaches the screen as soon as it is printed).
+    f.run("sh -c 'echo sleeping; exec sleep 30'; echo slept");
     ASSERT_TRUE(f.wait_for_text("\nsleeping\n"));
     f.window->simulate_keystrokes("ctrl-c");
-    ASSERT_TRUE(f.wait_for_text("^C\n"));
+    // The echoed ^C shows before the shell's next prompt; a command typed ahead of that
+    // prompt lands on its line.
+    ASSERT_TRUE(f.wait_for([](const std::string& screen) {
+        const auto at = screen.find("^C\n");
+        return at != std::string::npos && screen.find_first_of("$#", at) != std::string::npos;
+    }));
     f.run("echo after");
     EXPECT_TRUE(f.wait_for_text("\nafter\n"));
     EXPECT_EQ(f.screen().find("\nslept\n"), std::string::npos);
@@ -300,6 +307,35 @@ TEST(TerminalView, DirectoryChangesRestartTheShellOnlyWhenTheDirectoryDiffers)
     EXPECT_EQ(f.state().snapshot().rows, 0u);
     // Keys go on to the rest of the application without a shell.
     EXPECT_FALSE(f.window->simulate_keystrokes("x"));
+}
+
+// Idle means asleep: a view without a shell, or with a quiet one, has no poll due and
+// no timer of its own; output wakes it from the shell's thread, with the clock standing
+// still (no timer could have found it), and then shows.
+TEST(TerminalView, SleepsWhileThereIsNothingToShow)
+{
+    {
+        gui::test::TestApp t;
+        auto view = TerminalView::create(t.app(), std::nullopt);
+        t.run_until_parked();
+        EXPECT_FALSE(view.read(t.app()).polling());
+        EXPECT_EQ(t.clock().pending_timers(), 0u) << "no shell, no timer";
+    }
+    ShellFixture f;
+    for (int i = 0; i < 100 && f.state().polling(); ++i) {
+        f.t.advance_clock(kPollInterval);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(f.state().polling()) << "a quiet shell stops the polls";
+    f.view->update(f.t.app(),
+        [](TerminalView& view, gui::Context<TerminalView>&) { view.session()->send_text("echo woken-$((6*7))\n"); });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!f.state().polling() && std::chrono::steady_clock::now() < deadline) {
+        f.t.run_until_parked();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(f.state().polling()) << "the shell's echo woke the view";
+    EXPECT_TRUE(f.wait_for_text("woken-42"));
 }
 
 TEST(TerminalView, SelectionSurvivesOutputOnlyWhileItsTextStays)

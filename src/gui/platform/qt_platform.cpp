@@ -181,6 +181,11 @@ protected:
         case QEvent::ThemeChange:
             App::current().appearance_may_have_changed();
             return QWindow::event(event);
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            // The window became active or inactive: a frame lets carets start or stop blinking.
+            window_.refresh();
+            return QWindow::event(event);
         case QEvent::Close:
             // Closing removes the window from the app, which destroys this object later.
             QTimer::singleShot(

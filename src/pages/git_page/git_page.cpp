@@ -260,6 +260,7 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
         return;
     std::optional<std::filesystem::path> previous = selected_repo_;
     selected_repo_ = path;
+    start_polling(cx);
 
     diff_area_.update(cx, [](DiffArea& area, gui::Context<DiffArea>& acx) { area.close_file_now(acx); });
     selected_file_.reset();
@@ -566,8 +567,9 @@ void GitPage::schedule_poll(std::chrono::milliseconds delay, gui::Context<GitPag
 
 void GitPage::run_poll_tick(gui::Context<GitPage>& cx)
 {
+    // Without a repository there is nothing to poll: choosing one starts the polls again.
     if (!selected_repo_) {
-        schedule_poll(kPollInterval, cx);
+        poll_task_ = {};
         return;
     }
     StatusPollRequest request { *selected_repo_, sidebar_mode_ == GitSidebarMode::History, history_.revision(),

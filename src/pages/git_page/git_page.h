@@ -101,6 +101,8 @@ public:
     std::uint64_t reload_generation() const { return reload_generation_; }
     // How long the poll waits after the last one, grown on slow trees.
     std::chrono::milliseconds poll_delay() const { return poll_delay_; }
+    // Whether a status poll is due or running: only while a repository is chosen.
+    bool polling() const { return poll_task_.is_active(); }
 
     // ---- the parts ----
     CommitComposer& composer() { return composer_; }

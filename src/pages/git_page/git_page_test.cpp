@@ -53,6 +53,8 @@ TEST_F(GitPageTest, WithoutRecentRepositoriesShowsTheEmptyStateAndOpensAFolder)
 {
     open_page();
     EXPECT_FALSE(state().selected_repo());
+    t.advance_clock(kPollInterval);
+    EXPECT_FALSE(state().polling()) << "no repository, no status poll";
     EXPECT_TRUE(window->find("git-repository-empty-state"));
     EXPECT_NE(text("git-repository-empty-state").find("to add a repository."), std::string::npos);
     EXPECT_FALSE(window->find("git-sidebar"));
@@ -70,6 +72,7 @@ TEST_F(GitPageTest, WithoutRecentRepositoriesShowsTheEmptyStateAndOpensAFolder)
     EXPECT_EQ(prompt->prompts, (std::vector<std::string> { "Select a repository" }));
     ASSERT_TRUE(state().selected_repo());
     EXPECT_EQ(state().selected_repo()->string(), repo.path());
+    EXPECT_TRUE(state().polling());
     EXPECT_EQ(config::ConfigStore::load_recent_repositories().front().path, repo.path());
     EXPECT_EQ(state().recent_repo_items().size(), 1u);
     EXPECT_TRUE(state().recent_repo_items().front().selected);

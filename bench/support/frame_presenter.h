@@ -1,0 +1,63 @@
+#pragma once
+
+// The rest of a frame after the scene: rasterising it into the backing store of a window
+// of the same size and copying it to the window, as the program's window does (on an X
+// server the copy goes to the server; on the offscreen platform it stays in memory). A
+// benchmark times `window.draw()` and `present()` together: the frame a user waits for.
+// Needs the desktop toolkit's application object (the test app makes one).
+
+#include "gui/platform/painter_qt.h"
+#include "gui/scene.h"
+
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QWindow>
+
+#include <chrono>
+
+namespace bench {
+
+class FramePresenter {
+public:
+    explicit FramePresenter(gui::Size size)
+    {
+        target_.setSurfaceType(QSurface::RasterSurface);
+        resize(size);
+        target_.show();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!target_.isExposed() && std::chrono::steady_clock::now() < give_up)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // The window the frames go to took a new size: the next frame is painted whole.
+    void resize(gui::Size size)
+    {
+        target_.resize(int(size.width), int(size.height));
+        store_.resize(target_.size());
+        painted_ = false;
+    }
+
+    // Rasterises where `scene` differs from the frame presented before, and copies that.
+    void present(const gui::Scene& scene)
+    {
+        const QSize size = target_.size();
+        const QRegion region = painter_.begin_frame(scene, painted_, size);
+        store_.beginPaint(region);
+        {
+            QPainter painter(store_.paintDevice());
+            painter_.paint(painter, scene, region, Qt::white);
+        }
+        store_.endPaint();
+        store_.flush(region);
+        painted_ = true;
+    }
+
+private:
+    QWindow target_;
+    QBackingStore store_ { &target_ };
+    gui::FramePainter painter_;
+    bool painted_ = false;
+};
+
+} // namespace bench
