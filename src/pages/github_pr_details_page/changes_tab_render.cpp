@@ -412,6 +412,9 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
 std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Window&, PageContext& cx)
 {
     const auto& file = changes.selected_file;
+    const auto& local_file = changes.selected_local_project_file;
+    if (!file && !local_file)
+        return std::nullopt;
     const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
     auto on = [weak](void (Page::*method)(PageContext&)) {
@@ -419,43 +422,54 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
             (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.*method)(cx); });
         };
     };
-    if (!file && changes.selected_local_project_file) {
-        const auto& local_file = *changes.selected_local_project_file;
-        // Laid out as the diff header, with a tag in place of the status and only the preview.
-        auto header
-            = gui::h_flex()
-                  .id("github-pr-local-file-header")
-                  .flex_none()
-                  .h(px(40))
-                  .p_x(rems(0.75f))
-                  .gap(rems(0.75f))
-                  .items_center()
-                  .justify_between()
-                  .bg(theme.colors.sidebar)
-                  .border_b()
-                  .border_color(theme.colors.border)
-                  .child(github_shared::file_title("github-pr-local-file-name", "github-pr-local-file-directory",
-                      last_component(local_file.display), parent_directory(local_file.display), theme)
-                             .child(gui::div()
-                                        .id("github-pr-local-file-tag")
-                                        .flex_none()
-                                        .p_x(px(5))
-                                        .rounded(px(3))
-                                        .bg(theme.colors.muted)
-                                        .text_size(rems(0.6875f))
-                                        .text_color(theme.colors.muted_foreground)
-                                        .child("Unchanged")));
-        if (is_markdown_path(local_file.path) || is_svg_path(local_file.path))
-            header.child(kit::button("pr-local-project-preview")
-                             .label("Preview")
-                             .outline()
-                             .xsmall()
-                             .selected(changes.markdown_preview)
-                             .on_click(on(&Page::toggle_markdown_preview)));
-        return gui::AnyElement(std::move(header));
+    // The small tag after the name: a changed file's status letter, an unchanged file's word.
+    auto tag = [&](const char* id, gui::Hsla background, gui::Hsla color, std::string text) {
+        return gui::div()
+            .id(id)
+            .flex_none()
+            .p_x(px(5))
+            .rounded(px(3))
+            .bg(background)
+            .text_size(rems(0.6875f))
+            .text_color(color)
+            .child(std::move(text));
+    };
+    auto preview_button = [&](const char* id) {
+        return kit::button(id)
+            .label("Preview")
+            .outline()
+            .xsmall()
+            .selected(changes.markdown_preview)
+            .on_click(on(&Page::toggle_markdown_preview));
+    };
+    // Both headers share one bar: the title on the left, the buttons on the right.
+    auto bar = [&](const char* id, gui::Div title, gui::Div buttons) {
+        return gui::AnyElement(gui::h_flex()
+                                   .id(id)
+                                   .flex_none()
+                                   .h(px(40))
+                                   .p_x(rems(0.75f))
+                                   .gap(rems(0.75f))
+                                   .items_center()
+                                   .justify_between()
+                                   .bg(theme.colors.sidebar)
+                                   .border_b()
+                                   .border_color(theme.colors.border)
+                                   .child(std::move(title))
+                                   .child(std::move(buttons)));
+    };
+
+    if (!file) {
+        // An unchanged file: a tag in place of the status, and only the preview.
+        auto title = github_shared::file_title("github-pr-local-file-name", "github-pr-local-file-directory",
+            last_component(local_file->display), parent_directory(local_file->display), theme)
+                         .child(tag("github-pr-local-file-tag", theme.colors.muted, theme.colors.muted_foreground,
+                             "Unchanged"));
+        auto buttons = gui::h_flex().flex_none().items_center();
+        if (is_markdown_path(local_file->path) || is_svg_path(local_file->path))
+            buttons.child(preview_button("pr-local-project-preview"));
+        return bar("github-pr-local-file-header", std::move(title), std::move(buttons));
     }
-    if (!file)
-        return std::nullopt;
     const std::string name = last_component(file->path);
     const std::string directory = parent_directory(file->path);
     const bool previewable = is_markdown_path(file->path) || is_svg_path(file->path);
@@ -474,16 +488,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                         .text_size(rems(0.75f))
                         .text_color(theme.colors.muted_foreground)
                         .child("from " + *file->previous_path));
-    title.child(gui::div()
-                    .id("github-pr-diff-file-status")
-                    .flex_none()
-                    .p_x(px(5))
-                    .rounded(px(3))
-                    .bg(status_color(file->status, theme).opacity(0.14f))
-                    .text_size(rems(0.6875f))
-                    .font_weight(gui::FontWeight::Semibold)
-                    .text_color(status_color(file->status, theme))
-                    .child(std::string(1, status_letter(file->status))));
+    title.child(tag("github-pr-diff-file-status", status_color(file->status, theme).opacity(0.14f),
+        status_color(file->status, theme), std::string(1, status_letter(file->status)))
+                    .font_weight(gui::FontWeight::Semibold));
 
     auto buttons
         = gui::h_flex()
@@ -524,26 +531,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          .tooltip(changes.hide_whitespace ? "Show whitespace changes" : "Hide whitespace changes")
                          .on_click(on(&Page::toggle_hide_whitespace)));
     if (previewable)
-        buttons.child(kit::button("pr-markdown-preview")
-                          .label("Preview")
-                          .outline()
-                          .xsmall()
-                          .selected(changes.markdown_preview)
-                          .on_click(on(&Page::toggle_markdown_preview)));
+        buttons.child(preview_button("pr-markdown-preview"));
 
-    return gui::AnyElement(gui::h_flex()
-                               .id("github-pr-diff-header")
-                               .flex_none()
-                               .h(px(40))
-                               .p_x(rems(0.75f))
-                               .gap(rems(0.75f))
-                               .items_center()
-                               .justify_between()
-                               .bg(theme.colors.sidebar)
-                               .border_b()
-                               .border_color(theme.colors.border)
-                               .child(std::move(title))
-                               .child(std::move(buttons)));
+    return bar("github-pr-diff-header", std::move(title), std::move(buttons));
 }
 
 gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, PageContext& cx)
