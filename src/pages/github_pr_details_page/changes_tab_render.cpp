@@ -442,23 +442,6 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
             .selected(changes.markdown_preview)
             .on_click(on(&Page::toggle_markdown_preview));
     };
-    // Both headers share one bar: the title on the left, the buttons on the right.
-    auto bar = [&](const char* id, gui::Div title, gui::Div buttons) {
-        return gui::AnyElement(gui::h_flex()
-                                   .id(id)
-                                   .flex_none()
-                                   .h(px(40))
-                                   .p_x(rems(0.75f))
-                                   .gap(rems(0.75f))
-                                   .items_center()
-                                   .justify_between()
-                                   .bg(theme.colors.sidebar)
-                                   .border_b()
-                                   .border_color(theme.colors.border)
-                                   .child(std::move(title))
-                                   .child(std::move(buttons)));
-    };
-
     if (!file) {
         // An unchanged file: a tag in place of the status, and only the preview.
         auto title = github_shared::file_title("github-pr-local-file-name", "github-pr-local-file-directory",
@@ -468,7 +451,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
         auto buttons = gui::h_flex().flex_none().items_center();
         if (is_markdown_path(local_file->path) || is_svg_path(local_file->path))
             buttons.child(preview_button("pr-local-project-preview"));
-        return bar("github-pr-local-file-header", std::move(title), std::move(buttons));
+        return github_shared::file_header("github-pr-local-file-header", std::move(title), std::move(buttons), theme);
     }
     const std::string name = last_component(file->path);
     const std::string directory = parent_directory(file->path);
@@ -533,7 +516,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
     if (previewable)
         buttons.child(preview_button("pr-markdown-preview"));
 
-    return bar("github-pr-diff-header", std::move(title), std::move(buttons));
+    return github_shared::file_header("github-pr-diff-header", std::move(title), std::move(buttons), theme);
 }
 
 gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, PageContext& cx)

@@ -238,19 +238,7 @@ std::optional<gui::AnyElement> GithubRepoPage::render_code_header(PageContext& c
                         .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                             (void)weak.update(app, [](Page& page, PageContext& cx) { page.toggle_code_preview(cx); });
                         }));
-    return gui::AnyElement(gui::h_flex()
-                               .id("github-repo-code-header")
-                               .flex_none()
-                               .h(px(40))
-                               .p_x(rems(0.75f))
-                               .gap(rems(0.75f))
-                               .items_center()
-                               .justify_between()
-                               .bg(theme.colors.sidebar)
-                               .border_b()
-                               .border_color(theme.colors.border)
-                               .child(std::move(title))
-                               .child(std::move(right)));
+    return github_shared::file_header("github-repo-code-header", std::move(title), std::move(right), theme);
 }
 
 gui::AnyElement GithubRepoPage::render_code_content(gui::Window& window, PageContext& cx)

@@ -55,4 +55,21 @@ gui::Div file_title(std::string name_id, std::string directory_id, const std::st
     return title;
 }
 
+gui::AnyElement file_header(std::string id, gui::Div title, gui::Div buttons, const kit::Theme& theme)
+{
+    return gui::h_flex()
+        .id(std::move(id))
+        .flex_none()
+        .h(gui::px(40))
+        .p_x(gui::rems(0.75f))
+        .gap(gui::rems(0.75f))
+        .items_center()
+        .justify_between()
+        .bg(theme.colors.sidebar)
+        .border_b()
+        .border_color(theme.colors.border)
+        .child(std::move(title))
+        .child(std::move(buttons));
+}
+
 } // namespace workspace::github_shared

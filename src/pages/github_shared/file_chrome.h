@@ -2,6 +2,7 @@
 
 // How the GitHub pages draw a file's kind: the file-type icon of its name. UI thread.
 
+#include <string>
 #include <string_view>
 
 #include "gui/div.h"
@@ -18,5 +19,9 @@ namespace workspace::github_shared {
 // when it is not empty; both texts truncate. Ids name the two texts for tests.
 [[nodiscard]] gui::Div file_title(std::string name_id, std::string directory_id, const std::string& name,
     std::string directory, const kit::Theme& theme);
+
+// A file header's 40 px bar: `title` on the left, `buttons` on the right, on the sidebar
+// colour with a border below.
+[[nodiscard]] gui::AnyElement file_header(std::string id, gui::Div title, gui::Div buttons, const kit::Theme& theme);
 
 } // namespace workspace::github_shared
