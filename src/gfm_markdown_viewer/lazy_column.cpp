@@ -225,7 +225,7 @@ private:
 
     void push(ColumnPiece piece)
     {
-        if (!out_.empty() && out_.back().block == piece.block && !frames_.empty())
+        if (!out_.empty() && out_.back().block == piece.block)
             place_after(out_.back(), piece);
         previous_shows_ = piece.shows;
         if (!frames_.empty()) {
@@ -247,8 +247,6 @@ private:
             && frames_[shared].holder == previous.frames[shared].holder
             && frames_[shared].item == previous.frames[shared].item)
             ++shared;
-        if (shared == 0)
-            return;
         piece.gap_level = shared;
         if (piece.shows == previous_shows_) {
             piece.gap = piece.shows->as<Block::List>() ? ColumnPiece::Gap::Item : ColumnPiece::Gap::None;
@@ -352,43 +350,26 @@ void LazyBlockColumn::estimate_missing(float width)
         }
 }
 
-// The list a piece stands in as one of its items (a run, or inside an item cut further)
-// below the frames the piece shares with its neighbour.
-namespace {
-
-const Block* item_of(const ColumnPiece& piece, std::size_t shared, const Block& shown)
-{
-    if (shared < piece.frames.size())
-        return piece.frames[shared].kind == PieceFrame::Kind::Item ? piece.frames[shared].holder : nullptr;
-    return !piece.whole && shown.as<Block::List>() ? &shown : nullptr;
-}
-
-} // namespace
-
 float LazyBlockColumn::space_before(std::size_t index) const
 {
     if (index == 0)
         return 0;
     const ColumnPiece& piece = (*pieces_)[index];
-    const ColumnPiece& previous = (*pieces_)[index - 1];
-    const Block& block = shown_block(*document_, piece);
-    const float before_heading = block.as<Block::Heading>() ? kHeadingMargin : 0;
-    if (piece.block != previous.block)
-        return gap_ + before_heading;
+    if (piece.block != (*pieces_)[index - 1].block)
+        return gap_ + (shown_block(*document_, piece).as<Block::Heading>() ? kHeadingMargin : 0);
     if (piece.gap_level > 0)
         return 0; // drawn inside the frames
-    if (&block == &shown_block(*document_, previous))
-        return block.as<Block::List>() ? item_gap_ : 0; // runs of one list or table
-    // Within one top-level block: between items of one list, else between blocks of one
-    // quote or item.
-    std::size_t shared = 0;
-    while (shared < piece.frames.size() && shared < previous.frames.size()
-        && piece.frames[shared].holder == previous.frames[shared].holder
-        && piece.frames[shared].item == previous.frames[shared].item)
-        ++shared;
-    const Block* list = item_of(piece, shared, block);
-    return list && list == item_of(previous, shared, shown_block(*document_, previous)) ? item_gap_
-                                                                                        : gap_ + before_heading;
+    switch (piece.gap) {
+    case ColumnPiece::Gap::None:
+        return 0;
+    case ColumnPiece::Gap::Item:
+        return item_gap_;
+    case ColumnPiece::Gap::Block:
+        return gap_;
+    case ColumnPiece::Gap::Heading:
+        return gap_ + kHeadingMargin;
+    }
+    return gap_;
 }
 
 float LazyBlockColumn::total_height() const
