@@ -79,9 +79,10 @@ public:
     {
         // Keep as many ordinary slabs as this parse used, up to a few: fresh pages
         // cost more than a small parse itself. A smaller parse gives the surplus back,
-        // and a huge one does not pin its whole tree's memory to the thread for good.
+        // and a huge one, most likely a one-off, leaves a single slab to the thread.
+        const std::size_t keep = peak_ < kMaxRetainedSlabs ? kMaxRetainedSlabs : 1;
         std::vector<Slab> kept;
-        for (std::size_t i = 0; i < slabs_.size() && i <= peak_ && kept.size() < kMaxRetainedSlabs; ++i)
+        for (std::size_t i = 0; i < slabs_.size() && i <= peak_ && kept.size() < keep; ++i)
             if (slabs_[i].size == kSlabSize)
                 kept.push_back(std::move(slabs_[i]));
         slabs_ = std::move(kept);

@@ -221,7 +221,7 @@ float list_items_height(const Block::List& list, std::size_t first, std::size_t 
     float sum = 0;
     for (std::size_t i = first; i < std::min(last, list.items.size()); ++i)
         sum += (i > first ? kListItemGap : 0.0f)
-            + estimate_blocks_height_px(list.items[i].blocks, item_columns, frame.depth + 1, frame.line_height);
+            + estimate_blocks_height_px(list.blocks_of(i), item_columns, frame.depth + 1, frame.line_height);
     return sum;
 }
 
@@ -288,7 +288,8 @@ std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t column
     return std::max<std::uint64_t>(total, 1);
 }
 
-float estimate_blocks_height_px(const Blocks& blocks, std::uint64_t columns, std::uint64_t depth, float line_height)
+float estimate_blocks_height_px(
+    std::span<const Block> blocks, std::uint64_t columns, std::uint64_t depth, float line_height)
 {
     if (blocks.empty())
         return line_height;

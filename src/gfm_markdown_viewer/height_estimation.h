@@ -23,7 +23,7 @@ namespace gfm_markdown_viewer {
 
 // The height of `blocks` at nesting `depth` (each level indents by 12 px).
 [[nodiscard]] float estimate_blocks_height_px(
-    const Blocks& blocks, std::uint64_t columns, std::uint64_t depth, float line_height);
+    std::span<const Block> blocks, std::uint64_t columns, std::uint64_t depth, float line_height);
 
 // The height of one block at nesting `depth`, without the gap before it.
 [[nodiscard]] float estimate_block_height_px(

@@ -80,9 +80,9 @@ TEST(EstimateBlocksHeight, ListItemsLoseColumnsAndIndentation)
 {
     // 76 columns at depth 1 leave 74: 74 characters fit, 75 wrap.
     const auto item = [](std::size_t length) {
-        return Blocks { Block { Block::List { false, std::nullopt,
-            { ListItem { { Block { Block::Paragraph { { Inline { Inline::Text { std::string(length, 'x') } } } } } },
-                std::nullopt } } } } };
+        Block::List list;
+        list.add_item({ Block { Block::Paragraph { { Inline { Inline::Text { std::string(length, 'x') } } } } } });
+        return Blocks { Block { std::move(list) } };
     };
     EXPECT_FLOAT_EQ(estimate_blocks_height_px(item(74), 80, 0, 20), 20);
     EXPECT_FLOAT_EQ(estimate_blocks_height_px(item(75), 80, 0, 20), 40);
@@ -149,16 +149,17 @@ TEST(EstimateBlocksHeight, ImagesMixedWithText)
     const Inline br { Inline::LineBreak {} };
 
     // Badges flow in the text line; the line is as tall as its tallest part.
-    EXPECT_FLOAT_EQ(estimate_blocks_height_px(
-                        { Block { Block::Paragraph { { text, Inline { badge }, Inline { badge } } } } }, 80, 0, 16),
+    EXPECT_FLOAT_EQ(
+        estimate_blocks_height_px(
+            Blocks { Block { Block::Paragraph { { text, Inline { badge }, Inline { badge } } } } }, 80, 0, 16),
         18);
     // A sized image stands on its own line below the text before it.
-    EXPECT_FLOAT_EQ(
-        estimate_blocks_height_px({ Block { Block::Paragraph { { text, Inline { sized }, text } } } }, 80, 0, 20),
+    EXPECT_FLOAT_EQ(estimate_blocks_height_px(
+                        Blocks { Block { Block::Paragraph { { text, Inline { sized }, text } } } }, 80, 0, 20),
         20 + 100 + 20);
     // Hard breaks separate pieces by 14 px; an empty piece is one line.
-    EXPECT_FLOAT_EQ(
-        estimate_blocks_height_px({ Block { Block::Paragraph { { Inline { badge }, br, br, text } } } }, 80, 0, 20),
+    EXPECT_FLOAT_EQ(estimate_blocks_height_px(
+                        Blocks { Block { Block::Paragraph { { Inline { badge }, br, br, text } } } }, 80, 0, 20),
         20 + 14 + 20 + 14 + 20);
 }
 

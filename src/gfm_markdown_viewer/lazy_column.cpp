@@ -134,7 +134,7 @@ public:
         bool result = false;
         if (const auto* list = block.as<Block::List>()) {
             result = list->items.size() > kLongBlockEntries
-                || std::ranges::any_of(list->items, [&](const ListItem& item) { return any(item.blocks); });
+                || std::ranges::any_of(list->item_blocks, [&](const Block& inner) { return holds(inner); });
         } else if (const auto* table = block.as<Block::Table>()) {
             result = table->rows.size() > kLongBlockEntries;
         } else if (const auto* quote = block.as<Block::BlockQuote>()) {
@@ -143,7 +143,7 @@ public:
         memo_.emplace(&block, result);
         return result;
     }
-    bool any(const Blocks& blocks)
+    bool any(std::span<const Block> blocks)
     {
         return std::ranges::any_of(blocks, [&](const Block& block) { return holds(block); });
     }
@@ -159,7 +159,7 @@ public:
     {
     }
 
-    void blocks(const Blocks& blocks, std::size_t top, std::size_t depth)
+    void blocks(std::span<const Block> blocks, std::size_t top, std::size_t depth)
     {
         for (std::size_t i = 0; i < blocks.size(); ++i)
             block(blocks[i], frames_.empty() ? i : top, depth);
@@ -181,10 +181,10 @@ private:
                 run = list->items.size();
             };
             for (std::size_t i = 0; i < list->items.size(); ++i) {
-                if (long_.any(list->items[i].blocks)) {
+                if (long_.any(list->blocks_of(i))) {
                     flush(i);
                     frames_.push_back({ PieceFrame::Kind::Item, &block, i, 0, true });
-                    blocks(list->items[i].blocks, top, 0);
+                    blocks(list->blocks_of(i), top, 0);
                     frames_.pop_back();
                     continue;
                 }

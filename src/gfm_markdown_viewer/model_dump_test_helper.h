@@ -16,7 +16,7 @@
 namespace gfm_markdown_viewer::test {
 
 inline std::string dump(const Inlines& inlines);
-inline std::string dump(const Blocks& blocks);
+inline std::string dump(std::span<const Block> blocks);
 
 inline std::string dump_inline(const Inline& node);
 inline std::string dump_block(const Block& block);
@@ -100,7 +100,7 @@ inline std::string dump_block(const Block& block)
             out += i ? "|" : "";
             if (item.task)
                 out += *item.task ? "[x]" : "[ ]";
-            out += dump(item.blocks);
+            out += dump(l->blocks_of(i));
         }
         return out + "]";
     }
@@ -122,7 +122,7 @@ inline std::string dump_block(const Block& block)
     return (g.centered ? "Center[" : "Group[") + dump(g.blocks) + "]";
 }
 
-inline std::string dump(const Blocks& blocks)
+inline std::string dump(std::span<const Block> blocks)
 {
     std::string out;
     for (const auto& block : blocks)

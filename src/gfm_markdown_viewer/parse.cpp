@@ -429,15 +429,14 @@ Block list_from_node(cmark_node* node, std::size_t depth, const Source& source)
     for (cmark_node* item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
         if (cmark_node_get_type(item) != CMARK_NODE_ITEM)
             continue;
-        ListItem list_item;
-        list_item.blocks = child_blocks(item, depth + 1, source);
+        std::optional<bool> task;
         if (is_tasklist_item(item))
-            list_item.task
-                = task_marker_state(item, source).value_or(cmark_gfm_extensions_get_tasklist_item_checked(item));
-        list.items.push_back(std::move(list_item));
+            task = task_marker_state(item, source).value_or(cmark_gfm_extensions_get_tasklist_item_checked(item));
+        list.add_item(child_blocks(item, depth + 1, source), task);
     }
     // A long list keeps no room to grow: up to half its items' worth otherwise.
     list.items.shrink_to_fit();
+    list.item_blocks.shrink_to_fit();
     return Block { std::move(list) };
 }
 

@@ -101,7 +101,7 @@ gui::AnyElement render_list_items(const Block::List& list, std::size_t first, st
     gui::Div container = list_frame();
     for (std::size_t i = first; i < std::min(last, list.items.size()); ++i) {
         gui::Div body = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.5f));
-        for (const Block& block : list.items[i].blocks)
+        for (const Block& block : list.blocks_of(i))
             body.child(render_block(block, options, 0, app, ids));
         container.child(item_row(list, i, true, std::move(body), app));
     }

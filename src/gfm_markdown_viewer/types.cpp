@@ -1,18 +1,40 @@
 #include "gfm_markdown_viewer/types.h"
 
+#include <iterator>
+#include <limits>
 #include <utility>
 
 namespace gfm_markdown_viewer {
 
 // Defined here, where `Block` is complete. Written out because some compilers recurse
 // without end instantiating defaulted comparisons of these mutually recursive types.
-bool ListItem::operator==(const ListItem& other) const
-{
-    return blocks == other.blocks && task == other.task;
-}
 bool Details::operator==(const Details& other) const
 {
     return summary == other.summary && body == other.body && open == other.open;
+}
+
+std::span<const Block> Block::List::blocks_of(std::size_t item) const
+{
+    const ListItem& it = items[item];
+    return std::span<const Block>(item_blocks).subspan(it.first, it.count);
+}
+
+std::span<Block> Block::List::blocks_of(std::size_t item)
+{
+    const ListItem& it = items[item];
+    return std::span<Block>(item_blocks).subspan(it.first, it.count);
+}
+
+void Block::List::add_item(std::vector<Block> blocks, std::optional<bool> task)
+{
+    // Indices are 32 bits: a document that could overflow them is far past every
+    // input limit, and such an item is kept without its blocks rather than wrongly.
+    constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
+    if (item_blocks.size() + blocks.size() > kMax)
+        blocks.clear();
+    items.push_back(ListItem { std::uint32_t(item_blocks.size()), std::uint32_t(blocks.size()), task });
+    item_blocks.insert(
+        item_blocks.end(), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
 }
 
 namespace {

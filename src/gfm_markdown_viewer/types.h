@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -127,10 +128,12 @@ using Inlines = std::vector<Inline>;
 struct Block;
 
 // `task`: absent for an ordinary item, false for an unchecked and true for a checked task.
+// Its blocks are `count` blocks of its list's `item_blocks` from `first` (`List::blocks_of`).
 struct ListItem {
-    std::vector<Block> blocks;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
     std::optional<bool> task;
-    bool operator==(const ListItem&) const;
+    bool operator==(const ListItem&) const = default;
 };
 
 // A collapsible section; a details block written without a summary gets "Details".
@@ -156,10 +159,18 @@ struct Block {
         bool operator==(const Heading&) const = default;
     };
     // A bullet list has `ordered` false and no `start`; a numbered list the first number.
+    // Every item's blocks are kept in one array, item after item: a list of many one-line
+    // items then costs one allocation instead of one per item.
     struct List {
         bool ordered = false;
         std::optional<std::uint64_t> start;
         std::vector<ListItem> items;
+        std::vector<Block> item_blocks;
+
+        [[nodiscard]] std::span<const Block> blocks_of(std::size_t item) const;
+        [[nodiscard]] std::span<Block> blocks_of(std::size_t item);
+        // Appends an item holding `blocks`.
+        void add_item(std::vector<Block> blocks, std::optional<bool> task = std::nullopt);
         bool operator==(const List&) const = default;
     };
     // `language`: the first word of the fence's info string; `code` ends with a line feed.

@@ -50,14 +50,16 @@ TEST(MergeAdjacentText, JoinsRunsButNotNestedLists)
 
 TEST(Model, CopiesAreDeep)
 {
-    Block::List inner { false, std::nullopt,
-        { ListItem { { Block { Block::Paragraph { { text("inner") } } } }, std::nullopt } } };
-    Block source { Block::List { true, 1, { ListItem { { Block { inner } }, true } } } };
+    Block::List inner;
+    inner.add_item({ Block { Block::Paragraph { { text("inner") } } } });
+    Block::List outer { true, 1 };
+    outer.add_item({ Block { inner } }, true);
+    Block source { outer };
     Block copy = source;
-    auto& copied_inner = *copy.as<Block::List>()->items[0].blocks[0].as<Block::List>();
-    copied_inner.items[0].blocks[0] = Block { Block::ThematicBreak {} };
+    auto& copied_inner = *copy.as<Block::List>()->blocks_of(0)[0].as<Block::List>();
+    copied_inner.blocks_of(0)[0] = Block { Block::ThematicBreak {} };
     EXPECT_NE(copy, source);
-    EXPECT_EQ(source.as<Block::List>()->items[0].blocks[0], Block { inner });
+    EXPECT_EQ(source.as<Block::List>()->blocks_of(0)[0], Block { inner });
 }
 
 } // namespace
