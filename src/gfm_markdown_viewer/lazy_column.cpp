@@ -76,7 +76,7 @@ std::size_t piece_depth(const ColumnPiece& piece)
     if (piece.frames.empty())
         return 0;
     const PieceFrame& inner = piece.frames.back();
-    return inner.kind == PieceFrame::Kind::Quote ? inner.depth : 0; // an item's blocks start at 0
+    return inner.kind == PieceFrame::Kind::Item ? 0 : inner.depth; // an item's blocks start at 0
 }
 
 gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std::size_t index,
@@ -90,6 +90,8 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
         element = render_block(block, options, piece_depth(piece), app, ids);
     } else if (const auto* list = block.as<Block::List>()) {
         element = render_list_items(*list, piece.first, piece.last, options, app, ids);
+    } else if (const auto* details = block.as<Block::Details>()) {
+        element = render_details_summary(*details, ids.take_details_index(), options, app, ids);
     } else {
         const auto& table = *block.as<Block::Table>();
         auto found = tables.columns.find(piece.table);
@@ -113,12 +115,23 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
             element = std::move(spaced).child(std::move(element));
         }
         const PieceFrame* frame = &piece.frames[level];
-        if (frame->kind == PieceFrame::Kind::Item) {
+        switch (frame->kind) {
+        case PieceFrame::Kind::Item:
             element = render_list_item_frame(
                 *frame->holder->as<Block::List>(), frame->item, frame->opens, std::move(element), app);
-        } else {
+            break;
+        case PieceFrame::Kind::Quote:
             element = render_quote_frame(*frame->holder->as<Block::BlockQuote>(), frame->opens,
                 gui::div().pl(gui::px(float(frame->depth) * 12)).child(std::move(element)), app);
+            break;
+        case PieceFrame::Kind::Details:
+            break; // a details body is drawn without a frame of its own
+        case PieceFrame::Kind::Group:
+            // Runs of a long list or table keep the column's width so that they line up;
+            // centred one by one, each would sit by its own width.
+            if (frame->holder->as<Block::Container>()->centered && piece.whole)
+                element = render_centered_frame(std::move(element));
+            break;
         }
     }
     return element;
@@ -139,6 +152,10 @@ public:
             result = table->rows.size() > kLongBlockEntries;
         } else if (const auto* quote = block.as<Block::BlockQuote>()) {
             result = any(quote->blocks);
+        } else if (const auto* details = block.as<Block::Details>()) {
+            result = any(details->body);
+        } else if (const auto* group = block.as<Block::Container>()) {
+            result = any(group->blocks);
         }
         memo_.emplace(&block, result);
         return result;
@@ -154,8 +171,9 @@ private:
 
 class PieceCutter {
 public:
-    explicit PieceCutter(std::vector<ColumnPiece>& out)
+    PieceCutter(std::vector<ColumnPiece>& out, const MarkdownRenderState* state)
         : out_(out)
+        , state_(state)
     {
     }
 
@@ -205,6 +223,24 @@ private:
                     .whole = false,
                     .shows = &block,
                     .table = first_piece });
+        } else if (const auto* details = block.as<Block::Details>()) {
+            // Numbered as the whole block's rendering would number it: the first details
+            // of the piece that starts it.
+            const std::size_t index = RenderIds::for_block(0, out_.size()).next_details_index;
+            if (!(state_ ? state_->details_open(index, details->open) : details->open)) {
+                push({ .block = top, .shows = &block });
+                return;
+            }
+            push({ .block = top, .whole = false, .shows = &block });
+            frames_.push_back({ PieceFrame::Kind::Details, &block, 0, depth + 1, true });
+            for (const Block& inner : details->body)
+                this->block(inner, top, depth + 1);
+            frames_.pop_back();
+        } else if (const auto* group = block.as<Block::Container>()) {
+            frames_.push_back({ PieceFrame::Kind::Group, &block, 0, depth, true });
+            for (const Block& inner : group->blocks)
+                this->block(inner, top, depth);
+            frames_.pop_back();
         } else {
             const auto& quote = *block.as<Block::BlockQuote>();
             frames_.push_back({ PieceFrame::Kind::Quote, &block, 0, depth + 1, true });
@@ -248,6 +284,10 @@ private:
             && frames_[shared].item == previous.frames[shared].item)
             ++shared;
         piece.gap_level = shared;
+        if (previous_shows_->as<Block::Details>() && !previous.whole) {
+            piece.gap = ColumnPiece::Gap::Block; // below a details' summary, as the whole block
+            return;
+        }
         if (piece.shows == previous_shows_) {
             piece.gap = piece.shows->as<Block::List>() ? ColumnPiece::Gap::Item : ColumnPiece::Gap::None;
             return;
@@ -265,6 +305,7 @@ private:
     }
 
     std::vector<ColumnPiece>& out_;
+    const MarkdownRenderState* state_ = nullptr;
     std::vector<PieceFrame> frames_;
     const Block* previous_shows_ = nullptr;
     LongBlocks long_;
@@ -277,17 +318,17 @@ bool wants_lazy_column(const Blocks& blocks)
     return blocks.size() >= kLazyColumnMinBlocks || LongBlocks().any(blocks);
 }
 
-std::vector<ColumnPiece> column_pieces(const Blocks& blocks)
+std::vector<ColumnPiece> column_pieces(const Blocks& blocks, const MarkdownRenderState* state)
 {
     std::vector<ColumnPiece> pieces;
     pieces.reserve(blocks.size());
-    PieceCutter(pieces).blocks(blocks, 0, 0);
+    PieceCutter(pieces, state).blocks(blocks, 0, 0);
     return pieces;
 }
 
 LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions options, std::uint64_t seed)
     : document_(std::move(document))
-    , pieces_(std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document_)))
+    , pieces_(std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document_, &options.state)))
     , table_columns_(std::make_shared<TableColumnCache>())
     , options_(std::move(options))
     , seed_(seed)
@@ -338,6 +379,8 @@ void LazyBlockColumn::estimate_missing(float width)
                 height = estimate_block_height_px(block, columns, piece_depth(piece), line_height_);
             else if (const auto* list = block.as<Block::List>())
                 height = estimate_list_items_height_px(*list, piece.first, piece.last, columns, 0, line_height_);
+            else if (block.as<Block::Details>())
+                height = line_height_; // a summary
             else
                 height
                     = estimate_table_rows_height_px(*block.as<Block::Table>(), piece.first, piece.last, line_height_);

@@ -27,18 +27,20 @@ inline constexpr std::size_t kLongBlockEntries = 64;
 // Whether `blocks` are built by the lazy column.
 [[nodiscard]] bool wants_lazy_column(const Blocks& blocks);
 
-// A quote or a list item that a piece is built inside of: a long list or table below a
-// top-level block is built in pieces too, each drawn in the frames of what holds it.
+// A quote, a list item, an open details block or a group of HTML blocks that a piece is
+// built inside of: a long list or table below a top-level block is built in pieces too,
+// each drawn in the frames of what holds it.
 struct PieceFrame {
-    enum class Kind : std::uint8_t { Quote, Item };
+    enum class Kind : std::uint8_t { Quote, Item, Details, Group };
     Kind kind = Kind::Quote;
-    const Block* holder = nullptr; // the quote, or the list of the item
+    const Block* holder = nullptr; // the quote, details or group, or the list of the item
     std::size_t item = 0;
-    std::size_t depth = 0; // a quote's contents' nesting depth
+    std::size_t depth = 0; // the nesting depth of a quote's, details' or group's contents
     bool opens = false; // the first piece inside: the item's marker, an alert's title
 };
 
-// A block, or items or rows [first, last) of a long list or table. `block` is the
+// A block, items or rows [first, last) of a long list or table, or the summary of an open
+// details block holding one (`whole` false, `shows` the details). `block` is the
 // top-level block the piece lies in; `shows` the block it shows when that lies deeper,
 // inside `frames` (outermost first). `table` names a long table's runs by the index of
 // its first piece.
@@ -58,7 +60,8 @@ struct ColumnPiece {
     std::size_t gap_level = 0;
     Gap gap = Gap::None;
 };
-[[nodiscard]] std::vector<ColumnPiece> column_pieces(const Blocks& blocks);
+// A long details block is cut as `state` has it open or closed (as parsed without one).
+[[nodiscard]] std::vector<ColumnPiece> column_pieces(const Blocks& blocks, const MarkdownRenderState* state = nullptr);
 
 struct TableColumnCache;
 

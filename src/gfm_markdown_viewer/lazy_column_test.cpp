@@ -236,6 +236,15 @@ std::string nested(const std::string& document, const std::string& opening, cons
     return text + document.substr(to);
 }
 
+// The same list or table between the lines `opening` and `closing` (HTML blocks).
+std::string wrapped(const std::string& document, const std::string& opening, const std::string& closing)
+{
+    const std::size_t from = document.find("\n\n") + 2;
+    const std::size_t to = document.rfind("\n```\ncode 2");
+    return document.substr(0, from) + opening + "\n\n" + document.substr(from, to - from) + "\n" + closing + "\n"
+        + document.substr(to);
+}
+
 TEST(LazyColumn, AHugeListOrTableBuildsOnlyTheRunsInView)
 {
     struct Case {
@@ -252,7 +261,12 @@ TEST(LazyColumn, AHugeListOrTableBuildsOnlyTheRunsInView)
              Case { "list in a list item", nested(huge_list(5000), "- outer\n\n", "   "), "outer • 1. item 1 ",
                  "item 2500 ", "5000. item 5000 code 2" },
              Case { "list in an item of a quoted list", nested(huge_list(5000), "> - outer\n>\n", ">    "),
-                 "outer • 1. item 1 ", "item 2500 ", "5000. item 5000 code 2" } }) {
+                 "outer • 1. item 1 ", "item 2500 ", "5000. item 5000 code 2" },
+             Case { "list in open details",
+                 wrapped(huge_list(5000), "<details open><summary>More</summary>", "</details>"), "More 1. item 1 ",
+                 "item 2500 ", "5000. item 5000 code 2" },
+             Case { "table in a centred group", wrapped(huge_table(2000), "<div align=\"center\">", "</div>"), "r1 ",
+                 "r1000 ", "r2000 s code 2" } }) {
         SCOPED_TRACE(c.name);
         LongDocument d(c.text);
         EXPECT_NE(d.shown().find(c.first), std::string::npos) << d.shown().substr(0, 120);
@@ -267,6 +281,31 @@ TEST(LazyColumn, AHugeListOrTableBuildsOnlyTheRunsInView)
         ASSERT_TRUE(last);
         EXPECT_NEAR(last->bounds.bottom() + 10, d.scroll.bounds().bottom(), 1);
     }
+}
+
+// A closed details block holding a huge list shows its summary alone; opened, it builds
+// the runs in view, and closed again it is one line once more.
+TEST(LazyColumn, ADetailsBlockHoldingAHugeListOpensAndClosesInRuns)
+{
+    LongDocument d(wrapped(huge_list(5000), "<details><summary>More</summary>", "</details>"));
+    const auto summary = [&] {
+        const auto toggles = d.ids("gfm-details-toggle-");
+        EXPECT_EQ(toggles.size(), 1u);
+        return toggles.empty() ? std::string() : toggles.front();
+    };
+    EXPECT_NE(d.shown().find("code 1 More code 2"), std::string::npos) << d.shown().substr(0, 120);
+    EXPECT_LT(d.scroll.content_size().height, 1000);
+
+    d.window->simulate_click(summary());
+    d.window->draw();
+    EXPECT_NE(d.shown().find("More 1. item 1 "), std::string::npos) << d.shown().substr(0, 120);
+    EXPECT_EQ(d.shown().find("item 2500 "), std::string::npos) << "only the first runs are built";
+    EXPECT_GT(d.scroll.content_size().height, 20'000);
+
+    d.window->simulate_click(summary());
+    d.window->draw();
+    EXPECT_NE(d.shown().find("code 1 More code 2"), std::string::npos) << d.shown().substr(0, 120);
+    EXPECT_LT(d.scroll.content_size().height, 1000);
 }
 
 // The runs of a table sit one under another with the same columns, and read as one.
@@ -367,6 +406,9 @@ TEST(LazyColumn, SelectionOverRunsNeverBuiltIsCopiedWhole)
              Case { "list in a quote", nested(huge_list(1000), "", "> "), list_copy + "\ncode 2" },
              Case { "table in a list item", nested(huge_table(1000), "- outer\n\n", "  "),
                  "code 1\nouter\n" + table_copy.substr(7) + "\ncode 2" },
+             Case { "list in open details",
+                 wrapped(huge_list(1000), "<details open><summary>More</summary>", "</details>"),
+                 list_copy + "\ncode 2" }, // a summary is not selectable
              Case { "wide table", "```\ncode 1\n```\n\n" + wide_table(100) + "\n```\ncode 2\n```\n",
                  wide_copy + "code 2" } }) {
         SCOPED_TRACE(c.name);

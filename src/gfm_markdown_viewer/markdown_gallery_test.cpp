@@ -243,5 +243,44 @@ TEST(MarkdownGallery, LongListsInsideQuotesAndItems)
     ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "nested-long-end"));
 }
 
+// A long list in an open details block and a long table in a centred group, built in
+// pieces: the summary, the list below it and the centred rows as the whole blocks draw them.
+TEST(MarkdownGallery, LongListsInsideDetailsAndGroups)
+{
+    std::string text = "Before the details.\n\n<details open><summary>Every step</summary>\n\n";
+    for (int i = 1; i <= 200; ++i)
+        text += std::to_string(i) + ". step " + std::to_string(i) + "\n";
+    text += "\n</details>\n\n<div align=\"center\">\n\n| Name | Value |\n|---|---|\n";
+    for (int i = 1; i <= 200; ++i)
+        text += "| row " + std::to_string(i) + " | " + std::to_string(i * 7) + " |\n";
+    text += "\n</div>\n";
+    gui::test::TestApp t;
+    MarkdownRenderState state;
+    gui::ScrollHandle scroll;
+    auto w = kit::test::open_kit_window(t,
+        [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
+            auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state);
+            return gui::div()
+                .id("scroll")
+                .size_full()
+                .overflow_y_scroll()
+                .track_scroll(scroll)
+                .bg(kit::Theme::of(app).colors.background)
+                .child(gui::div().p(gui::px(20)).child(render_markdown(text, options, window, app)));
+        },
+        { 640, 480 });
+    t.run_until_parked();
+    w.draw();
+    EXPECT_EQ(w.find("scroll")->text.find("step 150 "), std::string::npos) << "the list's middle is not built";
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "details-long-top"));
+    for (int i = 0; i < 3; ++i) {
+        scroll.set_offset({ 0, -1e7f });
+        w.window().refresh();
+        w.draw();
+    }
+    EXPECT_NE(w.find("scroll")->text.find("row 200"), std::string::npos);
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "details-long-end"));
+}
+
 } // namespace
 } // namespace gfm_markdown_viewer

@@ -17,6 +17,15 @@
 
 namespace gfm_markdown_viewer {
 
+gui::AnyElement render_centered_frame(gui::AnyElement block)
+{
+    return gui::h_flex()
+        .w_full()
+        .min_w(gui::px(0))
+        .justify_center()
+        .child(gui::div().text_center().min_w(gui::px(0)).child(std::move(block)));
+}
+
 namespace {
 
 constexpr std::uint64_t kStateMix = 2654435761ULL;
@@ -89,13 +98,7 @@ gui::AnyElement render_centered(const Block::Container& container, const Markdow
 {
     gui::Div column = gui::v_flex().w_full().min_w(gui::px(0)).gap(gui::rems(0.5f));
     for (const Block& block : container.blocks)
-        column.child(
-            gui::h_flex()
-                .w_full()
-                .min_w(gui::px(0))
-                .justify_center()
-                .child(
-                    gui::div().text_center().min_w(gui::px(0)).child(render_block(block, options, depth, app, ids))));
+        column.child(render_centered_frame(render_block(block, options, depth, app, ids)));
     return column;
 }
 

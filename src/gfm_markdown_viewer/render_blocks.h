@@ -82,6 +82,12 @@ struct TableRunView {
     RenderIds& ids, const TableRunView& view = {});
 [[nodiscard]] gui::AnyElement render_details(
     const Details& details, const MarkdownRenderOptions& options, std::size_t depth, gui::App& app, RenderIds& ids);
+// The summary row of details block `index` (its toggle); the lazy column draws it as the
+// first piece of a details block holding a long list or table, its body in pieces below.
+[[nodiscard]] gui::AnyElement render_details_summary(
+    const Details& details, std::size_t index, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
+// A centred group's frame around one of its blocks, as the group draws each.
+[[nodiscard]] gui::AnyElement render_centered_frame(gui::AnyElement block);
 [[nodiscard]] gui::AnyElement render_code_block(
     const Block::CodeBlock& block, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
 [[nodiscard]] gui::AnyElement render_github_code_reference_preview_card(

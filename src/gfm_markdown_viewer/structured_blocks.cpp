@@ -221,11 +221,10 @@ gui::AnyElement render_table_rows(const Block::Table& table, const TableColumns&
     return std::move(scroller).child(std::move(frame));
 }
 
-gui::AnyElement render_details(
-    const Details& details, const MarkdownRenderOptions& options, std::size_t depth, gui::App& app, RenderIds& ids)
+gui::AnyElement render_details_summary(
+    const Details& details, std::size_t index, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
 {
     const kit::Theme& theme = kit::Theme::of(app);
-    std::size_t index = ids.take_details_index();
     MarkdownRenderState state = options.state;
     bool open = state.details_open(index, details.open);
     bool parsed = details.open;
@@ -246,7 +245,16 @@ gui::AnyElement render_details(
             window.refresh();
             window.stop_propagation();
         });
-    gui::Div column = gui::v_flex().gap(gui::rems(0.5f)).child(std::move(summary));
+    return summary;
+}
+
+gui::AnyElement render_details(
+    const Details& details, const MarkdownRenderOptions& options, std::size_t depth, gui::App& app, RenderIds& ids)
+{
+    std::size_t index = ids.take_details_index();
+    bool open = options.state.details_open(index, details.open);
+    gui::Div column
+        = gui::v_flex().gap(gui::rems(0.5f)).child(render_details_summary(details, index, options, app, ids));
     if (open)
         column.child(render_blocks(details.body, options, depth + 1, app, ids));
     return column;
