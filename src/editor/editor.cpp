@@ -321,6 +321,11 @@ void Editor::start_polling()
 
 void Editor::poll_tick()
 {
+    auto self = self_.upgrade();
+    if (poll_only_while_shown_ && self && !app_->is_shown(self->entity_id())) {
+        poll_paused_ = true; // `render` starts again
+        return;
+    }
     if (!repo_file_) {
         start_polling();
         return;

@@ -167,6 +167,9 @@ public:
         std::string repo_root, std::string file_path, EditorFileLoad load, gui::App& app);
     // Loads on the calling thread, then as above.
     static gui::Entity<Editor> new_with_paths(std::string repo_root, std::string file_path, gui::App& app);
+    // From now on the file is polled only while a window shows this editor: one kept by a
+    // hidden page no longer wakes the program twice a second. Shown again, it polls at once.
+    void poll_only_while_shown() { poll_only_while_shown_ = true; }
     // A read-only editor of a text that is not a working file.
     static gui::Entity<Editor> new_snapshot(std::string_view text, std::optional<std::string> language,
         std::optional<projection::DiffSet> diffs, gui::App& app);
@@ -563,6 +566,8 @@ private:
     gui::Task<void> bases_task_;
     gui::Task<void> save_task_;
     gui::Task<void> poll_task_;
+    bool poll_only_while_shown_ = false;
+    bool poll_paused_ = false;
     gui::Task<void> reload_task_;
 
     // Diffs and projection.

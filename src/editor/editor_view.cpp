@@ -66,6 +66,8 @@ std::vector<GapExpander> gap_expanders(const Projection& projection)
 
 gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
 {
+    if (std::exchange(poll_paused_, false))
+        poll_tick();
     const kit::Theme& theme = kit::Theme::of(cx);
     bool dark = theme.is_dark();
     if (dark != dark_) {

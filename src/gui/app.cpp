@@ -126,6 +126,11 @@ void App::note_entity_read(EntityId id)
         rendering_window_->note_rendered(id);
 }
 
+bool App::is_shown(EntityId id) const
+{
+    return std::ranges::any_of(windows_, [&](const auto& entry) { return entry.second->has_rendered(id); });
+}
+
 Window* App::window(WindowId id)
 {
     auto found = windows_.find(id);

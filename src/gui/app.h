@@ -181,6 +181,8 @@ public:
     // --- windows ---
     Window* window(WindowId id);
     std::vector<Window*> windows();
+    // Whether the last frame of some window rendered entity `id` (as a view or by reading it).
+    [[nodiscard]] bool is_shown(EntityId id) const;
     // Marks every window for re-render.
     void refresh_windows();
     void close_window(WindowId id);

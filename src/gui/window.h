@@ -247,6 +247,7 @@ public:
     // Framework bookkeeping.
     void entity_notified(EntityId id);
     void note_rendered(EntityId id) { rendered_.insert(id); }
+    [[nodiscard]] bool has_rendered(EntityId id) const { return rendered_.contains(id); }
 
 private:
     struct MouseListener {

@@ -147,6 +147,43 @@ TEST_F(GitConfigPageTest, EditAndSaveAtomically)
             << "left behind: " << entry.path();
 }
 
+// The page lives from the start, mostly hidden: its file is polled only while it shows,
+// and a change made meanwhile is read as soon as it shows again.
+TEST_F(GitConfigPageTest, TheFileIsPolledOnlyWhileThePageShows)
+{
+    write_file(config, "[user]\n\tname = One\n");
+    bool shown = true;
+    auto window = kit::test::open_kit_window(t,
+        [&](gui::Window& w, gui::App& app) -> gui::AnyElement {
+            if (!page)
+                page = GitConfigPage::create(w, app);
+            return shown ? gui::AnyElement(gui::view(*page)) : gui::AnyElement(gui::div());
+        },
+        { 900, 400 });
+    t.run_until_parked();
+    window.draw();
+    const auto text = [&] { return editor().read(t).text().slice_to_string(0, editor().read(t).text().len()); };
+
+    write_file(config, "[user]\n\tname = Two\n");
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(text(), "[user]\n\tname = Two\n") << "shown: polled";
+
+    shown = false;
+    window.window().refresh();
+    window.draw();
+    t.advance_clock(Editor::kPollInterval);
+    write_file(config, "[user]\n\tname = Three\n");
+    for (int i = 0; i < 4; ++i)
+        t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(text(), "[user]\n\tname = Two\n") << "hidden: not polled";
+
+    shown = true;
+    window.window().refresh();
+    window.draw();
+    t.run_until_parked();
+    EXPECT_EQ(text(), "[user]\n\tname = Three\n") << "shown again: read at once";
+}
+
 TEST_F(GitConfigPageTest, CloseGoesBack)
 {
     open();

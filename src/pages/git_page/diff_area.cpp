@@ -283,6 +283,7 @@ void DiffArea::apply_load(uint64_t generation, std::string repo_root, std::strin
     auto editor = Editor::new_with_loaded_file(repo_root, joined_path(repo_root, path), std::move(load), cx);
     bool ignore = ignore_whitespace_;
     editor.update(cx, [&](Editor& e, gui::Context<Editor>& ecx) {
+        e.poll_only_while_shown(); // not while another page is in front
         e.set_diff_view_mode(split ? editor::DiffViewMode::Split : editor::DiffViewMode::Inline);
         e.set_ignore_whitespace(ignore);
         if (reveal)
