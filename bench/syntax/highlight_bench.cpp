@@ -1,16 +1,21 @@
 // Highlighting 50,000-line C++ and TypeScript files from scratch beside the tree-sitter
 // parse alone (what any parser-based tool pays for the same text), re-highlighting after
 // a one-character edit, and the window a viewport pass highlights after such an edit
-// (100 visible lines, and those lines with the 100-line margins on both sides).
+// (100 visible lines, and those lines with the 100-line margins on both sides). The
+// highlighter shares its query work with a pool sized as the application's background
+// pool, as the editor's highlighting does.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <tree_sitter/api.h>
 
+#include "gui/executor.h"
 #include "syntax/highlighter.h"
 #include "syntax/languages.h"
 
@@ -100,6 +105,12 @@ double cpu_seconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+syntax::QuerySplit pool_split()
+{
+    static gui::ThreadPool pool(std::max(2u, std::thread::hardware_concurrency()) - 1, [] {});
+    return { [](std::function<void()> job) { pool.post(std::move(job)); } };
+}
+
 struct ParserDeleter {
     void operator()(TSParser* parser) const { ts_parser_delete(parser); }
 };
@@ -152,6 +163,7 @@ void HighlightAgainstParse(benchmark::State& state)
     std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
+    highlighter.set_query_split(pool_split());
     parse_beside_highlight(state, parser.get(), highlighter, text, [] {});
 }
 BENCHMARK(HighlightAgainstParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -165,6 +177,7 @@ void RehighlightAfterEdit(benchmark::State& state)
     std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
+    highlighter.set_query_split(pool_split());
     if (!syntax::highlight_text_to_line_spans(highlighter, text))
         state.SkipWithError("the first highlight failed");
     int edits = 0;
@@ -181,6 +194,7 @@ void ViewportAfterEdit(benchmark::State& state)
     auto text = source_for(static_cast<int>(state.range(0)));
     auto count = static_cast<int>(state.range(1));
     syntax::SyntaxHighlighter highlighter(config);
+    highlighter.set_query_split(pool_split());
     int edits = 0;
     for (auto _ : state) {
         state.PauseTiming();
