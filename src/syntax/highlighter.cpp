@@ -748,8 +748,9 @@ Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
     std::vector<std::vector<HighlightSpan>> lines(bounds.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         lines[i].reserve(counts[i]);
+    line = 0;
     for (const auto& span : spans)
-        cut_span_into_lines(span, bounds, starts, lines);
+        cut_ordered_span_into_lines(span, line, bounds, lines);
     return lines;
 }
 

@@ -385,6 +385,11 @@ TEST(LineBounds, SpansAreCutPerLine)
         cut_span_into_lines(c.span, bounds, starts, lines);
         EXPECT_EQ(lines[0], c.line0) << c.span.start << "-" << c.span.end;
         EXPECT_EQ(lines[1], c.line1) << c.span.start << "-" << c.span.end;
+
+        std::vector<std::vector<HighlightSpan>> ordered(2);
+        std::size_t line = 0;
+        cut_ordered_span_into_lines(c.span, line, bounds, ordered);
+        EXPECT_EQ(ordered, lines) << c.span.start << "-" << c.span.end << ", in order";
     }
 }
 
