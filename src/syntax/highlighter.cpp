@@ -629,6 +629,20 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
     return {};
 }
 
+// Freeing the trees of a large text takes a while that no span waits for: a helper does
+// it when there is one.
+void release_layers(HighlighterState& state, const QuerySplit& split)
+{
+    auto per_part = std::max<std::size_t>(1, split.min_part_bytes);
+    if (!split.post || state.source.size() / per_part < 2) {
+        state.layers.clear();
+        return;
+    }
+    auto layers = std::make_shared<std::vector<Layer>>(std::move(state.layers));
+    state.layers.clear();
+    split.post([layers] { layers->clear(); });
+}
+
 } // namespace
 
 Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
@@ -652,7 +666,7 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
     }
     for (std::size_t index = 0; index < state.layers.size(); ++index)
         collect_highlights(state, index, split_);
-    state.layers.clear();
+    release_layers(state, split_);
     if (state.deadline.expired)
         return platform::fail(
             fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
