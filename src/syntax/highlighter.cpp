@@ -525,12 +525,11 @@ struct SplitQuery {
     }
 };
 
-void append_in_order(HighlighterState& state, std::vector<Interval>& intervals)
+// Numbers the highlights from `first` on in the order they were recorded.
+void number_from(HighlighterState& state, std::size_t first)
 {
-    for (auto& interval : intervals) {
-        interval.order = state.order++;
-        state.intervals.push_back(interval);
-    }
+    for (auto i = first; i < state.intervals.size(); ++i)
+        state.intervals[i].order = state.order++;
 }
 
 // Records the highlights of one layer's nodes, sharing the query with helpers when the
@@ -545,12 +544,12 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
     auto parts = std::max(1u, split.parts);
     auto per_part = std::max<std::size_t>(1, split.min_part_bytes);
     parts = to > from ? static_cast<unsigned>(std::min<std::uint64_t>(parts, (to - from) / per_part)) : 1;
+    const auto first = state.intervals.size();
     if (!split.post || parts < 2) {
-        std::vector<Interval> intervals;
-        CaptureResolver resolver(layer, state.source, intervals);
+        CaptureResolver resolver(layer, state.source, state.intervals);
         scan_captures(layer, layer.tree.get(), extent, {}, state.cursor.get(), state.predicates, state.query_options,
             [&](const CaptureEvent& event) { resolver.feed(event); });
-        append_in_order(state, intervals);
+        number_from(state, first);
         return;
     }
 
@@ -573,18 +572,14 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
     query->wait_all();
     query->tree.reset();
 
-    std::vector<Interval> resolved;
-    CaptureResolver resolver(layer, state.source, resolved);
-    for (auto& part : query->parts) {
+    CaptureResolver resolver(layer, state.source, state.intervals);
+    for (const auto& part : query->parts) {
         state.deadline.expired = state.deadline.expired || part.expired;
-        if (query->resolve_in_parts) {
-            append_in_order(state, part.intervals);
-            continue;
-        }
+        state.intervals.insert(state.intervals.end(), part.intervals.begin(), part.intervals.end());
         for (const auto& event : part.events)
             resolver.feed(event);
     }
-    append_in_order(state, resolved);
+    number_from(state, first);
 }
 
 Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& root, const InjectionResolver& resolver)
