@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -105,10 +107,46 @@ double cpu_seconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-syntax::QuerySplit pool_split()
+// A pool sized as the application's background pool, which the highlighter shares its
+// query work with. Its jobs may outlast a highlight (the trees are freed after the spans):
+// waiting for them keeps that work out of the next parse's time.
+class Helpers {
+public:
+    syntax::QuerySplit split()
+    {
+        return { [this](std::function<void()> job) {
+            {
+                std::lock_guard lock(mutex_);
+                ++pending_;
+            }
+            pool_.post(std::move(job));
+        } };
+    }
+
+    void wait_idle()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+private:
+    void job_done()
+    {
+        std::lock_guard lock(mutex_);
+        if (--pending_ == 0)
+            idle_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::size_t pending_ = 0;
+    gui::ThreadPool pool_ { std::max(2u, std::thread::hardware_concurrency()) - 1, [this] { job_done(); } };
+};
+
+Helpers& helpers()
 {
-    static gui::ThreadPool pool(std::max(2u, std::thread::hardware_concurrency()) - 1, [] {});
-    return { [](std::function<void()> job) { pool.post(std::move(job)); } };
+    static Helpers instance;
+    return instance;
 }
 
 struct ParserDeleter {
@@ -125,7 +163,8 @@ void parse_only(TSParser* parser, const std::string& text)
 
 // Times parsing the text alone and highlighting it whole, each iteration after `prepare`
 // (outside the timings), and reports both by wall clock and their ratio, with the ratio of
-// their processor times beside.
+// their processor times beside. The processor time of a highlight includes its helpers'
+// work that outlasts it.
 template<typename Prepare>
 void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::SyntaxHighlighter& highlighter,
     const std::string& text, Prepare prepare)
@@ -141,6 +180,7 @@ void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::S
         cpu_start = cpu_seconds();
         auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
         highlight += wall_seconds() - start;
+        helpers().wait_idle();
         highlight_cpu += cpu_seconds() - cpu_start;
         if (!lines)
             state.SkipWithError(lines.error().to_string().c_str());
@@ -163,7 +203,7 @@ void HighlightAgainstParse(benchmark::State& state)
     std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
-    highlighter.set_query_split(pool_split());
+    highlighter.set_query_split(helpers().split());
     parse_beside_highlight(state, parser.get(), highlighter, text, [] {});
 }
 BENCHMARK(HighlightAgainstParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -177,7 +217,7 @@ void RehighlightAfterEdit(benchmark::State& state)
     std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
-    highlighter.set_query_split(pool_split());
+    highlighter.set_query_split(helpers().split());
     if (!syntax::highlight_text_to_line_spans(highlighter, text))
         state.SkipWithError("the first highlight failed");
     int edits = 0;
@@ -194,7 +234,7 @@ void ViewportAfterEdit(benchmark::State& state)
     auto text = source_for(static_cast<int>(state.range(0)));
     auto count = static_cast<int>(state.range(1));
     syntax::SyntaxHighlighter highlighter(config);
-    highlighter.set_query_split(pool_split());
+    highlighter.set_query_split(helpers().split());
     int edits = 0;
     for (auto _ : state) {
         state.PauseTiming();
