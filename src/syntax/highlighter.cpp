@@ -625,7 +625,7 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
 }
 
 // Freeing the trees of a large text takes a while that no span waits for: a helper does
-// it when there is one.
+// it when there is one, once the spans are out, so that it takes no processor from them.
 void release_layers(HighlighterState& state, const QuerySplit& split)
 {
     auto per_part = std::max<std::size_t>(1, split.min_part_bytes);
@@ -661,7 +661,11 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
     }
     for (std::size_t index = 0; index < state.layers.size(); ++index)
         collect_highlights(state, index, split_);
-    release_layers(state, split_);
+    struct ReleaseAtExit {
+        HighlighterState& state;
+        const QuerySplit& split;
+        ~ReleaseAtExit() { release_layers(state, split); }
+    } release { state, split_ };
     if (state.deadline.expired)
         return platform::fail(
             fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
