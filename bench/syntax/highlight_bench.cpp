@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,15 +113,18 @@ double cpu_seconds()
 // waiting for them keeps that work out of the next parse's time.
 class Helpers {
 public:
+    // Every thread starts before anything is timed, as in a running application.
+    Helpers()
+    {
+        std::latch started(kThreads);
+        for (unsigned i = 0; i < kThreads; ++i)
+            post([&started] { started.arrive_and_wait(); });
+        wait_idle();
+    }
+
     syntax::QuerySplit split()
     {
-        return { [this](std::function<void()> job) {
-            {
-                std::lock_guard lock(mutex_);
-                ++pending_;
-            }
-            pool_.post(std::move(job));
-        } };
+        return { [this](std::function<void()> job) { post(std::move(job)); } };
     }
 
     void wait_idle()
@@ -130,6 +134,15 @@ public:
     }
 
 private:
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++pending_;
+        }
+        pool_.post(std::move(job));
+    }
+
     void job_done()
     {
         std::lock_guard lock(mutex_);
@@ -137,10 +150,11 @@ private:
             idle_.notify_all();
     }
 
+    static inline const unsigned kThreads = std::max(2u, std::thread::hardware_concurrency()) - 1;
     std::mutex mutex_;
     std::condition_variable idle_;
     std::size_t pending_ = 0;
-    gui::ThreadPool pool_ { std::max(2u, std::thread::hardware_concurrency()) - 1, [this] { job_done(); } };
+    gui::ThreadPool pool_ { kThreads, [this] { job_done(); } };
 };
 
 Helpers& helpers()
