@@ -628,6 +628,8 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
 // it when there is one, once the spans are out, so that it takes no processor from them.
 void release_layers(HighlighterState& state, const QuerySplit& split)
 {
+    if (state.layers.empty())
+        return;
     auto per_part = std::max<std::size_t>(1, split.min_part_bytes);
     if (!split.post || state.source.size() / per_part < 2) {
         state.layers.clear();
@@ -638,56 +640,21 @@ void release_layers(HighlighterState& state, const QuerySplit& split)
     split.post([layers] { layers->clear(); });
 }
 
-} // namespace
+// Frees the trees when it goes, after the spans are out.
+struct LayersRelease {
+    HighlighterState& state;
+    const QuerySplit& split;
+    ~LayersRelease() { release_layers(state, split); }
+};
 
-Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
-    const std::function<StreamControl(const HighlightSpan&)>& on_span,
-    const std::function<StreamControl(std::uint64_t)>& on_source_end)
+// Walks the ranges between consecutive boundaries (the text's ends and every start and
+// end of a highlight); the innermost open highlight (the one that started last) colours
+// each. Starts come in order; pending ends wait in a min-heap. False when a callback
+// stopped the walk.
+template<typename OnSpan, typename OnSourceEnd>
+bool walk_highlights(
+    const std::vector<Interval>& intervals, std::uint32_t text_end, OnSpan&& on_span, OnSourceEnd&& on_source_end)
 {
-    if (!config_->has_grammar() || text.empty() || text.size() > kMaxHighlightBytes)
-        return {};
-    auto& state = *state_;
-    state.source = text;
-    state.deadline = { Clock::now() + kHighlightTimeLimit };
-    state.layers.clear();
-    state.intervals.clear();
-    state.order = 0;
-    state.predicates.set_source(text);
-
-    auto built = build_layers(state, *config_, resolver_);
-    if (!built) {
-        state.layers.clear();
-        return built;
-    }
-    for (std::size_t index = 0; index < state.layers.size(); ++index)
-        collect_highlights(state, index, split_);
-    struct ReleaseAtExit {
-        HighlighterState& state;
-        const QuerySplit& split;
-        ~ReleaseAtExit() { release_layers(state, split); }
-    } release { state, split_ };
-    if (state.deadline.expired)
-        return platform::fail(
-            fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
-
-    auto& intervals = state.intervals;
-    auto before = [](const Interval& a, const Interval& b) {
-        if (a.start != b.start)
-            return a.start < b.start;
-        if (a.end != b.end)
-            return a.end > b.end;
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        return a.order < b.order;
-    };
-    // Captures of one layer arrive in this order already; only injected layers mix it.
-    if (!std::is_sorted(intervals.begin(), intervals.end(), before))
-        std::sort(intervals.begin(), intervals.end(), before);
-
-    // Walk the ranges between consecutive boundaries (the text's ends and every start and
-    // end of a highlight); the innermost open highlight (the one that started last)
-    // colours each. Starts come in order; pending ends wait in a min-heap.
-    const auto text_end = static_cast<std::uint32_t>(text.size());
     std::vector<const Interval*> open;
     std::vector<std::uint32_t> ends;
     std::size_t next = 0;
@@ -712,13 +679,61 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
             auto kind = kHighlightIndexKinds[open.back()->highlight];
             if (kind != kNoHighlightKind
                 && on_span(HighlightSpan { start, end, static_cast<HighlightKind>(kind) }) == StreamControl::Stop)
-                return {};
+                return false;
         }
         if (on_source_end(end) == StreamControl::Stop)
-            return {};
+            return false;
         start = end;
     }
-    intervals.clear();
+    return true;
+}
+
+} // namespace
+
+Result<bool> SyntaxHighlighter::find_highlights(std::string_view text)
+{
+    if (!config_->has_grammar() || text.empty() || text.size() > kMaxHighlightBytes)
+        return false;
+    auto& state = *state_;
+    state.source = text;
+    state.deadline = { Clock::now() + kHighlightTimeLimit };
+    state.layers.clear();
+    state.intervals.clear();
+    state.order = 0;
+    state.predicates.set_source(text);
+
+    TRY(build_layers(state, *config_, resolver_));
+    for (std::size_t index = 0; index < state.layers.size(); ++index)
+        collect_highlights(state, index, split_);
+    if (state.deadline.expired)
+        return platform::fail(
+            fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
+
+    auto& intervals = state.intervals;
+    auto before = [](const Interval& a, const Interval& b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.end != b.end)
+            return a.end > b.end;
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        return a.order < b.order;
+    };
+    // Captures of one layer arrive in this order already; only injected layers mix it.
+    if (!std::is_sorted(intervals.begin(), intervals.end(), before))
+        std::sort(intervals.begin(), intervals.end(), before);
+    return true;
+}
+
+Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
+    const std::function<StreamControl(const HighlightSpan&)>& on_span,
+    const std::function<StreamControl(std::uint64_t)>& on_source_end)
+{
+    LayersRelease release { *state_, split_ };
+    if (!TRY(find_highlights(text)))
+        return {};
+    if (walk_highlights(state_->intervals, static_cast<std::uint32_t>(text.size()), on_span, on_source_end))
+        state_->intervals.clear();
     return {};
 }
 
@@ -739,31 +754,39 @@ Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
     SyntaxHighlighter& highlighter, std::string_view text)
 {
     auto bounds = compute_line_bounds(text);
-    auto starts = line_starts_of(bounds);
-    std::vector<HighlightSpan> spans;
-    TRY(highlighter.highlight_text_stream(
-        text,
-        [&](const HighlightSpan& span) {
-            spans.push_back(span);
-            return StreamControl::Continue;
-        },
-        [](std::uint64_t) { return StreamControl::Continue; }));
-    // Each line's list is allocated once: count the lines every span touches (spans come
-    // in order), then cut.
+    std::vector<std::vector<HighlightSpan>> lines(bounds.size());
+    auto& state = *highlighter.state_;
+    LayersRelease release { state, highlighter.split_ };
+    if (!TRY(highlighter.find_highlights(text)))
+        return lines;
+    // Each line's list is allocated once: one walk counts the lines every span touches,
+    // a second one cuts the spans into them.
+    const auto text_end = static_cast<std::uint32_t>(text.size());
+    auto no_stop = [](std::uint64_t) { return StreamControl::Continue; };
     std::vector<std::uint32_t> counts(bounds.size());
     std::size_t line = 0;
-    for (const auto& span : spans) {
-        while (line + 1 < starts.size() && starts[line + 1] <= span.start)
-            ++line;
-        for (auto touched = line; touched < starts.size() && (touched == line || starts[touched] < span.end); ++touched)
-            ++counts[touched];
-    }
-    std::vector<std::vector<HighlightSpan>> lines(bounds.size());
+    walk_highlights(
+        state.intervals, text_end,
+        [&](const HighlightSpan& span) {
+            while (line + 1 < bounds.size() && bounds[line + 1].start <= span.start)
+                ++line;
+            for (auto touched = line; touched < bounds.size() && (touched == line || bounds[touched].start < span.end);
+                 ++touched)
+                ++counts[touched];
+            return StreamControl::Continue;
+        },
+        no_stop);
     for (std::size_t i = 0; i < lines.size(); ++i)
         lines[i].reserve(counts[i]);
     line = 0;
-    for (const auto& span : spans)
-        cut_ordered_span_into_lines(span, line, bounds, lines);
+    walk_highlights(
+        state.intervals, text_end,
+        [&](const HighlightSpan& span) {
+            cut_ordered_span_into_lines(span, line, bounds, lines);
+            return StreamControl::Continue;
+        },
+        no_stop);
+    state.intervals.clear();
     return lines;
 }
 

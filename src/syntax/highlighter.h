@@ -72,6 +72,13 @@ public:
         const std::function<StreamControl(std::uint64_t)>& on_source_end);
 
 private:
+    friend Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
+        SyntaxHighlighter& highlighter, std::string_view text);
+
+    // Parses `text` and records its highlights, ready for a walk; false when the text is
+    // not highlighted at all. The trees stay until the spans are out.
+    Result<bool> find_highlights(std::string_view text);
+
     const SyntaxLanguageConfig* config_;
     InjectionResolver resolver_;
     QuerySplit split_;
