@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -566,7 +567,10 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
         part.keep = { i == 0 ? 0 : bound(i), i + 1 == parts ? UINT32_MAX : bound(i + 1) };
         part.range = { i == 0 ? extent.from : part.keep.from, i + 1 == parts ? extent.to : part.keep.to };
     }
-    for (unsigned i = 1; i < parts; ++i)
+    // Each helper takes parts until none is left; more helpers than the machine has
+    // threads would only wait in the pool's queue.
+    auto helpers = std::min(parts - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    for (unsigned i = 0; i < helpers; ++i)
         split.post([query] { query->work(); });
     query->work();
     query->wait_all();

@@ -39,7 +39,7 @@ using HelperPost = std::function<void(std::function<void()>)>;
 // same as from one pass over the whole text.
 struct QuerySplit {
     HelperPost post; // none: one pass on the highlighting thread
-    unsigned parts = 8;
+    unsigned parts = 16; // small parts keep the last one from holding up the rest
     std::size_t min_part_bytes = 32 * 1024; // a text with less per part is not split
 };
 
