@@ -175,14 +175,19 @@ void parse_only(TSParser* parser, const std::string& text)
     ts_tree_delete(tree);
 }
 
-// Times parsing the text alone and highlighting it whole, each iteration after `prepare`
-// (outside the timings), and reports both by wall clock and their ratio, with the ratio of
-// their processor times beside. The processor time of a highlight includes its helpers'
-// work that outlasts it.
+// Times parsing the text alone and highlighting it whole after one untimed round, each
+// iteration after `prepare` (outside the timings), and reports both by wall clock and
+// their ratio, with the ratio of their processor times beside. The processor time of a
+// highlight includes its helpers' work that outlasts it.
 template<typename Prepare>
 void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::SyntaxHighlighter& highlighter,
     const std::string& text, Prepare prepare)
 {
+    // One round untimed: the first parse of a process pays for growing its heap, which
+    // no later one does.
+    parse_only(parser, text);
+    benchmark::DoNotOptimize(syntax::highlight_text_to_line_spans(highlighter, text));
+    helpers().wait_idle();
     double parse = 0, highlight = 0, parse_cpu = 0, highlight_cpu = 0;
     for (auto _ : state) {
         prepare();
