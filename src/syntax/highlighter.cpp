@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -323,30 +324,22 @@ public:
             reference_highlight_.reset();
         }
         while (scopes_.size() > 1 && start >= scopes_.back().end)
-            scopes_.pop_back();
+            pop_scope();
 
         if (event.pattern < config_.locals_pattern_count()) {
             if (event.capture == special_.local_scope) {
                 auto inherits = predicates.setting("local.scope-inherits");
                 scopes_.push_back({ end, !inherits || *inherits == "true", {} });
             } else if (event.capture == special_.local_definition) {
-                scopes_.back().definitions.push_back({ text(event), event.value_end, std::nullopt });
+                auto name = text(event);
+                scopes_.back().definitions.push_back({ name, event.value_end, std::nullopt });
                 definition_ = std::pair(scopes_.size() - 1, scopes_.back().definitions.size() - 1);
+                definitions_by_name_[name].push_back(*definition_);
                 reference_found_ = false;
                 reference_highlight_.reset();
             } else if (event.capture == special_.local_reference && !definition_) {
-                auto name = text(event);
-                for (auto scope = scopes_.rbegin(); scope != scopes_.rend() && !reference_found_; ++scope) {
-                    for (auto def = scope->definitions.rbegin(); def != scope->definitions.rend(); ++def) {
-                        if (def->name == name && start >= def->value_end) {
-                            reference_found_ = true;
-                            reference_highlight_ = def->highlight;
-                            break;
-                        }
-                    }
-                    if (!scope->inherits)
-                        break;
-                }
+                if (!reference_found_)
+                    find_reference(text(event), start);
             }
             return;
         }
@@ -369,6 +362,39 @@ public:
     }
 
 private:
+    void pop_scope()
+    {
+        // The closing scope's definitions are the last of each name's list.
+        for (const auto& definition : scopes_.back().definitions) {
+            auto found = definitions_by_name_.find(definition.name);
+            found->second.pop_back();
+            if (found->second.empty())
+                definitions_by_name_.erase(found);
+        }
+        scopes_.pop_back();
+    }
+
+    // The latest definition of `name` that a reference at `start` sees: inner scopes
+    // first, up to the first scope that does not inherit its parent's names.
+    void find_reference(std::string_view name, std::uint32_t start)
+    {
+        auto found = definitions_by_name_.find(name);
+        if (found == definitions_by_name_.end())
+            return;
+        std::size_t outermost = scopes_.size() - 1;
+        while (outermost > 0 && scopes_[outermost].inherits)
+            --outermost;
+        const auto& places = found->second;
+        for (auto place = places.rbegin(); place != places.rend() && place->first >= outermost; ++place) {
+            const auto& definition = scopes_[place->first].definitions[place->second];
+            if (start >= definition.value_end) {
+                reference_found_ = true;
+                reference_highlight_ = definition.highlight;
+                return;
+            }
+        }
+    }
+
     std::string_view text(const CaptureEvent& event) const
     {
         if (event.start >= source_.size() || event.end <= event.start)
@@ -400,6 +426,8 @@ private:
     std::string_view source_;
     std::vector<Interval>& out_;
     std::vector<LocalScope> scopes_ = std::vector<LocalScope>(1);
+    // Where each name is defined in the open scopes, (scope, definition) in order.
+    std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, std::size_t>>> definitions_by_name_;
     const void* node_id_ = nullptr;
     std::uint32_t node_start_ = UINT32_MAX;
     std::uint32_t node_end_ = UINT32_MAX;

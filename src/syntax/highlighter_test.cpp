@@ -348,6 +348,29 @@ TEST(QuerySplit, HelpersThatNeverRunLeaveTheWorkToTheCaller)
     EXPECT_EQ(highlighter.highlight_text(text), one_pass.highlight_text(text));
 }
 
+TEST(Highlighter, LocalReferencesTakeTheKindOfTheDefinitionInScope)
+{
+    // Parameters shadowed by a loop variable, seen again after the loop, and gone after
+    // the function.
+    auto all = highlight(languages::lua_config(), R"(local function f(a, b)
+  local c = a
+  for i, a in ipairs(b) do print(a) end
+  return a, b
+end
+print(a, b)
+)");
+    std::vector<std::string> kinds;
+    for (const auto& piece : all)
+        if (piece.text == "a" || piece.text == "b")
+            kinds.push_back(piece.text + " " + std::string(highlight_kind_name(piece.kind)));
+    const std::vector<std::string> expected { "a variable.parameter", "b variable.parameter", // f(a, b)
+        "a variable.parameter", // c = a
+        "a variable", "b variable.parameter", "a variable", // the loop
+        "a variable.parameter", "b variable.parameter", // return a, b
+        "a variable", "b variable" }; // outside
+    EXPECT_EQ(kinds, expected);
+}
+
 TEST(LineBounds, FollowTheBufferLineModel)
 {
     struct Case {
