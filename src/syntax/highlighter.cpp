@@ -597,7 +597,7 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
     }
     // Each helper takes parts until none is left; more helpers than the machine has
     // threads would only wait in the pool's queue.
-    auto helpers = std::min(parts - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    auto helpers = std::min(parts - 1, std::max(2u, std::thread::hardware_concurrency()) - 1);
     for (unsigned i = 0; i < helpers; ++i)
         split.post([query] { query->work(); });
     query->work();
