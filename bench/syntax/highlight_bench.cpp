@@ -1,16 +1,24 @@
 // Highlighting 50,000-line C++ and TypeScript files from scratch beside the tree-sitter
 // parse alone (what any parser-based tool pays for the same text), re-highlighting after
 // a one-character edit, and the window a viewport pass highlights after such an edit
-// (100 visible lines, and those lines with the 100-line margins on both sides).
+// (100 visible lines, and those lines with the 100-line margins on both sides). The
+// highlighter shares its query work with a pool sized as the application's background
+// pool, as the editor's highlighting does.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <ctime>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <tree_sitter/api.h>
 
+#include "gui/executor.h"
 #include "syntax/highlighter.h"
 #include "syntax/languages.h"
 
@@ -100,6 +108,61 @@ double cpu_seconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// A pool sized as the application's background pool, which the highlighter shares its
+// query work with. Its jobs may outlast a highlight (the trees are freed after the spans):
+// waiting for them keeps that work out of the next parse's time.
+class Helpers {
+public:
+    // Every thread starts before anything is timed, as in a running application.
+    Helpers()
+    {
+        std::latch started(kThreads);
+        for (unsigned i = 0; i < kThreads; ++i)
+            post([&started] { started.arrive_and_wait(); });
+        wait_idle();
+    }
+
+    syntax::QuerySplit split()
+    {
+        return { [this](std::function<void()> job) { post(std::move(job)); } };
+    }
+
+    void wait_idle()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+private:
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++pending_;
+        }
+        pool_.post(std::move(job));
+    }
+
+    void job_done()
+    {
+        std::lock_guard lock(mutex_);
+        if (--pending_ == 0)
+            idle_.notify_all();
+    }
+
+    static inline const unsigned kThreads = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::size_t pending_ = 0;
+    gui::ThreadPool pool_ { kThreads, [this] { job_done(); } };
+};
+
+Helpers& helpers()
+{
+    static Helpers instance;
+    return instance;
+}
+
 struct ParserDeleter {
     void operator()(TSParser* parser) const { ts_parser_delete(parser); }
 };
@@ -112,13 +175,19 @@ void parse_only(TSParser* parser, const std::string& text)
     ts_tree_delete(tree);
 }
 
-// Times parsing the text alone and highlighting it whole, each iteration after `prepare`
-// (outside the timings), and reports both by wall clock and their ratio, with the ratio of
-// their processor times beside.
+// Times parsing the text alone and highlighting it whole after one untimed round, each
+// iteration after `prepare` (outside the timings), and reports both by wall clock and
+// their ratio, with the ratio of their processor times beside. The processor time of a
+// highlight includes its helpers' work that outlasts it.
 template<typename Prepare>
 void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::SyntaxHighlighter& highlighter,
     const std::string& text, Prepare prepare)
 {
+    // One round untimed: the first parse of a process pays for growing its heap, which
+    // no later one does.
+    parse_only(parser, text);
+    benchmark::DoNotOptimize(syntax::highlight_text_to_line_spans(highlighter, text));
+    helpers().wait_idle();
     double parse = 0, highlight = 0, parse_cpu = 0, highlight_cpu = 0;
     for (auto _ : state) {
         prepare();
@@ -130,6 +199,7 @@ void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::S
         cpu_start = cpu_seconds();
         auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
         highlight += wall_seconds() - start;
+        helpers().wait_idle();
         highlight_cpu += cpu_seconds() - cpu_start;
         if (!lines)
             state.SkipWithError(lines.error().to_string().c_str());
@@ -152,6 +222,7 @@ void HighlightAgainstParse(benchmark::State& state)
     std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
+    highlighter.set_query_split(helpers().split());
     parse_beside_highlight(state, parser.get(), highlighter, text, [] {});
 }
 BENCHMARK(HighlightAgainstParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -165,6 +236,7 @@ void RehighlightAfterEdit(benchmark::State& state)
     std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
+    highlighter.set_query_split(helpers().split());
     if (!syntax::highlight_text_to_line_spans(highlighter, text))
         state.SkipWithError("the first highlight failed");
     int edits = 0;
@@ -181,6 +253,7 @@ void ViewportAfterEdit(benchmark::State& state)
     auto text = source_for(static_cast<int>(state.range(0)));
     auto count = static_cast<int>(state.range(1));
     syntax::SyntaxHighlighter highlighter(config);
+    highlighter.set_query_split(helpers().split());
     int edits = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -71,8 +71,18 @@ struct HighlightStreamState {
     }
 };
 
+// A large text's query work is shared with the background threads the highlighting
+// itself runs on.
+syntax::QuerySplit background_split(std::weak_ptr<HighlightExecutor> executor)
+{
+    return { [executor = std::move(executor)](std::function<void()> job) {
+        if (auto ex = executor.lock())
+            ex->post_background(std::move(job));
+    } };
+}
+
 void stream_highlights(const std::string& text, const syntax::SyntaxLanguageConfig& config, StreamShared& shared,
-    const HighlightSlots& slots, std::uint64_t generation)
+    const HighlightSlots& slots, std::uint64_t generation, syntax::QuerySplit split)
 {
     auto bounds = syntax::compute_line_bounds(text);
     auto line_starts = syntax::line_starts_of(bounds);
@@ -84,6 +94,7 @@ void stream_highlights(const std::string& text, const syntax::SyntaxLanguageConf
     auto current = [&] { return slots.recompute_generation.load() == generation; };
 
     syntax::SyntaxHighlighter highlighter(config);
+    highlighter.set_query_split(std::move(split));
     auto result = highlighter.highlight_text_stream(
         text,
         [&](const syntax::HighlightSpan& span) {
@@ -441,7 +452,7 @@ void Document::schedule_recompute_highlights()
                 shared->done = true;
                 return;
             }
-            stream_highlights(*shared_text, *config, *shared, *slots, generation);
+            stream_highlights(*shared_text, *config, *shared, *slots, generation, background_split(executor));
         });
         poll_batches(weak, executor, slots, shared, cancelled, generation);
     });

@@ -1,7 +1,12 @@
 #include "syntax/highlighter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -184,6 +189,11 @@ SyntaxHighlighter::SyntaxHighlighter(const SyntaxLanguageConfig& config, Injecti
 
 SyntaxHighlighter::~SyntaxHighlighter() = default;
 
+void SyntaxHighlighter::set_query_split(QuerySplit split)
+{
+    split_ = std::move(split);
+}
+
 namespace {
 
 const char* read_source(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read)
@@ -275,117 +285,333 @@ std::vector<PendingInjection> find_injections(HighlighterState& state, const Lay
     return injections;
 }
 
-// Records the highlights of one layer's nodes, resolving locals and the rule that the
-// first pattern capturing a node decides its highlight.
-void collect_highlights(HighlighterState& state, std::size_t layer_index)
-{
-    const auto& layer = state.layers[layer_index];
-    const auto& config = *layer.config;
-    const auto& special = config.highlight_captures();
-    auto* cursor = state.cursor.get();
-    exec_query(cursor, config.highlights_query(), layer, state.query_options);
-
-    std::vector<LocalScope> scopes(1);
+// One capture whose match passed its predicates, in the order the query gave it.
+struct CaptureEvent {
     const void* node_id = nullptr;
-    std::uint32_t node_start = UINT32_MAX;
-    std::uint32_t node_end = UINT32_MAX;
-    bool claimed = false;
-    std::optional<std::pair<std::size_t, std::size_t>> definition;
-    bool reference_found = false;
-    std::optional<std::uint32_t> reference_highlight;
-    std::uint32_t checked_match = UINT32_MAX;
-    bool checked_result = false;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t capture = 0;
+    std::uint32_t pattern = 0;
+    std::uint32_t value_end = 0; // of a local definition: where its value ends
+};
 
-    auto emit = [&](std::uint32_t start, std::uint32_t end, std::uint32_t highlight) {
-        if (layer.ranges.empty()) {
-            state.intervals.push_back({ start, end, highlight, layer.depth, state.order++ });
+// Turns the captures of one layer, in query order, into highlights: resolves locals and
+// the rule that the first pattern capturing a node decides its highlight. Locals need
+// every capture before in document order; without them each node stands alone.
+class CaptureResolver {
+public:
+    CaptureResolver(const Layer& layer, std::string_view source, std::vector<Interval>& out)
+        : layer_(layer)
+        , config_(*layer.config)
+        , special_(config_.highlight_captures())
+        , source_(source)
+        , out_(out)
+    {
+    }
+
+    void feed(const CaptureEvent& event)
+    {
+        const auto& predicates = config_.highlight_patterns()[event.pattern];
+        auto start = event.start;
+        auto end = event.end;
+        if (event.node_id != node_id_ || start != node_start_ || end != node_end_) {
+            node_id_ = event.node_id;
+            node_start_ = start;
+            node_end_ = end;
+            claimed_ = false;
+            definition_.reset();
+            reference_found_ = false;
+            reference_highlight_.reset();
+        }
+        while (scopes_.size() > 1 && start >= scopes_.back().end)
+            pop_scope();
+
+        if (event.pattern < config_.locals_pattern_count()) {
+            if (event.capture == special_.local_scope) {
+                auto inherits = predicates.setting("local.scope-inherits");
+                scopes_.push_back({ end, !inherits || *inherits == "true", {} });
+            } else if (event.capture == special_.local_definition) {
+                auto name = text(event);
+                scopes_.back().definitions.push_back({ name, event.value_end, std::nullopt });
+                definition_ = std::pair(scopes_.size() - 1, scopes_.back().definitions.size() - 1);
+                definitions_by_name_[name].push_back(*definition_);
+                reference_found_ = false;
+                reference_highlight_.reset();
+            } else if (event.capture == special_.local_reference && !definition_) {
+                if (!reference_found_)
+                    find_reference(text(event), start);
+            }
+            return;
+        }
+
+        if (claimed_ || config_.private_captures()[event.capture])
+            return;
+        bool is_local = definition_.has_value() || reference_found_;
+        if (is_local && predicates.refutes("local"))
+            return;
+        if (!is_local && predicates.asserts("local"))
+            return;
+        claimed_ = true;
+        auto highlight = config_.capture_highlights()[event.capture];
+        if (definition_ && definition_->first < scopes_.size()
+            && definition_->second < scopes_[definition_->first].definitions.size())
+            scopes_[definition_->first].definitions[definition_->second].highlight = highlight;
+        auto effective = reference_highlight_ ? reference_highlight_ : highlight;
+        if (effective && end > start)
+            emit(start, end, *effective);
+    }
+
+private:
+    void pop_scope()
+    {
+        // The closing scope's definitions are the last of each name's list.
+        for (const auto& definition : scopes_.back().definitions) {
+            auto found = definitions_by_name_.find(definition.name);
+            found->second.pop_back();
+            if (found->second.empty())
+                definitions_by_name_.erase(found);
+        }
+        scopes_.pop_back();
+    }
+
+    // The latest definition of `name` that a reference at `start` sees: inner scopes
+    // first, up to the first scope that does not inherit its parent's names.
+    void find_reference(std::string_view name, std::uint32_t start)
+    {
+        auto found = definitions_by_name_.find(name);
+        if (found == definitions_by_name_.end())
+            return;
+        std::size_t outermost = scopes_.size() - 1;
+        while (outermost > 0 && scopes_[outermost].inherits)
+            --outermost;
+        const auto& places = found->second;
+        for (auto place = places.rbegin(); place != places.rend() && place->first >= outermost; ++place) {
+            const auto& definition = scopes_[place->first].definitions[place->second];
+            if (start >= definition.value_end) {
+                reference_found_ = true;
+                reference_highlight_ = definition.highlight;
+                return;
+            }
+        }
+    }
+
+    std::string_view text(const CaptureEvent& event) const
+    {
+        if (event.start >= source_.size() || event.end <= event.start)
+            return {};
+        return source_.substr(event.start, std::min<std::size_t>(event.end, source_.size()) - event.start);
+    }
+
+    // Order is given when the layer's highlights are put together.
+    void emit(std::uint32_t start, std::uint32_t end, std::uint32_t highlight)
+    {
+        if (layer_.ranges.empty()) {
+            out_.push_back({ start, end, highlight, layer_.depth, 0 });
             return;
         }
         // An injected node may span text the layer does not own; colour only its ranges.
-        auto it = std::partition_point(layer.ranges.begin(), layer.ranges.end(),
+        auto it = std::partition_point(layer_.ranges.begin(), layer_.ranges.end(),
             [&](const TSRange& range) { return range_ends_before(range, start); });
-        for (; it != layer.ranges.end() && it->start_byte < end; ++it) {
+        for (; it != layer_.ranges.end() && it->start_byte < end; ++it) {
             auto piece_start = std::max(start, it->start_byte);
             auto piece_end = std::min(end, it->end_byte);
             if (piece_end > piece_start)
-                state.intervals.push_back({ piece_start, piece_end, highlight, layer.depth, state.order++ });
+                out_.push_back({ piece_start, piece_end, highlight, layer_.depth, 0 });
         }
-    };
+    }
 
+    const Layer& layer_;
+    const SyntaxLanguageConfig& config_;
+    const SpecialCaptures& special_;
+    std::string_view source_;
+    std::vector<Interval>& out_;
+    std::vector<LocalScope> scopes_ = std::vector<LocalScope>(1);
+    // Where each name is defined in the open scopes, (scope, definition) in order.
+    std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, std::size_t>>> definitions_by_name_;
+    const void* node_id_ = nullptr;
+    std::uint32_t node_start_ = UINT32_MAX;
+    std::uint32_t node_end_ = UINT32_MAX;
+    bool claimed_ = false;
+    std::optional<std::pair<std::size_t, std::size_t>> definition_;
+    bool reference_found_ = false;
+    std::optional<std::uint32_t> reference_highlight_;
+};
+
+struct ByteRange {
+    std::uint32_t from = 0;
+    std::uint32_t to = UINT32_MAX;
+};
+
+// Runs the highlights query of `layer` on `tree` over `range` and hands `sink` every
+// capture of a node that starts in `keep`, in query order. A match that crosses a bound
+// between two parts is found on both sides; each side keeps the captures that start on it.
+template<typename Sink>
+void scan_captures(const Layer& layer, const TSTree* tree, ByteRange range, ByteRange keep, TSQueryCursor* cursor,
+    PredicateEvaluator& evaluator, const TSQueryCursorOptions& options, Sink&& sink)
+{
+    const auto& config = *layer.config;
+    const auto& special = config.highlight_captures();
+    ts_query_cursor_set_byte_range(cursor, range.from, range.to);
+    ts_query_cursor_exec_with_options(cursor, config.highlights_query(), ts_tree_root_node(tree), &options);
+
+    std::uint32_t checked_match = UINT32_MAX;
+    bool checked_result = false;
     TSQueryMatch match;
     std::uint32_t capture_index = 0;
     while (ts_query_cursor_next_capture(cursor, &match, &capture_index)) {
-        const auto& predicates = config.highlight_patterns()[match.pattern_index];
+        auto capture = match.captures[capture_index];
+        auto start = ts_node_start_byte(capture.node);
+        if (start < keep.from || start >= keep.to)
+            continue;
         if (checked_match != match.id) {
             checked_match = match.id;
-            checked_result = state.predicates.satisfies(predicates, match);
+            checked_result = evaluator.satisfies(config.highlight_patterns()[match.pattern_index], match);
         }
         if (!checked_result) {
             ts_query_cursor_remove_match(cursor, match.id);
             checked_match = UINT32_MAX;
             continue;
         }
-        auto capture = match.captures[capture_index];
-        auto start = ts_node_start_byte(capture.node);
-        auto end = ts_node_end_byte(capture.node);
-        if (capture.node.id != node_id || start != node_start || end != node_end) {
-            node_id = capture.node.id;
-            node_start = start;
-            node_end = end;
-            claimed = false;
-            definition.reset();
-            reference_found = false;
-            reference_highlight.reset();
-        }
-        while (scopes.size() > 1 && start >= scopes.back().end)
-            scopes.pop_back();
-
-        if (match.pattern_index < config.locals_pattern_count()) {
-            if (capture.index == special.local_scope) {
-                auto inherits = predicates.setting("local.scope-inherits");
-                scopes.push_back({ end, !inherits || *inherits == "true", {} });
-            } else if (capture.index == special.local_definition) {
-                std::uint32_t value_end = 0;
-                for (std::uint16_t i = 0; i < match.capture_count; ++i)
-                    if (match.captures[i].index == special.local_definition_value)
-                        value_end = ts_node_end_byte(match.captures[i].node);
-                scopes.back().definitions.push_back({ node_text(state.source, capture.node), value_end, std::nullopt });
-                definition = std::pair(scopes.size() - 1, scopes.back().definitions.size() - 1);
-                reference_found = false;
-                reference_highlight.reset();
-            } else if (capture.index == special.local_reference && !definition) {
-                auto name = node_text(state.source, capture.node);
-                for (auto scope = scopes.rbegin(); scope != scopes.rend() && !reference_found; ++scope) {
-                    for (auto def = scope->definitions.rbegin(); def != scope->definitions.rend(); ++def) {
-                        if (def->name == name && start >= def->value_end) {
-                            reference_found = true;
-                            reference_highlight = def->highlight;
-                            break;
-                        }
-                    }
-                    if (!scope->inherits)
-                        break;
-                }
-            }
-            continue;
-        }
-
-        if (claimed || config.private_captures()[capture.index])
-            continue;
-        bool is_local = definition.has_value() || reference_found;
-        if (is_local && predicates.refutes("local"))
-            continue;
-        if (!is_local && predicates.asserts("local"))
-            continue;
-        claimed = true;
-        auto highlight = config.capture_highlights()[capture.index];
-        if (definition && definition->first < scopes.size()
-            && definition->second < scopes[definition->first].definitions.size())
-            scopes[definition->first].definitions[definition->second].highlight = highlight;
-        auto effective = reference_highlight ? reference_highlight : highlight;
-        if (effective && end > start)
-            emit(start, end, *effective);
+        CaptureEvent event { capture.node.id, start, ts_node_end_byte(capture.node), capture.index, match.pattern_index,
+            0 };
+        if (match.pattern_index < config.locals_pattern_count() && capture.index == special.local_definition)
+            for (std::uint16_t i = 0; i < match.capture_count; ++i)
+                if (match.captures[i].index == special.local_definition_value)
+                    event.value_end = ts_node_end_byte(match.captures[i].node);
+        sink(event);
     }
+}
+
+// The byte range a layer's query runs over.
+ByteRange layer_extent(const Layer& layer)
+{
+    if (layer.ranges.empty())
+        return {};
+    return { layer.ranges.front().start_byte, layer.ranges.back().end_byte };
+}
+
+// One byte range of a split query, with what it found.
+struct QueryPart {
+    ByteRange range;
+    ByteRange keep;
+    std::vector<Interval> intervals; // resolved here when the layer has no locals
+    std::vector<CaptureEvent> events; // resolved in document order afterwards
+    bool expired = false;
+};
+
+// The parts of one split query, taken in turn by the highlighting thread and helpers.
+// Helpers hold it by shared pointer, so a helper that starts after the work is over finds
+// no part left and touches nothing else.
+struct SplitQuery {
+    const Layer* layer = nullptr;
+    TreePtr tree; // helpers query their own copies of it
+    std::string_view source;
+    Clock::time_point deadline;
+    bool resolve_in_parts = false;
+    std::vector<QueryPart> parts;
+    std::atomic<std::size_t> next { 0 };
+    std::mutex mutex;
+    std::condition_variable finished_changed;
+    std::size_t finished = 0;
+
+    // Takes and runs parts until none is left.
+    void work()
+    {
+        for (;;) {
+            auto index = next.fetch_add(1);
+            if (index >= parts.size())
+                return;
+            run(parts[index]);
+            std::lock_guard lock(mutex);
+            ++finished;
+            finished_changed.notify_all();
+        }
+    }
+
+    void run(QueryPart& part)
+    {
+        TreePtr copy(ts_tree_copy(tree.get()));
+        CursorPtr cursor(ts_query_cursor_new());
+        PredicateEvaluator evaluator;
+        evaluator.set_source(source);
+        Deadline part_deadline { deadline };
+        TSQueryCursorOptions options { &part_deadline, query_progress };
+        if (resolve_in_parts) {
+            CaptureResolver resolver(*layer, source, part.intervals);
+            scan_captures(*layer, copy.get(), part.range, part.keep, cursor.get(), evaluator, options,
+                [&](const CaptureEvent& event) { resolver.feed(event); });
+        } else {
+            scan_captures(*layer, copy.get(), part.range, part.keep, cursor.get(), evaluator, options,
+                [&](const CaptureEvent& event) { part.events.push_back(event); });
+        }
+        part.expired = part_deadline.expired;
+    }
+
+    void wait_all()
+    {
+        std::unique_lock lock(mutex);
+        finished_changed.wait(lock, [&] { return finished == parts.size(); });
+    }
+};
+
+// Numbers the highlights from `first` on in the order they were recorded.
+void number_from(HighlighterState& state, std::size_t first)
+{
+    for (auto i = first; i < state.intervals.size(); ++i)
+        state.intervals[i].order = state.order++;
+}
+
+// Records the highlights of one layer's nodes, sharing the query with helpers when the
+// layer is large enough to be worth splitting.
+void collect_highlights(HighlighterState& state, std::size_t layer_index, const QuerySplit& split)
+{
+    const auto& layer = state.layers[layer_index];
+    auto extent = layer_extent(layer);
+    // Splits fall inside the text; the first and last part keep what lies beyond it.
+    auto from = extent.from;
+    auto to = std::min<std::uint64_t>(extent.to, state.source.size());
+    auto parts = std::max(1u, split.parts);
+    auto per_part = std::max<std::size_t>(1, split.min_part_bytes);
+    parts = to > from ? static_cast<unsigned>(std::min<std::uint64_t>(parts, (to - from) / per_part)) : 1;
+    const auto first = state.intervals.size();
+    if (!split.post || parts < 2) {
+        CaptureResolver resolver(layer, state.source, state.intervals);
+        scan_captures(layer, layer.tree.get(), extent, {}, state.cursor.get(), state.predicates, state.query_options,
+            [&](const CaptureEvent& event) { resolver.feed(event); });
+        number_from(state, first);
+        return;
+    }
+
+    auto query = std::make_shared<SplitQuery>();
+    query->layer = &layer;
+    query->tree.reset(ts_tree_copy(layer.tree.get()));
+    query->source = state.source;
+    query->deadline = state.deadline.at;
+    query->resolve_in_parts = layer.config->locals_pattern_count() == 0;
+    query->parts.resize(parts);
+    for (unsigned i = 0; i < parts; ++i) {
+        auto& part = query->parts[i];
+        auto bound = [&](unsigned k) { return static_cast<std::uint32_t>(from + (to - from) * k / parts); };
+        part.keep = { i == 0 ? 0 : bound(i), i + 1 == parts ? UINT32_MAX : bound(i + 1) };
+        part.range = { i == 0 ? extent.from : part.keep.from, i + 1 == parts ? extent.to : part.keep.to };
+    }
+    // Each helper takes parts until none is left; more helpers than the machine has
+    // threads would only wait in the pool's queue.
+    auto helpers = std::min(parts - 1, std::max(2u, std::thread::hardware_concurrency()) - 1);
+    for (unsigned i = 0; i < helpers; ++i)
+        split.post([query] { query->work(); });
+    query->work();
+    query->wait_all();
+    query->tree.reset();
+
+    CaptureResolver resolver(layer, state.source, state.intervals);
+    for (const auto& part : query->parts) {
+        state.deadline.expired = state.deadline.expired || part.expired;
+        state.intervals.insert(state.intervals.end(), part.intervals.begin(), part.intervals.end());
+        for (const auto& event : part.events)
+            resolver.feed(event);
+    }
+    number_from(state, first);
 }
 
 Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& root, const InjectionResolver& resolver)
@@ -430,52 +656,37 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
     return {};
 }
 
-} // namespace
-
-Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
-    const std::function<StreamControl(const HighlightSpan&)>& on_span,
-    const std::function<StreamControl(std::uint64_t)>& on_source_end)
+// Freeing the trees of a large text takes a while that no span waits for: a helper does
+// it when there is one, once the spans are out, so that it takes no processor from them.
+void release_layers(HighlighterState& state, const QuerySplit& split)
 {
-    if (!config_->has_grammar() || text.empty() || text.size() > kMaxHighlightBytes)
-        return {};
-    auto& state = *state_;
-    state.source = text;
-    state.deadline = { Clock::now() + kHighlightTimeLimit };
-    state.layers.clear();
-    state.intervals.clear();
-    state.order = 0;
-    state.predicates.set_source(text);
-
-    auto built = build_layers(state, *config_, resolver_);
-    if (!built) {
+    if (state.layers.empty())
+        return;
+    auto per_part = std::max<std::size_t>(1, split.min_part_bytes);
+    if (!split.post || state.source.size() / per_part < 2) {
         state.layers.clear();
-        return built;
+        return;
     }
-    for (std::size_t index = 0; index < state.layers.size(); ++index)
-        collect_highlights(state, index);
+    auto layers = std::make_shared<std::vector<Layer>>(std::move(state.layers));
     state.layers.clear();
-    if (state.deadline.expired)
-        return platform::fail(
-            fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
+    split.post([layers] { layers->clear(); });
+}
 
-    auto& intervals = state.intervals;
-    auto before = [](const Interval& a, const Interval& b) {
-        if (a.start != b.start)
-            return a.start < b.start;
-        if (a.end != b.end)
-            return a.end > b.end;
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        return a.order < b.order;
-    };
-    // Captures of one layer arrive in this order already; only injected layers mix it.
-    if (!std::is_sorted(intervals.begin(), intervals.end(), before))
-        std::sort(intervals.begin(), intervals.end(), before);
+// Frees the trees when it goes, after the spans are out.
+struct LayersRelease {
+    HighlighterState& state;
+    const QuerySplit& split;
+    ~LayersRelease() { release_layers(state, split); }
+};
 
-    // Walk the ranges between consecutive boundaries (the text's ends and every start and
-    // end of a highlight); the innermost open highlight (the one that started last)
-    // colours each. Starts come in order; pending ends wait in a min-heap.
-    const auto text_end = static_cast<std::uint32_t>(text.size());
+// Walks the ranges between consecutive boundaries (the text's ends and every start and
+// end of a highlight); the innermost open highlight (the one that started last) colours
+// each. Starts come in order; pending ends wait in a min-heap. False when a callback
+// stopped the walk.
+template<typename OnSpan, typename OnSourceEnd>
+bool walk_highlights(
+    const std::vector<Interval>& intervals, std::uint32_t text_end, OnSpan&& on_span, OnSourceEnd&& on_source_end)
+{
     std::vector<const Interval*> open;
     std::vector<std::uint32_t> ends;
     std::size_t next = 0;
@@ -500,13 +711,61 @@ Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
             auto kind = kHighlightIndexKinds[open.back()->highlight];
             if (kind != kNoHighlightKind
                 && on_span(HighlightSpan { start, end, static_cast<HighlightKind>(kind) }) == StreamControl::Stop)
-                return {};
+                return false;
         }
         if (on_source_end(end) == StreamControl::Stop)
-            return {};
+            return false;
         start = end;
     }
-    intervals.clear();
+    return true;
+}
+
+} // namespace
+
+Result<bool> SyntaxHighlighter::find_highlights(std::string_view text)
+{
+    if (!config_->has_grammar() || text.empty() || text.size() > kMaxHighlightBytes)
+        return false;
+    auto& state = *state_;
+    state.source = text;
+    state.deadline = { Clock::now() + kHighlightTimeLimit };
+    state.layers.clear();
+    state.intervals.clear();
+    state.order = 0;
+    state.predicates.set_source(text);
+
+    TRY(build_layers(state, *config_, resolver_));
+    for (std::size_t index = 0; index < state.layers.size(); ++index)
+        collect_highlights(state, index, split_);
+    if (state.deadline.expired)
+        return platform::fail(
+            fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
+
+    auto& intervals = state.intervals;
+    auto before = [](const Interval& a, const Interval& b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.end != b.end)
+            return a.end > b.end;
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        return a.order < b.order;
+    };
+    // Captures of one layer arrive in this order already; only injected layers mix it.
+    if (!std::is_sorted(intervals.begin(), intervals.end(), before))
+        std::sort(intervals.begin(), intervals.end(), before);
+    return true;
+}
+
+Result<void> SyntaxHighlighter::highlight_text_stream(std::string_view text,
+    const std::function<StreamControl(const HighlightSpan&)>& on_span,
+    const std::function<StreamControl(std::uint64_t)>& on_source_end)
+{
+    LayersRelease release { *state_, split_ };
+    if (!TRY(find_highlights(text)))
+        return {};
+    if (walk_highlights(state_->intervals, static_cast<std::uint32_t>(text.size()), on_span, on_source_end))
+        state_->intervals.clear();
     return {};
 }
 
@@ -527,30 +786,39 @@ Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
     SyntaxHighlighter& highlighter, std::string_view text)
 {
     auto bounds = compute_line_bounds(text);
-    auto starts = line_starts_of(bounds);
-    std::vector<HighlightSpan> spans;
-    TRY(highlighter.highlight_text_stream(
-        text,
-        [&](const HighlightSpan& span) {
-            spans.push_back(span);
-            return StreamControl::Continue;
-        },
-        [](std::uint64_t) { return StreamControl::Continue; }));
-    // Each line's list is allocated once: count the lines every span touches (spans come
-    // in order), then cut.
+    std::vector<std::vector<HighlightSpan>> lines(bounds.size());
+    auto& state = *highlighter.state_;
+    LayersRelease release { state, highlighter.split_ };
+    if (!TRY(highlighter.find_highlights(text)))
+        return lines;
+    // Each line's list is allocated once: one walk counts the lines every span touches,
+    // a second one cuts the spans into them.
+    const auto text_end = static_cast<std::uint32_t>(text.size());
+    auto no_stop = [](std::uint64_t) { return StreamControl::Continue; };
     std::vector<std::uint32_t> counts(bounds.size());
     std::size_t line = 0;
-    for (const auto& span : spans) {
-        while (line + 1 < starts.size() && starts[line + 1] <= span.start)
-            ++line;
-        for (auto touched = line; touched < starts.size() && (touched == line || starts[touched] < span.end); ++touched)
-            ++counts[touched];
-    }
-    std::vector<std::vector<HighlightSpan>> lines(bounds.size());
+    walk_highlights(
+        state.intervals, text_end,
+        [&](const HighlightSpan& span) {
+            while (line + 1 < bounds.size() && bounds[line + 1].start <= span.start)
+                ++line;
+            for (auto touched = line; touched < bounds.size() && (touched == line || bounds[touched].start < span.end);
+                 ++touched)
+                ++counts[touched];
+            return StreamControl::Continue;
+        },
+        no_stop);
     for (std::size_t i = 0; i < lines.size(); ++i)
         lines[i].reserve(counts[i]);
-    for (const auto& span : spans)
-        cut_span_into_lines(span, bounds, starts, lines);
+    line = 0;
+    walk_highlights(
+        state.intervals, text_end,
+        [&](const HighlightSpan& span) {
+            cut_ordered_span_into_lines(span, line, bounds, lines);
+            return StreamControl::Continue;
+        },
+        no_stop);
+    state.intervals.clear();
     return lines;
 }
 

@@ -3,7 +3,8 @@
 // Turns a text in one language into highlight spans: byte ranges, each with one kind.
 // Nested captures resolve as "innermost wins"; on one node the earliest pattern wins;
 // injected languages (resolved by name through the language table) nest inside their
-// host. A highlighter is used by one thread at a time; configurations are shared.
+// host. A highlighter is used by one thread at a time, which may hand parts of a call's
+// query work to helpers (QuerySplit); configurations are shared.
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,19 @@ inline constexpr std::size_t kMaxHighlightBytes = 8 * 1024 * 1024;
 // instead of holding its thread.
 inline constexpr std::chrono::milliseconds kHighlightTimeLimit { 20000 };
 
+// Hands a job to another thread, as a pool's post does. The job may run late or never:
+// what no helper has started by then, the highlighting thread does itself.
+using HelperPost = std::function<void(std::function<void()>)>;
+
+// How the query work on a large text is shared with helper threads: the text is cut into
+// byte ranges that the highlighting thread and the helpers take in turn. Spans are the
+// same as from one pass over the whole text.
+struct QuerySplit {
+    HelperPost post; // none: one pass on the highlighting thread
+    unsigned parts = 16; // small parts keep the last one from holding up the rest
+    std::size_t min_part_bytes = 32 * 1024; // a text with less per part is not split
+};
+
 struct HighlighterState;
 
 class SyntaxHighlighter {
@@ -41,6 +55,9 @@ public:
     SyntaxHighlighter& operator=(const SyntaxHighlighter&) = delete;
 
     const SyntaxLanguageConfig& config() const { return *config_; }
+
+    // Later calls share their query work as `split` says.
+    void set_query_split(QuerySplit split);
 
     // All spans of `text`, in source order, never overlapping and never merged. Errors
     // read "Highlight failed: …" (the text could not be parsed in time) or
@@ -55,8 +72,16 @@ public:
         const std::function<StreamControl(std::uint64_t)>& on_source_end);
 
 private:
+    friend Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
+        SyntaxHighlighter& highlighter, std::string_view text);
+
+    // Parses `text` and records its highlights, ready for a walk; false when the text is
+    // not highlighted at all. The trees stay until the spans are out.
+    Result<bool> find_highlights(std::string_view text);
+
     const SyntaxLanguageConfig* config_;
     InjectionResolver resolver_;
+    QuerySplit split_;
     std::unique_ptr<HighlighterState> state_;
 };
 

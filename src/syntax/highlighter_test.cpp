@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "syntax/grammars.h"
 #include "syntax/languages.h"
 #include "syntax/line_bounds.h"
@@ -172,6 +178,199 @@ TEST(Highlighter, InjectedLanguagesNestInTheirHost)
         EXPECT_EQ(piece.text.find("fn"), std::string::npos) << piece;
 }
 
+// Texts whose locals, injections and long nodes cross the bounds of a finely split query.
+struct SplitFixture {
+    const SyntaxLanguageConfig& (*config)();
+    std::string_view text;
+};
+
+const SplitFixture kSplitFixtures[] = {
+    { languages::lua_config, R"(local count = 0
+local function bump(step)
+  local total = count + step
+  for i, v in ipairs({ 1, 2 }) do
+    total = total + i * v -- a comment that runs on
+  end
+  return total, print
+end
+local ffi = require("ffi")
+ffi.cdef("int printf(const char *fmt, ...);")
+print(bump(2), count, [[a long
+string]])
+)" },
+    { languages::ruby_config, R"(def greet(name, times = 2)
+  result = name * times
+  [1, 2].each { |item| result += item.to_s }
+  puts "#{name}: #{result}"
+end
+greet("hi")
+)" },
+    { languages::haskell_config, R"(module Main where
+import Data.List (sort)
+main :: IO ()
+main = do
+  let xs = sort [3, 1, 2]
+      f x = x + 1
+  print (map f xs)
+  where helper y = y * 2
+)" },
+    { languages::svelte_config, R"(<script lang="ts">
+  let count: number = 0;
+  function add(step: number) { count += step; }
+</script>
+<button on:click={() => add(1)}>{count} {#if count > 1}many{/if}</button>
+<style>button { color: red; margin: 0 auto; }</style>
+)" },
+    { languages::vue_config, R"(<template><p :title="count">{{ 42 + count }}</p></template>
+<style>
+.a { color: red; }
+</style>
+<script lang="ts">
+const n: number = 1;
+export default { data() { return { count: n } } };
+</script>
+)" },
+    { languages::php_config, R"(<html><body>
+<?php
+function total(array $items): int { $sum = 0; foreach ($items as $i) { $sum += $i; } return $sum; }
+echo "<p>" . total([1, 2]) . "</p>";
+?>
+</body></html>
+)" },
+    { languages::typescript_config, R"(/** Item number 1. */
+export interface Item1 { name: string; size: number }
+export async function load1(path: string): Promise<number> {
+  const text = await readFile(path, 'utf8');
+  let total = 0;
+  for (const part of text.split(',')) {
+    total += part.length > 1 ? 1 : 0;
+  }
+  return total * `${path}`.length;
+}
+)" },
+    { languages::cpp_config, R"(// Computes the value.
+static int compute_1(const std::vector<int>& items, int factor) {
+    int total = 0;
+    for (auto item : items) {
+        if (item > 1) total += item * factor;
+    }
+    std::string label = "item\t1";
+    return total + static_cast<int>(label.size()) + MAX_ITEMS;
+}
+)" },
+};
+
+std::string read_sample(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Each span as "start-end kind text", so that a difference reads at a glance.
+std::vector<std::string> described(std::string_view text, const Result<std::vector<HighlightSpan>>& spans)
+{
+    std::vector<std::string> out;
+    if (!spans) {
+        out.push_back(spans.error().to_string());
+        return out;
+    }
+    for (const auto& span : *spans)
+        out.push_back(std::to_string(span.start) + "-" + std::to_string(span.end) + " "
+            + std::string(highlight_kind_name(span.kind)) + " "
+            + std::string(text.substr(span.start, span.end - span.start)));
+    return out;
+}
+
+// Runs every job on a thread of its own; joins them all when it goes.
+class ThreadPerJob {
+public:
+    ~ThreadPerJob()
+    {
+        for (auto& thread : threads_)
+            thread.join();
+    }
+    HelperPost post()
+    {
+        return [this](std::function<void()> job) { threads_.emplace_back(std::move(job)); };
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+TEST(QuerySplit, SplitQueriesGiveTheSpansOfOnePass)
+{
+    std::vector<std::pair<const SyntaxLanguageConfig*, std::string>> texts;
+    for (const auto& fixture : kSplitFixtures)
+        texts.emplace_back(&fixture.config(), std::string(fixture.text));
+    for (const auto& entry :
+        std::filesystem::directory_iterator(std::filesystem::path(NORLA_SYNTAX_TESTDATA) / "samples"))
+        texts.emplace_back(
+            languages::detect_language_config_for_path(entry.path().string()), read_sample(entry.path()));
+
+    for (const auto& [config, text] : texts) {
+        SCOPED_TRACE(config->name() + ": " + text.substr(0, 40));
+        SyntaxHighlighter one_pass(*config);
+        auto expected = described(text, one_pass.highlight_text(text));
+        for (unsigned parts : { 2u, 3u, 7u, 32u }) {
+            // Helpers that run each job at once on the highlighting thread, and real threads.
+            int posted = 0;
+            SyntaxHighlighter inline_split(*config);
+            inline_split.set_query_split({ [&](std::function<void()> job) {
+                                              ++posted;
+                                              job();
+                                          },
+                parts, 1 });
+            EXPECT_EQ(described(text, inline_split.highlight_text(text)), expected) << parts << " parts, inline";
+            EXPECT_GT(posted, 0);
+
+            ThreadPerJob threads;
+            SyntaxHighlighter threaded_split(*config);
+            threaded_split.set_query_split({ threads.post(), parts, 1 });
+            EXPECT_EQ(described(text, threaded_split.highlight_text(text)), expected) << parts << " parts, threads";
+        }
+    }
+}
+
+TEST(QuerySplit, HelpersThatNeverRunLeaveTheWorkToTheCaller)
+{
+    std::vector<std::function<void()>> dropped;
+    SyntaxHighlighter highlighter(languages::lua_config());
+    highlighter.set_query_split({ [&](std::function<void()> job) { dropped.push_back(std::move(job)); }, 4, 1 });
+    SyntaxHighlighter one_pass(languages::lua_config());
+    auto text = std::string(kSplitFixtures[0].text);
+    EXPECT_EQ(highlighter.highlight_text(text), one_pass.highlight_text(text));
+    EXPECT_FALSE(dropped.empty());
+    for (auto& job : dropped)
+        job(); // late: finds no part left
+    EXPECT_EQ(highlighter.highlight_text(text), one_pass.highlight_text(text));
+}
+
+TEST(Highlighter, LocalReferencesTakeTheKindOfTheDefinitionInScope)
+{
+    // Parameters shadowed by a loop variable, seen again after the loop, and gone after
+    // the function.
+    auto all = highlight(languages::lua_config(), R"(local function f(a, b)
+  local c = a
+  for i, a in ipairs(b) do print(a) end
+  return a, b
+end
+print(a, b)
+)");
+    std::vector<std::string> kinds;
+    for (const auto& piece : all)
+        if (piece.text == "a" || piece.text == "b")
+            kinds.push_back(piece.text + " " + std::string(highlight_kind_name(piece.kind)));
+    const std::vector<std::string> expected { "a variable.parameter", "b variable.parameter", // f(a, b)
+        "a variable.parameter", // c = a
+        "a variable", "b variable.parameter", "a variable", // the loop
+        "a variable.parameter", "b variable.parameter", // return a, b
+        "a variable", "b variable" }; // outside
+    EXPECT_EQ(kinds, expected);
+}
+
 TEST(LineBounds, FollowTheBufferLineModel)
 {
     struct Case {
@@ -209,6 +408,11 @@ TEST(LineBounds, SpansAreCutPerLine)
         cut_span_into_lines(c.span, bounds, starts, lines);
         EXPECT_EQ(lines[0], c.line0) << c.span.start << "-" << c.span.end;
         EXPECT_EQ(lines[1], c.line1) << c.span.start << "-" << c.span.end;
+
+        std::vector<std::vector<HighlightSpan>> ordered(2);
+        std::size_t line = 0;
+        cut_ordered_span_into_lines(c.span, line, bounds, ordered);
+        EXPECT_EQ(ordered, lines) << c.span.start << "-" << c.span.end << ", in order";
     }
 }
 

@@ -34,6 +34,19 @@ std::size_t line_at(std::span<const std::uint64_t> line_starts, std::uint64_t of
     return static_cast<std::size_t>(it - line_starts.begin()) - 1;
 }
 
+// The piece of `span` on one line, appended to that line's list unless empty.
+void cut_piece(const HighlightSpan& span, const LineBounds& bounds, std::vector<HighlightSpan>& pieces)
+{
+    auto [line_start, line_end] = bounds;
+    auto piece_start = span.start > line_start ? span.start - line_start : 0;
+    auto piece_end = std::min(line_end, span.end);
+    if (piece_end <= line_start)
+        return;
+    piece_end -= line_start;
+    if (piece_end > piece_start)
+        pieces.push_back({ piece_start, piece_end, span.kind });
+}
+
 } // namespace
 
 std::vector<LineBounds> compute_line_bounds(std::string_view text)
@@ -69,16 +82,18 @@ void cut_span_into_lines(const HighlightSpan& span, std::span<const LineBounds> 
     auto first = line_at(line_starts, span.start);
     auto last = line_at(line_starts, span.end == 0 ? 0 : span.end - 1);
     assert(last < bounds.size());
-    for (auto line = first; line <= last; ++line) {
-        auto [line_start, line_end] = bounds[line];
-        auto piece_start = span.start > line_start ? span.start - line_start : 0;
-        auto piece_end = std::min(line_end, span.end);
-        if (piece_end <= line_start)
-            continue;
-        piece_end -= line_start;
-        if (piece_end > piece_start)
-            lines[line].push_back({ piece_start, piece_end, span.kind });
-    }
+    for (auto line = first; line <= last; ++line)
+        cut_piece(span, bounds[line], lines[line]);
+}
+
+void cut_ordered_span_into_lines(const HighlightSpan& span, std::size_t& line, std::span<const LineBounds> bounds,
+    std::vector<std::vector<HighlightSpan>>& lines)
+{
+    while (line + 1 < bounds.size() && bounds[line + 1].start <= span.start)
+        ++line;
+    for (auto covered = line; covered < bounds.size() && (covered == line || bounds[covered].start < span.end);
+         ++covered)
+        cut_piece(span, bounds[covered], lines[covered]);
 }
 
 } // namespace syntax

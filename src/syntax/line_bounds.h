@@ -35,4 +35,9 @@ std::vector<std::uint64_t> line_starts_of(std::span<const LineBounds> bounds);
 void cut_span_into_lines(const HighlightSpan& span, std::span<const LineBounds> bounds,
     std::span<const std::uint64_t> line_starts, std::vector<std::vector<HighlightSpan>>& lines);
 
+// The same for spans that come in source order, found without a search: `line` starts at
+// 0 for the first span and is moved to each span's first line.
+void cut_ordered_span_into_lines(const HighlightSpan& span, std::size_t& line, std::span<const LineBounds> bounds,
+    std::vector<std::vector<HighlightSpan>>& lines);
+
 } // namespace syntax
