@@ -132,6 +132,40 @@ Result<void> add_missing_settings_columns(Database& db)
     return {};
 }
 
+constexpr std::string_view kSeedSettings = "INSERT INTO {table} (id) VALUES (1)\n         ON CONFLICT(id) DO NOTHING";
+
+// A mark of the schema above, kept in the file's user version: a database that carries it
+// was made or brought up to this schema already, so the statements need not run at every
+// open (every read and write opens the database, start-up many times). Any change to the
+// statements changes the mark.
+std::int64_t schema_mark()
+{
+    std::uint32_t hash = 2166136261u;
+    auto add = [&](std::string_view text) {
+        for (unsigned char c : text)
+            hash = (hash ^ c) * 16777619u;
+        hash = (hash ^ 0xffu) * 16777619u;
+    };
+    for (auto create : kCreateTables)
+        add(create);
+    add(kSeedSettings);
+    for (const auto& column : kAddedSettingsColumns)
+        add(column.clause);
+    return std::int64_t(hash & 0x7fffffffu) | 1; // positive and never 0, a new file's
+}
+
+bool has_schema_mark(Database& db)
+{
+    auto query = db.prepare("PRAGMA user_version");
+    if (!query)
+        return false;
+    auto row = query->step();
+    if (!row || !*row)
+        return false;
+    auto version = query->column_int64(0);
+    return version && *version == schema_mark();
+}
+
 std::optional<Database> open_with_tables()
 {
     auto path = config_database_path(app_profile::current());
@@ -150,15 +184,15 @@ std::optional<Database> open_with_tables()
         report("Failed to open config database {}: {}", path.string(), db.error().to_string());
         return std::nullopt;
     }
+    if (has_schema_mark(*db))
+        return std::move(*db);
     for (auto create : kCreateTables) {
         if (auto done = db->execute(create); !done) {
             report("Failed to initialize config tables: {}", done.error().to_string());
             return std::nullopt;
         }
     }
-    if (auto seeded = db->execute(
-            with_table("INSERT INTO {table} (id) VALUES (1)\n         ON CONFLICT(id) DO NOTHING", kSettingsTable));
-        !seeded) {
+    if (auto seeded = db->execute(with_table(kSeedSettings, kSettingsTable)); !seeded) {
         report("Failed to initialize default config values: {}", seeded.error().to_string());
         return std::nullopt;
     }
@@ -166,6 +200,8 @@ std::optional<Database> open_with_tables()
         report("Failed to initialize settings schema: {}", migrated.error().to_string());
         return std::nullopt;
     }
+    // Without the mark the next open only prepares again.
+    (void)db->execute(fmt::format("PRAGMA user_version = {}", schema_mark()));
     return std::move(*db);
 }
 
