@@ -66,7 +66,7 @@ class Bench {
 public:
     explicit Bench(int frames)
         : frames_(frames)
-        , tree_(app_.app().new_entity(bench_gui::Tree {}))
+        , tree_(bench_gui::make_tree(app_.app()))
     {
         app_.app().set_asset_source(bench_gui::assets());
         window_.emplace(app_.open_window<bench_gui::Tree>([this](Window&, App&) { return tree_; }, kWindow));
@@ -82,8 +82,8 @@ public:
     float scale() const { return float(target_.devicePixelRatio()); }
     std::size_t primitives() const { return window().scene().primitives().size(); }
 
-    // Median times of `frames` frames, each set up by `change(i)`, painted our way or the
-    // plain way.
+    // Median times of `frames` frames, each set up by `change(i)` (which asks for the frame),
+    // painted our way or the plain way.
     Timing run(const std::function<void(int)>& change, bool plain)
     {
         std::vector<double> scene_ms, paint_ms;
@@ -92,7 +92,6 @@ public:
         for (int i = 0; i < frames_; ++i) {
             const auto start = Clock::now();
             change(i);
-            window().refresh();
             window().draw();
             const auto drawn = Clock::now();
             present(painter, true, plain);
@@ -103,7 +102,13 @@ public:
         return { median(scene_ms), median(paint_ms) };
     }
 
-    void scroll_to(float y) const { tree_.read(app_).scroll.set_offset({ 0, -y }); }
+    // A scroll changes no entity: the window is told to redraw, as the wheel listener does.
+    void scroll_to(float y) const
+    {
+        tree_.read(app_).scroll.set_offset({ 0, -y });
+        window().refresh();
+    }
+    // The hover asks for its own frame.
     void hover(Point at) const { window().dispatch_mouse_move({ at, std::nullopt, {} }); }
 
 private:
