@@ -33,6 +33,7 @@ inline std::shared_ptr<MemoryAssetSource> assets()
 // own, as the pages' lists, panes and editors are.
 struct Group {
     int first = 0;
+    bool marked = false; // the first row's badge stands out (what a caret blink changes)
     AnyElement render(Window&, Context<Group>&)
     {
         Div section = v_flex().gap(px(2));
@@ -48,7 +49,11 @@ struct Group {
                               .child(div().flex_1().min_w(px(0)).truncate().child(
                                   "src/module/file_" + std::to_string(n) + ".cpp"))
                               .child(div().text_color(rgb(0x64748b)).child("modified"))
-                              .child(div().p_x(px(6)).rounded_full().bg(rgb(0xe2e8f0)).child(std::to_string(n % 17))));
+                              .child(div()
+                                         .p_x(px(6))
+                                         .rounded_full()
+                                         .bg(marked && row == 0 ? rgb(0xfde68a) : rgb(0xe2e8f0))
+                                         .child(std::to_string(n % 17))));
         }
         return section;
     }

@@ -1,9 +1,10 @@
 // The whole frame a user waits for: building the scene, rasterising it into the window's
 // backing store and the copy to the window on a real X server (a private Xvfb; the time
 // ends when the server has taken the pixels). Measured at scale 1 and 2 for a 1200 × 800
-// window of about 2,000 elements, when the list scrolls (everything moves) and when one
-// element changes (the hover moves to the next row). The anchor is the same frame painted
-// the plain way: clear the window, paint every primitive, copy the whole window.
+// window of about 2,000 elements, when the list scrolls (everything moves), when one
+// element changes (the hover moves to the next row) and when one view notifies (its state
+// changes, as a caret blinks). The anchor is the same frame painted the plain way: clear
+// the window, paint every primitive, copy the whole window.
 //
 // Run: build/release/bench/gui/whole_frame [--frames N]
 
@@ -108,6 +109,14 @@ public:
         tree_.read(app_).scroll.set_offset({ 0, -y });
         window().refresh();
     }
+    // The second group changes its own state and says so, as a blinking caret does.
+    void blink() const
+    {
+        tree_.read(app_).groups[1].update(app_.app(), [](bench_gui::Group& g, Context<bench_gui::Group>& cx) {
+            g.marked = !g.marked;
+            cx.notify();
+        });
+    }
     // The hover asks for its own frame.
     void hover(Point at) const { window().dispatch_mouse_move({ at, std::nullopt, {} }); }
 
@@ -175,6 +184,11 @@ int run_child(int frames)
     ours = bench.run(hover, false);
     plain = bench.run(hover, true);
     print_row("one element changes (hover)", ours, plain);
+
+    auto blink = [&](int) { bench.blink(); };
+    ours = bench.run(blink, false);
+    plain = bench.run(blink, true);
+    print_row("one view notifies (a blink)", ours, plain);
     return 0;
 }
 
