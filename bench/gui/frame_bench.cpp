@@ -24,7 +24,7 @@ void BM_Frame2000Elements(benchmark::State& state)
 {
     test::TestApp t;
     t.app().set_asset_source(assets());
-    auto window = t.open_window<Tree>([](Window&, App& app) { return app.new_entity(Tree {}); }, { 1200, 800 });
+    auto window = t.open_window<Tree>([](Window&, App& app) { return bench_gui::make_tree(app); }, { 1200, 800 });
     for (auto _ : state) {
         window.window().refresh();
         window.window().draw();
@@ -38,7 +38,7 @@ void BM_Rasterise2000Elements(benchmark::State& state)
 {
     test::TestApp t;
     t.app().set_asset_source(assets());
-    auto window = t.open_window<Tree>([](Window&, App& app) { return app.new_entity(Tree {}); }, { 1200, 800 });
+    auto window = t.open_window<Tree>([](Window&, App& app) { return bench_gui::make_tree(app); }, { 1200, 800 });
     for (auto _ : state)
         benchmark::DoNotOptimize(render_scene(window.window().scene(), { 1200, 800 }, float(state.range(0)), white()));
 }

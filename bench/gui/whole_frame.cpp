@@ -1,9 +1,10 @@
 // The whole frame a user waits for: building the scene, rasterising it into the window's
 // backing store and the copy to the window on a real X server (a private Xvfb; the time
 // ends when the server has taken the pixels). Measured at scale 1 and 2 for a 1200 × 800
-// window of about 2,000 elements, when the list scrolls (everything moves) and when one
-// element changes (the hover moves to the next row). The anchor is the same frame painted
-// the plain way: clear the window, paint every primitive, copy the whole window.
+// window of about 2,000 elements, when the list scrolls (everything moves), when one
+// element changes (the hover moves to the next row) and when one view notifies (its state
+// changes, as a caret blinks). The anchor is the same frame painted the plain way: clear
+// the window, paint every primitive, copy the whole window.
 //
 // Run: build/release/bench/gui/whole_frame [--frames N]
 
@@ -66,7 +67,7 @@ class Bench {
 public:
     explicit Bench(int frames)
         : frames_(frames)
-        , tree_(app_.app().new_entity(bench_gui::Tree {}))
+        , tree_(bench_gui::make_tree(app_.app()))
     {
         app_.app().set_asset_source(bench_gui::assets());
         window_.emplace(app_.open_window<bench_gui::Tree>([this](Window&, App&) { return tree_; }, kWindow));
@@ -82,8 +83,8 @@ public:
     float scale() const { return float(target_.devicePixelRatio()); }
     std::size_t primitives() const { return window().scene().primitives().size(); }
 
-    // Median times of `frames` frames, each set up by `change(i)`, painted our way or the
-    // plain way.
+    // Median times of `frames` frames, each set up by `change(i)` (which asks for the frame),
+    // painted our way or the plain way.
     Timing run(const std::function<void(int)>& change, bool plain)
     {
         std::vector<double> scene_ms, paint_ms;
@@ -92,7 +93,6 @@ public:
         for (int i = 0; i < frames_; ++i) {
             const auto start = Clock::now();
             change(i);
-            window().refresh();
             window().draw();
             const auto drawn = Clock::now();
             present(painter, true, plain);
@@ -103,7 +103,21 @@ public:
         return { median(scene_ms), median(paint_ms) };
     }
 
-    void scroll_to(float y) const { tree_.read(app_).scroll.set_offset({ 0, -y }); }
+    // A scroll changes no entity: the window is told to redraw, as the wheel listener does.
+    void scroll_to(float y) const
+    {
+        tree_.read(app_).scroll.set_offset({ 0, -y });
+        window().refresh();
+    }
+    // The second group changes its own state and says so, as a blinking caret does.
+    void blink() const
+    {
+        tree_.read(app_).groups[1].update(app_.app(), [](bench_gui::Group& g, Context<bench_gui::Group>& cx) {
+            g.marked = !g.marked;
+            cx.notify();
+        });
+    }
+    // The hover asks for its own frame.
     void hover(Point at) const { window().dispatch_mouse_move({ at, std::nullopt, {} }); }
 
 private:
@@ -170,6 +184,11 @@ int run_child(int frames)
     ours = bench.run(hover, false);
     plain = bench.run(hover, true);
     print_row("one element changes (hover)", ours, plain);
+
+    auto blink = [&](int) { bench.blink(); };
+    ours = bench.run(blink, false);
+    plain = bench.run(blink, true);
+    print_row("one view notifies (a blink)", ours, plain);
     return 0;
 }
 

@@ -470,7 +470,11 @@ void MarkdownDocument::paint(gui::Bounds, gui::Window& window, gui::App& app)
     if (registry->entries().empty())
         return;
 
-    auto hovered = locate(*registry, window.mouse_position(), window, true);
+    // The pointer's place matters only over the text; asking for it anywhere else would keep
+    // the document from being reused once the pointer moves.
+    const bool over_text = std::ranges::any_of(
+        registry->entries(), [&](const auto& e) { return window.is_hitbox_hovered(e.hitbox.id); });
+    auto hovered = over_text ? locate(*registry, window.mouse_position(), window, true) : std::nullopt;
     if (hovered && link_at(*hovered->first, hovered->second))
         window.set_cursor_style(gui::CursorStyle::PointingHand, hovered->first->hitbox);
     std::string hover_key = "markdown-hovered-link-" + std::to_string(state.id());

@@ -114,6 +114,9 @@ void App::defer(std::function<void(App&)> f)
 void App::notify_global(std::type_index type)
 {
     push_effect([type](App& app) {
+        // Views read globals without saying so: none is reused after a change.
+        for (auto& [id, window] : app.windows_)
+            window->drop_views();
         for (const auto& entry : app.global_observers_.snapshot(type))
             if (entry->active)
                 entry->callback(app);

@@ -164,6 +164,7 @@ struct LayoutEngine::Box {
 void LayoutEngine::clear()
 {
     nodes_.clear();
+    missed_.clear();
 }
 
 namespace {
@@ -217,6 +218,60 @@ LayoutId LayoutEngine::add_measured(const LayoutStyle& style, MeasureFn measure)
     node.offset = has_relative_offset(style);
     node.measure = std::move(measure);
     return LayoutId(nodes_.size() - 1);
+}
+
+void LayoutEngine::watch(LayoutId id)
+{
+    Node& node = nodes_[id];
+    node.log = std::make_shared<Answers>();
+    node.log->style = node.style;
+    node.log->percent_below = node.percent_below;
+}
+
+std::shared_ptr<const LayoutEngine::Answers> LayoutEngine::answers(LayoutId id) const
+{
+    const Node& node = nodes_[id];
+    if (node.frozen)
+        return node.frozen;
+    if (node.log)
+        node.log->content = node.content;
+    return node.log;
+}
+
+LayoutId LayoutEngine::add_frozen(std::shared_ptr<const Answers> answers, std::uint32_t tag)
+{
+    Node& node = nodes_.emplace_back();
+    node.style = answers->style;
+    node.padded = has_padding_or_border(node.style);
+    node.offset = has_relative_offset(node.style);
+    node.percent_below = answers->percent_below;
+    node.content = answers->content;
+    node.frozen = std::move(answers);
+    node.frozen_tag = tag;
+    return LayoutId(nodes_.size() - 1);
+}
+
+Size LayoutEngine::frozen_answer(
+    LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform)
+{
+    Node& node = nodes_[id];
+    const Answer* found = nullptr;
+    for (const Answer& a : node.frozen->answers)
+        if (a.known == known && a.avail_w == avail_w && a.avail_h == avail_h && a.containing == containing
+            && (a.performed || !perform)) {
+            found = &a;
+            if (a.performed == perform)
+                break;
+        }
+    if (!found) {
+        missed_.push_back(node.frozen_tag);
+        return {};
+    }
+    if (perform) {
+        node.size = found->size;
+        node.content = node.frozen->content;
+    }
+    return found->size;
 }
 
 void LayoutEngine::compute(LayoutId root, Size available)
@@ -286,9 +341,13 @@ Size LayoutEngine::compute_node(
             if (matches(entry))
                 return entry.size;
     }
+    if (node.frozen)
+        return frozen_answer(id, known, avail_w, avail_h, containing, perform);
     Size size = compute_uncached(id, known, avail_w, avail_h, containing, perform);
     CacheEntry entry { known, avail_w, avail_h, containing, size };
     Node& again = nodes_[id];
+    if (again.log)
+        again.log->answers.push_back({ known, avail_w, avail_h, containing, size, perform });
     if (perform) {
         again.laid_out = entry;
         again.size = size;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -96,6 +97,28 @@ using MeasureFn = std::function<Size(
 
 class LayoutEngine {
 public:
+    struct Known {
+        std::optional<float> width, height;
+        bool content_only = false; // measure the content, ignoring the node's own sizes
+        bool operator==(const Known&) const = default;
+    };
+    // One question a parent asked of a node and its answer.
+    struct Answer {
+        Known known;
+        AvailableSpace avail_w, avail_h;
+        Known containing;
+        Size size;
+        bool performed = false; // the final layout, not a probe
+    };
+    // What a subtree told its parents in one frame: enough to stand in for it in a later
+    // frame where nothing inside it changed.
+    struct Answers {
+        std::vector<Answer> answers;
+        LayoutStyle style;
+        Size content;
+        bool percent_below = false;
+    };
+
     void clear();
     LayoutId add_node(const LayoutStyle& style, std::span<const LayoutId> children);
     LayoutId add_measured(const LayoutStyle& style, MeasureFn measure);
@@ -108,6 +131,15 @@ public:
     // positions below it become relative to it. Returns its size.
     Size measure(LayoutId root, std::optional<float> width, std::optional<float> height);
 
+    // Keeps every answer `id` gives from now on, for `answers`.
+    void watch(LayoutId id);
+    std::shared_ptr<const Answers> answers(LayoutId id) const;
+    // A leaf that stands in for a subtree laid out before: it answers the questions that
+    // subtree answered. A question it cannot answer gets a zero size and puts `tag` on
+    // `missed()`: the layout is wrong and has to be done again with the real subtree.
+    LayoutId add_frozen(std::shared_ptr<const Answers> answers, std::uint32_t tag);
+    const std::vector<std::uint32_t>& missed() const { return missed_; }
+
     // Border box relative to the root of the last computation that included the node.
     Bounds bounds(LayoutId id) const;
     // Extent of the node's in-flow and absolute children plus its padding, from its
@@ -116,11 +148,6 @@ public:
     std::size_t node_count() const { return nodes_.size(); }
 
 private:
-    struct Known {
-        std::optional<float> width, height;
-        bool content_only = false; // measure the content, ignoring the node's own sizes
-        bool operator==(const Known&) const = default;
-    };
     struct CacheEntry {
         Known known;
         AvailableSpace avail_w, avail_h;
@@ -140,6 +167,9 @@ private:
         bool padded = false; // has padding or border, which floor its size
         bool offset = false; // moved by relative insets
         bool percent_below = false; // a descendant has a percentage length
+        std::shared_ptr<Answers> log; // watched: every answer given
+        std::shared_ptr<const Answers> frozen; // stands in for a subtree
+        std::uint32_t frozen_tag = 0;
     };
     struct Box; // resolved padding, border, min and max of one computation
     struct FlexPass; // one flex layout of one node, step by step
@@ -153,7 +183,11 @@ private:
     void layout_absolute_children(LayoutId id, const Box& box, Size border_box);
     void assign_absolute(LayoutId id, Point parent_origin);
 
+    Size frozen_answer(
+        LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform);
+
     std::vector<Node> nodes_;
+    std::vector<std::uint32_t> missed_;
 };
 
 } // namespace gui

@@ -74,6 +74,7 @@ class Scene {
 public:
     void clear() { primitives_.clear(); }
     void push(Primitive primitive) { primitives_.push_back(std::move(primitive)); }
+    void swap(std::vector<Primitive>& primitives) { primitives_.swap(primitives); }
     const std::vector<Primitive>& primitives() const { return primitives_; }
 
     // Every text primitive's text, in paint order.

@@ -1,7 +1,9 @@
 #include "gui/window.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <variant>
 
 #include "gui/action.h"
 #include "gui/input_handler.h"
@@ -10,6 +12,76 @@
 #include "gui/text_system.h"
 
 namespace gui {
+
+namespace detail {
+
+// What one view built in a frame, and what that depended on (see window.h).
+struct ViewRecord {
+    enum Run { kPrimitives, kHitboxes, kListeners, kDispatch, kRuns };
+    struct Range {
+        std::int64_t begin = 0, end = 0;
+    };
+    // Test records: begin, state (enabled, selected), text, end.
+    using RecordOp = std::variant<ElementRecord, std::pair<bool, bool>, std::string, std::monostate>;
+
+    // Where it was drawn.
+    Bounds bounds;
+    Bounds layout_bounds;
+    std::optional<Bounds> mask;
+    Point offset;
+    float opacity = 1;
+    TextStyle text_style;
+    std::shared_ptr<const LayoutEngine::Answers> layout;
+    LayoutId layout_id = 0;
+    // Its runs in the frame that holds them, and where the reuse in this frame put them.
+    Range runs[kRuns];
+    std::int64_t shift[kRuns] = {};
+    int dispatch_parent = 0;
+    std::uint32_t first_hitbox_id = 0;
+    // What it read.
+    std::vector<EntityId> entities;
+    std::vector<std::uint32_t> hovered;
+    std::vector<std::pair<std::uint32_t, bool>> expected_hover; // asked before the hover was known
+    std::vector<std::string> states, keyed;
+    bool reads_mouse = false;
+    bool uncacheable = false;
+    // What it did besides its runs, done again on reuse.
+    std::vector<RecordOp> records;
+    std::vector<std::pair<CursorStyle, Hitbox>> cursors;
+    std::vector<std::pair<FocusHandle, std::shared_ptr<InputHandler>>> inputs;
+    // The views inside it, reused with it.
+    std::vector<std::string> nested;
+};
+
+} // namespace detail
+
+namespace {
+
+using detail::ViewRecord;
+
+template<typename T> void sort_unique(std::vector<T>& values)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// Both sorted.
+bool intersects(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i == *j)
+            return true;
+        if (*i < *j)
+            ++i;
+        else
+            ++j;
+    }
+    return false;
+}
+
+} // namespace
 
 // ---- focus handles ----
 
@@ -104,6 +176,13 @@ void Window::set_root(std::function<AnyElement(Window&, App&)> render_root, Enti
 
 void Window::refresh()
 {
+    // The caller changed something the view records cannot see.
+    drop_views();
+    redraw();
+}
+
+void Window::redraw()
+{
     if (dirty_ && !drawing_)
         return;
     dirty_ = true;
@@ -113,8 +192,89 @@ void Window::refresh()
 
 void Window::entity_notified(EntityId id)
 {
+    drop_views_reading([id](const ViewRecord& record) {
+        return std::binary_search(record.entities.begin(), record.entities.end(), id);
+    });
     if (rendered_.contains(id))
-        refresh();
+        redraw();
+}
+
+void Window::note_rendered(EntityId id)
+{
+    rendered_.insert(id);
+    for (ViewRecord* capture : captures_)
+        capture->entities.push_back(id);
+}
+
+void Window::drop_views_reading(auto&& reads)
+{
+    std::erase_if(views_, [&](const auto& entry) { return !entry.second || reads(*entry.second); });
+}
+
+void Window::drop_views()
+{
+    // Asked while drawing (a list that learnt its rows' heights): what this frame records
+    // may already be out of date, starting with the views around the caller. The records
+    // views of this frame already took stay until the frame ends.
+    if (in_frame_) {
+        note_volatile();
+        drop_after_frame_ = true;
+        reuse_ = false;
+        return;
+    }
+    views_.clear();
+}
+
+void Window::set_view_caching(bool on)
+{
+    view_caching_ = on;
+    drop_views();
+}
+
+void Window::note_volatile()
+{
+    for (ViewRecord* capture : captures_)
+        capture->uncacheable = true;
+}
+
+void Window::note_element_state(const std::string& key)
+{
+    for (ViewRecord* capture : captures_)
+        capture->states.push_back(key);
+}
+
+void Window::note_keyed_state(const std::string& key)
+{
+    for (ViewRecord* capture : captures_)
+        capture->keyed.push_back(key);
+}
+
+Point Window::mouse_position() const
+{
+    for (ViewRecord* capture : captures_)
+        capture->reads_mouse = true;
+    return mouse_position_;
+}
+
+bool Window::is_hitbox_hovered(std::uint32_t id) const
+{
+    if (drawing_ && !hover_final_) {
+        // Before this frame's hover is known (prepaint), a region counts as hovered when the
+        // one at its place in the last frame was.
+        bool hovered = hovered_hitboxes_.contains(id);
+        for (std::size_t i = hitboxes_.size(); i-- > 0;)
+            if (hitboxes_[i].hitbox.id == id) {
+                hovered = i < last_hitboxes_.size() && hovered_hitboxes_.contains(last_hitboxes_[i].hitbox.id);
+                break;
+            }
+        // Kept only if this frame's hover agrees, as the next frame will ask it.
+        for (ViewRecord* capture : captures_)
+            capture->expected_hover.emplace_back(id, hovered);
+        return hovered;
+    }
+    for (ViewRecord* capture : captures_)
+        capture->hovered.push_back(id);
+    return hovered_hitboxes_.contains(id);
 }
 
 bool Window::draw_if_dirty()
@@ -155,17 +315,19 @@ void Window::set_title(const std::string& title)
 void Window::on_next_frame(std::function<void(Window&, App&)> f)
 {
     next_frame_.push_back(std::move(f));
-    refresh();
+    redraw();
 }
 
 void Window::request_animation_frame()
 {
+    // What animates changes every frame without telling anyone.
+    note_volatile();
     animation_requested_ = true;
     if (platform_)
         platform_->request_frame();
 }
 
-void Window::begin_frame()
+void Window::begin_frame(bool first_attempt)
 {
     layout_.clear();
     scene_.clear();
@@ -176,15 +338,23 @@ void Window::begin_frame()
     offsets_.clear();
     opacities_.clear();
     hitboxes_.clear();
-    hitbox_behaviors_.clear();
-    hitbox_takes_presses_.clear();
     groups_.clear();
     mouse_listeners_.clear();
     dispatch_nodes_.clear();
     dispatch_nodes_.push_back({});
     dispatch_stack_ = { 0 };
-    previous_input_handler_ = std::move(input_handler_);
+    if (first_attempt)
+        previous_input_handler_ = std::move(input_handler_);
     input_handler_.reset();
+    next_views_.clear();
+    view_keys_.clear();
+    duplicate_keys_.clear();
+    frozen_keys_.clear();
+    frozen_nodes_.clear();
+    replayed_.clear();
+    captures_.clear();
+    attempt_failed_ = false;
+    hover_final_ = false;
     deferred_.clear();
     records_.clear();
     open_records_.clear();
@@ -206,54 +376,33 @@ void Window::draw()
     auto callbacks = std::move(next_frame_);
     next_frame_.clear();
     app_.batch([&] {
-        begin_frame();
-        app_.set_rendering_window(this);
-        AnyElement root = render_root_ ? render_root_(*this, app_) : AnyElement(Empty {});
-        Size viewport = viewport_size();
-        LayoutId root_id = root.request_layout(*this, app_);
-        layout_.compute(root_id, viewport);
-        root.prepaint(*this, app_);
-        if (active_drag_ && active_drag_->preview)
-            defer_draw(active_drag_->preview(*this, app_), mouse_position_ - active_drag_->grab_offset,
-                std::numeric_limits<int>::max());
-
-        // Overlays: laid out against the whole window after the tree, so their hitboxes
-        // sit above everything painted before them.
-        std::size_t laid_out = 0;
-        auto lay_out_overlays = [&] {
-            std::stable_sort(deferred_.begin() + std::ptrdiff_t(laid_out), deferred_.end(),
-                [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
-            for (; laid_out < deferred_.size(); ++laid_out) {
-                Deferred& d = deferred_[laid_out];
-                text_style_stack_.push_back(d.text_style);
-                auto saved_ids = std::exchange(id_stack_, d.ids);
-                LayoutId id = d.element.request_layout(*this, app_);
-                // Overlays take their content size, not the whole window.
-                LayoutStyle wrapper_style;
-                wrapper_style.align_items = Align::Start;
-                LayoutId wrapper = layout_.add_node(wrapper_style, std::span<const LayoutId>(&id, 1));
-                layout_.compute(wrapper, viewport);
-                with_element_offset(d.origin, [&] { d.element.prepaint(*this, app_); });
-                id_stack_ = std::move(saved_ids);
-                text_style_stack_.pop_back();
-            }
-        };
-        lay_out_overlays();
-        update_hovered();
-
-        root.paint(*this, app_);
-        // Tooltips are added while painting, once this frame's hover state is known.
-        lay_out_overlays();
-        for (std::size_t i = 0; i < deferred_.size(); ++i) {
-            Deferred& d = deferred_[i];
-            text_style_stack_.push_back(d.text_style);
-            auto saved_ids = std::exchange(id_stack_, d.ids);
-            d.element.paint(*this, app_);
-            id_stack_ = std::move(saved_ids);
-            text_style_stack_.pop_back();
-            lay_out_overlays();
+        FrameInputs inputs { viewport_size(), scale_factor(), appearance(), rem_size_, base_text_style_,
+            is_window_active(), modifiers_, focused_, focus_path_, pressed_button_, pressed_hitbox_,
+            active_drag_.has_value(), active_drag_ ? active_drag_->type : std::type_index(typeid(void)) };
+        if (!view_caching_ || last_inputs_ != inputs)
+            views_.clear();
+        in_frame_ = true;
+        last_inputs_ = std::move(inputs);
+        if (mouse_position_ != last_mouse_position_)
+            drop_views_reading([](const ViewRecord& record) { return record.reads_mouse; });
+        last_mouse_position_ = mouse_position_;
+        // The last frame's runs, for the views reused now.
+        scene_.swap(last_primitives_);
+        std::swap(hitboxes_, last_hitboxes_);
+        std::swap(mouse_listeners_, last_mouse_listeners_);
+        std::swap(dispatch_nodes_, last_dispatch_nodes_);
+        const auto hovered = hovered_hitboxes_;
+        const auto hovered_order = hovered_order_;
+        reused_any_ = false;
+        for (int attempt = 0;; ++attempt) {
+            reuse_ = view_caching_ && !reused_any_ && !drop_after_frame_ && attempt < 3;
+            // Every attempt starts from the hover the last frame left.
+            hovered_hitboxes_ = hovered;
+            hovered_order_ = hovered_order;
+            begin_frame(attempt == 0);
+            if (draw_attempt())
+                break;
         }
-        app_.set_rendering_window(nullptr);
         end_frame();
     });
     drawing_ = false;
@@ -261,8 +410,94 @@ void Window::draw()
         app_.batch([&] { callback(*this, app_); });
 }
 
+bool Window::draw_attempt()
+{
+    struct Rendering {
+        App& app;
+        ~Rendering() { app.set_rendering_window(nullptr); }
+    } rendering { app_ };
+    app_.set_rendering_window(this);
+    AnyElement root = render_root_ ? render_root_(*this, app_) : AnyElement(Empty {});
+    Size viewport = viewport_size();
+    LayoutId root_id = root.request_layout(*this, app_);
+    layout_.compute(root_id, viewport);
+    // A reused view whose parent asks what it was not asked before, or that moved: draw
+    // again, rendering it. Nothing was taken from the last frame yet.
+    bool misfit = false;
+    for (std::uint32_t tag : layout_.missed()) {
+        note_misfit(frozen_keys_[tag]);
+        views_.erase(frozen_keys_[tag]);
+        misfit = true;
+    }
+    for (std::size_t i = 0; i < frozen_nodes_.size(); ++i)
+        if (layout_.bounds(frozen_nodes_[i].first) != frozen_nodes_[i].second->layout_bounds) {
+            note_misfit(frozen_keys_[i]);
+            views_.erase(frozen_keys_[i]);
+            misfit = true;
+        }
+    if (misfit)
+        return false;
+    root.prepaint(*this, app_);
+    if (active_drag_ && active_drag_->preview)
+        defer_draw(active_drag_->preview(*this, app_), mouse_position_ - active_drag_->grab_offset,
+            std::numeric_limits<int>::max());
+
+    // Overlays: laid out against the whole window after the tree, so their hitboxes
+    // sit above everything painted before them.
+    std::size_t laid_out = 0;
+    auto lay_out_overlays = [&] {
+        std::stable_sort(deferred_.begin() + std::ptrdiff_t(laid_out), deferred_.end(),
+            [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+        for (; laid_out < deferred_.size(); ++laid_out) {
+            Deferred& d = deferred_[laid_out];
+            text_style_stack_.push_back(d.text_style);
+            auto saved_ids = std::exchange(id_stack_, d.ids);
+            LayoutId id = d.element.request_layout(*this, app_);
+            // Overlays take their content size, not the whole window.
+            LayoutStyle wrapper_style;
+            wrapper_style.align_items = Align::Start;
+            LayoutId wrapper = layout_.add_node(wrapper_style, std::span<const LayoutId>(&id, 1));
+            layout_.compute(wrapper, viewport);
+            with_element_offset(d.origin, [&] { d.element.prepaint(*this, app_); });
+            id_stack_ = std::move(saved_ids);
+            text_style_stack_.pop_back();
+        }
+    };
+    lay_out_overlays();
+    update_hovered();
+    hover_final_ = true;
+    for (std::uint32_t tag : layout_.missed())
+        note_misfit(frozen_keys_[tag]);
+    if (attempt_failed_ || !layout_.missed().empty())
+        return false;
+
+    root.paint(*this, app_);
+    // Tooltips are added while painting, once this frame's hover state is known.
+    lay_out_overlays();
+    for (std::size_t i = 0; i < deferred_.size(); ++i) {
+        Deferred& d = deferred_[i];
+        text_style_stack_.push_back(d.text_style);
+        auto saved_ids = std::exchange(id_stack_, d.ids);
+        d.element.paint(*this, app_);
+        id_stack_ = std::move(saved_ids);
+        text_style_stack_.pop_back();
+        lay_out_overlays();
+    }
+    return !attempt_failed_ && layout_.missed().empty();
+}
+
 void Window::end_frame()
 {
+    for (const auto& key : duplicate_keys_)
+        next_views_.erase(key);
+    views_.swap(next_views_);
+    next_views_.clear();
+    if (!view_caching_ || std::exchange(drop_after_frame_, false))
+        views_.clear();
+    in_frame_ = false;
+    if (misfits_.size() > 64)
+        std::erase_if(misfits_, [&](const auto& entry) { return entry.second < frame_number_; });
+
     std::erase_if(element_states_, [](const auto& entry) { return !entry.second.used; });
     std::erase_if(keyed_states_, [](const auto& entry) { return !entry.second.used; });
     app_.text_system().finish_frame();
@@ -395,34 +630,48 @@ Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior)
 {
     if (auto mask = content_mask())
         bounds = bounds.intersect(*mask);
-    Hitbox hitbox { std::uint32_t(hitboxes_.size() + 1), bounds };
-    hitboxes_.push_back(hitbox);
-    hitbox_behaviors_.push_back(behavior);
-    hitbox_takes_presses_.push_back(false);
+    // Ids are never reused: listeners kept from an earlier frame still name their region.
+    Hitbox hitbox { next_hitbox_id_++, bounds };
+    hitboxes_.push_back({ hitbox, behavior, false });
     return hitbox;
 }
 
 void Window::take_presses(const Hitbox& hitbox)
 {
-    if (hitbox.id >= 1 && hitbox.id <= hitbox_takes_presses_.size())
-        hitbox_takes_presses_[hitbox.id - 1] = true;
+    for (auto it = hitboxes_.rbegin(); it != hitboxes_.rend(); ++it)
+        if (it->hitbox.id == hitbox.id) {
+            it->takes_presses = true;
+            return;
+        }
 }
 
 void Window::update_hovered()
 {
-    std::set<std::uint32_t> hovered;
+    std::vector<std::uint32_t> order;
     for (std::size_t i = hitboxes_.size(); i-- > 0;) {
-        if (!hitboxes_[i].bounds.contains(mouse_position_))
+        if (!hitboxes_[i].hitbox.bounds.contains(mouse_position_))
             continue;
-        hovered.insert(hitboxes_[i].id);
-        if (hitbox_behaviors_[i] == HitboxBehavior::BlockMouse)
+        order.push_back(hitboxes_[i].hitbox.id);
+        if (hitboxes_[i].behavior == HitboxBehavior::BlockMouse)
             break;
     }
-    if (hovered != hovered_hitboxes_) {
-        hovered_hitboxes_ = std::move(hovered);
-        if (!drawing_)
-            refresh();
+    std::set<std::uint32_t> hovered(order.begin(), order.end());
+    hovered_order_ = std::move(order);
+    if (hovered == hovered_hitboxes_)
+        return;
+    std::vector<std::uint32_t> changed;
+    std::set_symmetric_difference(hovered.begin(), hovered.end(), hovered_hitboxes_.begin(), hovered_hitboxes_.end(),
+        std::back_inserter(changed));
+    hovered_hitboxes_ = std::move(hovered);
+    if (drawing_) {
+        // A view reused in this frame was painted with the old hover.
+        for (const ViewRecord* record : replayed_)
+            if (intersects(record->hovered, changed))
+                attempt_failed_ = true;
+        return;
     }
+    drop_views_reading([&](const ViewRecord& record) { return intersects(record.hovered, changed); });
+    redraw();
 }
 
 void Window::push_group(const std::string& name, const Hitbox& hitbox)
@@ -442,6 +691,10 @@ std::optional<Hitbox> Window::group_hitbox(const std::string& name) const
     auto found = groups_.find(name);
     if (found == groups_.end() || found->second.empty())
         return std::nullopt;
+    // A group around the view is not part of what it could reuse.
+    for (ViewRecord* capture : captures_)
+        if (found->second.back().id < capture->first_hitbox_id)
+            capture->uncacheable = true;
     return found->second.back();
 }
 
@@ -452,6 +705,8 @@ bool Window::is_pressed(std::uint32_t hitbox_id) const
 
 void Window::set_cursor_style(CursorStyle style, const Hitbox& hitbox)
 {
+    for (ViewRecord* capture : captures_)
+        capture->cursors.emplace_back(style, hitbox);
     if (hitbox.is_hovered(*this))
         frame_cursor_ = style;
 }
@@ -504,7 +759,214 @@ void Window::paint_monochrome(Bounds bounds, const Image& mask, Hsla color)
 
 void Window::defer_draw(AnyElement element, Point origin, int priority)
 {
+    note_volatile();
     deferred_.push_back({ std::move(element), origin, priority, text_style(), id_stack_ });
+}
+
+// ---- reused views ----
+
+std::optional<LayoutId> Window::begin_view(detail::ViewSlot& slot, EntityId entity)
+{
+    note_rendered(entity);
+    slot.key = global_id();
+    slot.key += '#';
+    slot.key += std::to_string(entity);
+    slot.reused = nullptr;
+    slot.fresh.reset();
+    // The same view twice in one place: neither is kept.
+    const bool first = view_keys_.insert(slot.key).second;
+    if (!first)
+        duplicate_keys_.insert(slot.key);
+    auto misfit = misfits_.find(slot.key);
+    if (reuse_ && first && (misfit == misfits_.end() || misfit->second < frame_number_)) {
+        auto found = views_.find(slot.key);
+        if (found != views_.end() && found->second) {
+            ViewRecord& record = *found->second;
+            slot.reused = &record;
+            for (EntityId id : record.entities)
+                note_rendered(id);
+            LayoutId id = layout_.add_frozen(record.layout, std::uint32_t(frozen_keys_.size()));
+            frozen_keys_.push_back(slot.key);
+            frozen_nodes_.emplace_back(id, &record);
+            return id;
+        }
+    }
+    slot.fresh = std::make_shared<ViewRecord>();
+    slot.fresh->entities.push_back(entity);
+    captures_.push_back(slot.fresh.get());
+    return std::nullopt;
+}
+
+void Window::note_misfit(const std::string& key)
+{
+    // A view that keeps landing where its record does not fit would cost a second attempt
+    // every frame: it renders for a while instead.
+    constexpr std::uint64_t kFrames = 60;
+    misfits_[key] = frame_number_ + kFrames;
+}
+
+void Window::end_view_layout(detail::ViewSlot& slot, LayoutId root)
+{
+    captures_.pop_back();
+    slot.fresh->layout_id = root;
+    layout_.watch(root);
+}
+
+bool Window::begin_view_prepaint(detail::ViewSlot& slot, Bounds bounds)
+{
+    if (slot.fresh) {
+        ViewRecord& record = *slot.fresh;
+        record.bounds = bounds;
+        record.layout_bounds = layout_.bounds(record.layout_id);
+        record.mask = content_mask();
+        record.offset = element_offset();
+        record.text_style = text_style();
+        record.layout = layout_.answers(record.layout_id);
+        record.runs[ViewRecord::kHitboxes].begin = std::int64_t(hitboxes_.size());
+        record.first_hitbox_id = next_hitbox_id_;
+        captures_.push_back(&record);
+        return false;
+    }
+    if (!slot.reused || attempt_failed_)
+        return true;
+    ViewRecord& record = *slot.reused;
+    if (record.bounds != bounds || record.mask != content_mask() || record.offset != element_offset()
+        || !(record.text_style == text_style())) {
+        note_misfit(slot.key);
+        attempt_failed_ = true;
+        return true;
+    }
+    reused_any_ = true;
+    replayed_.push_back(&record);
+    auto& run = record.runs[ViewRecord::kHitboxes];
+    record.shift[ViewRecord::kHitboxes] = std::int64_t(hitboxes_.size()) - run.begin;
+    hitboxes_.insert(hitboxes_.end(), last_hitboxes_.begin() + run.begin, last_hitboxes_.begin() + run.end);
+    return true;
+}
+
+void Window::end_view_prepaint(detail::ViewSlot& slot)
+{
+    captures_.pop_back();
+    slot.fresh->runs[ViewRecord::kHitboxes].end = std::int64_t(hitboxes_.size());
+}
+
+bool Window::begin_view_paint(detail::ViewSlot& slot)
+{
+    if (slot.fresh) {
+        ViewRecord& record = *slot.fresh;
+        record.opacity = current_opacity();
+        record.runs[ViewRecord::kPrimitives].begin = std::int64_t(scene_.primitives().size());
+        record.runs[ViewRecord::kListeners].begin = std::int64_t(mouse_listeners_.size());
+        record.runs[ViewRecord::kDispatch].begin = std::int64_t(dispatch_nodes_.size());
+        record.dispatch_parent = dispatch_stack_.back();
+        captures_.push_back(&record);
+        return false;
+    }
+    if (!slot.reused || attempt_failed_)
+        return true;
+    ViewRecord& record = *slot.reused;
+    if (record.opacity != current_opacity() || record.mask != content_mask()) {
+        note_misfit(slot.key);
+        attempt_failed_ = true;
+        return true;
+    }
+    using R = ViewRecord;
+    auto& shift = record.shift;
+    const auto& runs = record.runs;
+    shift[R::kPrimitives] = std::int64_t(scene_.primitives().size()) - runs[R::kPrimitives].begin;
+    for (auto i = runs[R::kPrimitives].begin; i < runs[R::kPrimitives].end; ++i)
+        scene_.push(std::move(last_primitives_[std::size_t(i)]));
+    shift[R::kListeners] = std::int64_t(mouse_listeners_.size()) - runs[R::kListeners].begin;
+    for (auto i = runs[R::kListeners].begin; i < runs[R::kListeners].end; ++i)
+        mouse_listeners_.push_back(std::move(last_mouse_listeners_[std::size_t(i)]));
+    const int parent = dispatch_stack_.back();
+    shift[R::kDispatch] = std::int64_t(dispatch_nodes_.size()) - runs[R::kDispatch].begin;
+    for (auto i = runs[R::kDispatch].begin; i < runs[R::kDispatch].end; ++i) {
+        DispatchNode node = std::move(last_dispatch_nodes_[std::size_t(i)]);
+        node.parent = node.parent == record.dispatch_parent ? parent : int(node.parent + shift[R::kDispatch]);
+        dispatch_nodes_.push_back(std::move(node));
+    }
+
+    for (auto& op : record.records) {
+        if (auto* begun = std::get_if<ElementRecord>(&op))
+            push_record(*begun);
+        else if (auto* state = std::get_if<std::pair<bool, bool>>(&op))
+            record_state(state->first, state->second);
+        else if (auto* text = std::get_if<std::string>(&op))
+            record_text(*text);
+        else
+            end_record();
+    }
+    for (const auto& [style, hitbox] : record.cursors)
+        set_cursor_style(style, hitbox);
+    for (const auto& [focus, handler] : record.inputs)
+        handle_input(focus, handler);
+    for (const auto& key : record.states) {
+        note_element_state(key);
+        if (auto found = element_states_.find(key); found != element_states_.end())
+            found->second.used = true;
+    }
+    for (const auto& key : record.keyed) {
+        note_keyed_state(key);
+        if (auto found = keyed_states_.find(key); found != keyed_states_.end())
+            found->second.used = true;
+    }
+    for (ViewRecord* capture : captures_) {
+        capture->hovered.insert(capture->hovered.end(), record.hovered.begin(), record.hovered.end());
+        capture->reads_mouse = capture->reads_mouse || record.reads_mouse;
+        capture->nested.push_back(slot.key);
+        capture->nested.insert(capture->nested.end(), record.nested.begin(), record.nested.end());
+    }
+
+    // The views inside come along, their runs moved with this one's.
+    for (const auto& key : record.nested) {
+        auto found = views_.find(key);
+        if (found == views_.end() || !found->second)
+            continue;
+        ViewRecord& inner = *found->second;
+        for (int run = 0; run < R::kRuns; ++run) {
+            inner.runs[run].begin += shift[run];
+            inner.runs[run].end += shift[run];
+        }
+        inner.dispatch_parent = inner.dispatch_parent == record.dispatch_parent
+            ? parent
+            : int(inner.dispatch_parent + shift[R::kDispatch]);
+        next_views_[key] = std::move(found->second);
+    }
+    for (int run = 0; run < R::kRuns; ++run) {
+        record.runs[run].begin += shift[run];
+        record.runs[run].end += shift[run];
+    }
+    record.dispatch_parent = parent;
+    if (auto found = views_.find(slot.key); found != views_.end())
+        next_views_[slot.key] = std::move(found->second);
+    return true;
+}
+
+void Window::end_view_paint(detail::ViewSlot& slot)
+{
+    captures_.pop_back();
+    ViewRecord& record = *slot.fresh;
+    record.runs[ViewRecord::kPrimitives].end = std::int64_t(scene_.primitives().size());
+    record.runs[ViewRecord::kListeners].end = std::int64_t(mouse_listeners_.size());
+    record.runs[ViewRecord::kDispatch].end = std::int64_t(dispatch_nodes_.size());
+    for (auto [id, hovered] : record.expected_hover) {
+        record.uncacheable = record.uncacheable || hovered_hitboxes_.contains(id) != hovered;
+        record.hovered.push_back(id);
+    }
+    record.expected_hover.clear();
+    if (record.uncacheable || !record.layout)
+        return;
+    sort_unique(record.entities);
+    sort_unique(record.hovered);
+    sort_unique(record.states);
+    sort_unique(record.keyed);
+    for (ViewRecord* capture : captures_) {
+        capture->nested.push_back(slot.key);
+        capture->nested.insert(capture->nested.end(), record.nested.begin(), record.nested.end());
+    }
+    next_views_[slot.key] = std::make_unique<ViewRecord>(std::move(record));
+    slot.fresh.reset();
 }
 
 // ---- element records ----
@@ -519,6 +981,13 @@ void Window::begin_record(const ElementId& id, Bounds bounds)
     if (auto mask = content_mask())
         visible_area = visible_area.intersect(*mask);
     record.visible = current_opacity() > 0 && !bounds.intersect(visible_area).empty();
+    push_record(std::move(record));
+}
+
+void Window::push_record(ElementRecord record)
+{
+    for (ViewRecord* capture : captures_)
+        capture->records.emplace_back(record);
     records_.push_back(std::move(record));
     open_records_.push_back(records_.size() - 1);
 }
@@ -527,6 +996,8 @@ void Window::record_state(bool enabled, bool selected)
 {
     if (open_records_.empty())
         return;
+    for (ViewRecord* capture : captures_)
+        capture->records.emplace_back(std::pair { enabled, selected });
     auto& record = records_[open_records_.back()];
     record.enabled = enabled;
     record.selected = selected;
@@ -534,6 +1005,10 @@ void Window::record_state(bool enabled, bool selected)
 
 void Window::record_text(const std::string& text)
 {
+    if (open_records_.empty())
+        return;
+    for (ViewRecord* capture : captures_)
+        capture->records.emplace_back(text);
     for (std::size_t index : open_records_) {
         auto& record = records_[index];
         if (!record.text.empty())
@@ -544,8 +1019,11 @@ void Window::record_text(const std::string& text)
 
 void Window::end_record()
 {
-    if (!open_records_.empty())
-        open_records_.pop_back();
+    if (open_records_.empty())
+        return;
+    for (ViewRecord* capture : captures_)
+        capture->records.emplace_back(std::monostate {});
+    open_records_.pop_back();
 }
 
 const ElementRecord* Window::find_record(const std::string& id) const
@@ -576,28 +1054,42 @@ void Window::end_dispatch_node()
         dispatch_stack_.pop_back();
 }
 
+void Window::note_listener_node()
+{
+    // Listeners on a node outside the view would not come back with its runs.
+    for (ViewRecord* capture : captures_)
+        if (dispatch_stack_.back() < capture->runs[ViewRecord::kDispatch].begin)
+            capture->uncacheable = true;
+}
+
 void Window::on_key_down(std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)> f)
 {
+    note_listener_node();
     dispatch_nodes_[dispatch_stack_.back()].key_down.push_back(std::move(f));
 }
 
 void Window::on_key_up(std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)> f)
 {
+    note_listener_node();
     dispatch_nodes_[dispatch_stack_.back()].key_up.push_back(std::move(f));
 }
 
 void Window::on_action(std::type_index type, std::function<void(const Action&, Window&, App&)> f)
 {
+    note_listener_node();
     dispatch_nodes_[dispatch_stack_.back()].actions.push_back({ type, DispatchPhase::Bubble, std::move(f) });
 }
 
 void Window::capture_action(std::type_index type, std::function<void(const Action&, Window&, App&)> f)
 {
+    note_listener_node();
     dispatch_nodes_[dispatch_stack_.back()].actions.push_back({ type, DispatchPhase::Capture, std::move(f) });
 }
 
 void Window::handle_input(const FocusHandle& focus, std::shared_ptr<InputHandler> handler)
 {
+    for (ViewRecord* capture : captures_)
+        capture->inputs.emplace_back(focus, handler);
     if (focus.is_focused(*this))
         input_handler_ = std::move(handler);
 }
@@ -662,15 +1154,19 @@ void Window::dispatch_mouse_down(const MouseDownEvent& event)
     update_hovered();
     pressed_button_ = event.button;
     pressed_hitbox_.reset();
-    if (!hovered_hitboxes_.empty())
-        pressed_hitbox_ = *hovered_hitboxes_.rbegin();
+    if (!hovered_order_.empty())
+        pressed_hitbox_ = hovered_order_.front();
     press_target_.reset();
-    for (auto it = hovered_hitboxes_.rbegin(); it != hovered_hitboxes_.rend(); ++it)
-        if (*it >= 1 && *it <= hitbox_takes_presses_.size() && hitbox_takes_presses_[*it - 1]) {
-            press_target_ = *it;
+    for (std::uint32_t id : hovered_order_) {
+        auto entry
+            = std::find_if(hitboxes_.begin(), hitboxes_.end(), [&](const HitboxEntry& e) { return e.hitbox.id == id; });
+        if (entry != hitboxes_.end() && entry->takes_presses) {
+            press_target_ = id;
             break;
         }
+    }
     dispatch_mouse(typeid(MouseDownEvent), &event);
+    // Listeners change state of their own (element states, open popovers) on a press.
     refresh();
 }
 

@@ -6,6 +6,23 @@
 //
 // A window re-renders when an entity it rendered (read or rendered as a view) notifies,
 // or when `refresh()` is called; requests are coalesced into one frame.
+//
+// Views that did not change reuse what they built in the last frame, so that a hover or a
+// caret blink costs the views it touches, not the whole tree. A view's subtree is a
+// contiguous run of each frame output (primitives, hitboxes, mouse listeners, dispatch
+// nodes), so the window records, per view and place, those runs together with what the
+// subtree read: the entities (their notification drops the record, and the records of
+// every view around it), the hover of hitboxes (a change drops it too), the element
+// states it kept alive, and what it told its parents in layout. Such a view then stands
+// in the layout as a leaf that gives the same answers, and its runs are moved from the
+// last frame when it lands on the same bounds, clip, offset, opacity and text style.
+// Anything the records cannot vouch for makes the whole frame render afresh: a changed
+// window size, scale, appearance, focus or modifier, a press, release or drag, `refresh()`
+// (callers that change state outside entities call it), a global's change; views that
+// request animation frames or draw overlays are not kept. When a reused view turns out
+// not to fit (its parent asks a new layout question, it moves), the frame is drawn again
+// without it; hitbox ids are never reused, so listeners kept from an earlier frame still
+// name their own regions.
 
 #include <deque>
 #include <functional>
@@ -29,6 +46,16 @@
 #include "gui/style.h"
 
 namespace gui {
+
+namespace detail {
+struct ViewRecord;
+// A view's part in one frame: rendered now (and recorded), or reused from the last.
+struct ViewSlot {
+    std::string key;
+    ViewRecord* reused = nullptr;
+    std::shared_ptr<ViewRecord> fresh;
+};
+} // namespace detail
 
 class Action;
 class InputHandler;
@@ -117,7 +144,7 @@ public:
     // The base text style at the root of the tree (theme font, colour, size).
     void set_base_text_style(TextStyle style) { base_text_style_ = std::move(style); }
     float line_height() const { return text_style().line_height_px(rem_size_); }
-    Point mouse_position() const { return mouse_position_; }
+    Point mouse_position() const;
     Modifiers modifiers() const { return modifiers_; }
     Appearance appearance() const;
     // Calls `f` after this window's appearance changed (the window re-renders as well).
@@ -198,9 +225,11 @@ public:
     template<typename S> S& element_state(const ElementId& id) { return state_by_key<S>(global_id(&id)); }
     // The same store under a full key (for listeners, which run outside the tree).
     template<typename S> S& state_by_key(const std::string& key);
+    void note_element_state(const std::string& key);
+    void note_keyed_state(const std::string& key);
 
     Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
-    bool is_hitbox_hovered(std::uint32_t id) const { return hovered_hitboxes_.contains(id); }
+    bool is_hitbox_hovered(std::uint32_t id) const;
     // Marks `hitbox` as one whose element acts on presses (clicks, selections, drags); the
     // topmost such region under a press is its target.
     void take_presses(const Hitbox& hitbox);
@@ -246,8 +275,24 @@ public:
 
     // Framework bookkeeping.
     void entity_notified(EntityId id);
-    void note_rendered(EntityId id) { rendered_.insert(id); }
+    void note_rendered(EntityId id);
     [[nodiscard]] bool has_rendered(EntityId id) const { return rendered_.contains(id); }
+    // Off: every view renders every frame (tests compare the two).
+    void set_view_caching(bool on);
+    // Forgets every reused view (the next frame renders all): for state the records cannot
+    // see, such as globals.
+    void drop_views();
+    bool view_caching() const { return view_caching_; }
+    // For `detail::ViewElement`: returns the layout node of a reused view, or nothing when
+    // the view has to render (between this and `end_view_layout`).
+    std::optional<LayoutId> begin_view(detail::ViewSlot& slot, EntityId entity);
+    void end_view_layout(detail::ViewSlot& slot, LayoutId root);
+    // True when the phase was replayed from the last frame; otherwise the view runs the
+    // phase and calls `end_view_prepaint` / `end_view_paint`.
+    bool begin_view_prepaint(detail::ViewSlot& slot, Bounds bounds);
+    void end_view_prepaint(detail::ViewSlot& slot);
+    bool begin_view_paint(detail::ViewSlot& slot);
+    void end_view_paint(detail::ViewSlot& slot);
 
 private:
     struct MouseListener {
@@ -284,8 +329,38 @@ private:
         std::type_index type;
         bool used = true;
     };
+    struct HitboxEntry {
+        Hitbox hitbox;
+        HitboxBehavior behavior = HitboxBehavior::Normal;
+        bool takes_presses = false;
+    };
+    // What a frame's output depends on besides entities and hover: when any of it differs,
+    // no view is reused.
+    struct FrameInputs {
+        Size viewport;
+        float scale = 1;
+        Appearance appearance = Appearance::Light;
+        float rem = 16;
+        TextStyle base_text_style;
+        bool active = false;
+        Modifiers modifiers;
+        std::optional<FocusId> focused;
+        std::vector<FocusId> focus_path;
+        std::optional<MouseButton> pressed_button;
+        std::optional<std::uint32_t> pressed_hitbox;
+        bool dragging = false;
+        std::type_index drag_type = typeid(void);
+        bool operator==(const FrameInputs&) const = default;
+    };
 
-    void begin_frame();
+    bool draw_attempt();
+    void begin_frame(bool first_attempt);
+    void drop_views_reading(auto&& reads);
+    void note_volatile();
+    void note_listener_node();
+    void note_misfit(const std::string& key);
+    void push_record(ElementRecord record);
+    void redraw(); // a frame without dropping reused views
     void end_frame();
     void update_hovered();
     void dispatch_mouse(std::type_index type, const void* event);
@@ -311,6 +386,28 @@ private:
     LayoutEngine layout_;
     Scene scene_;
     std::unordered_set<EntityId> rendered_;
+
+    // Reuse of unchanged views (see the top of this file). The last frame's runs are kept
+    // until the next frame has taken what it reuses.
+    bool view_caching_ = true;
+    bool reuse_ = false; // this attempt may reuse views
+    bool reused_any_ = false; // something was moved out of the last frame
+    bool attempt_failed_ = false;
+    bool hover_final_ = false; // this frame's hover is known (after prepaint)
+    bool drop_after_frame_ = false;
+    bool in_frame_ = false; // from the start of a frame until its records are in place
+    std::unordered_map<std::string, std::uint64_t> misfits_; // key: frame until which it renders
+    std::unordered_map<std::string, std::unique_ptr<detail::ViewRecord>> views_, next_views_;
+    std::unordered_set<std::string> view_keys_, duplicate_keys_;
+    std::vector<std::string> frozen_keys_;
+    std::vector<std::pair<LayoutId, detail::ViewRecord*>> frozen_nodes_;
+    std::vector<detail::ViewRecord*> replayed_;
+    mutable std::vector<detail::ViewRecord*> captures_;
+    std::optional<FrameInputs> last_inputs_;
+    Point last_mouse_position_;
+    std::uint32_t next_hitbox_id_ = 1;
+    std::vector<Primitive> last_primitives_;
+    std::vector<HitboxEntry> last_hitboxes_;
     std::vector<std::function<void(Window&, App&)>> next_frame_;
 
     std::vector<TextStyle> text_style_stack_;
@@ -322,15 +419,15 @@ private:
     std::unordered_map<std::string, StateSlot> element_states_;
     std::unordered_map<std::string, KeyedSlot> keyed_states_;
 
-    std::vector<Hitbox> hitboxes_;
-    std::vector<HitboxBehavior> hitbox_behaviors_;
-    std::vector<bool> hitbox_takes_presses_;
+    std::vector<HitboxEntry> hitboxes_;
     std::set<std::uint32_t> hovered_hitboxes_;
+    std::vector<std::uint32_t> hovered_order_; // topmost first
     // The region the press being dispatched is for (see `Hitbox::is_press_target`).
     std::optional<std::uint32_t> press_target_;
     std::optional<std::uint32_t> pressed_hitbox_;
     std::map<std::string, std::vector<Hitbox>> groups_;
     std::vector<MouseListener> mouse_listeners_;
+    std::vector<MouseListener> last_mouse_listeners_;
     Point mouse_position_;
     Modifiers modifiers_;
     std::optional<MouseButton> pressed_button_;
@@ -339,6 +436,7 @@ private:
     std::optional<CursorStyle> frame_cursor_;
 
     std::vector<DispatchNode> dispatch_nodes_;
+    std::vector<DispatchNode> last_dispatch_nodes_;
     std::vector<int> dispatch_stack_;
     std::optional<FocusId> focused_;
     std::vector<FocusId> focus_path_;
@@ -393,6 +491,7 @@ template<typename V, typename F> Result<WindowHandle<V>> open_window(App& app, c
 
 template<typename T, typename F> Entity<T> Window::use_keyed_state(const std::string& key, F&& init)
 {
+    note_keyed_state(key);
     auto found = keyed_states_.find(key);
     if (found != keyed_states_.end() && found->second.type == std::type_index(typeid(T))) {
         found->second.used = true;
@@ -465,6 +564,7 @@ template<typename F> decltype(auto) Window::with_opacity(float opacity, F&& f)
 
 template<typename S> S& Window::state_by_key(const std::string& key)
 {
+    note_element_state(key);
     auto found = element_states_.find(key);
     if (found == element_states_.end() || found->second.type != std::type_index(typeid(S)))
         found = element_states_.insert_or_assign(key, StateSlot { std::make_shared<S>(), typeid(S), true }).first;
@@ -489,16 +589,32 @@ public:
     }
     LayoutId request_layout(Window& window, App& app) override
     {
-        window.note_rendered(entity_.entity_id());
+        if (auto reused = window.begin_view(slot_, entity_.entity_id()))
+            return *reused;
         child_ = entity_.update(app, [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
-        return child_.request_layout(window, app);
+        LayoutId root = child_.request_layout(window, app);
+        window.end_view_layout(slot_, root);
+        return root;
     }
-    void prepaint(Bounds, Window& window, App& app) override { child_.prepaint(window, app); }
-    void paint(Bounds, Window& window, App& app) override { child_.paint(window, app); }
+    void prepaint(Bounds bounds, Window& window, App& app) override
+    {
+        if (window.begin_view_prepaint(slot_, bounds))
+            return;
+        child_.prepaint(window, app);
+        window.end_view_prepaint(slot_);
+    }
+    void paint(Bounds, Window& window, App& app) override
+    {
+        if (window.begin_view_paint(slot_))
+            return;
+        child_.paint(window, app);
+        window.end_view_paint(slot_);
+    }
 
 private:
     Entity<V> entity_;
     AnyElement child_;
+    ViewSlot slot_;
 };
 } // namespace detail
 

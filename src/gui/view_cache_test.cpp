@@ -1,0 +1,265 @@
+// Views that did not change reuse the last frame's output. Two copies of one tree are
+// drawn side by side, one window reusing views and one rendering everything every frame:
+// after every step their pixels must agree, and input must reach the same handlers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/action.h"
+#include "gui/div.h"
+#include "gui/scroll_handle.h"
+#include "gui/test/test_app.h"
+#include "gui/text.h"
+
+namespace gui {
+namespace {
+
+struct Bump : ActionBase<Bump> {
+    static constexpr std::string_view kName = "test::Bump";
+};
+
+// What one copy of the tree did: renders per view, clicks and actions that arrived.
+struct Log {
+    int root_renders = 0;
+    int group_renders = 0;
+    int field_renders = 0;
+    std::vector<int> clicked;
+    int bumps = 0;
+};
+
+// Five rows with their own hover, a marker shown by the row group's hover, a click
+// handler, and a badge whose text the group's state decides.
+struct Group {
+    std::shared_ptr<Log> log;
+    int first = 0;
+    bool marked = false;
+    AnyElement render(Window&, Context<Group>&)
+    {
+        ++log->group_renders;
+        Div section = v_flex().gap(px(2));
+        for (int n = first; n < first + 5; ++n)
+            section.child(h_flex()
+                              .id(ElementId("row", n))
+                              .group("row")
+                              .h(px(20))
+                              .gap(px(4))
+                              .p_x(px(4))
+                              .hover([](Style& s) { s.bg(rgb(0xdbeafe)); })
+                              .on_click([log = log, n](const ClickEvent&, Window&, App&) { log->clicked.push_back(n); })
+                              .child(div().size(px(8)).group_hover("row", [](Style& s) { s.bg(rgb(0x1d4ed8)); }))
+                              .child("Row " + std::to_string(n))
+                              .child(div().bg(marked ? rgb(0xfca5a5) : rgb(0xe2e8f0)).child(marked ? "marked" : "-")));
+        return section;
+    }
+};
+
+// A text field with a blinking caret that takes an action while focused.
+struct Field {
+    std::shared_ptr<Log> log;
+    FocusHandle focus;
+    bool caret = true;
+    AnyElement render(Window&, Context<Field>&)
+    {
+        ++log->field_renders;
+        Div field = h_flex()
+                        .id("field")
+                        .key_context("Field")
+                        .track_focus(focus)
+                        .h(px(24))
+                        .p_x(px(4))
+                        .on_action<Bump>([log = log](const Bump&, Window&, App&) { ++log->bumps; })
+                        .child("text");
+        if (caret)
+            field.child(div().w(px(2)).h(px(16)).bg(rgb(0x111827)));
+        return field;
+    }
+};
+
+struct Root {
+    std::shared_ptr<Log> log;
+    Entity<Field> field;
+    std::vector<Entity<Group>> groups;
+    ScrollHandle scroll;
+    AnyElement render(Window& window, Context<Root>&)
+    {
+        ++log->root_renders;
+        const bool dark = window.appearance() == Appearance::Dark;
+        Div list = div().id("list").flex_1().min_h(px(0)).overflow_y_scroll().track_scroll(scroll).gap(px(2));
+        for (const auto& group : groups)
+            list.child(view(group));
+        return v_flex()
+            .size_full()
+            .key_context("Root")
+            .bg(dark ? rgb(0x0f172a) : rgb(0xffffff))
+            .text_color(dark ? rgb(0xf8fafc) : rgb(0x0f172a))
+            .child(view(field))
+            .child(std::move(list));
+    }
+};
+
+Entity<Root> make_root(App& app, std::shared_ptr<Log> log)
+{
+    Root root { log, app.new_entity<Field>([&](Context<Field>& cx) {
+                   return Field { log, cx.focus_handle() };
+               }),
+        {}, {} };
+    for (int first = 0; first < 60; first += 5)
+        root.groups.push_back(app.new_entity(Group { log, first }));
+    return app.new_entity(std::move(root));
+}
+
+// The same tree twice: `cached` reuses views, `full` renders every view every frame.
+struct Pair {
+    test::TestApp t;
+    std::shared_ptr<Log> cached_log = std::make_shared<Log>();
+    std::shared_ptr<Log> full_log = std::make_shared<Log>();
+    Entity<Root> cached_root = make_root(t.app(), cached_log);
+    Entity<Root> full_root = make_root(t.app(), full_log);
+    test::TestWindow cached = t.open_window<Root>([&](Window&, App&) { return cached_root; }, { 300, 240 });
+    test::TestWindow full = t.open_window<Root>([&](Window&, App&) { return full_root; }, { 300, 240 });
+
+    Pair() { full.window().set_view_caching(false); }
+
+    template<typename F> void each(F&& f)
+    {
+        f(cached, cached_root);
+        f(full, full_root);
+    }
+    void draw()
+    {
+        t.run_until_parked();
+        cached.draw();
+        full.draw();
+    }
+};
+
+// The first pixel where two frames differ, if any.
+std::optional<std::string> difference(const Image& a, const Image& b)
+{
+    if (a.pixel_width() != b.pixel_width() || a.pixel_height() != b.pixel_height())
+        return "sizes differ";
+    for (int y = 0; y < a.pixel_height(); ++y)
+        for (int x = 0; x < a.pixel_width(); ++x)
+            if (!(a.pixel(x, y) == b.pixel(x, y)))
+                return "first differs at " + std::to_string(x) + "," + std::to_string(y);
+    return std::nullopt;
+}
+
+void expect_same_frame(Pair& p, const std::string& step)
+{
+    p.draw();
+    EXPECT_EQ(p.cached.scene().texts(), p.full.scene().texts()) << step;
+    EXPECT_EQ(p.cached.scene().primitives().size(), p.full.scene().primitives().size()) << step;
+    EXPECT_EQ(difference(p.cached.render_image(), p.full.render_image()), std::nullopt) << step;
+}
+
+Point row_centre(const test::TestWindow& window, int n)
+{
+    return window.find("row-" + std::to_string(n))->bounds.center();
+}
+
+TEST(ViewReuse, HoverMovingAcrossRowsRendersOnlyTheGroupsItTouches)
+{
+    Pair p;
+    expect_same_frame(p, "first frame");
+    for (int n : { 0, 1, 4, 5, 6, 12, 3 }) {
+        const int groups_before = p.cached_log->group_renders;
+        p.each([&](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(row_centre(w, n)); });
+        expect_same_frame(p, "hover on row " + std::to_string(n));
+        // The group left and the group entered, nothing else.
+        EXPECT_LE(p.cached_log->group_renders - groups_before, 2) << "row " << n;
+    }
+    EXPECT_LT(p.cached_log->group_renders, p.full_log->group_renders / 3);
+    p.each([&](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move({ 299, 239 }); });
+    expect_same_frame(p, "hover leaves the rows");
+}
+
+TEST(ViewReuse, CaretBlinkAndNestedNotifyRedrawWhatChanged)
+{
+    Pair p;
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(row_centre(w, 7)); });
+    expect_same_frame(p, "hover");
+    for (int blink = 0; blink < 3; ++blink) {
+        const int roots = p.cached_log->root_renders, groups = p.cached_log->group_renders;
+        p.each([&](test::TestWindow&, Entity<Root>& root) {
+            root.read(p.t).field.update(p.t.app(), [](Field& f, Context<Field>& cx) {
+                f.caret = !f.caret;
+                cx.notify();
+            });
+        });
+        expect_same_frame(p, "blink " + std::to_string(blink));
+        EXPECT_EQ(p.cached_log->group_renders, groups) << "the rows are reused";
+        EXPECT_EQ(p.cached_log->root_renders, roots + 1) << "the root holds the field";
+    }
+    // A group below the hovered one changes its own state.
+    p.each([&](test::TestWindow&, Entity<Root>& root) {
+        root.read(p.t).groups[2].update(p.t.app(), [](Group& g, Context<Group>& cx) {
+            g.marked = true;
+            cx.notify();
+        });
+    });
+    expect_same_frame(p, "nested notify");
+    EXPECT_EQ(p.cached.find("row-12")->text, "Row 12 marked");
+}
+
+TEST(ViewReuse, ScrollResizeAndAppearanceMatchAFullRebuild)
+{
+    Pair p;
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(row_centre(w, 2)); });
+    expect_same_frame(p, "hover");
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_scroll({ 150, 120 }, { 0, -37 }); });
+    expect_same_frame(p, "scrolled by the wheel");
+    p.each([&](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move({ 150, 121 }); });
+    expect_same_frame(p, "hover after the scroll");
+    p.each([&](test::TestWindow& w, Entity<Root>& root) {
+        root.read(p.t).scroll.set_offset({ 0, -80 });
+        w.window().refresh();
+    });
+    expect_same_frame(p, "scrolled by its handle");
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.resize({ 220, 300 }); });
+    expect_same_frame(p, "narrower and taller");
+    p.t.platform().set_appearance(Appearance::Dark);
+    expect_same_frame(p, "dark");
+    p.t.platform().set_appearance(Appearance::Light);
+    expect_same_frame(p, "light again");
+}
+
+TEST(ViewReuse, InputReachesHandlersInReusedViews)
+{
+    Pair p;
+    // Frames where the groups are reused: the hover moves within one group.
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(row_centre(w, 1)); });
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(row_centre(w, 2)); });
+    p.draw();
+    p.each([](test::TestWindow& w, Entity<Root>&) {
+        w.simulate_click("row-9");
+        w.simulate_click("row-3");
+    });
+    expect_same_frame(p, "after the clicks");
+    EXPECT_EQ(p.cached_log->clicked, (std::vector<int> { 9, 3 }));
+    EXPECT_EQ(p.cached_log->clicked, p.full_log->clicked);
+
+    // Keys and actions follow the focus into a reused view.
+    p.each([&](test::TestWindow& w, Entity<Root>& root) { w.window().focus(root.read(p.t).field.read(p.t).focus); });
+    p.draw();
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(row_centre(w, 20)); });
+    p.draw();
+    const int fields = p.cached_log->field_renders;
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(row_centre(w, 21)); });
+    p.draw();
+    EXPECT_EQ(p.cached_log->field_renders, fields) << "the field is reused";
+    std::vector<std::string> contexts;
+    for (const auto& context : p.cached.window().context_stack())
+        contexts.insert(contexts.end(), context.identifiers.begin(), context.identifiers.end());
+    EXPECT_EQ(contexts, (std::vector<std::string> { "Root", "Field" }));
+    p.each([](test::TestWindow& w, Entity<Root>&) { EXPECT_TRUE(w.dispatch_action(Bump {})); });
+    EXPECT_EQ(p.cached_log->bumps, 1);
+    EXPECT_EQ(p.full_log->bumps, 1);
+}
+
+} // namespace
+} // namespace gui
