@@ -5,7 +5,9 @@
 //   --porcelain=v2` run once;
 // - the CPU time of one poll that finds nothing new, beside the CPU time of that git
 //   status as a process;
-// - a frame of the changes list scrolling through 1,000 entries (target: under 4 ms).
+// - a frame of the changes list scrolling through 1,000 entries (target: under 4 ms);
+// - a frame where the pointer moves between two rows of that list (target: under 1 ms),
+//   with unchanged views reused and with every view rendered.
 //
 // Frames are timed whole: the scene, rasterised and copied to a window. The repositories
 // are removed at the end, also when the run is interrupted; a failed removal is said.
@@ -158,5 +160,25 @@ int main()
     std::printf("changes list of 1,000 scrolling: median whole frame %.2f ms, worst %.2f ms (target < 4 ms); the scene "
                 "alone %.2f ms\n",
         frames.median, frames.worst, median(scene_ms));
+
+    // The pointer moving between two rows of the list: one element changes. Timed with the
+    // views that did not change reusing their last frame, and with every view rendered.
+    for (const bool reuse : { true, false }) {
+        page.window->window().set_view_caching(reuse);
+        std::vector<double> hover_scene_ms;
+        int step = 0;
+        auto hovers = git_bench::spread(git_bench::time_each(300, [&] {
+            const gui::Point at { 200, ++step % 2 ? 210.f : 242.f };
+            const auto start = Clock::now();
+            page.window->window().dispatch_mouse_move({ at, std::nullopt, {} });
+            page.window->draw();
+            hover_scene_ms.push_back(ms_since(start));
+            page.presenter->present(page.window->scene());
+        }));
+        std::printf("hover moving between two rows (%s): median whole frame %.2f ms, worst %.2f ms (target < 1 ms); "
+                    "the scene alone %.2f ms\n",
+            reuse ? "unchanged views reused" : "every view rendered", hovers.median, hovers.worst,
+            median(hover_scene_ms));
+    }
     return 0;
 }
