@@ -261,5 +261,58 @@ TEST(ViewReuse, InputReachesHandlersInReusedViews)
     EXPECT_EQ(p.full_log->bumps, 1);
 }
 
+// A panel beside the groups whose width its own state decides: when it grows, the
+// reused groups are asked for a width they were not asked before.
+struct Panel {
+    float width = 40;
+    AnyElement render(Window&, Context<Panel>&) { return div().w(px(width)).h(px(30)).bg(rgb(0x94a3b8)); }
+};
+
+struct SideBySide {
+    Entity<Panel> panel;
+    std::vector<Entity<Group>> groups;
+    AnyElement render(Window&, Context<SideBySide>&)
+    {
+        Div column = v_flex().flex_1().gap(px(2));
+        for (const auto& group : groups)
+            column.child(view(group));
+        return h_flex()
+            .size_full()
+            .bg(rgb(0xffffff))
+            .text_color(rgb(0x0f172a))
+            .child(view(panel))
+            .child(std::move(column));
+    }
+};
+
+TEST(ViewReuse, ReusedViewsAskedForANewWidthRenderAgain)
+{
+    test::TestApp t;
+    auto log = std::make_shared<Log>();
+    auto make = [&] {
+        SideBySide root { t.app().new_entity(Panel {}), {} };
+        for (int first = 0; first < 15; first += 5)
+            root.groups.push_back(t.app().new_entity(Group { log, first }));
+        return t.app().new_entity(std::move(root));
+    };
+    auto cached_root = make();
+    auto full_root = make();
+    auto cached = t.open_window<SideBySide>([&](Window&, App&) { return cached_root; }, { 300, 240 });
+    auto full = t.open_window<SideBySide>([&](Window&, App&) { return full_root; }, { 300, 240 });
+    full.window().set_view_caching(false);
+    for (float width : { 40.f, 90.f, 20.f, 150.f }) {
+        for (auto* root : { &cached_root, &full_root })
+            root->read(t).panel.update(t.app(), [&](Panel& panel, Context<Panel>& cx) {
+                panel.width = width;
+                cx.notify();
+            });
+        t.run_until_parked();
+        cached.draw();
+        full.draw();
+        EXPECT_EQ(difference(cached.render_image(), full.render_image()), std::nullopt) << "panel " << width;
+        EXPECT_EQ(cached.find("row-3")->bounds, full.find("row-3")->bounds) << "panel " << width;
+    }
+}
+
 } // namespace
 } // namespace gui

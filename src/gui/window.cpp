@@ -423,19 +423,19 @@ bool Window::draw_attempt()
     layout_.compute(root_id, viewport);
     // A reused view whose parent asks what it was not asked before, or that moved: draw
     // again, rendering it. Nothing was taken from the last frame yet.
-    bool misfit = false;
-    for (std::uint32_t tag : layout_.missed()) {
+    // The records are dropped only after both checks: the second reads records the first
+    // may have named.
+    std::vector<std::size_t> misfits;
+    for (std::uint32_t tag : layout_.missed())
+        misfits.push_back(tag);
+    for (std::size_t i = 0; i < frozen_nodes_.size(); ++i)
+        if (layout_.bounds(frozen_nodes_[i].first) != frozen_nodes_[i].second->layout_bounds)
+            misfits.push_back(i);
+    for (std::size_t tag : misfits) {
         note_misfit(frozen_keys_[tag]);
         views_.erase(frozen_keys_[tag]);
-        misfit = true;
     }
-    for (std::size_t i = 0; i < frozen_nodes_.size(); ++i)
-        if (layout_.bounds(frozen_nodes_[i].first) != frozen_nodes_[i].second->layout_bounds) {
-            note_misfit(frozen_keys_[i]);
-            views_.erase(frozen_keys_[i]);
-            misfit = true;
-        }
-    if (misfit)
+    if (!misfits.empty())
         return false;
     root.prepaint(*this, app_);
     if (active_drag_ && active_drag_->preview)
