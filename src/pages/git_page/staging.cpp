@@ -201,24 +201,32 @@ void GitPage::toggle_stage_file_row(
         unstage_file_action(path, cx);
         return;
     }
-    bool asks = false;
-    if (kind == ChangeKind::Conflicted && selected_repo_) {
-        // Staging takes the file as it stands on disk and marks its conflicts resolved: ask
-        // unless neither that file nor its open buffer holds markers (a resolution not
-        // saved yet still leaves them on disk). Only this file counts, not whichever the
-        // diff area shows.
-        asks = file_has_conflict_markers(selected_repo_->string(), path);
-        const auto& area = diff_area_.read(cx);
-        if (area.open_path() == path)
-            if (auto editor = open_editor(cx))
-                editor->update(cx,
-                    [&](editor::Editor& e, auto&) { asks = asks || e.dirty() || e.has_unresolved_conflict_markers(); });
-    }
-    gui::Window* w = window(cx);
-    if (asks && w)
-        confirm_stage_conflicted_file_action(*w, path, cx);
-    else
+    if (kind != ChangeKind::Conflicted || !selected_repo_) {
         stage_file_action(path, cx);
+        return;
+    }
+    // Staging takes the file as it stands on disk and marks its conflicts resolved: ask
+    // unless neither that file nor its open buffer holds markers (a resolution not saved
+    // yet still leaves them on disk). Only this file counts, not whichever the diff area
+    // shows. The file is read on the pool: it may be large.
+    bool buffer_asks = false;
+    if (diff_area_.read(cx).open_path() == path)
+        if (auto editor = open_editor(cx))
+            editor->update(
+                cx, [&](editor::Editor& e, auto&) { buffer_asks = e.dirty() || e.has_unresolved_conflict_markers(); });
+    gui::spawn_blocking([root = selected_repo_->string(), path] { return file_has_conflict_markers(root, path); })
+        .then(cx.weak_entity(),
+            [path, buffer_asks, repo = *selected_repo_](GitPage& page, bool file_asks, gui::Context<GitPage>& cx) {
+                // The answer is for the repository it was read in.
+                if (!page.selected_repo_ || *page.selected_repo_ != repo)
+                    return;
+                gui::Window* w = page.window(cx);
+                if ((file_asks || buffer_asks) && w)
+                    page.confirm_stage_conflicted_file_action(*w, path, cx);
+                else
+                    page.stage_file_action(path, cx);
+            })
+        .detach();
 }
 
 void GitPage::toggle_stage_all_action(gui::Window& window, gui::Context<GitPage>& cx)
