@@ -337,15 +337,14 @@ Result<std::string> detached_head_label(std::string_view repo_path)
     return oid_text(*head_id).substr(0, 7);
 }
 
-Result<BranchStatus> current_branch_status(std::string_view repo_path)
+Result<BranchStatus> current_branch_status(git_repository* repo)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
-    ReferencePtr head = TRY(take(git_repository_head, repo.get()));
+    ReferencePtr head = TRY(take(git_repository_head, repo));
     const char* short_name = git_reference_shorthand(head.get());
     BranchStatus status { short_name && *short_name ? short_name : "HEAD" };
     if (!git_reference_is_branch(head.get()))
         return status;
-    ReferencePtr branch = take_or_null(git_branch_lookup, repo.get(), status.branch.c_str(), GIT_BRANCH_LOCAL);
+    ReferencePtr branch = take_or_null(git_branch_lookup, repo, status.branch.c_str(), GIT_BRANCH_LOCAL);
     if (!branch)
         return status;
     ReferencePtr upstream = take_or_null(git_branch_upstream, branch.get());
@@ -355,14 +354,19 @@ Result<BranchStatus> current_branch_status(std::string_view repo_path)
     const git_oid* local_id = git_reference_target(branch.get());
     const git_oid* upstream_id = git_reference_target(upstream.get());
     if (local_id && upstream_id)
-        TRY(check(git_graph_ahead_behind(&status.ahead, &status.behind, repo.get(), local_id, upstream_id)));
+        TRY(check(git_graph_ahead_behind(&status.ahead, &status.behind, repo, local_id, upstream_id)));
     return status;
 }
 
-Result<std::optional<std::string>> current_head_sha(std::string_view repo_path)
+Result<BranchStatus> current_branch_status(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    ReferencePtr head = take_or_null(git_repository_head, repo.get());
+    return current_branch_status(repo.get());
+}
+
+Result<std::optional<std::string>> current_head_sha(git_repository* repo)
+{
+    ReferencePtr head = take_or_null(git_repository_head, repo);
     if (!head)
         return std::nullopt;
     const git_oid* id = git_reference_target(head.get());
@@ -371,13 +375,18 @@ Result<std::optional<std::string>> current_head_sha(std::string_view repo_path)
     return oid_text(*id);
 }
 
-Result<bool> branch_has_unpublished_commits(std::string_view repo_path)
+Result<std::optional<std::string>> current_head_sha(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    auto head = head_branch(repo.get());
+    return current_head_sha(repo.get());
+}
+
+Result<bool> branch_has_unpublished_commits(git_repository* repo)
+{
+    auto head = head_branch(repo);
     if (!head)
         return false;
-    ReferencePtr branch = take_or_null(git_branch_lookup, repo.get(), head->second.c_str(), GIT_BRANCH_LOCAL);
+    ReferencePtr branch = take_or_null(git_branch_lookup, repo, head->second.c_str(), GIT_BRANCH_LOCAL);
     if (!branch)
         return false;
     const git_oid* tip = git_reference_target(branch.get());
@@ -386,22 +395,28 @@ Result<bool> branch_has_unpublished_commits(std::string_view repo_path)
     if (ReferencePtr upstream = take_or_null(git_branch_upstream, branch.get())) {
         if (const git_oid* upstream_id = git_reference_target(upstream.get())) {
             size_t ahead = 0, behind = 0;
-            TRY(check(git_graph_ahead_behind(&ahead, &behind, repo.get(), tip, upstream_id)));
+            TRY(check(git_graph_ahead_behind(&ahead, &behind, repo, tip, upstream_id)));
             return ahead > 0;
         }
     }
-    for (const BranchHandle& remote : TRY(list_branch_handles(repo.get(), GIT_BRANCH_REMOTE))) {
+    for (const BranchHandle& remote : TRY(list_branch_handles(repo, GIT_BRANCH_REMOTE))) {
         const git_oid* remote_id = git_reference_target(remote.ref.get());
         if (!remote_id)
             continue;
         if (git_oid_equal(remote_id, tip))
             return false;
-        int descendant = git_graph_descendant_of(repo.get(), remote_id, tip);
+        int descendant = git_graph_descendant_of(repo, remote_id, tip);
         TRY(check(descendant));
         if (descendant == 1)
             return false;
     }
     return true;
+}
+
+Result<bool> branch_has_unpublished_commits(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    return branch_has_unpublished_commits(repo.get());
 }
 
 } // namespace git::branch

@@ -62,12 +62,15 @@ Result<void> checkout_detached_target(std::string_view repo_path, std::string_vi
 Result<std::string> detached_head_label(std::string_view repo_path);
 
 Result<BranchStatus> current_branch_status(std::string_view repo_path);
+Result<BranchStatus> current_branch_status(git_repository* repo);
 
 // HEAD's commit id, or none when HEAD does not resolve.
 Result<std::optional<std::string>> current_head_sha(std::string_view repo_path);
+Result<std::optional<std::string>> current_head_sha(git_repository* repo);
 
 // Whether the current branch has commits that neither its upstream nor (without one) any
 // remote-tracking branch contains.
 Result<bool> branch_has_unpublished_commits(std::string_view repo_path);
+Result<bool> branch_has_unpublished_commits(git_repository* repo);
 
 } // namespace git::branch

@@ -176,13 +176,18 @@ Result<void> undo_commit(std::string_view repo_path, std::string_view commit_id)
     return check(code);
 }
 
-Result<HeadCommitStatus> head_commit_status(std::string_view repo_path)
+Result<HeadCommitStatus> head_commit_status(git_repository* repo)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
-    CommitPtr head = find_head_commit(repo.get());
+    CommitPtr head = find_head_commit(repo);
     if (!head)
         return HeadCommitStatus {};
     return HeadCommitStatus { true, git_commit_parentcount(head.get()) > 0 };
+}
+
+Result<HeadCommitStatus> head_commit_status(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    return head_commit_status(repo.get());
 }
 
 Result<void> push(std::string_view repo_path, bool force)

@@ -50,6 +50,7 @@ Result<void> undo_commit(std::string_view repo_path, std::string_view commit_id)
 
 // Whether HEAD has a commit and that commit a parent; an unborn HEAD is no error.
 Result<HeadCommitStatus> head_commit_status(std::string_view repo_path);
+Result<HeadCommitStatus> head_commit_status(git_repository* repo);
 
 // Pushes the current branch to its upstream, or publishes it to "origin" (or the only
 // remote) and sets the upstream. With `force` the remote branch is overwritten only if it

@@ -272,9 +272,19 @@ Result<bool> is_merge_in_progress(std::string_view repo_path)
     return TRY(repository_state(repo_path)) == GIT_REPOSITORY_STATE_MERGE;
 }
 
+bool is_merge_in_progress(git_repository* repo)
+{
+    return git_repository_state(repo) == GIT_REPOSITORY_STATE_MERGE;
+}
+
 Result<bool> is_rebase_in_progress(std::string_view repo_path)
 {
     return is_rebase_state(TRY(repository_state(repo_path)));
+}
+
+bool is_rebase_in_progress(git_repository* repo)
+{
+    return is_rebase_state(git_repository_state(repo));
 }
 
 Result<void> rebase_branch(std::string_view repo_path, const BranchRef& onto)
@@ -336,27 +346,26 @@ Result<void> abort_rebase(std::string_view repo_path)
     return {};
 }
 
-Result<std::optional<std::string>> current_rebase_commit_message(std::string_view repo_path)
+Result<std::optional<std::string>> current_rebase_commit_message(git_repository* repo)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
-    if (!is_rebase_state(git_repository_state(repo.get())))
+    if (!is_rebase_state(git_repository_state(repo)))
         return std::nullopt;
     CommitPtr commit;
     // An interactive rebase run by the git program keeps a state libgit2 cannot open; git
     // names the commit it stopped on in REBASE_HEAD instead.
-    if (auto rebase = open_rebase(repo.get())) {
+    if (auto rebase = open_rebase(repo)) {
         size_t current = git_rebase_operation_current(rebase->get());
         if (current == GIT_REBASE_NO_OPERATION)
             return std::nullopt;
         git_rebase_operation* operation = git_rebase_operation_byindex(rebase->get(), current);
         if (!operation)
             return std::nullopt;
-        commit = take_or_null(git_commit_lookup, repo.get(), &operation->id);
+        commit = take_or_null(git_commit_lookup, repo, &operation->id);
     } else {
         git_oid stopped {};
-        if (git_reference_name_to_id(&stopped, repo.get(), "REBASE_HEAD") != 0)
+        if (git_reference_name_to_id(&stopped, repo, "REBASE_HEAD") != 0)
             return std::unexpected(std::move(rebase).error().context("open in-progress rebase"));
-        commit = take_or_null(git_commit_lookup, repo.get(), &stopped);
+        commit = take_or_null(git_commit_lookup, repo, &stopped);
     }
     if (!commit)
         return std::nullopt;
@@ -367,6 +376,12 @@ Result<std::optional<std::string>> current_rebase_commit_message(std::string_vie
     if (trimmed.empty())
         return std::nullopt;
     return trimmed;
+}
+
+Result<std::optional<std::string>> current_rebase_commit_message(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    return current_rebase_commit_message(repo.get());
 }
 
 Result<void> cherry_pick_commits(std::string_view repo_path, const std::vector<std::string>& revisions)

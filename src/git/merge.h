@@ -27,6 +27,9 @@ Result<void> abort_merge(std::string_view repo_path);
 
 Result<bool> is_merge_in_progress(std::string_view repo_path);
 Result<bool> is_rebase_in_progress(std::string_view repo_path);
+// The same two, through a repository the caller holds open.
+bool is_merge_in_progress(git_repository* repo);
+bool is_rebase_in_progress(git_repository* repo);
 
 // Replays the current branch onto `onto`. Conflicts stop with "rebase has conflicts",
 // leaving the rebase in progress; other failures abort it first.
@@ -42,6 +45,7 @@ Result<void> abort_rebase(std::string_view repo_path);
 // The summary of the commit the rebase is applying, or none (also when its message
 // does not read as UTF-8).
 Result<std::optional<std::string>> current_rebase_commit_message(std::string_view repo_path);
+Result<std::optional<std::string>> current_rebase_commit_message(git_repository* repo);
 
 // Picks each revision in order onto HEAD as a commit by the configured user; earlier picks
 // stay when a later one fails. Conflicts fail with "cherry-pick has conflicts for <entry>".

@@ -177,10 +177,9 @@ Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_v
     return std::nullopt;
 }
 
-Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path)
+Result<std::optional<ConfigStamp>> config_stamp(git_repository* repo)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
-    const char* common = git_repository_commondir(repo.get());
+    const char* common = git_repository_commondir(repo);
     if (!common)
         return std::nullopt;
     const std::filesystem::path config = std::filesystem::path(common) / "config";
@@ -193,6 +192,12 @@ Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path)
         return std::nullopt;
     return ConfigStamp { std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(),
         size };
+}
+
+Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    return config_stamp(repo.get());
 }
 
 Result<void> sync_current_branch_to_head(

@@ -56,6 +56,8 @@ struct ConfigStamp {
     bool operator==(const ConfigStamp&) const = default;
 };
 Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path);
+// The same, through a repository the caller holds open.
+Result<std::optional<ConfigStamp>> config_stamp(git_repository* repo);
 
 // Fast-forwards `expected_branch` (which HEAD must be on) to `target_head_sha` after
 // fetching, with the reflog message "norla: sync to PR head". Refuses when the working

@@ -54,12 +54,17 @@ Result<void> apply_or_pop(std::string_view repo_path, unsigned index, std::strin
 
 } // namespace
 
+Result<std::vector<StashEntry>> list_stashes(git_repository* repo)
+{
+    std::vector<StashEntry> entries;
+    TRY_CONTEXT(check(git_stash_foreach(repo, collect_stash, &entries)), "list stash entries");
+    return entries;
+}
+
 Result<std::vector<StashEntry>> list_stashes(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
-    std::vector<StashEntry> entries;
-    TRY_CONTEXT(check(git_stash_foreach(repo.get(), collect_stash, &entries)), "list stash entries");
-    return entries;
+    return list_stashes(repo.get());
 }
 
 Result<void> drop_stash(std::string_view repo_path, unsigned index)
@@ -97,10 +102,9 @@ Result<void> pop_stash(std::string_view repo_path, unsigned index)
     return apply_or_pop(repo_path, index, "pop");
 }
 
-Result<std::string> default_stash_message(std::string_view repo_path)
+Result<std::string> default_stash_message(git_repository* repo)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
-    ReferencePtr head = TRY_CONTEXT(take(git_repository_head, repo.get()), "read HEAD reference");
+    ReferencePtr head = TRY_CONTEXT(take(git_repository_head, repo), "read HEAD reference");
 
     std::string branch = "HEAD";
     if (git_reference_is_branch(head.get()))
@@ -114,6 +118,12 @@ Result<std::string> default_stash_message(std::string_view repo_path)
     if (trimmed.empty())
         trimmed = "WIP";
     return fmt::format("WIP on {}: {} {}", branch, short_id, trimmed);
+}
+
+Result<std::string> default_stash_message(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_repository(repo_path));
+    return default_stash_message(repo.get());
 }
 
 } // namespace git::branch

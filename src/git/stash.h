@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct git_repository;
+
 namespace git::branch {
 
 struct StashEntry {
@@ -21,6 +23,7 @@ struct StashEntry {
 
 // Every stash, most recent first. Error context "list stash entries".
 Result<std::vector<StashEntry>> list_stashes(std::string_view repo_path);
+Result<std::vector<StashEntry>> list_stashes(git_repository* repo);
 
 // Error context "drop stash at index N".
 Result<void> drop_stash(std::string_view repo_path, unsigned index);
@@ -42,5 +45,6 @@ Result<void> pop_stash(std::string_view repo_path, unsigned index);
 // summary "WIP" when the commit has none that reads as UTF-8. Errors: context "read HEAD reference",
 // "read HEAD commit".
 Result<std::string> default_stash_message(std::string_view repo_path);
+Result<std::string> default_stash_message(git_repository* repo);
 
 } // namespace git::branch

@@ -132,13 +132,18 @@ ChangeKind change_kind_of(unsigned bits)
     return ChangeKind::Modified;
 }
 
-Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path)
+Result<std::vector<RepoStatusEntry>> list_repo_status(git_repository* repo)
 {
-    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
-    std::vector<RepoStatusEntry> entries = TRY(read_rows(repo.get()));
+    std::vector<RepoStatusEntry> entries = TRY(read_rows(repo));
     std::stable_sort(entries.begin(), entries.end(),
         [](const RepoStatusEntry& a, const RepoStatusEntry& b) { return path_components_less(a.path, b.path); });
     return entries;
+}
+
+Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path)
+{
+    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
+    return list_repo_status(repo.get());
 }
 
 } // namespace git::status

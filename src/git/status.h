@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct git_repository;
+
 namespace git::status {
 
 enum class StagingState : uint8_t {
@@ -47,5 +49,7 @@ ChangeKind change_kind_of(unsigned status_bits);
 // stat data is stale in the index are read again on every call until some git command
 // refreshes it.
 Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path);
+// The same, through a repository the caller holds open.
+Result<std::vector<RepoStatusEntry>> list_repo_status(git_repository* repo);
 
 } // namespace git::status

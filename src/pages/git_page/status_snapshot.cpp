@@ -1,6 +1,7 @@
 #include "pages/git_page/status_snapshot.h"
 
 #include "git/merge.h"
+#include "git/repository.h"
 
 #include <algorithm>
 
@@ -9,12 +10,12 @@ namespace {
 
 // The GitHub repository, read again only when the repository, its configuration or
 // HEAD's branch changed since `last`.
-GithubRemoteReading read_github_remote(const std::filesystem::path& repo, std::optional<std::string> head_branch,
-    const std::optional<GithubRemoteReading>& last)
+GithubRemoteReading read_github_remote(const std::filesystem::path& repo, git_repository* open,
+    std::optional<std::string> head_branch, const std::optional<GithubRemoteReading>& last)
 {
     const std::string path = repo.string();
     GithubRemoteReading reading { repo, std::nullopt, std::move(head_branch), std::nullopt };
-    if (auto stamp = git::branch::config_stamp(path))
+    if (auto stamp = git::branch::config_stamp(open))
         reading.config = *stamp;
     if (last && std::ranges::equal(last->repo, repo) && last->config == reading.config
         && last->head_branch == reading.head_branch)
@@ -29,29 +30,32 @@ GithubRemoteReading read_github_remote(const std::filesystem::path& repo, std::o
 Result<StatusSnapshot> take_common(
     const std::filesystem::path& repo, const std::optional<GithubRemoteReading>& last_github_remote)
 {
-    const std::string path = repo.string();
+    // One handle for every read: opening a repository reads its configuration files, and
+    // a poll makes these reads about once a second.
+    git::RepositoryPtr handle = TRY(git::open_worktree_repository(repo.string()));
+    git_repository* open = handle.get();
     StatusSnapshot snapshot;
-    snapshot.entries = TRY(git::status::list_repo_status(path));
-    if (auto branch = git::branch::current_branch_status(path))
+    snapshot.entries = TRY(git::status::list_repo_status(open));
+    if (auto branch = git::branch::current_branch_status(open))
         snapshot.branch_status = std::move(*branch);
-    if (auto head = git::commit::head_commit_status(path))
+    if (auto head = git::commit::head_commit_status(open))
         snapshot.head_commit_status = *head;
-    snapshot.has_unpublished_commits = TRY(git::branch::branch_has_unpublished_commits(path));
-    snapshot.merge_in_progress = git::branch::is_merge_in_progress(path).value_or(false);
-    snapshot.rebase_in_progress = git::branch::is_rebase_in_progress(path).value_or(false);
+    snapshot.has_unpublished_commits = TRY(git::branch::branch_has_unpublished_commits(open));
+    snapshot.merge_in_progress = git::branch::is_merge_in_progress(open);
+    snapshot.rebase_in_progress = git::branch::is_rebase_in_progress(open);
     if (snapshot.rebase_in_progress)
-        if (auto message = git::branch::current_rebase_commit_message(path))
+        if (auto message = git::branch::current_rebase_commit_message(open))
             snapshot.rebase_commit_message = std::move(*message);
-    if (auto head = git::branch::current_head_sha(path); head && *head)
+    if (auto head = git::branch::current_head_sha(open); head && *head)
         snapshot.head_sha = std::move(**head);
     std::optional<std::string> head_branch;
     if (snapshot.branch_status)
         head_branch = snapshot.branch_status->branch;
-    snapshot.github_remote = read_github_remote(repo, std::move(head_branch), last_github_remote);
-    if (auto stashes = git::branch::list_stashes(path))
+    snapshot.github_remote = read_github_remote(repo, open, std::move(head_branch), last_github_remote);
+    if (auto stashes = git::branch::list_stashes(open))
         snapshot.stashes = std::move(*stashes);
     if (!snapshot.entries.empty())
-        if (auto message = git::branch::default_stash_message(path))
+        if (auto message = git::branch::default_stash_message(open))
             snapshot.default_stash_message = std::move(*message);
     return snapshot;
 }
@@ -176,6 +180,20 @@ RepoStatus RepoStatus::from_snapshot(StatusSnapshot& snapshot, bool rebased_sinc
     status.stashes = std::move(snapshot.stashes);
     status.default_stash_message = std::move(snapshot.default_stash_message);
     return status;
+}
+
+bool RepoStatus::same_as(const StatusSnapshot& snapshot, bool rebased_since_push) const
+{
+    const bool has_commit = snapshot.head_commit_status && snapshot.head_commit_status->has_commit;
+    const bool has_parent = snapshot.head_commit_status && snapshot.head_commit_status->has_parent;
+    // The facts computed from the others follow when those are equal, but the push state
+    // also depends on `rebased_since_push`.
+    return entries == snapshot.entries && branch == snapshot.branch_status && head_has_commit == has_commit
+        && head_has_parent == has_parent && has_unpublished_commits == snapshot.has_unpublished_commits
+        && merge_in_progress == snapshot.merge_in_progress && rebase_in_progress == snapshot.rebase_in_progress
+        && push == compute_push_state(branch, has_commit, rebased_since_push) && head_sha == snapshot.head_sha
+        && github_remote == snapshot.github_remote && stashes == snapshot.stashes
+        && default_stash_message == snapshot.default_stash_message;
 }
 
 bool RepoStatus::has_conflicts() const
