@@ -596,22 +596,42 @@ void GitPage::apply_poll_result(const StatusPollRequest& request, std::optional<
     auto history = std::move(snapshot->history);
     auto revision = snapshot->history_revision;
     const bool history_due = snapshot->history_due;
-    const bool branch_changed = apply_status_snapshot(std::move(*snapshot), SnapshotSource::Poll, cx);
+    const bool unchanged = poll_changes_nothing(*snapshot, cx);
+    const bool branch_changed = !unchanged && apply_status_snapshot(std::move(*snapshot), SnapshotSource::Poll, cx);
+    bool history_shown = false;
     if (request.history_wanted) {
         if (history) {
             history_.set_loading(false);
             history_.replace(std::move(*history), std::move(revision), cx);
+            history_shown = true;
         } else if (history_due) {
             history_.set_loading(false);
+            history_shown = true;
         } else if (revision) {
             history_.set_revision(std::move(*revision));
         }
+    }
+    if (unchanged) {
+        if (history_shown)
+            cx.notify();
+        return;
     }
     if (branch_changed)
         refresh_branches(cx);
     if (sidebar_mode_ == GitSidebarMode::Changes)
         refresh_file_list(cx);
     cx.notify();
+}
+
+bool GitPage::poll_changes_nothing(const StatusSnapshot& snapshot, gui::Context<GitPage>& cx) const
+{
+    // Only the plain idle case: an error shown, a rebase (its message follows the
+    // stopped commit), a file to open, a composer error that a status clears or a changed
+    // list setting all go through the whole apply.
+    return !repository_error_ && !snapshot.rebase_in_progress && !status_.rebase_in_progress
+        && !open_first_file_on_next_status_ && !composer_.error()
+        && app_settings(cx).git_unified_file_view == unified_file_view_
+        && status_.same_as(snapshot, remote_.rebased_since_push());
 }
 
 // ---- layout and sidebar ----

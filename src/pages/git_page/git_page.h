@@ -296,6 +296,9 @@ private:
     void run_poll_tick(gui::Context<GitPage>& cx);
     void apply_poll_result(const StatusPollRequest& request, std::optional<StatusSnapshot> snapshot,
         std::chrono::nanoseconds cost, gui::Context<GitPage>& cx);
+    // Whether applying a poll's `snapshot` would leave the page as it is, so the poll
+    // neither applies it nor draws.
+    bool poll_changes_nothing(const StatusSnapshot& snapshot, gui::Context<GitPage>& cx) const;
     void apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
         Result<StatusSnapshot> snapshot, gui::Context<GitPage>& cx);
     // Forgets what was read from the repository (no repository, or none could be read).

@@ -243,6 +243,15 @@ TEST_F(GitPageTest, AnOutsideChangeAppearsAtTheNextPollAndAGoneFileCloses)
     ASSERT_EQ(state().status().entries.size(), 2u);
     EXPECT_EQ(text("git-file-row-0-1"), "U b.txt");
 
+    // Polls that find the repository as it was draw nothing: an idle page stays idle.
+    const auto frames = window->window().frame_number();
+    for (int poll = 0; poll < 3; ++poll) {
+        t.advance_clock(state().poll_delay());
+        window->draw();
+    }
+    EXPECT_EQ(window->window().frame_number(), frames);
+    EXPECT_EQ(text("git-file-row-0-1"), "U b.txt");
+
     // Committed by another program: the next poll no longer lists it and closes it.
     repo.commit_all("outside");
     t.advance_clock(state().poll_delay());

@@ -31,6 +31,7 @@ struct GithubRemoteReading {
     std::optional<git::branch::ConfigStamp> config;
     std::optional<std::string> head_branch;
     std::optional<git::branch::GithubRemoteRepo> remote;
+    bool operator==(const GithubRemoteReading&) const = default;
 };
 
 // Where a status snapshot comes from: an explicit reload, or a poll tick.
@@ -137,6 +138,9 @@ struct RepoStatus {
 
     // Whether the history was rewritten since the last push decides the force push.
     static RepoStatus from_snapshot(StatusSnapshot& snapshot, bool rebased_since_push);
+    // Whether `from_snapshot(snapshot, rebased_since_push)` would give this value again.
+    bool same_as(const StatusSnapshot& snapshot, bool rebased_since_push) const;
+    bool operator==(const RepoStatus&) const = default;
 
     bool has_conflicts() const;
     // A branch name of exactly "HEAD" means a detached HEAD.

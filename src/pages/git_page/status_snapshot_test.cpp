@@ -93,6 +93,58 @@ TEST(PollDelay, GrowsOnTreesSlowerThanTheIntervalWithinBounds)
     EXPECT_EQ(next_poll_delay(60s), kMaxPollInterval);
 }
 
+// A poll that reads the repository as the page holds it is not applied, so `same_as`
+// must say no whenever `from_snapshot` would give another value.
+TEST(RepoStatus, SameAsAgreesWithWhatTheSnapshotWouldGive)
+{
+    StatusSnapshot base;
+    base.entries
+        = { { "a.txt", std::nullopt, git::status::StagingState::Unstaged, git::status::ChangeKind::Modified } };
+    base.branch_status = BranchStatus { "main", 1, 0, true };
+    base.head_commit_status = git::commit::HeadCommitStatus { true, true };
+    base.head_sha = std::string(40, 'a');
+    base.stashes = { { 0, "WIP on main", std::string(40, 'b') } };
+    base.default_stash_message = "WIP on main: aaaaaaa x";
+    struct Case {
+        const char* name;
+        void (*change)(StatusSnapshot&);
+        bool rebased;
+    };
+    const Case cases[] = {
+        { "nothing", [](StatusSnapshot&) {}, false },
+        { "rebased since the push", [](StatusSnapshot&) {}, true },
+        { "an entry staged", [](StatusSnapshot& s) { s.entries[0].staging = git::status::StagingState::Staged; },
+            false },
+        { "another file",
+            [](StatusSnapshot& s) {
+                s.entries.push_back({ "b.txt", {}, {}, {} });
+            },
+            false },
+        { "ahead", [](StatusSnapshot& s) { s.branch_status->ahead = 2; }, false },
+        { "branch unread", [](StatusSnapshot& s) { s.branch_status.reset(); }, false },
+        { "no parent", [](StatusSnapshot& s) { s.head_commit_status->has_parent = false; }, false },
+        { "unpublished", [](StatusSnapshot& s) { s.has_unpublished_commits = true; }, false },
+        { "merging", [](StatusSnapshot& s) { s.merge_in_progress = true; }, false },
+        { "HEAD moved", [](StatusSnapshot& s) { s.head_sha = std::string(40, 'c'); }, false },
+        { "remote",
+            [](StatusSnapshot& s) {
+                s.github_remote.remote = git::branch::GithubRemoteRepo { "o", "r" };
+            },
+            false },
+        { "stash dropped", [](StatusSnapshot& s) { s.stashes.clear(); }, false },
+        { "stash message", [](StatusSnapshot& s) { s.default_stash_message.reset(); }, false },
+    };
+    for (const Case& c : cases) {
+        StatusSnapshot first = base;
+        const RepoStatus held = RepoStatus::from_snapshot(first, false);
+        StatusSnapshot next = base;
+        c.change(next);
+        StatusSnapshot copy = next;
+        const bool would_give_the_same = RepoStatus::from_snapshot(copy, c.rebased) == held;
+        EXPECT_EQ(held.same_as(next, c.rebased), would_give_the_same) << c.name;
+    }
+}
+
 TEST(StatusSnapshot, ReadsStateAndHistoryOnlyWhenAsked)
 {
     git_test::ScratchRepo repo;
