@@ -103,11 +103,12 @@ public:
         return { median(scene_ms), median(paint_ms) };
     }
 
-    // A scroll changes no entity: the window is told to redraw, as the wheel listener does.
+    // A scroll changes no entity: the window is told the handle moved, as the wheel
+    // listener does.
     void scroll_to(float y) const
     {
         tree_.read(app_).scroll.set_offset({ 0, -y });
-        window().refresh();
+        window().redraw_scrolled();
     }
     // The second group changes its own state and says so, as a blinking caret does.
     void blink() const

@@ -1,0 +1,23 @@
+#pragma once
+
+// A part of a view that is reused on its own, the way a view is: it is built only when
+// what it read, or what its view read before it, changed since the last frame. A long
+// list wraps each row in one, so that a hover moving between two rows builds those two
+// rows again and moves the others from the last frame.
+
+#include <functional>
+#include <string>
+
+#include "gui/element.h"
+
+namespace gui {
+
+class Window;
+class App;
+
+// `key` tells the part apart from the other parts built under the same element ids;
+// `build` makes its element when it cannot be reused. The part stands for everything its
+// view read before it: build only from that view's state and what `build` reads itself.
+AnyElement reused_part(std::string key, std::function<AnyElement(Window&, App&)> build);
+
+} // namespace gui
