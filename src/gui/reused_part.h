@@ -16,8 +16,9 @@ class Window;
 class App;
 
 // `key` tells the part apart from the other parts built under the same element ids;
-// `build` makes its element when it cannot be reused. The part stands for everything its
-// view read before it: build only from that view's state and what `build` reads itself.
+// `build` makes its element when it cannot be reused. The part depends on the entities
+// its view read before it and on what `build` reads itself: build from those only (not
+// from a hover the view looked at, say).
 AnyElement reused_part(std::string key, std::function<AnyElement(Window&, App&)> build);
 
 } // namespace gui

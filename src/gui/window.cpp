@@ -412,8 +412,8 @@ void Window::begin_frame(bool first_attempt)
     attempt_failed_ = false;
     hover_final_ = false;
     deferred_.clear();
-    records_.clear();
-    open_records_.clear();
+    records_built_ = false;
+    open_records_ = 0;
     frame_cursor_.reset();
     for (auto& [key, slot] : element_states_)
         slot.used = false;
@@ -861,17 +861,14 @@ std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::st
     ViewRecord* view = captures_.empty() ? nullptr : captures_.back();
     if (auto reused = begin_slot(slot, global_id() + "#part#" + key))
         return reused;
-    // What the view read so far may have gone into the part.
+    // The state the view read so far may have gone into the part. (The element states it
+    // keeps alive are its own: the view renders whenever the part is reused alone.)
     ViewRecord& part = *slot.fresh;
     if (!view) {
         part.uncacheable = true;
         return std::nullopt;
     }
     part.entities = view->entities;
-    part.hovered = view->hovered;
-    part.expected_hover = view->expected_hover;
-    part.states = view->states;
-    part.keyed = view->keyed;
     part.scrolls = view->scrolls;
     part.reads_mouse = view->reads_mouse;
     part.uncacheable = view->uncacheable;
@@ -1175,48 +1172,64 @@ void Window::begin_record(const ElementId& id, Bounds bounds)
 
 void Window::record_state(bool enabled, bool selected)
 {
-    if (!open_records_.empty())
+    if (open_records_ > 0)
         apply_record_op(std::pair { enabled, selected });
 }
 
 void Window::record_text(const std::string& text)
 {
-    if (!open_records_.empty())
+    if (open_records_ > 0)
         apply_record_op(text);
 }
 
 void Window::end_record()
 {
-    if (!open_records_.empty())
+    if (open_records_ > 0)
         apply_record_op(std::monostate {});
 }
 
 void Window::apply_record_op(RecordOp op)
 {
-    if (auto* begin = std::get_if<RecordBegin>(&op)) {
-        records_.push_back(begin->record);
-        open_records_.push_back(records_.size() - 1);
-    } else if (open_records_.empty()) {
-        return;
-    } else if (auto* state = std::get_if<std::pair<bool, bool>>(&op)) {
-        records_[open_records_.back()].enabled = state->first;
-        records_[open_records_.back()].selected = state->second;
-    } else if (auto* text = std::get_if<std::string>(&op)) {
-        for (std::size_t index : open_records_) {
-            auto& record = records_[index];
-            if (!record.text.empty())
-                record.text += ' ';
-            record.text += *text;
-        }
-    } else {
-        open_records_.pop_back();
-    }
+    if (std::holds_alternative<RecordBegin>(op))
+        ++open_records_;
+    else if (std::holds_alternative<std::monostate>(op))
+        --open_records_;
     record_ops_.push_back(std::move(op));
+}
+
+const std::vector<ElementRecord>& Window::records() const
+{
+    if (records_built_)
+        return records_;
+    records_.clear();
+    std::vector<std::size_t> open;
+    for (const RecordOp& op : record_ops_) {
+        if (const auto* begin = std::get_if<RecordBegin>(&op)) {
+            records_.push_back(begin->record);
+            open.push_back(records_.size() - 1);
+        } else if (open.empty()) {
+            continue;
+        } else if (const auto* state = std::get_if<std::pair<bool, bool>>(&op)) {
+            records_[open.back()].enabled = state->first;
+            records_[open.back()].selected = state->second;
+        } else if (const auto* text = std::get_if<std::string>(&op)) {
+            for (std::size_t index : open) {
+                auto& record = records_[index];
+                if (!record.text.empty())
+                    record.text += ' ';
+                record.text += *text;
+            }
+        } else {
+            open.pop_back();
+        }
+    }
+    records_built_ = true;
+    return records_;
 }
 
 const ElementRecord* Window::find_record(const std::string& id) const
 {
-    for (const auto& record : records_)
+    for (const auto& record : records())
         if (record.id == id)
             return &record;
     return nullptr;
@@ -1315,8 +1328,12 @@ template<typename E> void Window::dispatch_mouse(const E& event)
 {
     app_.batch([&] {
         // Listeners registered for this frame; a handler that re-renders replaces the
-        // list, so work on a copy.
-        auto listeners = mouse_listeners_;
+        // list, so work on a copy (of those for this event: most are for others).
+        const std::type_index type = typeid(E);
+        std::vector<MouseListener> listeners;
+        for (const auto& listener : mouse_listeners_)
+            if (listener.type == type)
+                listeners.push_back(listener);
         propagate_ = true;
         auto call = [&](const MouseListener& listener, DispatchPhase phase) {
             // A listener of a moved view compares with the places it was painted at.
@@ -1329,17 +1346,12 @@ template<typename E> void Window::dispatch_mouse(const E& event)
                 }
             listener.f(&event, phase, *this, app_);
         };
-        const std::type_index type = typeid(E);
         for (const auto& listener : listeners) {
-            if (listener.type != type)
-                continue;
             call(listener, DispatchPhase::Capture);
             if (!propagate_)
                 return;
         }
         for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
-            if (it->type != type)
-                continue;
             call(*it, DispatchPhase::Bubble);
             if (!propagate_)
                 return;

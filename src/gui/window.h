@@ -286,7 +286,7 @@ public:
     void record_state(bool enabled, bool selected);
     void record_text(const std::string& text);
     void end_record();
-    const std::vector<ElementRecord>& records() const { return records_; }
+    const std::vector<ElementRecord>& records() const;
     const ElementRecord* find_record(const std::string& id) const;
 
     // Framework bookkeeping.
@@ -499,8 +499,10 @@ private:
     std::shared_ptr<InputHandler> previous_input_handler_;
 
     std::deque<Deferred> deferred_; // grows while overlays are painted: references must stay valid
-    std::vector<ElementRecord> records_;
-    std::vector<std::size_t> open_records_;
+    // Built from the frame's record ops when a test asks: frames only keep the ops.
+    mutable std::vector<ElementRecord> records_;
+    mutable bool records_built_ = false;
+    int open_records_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // lets queued callbacks see the window is gone
 };
 
