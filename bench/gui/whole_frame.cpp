@@ -131,6 +131,14 @@ private:
         QRegion region(QRect(QPoint(0, 0), size));
         if (!plain)
             region = painter.begin_frame(window().scene(), follows_painted, size);
+        QRegion shown = region;
+        // A scroll moves the pixels it can instead of painting them, as the window does.
+        if (const auto& scroll = painter.scroll(); scroll && !plain) {
+            if (store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y()))
+                shown += scroll->area.translated(scroll->delta);
+            else
+                region = shown = painter.unmoved_damage();
+        }
         store_.beginPaint(region);
         {
             QPainter p(store_.paintDevice());
@@ -143,7 +151,7 @@ private:
             }
         }
         store_.endPaint();
-        store_.flush(region);
+        store_.flush(shown);
         round_trip();
     }
 

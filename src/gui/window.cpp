@@ -408,6 +408,8 @@ void Window::begin_frame(bool first_attempt)
     frozen_nodes_.clear();
     replayed_.clear();
     rejected_.clear();
+    move_.reset();
+    moves_differ_ = false;
     captures_.clear();
     attempt_failed_ = false;
     hover_final_ = false;
@@ -556,6 +558,7 @@ void Window::end_frame()
     next_views_.clear();
     if (!view_caching_ || std::exchange(drop_after_frame_, false))
         views_.clear();
+    scene_.set_move(moves_differ_ ? std::nullopt : move_);
     moved_listeners_ = std::ranges::any_of(
         mouse_listeners_, [](const MouseListener& listener) { return listener.shift != Point {}; });
     in_frame_ = false;
@@ -1035,6 +1038,13 @@ bool Window::begin_view_paint(detail::ViewSlot& slot)
     const auto& runs = record.runs;
     replay_masks(record, R::kPaintMasks, delta);
     const std::uint32_t outer = top_mask();
+    if (moved) {
+        // Painters may move the pixels inside the clip the views moved in.
+        const Scene::Move move { outer ? mask_entries_[outer].clip : Bounds {}, delta };
+        if (!outer || (move_ && (move_->area != move.area || move_->delta != move.delta)))
+            moves_differ_ = true;
+        move_ = move;
+    }
     auto remap
         = [&](std::uint32_t mask) { return remap_mask(mask, runs[R::kPaintMasks], shift[R::kPaintMasks], outer); };
 

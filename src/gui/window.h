@@ -451,6 +451,8 @@ private:
     std::vector<detail::ViewRecord*> replayed_;
     std::vector<std::string> rejected_; // reused views this attempt found out of date
     bool moved_listeners_ = false; // a listener of this frame belongs to a moved view
+    std::optional<Scene::Move> move_; // the one move of this frame's moved views, if one
+    bool moves_differ_ = false;
     mutable std::vector<detail::ViewRecord*> captures_;
     std::optional<FrameInputs> last_inputs_;
     Point last_mouse_position_;
