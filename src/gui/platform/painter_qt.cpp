@@ -259,38 +259,6 @@ private:
     std::uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
-std::uint64_t primitive_hash(const Primitive& primitive)
-{
-    Hasher h;
-    h.add(std::uint64_t(primitive.kind.index()));
-    h.add(primitive.opacity);
-    if (primitive.clip)
-        h.add(*primitive.clip);
-    std::visit(
-        [&](const auto& kind) {
-            using T = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<T, QuadPrimitive>) {
-                h.add(kind.bounds), h.add(kind.radii), h.add(kind.background), h.add(kind.border_widths);
-                h.add(kind.border_color);
-            } else if constexpr (std::is_same_v<T, ShadowPrimitive>) {
-                h.add(kind.bounds), h.add(kind.radii), h.add(kind.color), h.add(kind.blur);
-            } else if constexpr (std::is_same_v<T, PathPrimitive>) {
-                for (const Point& point : kind.points)
-                    h.add(point);
-                h.add(kind.color), h.add(kind.width);
-            } else if constexpr (std::is_same_v<T, TextPrimitive>) {
-                h.add(kind.layout.get()), h.add(kind.origin);
-            } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
-                h.add(kind.bounds), h.add(kind.image ? kind.image.id() : 0), h.add(kind.radii);
-                h.add(std::uint64_t(kind.grayscale));
-            } else {
-                h.add(kind.bounds), h.add(kind.mask ? kind.mask.id() : 0), h.add(kind.color);
-            }
-        },
-        primitive.kind);
-    return h.value();
-}
-
 // What a primitive paints apart from where, and where (`at`): the same shape at a place
 // moved by whole pixels paints the same pixels moved. Paths are not told apart from their
 // place (their points are hashed as they are).
@@ -517,10 +485,16 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
     const auto& now = scene.primitives();
     items_.reserve(now.size());
     for (const auto& primitive : now) {
-        Item item { visible_rect(primitive, window), primitive_hash(primitive) };
+        // What it paints, then where: one pass gives both hashes.
+        Item item { visible_rect(primitive, window) };
         Point at;
         item.shape = primitive_shape(primitive, at);
         item.x = at.x, item.y = at.y;
+        Hasher h;
+        h.add(item.shape), h.add(at);
+        if (primitive.clip)
+            h.add(*primitive.clip);
+        item.hash = h.value();
         if (const auto* quad = std::get_if<QuadPrimitive>(&primitive.kind))
             item.plain = all_zero(quad->radii)
                 && ((quad->border_widths.top <= 0 && quad->border_widths.right <= 0 && quad->border_widths.bottom <= 0
