@@ -103,11 +103,12 @@ public:
         return { median(scene_ms), median(paint_ms) };
     }
 
-    // A scroll changes no entity: the window is told to redraw, as the wheel listener does.
+    // A scroll changes no entity: the window is told the handle moved, as the wheel
+    // listener does.
     void scroll_to(float y) const
     {
         tree_.read(app_).scroll.set_offset({ 0, -y });
-        window().refresh();
+        window().redraw_scrolled();
     }
     // The second group changes its own state and says so, as a blinking caret does.
     void blink() const
@@ -130,6 +131,14 @@ private:
         QRegion region(QRect(QPoint(0, 0), size));
         if (!plain)
             region = painter.begin_frame(window().scene(), follows_painted, size);
+        QRegion shown = region;
+        // A scroll moves the pixels it can instead of painting them, as the window does.
+        if (const auto& scroll = painter.scroll(); scroll && !plain) {
+            if (store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y()))
+                shown += scroll->area.translated(scroll->delta);
+            else
+                region = shown = painter.unmoved_damage();
+        }
         store_.beginPaint(region);
         {
             QPainter p(store_.paintDevice());
@@ -142,7 +151,7 @@ private:
             }
         }
         store_.endPaint();
-        store_.flush(region);
+        store_.flush(shown);
         round_trip();
     }
 

@@ -42,14 +42,22 @@ public:
     void present(const gui::Scene& scene)
     {
         const QSize size = target_.size();
-        const QRegion region = painter_.begin_frame(scene, painted_, size);
+        QRegion region = painter_.begin_frame(scene, painted_, size);
+        QRegion shown = region;
+        // A scroll moves the pixels it can instead of painting them, as the window does.
+        if (const auto& scroll = painter_.scroll()) {
+            if (store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y()))
+                shown += scroll->area.translated(scroll->delta);
+            else
+                region = shown = painter_.unmoved_damage();
+        }
         store_.beginPaint(region);
         {
             QPainter painter(store_.paintDevice());
             painter_.paint(painter, scene, region, Qt::white);
         }
         store_.endPaint();
-        store_.flush(region);
+        store_.flush(shown);
         painted_ = true;
     }
 

@@ -52,6 +52,11 @@ App& App::current()
     return *g_app;
 }
 
+Window* App::building_window()
+{
+    return g_app ? g_app->rendering_window_ : nullptr;
+}
+
 void App::push_effect(std::function<void(App&)> effect)
 {
     effects_.push_back(std::move(effect));

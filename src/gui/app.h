@@ -141,6 +141,8 @@ public:
 
     // The app of this process (tests create one at a time).
     static App& current();
+    // The window building a frame right now, if any.
+    static Window* building_window();
 
     // --- entities ---
     // `init(Context<T>&) -> T` runs with a context of the new entity, so it can create

@@ -17,8 +17,9 @@ struct ClickState {
     std::optional<MouseDownEvent> pending;
 };
 
+// The scroll position of a container with an id and no handle of its own.
 struct ScrollState {
-    Point offset;
+    ScrollHandle handle;
 };
 
 // A press on a drag source that has not moved far enough to start a drag.
@@ -182,17 +183,15 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
                 group_hovered_ = true;
 
         scroll_offset_ = {};
+        frame_scroll_.reset();
         if (is_scrollable()) {
             Size content = window.layout_content_size(layout_id_);
-            ScrollHandle handle = scroll_handle_ ? *scroll_handle_ : ScrollHandle();
-            if (!scroll_handle_ && id_) {
-                auto& state = window.state_by_key<ScrollState>(state_key_ + "#scroll");
-                handle.set_offset(state.offset);
-                handle.update_frame(bounds, content);
-                state.offset = handle.offset();
-            } else {
-                handle.update_frame(bounds, content);
-            }
+            if (scroll_handle_)
+                frame_scroll_ = *scroll_handle_;
+            else if (id_)
+                frame_scroll_ = window.state_by_key<ScrollState>(state_key_ + "#scroll").handle;
+            ScrollHandle handle = frame_scroll_.value_or(ScrollHandle());
+            handle.update_frame(bounds, content);
             scroll_offset_ = handle.offset();
             if (style_.overflow_x != Overflow::Scroll)
                 scroll_offset_.x = 0;
@@ -315,17 +314,13 @@ void Div::register_mouse_listeners(Window& window)
 
     if (is_scrollable()) {
         Style style = style_;
-        std::optional<ScrollHandle> handle = scroll_handle_;
-        bool has_id = id_.has_value();
-        Point max {};
-        LayoutId layout_id = layout_id_;
-        Size content = window.layout_content_size(layout_id);
-        max = { std::min(0.f, hitbox.bounds.size.width - content.width),
-            std::min(0.f, hitbox.bounds.size.height - content.height) };
-        if (handle)
-            max = handle->max_offset();
+        std::optional<ScrollHandle> handle = frame_scroll_;
+        Size content = window.layout_content_size(layout_id_);
+        Point max = handle ? handle->max_offset()
+                           : Point { std::min(0.f, hitbox.bounds.size.width - content.width),
+                                 std::min(0.f, hitbox.bounds.size.height - content.height) };
         window.on_mouse_event<ScrollWheelEvent>(
-            [hitbox, key, style, handle, has_id, max](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
+            [hitbox, style, handle, max](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
                 if (phase != DispatchPhase::Bubble || !hitbox.is_hovered(w))
                     return;
                 if (e.touch_phase != TouchPhase::Moved)
@@ -335,11 +330,6 @@ void Div::register_mouse_listeners(Window& window)
                 if (style.overflow_y != Overflow::Scroll && delta.x == 0)
                     delta = { delta.y, 0 };
                 Point current = handle ? handle->offset() : Point {};
-                ScrollState* state = nullptr;
-                if (!handle && has_id) {
-                    state = &w.state_by_key<ScrollState>(key + "#scroll");
-                    current = state->offset;
-                }
                 Point next = current;
                 if (style.overflow_x == Overflow::Scroll)
                     next.x = std::clamp(current.x + delta.x, max.x, 0.f);
@@ -349,9 +339,7 @@ void Div::register_mouse_listeners(Window& window)
                     return;
                 if (handle)
                     handle->set_offset(next);
-                else if (state)
-                    state->offset = next;
-                w.refresh();
+                w.redraw_scrolled();
                 w.stop_propagation();
             });
     }

@@ -210,6 +210,7 @@ private:
     std::optional<KeyContext> key_context_;
     std::optional<FocusHandle> focus_;
     std::optional<ScrollHandle> scroll_handle_;
+    std::optional<ScrollHandle> frame_scroll_; // the handle scrolling it this frame, if any
     bool occlude_ = false;
     std::optional<std::string> group_;
     std::function<void(Style&)> hover_, active_;

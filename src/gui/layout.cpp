@@ -255,10 +255,13 @@ Size LayoutEngine::frozen_answer(
     LayoutId id, Known known, AvailableSpace avail_w, AvailableSpace avail_h, Known containing, bool perform)
 {
     Node& node = nodes_[id];
+    // The containing block only resolves percentages: without any, a parent that grew or
+    // shrank asks the same question.
+    const bool reads_containing = node.frozen->percent_below || has_percentage(node.frozen->style);
     const Answer* found = nullptr;
     for (const Answer& a : node.frozen->answers)
-        if (a.known == known && a.avail_w == avail_w && a.avail_h == avail_h && a.containing == containing
-            && (a.performed || !perform)) {
+        if (a.known == known && a.avail_w == avail_w && a.avail_h == avail_h
+            && (a.containing == containing || !reads_containing) && (a.performed || !perform)) {
             found = &a;
             if (a.performed == perform)
                 break;

@@ -72,16 +72,31 @@ struct Primitive {
 
 class Scene {
 public:
-    void clear() { primitives_.clear(); }
+    // Where the frame moved what the last one painted: the primitives painted inside
+    // `area` (a clip) moved by `delta`, or some of them did. A hint for painters, which
+    // check it against the primitives.
+    struct Move {
+        Bounds area;
+        Point delta;
+    };
+
+    void clear()
+    {
+        primitives_.clear();
+        move_.reset();
+    }
     void push(Primitive primitive) { primitives_.push_back(std::move(primitive)); }
     void swap(std::vector<Primitive>& primitives) { primitives_.swap(primitives); }
     const std::vector<Primitive>& primitives() const { return primitives_; }
+    const std::optional<Move>& move() const { return move_; }
+    void set_move(std::optional<Move> move) { move_ = move; }
 
     // Every text primitive's text, in paint order.
     std::vector<std::string> texts() const;
 
 private:
     std::vector<Primitive> primitives_;
+    std::optional<Move> move_;
 };
 
 // Paints `scene` into a new image of `size` logical px at `scale`, over `background`.

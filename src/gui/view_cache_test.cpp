@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gui/action.h"
 #include "gui/div.h"
+#include "gui/reused_part.h"
 #include "gui/scroll_handle.h"
 #include "gui/test/test_app.h"
 #include "gui/text.h"
@@ -22,17 +25,52 @@ struct Bump : ActionBase<Bump> {
     static constexpr std::string_view kName = "test::Bump";
 };
 
-// What one copy of the tree did: renders per view, clicks and actions that arrived.
+// What one copy of the tree did: renders per view, clicks and actions that arrived, and
+// where the pointer was inside a row's probe, as its own listener saw it.
 struct Log {
     int root_renders = 0;
     int group_renders = 0;
     int field_renders = 0;
     std::vector<int> clicked;
     int bumps = 0;
+    std::vector<std::pair<int, Point>> probed;
+};
+
+// A square that tells where the pointer moves inside it, from the bounds it was painted at.
+class Probe final : public Element {
+public:
+    Probe(std::shared_ptr<Log> log, int row)
+        : log_(std::move(log))
+        , row_(row)
+    {
+    }
+    LayoutId request_layout(Window& window, App&) override
+    {
+        Style style;
+        style.size_full();
+        style.w(px(8)).h(px(8));
+        return window.request_layout(style, {});
+    }
+    void prepaint(Bounds bounds, Window& window, App&) override { hitbox_ = window.insert_hitbox(bounds); }
+    void paint(Bounds bounds, Window& window, App&) override
+    {
+        window.paint_quad({ bounds, {}, rgb(0x94a3b8), {}, {} });
+        window.on_mouse_event<MouseMoveEvent>([log = log_, row = row_, bounds, hitbox = hitbox_](
+                                                  const MouseMoveEvent& e, DispatchPhase phase, Window& w, App&) {
+            if (phase == DispatchPhase::Bubble && hitbox.is_hovered(w))
+                log->probed.emplace_back(row, e.position - bounds.origin);
+        });
+    }
+
+private:
+    std::shared_ptr<Log> log_;
+    int row_;
+    Hitbox hitbox_;
 };
 
 // Five rows with their own hover, a marker shown by the row group's hover, a click
-// handler, and a badge whose text the group's state decides.
+// handler, a probe, and a badge (clipped to its own width) whose text the group's state
+// decides.
 struct Group {
     std::shared_ptr<Log> log;
     int first = 0;
@@ -52,7 +90,12 @@ struct Group {
                               .on_click([log = log, n](const ClickEvent&, Window&, App&) { log->clicked.push_back(n); })
                               .child(div().size(px(8)).group_hover("row", [](Style& s) { s.bg(rgb(0x1d4ed8)); }))
                               .child("Row " + std::to_string(n))
-                              .child(div().bg(marked ? rgb(0xfca5a5) : rgb(0xe2e8f0)).child(marked ? "marked" : "-")));
+                              .child(div().id(ElementId("probe", n)).child(AnyElement(std::make_unique<Probe>(log, n))))
+                              .child(div()
+                                         .w(px(30))
+                                         .overflow_hidden()
+                                         .bg(marked ? rgb(0xfca5a5) : rgb(0xe2e8f0))
+                                         .child(marked ? "marked" : "-")));
         return section;
     }
 };
@@ -62,6 +105,7 @@ struct Field {
     std::shared_ptr<Log> log;
     FocusHandle focus;
     bool caret = true;
+    bool tall = false;
     AnyElement render(Window&, Context<Field>&)
     {
         ++log->field_renders;
@@ -69,7 +113,7 @@ struct Field {
                         .id("field")
                         .key_context("Field")
                         .track_focus(focus)
-                        .h(px(24))
+                        .h(px(tall ? 40 : 24))
                         .p_x(px(4))
                         .on_action<Bump>([log = log](const Bump&, Window&, App&) { ++log->bumps; })
                         .child("text");
@@ -157,6 +201,24 @@ void expect_same_frame(Pair& p, const std::string& step)
     EXPECT_EQ(difference(p.cached.render_image(), p.full.render_image()), std::nullopt) << step;
 }
 
+// The same, rasterised at scale 1 and 2, and with the same elements found in the same places.
+void expect_same_frame_at_scales(Pair& p, const std::string& step)
+{
+    expect_same_frame(p, step);
+    const Size size = p.full.window().viewport_size();
+    EXPECT_EQ(
+        difference(render_scene(p.cached.scene(), size, 2, white()), render_scene(p.full.scene(), size, 2, white())),
+        std::nullopt)
+        << step << " at scale 2";
+    auto records = [](const test::TestWindow& w) {
+        std::vector<std::tuple<std::string, Bounds, bool, std::string>> out;
+        for (const auto& r : w.window().records())
+            out.emplace_back(r.global_id, r.bounds, r.visible, r.text);
+        return out;
+    };
+    EXPECT_EQ(records(p.cached), records(p.full)) << step;
+}
+
 Point row_centre(const test::TestWindow& window, int n)
 {
     return window.find("row-" + std::to_string(n))->bounds.center();
@@ -226,6 +288,134 @@ TEST(ViewReuse, ScrollResizeAndAppearanceMatchAFullRebuild)
     expect_same_frame(p, "dark");
     p.t.platform().set_appearance(Appearance::Light);
     expect_same_frame(p, "light again");
+}
+
+// Scrolls and a sibling that grows move the groups without changing them: they are
+// reused where they land, partly clipped by the list or outside it, with their hover,
+// probes and clicks where a full rebuild puts them.
+TEST(ViewReuse, MovedViewsMatchAFullRebuild)
+{
+    using Act = std::function<void(Pair&, test::TestWindow&, Entity<Root>&)>;
+    auto wheel = [](float dy) -> Act {
+        return [dy](Pair&, test::TestWindow& w, Entity<Root>&) { w.simulate_scroll({ 150, 150 }, { 0, dy }); };
+    };
+    auto by_handle = [](float y) -> Act {
+        return [y](Pair& p, test::TestWindow& w, Entity<Root>& root) {
+            root.read(p.t).scroll.set_offset({ 0, y });
+            w.window().redraw_scrolled();
+        };
+    };
+    auto field_tall = [](bool tall) -> Act {
+        return [tall](Pair& p, test::TestWindow&, Entity<Root>& root) {
+            root.read(p.t).field.update(p.t.app(), [&](Field& f, Context<Field>& cx) {
+                f.tall = tall;
+                cx.notify();
+            });
+        };
+    };
+    auto hover = [](Point at) -> Act {
+        return [at](Pair&, test::TestWindow& w, Entity<Root>&) { w.simulate_mouse_move(at); };
+    };
+    // Onto a probe, a pixel off its centre, where the last frame put it.
+    auto probe = [](int n) -> Act {
+        return [n](Pair&, test::TestWindow& w, Entity<Root>&) {
+            auto found = w.find("probe-" + std::to_string(n));
+            ASSERT_TRUE(found && found->visible) << n;
+            w.simulate_mouse_move(found->bounds.center() + Point { 1, 1 });
+        };
+    };
+    const struct {
+        const char* name;
+        Act act;
+    } steps[] = {
+        { "hover on a row", hover({ 60, 70 }) },
+        { "wheel by 13 px, a row cut at the top", wheel(-13) },
+        { "wheel into the middle of the next rows", wheel(-31) },
+        { "onto a probe", probe(4) },
+        { "scroll by the handle, groups leave and enter", by_handle(-400) },
+        { "back up by the wheel", wheel(150) },
+        { "the field above grows", field_tall(true) },
+        { "onto a probe after the move", probe(14) },
+        { "the field shrinks again", field_tall(false) },
+        { "to the end of the list", wheel(-4000) },
+        { "the pointer leaves", hover({ 299, 10 }) },
+    };
+    Pair p;
+    expect_same_frame_at_scales(p, "first frame");
+    for (const auto& step : steps) {
+        p.each([&](test::TestWindow& w, Entity<Root>& root) { step.act(p, w, root); });
+        expect_same_frame_at_scales(p, step.name);
+    }
+    // The groups moved, they did not render again: most frames only the root did.
+    EXPECT_LT(p.cached_log->group_renders, p.full_log->group_renders / 4);
+    EXPECT_FALSE(p.cached_log->probed.empty());
+    EXPECT_EQ(p.cached_log->probed, p.full_log->probed);
+
+    // Presses land on the rows under the pointer where they are now.
+    p.each([](test::TestWindow& w, Entity<Root>&) { w.simulate_scroll({ 150, 150 }, { 0, 57 }); });
+    p.draw();
+    for (Point at : { Point { 60, 60 }, Point { 60, 150 }, Point { 200, 230 } })
+        p.each([&](test::TestWindow& w, Entity<Root>&) { w.simulate_click_at(at); });
+    expect_same_frame_at_scales(p, "after the clicks");
+    EXPECT_EQ(p.cached_log->clicked.size(), 3u);
+    EXPECT_EQ(p.cached_log->clicked, p.full_log->clicked);
+}
+
+// Rows of one view, each a part reused on its own; the view's state picks one row.
+struct Rows {
+    std::shared_ptr<int> builds = std::make_shared<int>(0);
+    int picked = 0;
+    AnyElement render(Window&, Context<Rows>&)
+    {
+        Div list = v_flex().size_full().bg(rgb(0xffffff));
+        for (int n = 0; n < 12; ++n)
+            list.child(reused_part("row-" + std::to_string(n), [this, n](Window&, App&) -> AnyElement {
+                ++*builds;
+                return h_flex()
+                    .id(ElementId("row", n))
+                    .h(px(18))
+                    .hover([](Style& s) { s.bg(rgb(0xdbeafe)); })
+                    .bg(n == picked ? rgb(0xfde68a) : rgb(0xffffff))
+                    .child("Row " + std::to_string(n));
+            }));
+        return list;
+    }
+};
+
+TEST(ViewReuse, PartsOfAViewAreBuiltOnlyWhereTheyChanged)
+{
+    test::TestApp t;
+    auto cached_rows = t.app().new_entity(Rows {});
+    auto full_rows = t.app().new_entity(Rows {});
+    auto cached = t.open_window<Rows>([&](Window&, App&) { return cached_rows; }, { 200, 240 });
+    auto full = t.open_window<Rows>([&](Window&, App&) { return full_rows; }, { 200, 240 });
+    full.window().set_view_caching(false);
+    auto both = [&](auto&& f) {
+        f(cached, cached_rows);
+        f(full, full_rows);
+        t.run_until_parked();
+        cached.draw();
+        full.draw();
+        EXPECT_EQ(difference(cached.render_image(), full.render_image()), std::nullopt);
+    };
+    const int first = *cached_rows.read(t).builds;
+    for (int n : { 2, 3, 7 }) {
+        const int before = *cached_rows.read(t).builds;
+        both([&](test::TestWindow& w, Entity<Rows>&) {
+            w.simulate_mouse_move(w.find("row-" + std::to_string(n))->bounds.center());
+        });
+        EXPECT_LE(*cached_rows.read(t).builds - before, 2) << "hover on row " << n;
+    }
+    EXPECT_EQ(first, 12);
+    // The view's own state changes every row's input: all are built again.
+    const int before = *cached_rows.read(t).builds;
+    both([&](test::TestWindow&, Entity<Rows>& rows) {
+        rows.update(t.app(), [](Rows& r, Context<Rows>& cx) {
+            r.picked = 5;
+            cx.notify();
+        });
+    });
+    EXPECT_EQ(*cached_rows.read(t).builds - before, 12);
 }
 
 TEST(ViewReuse, InputReachesHandlersInReusedViews)

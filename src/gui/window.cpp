@@ -17,18 +17,16 @@ namespace detail {
 
 // What one view built in a frame, and what that depended on (see window.h).
 struct ViewRecord {
-    enum Run { kPrimitives, kHitboxes, kListeners, kDispatch, kRuns };
+    enum Run { kPrimitives, kHitboxes, kListeners, kDispatch, kPrepaintMasks, kPaintMasks, kRecordOps, kRuns };
     struct Range {
         std::int64_t begin = 0, end = 0;
     };
-    // Test records: begin, state (enabled, selected), text, end.
-    using RecordOp = std::variant<ElementRecord, std::pair<bool, bool>, std::string, std::monostate>;
 
-    // Where it was drawn.
+    std::string key;
+    // Where it was drawn, and in which clips (mask entries of the frame that holds it).
     Bounds bounds;
-    Bounds layout_bounds;
-    std::optional<Bounds> mask;
-    Point offset;
+    Size layout_size;
+    std::uint32_t prepaint_mask = 0, paint_mask = 0;
     float opacity = 1;
     TextStyle text_style;
     std::shared_ptr<const LayoutEngine::Answers> layout;
@@ -38,19 +36,30 @@ struct ViewRecord {
     std::int64_t shift[kRuns] = {};
     int dispatch_parent = 0;
     std::uint32_t first_hitbox_id = 0;
+    // Where the reuse in this frame moves it, and the clip its prepaint sits in now.
+    Point delta;
+    std::uint32_t moved_prepaint_mask = 0;
     // What it read.
     std::vector<EntityId> entities;
     std::vector<std::uint32_t> hovered;
     std::vector<std::pair<std::uint32_t, bool>> expected_hover; // asked before the hover was known
     std::vector<std::string> states, keyed;
+    std::vector<std::pair<ScrollHandle, std::uint64_t>> scrolls; // with the version last read
     bool reads_mouse = false;
     bool uncacheable = false;
     // What it did besides its runs, done again on reuse.
-    std::vector<RecordOp> records;
     std::vector<std::pair<CursorStyle, Hitbox>> cursors;
     std::vector<std::pair<FocusHandle, std::shared_ptr<InputHandler>>> inputs;
     // The views inside it, reused with it.
     std::vector<std::string> nested;
+
+    // Whether its output still holds somewhere else: where it read the pointer, or told the
+    // platform where its text is, it does not.
+    bool movable() const { return !reads_mouse && inputs.empty(); }
+    bool scrolls_changed() const
+    {
+        return std::ranges::any_of(scrolls, [](const auto& read) { return read.first.version() != read.second; });
+    }
 };
 
 } // namespace detail
@@ -58,6 +67,30 @@ struct ViewRecord {
 namespace {
 
 using detail::ViewRecord;
+
+// Maps a mask entry of the last frame, inside a view's run or the one around it, to the
+// entry of this frame.
+std::uint32_t remap_mask(std::uint32_t mask, ViewRecord::Range old_run, std::int64_t shift, std::uint32_t outer)
+{
+    return std::int64_t(mask) < old_run.begin ? outer : std::uint32_t(std::int64_t(mask) + shift);
+}
+
+void translate(Primitive& primitive, Point delta)
+{
+    std::visit(
+        [&](auto& kind) {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, PathPrimitive>) {
+                for (Point& point : kind.points)
+                    point = point + delta;
+            } else if constexpr (std::is_same_v<K, TextPrimitive>) {
+                kind.origin = kind.origin + delta;
+            } else {
+                kind.bounds = kind.bounds.offset(delta);
+            }
+        },
+        primitive.kind);
+}
 
 template<typename T> void sort_unique(std::vector<T>& values)
 {
@@ -181,6 +214,12 @@ void Window::refresh()
     redraw();
 }
 
+void Window::redraw_scrolled()
+{
+    // Views that read a handle see its version change.
+    redraw();
+}
+
 void Window::redraw()
 {
     if (dirty_ && !drawing_)
@@ -204,6 +243,19 @@ void Window::note_rendered(EntityId id)
     rendered_.insert(id);
     for (ViewRecord* capture : captures_)
         capture->entities.push_back(id);
+}
+
+void Window::note_scroll_read(const ScrollHandle& handle)
+{
+    // The version of the last read counts: a container reads its handle again after
+    // clamping it. A change after the view's last read makes it render next frame.
+    for (ViewRecord* capture : captures_) {
+        auto found = std::ranges::find_if(capture->scrolls, [&](const auto& read) { return read.first == handle; });
+        if (found != capture->scrolls.end())
+            found->second = handle.version();
+        else
+            capture->scrolls.emplace_back(handle, handle.version());
+    }
 }
 
 void Window::drop_views_reading(auto&& reads)
@@ -331,6 +383,9 @@ void Window::begin_frame(bool first_attempt)
 {
     layout_.clear();
     scene_.clear();
+    primitive_masks_.clear();
+    mask_entries_.resize(1);
+    record_ops_.clear();
     rendered_.clear();
     text_style_stack_ = { base_text_style_ };
     id_stack_.clear();
@@ -352,12 +407,15 @@ void Window::begin_frame(bool first_attempt)
     frozen_keys_.clear();
     frozen_nodes_.clear();
     replayed_.clear();
+    rejected_.clear();
+    move_.reset();
+    moves_differ_ = false;
     captures_.clear();
     attempt_failed_ = false;
     hover_final_ = false;
     deferred_.clear();
-    records_.clear();
-    open_records_.clear();
+    records_built_ = false;
+    open_records_ = 0;
     frame_cursor_.reset();
     for (auto& [key, slot] : element_states_)
         slot.used = false;
@@ -388,6 +446,9 @@ void Window::draw()
         last_mouse_position_ = mouse_position_;
         // The last frame's runs, for the views reused now.
         scene_.swap(last_primitives_);
+        std::swap(primitive_masks_, last_primitive_masks_);
+        std::swap(mask_entries_, last_mask_entries_);
+        std::swap(record_ops_, last_record_ops_);
         std::swap(hitboxes_, last_hitboxes_);
         std::swap(mouse_listeners_, last_mouse_listeners_);
         std::swap(dispatch_nodes_, last_dispatch_nodes_);
@@ -402,6 +463,8 @@ void Window::draw()
             begin_frame(attempt == 0);
             if (draw_attempt())
                 break;
+            for (const auto& key : rejected_)
+                views_.erase(key);
         }
         end_frame();
     });
@@ -421,15 +484,15 @@ bool Window::draw_attempt()
     Size viewport = viewport_size();
     LayoutId root_id = root.request_layout(*this, app_);
     layout_.compute(root_id, viewport);
-    // A reused view whose parent asks what it was not asked before, or that moved: draw
-    // again, rendering it. Nothing was taken from the last frame yet.
-    // The records are dropped only after both checks: the second reads records the first
-    // may have named.
+    // A reused view whose parent asks what it was not asked before, or whose size
+    // changed: draw again, rendering it. Nothing was taken from the last frame yet. The
+    // records are dropped only after both checks: the second reads records the first may
+    // have named.
     std::vector<std::size_t> misfits;
     for (std::uint32_t tag : layout_.missed())
         misfits.push_back(tag);
     for (std::size_t i = 0; i < frozen_nodes_.size(); ++i)
-        if (layout_.bounds(frozen_nodes_[i].first) != frozen_nodes_[i].second->layout_bounds)
+        if (layout_.bounds(frozen_nodes_[i].first).size != frozen_nodes_[i].second->layout_size)
             misfits.push_back(i);
     for (std::size_t tag : misfits) {
         note_misfit(frozen_keys_[tag]);
@@ -466,6 +529,7 @@ bool Window::draw_attempt()
     lay_out_overlays();
     update_hovered();
     hover_final_ = true;
+    check_replayed_scrolls();
     for (std::uint32_t tag : layout_.missed())
         note_misfit(frozen_keys_[tag]);
     if (attempt_failed_ || !layout_.missed().empty())
@@ -494,6 +558,9 @@ void Window::end_frame()
     next_views_.clear();
     if (!view_caching_ || std::exchange(drop_after_frame_, false))
         views_.clear();
+    scene_.set_move(moves_differ_ ? std::nullopt : move_);
+    moved_listeners_ = std::ranges::any_of(
+        mouse_listeners_, [](const MouseListener& listener) { return listener.shift != Point {}; });
     in_frame_ = false;
     if (misfits_.size() > 64)
         std::erase_if(misfits_, [&](const auto& entry) { return entry.second < frame_number_; });
@@ -626,13 +693,19 @@ std::string Window::global_id(const ElementId* own) const
 
 // ---- hit testing and painting ----
 
+void Window::push_mask(Bounds mask)
+{
+    const std::uint32_t parent = top_mask();
+    mask_entries_.push_back({ mask, clip_to(mask, parent), parent });
+    masks_.push_back(std::uint32_t(mask_entries_.size() - 1));
+}
+
 Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior)
 {
-    if (auto mask = content_mask())
-        bounds = bounds.intersect(*mask);
+    const std::uint32_t mask = top_mask();
     // Ids are never reused: listeners kept from an earlier frame still name their region.
-    Hitbox hitbox { next_hitbox_id_++, bounds };
-    hitboxes_.push_back({ hitbox, behavior, false });
+    Hitbox hitbox { next_hitbox_id_++, clip_to(bounds, mask) };
+    hitboxes_.push_back({ hitbox, behavior, false, bounds, mask });
     return hitbox;
 }
 
@@ -664,10 +737,13 @@ void Window::update_hovered()
         std::back_inserter(changed));
     hovered_hitboxes_ = std::move(hovered);
     if (drawing_) {
-        // A view reused in this frame was painted with the old hover.
+        // A view reused in this frame was painted with the old hover (it moved under the
+        // pointer, or what is above it changed): draw again, rendering it.
         for (const ViewRecord* record : replayed_)
-            if (intersects(record->hovered, changed))
+            if (intersects(record->hovered, changed)) {
+                rejected_.push_back(record->key);
                 attempt_failed_ = true;
+            }
         return;
     }
     drop_views_reading([&](const ViewRecord& record) { return intersects(record.hovered, changed); });
@@ -720,6 +796,7 @@ Primitive make_primitive(auto kind, std::optional<Bounds> clip, float opacity)
 
 void Window::paint_quad(const QuadPrimitive& quad)
 {
+    primitive_masks_.push_back(top_mask());
     scene_.push(make_primitive(quad, content_mask(), current_opacity()));
 }
 
@@ -730,6 +807,7 @@ void Window::paint_shadows(Bounds bounds, Corners<float> radii, const std::vecto
         box.origin = box.origin - Point { shadow.spread, shadow.spread };
         box.size
             = { std::max(0.f, box.size.width + 2 * shadow.spread), std::max(0.f, box.size.height + 2 * shadow.spread) };
+        primitive_masks_.push_back(top_mask());
         scene_.push(make_primitive(
             ShadowPrimitive { box, radii, shadow.color, shadow.blur }, content_mask(), current_opacity()));
     }
@@ -739,21 +817,25 @@ void Window::paint_path(std::vector<Point> points, Hsla color, float width)
 {
     if (points.size() < 2)
         return;
+    primitive_masks_.push_back(top_mask());
     scene_.push(make_primitive(PathPrimitive { std::move(points), color, width }, content_mask(), current_opacity()));
 }
 
 void Window::paint_text(const TextPrimitive& text)
 {
+    primitive_masks_.push_back(top_mask());
     scene_.push(make_primitive(text, content_mask(), current_opacity()));
 }
 
 void Window::paint_image(Bounds bounds, const Image& image, Corners<float> radii, bool grayscale)
 {
+    primitive_masks_.push_back(top_mask());
     scene_.push(make_primitive(ImagePrimitive { bounds, image, radii, grayscale }, content_mask(), current_opacity()));
 }
 
 void Window::paint_monochrome(Bounds bounds, const Image& mask, Hsla color)
 {
+    primitive_masks_.push_back(top_mask());
     scene_.push(make_primitive(MonochromePrimitive { bounds, mask, color }, content_mask(), current_opacity()));
 }
 
@@ -768,9 +850,37 @@ void Window::defer_draw(AnyElement element, Point origin, int priority)
 std::optional<LayoutId> Window::begin_view(detail::ViewSlot& slot, EntityId entity)
 {
     note_rendered(entity);
-    slot.key = global_id();
-    slot.key += '#';
-    slot.key += std::to_string(entity);
+    std::string key = global_id();
+    key += '#';
+    key += std::to_string(entity);
+    if (auto reused = begin_slot(slot, std::move(key)))
+        return reused;
+    slot.fresh->entities.push_back(entity);
+    return std::nullopt;
+}
+
+std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::string& key)
+{
+    ViewRecord* view = captures_.empty() ? nullptr : captures_.back();
+    if (auto reused = begin_slot(slot, global_id() + "#part#" + key))
+        return reused;
+    // The state the view read so far may have gone into the part. (The element states it
+    // keeps alive are its own: the view renders whenever the part is reused alone.)
+    ViewRecord& part = *slot.fresh;
+    if (!view) {
+        part.uncacheable = true;
+        return std::nullopt;
+    }
+    part.entities = view->entities;
+    part.scrolls = view->scrolls;
+    part.reads_mouse = view->reads_mouse;
+    part.uncacheable = view->uncacheable;
+    return std::nullopt;
+}
+
+std::optional<LayoutId> Window::begin_slot(detail::ViewSlot& slot, std::string key)
+{
+    slot.key = std::move(key);
     slot.reused = nullptr;
     slot.fresh.reset();
     // The same view twice in one place: neither is kept.
@@ -780,11 +890,18 @@ std::optional<LayoutId> Window::begin_view(detail::ViewSlot& slot, EntityId enti
     auto misfit = misfits_.find(slot.key);
     if (reuse_ && first && (misfit == misfits_.end() || misfit->second < frame_number_)) {
         auto found = views_.find(slot.key);
+        if (found != views_.end() && found->second && found->second->scrolls_changed()) {
+            views_.erase(found);
+            found = views_.end();
+        }
         if (found != views_.end() && found->second) {
             ViewRecord& record = *found->second;
             slot.reused = &record;
             for (EntityId id : record.entities)
                 note_rendered(id);
+            for (const auto& [handle, version] : record.scrolls)
+                for (ViewRecord* capture : captures_)
+                    capture->scrolls.emplace_back(handle, version);
             LayoutId id = layout_.add_frozen(record.layout, std::uint32_t(frozen_keys_.size()));
             frozen_keys_.push_back(slot.key);
             frozen_nodes_.emplace_back(id, &record);
@@ -792,7 +909,7 @@ std::optional<LayoutId> Window::begin_view(detail::ViewSlot& slot, EntityId enti
         }
     }
     slot.fresh = std::make_shared<ViewRecord>();
-    slot.fresh->entities.push_back(entity);
+    slot.fresh->key = slot.key;
     captures_.push_back(slot.fresh.get());
     return std::nullopt;
 }
@@ -812,17 +929,41 @@ void Window::end_view_layout(detail::ViewSlot& slot, LayoutId root)
     layout_.watch(root);
 }
 
+void Window::check_replayed_scrolls()
+{
+    // A container laid out in this frame may have moved a handle a reused view read.
+    for (const ViewRecord* record : replayed_)
+        if (record->scrolls_changed()) {
+            rejected_.push_back(record->key);
+            attempt_failed_ = true;
+        }
+}
+
+void Window::replay_masks(ViewRecord& record, int run, Point delta)
+{
+    const auto old_run = record.runs[run];
+    const std::uint32_t outer = top_mask();
+    const std::int64_t shift = std::int64_t(mask_entries_.size()) - old_run.begin;
+    record.shift[run] = shift;
+    for (auto i = old_run.begin; i < old_run.end; ++i) {
+        const MaskEntry& last = last_mask_entries_[std::size_t(i)];
+        const std::uint32_t parent = remap_mask(last.parent, old_run, shift, outer);
+        const Bounds raw = last.raw.offset(delta);
+        mask_entries_.push_back({ raw, clip_to(raw, parent), parent });
+    }
+}
+
 bool Window::begin_view_prepaint(detail::ViewSlot& slot, Bounds bounds)
 {
     if (slot.fresh) {
         ViewRecord& record = *slot.fresh;
         record.bounds = bounds;
-        record.layout_bounds = layout_.bounds(record.layout_id);
-        record.mask = content_mask();
-        record.offset = element_offset();
+        record.layout_size = layout_.bounds(record.layout_id).size;
+        record.prepaint_mask = top_mask();
         record.text_style = text_style();
         record.layout = layout_.answers(record.layout_id);
         record.runs[ViewRecord::kHitboxes].begin = std::int64_t(hitboxes_.size());
+        record.runs[ViewRecord::kPrepaintMasks].begin = std::int64_t(mask_entries_.size());
         record.first_hitbox_id = next_hitbox_id_;
         captures_.push_back(&record);
         return false;
@@ -830,17 +971,31 @@ bool Window::begin_view_prepaint(detail::ViewSlot& slot, Bounds bounds)
     if (!slot.reused || attempt_failed_)
         return true;
     ViewRecord& record = *slot.reused;
-    if (record.bounds != bounds || record.mask != content_mask() || record.offset != element_offset()
-        || !(record.text_style == text_style())) {
+    const Point delta = bounds.origin - record.bounds.origin;
+    const bool moved = delta != Point {};
+    // A move is taken only where it lands exactly where a rebuild would put the view.
+    if (record.bounds.size != bounds.size || !(record.text_style == text_style())
+        || (moved && (!record.movable() || record.bounds.origin + delta != bounds.origin))) {
         note_misfit(slot.key);
         attempt_failed_ = true;
         return true;
     }
-    reused_any_ = true;
     replayed_.push_back(&record);
-    auto& run = record.runs[ViewRecord::kHitboxes];
-    record.shift[ViewRecord::kHitboxes] = std::int64_t(hitboxes_.size()) - run.begin;
-    hitboxes_.insert(hitboxes_.end(), last_hitboxes_.begin() + run.begin, last_hitboxes_.begin() + run.end);
+    record.delta = delta;
+    using R = ViewRecord;
+    replay_masks(record, R::kPrepaintMasks, delta);
+    record.moved_prepaint_mask = top_mask();
+    const auto masks = record.runs[R::kPrepaintMasks];
+    const auto mask_shift = record.shift[R::kPrepaintMasks];
+    auto& run = record.runs[R::kHitboxes];
+    record.shift[R::kHitboxes] = std::int64_t(hitboxes_.size()) - run.begin;
+    for (auto i = run.begin; i < run.end; ++i) {
+        HitboxEntry entry = last_hitboxes_[std::size_t(i)];
+        entry.raw = entry.raw.offset(delta);
+        entry.mask = remap_mask(entry.mask, masks, mask_shift, record.moved_prepaint_mask);
+        entry.hitbox.bounds = clip_to(entry.raw, entry.mask);
+        hitboxes_.push_back(entry);
+    }
     return true;
 }
 
@@ -848,16 +1003,21 @@ void Window::end_view_prepaint(detail::ViewSlot& slot)
 {
     captures_.pop_back();
     slot.fresh->runs[ViewRecord::kHitboxes].end = std::int64_t(hitboxes_.size());
+    slot.fresh->runs[ViewRecord::kPrepaintMasks].end = std::int64_t(mask_entries_.size());
 }
 
 bool Window::begin_view_paint(detail::ViewSlot& slot)
 {
+    using R = ViewRecord;
     if (slot.fresh) {
         ViewRecord& record = *slot.fresh;
         record.opacity = current_opacity();
-        record.runs[ViewRecord::kPrimitives].begin = std::int64_t(scene_.primitives().size());
-        record.runs[ViewRecord::kListeners].begin = std::int64_t(mouse_listeners_.size());
-        record.runs[ViewRecord::kDispatch].begin = std::int64_t(dispatch_nodes_.size());
+        record.paint_mask = top_mask();
+        record.runs[R::kPrimitives].begin = std::int64_t(scene_.primitives().size());
+        record.runs[R::kListeners].begin = std::int64_t(mouse_listeners_.size());
+        record.runs[R::kDispatch].begin = std::int64_t(dispatch_nodes_.size());
+        record.runs[R::kPaintMasks].begin = std::int64_t(mask_entries_.size());
+        record.runs[R::kRecordOps].begin = std::int64_t(record_ops_.size());
         record.dispatch_parent = dispatch_stack_.back();
         captures_.push_back(&record);
         return false;
@@ -865,20 +1025,45 @@ bool Window::begin_view_paint(detail::ViewSlot& slot)
     if (!slot.reused || attempt_failed_)
         return true;
     ViewRecord& record = *slot.reused;
-    if (record.opacity != current_opacity() || record.mask != content_mask()) {
+    if (record.opacity != current_opacity()) {
         note_misfit(slot.key);
         attempt_failed_ = true;
         return true;
     }
-    using R = ViewRecord;
+    // From here on the last frame's runs are taken: this attempt has to stand.
+    reused_any_ = true;
+    const Point delta = record.delta;
+    const bool moved = delta != Point {};
     auto& shift = record.shift;
     const auto& runs = record.runs;
+    replay_masks(record, R::kPaintMasks, delta);
+    const std::uint32_t outer = top_mask();
+    if (moved) {
+        // Painters may move the pixels inside the clip the views moved in.
+        const Scene::Move move { outer ? mask_entries_[outer].clip : Bounds {}, delta };
+        if (!outer || (move_ && (move_->area != move.area || move_->delta != move.delta)))
+            moves_differ_ = true;
+        move_ = move;
+    }
+    auto remap
+        = [&](std::uint32_t mask) { return remap_mask(mask, runs[R::kPaintMasks], shift[R::kPaintMasks], outer); };
+
     shift[R::kPrimitives] = std::int64_t(scene_.primitives().size()) - runs[R::kPrimitives].begin;
-    for (auto i = runs[R::kPrimitives].begin; i < runs[R::kPrimitives].end; ++i)
-        scene_.push(std::move(last_primitives_[std::size_t(i)]));
+    for (auto i = runs[R::kPrimitives].begin; i < runs[R::kPrimitives].end; ++i) {
+        Primitive primitive = std::move(last_primitives_[std::size_t(i)]);
+        const std::uint32_t mask = remap(last_primitive_masks_[std::size_t(i)]);
+        if (moved)
+            translate(primitive, delta);
+        primitive.clip = mask ? std::optional(mask_entries_[mask].clip) : std::nullopt;
+        primitive_masks_.push_back(mask);
+        scene_.push(std::move(primitive));
+    }
     shift[R::kListeners] = std::int64_t(mouse_listeners_.size()) - runs[R::kListeners].begin;
-    for (auto i = runs[R::kListeners].begin; i < runs[R::kListeners].end; ++i)
-        mouse_listeners_.push_back(std::move(last_mouse_listeners_[std::size_t(i)]));
+    for (auto i = runs[R::kListeners].begin; i < runs[R::kListeners].end; ++i) {
+        MouseListener listener = std::move(last_mouse_listeners_[std::size_t(i)]);
+        listener.shift = listener.shift + delta;
+        mouse_listeners_.push_back(std::move(listener));
+    }
     const int parent = dispatch_stack_.back();
     shift[R::kDispatch] = std::int64_t(dispatch_nodes_.size()) - runs[R::kDispatch].begin;
     for (auto i = runs[R::kDispatch].begin; i < runs[R::kDispatch].end; ++i) {
@@ -886,17 +1071,17 @@ bool Window::begin_view_paint(detail::ViewSlot& slot)
         node.parent = node.parent == record.dispatch_parent ? parent : int(node.parent + shift[R::kDispatch]);
         dispatch_nodes_.push_back(std::move(node));
     }
-
-    for (auto& op : record.records) {
-        if (auto* begun = std::get_if<ElementRecord>(&op))
-            push_record(*begun);
-        else if (auto* state = std::get_if<std::pair<bool, bool>>(&op))
-            record_state(state->first, state->second);
-        else if (auto* text = std::get_if<std::string>(&op))
-            record_text(*text);
-        else
-            end_record();
+    shift[R::kRecordOps] = std::int64_t(record_ops_.size()) - runs[R::kRecordOps].begin;
+    for (auto i = runs[R::kRecordOps].begin; i < runs[R::kRecordOps].end; ++i) {
+        RecordOp op = std::move(last_record_ops_[std::size_t(i)]);
+        if (auto* begin = std::get_if<RecordBegin>(&op)) {
+            begin->mask = remap(begin->mask);
+            begin->record.bounds = begin->record.bounds.offset(delta);
+            begin->record.visible = is_visible(begin->record.bounds, begin->mask, begin->opaque);
+        }
+        apply_record_op(std::move(op));
     }
+
     for (const auto& [style, hitbox] : record.cursors)
         set_cursor_style(style, hitbox);
     for (const auto& [focus, handler] : record.inputs)
@@ -924,6 +1109,10 @@ bool Window::begin_view_paint(detail::ViewSlot& slot)
         if (found == views_.end() || !found->second)
             continue;
         ViewRecord& inner = *found->second;
+        inner.prepaint_mask = remap_mask(
+            inner.prepaint_mask, runs[R::kPrepaintMasks], shift[R::kPrepaintMasks], record.moved_prepaint_mask);
+        inner.paint_mask = remap(inner.paint_mask);
+        inner.bounds = inner.bounds.offset(delta);
         for (int run = 0; run < R::kRuns; ++run) {
             inner.runs[run].begin += shift[run];
             inner.runs[run].end += shift[run];
@@ -938,6 +1127,9 @@ bool Window::begin_view_paint(detail::ViewSlot& slot)
         record.runs[run].end += shift[run];
     }
     record.dispatch_parent = parent;
+    record.bounds = record.bounds.offset(delta);
+    record.prepaint_mask = record.moved_prepaint_mask;
+    record.paint_mask = outer;
     if (auto found = views_.find(slot.key); found != views_.end())
         next_views_[slot.key] = std::move(found->second);
     return true;
@@ -950,6 +1142,8 @@ void Window::end_view_paint(detail::ViewSlot& slot)
     record.runs[ViewRecord::kPrimitives].end = std::int64_t(scene_.primitives().size());
     record.runs[ViewRecord::kListeners].end = std::int64_t(mouse_listeners_.size());
     record.runs[ViewRecord::kDispatch].end = std::int64_t(dispatch_nodes_.size());
+    record.runs[ViewRecord::kPaintMasks].end = std::int64_t(mask_entries_.size());
+    record.runs[ViewRecord::kRecordOps].end = std::int64_t(record_ops_.size());
     for (auto [id, hovered] : record.expected_hover) {
         record.uncacheable = record.uncacheable || hovered_hitboxes_.contains(id) != hovered;
         record.hovered.push_back(id);
@@ -971,64 +1165,81 @@ void Window::end_view_paint(detail::ViewSlot& slot)
 
 // ---- element records ----
 
-void Window::begin_record(const ElementId& id, Bounds bounds)
+bool Window::is_visible(Bounds bounds, std::uint32_t mask, bool opaque) const
 {
-    ElementRecord record;
-    record.id = id.text;
-    record.global_id = global_id();
-    record.bounds = bounds;
-    Bounds visible_area { { 0, 0 }, viewport_size() };
-    if (auto mask = content_mask())
-        visible_area = visible_area.intersect(*mask);
-    record.visible = current_opacity() > 0 && !bounds.intersect(visible_area).empty();
-    push_record(std::move(record));
+    return opaque && !bounds.intersect(clip_to({ { 0, 0 }, viewport_size() }, mask)).empty();
 }
 
-void Window::push_record(ElementRecord record)
+void Window::begin_record(const ElementId& id, Bounds bounds)
 {
-    for (ViewRecord* capture : captures_)
-        capture->records.emplace_back(record);
-    records_.push_back(std::move(record));
-    open_records_.push_back(records_.size() - 1);
+    RecordBegin begin { {}, top_mask(), current_opacity() > 0 };
+    begin.record.id = id.text;
+    begin.record.global_id = global_id();
+    begin.record.bounds = bounds;
+    begin.record.visible = is_visible(bounds, begin.mask, begin.opaque);
+    apply_record_op(std::move(begin));
 }
 
 void Window::record_state(bool enabled, bool selected)
 {
-    if (open_records_.empty())
-        return;
-    for (ViewRecord* capture : captures_)
-        capture->records.emplace_back(std::pair { enabled, selected });
-    auto& record = records_[open_records_.back()];
-    record.enabled = enabled;
-    record.selected = selected;
+    if (open_records_ > 0)
+        apply_record_op(std::pair { enabled, selected });
 }
 
 void Window::record_text(const std::string& text)
 {
-    if (open_records_.empty())
-        return;
-    for (ViewRecord* capture : captures_)
-        capture->records.emplace_back(text);
-    for (std::size_t index : open_records_) {
-        auto& record = records_[index];
-        if (!record.text.empty())
-            record.text += ' ';
-        record.text += text;
-    }
+    if (open_records_ > 0)
+        apply_record_op(text);
 }
 
 void Window::end_record()
 {
-    if (open_records_.empty())
-        return;
-    for (ViewRecord* capture : captures_)
-        capture->records.emplace_back(std::monostate {});
-    open_records_.pop_back();
+    if (open_records_ > 0)
+        apply_record_op(std::monostate {});
+}
+
+void Window::apply_record_op(RecordOp op)
+{
+    if (std::holds_alternative<RecordBegin>(op))
+        ++open_records_;
+    else if (std::holds_alternative<std::monostate>(op))
+        --open_records_;
+    record_ops_.push_back(std::move(op));
+}
+
+const std::vector<ElementRecord>& Window::records() const
+{
+    if (records_built_)
+        return records_;
+    records_.clear();
+    std::vector<std::size_t> open;
+    for (const RecordOp& op : record_ops_) {
+        if (const auto* begin = std::get_if<RecordBegin>(&op)) {
+            records_.push_back(begin->record);
+            open.push_back(records_.size() - 1);
+        } else if (open.empty()) {
+            continue;
+        } else if (const auto* state = std::get_if<std::pair<bool, bool>>(&op)) {
+            records_[open.back()].enabled = state->first;
+            records_[open.back()].selected = state->second;
+        } else if (const auto* text = std::get_if<std::string>(&op)) {
+            for (std::size_t index : open) {
+                auto& record = records_[index];
+                if (!record.text.empty())
+                    record.text += ' ';
+                record.text += *text;
+            }
+        } else {
+            open.pop_back();
+        }
+    }
+    records_built_ = true;
+    return records_;
 }
 
 const ElementRecord* Window::find_record(const std::string& id) const
 {
-    for (const auto& record : records_)
+    for (const auto& record : records())
         if (record.id == id)
             return &record;
     return nullptr;
@@ -1123,32 +1334,58 @@ std::vector<KeyContext> Window::context_stack() const
 
 // ---- input dispatch ----
 
-void Window::dispatch_mouse(std::type_index type, const void* event)
+template<typename E> void Window::dispatch_mouse(const E& event)
 {
     app_.batch([&] {
         // Listeners registered for this frame; a handler that re-renders replaces the
-        // list, so work on a copy.
-        auto listeners = mouse_listeners_;
+        // list, so work on a copy (of those for this event: most are for others).
+        const std::type_index type = typeid(E);
+        std::vector<MouseListener> listeners;
+        for (const auto& listener : mouse_listeners_)
+            if (listener.type == type)
+                listeners.push_back(listener);
         propagate_ = true;
+        auto call = [&](const MouseListener& listener, DispatchPhase phase) {
+            // A listener of a moved view compares with the places it was painted at.
+            if constexpr (requires { event.position; })
+                if (listener.shift != Point {}) {
+                    E moved = event;
+                    moved.position = moved.position - listener.shift;
+                    listener.f(&moved, phase, *this, app_);
+                    return;
+                }
+            listener.f(&event, phase, *this, app_);
+        };
         for (const auto& listener : listeners) {
-            if (listener.type != type)
-                continue;
-            listener.f(event, DispatchPhase::Capture, *this, app_);
+            call(listener, DispatchPhase::Capture);
             if (!propagate_)
                 return;
         }
         for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
-            if (it->type != type)
-                continue;
-            it->f(event, DispatchPhase::Bubble, *this, app_);
+            call(*it, DispatchPhase::Bubble);
             if (!propagate_)
                 return;
         }
     });
 }
 
+void Window::settle_moved_listeners()
+{
+    // A press or a release may leave positions in state that later frames compare with
+    // their own (where a drag started, a pending click): give every listener this frame's
+    // places first. The frame drawn is the one on screen, so nothing needs presenting.
+    if (!moved_listeners_ || drawing_)
+        return;
+    const bool was_dirty = dirty_;
+    views_.clear();
+    draw();
+    if (was_dirty)
+        redraw();
+}
+
 void Window::dispatch_mouse_down(const MouseDownEvent& event)
 {
+    settle_moved_listeners();
     mouse_position_ = event.position;
     modifiers_ = event.modifiers;
     update_hovered();
@@ -1165,17 +1402,18 @@ void Window::dispatch_mouse_down(const MouseDownEvent& event)
             break;
         }
     }
-    dispatch_mouse(typeid(MouseDownEvent), &event);
+    dispatch_mouse(event);
     // Listeners change state of their own (element states, open popovers) on a press.
     refresh();
 }
 
 void Window::dispatch_mouse_up(const MouseUpEvent& event)
 {
+    settle_moved_listeners();
     mouse_position_ = event.position;
     modifiers_ = event.modifiers;
     update_hovered();
-    dispatch_mouse(typeid(MouseUpEvent), &event);
+    dispatch_mouse(event);
     pressed_button_.reset();
     pressed_hitbox_.reset();
     // Drop targets saw the payload while the event was dispatched; the drag ends here.
@@ -1185,10 +1423,12 @@ void Window::dispatch_mouse_up(const MouseUpEvent& event)
 
 void Window::dispatch_mouse_move(const MouseMoveEvent& event)
 {
+    if (event.pressed_button)
+        settle_moved_listeners();
     mouse_position_ = event.position;
     modifiers_ = event.modifiers;
     update_hovered();
-    dispatch_mouse(typeid(MouseMoveEvent), &event);
+    dispatch_mouse(event);
     // The preview follows the pointer.
     if (active_drag_)
         refresh();
@@ -1213,13 +1453,13 @@ void Window::dispatch_scroll_wheel(const ScrollWheelEvent& event)
     mouse_position_ = event.position;
     modifiers_ = event.modifiers;
     update_hovered();
-    dispatch_mouse(typeid(ScrollWheelEvent), &event);
+    dispatch_mouse(event);
 }
 
 void Window::dispatch_modifiers_changed(const ModifiersChangedEvent& event)
 {
     modifiers_ = event.modifiers;
-    dispatch_mouse(typeid(ModifiersChangedEvent), &event);
+    dispatch_mouse(event);
 }
 
 bool Window::dispatch_action_on_path(const Action& action, const std::vector<int>& path)

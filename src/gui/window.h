@@ -13,16 +13,24 @@
 // nodes), so the window records, per view and place, those runs together with what the
 // subtree read: the entities (their notification drops the record, and the records of
 // every view around it), the hover of hitboxes (a change drops it too), the element
-// states it kept alive, and what it told its parents in layout. Such a view then stands
-// in the layout as a leaf that gives the same answers, and its runs are moved from the
-// last frame when it lands on the same bounds, clip, offset, opacity and text style.
+// states it kept alive, the scroll handles it read, and what it told its parents in
+// layout. Such a view then stands in the layout as a leaf that gives the same answers,
+// and its runs are moved from the last frame when it gets the same size, opacity and text
+// style. A view that only moved (a scroll, a sibling that grew) has its runs translated:
+// primitives, hitboxes and test records move by the offset and take their clips again from
+// the clips they sit in now (clips are kept as a chain per frame, so a translated clip is
+// intersected exactly as a rebuild would), and its mouse listeners get events moved back
+// into the place they were painted at. Views that read the pointer's position or hold the
+// text input handler are not moved; and before a press or a release reaches listeners of
+// a moved view, the frame is drawn afresh, as a press may leave positions in state that
+// later frames compare with their own.
 // Anything the records cannot vouch for makes the whole frame render afresh: a changed
 // window size, scale, appearance, focus or modifier, a press, release or drag, `refresh()`
 // (callers that change state outside entities call it), a global's change; views that
 // request animation frames or draw overlays are not kept. When a reused view turns out
-// not to fit (its parent asks a new layout question, it moves), the frame is drawn again
-// without it; hitbox ids are never reused, so listeners kept from an earlier frame still
-// name their own regions.
+// not to fit (its parent asks a new layout question, its size changes, the hover of its
+// regions changes where it landed), the frame is drawn again without it; hitbox ids are
+// never reused, so listeners kept from an earlier frame still name their own regions.
 
 #include <deque>
 #include <functional>
@@ -34,6 +42,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "gui/app.h"
@@ -43,6 +52,7 @@
 #include "gui/input_events.h"
 #include "gui/layout.h"
 #include "gui/scene.h"
+#include "gui/scroll_handle.h"
 #include "gui/style.h"
 
 namespace gui {
@@ -119,6 +129,9 @@ public:
     void set_root(std::function<AnyElement(Window&, App&)> render_root, EntityId root_view);
     EntityId root_view() const { return root_view_; }
     void refresh();
+    // Draws again after a scroll handle's offset changed: the views that read the handle
+    // render again, the views it only moves are reused where they land.
+    void redraw_scrolled();
     bool is_dirty() const { return dirty_; }
     // Runs a frame now if one is due; returns whether it drew.
     bool draw_if_dirty();
@@ -215,7 +228,10 @@ public:
     template<typename F> decltype(auto) with_content_mask(std::optional<Bounds> mask, F&& f);
     template<typename F> decltype(auto) with_element_offset(Point offset, F&& f);
     template<typename F> decltype(auto) with_opacity(float opacity, F&& f);
-    std::optional<Bounds> content_mask() const { return masks_.empty() ? std::nullopt : std::optional(masks_.back()); }
+    std::optional<Bounds> content_mask() const
+    {
+        return masks_.empty() ? std::nullopt : std::optional(mask_entries_[masks_.back()].clip);
+    }
     Point element_offset() const { return offsets_.empty() ? Point {} : offsets_.back(); }
     float current_opacity() const { return opacities_.empty() ? 1.f : opacities_.back(); }
     // The ids of the enclosing elements joined by "/", with `own` appended when given.
@@ -270,12 +286,13 @@ public:
     void record_state(bool enabled, bool selected);
     void record_text(const std::string& text);
     void end_record();
-    const std::vector<ElementRecord>& records() const { return records_; }
+    const std::vector<ElementRecord>& records() const;
     const ElementRecord* find_record(const std::string& id) const;
 
     // Framework bookkeeping.
     void entity_notified(EntityId id);
     void note_rendered(EntityId id);
+    void note_scroll_read(const ScrollHandle& handle);
     [[nodiscard]] bool has_rendered(EntityId id) const { return rendered_.contains(id); }
     // Off: every view renders every frame (tests compare the two).
     void set_view_caching(bool on);
@@ -286,6 +303,9 @@ public:
     // For `detail::ViewElement`: returns the layout node of a reused view, or nothing when
     // the view has to render (between this and `end_view_layout`).
     std::optional<LayoutId> begin_view(detail::ViewSlot& slot, EntityId entity);
+    // The same for a part of the view being built (see reused_part.h): it depends on what
+    // that view read so far and on what it reads itself.
+    std::optional<LayoutId> begin_part(detail::ViewSlot& slot, const std::string& key);
     void end_view_layout(detail::ViewSlot& slot, LayoutId root);
     // True when the phase was replayed from the last frame; otherwise the view runs the
     // phase and calls `end_view_prepaint` / `end_view_paint`.
@@ -298,7 +318,21 @@ private:
     struct MouseListener {
         std::type_index type;
         std::function<void(const void*, DispatchPhase, Window&, App&)> f;
+        Point shift; // how far its view moved since it was painted
     };
+    // One clip of a frame: the bounds given, and those intersected with the clips around.
+    struct MaskEntry {
+        Bounds raw;
+        Bounds clip;
+        std::uint32_t parent = 0; // 0: none around it
+    };
+    // Test records as a run of what was done (see `begin_record`), replayed with reused views.
+    struct RecordBegin {
+        ElementRecord record;
+        std::uint32_t mask = 0;
+        bool opaque = true;
+    };
+    using RecordOp = std::variant<RecordBegin, std::pair<bool, bool>, std::string, std::monostate>;
     struct DispatchNode {
         int parent = -1;
         std::vector<KeyContext> context; // zero or one
@@ -333,6 +367,8 @@ private:
         Hitbox hitbox;
         HitboxBehavior behavior = HitboxBehavior::Normal;
         bool takes_presses = false;
+        Bounds raw; // before the clip
+        std::uint32_t mask = 0;
     };
     // What a frame's output depends on besides entities and hover: when any of it differs,
     // no view is reused.
@@ -355,15 +391,26 @@ private:
 
     bool draw_attempt();
     void begin_frame(bool first_attempt);
+    void push_mask(Bounds mask);
+    std::uint32_t top_mask() const { return masks_.empty() ? 0 : masks_.back(); }
+    Bounds clip_to(Bounds bounds, std::uint32_t mask) const
+    {
+        return mask ? bounds.intersect(mask_entries_[mask].clip) : bounds;
+    }
+    bool is_visible(Bounds bounds, std::uint32_t mask, bool opaque) const;
+    void replay_masks(detail::ViewRecord& record, int run, Point delta);
+    void apply_record_op(RecordOp op);
+    void check_replayed_scrolls();
+    void settle_moved_listeners();
+    template<typename E> void dispatch_mouse(const E& event);
     void drop_views_reading(auto&& reads);
     void note_volatile();
     void note_listener_node();
     void note_misfit(const std::string& key);
-    void push_record(ElementRecord record);
+    std::optional<LayoutId> begin_slot(detail::ViewSlot& slot, std::string key);
     void redraw(); // a frame without dropping reused views
     void end_frame();
     void update_hovered();
-    void dispatch_mouse(std::type_index type, const void* event);
     std::vector<int> dispatch_path() const; // leaf to root
     bool dispatch_action_on_path(const Action& action, const std::vector<int>& path);
     void handle_focus_changes();
@@ -402,17 +449,24 @@ private:
     std::vector<std::string> frozen_keys_;
     std::vector<std::pair<LayoutId, detail::ViewRecord*>> frozen_nodes_;
     std::vector<detail::ViewRecord*> replayed_;
+    std::vector<std::string> rejected_; // reused views this attempt found out of date
+    bool moved_listeners_ = false; // a listener of this frame belongs to a moved view
+    std::optional<Scene::Move> move_; // the one move of this frame's moved views, if one
+    bool moves_differ_ = false;
     mutable std::vector<detail::ViewRecord*> captures_;
     std::optional<FrameInputs> last_inputs_;
     Point last_mouse_position_;
     std::uint32_t next_hitbox_id_ = 1;
     std::vector<Primitive> last_primitives_;
+    std::vector<std::uint32_t> primitive_masks_, last_primitive_masks_; // the clip of each primitive
+    std::vector<MaskEntry> mask_entries_ { MaskEntry {} }, last_mask_entries_;
+    std::vector<RecordOp> record_ops_, last_record_ops_;
     std::vector<HitboxEntry> last_hitboxes_;
     std::vector<std::function<void(Window&, App&)>> next_frame_;
 
     std::vector<TextStyle> text_style_stack_;
     std::vector<const ElementId*> id_stack_;
-    std::vector<Bounds> masks_;
+    std::vector<std::uint32_t> masks_; // into mask_entries_
     std::vector<Point> offsets_;
     std::vector<float> opacities_;
 
@@ -447,8 +501,10 @@ private:
     std::shared_ptr<InputHandler> previous_input_handler_;
 
     std::deque<Deferred> deferred_; // grows while overlays are painted: references must stay valid
-    std::vector<ElementRecord> records_;
-    std::vector<std::size_t> open_records_;
+    // Built from the frame's record ops when a test asks: frames only keep the ops.
+    mutable std::vector<ElementRecord> records_;
+    mutable bool records_built_ = false;
+    int open_records_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // lets queued callbacks see the window is gone
 };
 
@@ -531,10 +587,9 @@ template<typename F> decltype(auto) Window::with_content_mask(std::optional<Boun
 {
     if (!mask)
         return f();
-    Bounds clipped = masks_.empty() ? *mask : masks_.back().intersect(*mask);
-    masks_.push_back(clipped);
+    push_mask(*mask);
     struct Pop {
-        std::vector<Bounds>& stack;
+        std::vector<std::uint32_t>& stack;
         ~Pop() { stack.pop_back(); }
     } pop { masks_ };
     return f();
@@ -574,10 +629,11 @@ template<typename S> S& Window::state_by_key(const std::string& key)
 
 template<typename E> void Window::on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f)
 {
-    mouse_listeners_.push_back(
-        { typeid(E), [f = std::move(f)](const void* event, DispatchPhase phase, Window& window, App& app) {
-             f(*static_cast<const E*>(event), phase, window, app);
-         } });
+    mouse_listeners_.push_back({ typeid(E),
+        [f = std::move(f)](const void* event, DispatchPhase phase, Window& window, App& app) {
+            f(*static_cast<const E*>(event), phase, window, app);
+        },
+        {} });
 }
 
 namespace detail {

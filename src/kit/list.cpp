@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/reused_part.h"
 #include "gui/window.h"
 #include "kit/actions.h"
 #include "kit/icon.h"
@@ -373,11 +374,24 @@ gui::AnyElement ListState::render_row(std::size_t flat_index,
                 return std::move(element);
         return delegate_->render_section_header(section, window, cx);
     }
+    // Each row is reused on its own: a hover moving between two rows builds only those.
     IndexPath index { section, *row };
+    auto weak = cx.weak_entity();
+    return gui::reused_part(
+        "row-" + std::to_string(section) + "-" + std::to_string(*row), [weak, index](gui::Window& w, gui::App& app) {
+            gui::AnyElement out;
+            (void)weak.update(app, [&](ListState& s, ListContext& cx) { out = s.render_item_row(index, w, cx); });
+            return out;
+        });
+}
+
+gui::AnyElement ListState::render_item_row(IndexPath index, gui::Window& window, ListContext& cx)
+{
     auto item = delegate_->render_item(index, window, cx);
     auto weak = cx.weak_entity();
+    auto [section, row] = index;
     return gui::div()
-        .id(gui::ElementId("list-row-" + std::to_string(section), std::int64_t(*row)))
+        .id(gui::ElementId("list-row-" + std::to_string(section), std::int64_t(row)))
         .w_full()
         .state_selected(selected_ == index)
         .on_click([weak, index](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {

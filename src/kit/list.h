@@ -172,6 +172,7 @@ private:
     gui::AnyElement render_rows(gui::Window& window, ListContext& cx);
     gui::AnyElement render_row(std::size_t flat_index, std::vector<std::pair<std::size_t, gui::AnyElement>>& headers,
         gui::Window& window, ListContext& cx);
+    gui::AnyElement render_item_row(IndexPath index, gui::Window& window, ListContext& cx);
 
     std::unique_ptr<ListDelegate> delegate_;
     std::optional<IndexPath> selected_;

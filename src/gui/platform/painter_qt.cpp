@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -258,32 +259,41 @@ private:
     std::uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
-std::uint64_t primitive_hash(const Primitive& primitive)
+// What a primitive paints apart from where, and where (`at`): the same shape at a place
+// moved by whole pixels paints the same pixels moved. Paths are not told apart from their
+// place (their points are hashed as they are).
+std::uint64_t primitive_shape(const Primitive& primitive, Point& at)
 {
     Hasher h;
     h.add(std::uint64_t(primitive.kind.index()));
     h.add(primitive.opacity);
-    if (primitive.clip)
-        h.add(*primitive.clip);
+    at = {};
     std::visit(
         [&](const auto& kind) {
             using T = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<T, QuadPrimitive>) {
-                h.add(kind.bounds), h.add(kind.radii), h.add(kind.background), h.add(kind.border_widths);
-                h.add(kind.border_color);
+                at = kind.bounds.origin;
+                h.add(kind.bounds.size.width), h.add(kind.bounds.size.height), h.add(kind.radii);
+                h.add(kind.background), h.add(kind.border_widths), h.add(kind.border_color);
             } else if constexpr (std::is_same_v<T, ShadowPrimitive>) {
-                h.add(kind.bounds), h.add(kind.radii), h.add(kind.color), h.add(kind.blur);
+                at = kind.bounds.origin;
+                h.add(kind.bounds.size.width), h.add(kind.bounds.size.height), h.add(kind.radii);
+                h.add(kind.color), h.add(kind.blur);
             } else if constexpr (std::is_same_v<T, PathPrimitive>) {
                 for (const Point& point : kind.points)
                     h.add(point);
                 h.add(kind.color), h.add(kind.width);
             } else if constexpr (std::is_same_v<T, TextPrimitive>) {
-                h.add(kind.layout.get()), h.add(kind.origin);
+                at = kind.origin;
+                h.add(kind.layout.get());
             } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
-                h.add(kind.bounds), h.add(kind.image ? kind.image.id() : 0), h.add(kind.radii);
-                h.add(std::uint64_t(kind.grayscale));
+                at = kind.bounds.origin;
+                h.add(kind.bounds.size.width), h.add(kind.bounds.size.height);
+                h.add(kind.image ? kind.image.id() : 0), h.add(kind.radii), h.add(std::uint64_t(kind.grayscale));
             } else {
-                h.add(kind.bounds), h.add(kind.mask ? kind.mask.id() : 0), h.add(kind.color);
+                at = kind.bounds.origin;
+                h.add(kind.bounds.size.width), h.add(kind.bounds.size.height);
+                h.add(kind.mask ? kind.mask.id() : 0), h.add(kind.color);
             }
         },
         primitive.kind);
@@ -381,35 +391,19 @@ void paint_scene(QPainter& painter, const Scene& scene, QSize size)
             paint_primitive(painter, primitives[i]);
 }
 
-QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSize size)
+// Pairs the primitives both frames paint, in paint order (so no pair changed places with
+// another); the rest are damage, where they were and where they are.
+template<typename Item>
+static std::vector<QRect> unpaired(const std::vector<Item>& now, const std::vector<Item>& previous)
 {
-    const QRect window(QPoint(0, 0), size);
-    std::swap(items_, previous_items_);
-    items_.clear();
-    std::vector<std::shared_ptr<const void>> layouts;
-    const auto& now = scene.primitives();
-    items_.reserve(now.size());
-    for (const auto& primitive : now) {
-        items_.push_back({ visible_rect(primitive, window), primitive_hash(primitive) });
-        if (const auto* text = std::get_if<TextPrimitive>(&primitive.kind))
-            layouts.push_back(text->layout);
-    }
-    std::swap(layouts_, layouts); // the previous frame's layouts live until this comparison is over
-    const bool comparable = follows_painted && size == size_;
-    size_ = size;
-    if (!comparable)
-        return QRegion(window);
-
-    // Pair the primitives both frames paint, in paint order (so no pair changed places
-    // with another); the rest are damage, where they were and where they are.
-    const std::size_t before = previous_items_.size();
+    const std::size_t before = previous.size();
     std::vector<QRect> damage;
     auto damaged = [&](const QRect& rect) {
         if (!rect.isEmpty())
             damage.push_back(rect);
     };
     auto same = [&](std::size_t i, std::size_t j) {
-        return items_[i].hash == previous_items_[j].hash && items_[i].rect == previous_items_[j].rect;
+        return now[i].hash == previous[j].hash && now[i].rect == previous[j].rect;
     };
     // The previous frame's primitives by hash, then position; sorted at the first mismatch
     // (one array: a map of lists cost an allocation per primitive).
@@ -423,28 +417,32 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
         if (positions.empty()) {
             positions.reserve(before);
             for (std::size_t k = 0; k < before; ++k)
-                positions.emplace_back(previous_items_[k].hash, k);
+                positions.emplace_back(previous[k].hash, k);
             std::sort(positions.begin(), positions.end());
         }
         std::optional<std::size_t> match;
-        for (auto k = std::lower_bound(positions.begin(), positions.end(), std::pair(items_[i].hash, j));
-             k != positions.end() && k->first == items_[i].hash; ++k)
+        for (auto k = std::lower_bound(positions.begin(), positions.end(), std::pair(now[i].hash, j));
+             k != positions.end() && k->first == now[i].hash; ++k)
             if (same(i, k->second)) {
                 match = k->second;
                 break;
             }
         if (!match) {
-            damaged(items_[i].rect);
+            damaged(now[i].rect);
             continue;
         }
         for (; j < *match; ++j)
-            damaged(previous_items_[j].rect);
+            damaged(previous[j].rect);
         j = *match + 1;
     }
     for (; j < before; ++j)
-        damaged(previous_items_[j].rect);
+        damaged(previous[j].rect);
+    return damage;
+}
 
-    // Many small rectangles cost more to clip against than the area between them.
+// Many small rectangles cost more to clip against than the area between them.
+static QRegion join_damage(const std::vector<QRect>& damage)
+{
     QRegion region;
     if (damage.size() > 16) {
         QRect bounding;
@@ -456,6 +454,139 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
             region += rect;
     }
     return region;
+}
+
+void FramePainter::move_pixels(QImage& image, QRect area, QPoint delta, float scale)
+{
+    const QRect source = QRect(QPoint(int(area.x() * scale), int(area.y() * scale)),
+        QSize(int(area.width() * scale), int(area.height() * scale)))
+                             .intersected(image.rect());
+    const QPoint by(int(delta.x() * scale), int(delta.y() * scale));
+    const QRect target = source.translated(by).intersected(image.rect());
+    if (target.isEmpty())
+        return;
+    const int bytes = image.depth() / 8;
+    const qsizetype line = image.bytesPerLine();
+    uchar* bits = image.bits();
+    // Rows in the order that reads each before it is written over.
+    for (int n = 0; n < target.height(); ++n) {
+        const int y = by.y() > 0 ? target.bottom() - n : target.top() + n;
+        std::memmove(bits + y * line + target.left() * bytes,
+            bits + (y - by.y()) * line + (target.left() - by.x()) * bytes, std::size_t(target.width() * bytes));
+    }
+}
+
+QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSize size)
+{
+    const QRect window(QPoint(0, 0), size);
+    std::swap(items_, previous_items_);
+    items_.clear();
+    std::vector<std::shared_ptr<const void>> layouts;
+    const auto& now = scene.primitives();
+    items_.reserve(now.size());
+    for (const auto& primitive : now) {
+        // What it paints, then where: one pass gives both hashes.
+        Item item { visible_rect(primitive, window) };
+        Point at;
+        item.shape = primitive_shape(primitive, at);
+        item.x = at.x, item.y = at.y;
+        Hasher h;
+        h.add(item.shape), h.add(at);
+        if (primitive.clip)
+            h.add(*primitive.clip);
+        item.hash = h.value();
+        if (const auto* quad = std::get_if<QuadPrimitive>(&primitive.kind))
+            item.plain = all_zero(quad->radii)
+                && ((quad->border_widths.top <= 0 && quad->border_widths.right <= 0 && quad->border_widths.bottom <= 0
+                        && quad->border_widths.left <= 0)
+                    || quad->border_color.is_transparent());
+        if (primitive.clip)
+            item.clip = detail::to_qrect(*primitive.clip);
+        items_.push_back(item);
+        if (const auto* text = std::get_if<TextPrimitive>(&primitive.kind))
+            layouts.push_back(text->layout);
+    }
+    std::swap(layouts_, layouts); // the previous frame's layouts live until this comparison is over
+    const bool comparable = follows_painted && size == size_;
+    size_ = size;
+    scroll_.reset();
+    unmoved_damage_ = QRegion(window);
+    if (!comparable)
+        return QRegion(window);
+
+    std::vector<QRect> damage = unpaired(items_, previous_items_);
+    QRegion region = join_damage(damage);
+    unmoved_damage_ = region;
+    if (scene.move())
+        return moved_damage(*scene.move(), region);
+    return region;
+}
+
+QRegion FramePainter::moved_damage(const Scene::Move& move, const QRegion& damage)
+{
+    // Only whole pixels move: the clip and the move are in whole logical px, so at any whole
+    // scale in whole device px too (a backing store refuses others).
+    const QRectF area_f = detail::to_qrect(move.area);
+    const QRect area = area_f.toRect().intersected(QRect(QPoint(0, 0), size_));
+    const QPoint delta(int(move.delta.x), int(move.delta.y));
+    if (QRectF(area) != area_f.intersected(QRectF(QPoint(0, 0), size_)) || float(delta.x()) != move.delta.x
+        || float(delta.y()) != move.delta.y)
+        return damage;
+    // Where moved pixels land with pixels from inside the clip.
+    const QRect kept = area.intersected(area.translated(delta));
+    if (kept.isEmpty())
+        return damage;
+    const QRectF kept_f(kept);
+    const auto dx = float(delta.x()), dy = float(delta.y());
+    // A primitive's part inside `kept`, by what it paints there: those of this frame as they
+    // are, those of the last as the move put them. A plain box (a background) paints one
+    // colour all over: one that stayed paints the same moved pixels but near its edges.
+    std::vector<QRect> edges;
+    auto moved_item = [&](const Item& item, QPoint by) -> std::optional<Item> {
+        if (item.plain && !by.isNull()) {
+            QRect rect = item.rect.intersected(kept);
+            if (rect.isEmpty())
+                return std::nullopt;
+            const QRegion band = QRegion(item.rect).xored(QRegion(item.rect.translated(by))).intersected(kept);
+            edges.insert(edges.end(), band.begin(), band.end());
+            return Item { rect, item.hash };
+        }
+        if (item.plain)
+            return item.rect.intersected(kept).isEmpty()
+                ? std::nullopt
+                : std::optional(Item { item.rect.intersected(kept), item.hash });
+        QRect rect = item.rect.translated(by).intersected(kept);
+        if (rect.isEmpty())
+            return std::nullopt;
+        Hasher h;
+        h.add(item.shape);
+        h.add(by.isNull() ? item.x : item.x + dx), h.add(by.isNull() ? item.y : item.y + dy);
+        QRectF clip = item.clip ? item.clip->translated(by).intersected(kept_f) : kept_f;
+        for (qreal edge : { clip.left(), clip.top(), clip.right(), clip.bottom() })
+            h.add(std::uint64_t(std::bit_cast<std::uint64_t>(double(edge))));
+        return Item { rect, h.value() };
+    };
+    std::vector<Item> now, before;
+    for (const Item& item : items_)
+        if (auto moved = moved_item(item, {}))
+            now.push_back(*moved);
+    for (const Item& item : previous_items_)
+        if (auto moved = moved_item(item, delta))
+            before.push_back(*moved);
+    std::vector<QRect> inside = unpaired(now, before);
+    inside.insert(inside.end(), edges.begin(), edges.end());
+    // Rows coming into view and edges of boxes: bands far apart, kept apart.
+    QRegion moved;
+    for (const QRect& rect : inside)
+        moved += rect;
+    // Moving costs a copy of the area: worth it when it saves painting most of it.
+    qint64 repainted = 0;
+    for (const QRect& rect : moved)
+        repainted += qint64(rect.width()) * rect.height();
+    if (repainted * 2 > qint64(kept.width()) * kept.height())
+        return damage;
+    scroll_ = Scroll { kept.translated(-delta), delta };
+    return damage.subtracted(QRegion(kept)).united(moved);
 }
 
 // What one frame's painting inside a region needs; bands of the window share it.

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QRegion>
 
+#include "gui/scene.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -77,6 +79,20 @@ public:
     // whole window is damaged.
     QRegion begin_frame(const Scene& scene, bool follows_painted, QSize size);
 
+    // Pixels `begin_frame` counts on being moved rather than painted, when the scene moved
+    // what the last frame painted inside a clip (a scroll): the caller moves the pixels of
+    // `area` (logical px) by `delta` in the window's backing store before painting the
+    // region; one that cannot paints `unmoved_damage()` instead. Every pixel the region
+    // leaves out then shows the same primitive, moved by whole pixels, as before.
+    struct Scroll {
+        QRect area;
+        QPoint delta;
+    };
+    const std::optional<Scroll>& scroll() const { return scroll_; }
+    const QRegion& unmoved_damage() const { return unmoved_damage_; }
+    // Moves the pixels of `area` (logical px) by `delta` in `image`, painted at `scale`.
+    static void move_pixels(QImage& image, QRect area, QPoint delta, float scale);
+
     // Paints the scene given to `begin_frame` inside `region` (window coordinates),
     // over `background`. A large region of primitives that need nothing of the UI thread
     // (fills, shapes, cell text) is painted in bands of rows on background threads, the
@@ -103,11 +119,18 @@ private:
     struct Item {
         QRect rect;
         std::uint64_t hash = 0;
+        std::uint64_t shape = 0; // what it paints, wherever it paints it
+        float x = 0, y = 0; // where, for shapes that move
+        std::optional<QRectF> clip;
+        bool plain = false; // a box of one colour, without corners or border
     };
+    QRegion moved_damage(const Scene::Move& move, const QRegion& damage);
     std::vector<Item> items_;
     std::vector<Item> previous_items_;
     std::vector<std::shared_ptr<const void>> layouts_;
     QSize size_;
+    std::optional<Scroll> scroll_;
+    QRegion unmoved_damage_;
     double parallel_min_pixels_ = 512.0 * 512.0;
     mutable bool painted_in_bands_ = false;
     int max_band_threads_ = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gui/cell_text.h"
 #include "gui/div.h"
 #include "gui/scene.h"
+#include "gui/scroll_handle.h"
 #include "gui/test/test_app.h"
 
 namespace gui {
@@ -152,6 +154,92 @@ TEST(FramePainter, RepaintingOnlyTheDamageGivesTheFullFrame)
                 EXPECT_TRUE(damage.isEmpty()) << change.name;
             } else if (change.max_damage_height > 0) {
                 EXPECT_LE(damage.boundingRect().height(), change.max_damage_height) << change.name;
+            }
+        }
+    }
+}
+
+// Rows of rounded boxes, shadows and italic text at fractional heights, as a view of
+// their own, so that a scroll moves them without building them again.
+struct Rows {
+    int first = 0;
+    AnyElement render(Window&, Context<Rows>&)
+    {
+        Div rows = v_flex().gap(px(1.5f));
+        for (int i = first; i < first + 6; ++i)
+            rows.child(
+                h_flex()
+                    .h(px(21.25f))
+                    .p_x(px(4))
+                    .gap(px(6))
+                    .rounded(px(4))
+                    .bg(i % 3 == 0 ? rgb(0xdbeafe) : rgba(0x00000000))
+                    .child(div().italic().overflow_hidden().w(px(70)).child("Row number " + std::to_string(i)))
+                    .child(div().p_x(px(5)).rounded_full().shadow_md().bg(rgb(0xe2e8f0)).child(std::to_string(i * 7))));
+        return rows;
+    }
+};
+
+// A header that stays, and the rows in a scroll container below it.
+struct Scroller {
+    std::vector<Entity<Rows>> groups;
+    ScrollHandle scroll;
+    AnyElement render(Window&, Context<Scroller>&)
+    {
+        Div list = div().flex_1().min_h(px(0)).overflow_y_scroll().track_scroll(scroll).p(px(3)).gap(px(2));
+        for (const auto& group : groups)
+            list.child(view(group));
+        return v_flex()
+            .size_full()
+            .bg(rgb(0xf8fafc))
+            .child(div().h(px(30)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
+            .child(std::move(list));
+    }
+};
+
+// A scroll moves what the last frame painted: the painter moves those pixels and paints
+// only the rows that came into view, and the frame has the pixels of one painted afresh.
+TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
+{
+    const struct {
+        float to;
+        bool moves; // whole pixels: the painter moves the pixels
+        bool small; // and paints little: the rows that came into view
+    } steps[] = { { 3, true, true }, { 20, true, true }, { 61, true, true }, { 60.5f, false, false },
+        { 30, false, false }, { 10, true, true }, { 200, true, false } };
+    for (float scale : { 1.f, 2.f }) {
+        test::TestApp t;
+        Scroller scroller;
+        for (int first = 0; first < 60; first += 6)
+            scroller.groups.push_back(t.app().new_entity(Rows { first }));
+        auto root = t.app().new_entity(std::move(scroller));
+        auto window = t.open_window<Scroller>([&](Window&, App&) { return root; }, kSize);
+        const QSize size(int(kSize.width), int(kSize.height));
+        FramePainter painter;
+        QImage canvas = blank(scale);
+        {
+            QRegion all = painter.begin_frame(window.scene(), false, size);
+            QPainter p(&canvas);
+            painter.paint(p, window.scene(), all, Qt::white);
+        }
+        for (const auto& step : steps) {
+            root.read(t).scroll.set_offset({ 0, -step.to });
+            window.window().redraw_scrolled();
+            window.draw();
+            QRegion damage = painter.begin_frame(window.scene(), true, size);
+            if (painter.scroll())
+                FramePainter::move_pixels(canvas, painter.scroll()->area, painter.scroll()->delta, scale);
+            {
+                QPainter p(&canvas);
+                painter.paint(p, window.scene(), damage, Qt::white);
+            }
+            EXPECT_EQ(canvas, painted_in_full(window.scene(), scale)) << "scrolled to " << step.to << " at " << scale;
+            EXPECT_EQ(painter.scroll().has_value(), step.moves) << "scrolled to " << step.to;
+            qint64 repainted = 0;
+            for (const QRect& rect : damage)
+                repainted += qint64(rect.width()) * rect.height();
+            if (step.small) {
+                EXPECT_LT(repainted, qint64(size.width()) * size.height() / 3) << "scrolled to " << step.to;
             }
         }
     }

@@ -315,8 +315,16 @@ private:
         const bool follows = !repaint_all_ && presented_frame_ + 1 == window_.frame_number();
         repaint_all_ = false;
         presented_frame_ = window_.frame_number();
-        const QRegion region = painter_.begin_frame(window_.scene(), follows, size);
-        if (region.isEmpty())
+        QRegion region = painter_.begin_frame(window_.scene(), follows, size);
+        QRegion shown = region;
+        // A scroll moves the pixels it can instead of painting them.
+        if (const auto& scroll = painter_.scroll()) {
+            if (backing_store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y()))
+                shown += scroll->area.translated(scroll->delta);
+            else
+                region = shown = painter_.unmoved_damage();
+        }
+        if (shown.isEmpty())
             return;
         backing_store_.beginPaint(region);
         {
@@ -324,7 +332,7 @@ private:
             painter_.paint(painter, window_.scene(), region, background);
         }
         backing_store_.endPaint();
-        backing_store_.flush(region);
+        backing_store_.flush(shown);
     }
 
     gui::Window& window_;
