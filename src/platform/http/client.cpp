@@ -118,6 +118,8 @@ std::string url_for_messages(std::string_view url)
 struct Client::Shared {
     ClientOptions options;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    std::once_flag set_up;
+    Result<void> set_up_outcome;
     // Declared last so that it goes first, while the locks it may call still exist.
     std::unique_ptr<CURLSH, ShareDeleter> share;
 
@@ -129,25 +131,41 @@ struct Client::Shared {
     {
         static_cast<Shared*>(user)->locks[static_cast<size_t>(data)].unlock();
     }
+
+    // libcurl and the share are set up by the first request, not by `create`: clients are
+    // made at start-up, and libcurl's start reads the TLS library's configuration (about
+    // 2 MB and a millisecond on the UI thread) before the first frame needs any of it.
+    Result<CURLSH*> ensure_share()
+    {
+        std::call_once(set_up, [this] { set_up_outcome = make_share(); });
+        if (!set_up_outcome)
+            return std::unexpected(set_up_outcome.error());
+        return share.get();
+    }
+
+private:
+    Result<void> make_share()
+    {
+        TRY(ensure_curl_initialised());
+        share.reset(curl_share_init());
+        if (!share)
+            return platform::fail("could not create the shared connection and cookie store");
+        curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Shared::lock);
+        curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+        curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this);
+        for (auto data :
+            { CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT }) {
+            if (curl_share_setopt(share.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK)
+                return platform::fail("could not create the shared connection and cookie store");
+        }
+        return {};
+    }
 };
 
 Result<Client> Client::create(ClientOptions options)
 {
-    TRY(ensure_curl_initialised());
     auto shared = std::make_shared<Shared>();
     shared->options = std::move(options);
-    shared->share.reset(curl_share_init());
-    if (!shared->share)
-        return platform::fail("could not create the shared connection and cookie store");
-    CURLSH* share = shared->share.get();
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, shared.get());
-    for (auto data :
-        { CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT }) {
-        if (curl_share_setopt(share, CURLSHOPT_SHARE, data) != CURLSHE_OK)
-            return platform::fail("could not create the shared connection and cookie store");
-    }
     return Client(std::move(shared));
 }
 
@@ -161,6 +179,7 @@ Result<Response> Client::send(const Request& request) const
     std::string context(method_name(request.method));
     if (!request.url.empty())
         context += " " + url_for_messages(request.url);
+    CURLSH* share = TRY_CONTEXT(shared_->ensure_share(), context);
 
     for (const auto& header : request.headers) {
         if (auto checked = check_header(header); !checked)
@@ -180,7 +199,7 @@ Result<Response> Client::send(const Request& request) const
     auto head_deadline = detail::Clock::now() + options.response_timeout;
     const BodySink* sink = request.body_sink ? &request.body_sink : nullptr;
     for (int redirects = 0;; ++redirects) {
-        auto outcome = detail::perform_exchange(exchange, shared_->share.get(), options, head_deadline, sink);
+        auto outcome = detail::perform_exchange(exchange, share, options, head_deadline, sink);
         if (!outcome.head_received)
             return std::unexpected(outcome.error.value_or(Error("no response")).context(context));
 
