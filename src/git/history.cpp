@@ -248,6 +248,7 @@ private:
     struct Entry {
         std::uint64_t generation = kAboveGraph;
         std::optional<std::uint32_t> position;
+        std::vector<std::uint32_t> graph_parents; // as the graph records them
         std::vector<git_oid> parents;
         std::uint32_t unemitted_children = 0; // among the children read so far
         bool released = false;
@@ -259,19 +260,60 @@ private:
         bool operator<(const Unexpanded& other) const { return generation < other.generation; }
     };
 
+    // The entry of a commit known by its id (HEAD, a parent read from the objects).
     Entry& entry_for(const git_oid& id)
     {
         auto found = entries_.find(id);
         if (found != entries_.end())
             return found->second;
         Entry entry;
-        if (graph_)
-            entry.position = graph_->find(id.id);
-        if (entry.position) {
-            entry.generation = graph_->generation(*entry.position);
-            if (entry.generation == 0) // levels not computed by the writer
+        if (graph_) {
+            auto position = graph_->find(id.id);
+            if (!position)
                 contradicted_ = true;
+            else if (*position)
+                take_from_graph(entry, **position);
         }
+        return add(id, std::move(entry));
+    }
+
+    // The entry of the commit at `position` of the graph, whose id the graph tells; none
+    // when the graph cannot be read there or holds that id at another position too.
+    Entry* entry_at(std::uint32_t position, git_oid& id)
+    {
+        auto commit = graph_->commit(position);
+        if (!commit)
+            return nullptr;
+        std::memcpy(id.id, commit->oid.data(), commit_graph::kOidSize);
+        auto found = entries_.find(id);
+        if (found != entries_.end())
+            return found->second.position == position ? &found->second : nullptr;
+        Entry entry;
+        fill_from_graph(entry, position, std::move(*commit));
+        return &add(id, std::move(entry));
+    }
+
+    void take_from_graph(Entry& entry, std::uint32_t position)
+    {
+        auto commit = graph_->commit(position);
+        if (!commit) {
+            contradicted_ = true;
+            return;
+        }
+        fill_from_graph(entry, position, std::move(*commit));
+    }
+
+    void fill_from_graph(Entry& entry, std::uint32_t position, commit_graph::GraphCommit commit)
+    {
+        entry.position = position;
+        entry.generation = commit.generation;
+        entry.graph_parents = std::move(commit.parents);
+        if (entry.generation == 0) // levels not computed by the writer
+            contradicted_ = true;
+    }
+
+    Entry& add(const git_oid& id, Entry entry)
+    {
         unexpanded_.push({ entry.generation, id });
         return entries_.emplace(id, std::move(entry)).first->second;
     }
@@ -294,13 +336,12 @@ private:
         const Entry& entry = entries_.at(id);
         const std::uint64_t generation = entry.generation;
         if (entry.position) {
-            if (!graph_->parents(*entry.position, positions_)) {
-                contradicted_ = true;
-                return {};
-            }
-            for (std::uint32_t position : positions_) {
+            for (std::uint32_t position : entry.graph_parents) { // map nodes stay where they are
                 git_oid parent;
-                std::memcpy(parent.id, graph_->oid(position), commit_graph::kOidSize);
+                if (!entry_at(position, parent)) {
+                    contradicted_ = true;
+                    return {};
+                }
                 parents.push_back(parent);
             }
         } else {
@@ -321,7 +362,6 @@ private:
     std::unordered_map<git_oid, Entry, OidHash, OidEqual> entries_;
     std::priority_queue<Unexpanded> unexpanded_;
     std::vector<git_oid> ready_;
-    std::vector<std::uint32_t> positions_;
     bool contradicted_ = false;
 };
 

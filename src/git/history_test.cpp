@@ -352,6 +352,20 @@ TEST(History, AMalformedCommitGraphIsNotTrusted)
                 std::swap_ranges(g.begin() + long(ids), g.begin() + long(ids) + 20, g.begin() + long(ids) + 20);
             },
             false },
+        { "two equal ids",
+            [](std::string& g) {
+                size_t ids = chunk_start(g, "OIDL");
+                std::copy_n(g.begin() + long(ids), 20, g.begin() + long(ids) + 20);
+            },
+            false },
+        { "the first id counted with the next first byte",
+            [](std::string& g) {
+                size_t fanout = chunk_start(g, "OIDF");
+                auto first_byte = static_cast<unsigned char>(g[chunk_start(g, "OIDL")]);
+                for (size_t b = first_byte; b < 256 && read_be(g, fanout + 4 * b, 4) == 1; ++b)
+                    write_be(g, fanout + 4 * b, 4, 0);
+            },
+            false },
         { "parent outside the graph", [](std::string& g) { write_be(g, chunk_start(g, "CDAT") + 20, 4, 0x00FFFFFF); },
             true },
         { "octopus edge list without an end",
