@@ -1,6 +1,7 @@
 #include "git/history.h"
 
 #include "git/commit_graph.h"
+#include "git/commit_graph_cache.h"
 #include "git/quote.h"
 #include "git/repository.h"
 #include "git/text.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <queue>
 #include <unordered_map>
 
@@ -367,22 +369,22 @@ private:
 
 // The commit-graph of the repository when there is one that tells the parents git itself
 // would see: git sets it aside where grafts, replacements or a shallow clone rewrite them.
-std::optional<commit_graph::CommitGraph> usable_commit_graph(git_repository* repo)
+std::shared_ptr<const commit_graph::CommitGraph> usable_commit_graph(git_repository* repo)
 {
     const std::filesystem::path common = git_repository_commondir(repo);
     std::error_code error;
     if (std::filesystem::exists(common / "shallow", error)
         || std::filesystem::exists(common / "info" / "grafts", error))
-        return std::nullopt;
+        return nullptr;
     ReferenceIteratorPtr replacements = take_or_null(git_reference_iterator_glob_new, repo, "refs/replace/*");
     if (!replacements)
-        return std::nullopt;
+        return nullptr;
     git_reference* raw = nullptr;
     int code = git_reference_next(&raw, replacements.get());
     ReferencePtr replacement(raw);
     if (code != GIT_ITEROVER)
-        return std::nullopt;
-    return commit_graph::CommitGraph::load(common / "objects");
+        return nullptr;
+    return commit_graph::load_cached(common / "objects");
 }
 
 // At most `limit` commits from `head` in walk order. With `graph`, about as many commits
@@ -469,7 +471,7 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
         return std::vector<HistoryCommitNode> {};
     std::optional<std::vector<git_oid>> order;
     if (auto graph = usable_commit_graph(repo.get()))
-        order = TRY(topological_page(repo.get(), &*graph, head->first, limit));
+        order = TRY(topological_page(repo.get(), graph.get(), head->first, limit));
     if (!order)
         order = TRY(topological_page(repo.get(), nullptr, head->first, limit));
     if (!order) // only a commit that is its own ancestor could do this

@@ -296,7 +296,29 @@ TEST(History, WithACommitGraphAPageReadsOnlyWhatItShows)
         ASSERT_TRUE(page) << graph << ": " << page.error().to_string();
         EXPECT_EQ(ids(*page), expected) << graph;
     }
+    // A graph kept from an earlier page is not used once its file is replaced or gone.
+    const fs::path graph_path = fs::path(repo.path()) / kGraphFile;
+    const std::string intact = repo.read(kGraphFile);
+    auto replace_graph = [&](std::string bytes) {
+        repo.write("objects/info/replacement", bytes);
+        fs::rename(fs::path(repo.path()) / "objects/info/replacement", graph_path);
+    };
+    auto page_from_the_graph_alone = [&] {
+        hide_old_objects(true);
+        auto page = list_commit_history(repo.path(), 8);
+        hide_old_objects(false);
+        return page.has_value();
+    };
+    ASSERT_TRUE(page_from_the_graph_alone());
+    std::string malformed = intact;
+    malformed[0] = 'X';
+    replace_graph(malformed);
+    EXPECT_FALSE(page_from_the_graph_alone()) << "replaced by a malformed graph: the whole walk, which fails here";
+    replace_graph(intact);
+    EXPECT_TRUE(page_from_the_graph_alone()) << "replaced by an intact one again";
     repo.remove(kGraphFile);
+    EXPECT_FALSE(page_from_the_graph_alone()) << "removed";
+
     hide_old_objects(true);
     const bool whole_walk_works = repo.git_result({ "-c", "core.commitGraph=false", "rev-list", "HEAD" }).success();
     hide_old_objects(false);
