@@ -6,6 +6,13 @@ set(NORLA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 option(NORLA_WERROR "Treat warnings in our own code as errors" OFF)
 if(NORLA_WERROR)
   list(APPEND NORLA_WARNINGS -Werror)
+  # GCC 12's optimiser reports overlapping copies and unset members inside the standard
+  # library's own string and shared_ptr code (false positives fixed in GCC 13); an
+  # optimised build shows them as warnings instead of stopping on them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND NORLA_WARNINGS
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-error=restrict$<SEMICOLON>-Wno-error=maybe-uninitialized>)
+  endif()
 endif()
 
 # Adds every immediate child folder of DIR that holds a CMakeLists.txt.

@@ -1,9 +1,12 @@
 // Start-up as a user sees it, on a private X server (Xvfb): the time from starting the
-// program until its window shows painted pixels (more than one colour on the screen
-// where the window is), and its resident memory then, beside a plain desktop-toolkit
-// window with a list (`startup_qt_anchor`) started the same way. Each program is started
-// `--runs` times, alternately; prints the median, fastest and slowest of each and the
-// ratios of the medians. Configuration and data folders are private to each run; the
+// program until its window shows its content, and its resident memory then, beside a
+// plain desktop-toolkit window with a list (`startup_qt_anchor`) started the same way.
+// Content is more than one colour in the window's top band, where our global bar and the
+// list's first rows are: the loading screen our window shows while the sign-in state is
+// unknown (a centred version and spinner) does not count. The first painted pixels
+// anywhere in the window (the loading screen, for us) are printed as well. Each program is
+// started `--runs` times, alternately; prints the median, fastest and slowest of each and
+// the ratios of the medians. Configuration and data folders are private to each run; the
 // program is measured at its second start in them (its configuration written by the
 // first, no repository), as a user starts it every day.
 //
@@ -35,10 +38,15 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
+// The band at the top of the window that holds content once the workspace shows.
+constexpr int kContentBand = 40;
+constexpr auto kSettle = std::chrono::seconds(1);
 
 struct Start {
-    double ms = 0;
-    double rss_mib = 0;
+    double first_pixels_ms = 0;
+    double ms = 0; // content
+    double rss_mib = 0; // when the content showed
+    double settled_mib = 0; // kSettle later
 };
 
 // The viewable top-level window of the program's size, and where it is.
@@ -61,17 +69,19 @@ std::optional<std::pair<int, int>> window_at(Display* display)
     return found;
 }
 
-// Whether the window's area on the screen holds more than one colour: painted.
-bool painted(Display* display, std::pair<int, int> at)
+// Whether the top `rows` of the window's area on the screen hold more than one colour.
+bool painted(Display* display, std::pair<int, int> at, int rows)
 {
     XImage* image
-        = XGetImage(display, DefaultRootWindow(display), at.first, at.second, kWidth, kHeight, AllPlanes, ZPixmap);
+        = XGetImage(display, DefaultRootWindow(display), at.first, at.second, kWidth, rows, AllPlanes, ZPixmap);
     if (!image)
         return false;
     const unsigned long first = XGetPixel(image, 0, 0);
+    // Every pixel in the band (text there is thin), every fourth one elsewhere.
+    const int step = rows == kContentBand ? 1 : 4;
     bool varied = false;
-    for (int y = 0; y < kHeight && !varied; y += 4)
-        for (int x = 0; x < kWidth && !varied; x += 4)
+    for (int y = 0; y < rows && !varied; y += step)
+        for (int x = 0; x < kWidth && !varied; x += step)
             varied = XGetPixel(image, x, y) != first;
     XDestroyImage(image);
     return varied;
@@ -103,11 +113,23 @@ std::optional<Start> start_once(const test_support::VirtualDisplay& display, Dis
         return std::nullopt;
     }
     std::optional<Start> start;
+    std::optional<double> first_pixels;
+    // The band first, so that content is seen as soon for either program.
     for (auto give_up = begin + std::chrono::seconds(30); !start && Clock::now() < give_up;) {
-        if (auto at = window_at(x); at && painted(x, *at))
-            start = Start { Ms(Clock::now() - begin).count(), rss_mib(*pid) };
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto at = window_at(x);
+        if (at && painted(x, *at, kContentBand)) {
+            const double ms = Ms(Clock::now() - begin).count();
+            start = Start { first_pixels.value_or(ms), ms, rss_mib(*pid) };
+            break;
+        }
+        if (at && !first_pixels && painted(x, *at, kHeight))
+            first_pixels = Ms(Clock::now() - begin).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // What the start-up left running (checks, loads deferred past the first frame) by now.
+    if (start) {
+        std::this_thread::sleep_for(kSettle);
+        start->settled_mib = rss_mib(*pid);
     }
     kill(*pid, SIGTERM);
     waitpid(*pid, nullptr, 0);
@@ -115,12 +137,12 @@ std::optional<Start> start_once(const test_support::VirtualDisplay& display, Dis
     for (auto give_up = Clock::now() + std::chrono::seconds(5); window_at(x) && Clock::now() < give_up;)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!start)
-        std::fprintf(stderr, "startup_bench: %s showed no painted window\n", program.c_str());
+        std::fprintf(stderr, "startup_bench: %s showed no content\n", program.c_str());
     return start;
 }
 
 struct Series {
-    std::vector<double> ms, mib;
+    std::vector<double> first_pixels_ms, ms, mib, settled_mib;
 };
 
 double median(std::vector<double> values)
@@ -131,12 +153,14 @@ double median(std::vector<double> values)
 
 void print(const char* name, const Series& series)
 {
-    std::printf("%-22s first painted window: median %6.1f ms (%6.1f to %6.1f); resident memory then %5.1f MiB (%5.1f "
-                "to %5.1f)\n",
-        name, median(series.ms), *std::min_element(series.ms.begin(), series.ms.end()),
-        *std::max_element(series.ms.begin(), series.ms.end()), median(series.mib),
-        *std::min_element(series.mib.begin(), series.mib.end()),
-        *std::max_element(series.mib.begin(), series.mib.end()));
+    auto [fastest, slowest] = std::minmax_element(series.ms.begin(), series.ms.end());
+    auto [least, most] = std::minmax_element(series.mib.begin(), series.mib.end());
+    auto [first_fastest, first_slowest]
+        = std::minmax_element(series.first_pixels_ms.begin(), series.first_pixels_ms.end());
+    std::printf("%-22s content shown: median %6.1f ms (%6.1f to %6.1f); resident memory then %5.1f MiB (%5.1f to "
+                "%5.1f), %5.1f MiB a second later; first pixels %6.1f ms (%6.1f to %6.1f)\n",
+        name, median(series.ms), *fastest, *slowest, median(series.mib), *least, *most, median(series.settled_mib),
+        median(series.first_pixels_ms), *first_fastest, *first_slowest);
 }
 
 } // namespace
@@ -174,15 +198,22 @@ int main(int argc, char** argv)
         auto theirs = start_once(display, x, anchor, anchor_home);
         if (!mine || !theirs)
             return 1;
+        program.first_pixels_ms.push_back(mine->first_pixels_ms);
         program.ms.push_back(mine->ms);
         program.mib.push_back(mine->rss_mib);
+        program.settled_mib.push_back(mine->settled_mib);
+        qt.first_pixels_ms.push_back(theirs->first_pixels_ms);
         qt.ms.push_back(theirs->ms);
         qt.mib.push_back(theirs->rss_mib);
+        qt.settled_mib.push_back(theirs->settled_mib);
     }
     XCloseDisplay(x);
     print("ours", program);
     print("Qt window with a list", qt);
-    std::printf("ratio: %.2fx the time, %.2fx the memory (%d runs each)\n", median(program.ms) / median(qt.ms),
-        median(program.mib) / median(qt.mib), runs);
+    std::printf("ratio: %.2fx the time, %.2fx the memory (%d runs each); a second later %.2fx the memory; first "
+                "pixels %.2fx the time\n",
+        median(program.ms) / median(qt.ms), median(program.mib) / median(qt.mib), runs,
+        median(program.settled_mib) / median(qt.settled_mib),
+        median(program.first_pixels_ms) / median(qt.first_pixels_ms));
     return 0;
 }

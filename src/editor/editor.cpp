@@ -52,7 +52,7 @@ void Editor::attach(gui::Context<Editor>& cx)
 }
 
 gui::Entity<Editor> Editor::new_with_loaded_file(
-    std::string repo_root, std::string file_path, EditorFileLoad load, gui::App& app)
+    std::string repo_root, std::string file_path, EditorFileLoad load, gui::App& app, UntilShown until_shown)
 {
     auto entity = app.new_entity<Editor>([&](gui::Context<Editor>&) {
         Editor editor(Private {}, app);
@@ -69,20 +69,27 @@ gui::Entity<Editor> Editor::new_with_loaded_file(
         editor.read_error_ = std::move(load.error);
         return editor;
     });
-    entity.update(app, [](Editor& editor, gui::Context<Editor>& cx) {
+    entity.update(app, [until_shown](Editor& editor, gui::Context<Editor>& cx) {
         editor.attach(cx);
-        if (editor.repo_file_) {
-            editor.reload_git_bases();
-            editor.start_polling();
+        if (!editor.repo_file_)
+            return;
+        if (until_shown == UntilShown::Wait) {
+            editor.poll_only_while_shown_ = true;
+            editor.bases_paused_ = true;
+            editor.poll_paused_ = true;
+            return;
         }
+        editor.reload_git_bases();
+        editor.start_polling();
     });
     return entity;
 }
 
-gui::Entity<Editor> Editor::new_with_paths(std::string repo_root, std::string file_path, gui::App& app)
+gui::Entity<Editor> Editor::new_with_paths(
+    std::string repo_root, std::string file_path, gui::App& app, UntilShown until_shown)
 {
     EditorFileLoad load = load_file_for_editor(repo_root, file_path);
-    return new_with_loaded_file(std::move(repo_root), std::move(file_path), std::move(load), app);
+    return new_with_loaded_file(std::move(repo_root), std::move(file_path), std::move(load), app, until_shown);
 }
 
 gui::Entity<Editor> Editor::new_snapshot(

@@ -160,13 +160,21 @@ public:
     {
         return editor::load_file_for_editor(repo_root, file_path);
     }
+    // What an editor made for a page does before a window first shows it.
+    enum class UntilShown : uint8_t {
+        Work, // reads its git state and polls from the start
+        Wait, // reads its git state and polls from its first frame, and polls only while shown
+    };
     // An editor of `load`. When the file lies inside the repository it loads the file's
     // HEAD and index texts, diffs against them and polls the file and the index every
-    // 500 ms; otherwise it edits the text without git state.
-    static gui::Entity<Editor> new_with_loaded_file(
-        std::string repo_root, std::string file_path, EditorFileLoad load, gui::App& app);
+    // 500 ms; otherwise it edits the text without git state. An editor that waits costs
+    // nothing until it shows: a page made at start-up and mostly hidden reads no git state
+    // (so the git library does not start) before the first frame.
+    static gui::Entity<Editor> new_with_loaded_file(std::string repo_root, std::string file_path, EditorFileLoad load,
+        gui::App& app, UntilShown until_shown = UntilShown::Work);
     // Loads on the calling thread, then as above.
-    static gui::Entity<Editor> new_with_paths(std::string repo_root, std::string file_path, gui::App& app);
+    static gui::Entity<Editor> new_with_paths(
+        std::string repo_root, std::string file_path, gui::App& app, UntilShown until_shown = UntilShown::Work);
     // From now on the file is polled only while a window shows this editor: one kept by a
     // hidden page no longer wakes the program twice a second. Shown again, it polls at once.
     void poll_only_while_shown() { poll_only_while_shown_ = true; }
@@ -568,6 +576,7 @@ private:
     gui::Task<void> poll_task_;
     bool poll_only_while_shown_ = false;
     bool poll_paused_ = false;
+    bool bases_paused_ = false; // `render` loads them
     gui::Task<void> reload_task_;
 
     // Diffs and projection.

@@ -66,6 +66,8 @@ std::vector<GapExpander> gap_expanders(const Projection& projection)
 
 gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
 {
+    if (std::exchange(bases_paused_, false))
+        reload_git_bases();
     if (std::exchange(poll_paused_, false))
         poll_tick();
     const kit::Theme& theme = kit::Theme::of(cx);

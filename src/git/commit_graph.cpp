@@ -1,9 +1,10 @@
 #include "git/commit_graph.h"
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +19,11 @@ constexpr std::uint32_t kNoParent = 0x70000000;
 constexpr std::uint32_t kEdgeFlag = 0x80000000;
 // Positions above this are reserved by the format's special values.
 constexpr std::uint32_t kMaxCommits = (1u << 30) + (1u << 29) + (1u << 28) - 1;
-// Far beyond any real repository; reading stops there rather than filling memory.
+// Far beyond any real repository; a larger file is not used.
 constexpr std::uintmax_t kMaxLayerBytes = std::uintmax_t { 4 } << 30;
 constexpr std::size_t kMaxLayers = 512;
+// Ids read per step of the order check, into one buffer.
+constexpr std::uint32_t kIdsPerStep = 1u << 14;
 
 std::uint32_t be32(const char* bytes)
 {
@@ -38,7 +41,22 @@ std::uint32_t chunk_id(const char (&name)[5])
     return be32(name);
 }
 
-// A file descriptor closed when it goes out of scope.
+// The first eight bytes of an id as a number that orders as the bytes do.
+std::uint64_t id_prefix(const char* id)
+{
+    std::uint64_t value;
+    std::memcpy(&value, id, sizeof value);
+    if constexpr (std::endian::native == std::endian::little)
+        value = std::byteswap(value);
+    return value;
+}
+
+Error unreadable()
+{
+    return Error("the commit-graph file could not be read");
+}
+
+// A file descriptor closed with the last layer that reads it.
 struct FileDescriptor {
     explicit FileDescriptor(int fd)
         : fd(fd)
@@ -54,23 +72,18 @@ struct FileDescriptor {
     int fd;
 };
 
-// The regular file at `path` mapped read-only, at most kMaxLayerBytes. Opened without
-// blocking, so that a FIFO in its place cannot stall the caller. Git replaces these
-// files by renaming a new one over them, so a mapping keeps the file it was made of.
-std::optional<std::pair<std::shared_ptr<const void>, std::string_view>> map_file(const std::filesystem::path& path)
+// The regular file at `path`, open for reading, at most kMaxLayerBytes. Opened without
+// blocking, so that a FIFO in its place cannot stall the caller. Git replaces these files
+// by renaming a new one over them, so an open file stays the one that was checked.
+std::optional<std::pair<std::shared_ptr<const FileDescriptor>, std::uint64_t>> open_file(
+    const std::filesystem::path& path)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    auto file = std::make_shared<const FileDescriptor>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status { };
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0
+    if (file->fd < 0 || ::fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0
         || std::uintmax_t(status.st_size) > kMaxLayerBytes)
         return std::nullopt;
-    const auto size = static_cast<std::size_t>(status.st_size);
-    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
-    if (address == MAP_FAILED)
-        return std::nullopt;
-    std::shared_ptr<const void> owner(
-        address, [size](const void* mapped) { ::munmap(const_cast<void*>(mapped), size); });
-    return std::pair { std::move(owner), std::string_view(static_cast<const char*>(address), size) };
+    return std::pair { std::move(file), static_cast<std::uint64_t>(status.st_size) };
 }
 
 std::optional<Oid> oid_from_hex(std::string_view hex)
@@ -90,28 +103,87 @@ std::optional<Oid> oid_from_hex(std::string_view hex)
 
 } // namespace
 
+bool CommitGraph::read(const Bytes& bytes, std::uint64_t offset, void* out, std::size_t size)
+{
+    if (offset > bytes.size || size > bytes.size - offset)
+        return false;
+    if (bytes.fd < 0) {
+        std::memcpy(out, bytes.memory.data() + offset, size);
+        return true;
+    }
+    auto* to = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t got = ::pread(bytes.fd, to, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false; // a read error, or the file shrank under us
+        to += got;
+        offset += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Whether the ids ascend strictly and each lies in the fanout's range of its first byte,
+// so that a lookup finds what is there. Every id is read once, in order, a step at a time
+// into one buffer: the check costs no resident pages of the file.
+bool CommitGraph::ids_in_order(const Layer& layer)
+{
+    std::vector<char> ids(std::size_t(std::min(layer.count, kIdsPerStep)) * kOidSize);
+    unsigned bucket = 0; // the first byte the fanout gives position i
+    char previous[kOidSize];
+    for (std::uint32_t start = 0; start < layer.count; start += kIdsPerStep) {
+        const std::uint32_t end = layer.count - start < kIdsPerStep ? layer.count : start + kIdsPerStep;
+        if (!read(layer.bytes, layer.oids + std::uint64_t(start) * kOidSize, ids.data(),
+                std::size_t(end - start) * kOidSize))
+            return false;
+        for (std::uint32_t i = start; i < end; ++i) {
+            const char* id = ids.data() + std::size_t(i - start) * kOidSize;
+            while (i >= layer.fanout[bucket]) // the last bucket holds every id, so this stops
+                ++bucket;
+            if (static_cast<unsigned char>(id[0]) != bucket)
+                return false;
+            // The first eight bytes decide almost every comparison.
+            if (i > 0) {
+                const std::uint64_t before = id_prefix(previous), now = id_prefix(id);
+                if (before > now || (before == now && std::memcmp(previous, id, kOidSize) >= 0))
+                    return false;
+            }
+            std::memcpy(previous, id, kOidSize);
+        }
+    }
+    return true;
+}
+
 std::optional<CommitGraph::Layer> CommitGraph::parse_layer(
     Bytes bytes, std::uint32_t base, std::size_t index, const std::vector<Oid>& layer_hashes)
 {
     Layer layer;
     layer.bytes = std::move(bytes);
-    const std::string_view file = layer.bytes.view;
-    if (file.size() < kHeaderSize + kChunkEntrySize + kOidSize)
+    const std::uint64_t size = layer.bytes.size;
+    char header[kHeaderSize];
+    if (size < kHeaderSize + kChunkEntrySize + kOidSize || !read(layer.bytes, 0, header, kHeaderSize))
         return std::nullopt;
-    const auto chunk_count = static_cast<unsigned char>(file[6]);
-    const auto base_count = static_cast<unsigned char>(file[7]);
+    const auto chunk_count = static_cast<unsigned char>(header[6]);
+    const auto base_count = static_cast<unsigned char>(header[7]);
     // Signature, version 1, SHA-1; a layer names exactly the layers below it.
-    if (file.substr(0, 4) != "CGPH" || file[4] != 1 || file[5] != 1 || base_count != index)
+    if (std::string_view(header, 4) != "CGPH" || header[4] != 1 || header[5] != 1 || base_count != index)
         return std::nullopt;
     const std::size_t table_end = kHeaderSize + (std::size_t(chunk_count) + 1) * kChunkEntrySize;
-    const std::size_t body_end = file.size() - kOidSize; // the trailing checksum
-    if (table_end > body_end)
+    const std::uint64_t body_end = size - kOidSize; // the trailing checksum
+    std::vector<char> table(table_end - kHeaderSize);
+    if (table_end > body_end || !read(layer.bytes, kHeaderSize, table.data(), table.size()))
         return std::nullopt;
 
-    std::optional<std::string_view> base_list;
+    struct Chunk {
+        std::uint64_t offset = 0, size = 0;
+        bool present = false;
+    };
+    Chunk fanout, oids, data, edges, base_list;
     std::uint64_t previous_offset = table_end;
     for (std::size_t i = 0; i < chunk_count; ++i) {
-        const char* entry = file.data() + kHeaderSize + i * kChunkEntrySize;
+        const char* entry = table.data() + i * kChunkEntrySize;
         const std::uint32_t id = be32(entry);
         const std::uint64_t offset = be64(entry + 4);
         const std::uint64_t end = be64(entry + 4 + kChunkEntrySize);
@@ -119,60 +191,51 @@ std::optional<CommitGraph::Layer> CommitGraph::parse_layer(
         if (id == 0 || offset < previous_offset || end < offset || end > body_end)
             return std::nullopt;
         previous_offset = offset;
-        const auto chunk = file.substr(std::size_t(offset), std::size_t(end - offset));
-        auto take = [&](std::string_view& slot) {
-            if (slot.data())
-                return false; // each chunk at most once
-            slot = chunk;
-            return true;
-        };
-        bool fresh = true;
-        if (id == chunk_id("OIDF"))
-            fresh = take(layer.fanout);
-        else if (id == chunk_id("OIDL"))
-            fresh = take(layer.oids);
-        else if (id == chunk_id("CDAT"))
-            fresh = take(layer.data);
-        else if (id == chunk_id("EDGE"))
-            fresh = take(layer.edges);
-        else if (id == chunk_id("BASE"))
-            fresh = !base_list && (base_list = chunk);
-        if (!fresh)
-            return std::nullopt;
+        Chunk* slot = id == chunk_id("OIDF") ? &fanout
+            : id == chunk_id("OIDL")         ? &oids
+            : id == chunk_id("CDAT")         ? &data
+            : id == chunk_id("EDGE")         ? &edges
+            : id == chunk_id("BASE")         ? &base_list
+                                             : nullptr;
+        if (!slot)
+            continue;
+        if (slot->present)
+            return std::nullopt; // each chunk at most once
+        *slot = { offset, end - offset, true };
     }
-    const char* terminator = file.data() + kHeaderSize + chunk_count * kChunkEntrySize;
+    const char* terminator = table.data() + std::size_t(chunk_count) * kChunkEntrySize;
     if (be32(terminator) != 0 || be64(terminator + 4) < previous_offset || be64(terminator + 4) > body_end)
         return std::nullopt;
 
-    if (layer.fanout.size() != kFanoutSize || !layer.oids.data() || !layer.data.data())
+    char fanout_bytes[kFanoutSize];
+    if (!fanout.present || fanout.size != kFanoutSize || !oids.present || !data.present
+        || !read(layer.bytes, fanout.offset, fanout_bytes, kFanoutSize))
         return std::nullopt;
     std::uint32_t previous = 0;
     for (std::size_t i = 0; i < 256; ++i) {
-        const std::uint32_t count = be32(layer.fanout.data() + 4 * i);
-        if (count < previous)
+        layer.fanout[i] = be32(fanout_bytes + 4 * i);
+        if (layer.fanout[i] < previous)
             return std::nullopt;
-        previous = count;
+        previous = layer.fanout[i];
     }
     layer.count = previous;
-    if (layer.count > kMaxCommits - base || layer.oids.size() != std::size_t(layer.count) * kOidSize
-        || layer.data.size() != std::size_t(layer.count) * kDataSize || layer.edges.size() % 4 != 0)
+    if (layer.count > kMaxCommits - base || oids.size != std::uint64_t(layer.count) * kOidSize
+        || data.size != std::uint64_t(layer.count) * kDataSize || edges.size % 4 != 0)
         return std::nullopt;
-    // Ascending object ids that agree with the fanout, so that lookups find what is there.
-    for (std::uint32_t i = 0; i < layer.count; ++i) {
-        const char* id = layer.oids.data() + std::size_t(i) * kOidSize;
-        if (i > 0 && std::memcmp(id - kOidSize, id, kOidSize) >= 0)
-            return std::nullopt;
-        const auto first = static_cast<unsigned char>(id[0]);
-        const std::uint32_t below = first == 0 ? 0 : be32(layer.fanout.data() + 4 * (first - 1));
-        if (i < below || i >= be32(layer.fanout.data() + 4 * first))
-            return std::nullopt;
-    }
+    layer.oids = oids.offset;
+    layer.data = data.offset;
+    layer.edges = edges.offset;
+    layer.edge_count = edges.size / 4;
+    if (!ids_in_order(layer))
+        return std::nullopt;
 
     if (index > 0) {
-        if (!base_list || base_list->size() != index * kOidSize || layer_hashes.size() <= index)
+        std::vector<char> names(index * kOidSize);
+        if (!base_list.present || base_list.size != names.size() || layer_hashes.size() <= index
+            || !read(layer.bytes, base_list.offset, names.data(), names.size()))
             return std::nullopt;
         for (std::size_t i = 0; i < index; ++i) {
-            if (std::memcmp(base_list->data() + i * kOidSize, layer_hashes[i].data(), kOidSize) != 0)
+            if (std::memcmp(names.data() + i * kOidSize, layer_hashes[i].data(), kOidSize) != 0)
                 return std::nullopt;
         }
     }
@@ -186,7 +249,7 @@ std::optional<CommitGraph> CommitGraph::parse(std::vector<std::string> layers, c
     for (std::string& layer : layers) {
         auto owned = std::make_shared<const std::string>(std::move(layer));
         const std::string_view view = *owned;
-        bytes.push_back({ std::move(owned), view });
+        bytes.push_back({ std::move(owned), view, -1, view.size() });
     }
     return parse_layers(std::move(bytes), layer_hashes);
 }
@@ -209,15 +272,16 @@ std::optional<CommitGraph> CommitGraph::parse_layers(std::vector<Bytes> layers, 
 std::optional<CommitGraph> CommitGraph::load(const std::filesystem::path& objects_dir)
 {
     const auto info = objects_dir / "info";
-    auto map_layer = [](const std::filesystem::path& path) -> std::optional<Bytes> {
-        auto mapped = map_file(path);
-        if (!mapped)
+    auto open_layer = [](const std::filesystem::path& path) -> std::optional<Bytes> {
+        auto file = open_file(path);
+        if (!file)
             return std::nullopt;
-        return Bytes { std::move(mapped->first), mapped->second };
+        const int fd = file->first->fd;
+        return Bytes { std::move(file->first), {}, fd, file->second };
     };
     std::error_code error;
     if (std::filesystem::exists(info / "commit-graph", error)) {
-        auto bytes = map_layer(info / "commit-graph");
+        auto bytes = open_layer(info / "commit-graph");
         if (!bytes)
             return std::nullopt;
         std::vector<Bytes> layers;
@@ -227,12 +291,15 @@ std::optional<CommitGraph> CommitGraph::load(const std::filesystem::path& object
     const auto chain_path = info / "commit-graphs" / "commit-graph-chain";
     if (!std::filesystem::exists(chain_path, error))
         return std::nullopt;
-    auto chain = map_layer(chain_path);
-    if (!chain || chain->view.size() > kMaxLayers * (2 * kOidSize + 1))
+    auto chain = open_layer(chain_path);
+    if (!chain || chain->size > kMaxLayers * (2 * kOidSize + 1))
+        return std::nullopt;
+    std::string chain_text(chain->size, '\0');
+    if (!read(*chain, 0, chain_text.data(), chain_text.size()))
         return std::nullopt;
     std::vector<Oid> hashes;
     std::vector<Bytes> layers;
-    std::string_view rest = chain->view;
+    std::string_view rest = chain_text;
     while (!rest.empty()) {
         const auto newline = rest.find('\n');
         const auto line = rest.substr(0, newline);
@@ -240,7 +307,7 @@ std::optional<CommitGraph> CommitGraph::load(const std::filesystem::path& object
         auto hash = oid_from_hex(line);
         if (!hash)
             return std::nullopt;
-        auto bytes = map_layer(info / "commit-graphs" / ("graph-" + std::string(line) + ".graph"));
+        auto bytes = open_layer(info / "commit-graphs" / ("graph-" + std::string(line) + ".graph"));
         if (!bytes)
             return std::nullopt;
         hashes.push_back(*hash);
@@ -259,72 +326,81 @@ const CommitGraph::Layer& CommitGraph::layer_of(std::uint32_t position) const
     return layers_.back();
 }
 
-std::optional<std::uint32_t> CommitGraph::find(const unsigned char* oid) const
+Result<std::optional<std::uint32_t>> CommitGraph::find(const unsigned char* oid) const
 {
     for (const auto& layer : layers_) {
-        const std::uint32_t first = oid[0] == 0 ? 0 : be32(layer.fanout.data() + 4 * (oid[0] - 1));
-        std::uint32_t low = first;
-        std::uint32_t high = be32(layer.fanout.data() + 4 * oid[0]);
+        std::uint32_t low = oid[0] == 0 ? 0 : layer.fanout[oid[0] - 1];
+        std::uint32_t high = layer.fanout[oid[0]];
         while (low < high) {
             const std::uint32_t middle = low + (high - low) / 2;
-            const int order = std::memcmp(layer.oids.data() + std::size_t(middle) * kOidSize, oid, kOidSize);
+            unsigned char id[kOidSize];
+            if (!read(layer.bytes, layer.oids + std::uint64_t(middle) * kOidSize, id, kOidSize))
+                return std::unexpected(unreadable());
+            const int order = std::memcmp(id, oid, kOidSize);
             if (order == 0)
-                return layer.base + middle;
+                return std::optional<std::uint32_t> { layer.base + middle };
             if (order < 0)
                 low = middle + 1;
             else
                 high = middle;
         }
     }
-    return std::nullopt;
+    return std::optional<std::uint32_t> {};
 }
 
-const unsigned char* CommitGraph::oid(std::uint32_t position) const
+Result<Oid> CommitGraph::oid(std::uint32_t position) const
 {
     const Layer& layer = layer_of(position);
-    return reinterpret_cast<const unsigned char*>(layer.oids.data()) + std::size_t(position - layer.base) * kOidSize;
+    Oid oid;
+    if (!read(layer.bytes, layer.oids + std::uint64_t(position - layer.base) * kOidSize, oid.data(), kOidSize))
+        return std::unexpected(unreadable());
+    return oid;
 }
 
-std::uint32_t CommitGraph::generation(std::uint32_t position) const
+Result<GraphCommit> CommitGraph::commit(std::uint32_t position) const
 {
     const Layer& layer = layer_of(position);
-    return be32(layer.data.data() + std::size_t(position - layer.base) * kDataSize + kOidSize + 8) >> 2;
-}
-
-bool CommitGraph::parents(std::uint32_t position, std::vector<std::uint32_t>& out) const
-{
-    out.clear();
-    const Layer& layer = layer_of(position);
-    const char* entry = layer.data.data() + std::size_t(position - layer.base) * kDataSize + kOidSize;
+    GraphCommit commit;
+    commit.oid = TRY(oid(position));
+    char record[kDataSize];
+    if (!read(layer.bytes, layer.data + std::uint64_t(position - layer.base) * kDataSize, record, kDataSize))
+        return std::unexpected(unreadable());
+    commit.generation = be32(record + kOidSize + 8) >> 2;
     // A layer's commits have their parents in it or below it.
     const std::uint32_t limit = layer.base + layer.count;
-    const std::uint32_t first = be32(entry);
-    const std::uint32_t second = be32(entry + 4);
-    if (first == kNoParent)
-        return second == kNoParent;
+    auto malformed = [] { return std::unexpected(Error("the commit-graph's parents are malformed")); };
+    const std::uint32_t first = be32(record + kOidSize);
+    const std::uint32_t second = be32(record + kOidSize + 4);
+    if (first == kNoParent) {
+        if (second != kNoParent)
+            return malformed();
+        return commit;
+    }
     if (first >= limit)
-        return false;
-    out.push_back(first);
+        return malformed();
+    commit.parents.push_back(first);
     if (second == kNoParent)
-        return true;
+        return commit;
     if (!(second & kEdgeFlag)) {
         if (second >= limit)
-            return false;
-        out.push_back(second);
-        return true;
+            return malformed();
+        commit.parents.push_back(second);
+        return commit;
     }
     // An octopus merge: its further parents run in the edge list up to the flagged one.
-    const std::size_t edge_count = layer.edges.size() / 4;
-    for (std::size_t at = second & ~kEdgeFlag; at < edge_count; ++at) {
-        const std::uint32_t value = be32(layer.edges.data() + 4 * at);
+    for (std::uint64_t at = second & ~kEdgeFlag; at < layer.edge_count; ++at) {
+        char entry[4];
+        if (!read(layer.bytes, layer.edges + 4 * at, entry, sizeof entry))
+            return std::unexpected(unreadable());
+        const std::uint32_t value = be32(entry);
         const std::uint32_t parent = value & ~kEdgeFlag;
         if (parent >= limit)
-            return false;
-        out.push_back(parent);
+            return malformed();
+        commit.parents.push_back(parent);
         if (value & kEdgeFlag)
-            return true;
+            return commit;
     }
-    return false;
+    return malformed();
 }
 
 } // namespace git::commit_graph

@@ -1,6 +1,7 @@
 #include "git/history.h"
 
 #include "git/commit_graph.h"
+#include "git/commit_graph_cache.h"
 #include "git/quote.h"
 #include "git/repository.h"
 #include "git/text.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <queue>
 #include <unordered_map>
 
@@ -248,6 +250,7 @@ private:
     struct Entry {
         std::uint64_t generation = kAboveGraph;
         std::optional<std::uint32_t> position;
+        std::vector<std::uint32_t> graph_parents; // as the graph records them
         std::vector<git_oid> parents;
         std::uint32_t unemitted_children = 0; // among the children read so far
         bool released = false;
@@ -259,19 +262,60 @@ private:
         bool operator<(const Unexpanded& other) const { return generation < other.generation; }
     };
 
+    // The entry of a commit known by its id (HEAD, a parent read from the objects).
     Entry& entry_for(const git_oid& id)
     {
         auto found = entries_.find(id);
         if (found != entries_.end())
             return found->second;
         Entry entry;
-        if (graph_)
-            entry.position = graph_->find(id.id);
-        if (entry.position) {
-            entry.generation = graph_->generation(*entry.position);
-            if (entry.generation == 0) // levels not computed by the writer
+        if (graph_) {
+            auto position = graph_->find(id.id);
+            if (!position)
                 contradicted_ = true;
+            else if (*position)
+                take_from_graph(entry, **position);
         }
+        return add(id, std::move(entry));
+    }
+
+    // The entry of the commit at `position` of the graph, whose id the graph tells; none
+    // when the graph cannot be read there or holds that id at another position too.
+    Entry* entry_at(std::uint32_t position, git_oid& id)
+    {
+        auto commit = graph_->commit(position);
+        if (!commit)
+            return nullptr;
+        std::memcpy(id.id, commit->oid.data(), commit_graph::kOidSize);
+        auto found = entries_.find(id);
+        if (found != entries_.end())
+            return found->second.position == position ? &found->second : nullptr;
+        Entry entry;
+        fill_from_graph(entry, position, std::move(*commit));
+        return &add(id, std::move(entry));
+    }
+
+    void take_from_graph(Entry& entry, std::uint32_t position)
+    {
+        auto commit = graph_->commit(position);
+        if (!commit) {
+            contradicted_ = true;
+            return;
+        }
+        fill_from_graph(entry, position, std::move(*commit));
+    }
+
+    void fill_from_graph(Entry& entry, std::uint32_t position, commit_graph::GraphCommit commit)
+    {
+        entry.position = position;
+        entry.generation = commit.generation;
+        entry.graph_parents = std::move(commit.parents);
+        if (entry.generation == 0) // levels not computed by the writer
+            contradicted_ = true;
+    }
+
+    Entry& add(const git_oid& id, Entry entry)
+    {
         unexpanded_.push({ entry.generation, id });
         return entries_.emplace(id, std::move(entry)).first->second;
     }
@@ -294,13 +338,12 @@ private:
         const Entry& entry = entries_.at(id);
         const std::uint64_t generation = entry.generation;
         if (entry.position) {
-            if (!graph_->parents(*entry.position, positions_)) {
-                contradicted_ = true;
-                return {};
-            }
-            for (std::uint32_t position : positions_) {
+            for (std::uint32_t position : entry.graph_parents) { // map nodes stay where they are
                 git_oid parent;
-                std::memcpy(parent.id, graph_->oid(position), commit_graph::kOidSize);
+                if (!entry_at(position, parent)) {
+                    contradicted_ = true;
+                    return {};
+                }
                 parents.push_back(parent);
             }
         } else {
@@ -321,28 +364,27 @@ private:
     std::unordered_map<git_oid, Entry, OidHash, OidEqual> entries_;
     std::priority_queue<Unexpanded> unexpanded_;
     std::vector<git_oid> ready_;
-    std::vector<std::uint32_t> positions_;
     bool contradicted_ = false;
 };
 
 // The commit-graph of the repository when there is one that tells the parents git itself
 // would see: git sets it aside where grafts, replacements or a shallow clone rewrite them.
-std::optional<commit_graph::CommitGraph> usable_commit_graph(git_repository* repo)
+std::shared_ptr<const commit_graph::CommitGraph> usable_commit_graph(git_repository* repo)
 {
     const std::filesystem::path common = git_repository_commondir(repo);
     std::error_code error;
     if (std::filesystem::exists(common / "shallow", error)
         || std::filesystem::exists(common / "info" / "grafts", error))
-        return std::nullopt;
+        return nullptr;
     ReferenceIteratorPtr replacements = take_or_null(git_reference_iterator_glob_new, repo, "refs/replace/*");
     if (!replacements)
-        return std::nullopt;
+        return nullptr;
     git_reference* raw = nullptr;
     int code = git_reference_next(&raw, replacements.get());
     ReferencePtr replacement(raw);
     if (code != GIT_ITEROVER)
-        return std::nullopt;
-    return commit_graph::CommitGraph::load(common / "objects");
+        return nullptr;
+    return commit_graph::load_cached(common / "objects");
 }
 
 // At most `limit` commits from `head` in walk order. With `graph`, about as many commits
@@ -429,7 +471,7 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
         return std::vector<HistoryCommitNode> {};
     std::optional<std::vector<git_oid>> order;
     if (auto graph = usable_commit_graph(repo.get()))
-        order = TRY(topological_page(repo.get(), &*graph, head->first, limit));
+        order = TRY(topological_page(repo.get(), graph.get(), head->first, limit));
     if (!order)
         order = TRY(topological_page(repo.get(), nullptr, head->first, limit));
     if (!order) // only a commit that is its own ancestor could do this

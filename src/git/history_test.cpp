@@ -296,7 +296,29 @@ TEST(History, WithACommitGraphAPageReadsOnlyWhatItShows)
         ASSERT_TRUE(page) << graph << ": " << page.error().to_string();
         EXPECT_EQ(ids(*page), expected) << graph;
     }
+    // A graph kept from an earlier page is not used once its file is replaced or gone.
+    const fs::path graph_path = fs::path(repo.path()) / kGraphFile;
+    const std::string intact = repo.read(kGraphFile);
+    auto replace_graph = [&](std::string bytes) {
+        repo.write("objects/info/replacement", bytes);
+        fs::rename(fs::path(repo.path()) / "objects/info/replacement", graph_path);
+    };
+    auto page_from_the_graph_alone = [&] {
+        hide_old_objects(true);
+        auto page = list_commit_history(repo.path(), 8);
+        hide_old_objects(false);
+        return page.has_value();
+    };
+    ASSERT_TRUE(page_from_the_graph_alone());
+    std::string malformed = intact;
+    malformed[0] = 'X';
+    replace_graph(malformed);
+    EXPECT_FALSE(page_from_the_graph_alone()) << "replaced by a malformed graph: the whole walk, which fails here";
+    replace_graph(intact);
+    EXPECT_TRUE(page_from_the_graph_alone()) << "replaced by an intact one again";
     repo.remove(kGraphFile);
+    EXPECT_FALSE(page_from_the_graph_alone()) << "removed";
+
     hide_old_objects(true);
     const bool whole_walk_works = repo.git_result({ "-c", "core.commitGraph=false", "rev-list", "HEAD" }).success();
     hide_old_objects(false);
@@ -350,6 +372,20 @@ TEST(History, AMalformedCommitGraphIsNotTrusted)
             [](std::string& g) {
                 size_t ids = chunk_start(g, "OIDL");
                 std::swap_ranges(g.begin() + long(ids), g.begin() + long(ids) + 20, g.begin() + long(ids) + 20);
+            },
+            false },
+        { "two equal ids",
+            [](std::string& g) {
+                size_t ids = chunk_start(g, "OIDL");
+                std::copy_n(g.begin() + long(ids), 20, g.begin() + long(ids) + 20);
+            },
+            false },
+        { "the first id counted with the next first byte",
+            [](std::string& g) {
+                size_t fanout = chunk_start(g, "OIDF");
+                auto first_byte = static_cast<unsigned char>(g[chunk_start(g, "OIDL")]);
+                for (size_t b = first_byte; b < 256 && read_be(g, fanout + 4 * b, 4) == 1; ++b)
+                    write_be(g, fanout + 4 * b, 4, 0);
             },
             false },
         { "parent outside the graph", [](std::string& g) { write_be(g, chunk_start(g, "CDAT") + 20, 4, 0x00FFFFFF); },

@@ -3,7 +3,15 @@
 
 #include "tests/support/git/scratch_repo.h"
 
+#include <git2.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace git::store;
 
@@ -72,14 +80,54 @@ TEST(SearchRepoHeadContents, AsciiQueriesStillFoldNonAsciiTextAndLongListsAreSpl
     EXPECT_EQ(search_repo_head_contents(repo.path(), paths, "k").value(), (Set { "kelvin.txt", "plain.txt" }));
 }
 
-TEST(GlobalConfig, FoundInTheUsersHome)
+// Found without libgit2, where libgit2 finds it: its search path set to the same HOME
+// gives the same answer, for a file or anything else at the path, a missing one, a
+// trailing slash and a list of folders.
+TEST(GlobalConfig, FoundWhereLibgit2FindsIt)
 {
     git_test::isolate_git_environment();
-    auto before = git::find_global_config_path();
-    git_test::run_git_checked(std::getenv("HOME"),
-        { "config", "--file", std::string(std::getenv("HOME")) + "/.gitconfig", "user.name", "Someone" });
-    auto after = git::find_global_config_path();
-    ASSERT_TRUE(after);
-    EXPECT_EQ(*after, std::string(std::getenv("HOME")) + "/.gitconfig");
-    EXPECT_FALSE(before) << "no global file before it was created";
+    const std::string home = std::getenv("HOME");
+    const std::string other = home + "/other";
+    std::filesystem::create_directories(other);
+    auto libgit2_answer = [](const std::string& search_path) -> std::optional<std::string> {
+        git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, search_path.c_str());
+        git_buf found = GIT_BUF_INIT;
+        if (git_config_find_global(&found) != 0)
+            return std::nullopt;
+        std::string path(found.ptr, found.size);
+        git_buf_dispose(&found);
+        return path;
+    };
+    struct Case {
+        const char* name;
+        std::string search_path;
+        std::vector<std::string> create; // under HOME; a trailing slash makes a folder
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        { "none yet", home, {}, std::nullopt },
+        { "a file", home, { ".gitconfig" }, home + "/.gitconfig" },
+        { "trailing slash", home + "/", { ".gitconfig" }, home + "/.gitconfig" },
+        { "a folder counts too", home, { ".gitconfig/" }, home + "/.gitconfig" },
+        { "second folder of a list", home + "/missing:" + other, { "other/.gitconfig" }, other + "/.gitconfig" },
+        { "first folder of a list wins", home + ":" + other, { ".gitconfig", "other/.gitconfig" },
+            home + "/.gitconfig" },
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home + "/.gitconfig");
+        std::filesystem::remove_all(other + "/.gitconfig");
+        for (const std::string& created : c.create) {
+            const std::string path = home + "/" + created;
+            if (path.ends_with('/'))
+                std::filesystem::create_directories(path);
+            else
+                std::ofstream(path) << "[user]\n\tname = Someone\n";
+        }
+        ::setenv("HOME", c.search_path.c_str(), 1);
+        EXPECT_EQ(git::find_global_config_path(), c.expected) << c.name;
+        EXPECT_EQ(git::find_global_config_path(), libgit2_answer(c.search_path)) << c.name;
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, home.c_str());
+    std::filesystem::remove_all(home + "/.gitconfig");
 }

@@ -6,7 +6,6 @@
 #include "norla/url_loop.h"
 
 #include "editor/actions.h"
-#include "git/libgit2.h"
 #include "gui/platform/folder_prompt_desktop.h"
 #include "gui/platform/qt_platform.h"
 #include "kit/actions.h"
@@ -28,7 +27,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -87,11 +85,6 @@ int main(int argc, char** argv)
     auto instance = claim_instance(profile, urls, channel);
     if (std::holds_alternative<SingleInstance::Forwarded>(instance))
         return 0;
-    // The git library reads the system's certificate bundle when it starts (about 10 ms):
-    // on a thread of its own it does so beside the toolkit's start, not before the first
-    // frame's first git call.
-    std::jthread git_start([] { git::ensure_libgit2(); });
-
     auto error_reporting = workspace::sentry_context::start_error_reporting(workspace::sentry_context::dsn_setting());
     if (!error_reporting) {
         std::fprintf(stderr, "%s\n", error_reporting.error().to_string().c_str());

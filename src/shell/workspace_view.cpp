@@ -93,7 +93,6 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
             cx.template observe_global<AuthStateStore>([](WorkspaceView&, auto& cx) { cx.notify(); }));
         view.observers_.push_back(
             cx.template observe_global<shortcuts::ShortcutOverrides>([](WorkspaceView&, auto& cx) { cx.notify(); }));
-        view.check_for_updates(cx);
         view.start_periodic_update_checks(cx);
         view.start_notification_polling(cx);
         status_bar::init_status_bar(status_bar::status_bar_icon());
@@ -379,6 +378,13 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
     std::string path = Router::pathname(cx);
     ParsedRoute parsed = parse_route(path);
     note_route(window, path, parsed.page, cx);
+    if (!startup_update_check_started_) {
+        // On a later turn, once this first frame of the workspace is on screen: the check
+        // loads the HTTP library and its TLS stack, which the frame does not need.
+        startup_update_check_started_ = true;
+        startup_update_check_ = gui::spawn_foreground([] {}).then(
+            cx.weak_entity(), [](WorkspaceView& view, gui::Context<WorkspaceView>& cx) { view.check_for_updates(cx); });
+    }
 
     auto root = gui::v_flex()
                     .id("workspace-root")

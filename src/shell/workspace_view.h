@@ -2,8 +2,9 @@
 
 // The content of the main window. Creating it (after `install_workspace_view_globals`) creates
 // one entity per page of the page table and starts the periodic work (notification
-// polling every 60 s while signed in, the update check at start and every 12 hours). Each
-// render shows the loading screen while the sign-in state is unknown; afterwards it maps
+// polling every 60 s while signed in, the update check every 12 hours; the first check
+// waits until the first frame past the loading screen is on screen). Each render shows the
+// loading screen while the sign-in state is unknown; afterwards it maps
 // the router path to a page, reports page changes to error telemetry, moves the focus to a
 // newly shown page, and draws the global bar above the page with the workspace actions'
 // listeners on the root.
@@ -101,6 +102,8 @@ private:
 
     std::vector<gui::Subscription> observers_;
     gui::Task<void> update_check_task_;
+    gui::Task<void> startup_update_check_;
+    bool startup_update_check_started_ = false;
     gui::Task<void> periodic_update_task_;
     gui::Task<void> update_download_task_;
     gui::Task<void> notification_poll_task_;

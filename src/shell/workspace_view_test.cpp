@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gui/credentials.h"
 #include "gui/test/test_app.h"
 #include "kit/actions.h"
 #include "kit/root.h"
@@ -38,6 +45,31 @@ namespace {
 using namespace std::chrono_literals;
 
 const User kUser { .id = "1", .name = "Mona Octo", .email = "mona@example.com" };
+
+// A keychain whose reads answer "nothing stored" only when the test says so; until then
+// the sign-in state stays unknown.
+class HeldCredentialStore final : public gui::CredentialStore {
+public:
+    gui::Task<Result<void>> write_credentials(std::string, std::string, std::vector<std::uint8_t>) override
+    {
+        return gui::ready(Result<void>());
+    }
+    gui::Task<Result<std::optional<gui::Credentials>>> read_credentials(std::string) override
+    {
+        reads_.push_back(std::make_shared<gui::detail::TaskState<Result<std::optional<gui::Credentials>>>>());
+        return gui::Task<Result<std::optional<gui::Credentials>>>(reads_.back());
+    }
+    gui::Task<Result<void>> delete_credentials(std::string) override { return gui::ready(Result<void>()); }
+
+    void answer_nothing_stored()
+    {
+        for (auto& read : std::exchange(reads_, {}))
+            read->complete(std::optional<gui::Credentials>());
+    }
+
+private:
+    std::vector<std::shared_ptr<gui::detail::TaskState<Result<std::optional<gui::Credentials>>>>> reads_;
+};
 
 class WorkspaceViewTest : public ::testing::Test {
 protected:
@@ -410,9 +442,23 @@ TEST_F(WorkspaceViewTest, NotificationsArePolledEveryMinuteWhileSignedIn)
 
 TEST_F(WorkspaceViewTest, UpdatesAreCheckedAtStartAndEveryTwelveHoursWhileNoneIsKnown)
 {
-    auto window = open_signed_out();
+    auto keychain = std::make_shared<HeldCredentialStore>();
+    t.app().set_credential_store(keychain);
+    auto window = open();
     auto checks = [&] { return server.requests_to("/desktop/update/check").size(); };
-    EXPECT_EQ(checks(), 1u) << "a failed check changes nothing";
+    t.run_until_parked();
+    window.draw();
+    ASSERT_TRUE(window.find("workspace-loading"));
+    EXPECT_EQ(checks(), 0u) << "not while the loading screen is up: the first check waits for the workspace";
+    keychain->answer_nothing_stored();
+    t.run_until_parked();
+    window.draw();
+    t.run_until_parked();
+    ASSERT_TRUE(window.find("workspace-global-bar"));
+    EXPECT_EQ(checks(), 1u) << "once the workspace is on screen; a failed check changes nothing";
+    window.draw();
+    t.run_until_parked();
+    EXPECT_EQ(checks(), 1u) << "one check at start, however many frames";
     EXPECT_EQ(app_update::AppUpdateStore::try_state(t), std::nullopt);
     t.advance_clock(WorkspaceView::kUpdateCheckInterval - 1s);
     EXPECT_EQ(checks(), 1u);

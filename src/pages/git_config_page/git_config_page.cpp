@@ -142,10 +142,9 @@ gui::Entity<GitConfigPage> GitConfigPage::create_for_path(std::string path, gui:
     std::optional<std::string> load_error = prepare_git_config_file(path);
     std::optional<gui::Entity<Editor>> editor;
     if (!load_error) {
-        // The folder stands in for a repository root; a bare relative name has none.
-        editor = Editor::new_with_paths(fs::path(path).parent_path().string(), path, app);
-        // The page exists from the start, mostly hidden.
-        editor->update(app, [](Editor& e, gui::Context<Editor>&) { e.poll_only_while_shown(); });
+        // The folder stands in for a repository root; a bare relative name has none. The
+        // page exists from the start, mostly hidden.
+        editor = Editor::new_with_paths(fs::path(path).parent_path().string(), path, app, Editor::UntilShown::Wait);
     }
     gui::FocusHandle focus = editor ? gui::FocusHandle(editor->read(app).focus_handle()) : gui::FocusHandle::create();
     auto page = app.new_entity<GitConfigPage>(

@@ -184,6 +184,36 @@ TEST_F(GitConfigPageTest, TheFileIsPolledOnlyWhileThePageShows)
     EXPECT_EQ(text(), "[user]\n\tname = Three\n") << "shown again: read at once";
 }
 
+// Made at start-up and hidden, the page reads no git state (so the git library does not
+// start before the first frame); the first time it shows, the file's HEAD text is read as
+// for any editor, here of a home folder kept in git.
+TEST_F(GitConfigPageTest, NoGitStateIsReadBeforeThePageFirstShows)
+{
+    git_test::ScratchRepo home;
+    home.write(".gitconfig", "[user]\n\tname = One\n");
+    home.commit_all("config");
+    home.write(".gitconfig", "[user]\n\tname = Two\n");
+    bool shown = false;
+    auto window = kit::test::open_kit_window(t,
+        [&](gui::Window&, gui::App& app) -> gui::AnyElement {
+            if (!page)
+                page = GitConfigPage::create_for_path(home.file_path(".gitconfig"), app);
+            return shown ? gui::AnyElement(gui::view(*page)) : gui::AnyElement(gui::div());
+        },
+        { 900, 400 });
+    t.run_until_parked();
+    window.draw();
+    t.run_until_parked();
+    EXPECT_FALSE(editor().read(t).git_state().bases) << "hidden: nothing read";
+
+    shown = true;
+    window.window().refresh();
+    window.draw();
+    t.run_until_parked();
+    ASSERT_TRUE(editor().read(t).git_state().bases) << "shown: read";
+    EXPECT_EQ(editor().read(t).git_state().bases->head, "[user]\n\tname = One\n");
+}
+
 TEST_F(GitConfigPageTest, CloseGoesBack)
 {
     open();

@@ -1,5 +1,6 @@
 #include "platform/http/client.h"
 
+#include "platform/http/libcurl.h"
 #include "platform/http/transfer.h"
 
 #include <curl/curl.h>
@@ -13,17 +14,13 @@ namespace platform::http {
 
 namespace {
 
-struct ShareDeleter {
-    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
-};
+using detail::Libcurl;
+using detail::libcurl;
+using detail::load_libcurl;
 
-Result<void> ensure_curl_initialised()
-{
-    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (code != CURLE_OK)
-        return platform::fail(fmt::format("could not initialise libcurl: {}", curl_easy_strerror(code)));
-    return {};
-}
+struct ShareDeleter {
+    void operator()(CURLSH* share) const { libcurl().share_cleanup(share); }
+};
 
 struct Origin {
     std::string scheme;
@@ -33,16 +30,16 @@ struct Origin {
 };
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { libcurl().url_cleanup(url); }
 };
 
 std::string url_part(CURLU* url, CURLUPart part, unsigned int flags = 0)
 {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text)
+    if (libcurl().url_get(url, part, &text, flags) != CURLUE_OK || !text)
         return {};
     std::string out(text);
-    curl_free(text);
+    libcurl().free(text);
     return out;
 }
 
@@ -51,8 +48,8 @@ Result<Origin> origin_of(const std::string& text)
 {
     if (text.empty())
         return platform::fail("empty url");
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    std::unique_ptr<CURLU, UrlDeleter> url(libcurl().url());
+    if (!url || libcurl().url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return platform::fail("invalid url");
     Origin origin { url_part(url.get(), CURLUPART_SCHEME), url_part(url.get(), CURLUPART_HOST),
         url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT) };
@@ -118,6 +115,8 @@ std::string url_for_messages(std::string_view url)
 struct Client::Shared {
     ClientOptions options;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    std::once_flag set_up;
+    Result<void> set_up_outcome;
     // Declared last so that it goes first, while the locks it may call still exist.
     std::unique_ptr<CURLSH, ShareDeleter> share;
 
@@ -129,25 +128,41 @@ struct Client::Shared {
     {
         static_cast<Shared*>(user)->locks[static_cast<size_t>(data)].unlock();
     }
+
+    // libcurl and the share are set up by the first request, not by `create`: clients are
+    // made at start-up, and libcurl's start reads the TLS library's configuration (about
+    // 2 MB and a millisecond on the UI thread) before the first frame needs any of it.
+    Result<CURLSH*> ensure_share()
+    {
+        std::call_once(set_up, [this] { set_up_outcome = make_share(); });
+        if (!set_up_outcome)
+            return std::unexpected(set_up_outcome.error());
+        return share.get();
+    }
+
+private:
+    Result<void> make_share()
+    {
+        const Libcurl& curl = *TRY(load_libcurl());
+        share.reset(curl.share_init());
+        if (!share)
+            return platform::fail("could not create the shared connection and cookie store");
+        curl.share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Shared::lock);
+        curl.share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+        curl.share_setopt(share.get(), CURLSHOPT_USERDATA, this);
+        for (auto data :
+            { CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT }) {
+            if (curl.share_setopt(share.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK)
+                return platform::fail("could not create the shared connection and cookie store");
+        }
+        return {};
+    }
 };
 
 Result<Client> Client::create(ClientOptions options)
 {
-    TRY(ensure_curl_initialised());
     auto shared = std::make_shared<Shared>();
     shared->options = std::move(options);
-    shared->share.reset(curl_share_init());
-    if (!shared->share)
-        return platform::fail("could not create the shared connection and cookie store");
-    CURLSH* share = shared->share.get();
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, shared.get());
-    for (auto data :
-        { CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT }) {
-        if (curl_share_setopt(share, CURLSHOPT_SHARE, data) != CURLSHE_OK)
-            return platform::fail("could not create the shared connection and cookie store");
-    }
     return Client(std::move(shared));
 }
 
@@ -161,6 +176,7 @@ Result<Response> Client::send(const Request& request) const
     std::string context(method_name(request.method));
     if (!request.url.empty())
         context += " " + url_for_messages(request.url);
+    CURLSH* share = TRY_CONTEXT(shared_->ensure_share(), context);
 
     for (const auto& header : request.headers) {
         if (auto checked = check_header(header); !checked)
@@ -180,7 +196,7 @@ Result<Response> Client::send(const Request& request) const
     auto head_deadline = detail::Clock::now() + options.response_timeout;
     const BodySink* sink = request.body_sink ? &request.body_sink : nullptr;
     for (int redirects = 0;; ++redirects) {
-        auto outcome = detail::perform_exchange(exchange, shared_->share.get(), options, head_deadline, sink);
+        auto outcome = detail::perform_exchange(exchange, share, options, head_deadline, sink);
         if (!outcome.head_received)
             return std::unexpected(outcome.error.value_or(Error("no response")).context(context));
 

@@ -32,7 +32,7 @@ struct ClientOptions {
 
 class Client {
 public:
-    // Fails only when libcurl cannot be set up.
+    // Does not fail: libcurl is set up by the first request, which fails when it cannot be.
     static Result<Client> create(ClientOptions options = {});
 
     // Sends `request` and waits for the final response. Redirects (301, 302, 303, 307,
@@ -40,10 +40,10 @@ public:
     // Credentials (Authorization and Cookie headers given in the request) are dropped
     // once a redirect leaves the request's origin (scheme, host and port).
     //
-    // Fails, with nothing sent, on an unusable URL or a header that may not be sent; and
-    // when no final response head arrives (connection failure, time-out, too many
-    // redirects). Once the head is in, the result is a response, and a body that breaks
-    // off shows as the error in `Response::body`.
+    // Fails, with nothing sent, when libcurl cannot be set up, on an unusable URL or a
+    // header that may not be sent; and when no final response head arrives (connection
+    // failure, time-out, too many redirects). Once the head is in, the result is a
+    // response, and a body that breaks off shows as the error in `Response::body`.
     Result<Response> send(const Request& request) const;
 
     const ClientOptions& options() const;
