@@ -150,8 +150,10 @@ int run_huge(std::string_view kind)
     window.window().draw();
     presenter.present(window.window().scene());
     const double first_ms = ms_since(first_start);
+    // As the wheel or the scroll bar asks for a frame: views that do not read the handle
+    // stay as they were.
     scroll.set_offset({ 0, -scroll.content_size().height / 2 });
-    window.window().refresh();
+    window.window().redraw_scrolled();
     auto middle_start = Clock::now();
     window.window().draw();
     presenter.present(window.window().scene());
@@ -284,7 +286,7 @@ int main(int argc, char** argv)
     std::vector<double> scroll_ms, scroll_scene_ms;
     for (int i = 0; i < 20; ++i) {
         scroll.set_offset({ 0, scroll.offset().y - 600 });
-        window.window().refresh();
+        window.window().redraw_scrolled();
         auto start = Clock::now();
         window.window().draw();
         scroll_scene_ms.push_back(ms_since(start));
