@@ -309,9 +309,21 @@ void GitPage::remember_once_opened(std::filesystem::path path, gui::Context<GitP
             [path](GitPage& page, bool opened, gui::Context<GitPage>& cx) {
                 if (opened)
                     config::ConfigStore::persist_recent_repository(path);
-                if (!page.selected_repo_ || !same_path(*page.selected_repo_, path))
+                if (!page.selected_repo_)
                     return;
-                page.rebuild_recent_repo_items(path, opened ? ListSelected::Yes : ListSelected::No);
+                const auto& selected = *page.selected_repo_;
+                if (same_path(selected, path)) {
+                    page.rebuild_recent_repo_items(path, opened ? ListSelected::Yes : ListSelected::No);
+                } else if (opened) {
+                    // A repository chosen before the one shown finished its check later: the
+                    // list gains it, and the one shown keeps its place on top if listed.
+                    const auto listed = recent_paths();
+                    const bool shown_listed
+                        = std::ranges::any_of(listed, [&](const auto& p) { return same_path(p, selected); });
+                    page.rebuild_recent_repo_items(selected, shown_listed ? ListSelected::Yes : ListSelected::No);
+                } else {
+                    return;
+                }
                 cx.notify();
             })
         .detach();
