@@ -8,6 +8,7 @@
 #include "gui/window.h"
 #include "kit/theme.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,9 @@ void capture(kit::ThemeMode mode, const std::string& name)
             = selection_text_from_screen(snapshot, { { 0, 0 }, { snapshot.rows - 1, snapshot.columns - 1 } });
         return all && all->find(text) != std::string::npos;
     };
-    const auto script = std::filesystem::temp_directory_path() / ("norla-terminal-gallery-" + name + ".sh");
+    // A folder of its own: two test runs at once must not share (and remove) one script.
+    test_support::ScratchDir scratch;
+    const auto script = scratch.path() / ("terminal-gallery-" + name + ".sh");
     std::ofstream(script) << kDemo;
     view.update(t.app(), [&](TerminalView& v, gui::Context<TerminalView>&) {
         v.session()->send_text("clear; sh '" + script.string() + "'\n");
@@ -81,7 +84,6 @@ void capture(kit::ThemeMode mode, const std::string& name)
     window.draw();
     EXPECT_TRUE(view.read(t.app()).selection_range());
     ASSERT_TRUE(window.render_to_image((kit::test::screenshot_dir("terminal") / name).string()));
-    std::filesystem::remove(script);
 }
 
 TEST(TerminalGallery, ShellLightAndDark)
