@@ -96,7 +96,12 @@ struct Page {
                         .on_click([log, n](const ClickEvent&, Window&, App&) { log->clicked.push_back(n); })
                         .child(AnyElement(std::make_unique<Probe>(log, n)))
                         .child("Row " + std::to_string(n))
-                        .child(div().w(px(40)).overflow_hidden().rounded(px(3)).bg(rgb(0xe2e8f0)).child("#" + std::to_string(n * 7)));
+                        .child(div()
+                                   .w(px(40))
+                                   .overflow_hidden()
+                                   .rounded(px(3))
+                                   .bg(rgb(0xe2e8f0))
+                                   .child("#" + std::to_string(n * 7)));
                 }));
             return rows;
         };

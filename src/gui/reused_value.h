@@ -19,7 +19,8 @@ namespace gui {
 // `compute()` returns a `T`. Compute from what the view read before and what `compute`
 // reads itself, not from a hover or the pointer the view looked at. The value is shared
 // with the frames that keep it: never change it.
-template<typename T, typename F> std::shared_ptr<const T> reused_value(Window& window, const std::string& key, F&& compute)
+template<typename T, typename F>
+std::shared_ptr<const T> reused_value(Window& window, const std::string& key, F&& compute)
 {
     detail::ViewSlot slot;
     if (auto kept = window.begin_value(slot, key, typeid(T)))

@@ -24,7 +24,8 @@ void expect_same_frames(const TestWindow& cached, const TestWindow& full, const 
     EXPECT_EQ(cached.scene().primitives().size(), full.scene().primitives().size()) << step;
     EXPECT_EQ(first_difference(cached.render_image(), full.render_image()), std::nullopt) << step;
     const Size size = full.window().viewport_size();
-    EXPECT_EQ(first_difference(render_scene(cached.scene(), size, 2, white()), render_scene(full.scene(), size, 2, white())),
+    EXPECT_EQ(
+        first_difference(render_scene(cached.scene(), size, 2, white()), render_scene(full.scene(), size, 2, white())),
         std::nullopt)
         << step << " at scale 2";
     auto records = [](const TestWindow& w) {
