@@ -151,8 +151,9 @@ int main()
     std::vector<double> scene_ms;
     auto frames = git_bench::spread(git_bench::time_each(300, [&] {
         const auto start = Clock::now();
+        // Asked for as the wheel and the scroll bar ask for it.
         scroll.set_scroll_top(std::fmod(scroll.scroll_top() + 37.f, 30'000.f));
-        page.window->window().refresh();
+        page.window->window().redraw_scrolled();
         page.window->draw();
         scene_ms.push_back(ms_since(start));
         page.presenter->present(page.window->scene());

@@ -18,7 +18,8 @@ class App;
 // `key` tells the part apart from the other parts built under the same element ids;
 // `build` makes its element when it cannot be reused. The part depends on the entities
 // its view read before it and on what `build` reads itself: build from those only (not
-// from a hover the view looked at, say).
+// from a hover or a scroll offset the view looked at, say). A part that lands elsewhere
+// (its list or the container around it scrolled) is moved there.
 AnyElement reused_part(std::string key, std::function<AnyElement(Window&, App&)> build);
 
 } // namespace gui

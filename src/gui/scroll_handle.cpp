@@ -5,10 +5,10 @@
 
 namespace gui {
 
-void ScrollHandle::note_read() const
+void note_scroll_read(const ScrollVersion& version)
 {
     if (Window* window = App::building_window())
-        window->note_scroll_read(*this);
+        window->note_scroll_read(version);
 }
 
 } // namespace gui

@@ -15,6 +15,14 @@
 
 namespace gui {
 
+// A scroll position's change counter, shared with its handle: what a window keeps of a
+// handle that a view read.
+using ScrollVersion = std::shared_ptr<const std::uint64_t>;
+
+// Tells the window building a frame, if any, that the view being built read a scroll
+// position (scroll_handle.cpp).
+void note_scroll_read(const ScrollVersion& version);
+
 class ScrollHandle {
 public:
     Point offset() const
@@ -73,8 +81,7 @@ private:
         Size content;
         std::uint64_t version = 0;
     };
-    // Tells the window building a frame, if any (scroll_handle.cpp).
-    void note_read() const;
+    void note_read() const { note_scroll_read(ScrollVersion(state_, &state_->version)); }
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -8,13 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "gui/action.h"
 #include "gui/div.h"
 #include "gui/reused_part.h"
 #include "gui/scroll_handle.h"
+#include "gui/test/frame_compare.h"
 #include "gui/test/test_app.h"
 #include "gui/text.h"
 
@@ -181,42 +181,21 @@ struct Pair {
     }
 };
 
-// The first pixel where two frames differ, if any.
-std::optional<std::string> difference(const Image& a, const Image& b)
-{
-    if (a.pixel_width() != b.pixel_width() || a.pixel_height() != b.pixel_height())
-        return "sizes differ";
-    for (int y = 0; y < a.pixel_height(); ++y)
-        for (int x = 0; x < a.pixel_width(); ++x)
-            if (!(a.pixel(x, y) == b.pixel(x, y)))
-                return "first differs at " + std::to_string(x) + "," + std::to_string(y);
-    return std::nullopt;
-}
+using test::first_difference;
 
 void expect_same_frame(Pair& p, const std::string& step)
 {
     p.draw();
     EXPECT_EQ(p.cached.scene().texts(), p.full.scene().texts()) << step;
     EXPECT_EQ(p.cached.scene().primitives().size(), p.full.scene().primitives().size()) << step;
-    EXPECT_EQ(difference(p.cached.render_image(), p.full.render_image()), std::nullopt) << step;
+    EXPECT_EQ(first_difference(p.cached.render_image(), p.full.render_image()), std::nullopt) << step;
 }
 
 // The same, rasterised at scale 1 and 2, and with the same elements found in the same places.
 void expect_same_frame_at_scales(Pair& p, const std::string& step)
 {
-    expect_same_frame(p, step);
-    const Size size = p.full.window().viewport_size();
-    EXPECT_EQ(
-        difference(render_scene(p.cached.scene(), size, 2, white()), render_scene(p.full.scene(), size, 2, white())),
-        std::nullopt)
-        << step << " at scale 2";
-    auto records = [](const test::TestWindow& w) {
-        std::vector<std::tuple<std::string, Bounds, bool, std::string>> out;
-        for (const auto& r : w.window().records())
-            out.emplace_back(r.global_id, r.bounds, r.visible, r.text);
-        return out;
-    };
-    EXPECT_EQ(records(p.cached), records(p.full)) << step;
+    p.draw();
+    test::expect_same_frames(p.cached, p.full, step);
 }
 
 Point row_centre(const test::TestWindow& window, int n)
@@ -396,7 +375,7 @@ TEST(ViewReuse, PartsOfAViewAreBuiltOnlyWhereTheyChanged)
         t.run_until_parked();
         cached.draw();
         full.draw();
-        EXPECT_EQ(difference(cached.render_image(), full.render_image()), std::nullopt);
+        EXPECT_EQ(first_difference(cached.render_image(), full.render_image()), std::nullopt);
     };
     const int first = *cached_rows.read(t).builds;
     for (int n : { 2, 3, 7 }) {
@@ -499,7 +478,7 @@ TEST(ViewReuse, ReusedViewsAskedForANewWidthRenderAgain)
         t.run_until_parked();
         cached.draw();
         full.draw();
-        EXPECT_EQ(difference(cached.render_image(), full.render_image()), std::nullopt) << "panel " << width;
+        EXPECT_EQ(first_difference(cached.render_image(), full.render_image()), std::nullopt) << "panel " << width;
         EXPECT_EQ(cached.find("row-3")->bounds, full.find("row-3")->bounds) << "panel " << width;
     }
 }

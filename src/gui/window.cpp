@@ -44,7 +44,7 @@ struct ViewRecord {
     std::vector<std::uint32_t> hovered;
     std::vector<std::pair<std::uint32_t, bool>> expected_hover; // asked before the hover was known
     std::vector<std::string> states, keyed;
-    std::vector<std::pair<ScrollHandle, std::uint64_t>> scrolls; // with the version last read
+    std::vector<std::pair<ScrollVersion, std::uint64_t>> scrolls; // with the version last read
     bool reads_mouse = false;
     bool uncacheable = false;
     // What it did besides its runs, done again on reuse.
@@ -52,13 +52,16 @@ struct ViewRecord {
     std::vector<std::pair<FocusHandle, std::shared_ptr<InputHandler>>> inputs;
     // The views inside it, reused with it.
     std::vector<std::string> nested;
+    // A value computed while building (reused_value.h) instead of runs.
+    std::shared_ptr<const void> value;
+    std::type_index value_type = typeid(void);
 
     // Whether its output still holds somewhere else: where it read the pointer, or told the
     // platform where its text is, it does not.
     bool movable() const { return !reads_mouse && inputs.empty(); }
     bool scrolls_changed() const
     {
-        return std::ranges::any_of(scrolls, [](const auto& read) { return read.first.version() != read.second; });
+        return std::ranges::any_of(scrolls, [](const auto& read) { return *read.first != read.second; });
     }
 };
 
@@ -245,16 +248,16 @@ void Window::note_rendered(EntityId id)
         capture->entities.push_back(id);
 }
 
-void Window::note_scroll_read(const ScrollHandle& handle)
+void Window::note_scroll_read(const ScrollVersion& version)
 {
     // The version of the last read counts: a container reads its handle again after
     // clamping it. A change after the view's last read makes it render next frame.
     for (ViewRecord* capture : captures_) {
-        auto found = std::ranges::find_if(capture->scrolls, [&](const auto& read) { return read.first == handle; });
+        auto found = std::ranges::find_if(capture->scrolls, [&](const auto& read) { return read.first == version; });
         if (found != capture->scrolls.end())
-            found->second = handle.version();
+            found->second = *version;
         else
-            capture->scrolls.emplace_back(handle, handle.version());
+            capture->scrolls.emplace_back(version, *version);
     }
 }
 
@@ -865,17 +868,98 @@ std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::st
     if (auto reused = begin_slot(slot, global_id() + "#part#" + key))
         return reused;
     // The state the view read so far may have gone into the part. (The element states it
-    // keeps alive are its own: the view renders whenever the part is reused alone.)
+    // keeps alive are its own: the view renders whenever the part is reused alone.) The
+    // scroll positions it read place the part, they do not go into it: a part moves with
+    // them, as a view does.
     ViewRecord& part = *slot.fresh;
     if (!view) {
         part.uncacheable = true;
         return std::nullopt;
     }
     part.entities = view->entities;
-    part.scrolls = view->scrolls;
     part.reads_mouse = view->reads_mouse;
     part.uncacheable = view->uncacheable;
     return std::nullopt;
+}
+
+std::shared_ptr<const void> Window::begin_value(detail::ViewSlot& slot, const std::string& key, std::type_index type)
+{
+    ViewRecord* view = captures_.empty() ? nullptr : captures_.back();
+    slot.key = global_id() + "#value#" + key;
+    slot.reused = nullptr;
+    slot.fresh.reset();
+    const bool first = view_keys_.insert(slot.key).second;
+    if (!first)
+        duplicate_keys_.insert(slot.key);
+    if (reuse_ && first && view) {
+        auto found = views_.find(slot.key);
+        if (found != views_.end() && found->second && found->second->value && found->second->value_type == type
+            && !found->second->scrolls_changed() && found->second->text_style == text_style()) {
+            const ViewRecord& record = *found->second;
+            take_reads(record);
+            for (ViewRecord* capture : captures_)
+                capture->nested.push_back(slot.key);
+            // A copy: a later attempt of this frame may ask for it again.
+            next_views_[slot.key] = std::make_unique<ViewRecord>(record);
+            return record.value;
+        }
+    }
+    slot.fresh = std::make_shared<ViewRecord>();
+    ViewRecord& fresh = *slot.fresh;
+    fresh.key = slot.key;
+    fresh.text_style = text_style();
+    fresh.value_type = type;
+    if (view) {
+        fresh.entities = view->entities;
+        fresh.scrolls = view->scrolls;
+        fresh.reads_mouse = view->reads_mouse;
+        fresh.uncacheable = view->uncacheable;
+    } else {
+        fresh.uncacheable = true;
+    }
+    captures_.push_back(&fresh);
+    return nullptr;
+}
+
+void Window::end_value(detail::ViewSlot& slot, std::shared_ptr<const void> value)
+{
+    captures_.pop_back();
+    ViewRecord& record = *slot.fresh;
+    // A value that looked at a hover would have to be checked against this frame's; one
+    // that set a cursor or an input handler would have to set them again.
+    if (record.uncacheable || !record.hovered.empty() || !record.expected_hover.empty() || !record.cursors.empty()
+        || !record.inputs.empty())
+        return;
+    record.value = std::move(value);
+    sort_unique(record.entities);
+    sort_unique(record.states);
+    sort_unique(record.keyed);
+    for (ViewRecord* capture : captures_)
+        capture->nested.push_back(slot.key);
+    next_views_[slot.key] = std::make_unique<ViewRecord>(std::move(record));
+    slot.fresh.reset();
+}
+
+void Window::take_reads(const ViewRecord& record)
+{
+    // What a reused view or value read becomes a read of the views around it.
+    for (EntityId id : record.entities)
+        note_rendered(id);
+    for (const auto& [version, seen] : record.scrolls)
+        for (ViewRecord* capture : captures_)
+            capture->scrolls.emplace_back(version, seen);
+    for (const auto& key : record.states) {
+        note_element_state(key);
+        if (auto found = element_states_.find(key); found != element_states_.end())
+            found->second.used = true;
+    }
+    for (const auto& key : record.keyed) {
+        note_keyed_state(key);
+        if (auto found = keyed_states_.find(key); found != keyed_states_.end())
+            found->second.used = true;
+    }
+    for (ViewRecord* capture : captures_)
+        capture->reads_mouse = capture->reads_mouse || record.reads_mouse;
 }
 
 std::optional<LayoutId> Window::begin_slot(detail::ViewSlot& slot, std::string key)
@@ -883,6 +967,7 @@ std::optional<LayoutId> Window::begin_slot(detail::ViewSlot& slot, std::string k
     slot.key = std::move(key);
     slot.reused = nullptr;
     slot.fresh.reset();
+    const std::optional<Point> origin = std::exchange(expected_origin_, std::nullopt);
     // The same view twice in one place: neither is kept.
     const bool first = view_keys_.insert(slot.key).second;
     if (!first)
@@ -894,6 +979,9 @@ std::optional<LayoutId> Window::begin_slot(detail::ViewSlot& slot, std::string k
             views_.erase(found);
             found = views_.end();
         }
+        if (found != views_.end() && found->second && origin
+            && hover_changes(*found->second, *origin - found->second->bounds.origin))
+            found = views_.end();
         if (found != views_.end() && found->second) {
             ViewRecord& record = *found->second;
             slot.reused = &record;
@@ -912,6 +1000,23 @@ std::optional<LayoutId> Window::begin_slot(detail::ViewSlot& slot, std::string k
     slot.fresh->key = slot.key;
     captures_.push_back(slot.fresh.get());
     return std::nullopt;
+}
+
+bool Window::hover_changes(const ViewRecord& record, Point delta) const
+{
+    // Whether a region whose hover the view read comes under the pointer, or leaves it, when
+    // the view moves by `delta` (clipped by the clip it lands in; a clip of its own or a
+    // region above it may still decide otherwise, which a second attempt then catches).
+    const auto run = record.runs[ViewRecord::kHitboxes];
+    for (auto i = run.begin; i < run.end; ++i) {
+        const HitboxEntry& entry = last_hitboxes_[std::size_t(i)];
+        if (!std::binary_search(record.hovered.begin(), record.hovered.end(), entry.hitbox.id))
+            continue;
+        const bool hovered = clip_to(entry.raw.offset(delta), top_mask()).contains(mouse_position_);
+        if (hovered != hovered_hitboxes_.contains(entry.hitbox.id))
+            return true;
+    }
+    return false;
 }
 
 void Window::note_misfit(const std::string& key)

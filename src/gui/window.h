@@ -292,7 +292,7 @@ public:
     // Framework bookkeeping.
     void entity_notified(EntityId id);
     void note_rendered(EntityId id);
-    void note_scroll_read(const ScrollHandle& handle);
+    void note_scroll_read(const ScrollVersion& version);
     [[nodiscard]] bool has_rendered(EntityId id) const { return rendered_.contains(id); }
     // Off: every view renders every frame (tests compare the two).
     void set_view_caching(bool on);
@@ -306,7 +306,16 @@ public:
     // The same for a part of the view being built (see reused_part.h): it depends on what
     // that view read so far and on what it reads itself.
     std::optional<LayoutId> begin_part(detail::ViewSlot& slot, const std::string& key);
+    // The same for a value computed while building (see reused_value.h): the value of type
+    // `type` kept under `key`, or null when it has to be computed (then `end_value` follows).
+    std::shared_ptr<const void> begin_value(detail::ViewSlot& slot, const std::string& key, std::type_index type);
+    void end_value(detail::ViewSlot& slot, std::shared_ptr<const void> value);
     void end_view_layout(detail::ViewSlot& slot, LayoutId root);
+    // For lists that place their rows themselves: the next view or part asked for lands with
+    // its top-left corner at `origin` (window coordinates); none clears it. One that moved
+    // under the pointer, or away from it, renders instead of being reused, sparing the
+    // frame a second attempt.
+    void expect_origin(std::optional<Point> origin) { expected_origin_ = origin; }
     // True when the phase was replayed from the last frame; otherwise the view runs the
     // phase and calls `end_view_prepaint` / `end_view_paint`.
     bool begin_view_prepaint(detail::ViewSlot& slot, Bounds bounds);
@@ -407,6 +416,8 @@ private:
     void note_volatile();
     void note_listener_node();
     void note_misfit(const std::string& key);
+    void take_reads(const detail::ViewRecord& record);
+    bool hover_changes(const detail::ViewRecord& record, Point delta) const;
     std::optional<LayoutId> begin_slot(detail::ViewSlot& slot, std::string key);
     void redraw(); // a frame without dropping reused views
     void end_frame();
@@ -452,6 +463,7 @@ private:
     std::vector<std::string> rejected_; // reused views this attempt found out of date
     bool moved_listeners_ = false; // a listener of this frame belongs to a moved view
     std::optional<Scene::Move> move_; // the one move of this frame's moved views, if one
+    std::optional<Point> expected_origin_; // see `expect_origin`
     bool moves_differ_ = false;
     mutable std::vector<detail::ViewRecord*> captures_;
     std::optional<FrameInputs> last_inputs_;

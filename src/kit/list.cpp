@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/reused_part.h"
+#include "gui/reused_value.h"
 #include "gui/window.h"
 #include "kit/actions.h"
 #include "kit/icon.h"
@@ -267,10 +268,8 @@ gui::AnyElement ListState::render(gui::Window& window, ListContext& cx)
                                   .w(gui::relative(1))
                                   .prefix(icon("search"))));
     }
-    if (loading) {
-        flat_.clear();
+    if (loading)
         return std::move(root).child(delegate_->render_loading(window, cx));
-    }
 
     on_list_action<SelectNext>(
         root, weak, [](ListState& s, const SelectNext&, gui::Window& w, ListContext& cx) { s.select_next(w, cx); });
@@ -287,52 +286,72 @@ gui::AnyElement ListState::render(gui::Window& window, ListContext& cx)
         app.propagate(); // an enclosing dialog or popover closes on the same key
     });
 
-    if (delegate_->total_items(app) == 0) {
-        flat_.clear();
+    if (delegate_->total_items(app) == 0)
         return std::move(root).child(
             gui::v_flex().id("list-empty").flex_grow().child(delegate_->render_empty(window, cx)));
-    }
     return std::move(root).child(render_rows(window, cx));
+}
+
+ListState::Measures ListState::measure_rows(gui::Window& window, ListContext& cx)
+{
+    gui::App& app = cx.app();
+    Measures measures;
+    std::optional<std::size_t> first_header_section;
+    std::optional<IndexPath> first_item;
+    for (std::size_t s = 0, n = delegate_->sections_count(app); s < n; ++s) {
+        const bool header = bool(delegate_->render_section_header(s, window, cx));
+        measures.headers.push_back(header);
+        if (header && !first_header_section)
+            first_header_section = s;
+        if (!first_item && delegate_->items_count(s, app) > 0)
+            first_item = IndexPath { s, 0 };
+    }
+    measures.item_height
+        = first_item ? measure_height(delegate_->render_item(*first_item, window, cx), window, app) : 0;
+    measures.header_height = first_header_section
+        ? measure_height(delegate_->render_section_header(*first_header_section, window, cx), window, app)
+        : 0;
+    return measures;
 }
 
 gui::AnyElement ListState::render_rows(gui::Window& window, ListContext& cx)
 {
     gui::App& app = cx.app();
     // Rows are not measured one by one: items share the height of the first item and
-    // headers that of the first header.
-    flat_.clear();
-    auto headers = std::make_shared<std::vector<std::pair<std::size_t, gui::AnyElement>>>();
-    std::optional<std::size_t> first_header_section;
-    std::optional<IndexPath> first_item;
-    for (std::size_t s = 0, n = delegate_->sections_count(app); s < n; ++s) {
-        if (auto header = delegate_->render_section_header(s, window, cx)) {
-            if (!first_header_section)
-                first_header_section = s;
-            headers->emplace_back(flat_.size(), std::move(header));
-            flat_.emplace_back(s, std::nullopt);
+    // headers that of the first header. The measures are kept while nothing the list read
+    // changed, so a frame that only scrolls builds no row to measure; the rows and their
+    // heights are kept while the counts and measures stay the same.
+    auto measures = gui::reused_value<Measures>(window, "list-measures", [&] { return measure_rows(window, cx); });
+    std::vector<std::size_t> counts;
+    for (std::size_t s = 0, n = delegate_->sections_count(app); s < n; ++s)
+        counts.push_back(delegate_->items_count(s, app));
+    if (!rows_ || rows_->counts != counts || !(rows_->measures == *measures)) {
+        auto rows = std::make_shared<Rows>();
+        rows->counts = std::move(counts);
+        rows->measures = *measures;
+        std::vector<float> heights;
+        for (std::size_t s = 0; s < rows->counts.size(); ++s) {
+            if (s < measures->headers.size() && measures->headers[s]) {
+                rows->flat.emplace_back(s, std::nullopt);
+                heights.push_back(measures->header_height);
+            }
+            for (std::size_t r = 0; r < rows->counts[s]; ++r) {
+                rows->flat.emplace_back(s, r);
+                heights.push_back(measures->item_height);
+            }
         }
-        std::size_t rows = delegate_->items_count(s, app);
-        if (rows > 0 && !first_item)
-            first_item = IndexPath { s, 0 };
-        for (std::size_t r = 0; r < rows; ++r)
-            flat_.emplace_back(s, r);
+        rows->heights = std::make_shared<const gui::RowHeights>(std::move(heights));
+        rows_ = std::move(rows);
     }
-    float item_height = first_item ? measure_height(delegate_->render_item(*first_item, window, cx), window, app) : 0;
-    float header_height = first_header_section
-        ? measure_height(delegate_->render_section_header(*first_header_section, window, cx), window, app)
-        : 0;
-    std::vector<float> heights;
-    heights.reserve(flat_.size());
-    for (const auto& entry : flat_)
-        heights.push_back(entry.second ? item_height : header_height);
+    const std::vector<FlatRow>& flat = rows_->flat;
 
     if (pending_scroll_) {
-        std::pair<std::size_t, std::optional<std::size_t>> key { pending_scroll_->section, pending_scroll_->row };
-        auto it = std::lower_bound(flat_.begin(), flat_.end(), key);
-        if (it != flat_.end() && *it == key) {
-            std::size_t ix = std::size_t(it - flat_.begin());
+        FlatRow key { pending_scroll_->section, pending_scroll_->row };
+        auto it = std::lower_bound(flat.begin(), flat.end(), key);
+        if (it != flat.end() && *it == key) {
+            std::size_t ix = std::size_t(it - flat.begin());
             // The header goes into view with the first row of its section.
-            if (pending_scroll_->row == 0 && ix > 0 && !flat_[ix - 1].second)
+            if (pending_scroll_->row == 0 && ix > 0 && !flat[ix - 1].second)
                 --ix;
             scroll_.scroll_to_item(ix, gui::ScrollStrategy::Top);
         }
@@ -340,17 +359,17 @@ gui::AnyElement ListState::render_rows(gui::Window& window, ListContext& cx)
     }
 
     auto weak = cx.weak_entity();
-    auto render = [weak, headers](std::size_t start, std::size_t end, gui::Window& w, gui::App& app) {
-        std::vector<gui::AnyElement> rows;
+    auto render = [weak, rows = rows_](std::size_t start, std::size_t end, gui::Window& w, gui::App& app) {
+        std::vector<gui::AnyElement> built;
         (void)weak.update(app, [&](ListState& s, ListContext& cx) {
-            for (std::size_t i = start; i < end && i < s.flat_.size(); ++i)
-                rows.push_back(s.render_row(i, *headers, w, cx));
+            for (std::size_t i = start; i < end && i < rows->flat.size(); ++i)
+                built.push_back(s.render_row(rows->flat[i], w, cx));
         });
-        while (rows.size() < end - start)
-            rows.push_back(gui::empty()); // the list counts on one element per row
-        return rows;
+        while (built.size() < end - start)
+            built.push_back(gui::empty()); // the list counts on one element per row
+        return built;
     };
-    auto rows = gui::variable_list("list-rows", std::move(heights), std::move(render))
+    auto rows = gui::variable_list("list-rows", rows_->heights, std::move(render))
                     .w_full()
                     .flex_grow()
                     .flex_shrink()
@@ -364,19 +383,20 @@ gui::AnyElement ListState::render_rows(gui::Window& window, ListContext& cx)
     return std::move(area).child(std::move(rows)).child(vertical_scrollbar("list-scrollbar", scroll_));
 }
 
-gui::AnyElement ListState::render_row(std::size_t flat_index,
-    std::vector<std::pair<std::size_t, gui::AnyElement>>& headers, gui::Window& window, ListContext& cx)
+gui::AnyElement ListState::render_row(FlatRow flat_row, gui::Window&, ListContext& cx)
 {
-    auto [section, row] = flat_[flat_index];
-    if (!row) {
-        for (auto& [ix, element] : headers)
-            if (ix == flat_index && element)
-                return std::move(element);
-        return delegate_->render_section_header(section, window, cx);
-    }
-    // Each row is reused on its own: a hover moving between two rows builds only those.
-    IndexPath index { section, *row };
+    // Each row is reused on its own: a hover moving between two rows builds only those,
+    // and a scroll moves the rows that stay in view.
+    auto [section, row] = flat_row;
     auto weak = cx.weak_entity();
+    if (!row)
+        return gui::reused_part("header-" + std::to_string(section), [weak, section](gui::Window& w, gui::App& app) {
+            gui::AnyElement out;
+            (void)weak.update(
+                app, [&](ListState& s, ListContext& cx) { out = s.delegate_->render_section_header(section, w, cx); });
+            return out ? std::move(out) : gui::empty();
+        });
+    IndexPath index { section, *row };
     return gui::reused_part(
         "row-" + std::to_string(section) + "-" + std::to_string(*row), [weak, index](gui::Window& w, gui::App& app) {
             gui::AnyElement out;

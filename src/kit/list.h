@@ -169,9 +169,27 @@ private:
     void select_by_user(std::optional<IndexPath> index, gui::Window& window, ListContext& cx);
     void apply_selection(std::optional<IndexPath> index, gui::Window& window, ListContext& cx);
     void on_query_changed(gui::Window& window, ListContext& cx);
+    // A row position: its section and its row (none for the section's header).
+    using FlatRow = std::pair<std::size_t, std::optional<std::size_t>>;
+    // Which sections have headers and the heights rows take, measured from the first item
+    // and the first header.
+    struct Measures {
+        std::vector<bool> headers;
+        float item_height = 0;
+        float header_height = 0;
+        bool operator==(const Measures&) const = default;
+    };
+    // The rows in reading order and their heights, as of the last render.
+    struct Rows {
+        std::vector<std::size_t> counts; // per section
+        Measures measures;
+        std::vector<FlatRow> flat;
+        std::shared_ptr<const gui::RowHeights> heights;
+    };
+
     gui::AnyElement render_rows(gui::Window& window, ListContext& cx);
-    gui::AnyElement render_row(std::size_t flat_index, std::vector<std::pair<std::size_t, gui::AnyElement>>& headers,
-        gui::Window& window, ListContext& cx);
+    Measures measure_rows(gui::Window& window, ListContext& cx);
+    gui::AnyElement render_row(FlatRow row, gui::Window& window, ListContext& cx);
     gui::AnyElement render_item_row(IndexPath index, gui::Window& window, ListContext& cx);
 
     std::unique_ptr<ListDelegate> delegate_;
@@ -186,8 +204,8 @@ private:
     bool searchable_ = true;
     Options options_;
     std::vector<gui::Subscription> subscriptions_;
-    // Flat row positions of the last render (a header has no row), for scrolling.
-    std::vector<std::pair<std::size_t, std::optional<std::size_t>>> flat_;
+    // Kept while the counts and measures stay the same: a scroll sums no heights.
+    std::shared_ptr<const Rows> rows_;
 
     ListState(gui::Entity<InputState> input)
         : query_input_(std::move(input))

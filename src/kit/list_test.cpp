@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/div.h"
+#include "gui/test/frame_compare.h"
 #include "kit/actions.h"
 #include "kit/list.h"
 #include "kit/list_item.h"
@@ -376,6 +377,97 @@ TEST(List, InABoxOfFixedHeightTheRowsTakeTheRestAndScroll)
     EXPECT_TRUE(w.find("item-w1002"));
     EXPECT_FALSE(w.find("item-w1003"));
     EXPECT_TRUE(w.find("list-scrollbar"));
+}
+
+// The same list in two windows, one reusing views and one rendering every view every
+// frame: scrolls, hovers, a selection and a search must draw the same pixels in both, and
+// a click after a scroll must select the row under the pointer.
+TEST(List, ScrolledAndHoveredRowsMatchAFullRebuild)
+{
+    gui::test::TestApp t;
+    std::vector<std::string> log;
+    auto open = [&](std::optional<gui::Entity<ListState>>& state) {
+        auto w = test::open_kit_window(t,
+            [&](Window& window, App& app) -> gui::AnyElement {
+                if (!state) {
+                    Words words;
+                    for (const char* title : { "First", "Second", "Third" })
+                        words.all.emplace_back(title, many_words());
+                    words.shown = words.all;
+                    words.log = &log;
+                    state = ListState::create(window, app, std::move(words));
+                }
+                return gui::div().p(gui::px(10)).child(list(*state).id("words").w(gui::px(300)).h(gui::px(230)));
+            },
+            { 400, 300 });
+        state->read(t.app()).focus(w.window(), t.app());
+        w.draw();
+        return w;
+    };
+    std::optional<gui::Entity<ListState>> cached_state, full_state;
+    auto cached = open(cached_state);
+    auto full = open(full_state);
+    full.window().set_view_caching(false);
+    auto each = [&](const std::function<void(gui::test::TestWindow&)>& f) {
+        f(cached);
+        f(full);
+        t.run_until_parked();
+        cached.draw();
+        full.draw();
+    };
+    const gui::Point over_rows { 120, 150 };
+    using Act = std::function<void(gui::test::TestWindow&)>;
+    auto wheel = [&](float dy) -> Act {
+        return [=](gui::test::TestWindow& w) { w.simulate_scroll(over_rows, { 0, dy }); };
+    };
+    auto hover = [](gui::Point at) -> Act { return [=](gui::test::TestWindow& w) { w.simulate_mouse_move(at); }; };
+    const struct {
+        const char* name;
+        Act act;
+    } steps[] = {
+        { "hover on a row", hover(over_rows) },
+        { "wheel by 45 px", wheel(-45) },
+        { "wheel by 13.5 px, a row cut at the top", wheel(-13.5f) },
+        { "hover one row down", hover({ 120, 185 }) },
+        { "past a section header", wheel(-3000) },
+        { "selection moves by key", [](gui::test::TestWindow& w) { w.simulate_keystrokes("down down"); } },
+        { "a search leaves ten rows a section", [](gui::test::TestWindow& w) { w.simulate_text("w105"); } },
+        { "wheel in the filtered rows", wheel(-40) },
+        { "to the end", wheel(-1e6f) },
+        { "back up", wheel(70.25f) },
+    };
+    gui::test::expect_same_frames(cached, full, "first frame");
+    for (const auto& step : steps) {
+        each(step.act);
+        gui::test::expect_same_frames(cached, full, step.name);
+    }
+    // Both windows keep the list's rows between frames: they must show only the matches.
+    int shown = 0;
+    for (const auto& record : cached.window().records())
+        if (record.id.starts_with("item-")) {
+            EXPECT_TRUE(record.id.starts_with("item-w105")) << record.id;
+            ++shown;
+        }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(cached_state->read(t.app()).scroll_handle().scroll_top(), 0);
+
+    const gui::Point at { 120, 200 };
+    std::optional<std::string> under;
+    for (const auto& record : full.window().records())
+        if (record.id.starts_with("item-") && record.bounds.contains(at))
+            under = record.id.substr(5);
+    ASSERT_TRUE(under);
+    each([&](gui::test::TestWindow& w) { w.simulate_click_at(at); });
+    gui::test::expect_same_frames(cached, full, "after the click");
+    auto selected_word = [&](const gui::Entity<ListState>& state) -> std::optional<std::string> {
+        auto& words = const_cast<ListState&>(state.read(t.app())).delegate<Words>();
+        auto ix = state.read(t.app()).selected_index();
+        if (!ix)
+            return std::nullopt;
+        return words.shown[ix->section].second[ix->row];
+    };
+    EXPECT_EQ(selected_word(*cached_state), under);
+    EXPECT_EQ(selected_word(*full_state), under);
 }
 
 } // namespace

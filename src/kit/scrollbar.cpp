@@ -74,7 +74,7 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
             handle.viewport_height(), handle.content_height());
         if (top != handle.scroll_top()) {
             handle.set_scroll_top(top);
-            w.refresh();
+            w.redraw_scrolled();
         }
     };
     window.on_mouse_event<gui::MouseDownEvent>([hitbox, thumb, drag, scroll_to](const gui::MouseDownEvent& e,

@@ -1,5 +1,6 @@
 #include "kit/tree.h"
 
+#include "gui/reused_part.h"
 #include "gui/window.h"
 #include "kit/actions.h"
 #include "kit/scrollbar.h"
@@ -195,29 +196,34 @@ gui::AnyElement Tree::into_element() &&
     on_tree_action<Confirm>(root, weak, [](TreeState& s, auto& cx) { s.toggle_selected(cx); });
 
     auto renderer = std::make_shared<TreeRowRenderer>(std::move(render_row_));
-    auto render
-        = [state = state_, weak, renderer](std::size_t start, std::size_t end, gui::Window& window, gui::App& app) {
-              const TreeState& s = state.read(app);
-              std::vector<gui::AnyElement> rows;
-              for (std::size_t i = start; i < end && i < s.entries().size(); ++i) {
-                  bool selected = s.selected_index() == i;
-                  rows.push_back(gui::div()
-                                     .id(gui::ElementId("tree-row", std::int64_t(i)))
-                                     .w_full()
-                                     .state_selected(selected)
-                                     .on_click([weak, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                                         (void)weak.update(app, [&](TreeState& s, gui::Context<TreeState>& cx) {
-                                             s.set_selected_index(i, cx);
-                                             s.toggle_expanded(i, cx);
-                                             s.focus(w);
-                                         });
-                                     })
-                                     .child((*renderer)(i, s.entries()[i], selected, window, app)));
-              }
-              while (rows.size() < end - start)
-                  rows.push_back(gui::empty()); // the list counts on one element per row
-              return rows;
-          };
+    // Each row is reused on its own: a scroll moves the rows that stay in view and builds
+    // those that come into it.
+    auto render_row
+        = [state = state_, weak, renderer](std::size_t i, gui::Window& window, gui::App& app) -> gui::AnyElement {
+        const TreeState& s = state.read(app);
+        if (i >= s.entries().size())
+            return gui::empty();
+        bool selected = s.selected_index() == i;
+        return gui::div()
+            .id(gui::ElementId("tree-row", std::int64_t(i)))
+            .w_full()
+            .state_selected(selected)
+            .on_click([weak, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                (void)weak.update(app, [&](TreeState& s, gui::Context<TreeState>& cx) {
+                    s.set_selected_index(i, cx);
+                    s.toggle_expanded(i, cx);
+                    s.focus(w);
+                });
+            })
+            .child((*renderer)(i, s.entries()[i], selected, window, app));
+    };
+    auto render = [render_row](std::size_t start, std::size_t end, gui::Window&, gui::App&) {
+        std::vector<gui::AnyElement> rows;
+        for (std::size_t i = start; i < end; ++i)
+            rows.push_back(gui::reused_part("tree-row-" + std::to_string(i),
+                [render_row, i](gui::Window& window, gui::App& app) { return render_row(i, window, app); }));
+        return rows;
+    };
     return std::move(root)
         .child(gui::uniform_list("tree-rows", s.entries().size(), std::move(render))
                    .w_full()

@@ -4,8 +4,9 @@
 // visible. A page keeps one `VariableListState<D>` per list around its delegate `D` (a
 // plain value holding the rows and drawing them; no virtual dispatch) and shows it with
 // the element `VariableList<D>`. Row heights are never measured: the delegate answers
-// them from its data, once per row at every render, so a height may change between two
-// renders without any invalidation.
+// them from its data, once per row whenever the state renders after a change (a frame
+// that only scrolls keeps them), so a height may change between two renders without any
+// invalidation beyond the notification that comes with the change.
 //
 // Around the delegate the state adds a wrapping selection (up on the first row selects
 // the last, down on the last the first), confirm and cancel with events to the page, an
@@ -25,6 +26,8 @@
 
 #include "gui/action.h"
 #include "gui/div.h"
+#include "gui/reused_part.h"
+#include "gui/reused_value.h"
 #include "gui/task.h"
 #include "gui/virtual_list.h"
 #include "gui/window.h"
@@ -460,20 +463,26 @@ template<typename D> gui::AnyElement VariableListState<D>::render_rows(gui::Wind
     if (count == 0)
         return std::move(area).child(delegate_.render_empty(window, cx));
 
-    std::vector<float> heights(count);
-    for (std::size_t i = 0; i < count; ++i)
-        heights[i] = delegate_.item_height(i);
+    // Asked again when the state (or anything its view read) changed, not for a scroll.
+    auto heights = gui::reused_value<gui::RowHeights>(window, "variable-list-heights-" + std::to_string(count), [&] {
+        std::vector<float> each(count);
+        for (std::size_t i = 0; i < count; ++i)
+            each[i] = delegate_.item_height(i);
+        return gui::RowHeights(std::move(each));
+    });
     auto weak = cx.weak_entity();
+    // Each row is reused on its own: a scroll moves the rows that stay in view.
     auto rows = gui::variable_list("variable-list-virtual-list", std::move(heights),
-        [weak](std::size_t start, std::size_t end, gui::Window& w, gui::App& app) {
+        [weak](std::size_t start, std::size_t end, gui::Window&, gui::App&) {
             std::vector<gui::AnyElement> built;
             built.reserve(end - start);
-            (void)weak.update(app, [&](VariableListState& s, Context& cx) {
-                for (std::size_t i = start; i < end; ++i)
-                    built.push_back(s.render_list_item(i, w, cx));
-            });
-            while (built.size() < end - start)
-                built.push_back(gui::empty()); // one element per row
+            for (std::size_t i = start; i < end; ++i)
+                built.push_back(gui::reused_part("item-" + std::to_string(i), [weak, i](gui::Window& w, gui::App& app) {
+                    gui::AnyElement out;
+                    (void)weak.update(
+                        app, [&](VariableListState& s, Context& cx) { out = s.render_list_item(i, w, cx); });
+                    return out ? std::move(out) : gui::empty();
+                }));
             return built;
         })
                     .w_full()
