@@ -326,9 +326,23 @@ std::vector<ColumnPiece> column_pieces(const Blocks& blocks, const MarkdownRende
     return pieces;
 }
 
+namespace {
+
+// Cut once per document and details flags: cutting walks the whole document.
+std::shared_ptr<const std::vector<ColumnPiece>> cut(const ParsedDocument& document, const MarkdownRenderState& state)
+{
+    if (auto pieces = state.cut_pieces(document))
+        return pieces;
+    auto pieces = std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document, &state));
+    state.keep_cut_pieces(document, pieces);
+    return pieces;
+}
+
+} // namespace
+
 LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions options, std::uint64_t seed)
     : document_(std::move(document))
-    , pieces_(std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document_, &options.state)))
+    , pieces_(cut(document_, options.state))
     , table_columns_(std::make_shared<TableColumnCache>())
     , options_(std::move(options))
     , seed_(seed)
