@@ -220,6 +220,12 @@ void Window::redraw_scrolled()
     redraw();
 }
 
+void Window::redraw_around()
+{
+    note_volatile();
+    redraw();
+}
+
 void Window::redraw()
 {
     if (dirty_ && !drawing_)
@@ -859,7 +865,7 @@ std::optional<LayoutId> Window::begin_view(detail::ViewSlot& slot, EntityId enti
     return std::nullopt;
 }
 
-std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::string& key)
+std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::string& key, ViewScrolls scrolls)
 {
     ViewRecord* view = captures_.empty() ? nullptr : captures_.back();
     if (auto reused = begin_slot(slot, global_id() + "#part#" + key))
@@ -872,7 +878,8 @@ std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::st
         return std::nullopt;
     }
     part.entities = view->entities;
-    part.scrolls = view->scrolls;
+    if (scrolls == ViewScrolls::Follow)
+        part.scrolls = view->scrolls;
     part.reads_mouse = view->reads_mouse;
     part.uncacheable = view->uncacheable;
     return std::nullopt;

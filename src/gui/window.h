@@ -132,6 +132,11 @@ public:
     // Draws again after a scroll handle's offset changed: the views that read the handle
     // render again, the views it only moves are reused where they land.
     void redraw_scrolled();
+    // Asked while drawing, by an element that found its own layout out of date (a column
+    // that learnt its pieces' heights): another frame follows, in which the views around
+    // the caller render again and the parts it built inside itself are reused where they
+    // still fit.
+    void redraw_around();
     bool is_dirty() const { return dirty_; }
     // Runs a frame now if one is due; returns whether it drew.
     bool draw_if_dirty();
@@ -304,8 +309,12 @@ public:
     // the view has to render (between this and `end_view_layout`).
     std::optional<LayoutId> begin_view(detail::ViewSlot& slot, EntityId entity);
     // The same for a part of the view being built (see reused_part.h): it depends on what
-    // that view read so far and on what it reads itself.
-    std::optional<LayoutId> begin_part(detail::ViewSlot& slot, const std::string& key);
+    // that view read so far and on what it reads itself. With `ViewScrolls::Ignore` not on
+    // the scroll handles the view read: for a part the scroll only places (a column that
+    // picks its pieces by the scroll position builds each the same wherever it scrolled).
+    enum class ViewScrolls : std::uint8_t { Follow, Ignore };
+    std::optional<LayoutId> begin_part(
+        detail::ViewSlot& slot, const std::string& key, ViewScrolls scrolls = ViewScrolls::Follow);
     void end_view_layout(detail::ViewSlot& slot, LayoutId root);
     // True when the phase was replayed from the last frame; otherwise the view runs the
     // phase and calls `end_view_prepaint` / `end_view_paint`.
