@@ -121,9 +121,13 @@ gui::AnyElement render_code_block(
             // Finding a language's grammar compiles its queries the first time (tens of
             // milliseconds): with a cache that happens on the background pool, which
             // stores a block without a grammar plain.
-            if (options.syntax_cache && !code_block_language_name(block.language).empty())
+            if (options.syntax_cache && !code_block_language_name(block.language).empty()) {
                 options.syntax_cache->schedule_highlight(block, text);
-            else if (!options.syntax_cache)
+                // Plain until the highlight lands: built again every frame until then, so
+                // that no view or part keeps the plain block once the highlight is there.
+                if (gui::Window* window = gui::App::building_window())
+                    window->request_animation_frame();
+            } else if (!options.syntax_cache)
                 if (auto highlighted = highlight_code_now(code_block_language_config(block.language), *text))
                     runs = std::move(*highlighted);
             if (runs.empty()) {

@@ -326,9 +326,107 @@ std::vector<ColumnPiece> column_pieces(const Blocks& blocks, const MarkdownRende
     return pieces;
 }
 
+namespace {
+
+// The texts a piece laid out when it was last built, where it was: a reused piece lays
+// out nothing, so it records them again, moved with it, for the pointer to find.
+struct PieceTexts {
+    gui::Point origin;
+    std::vector<TextRegistry::Entry> entries;
+};
+
+// What the pieces of a column laid out, by piece, for the pieces of the last frame.
+struct ColumnTexts {
+    std::map<std::size_t, PieceTexts> pieces;
+};
+
+// A piece reused as a part of the view around the column (see gui/reused_part.h): a
+// scroll moves the pieces that stay in or near the view and builds only those that come
+// into it. The scroll only places a piece, so the part does not depend on the scroll
+// handles the view read. What a piece shows comes from the document, the render state
+// (a change of the selection or of an open details block refreshes the window) and the
+// reads of its own build.
+class PieceElement final : public gui::Element {
+public:
+    PieceElement(
+        std::string key, std::function<gui::AnyElement(gui::App&)> build, TextRegistry* registry, PieceTexts& texts)
+        : key_(std::move(key))
+        , build_(std::move(build))
+        , registry_(registry)
+        , texts_(texts)
+    {
+    }
+    bool built() const { return built_; }
+
+    gui::LayoutId request_layout(gui::Window& window, gui::App& app) override
+    {
+        if (auto reused = window.begin_part(slot_, key_))
+            return *reused;
+        built_ = true;
+        child_ = build_(app);
+        gui::LayoutId root = child_.request_layout(window, app);
+        window.end_view_layout(slot_, root);
+        return root;
+    }
+    void prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app) override
+    {
+        if (window.begin_view_prepaint(slot_, bounds)) {
+            if (slot_.reused && registry_)
+                record_moved(bounds.origin);
+            return;
+        }
+        const std::size_t first = registry_ ? registry_->entries().size() : 0;
+        child_.prepaint(window, app);
+        window.end_view_prepaint(slot_);
+        texts_.origin = bounds.origin;
+        texts_.entries.clear();
+        if (registry_)
+            texts_.entries.assign(registry_->entries().begin() + std::ptrdiff_t(first), registry_->entries().end());
+    }
+    void paint(gui::Bounds, gui::Window& window, gui::App& app) override
+    {
+        if (window.begin_view_paint(slot_))
+            return;
+        child_.paint(window, app);
+        window.end_view_paint(slot_);
+    }
+
+private:
+    void record_moved(gui::Point origin)
+    {
+        const gui::Point delta = origin - texts_.origin;
+        texts_.origin = origin;
+        for (TextRegistry::Entry& entry : texts_.entries) {
+            entry.bounds = entry.bounds.offset(delta);
+            entry.hitbox.bounds = entry.hitbox.bounds.offset(delta);
+            registry_->record(entry);
+        }
+    }
+
+    std::string key_;
+    std::function<gui::AnyElement(gui::App&)> build_;
+    TextRegistry* registry_ = nullptr;
+    PieceTexts& texts_;
+    gui::AnyElement child_;
+    gui::detail::ViewSlot slot_;
+    bool built_ = false;
+};
+
+// Cut once per document and details flags: cutting walks the whole document.
+std::shared_ptr<const std::vector<ColumnPiece>> cut(const ParsedDocument& document, const MarkdownRenderState& state)
+{
+    if (auto pieces = state.cut_pieces(document))
+        return pieces;
+    auto pieces = std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document, &state));
+    state.keep_cut_pieces(document, pieces);
+    return pieces;
+}
+
+} // namespace
+
 LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions options, std::uint64_t seed)
     : document_(std::move(document))
-    , pieces_(std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document_, &options.state)))
+    , pieces_(cut(document_, options.state))
     , table_columns_(std::make_shared<TableColumnCache>())
     , options_(std::move(options))
     , seed_(seed)
@@ -472,15 +570,22 @@ void LazyBlockColumn::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
     built_.clear();
     std::fill(built_flags_->begin(), built_flags_->end(), BuiltState::No);
     gui::LayoutEngine& engine = window.layout_engine();
+    auto& texts = window.element_state<ColumnTexts>(gui::ElementId("markdown-lazy-column-texts", std::int64_t(seed_)));
+    const std::size_t first_index = index;
     for (; index < pieces.size(); ++index) {
         const float top = y + space_before(index);
         if (top > to)
             break;
-        if (options_.text_registry)
-            options_.text_registry->begin_block(index);
         ShownWidth shown { *heights_, width };
-        gui::AnyElement element
-            = render_piece(blocks, pieces[index], index, *table_columns_, options_, seed_, app, &shown);
+        auto build = [&, index](gui::App& app) {
+            if (options_.text_registry)
+                options_.text_registry->begin_block(index);
+            return render_piece(blocks, pieces[index], index, *table_columns_, options_, seed_, app, &shown);
+        };
+        auto part = std::make_unique<PieceElement>(fmt::format("markdown-piece-{}-{}", seed_, index), std::move(build),
+            options_.text_registry.get(), texts.pieces[index]);
+        PieceElement& piece = *part;
+        gui::AnyElement element(std::move(part));
         gui::LayoutId layout = element.request_layout(window, app);
         const float height = engine.measure(layout, width, std::nullopt).height;
         if (std::abs(height - heights[index]) > kTolerance)
@@ -491,15 +596,18 @@ void LazyBlockColumn::prepaint(gui::Bounds bounds, gui::Window& window, gui::App
         gui::Point laid = engine.bounds(layout).origin;
         window.with_element_offset(origin - laid - window.element_offset(), [&] { element.prepaint(window, app); });
         built_.push_back({ index, std::move(element) });
-        (*built_flags_)[index] = shown.partial ? BuiltState::Part : BuiltState::Whole;
+        // A reused piece declared no texts: a copy builds them as it builds those out of view.
+        if (piece.built())
+            (*built_flags_)[index] = shown.partial ? BuiltState::Part : BuiltState::Whole;
         y = top + height;
     }
+    std::erase_if(texts.pieces, [&](const auto& entry) { return entry.first < first_index || entry.first >= index; });
 
     auto& fresh = window.element_state<FreshStates>(gui::ElementId("markdown-lazy-column"));
     const bool was_fresh = std::exchange(heights_->fresh, false);
     fresh.frames = was_fresh ? fresh.frames + 1 : 0;
     if (changed && fresh.frames <= 1)
-        window.refresh();
+        window.redraw_around();
 }
 
 void LazyBlockColumn::paint(gui::Bounds, gui::Window& window, gui::App& app)

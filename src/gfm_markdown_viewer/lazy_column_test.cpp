@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gfm_markdown_viewer/render.h"
+#include "gfm_markdown_viewer/syntax_cache.h"
 #include "gui/clipboard.h"
 #include "gui/div.h"
 #include "gui/scroll_handle.h"
@@ -200,6 +202,183 @@ TEST(LazyColumn, SelectionOverBlocksNeverBuiltIsCopiedWhole)
     auto copied = d.t.app().clipboard().read_text();
     ASSERT_TRUE(copied);
     EXPECT_EQ(*copied, copied_between(5, 120));
+}
+
+// Sections with a link, inline code and a wrapping paragraph; a C++ block every fourth.
+std::string linked_document()
+{
+    std::string text;
+    for (int i = 1; i <= 120; ++i) {
+        const std::string n = std::to_string(i);
+        text += "## Section " + n + "\n\nParagraph " + n + " with a [link " + n + "](https://example.com/" + n
+            + ") and `code`, long enough to wrap once or twice in a narrow window like this one.\n\n";
+        if (i % 4 == 0)
+            text += "```cpp\nint code_" + n + " = " + n + ";\n```\n\n";
+    }
+    return text;
+}
+
+// The same document in two windows: `cached` reuses the pieces a scroll moves, `full`
+// builds every piece every frame.
+struct ScrolledPair {
+    struct Side {
+        MarkdownRenderState state;
+        std::shared_ptr<SyntaxHighlightCache> cache = SyntaxHighlightCache::create();
+        gui::ScrollHandle scroll;
+        std::vector<std::string> links;
+        std::optional<gui::test::TestWindow> window;
+    };
+    gui::test::TestApp t;
+    std::string text = linked_document();
+    Side cached, full;
+
+    ScrolledPair()
+    {
+        for (Side* side : { &cached, &full })
+            side->window = kit::test::open_kit_window(t,
+                [this, side](gui::Window& w, gui::App& app) -> gui::AnyElement {
+                    auto options
+                        = MarkdownRenderOptions::with_on_link([side](const std::string& url, gui::Window&, gui::App&) {
+                              side->links.push_back(url);
+                              return true;
+                          })
+                              .with_state(side->state)
+                              .with_syntax_cache(side->cache);
+                    return gui::div()
+                        .id("scroll")
+                        .size_full()
+                        .overflow_y_scroll()
+                        .track_scroll(side->scroll)
+                        .child(gui::div().p(gui::px(10)).child(render_markdown(text, options, w, app)));
+                },
+                { 420, 360 });
+        full.window->window().set_view_caching(false);
+        settle();
+    }
+    template<typename F> void each(F&& f)
+    {
+        f(cached);
+        f(full);
+    }
+    // Draws until the heights met are in place.
+    void settle()
+    {
+        each([](Side& side) {
+            for (int i = 0; i < 4; ++i)
+                side.window->draw();
+        });
+    }
+};
+
+std::optional<std::string> difference(const gui::Image& a, const gui::Image& b)
+{
+    if (a.pixel_width() != b.pixel_width() || a.pixel_height() != b.pixel_height())
+        return "sizes differ";
+    for (int y = 0; y < a.pixel_height(); ++y)
+        for (int x = 0; x < a.pixel_width(); ++x)
+            if (!(a.pixel(x, y) == b.pixel(x, y)))
+                return "first differs at " + std::to_string(x) + "," + std::to_string(y);
+    return std::nullopt;
+}
+
+void expect_same_frame(ScrolledPair& p, const std::string& step)
+{
+    p.settle();
+    const auto& cached = *p.cached.window;
+    const auto& full = *p.full.window;
+    EXPECT_EQ(cached.scene().texts(), full.scene().texts()) << step;
+    EXPECT_EQ(difference(cached.render_image(), full.render_image()), std::nullopt) << step;
+    // Element ids differ by the number of the render state.
+    auto records = [](const gui::test::TestWindow& w) {
+        std::vector<std::tuple<std::string, gui::Bounds, bool, std::string>> out;
+        for (const auto& r : w.window().records())
+            out.emplace_back(r.id.substr(0, r.id.find_last_of('-')), r.bounds, r.visible, r.text);
+        return out;
+    };
+    EXPECT_EQ(records(cached), records(full)) << step;
+}
+
+// Scrolled frames move the pieces that stay near the view instead of building them: what
+// shows, and what the pointer finds there (links, the selection, the copy button), is
+// what a full rebuild gives.
+TEST(LazyColumn, ScrolledFramesReuseThePiecesAndMatchAFullRebuild)
+{
+    ScrolledPair p;
+    expect_same_frame(p, "first frame");
+    int moved = 0;
+    for (float y : { 37.f, 260.f, 700.f, 701.5f, 2400.f, 2150.f }) {
+        bool moved_in_scroll_frame = false;
+        p.each([&](ScrolledPair::Side& side) {
+            side.scroll.set_offset({ 0, -y });
+            side.window->window().redraw_scrolled();
+            side.window->window().draw();
+            if (&side == &p.cached)
+                moved_in_scroll_frame = side.window->window().scene().move().has_value();
+        });
+        moved += moved_in_scroll_frame;
+        expect_same_frame(p, "scrolled to " + std::to_string(y));
+    }
+    EXPECT_GE(moved, 4) << "the pieces were moved, not built again";
+    p.each([](ScrolledPair::Side& side) { side.window->simulate_scroll({ 200, 180 }, { 0, -53 }); });
+    expect_same_frame(p, "scrolled by the wheel");
+
+    // The pointer over the moved texts: the same shapes, and links under it, in both.
+    int over_links = 0;
+    for (float y = 14; y < 360; y += 9) {
+        for (float x : { 40.f, 120.f, 175.f, 260.f }) {
+            p.each([&](ScrolledPair::Side& side) { side.window->simulate_mouse_move({ x, y }); });
+            const auto shape = p.cached.window->platform_window().cursor;
+            EXPECT_EQ(shape, p.full.window->platform_window().cursor) << x << "," << y;
+            over_links += shape == gui::CursorStyle::PointingHand;
+        }
+    }
+    EXPECT_GT(over_links, 0);
+    expect_same_frame(p, "after the pointer moved");
+
+    // A drag over several texts copies the same text and shows the same highlight.
+    std::vector<std::string> copies;
+    p.each([&](ScrolledPair::Side& side) {
+        auto& w = *side.window;
+        const gui::Point from { 30, 40 }, to { 300, 300 };
+        w.simulate_mouse_move(from);
+        w.window().dispatch_mouse_down({ gui::MouseButton::Left, from, {}, 1 });
+        w.simulate_mouse_move(to, gui::MouseButton::Left);
+        w.window().dispatch_mouse_up({ gui::MouseButton::Left, to, {}, 1 });
+        w.draw();
+        copies.push_back(p.t.app().clipboard().read_text().value_or(""));
+    });
+    EXPECT_NE(copies[0].find("Paragraph"), std::string::npos) << copies[0];
+    EXPECT_EQ(copies[0], copies[1]);
+    expect_same_frame(p, "after the selection");
+
+    // Scrolled again, a click on a link and on a code block's copy button.
+    p.each([](ScrolledPair::Side& side) {
+        side.scroll.set_offset({ 0, side.scroll.offset().y - 333 });
+        side.window->window().redraw_scrolled();
+    });
+    expect_same_frame(p, "scrolled after the selection");
+    for (float y = 14; y < 360 && p.cached.links.empty(); y += 9)
+        p.each([&](ScrolledPair::Side& side) {
+            side.window->simulate_mouse_move({ 175, y });
+            if (side.window->platform_window().cursor == gui::CursorStyle::PointingHand)
+                side.window->simulate_click_at({ 175, y });
+        });
+    ASSERT_FALSE(p.cached.links.empty());
+    EXPECT_EQ(p.cached.links, p.full.links);
+    copies.clear();
+    p.each([&](ScrolledPair::Side& side) {
+        for (const auto& record : side.window->window().records()) {
+            // Shown while the pointer is over the block: one in the window.
+            const float middle = record.bounds.center().y;
+            if (record.id.starts_with("markdown-code-block-copy") && middle > 0 && middle < 360) {
+                side.window->simulate_click(record.id);
+                break;
+            }
+        }
+        copies.push_back(p.t.app().clipboard().read_text().value_or(""));
+    });
+    EXPECT_TRUE(copies[0].starts_with("int code_")) << copies[0];
+    EXPECT_EQ(copies[0], copies[1]);
 }
 
 // A numbered list of `items` items or a table of `rows` rows of two cells, between the

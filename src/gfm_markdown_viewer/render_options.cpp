@@ -20,7 +20,10 @@ MarkdownRenderState::MarkdownRenderState()
 bool MarkdownRenderState::details_open(std::size_t index, bool parsed) const
 {
     std::lock_guard lock(shared_->mutex);
-    return shared_->details_open.try_emplace(index, parsed).first->second;
+    auto [entry, inserted] = shared_->details_open.try_emplace(index, parsed);
+    if (inserted)
+        ++shared_->details_version;
+    return entry->second;
 }
 
 void MarkdownRenderState::toggle_details(std::size_t index, bool parsed) const
@@ -28,6 +31,7 @@ void MarkdownRenderState::toggle_details(std::size_t index, bool parsed) const
     std::lock_guard lock(shared_->mutex);
     auto [entry, inserted] = shared_->details_open.try_emplace(index, parsed);
     entry->second = !entry->second;
+    ++shared_->details_version;
 }
 
 std::optional<ActiveSelection> MarkdownRenderState::selection() const
@@ -62,6 +66,22 @@ std::shared_ptr<BlockHeights> MarkdownRenderState::block_heights(const void* doc
         all.erase(all.begin());
     all.emplace_back(document, heights);
     return heights;
+}
+
+MarkdownRenderState::ColumnPieces MarkdownRenderState::cut_pieces(const ParsedDocument& document) const
+{
+    std::lock_guard lock(shared_->mutex);
+    if (!document || shared_->cut_document != document || shared_->cut_version != shared_->details_version)
+        return nullptr;
+    return shared_->cut_pieces;
+}
+
+void MarkdownRenderState::keep_cut_pieces(ParsedDocument document, ColumnPieces pieces) const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->cut_document = std::move(document);
+    shared_->cut_version = shared_->details_version;
+    shared_->cut_pieces = std::move(pieces);
 }
 
 MarkdownRenderOptions MarkdownRenderOptions::with_on_link(std::optional<LinkCallback> on_link)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gfm_markdown_viewer/preview_segments.h"
+#include "gfm_markdown_viewer/types.h"
 #include "gui/scroll_handle.h"
 
 namespace gui {
@@ -28,6 +29,7 @@ namespace gfm_markdown_viewer {
 
 class SyntaxHighlightCache;
 class TextRegistry;
+struct ColumnPiece; // lazy_column.h
 
 // A link was clicked: answers whether it was handled; otherwise the renderer opens it
 // (http, https and mailto only).
@@ -93,6 +95,14 @@ public:
     // first time; a few documents are remembered). The UI thread alone uses them.
     [[nodiscard]] std::shared_ptr<BlockHeights> block_heights(const void* document, std::size_t count) const;
 
+    // The pieces a long document was last cut into (lazy_column.h), while no details flag
+    // changed or was stored since: a document is cut once, not at every frame. None when
+    // `document` was not the last one cut.
+    using ColumnPieces = std::shared_ptr<const std::vector<ColumnPiece>>;
+    [[nodiscard]] ColumnPieces cut_pieces(const ParsedDocument& document) const;
+    // Keeps `pieces` as the cut of `document` with the details flags as they are now.
+    void keep_cut_pieces(ParsedDocument document, ColumnPieces pieces) const;
+
 private:
     struct Shared {
         std::uint64_t id = 0;
@@ -100,6 +110,11 @@ private:
         std::map<std::size_t, bool> details_open;
         std::optional<ActiveSelection> selection;
         std::vector<std::pair<const void*, std::shared_ptr<BlockHeights>>> block_heights; // most recent last
+        std::uint64_t details_version = 0; // counts the flags stored and flipped
+        // Held with its cut, so that no other document takes its address meanwhile.
+        ParsedDocument cut_document;
+        std::uint64_t cut_version = 0;
+        ColumnPieces cut_pieces;
     };
     std::shared_ptr<Shared> shared_;
 };

@@ -364,9 +364,9 @@ void SelectableText::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&
 
 void SelectableText::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
 {
+    // Painted whole even outside the clip: a piece reused after a scroll shows what it
+    // painted here.
     window.record_text(*text_);
-    if (auto mask = window.content_mask(); mask && !mask->intersects(bounds))
-        return;
     if (flags_.inline_code_backgrounds)
         paint_inline_code_backgrounds(bounds.origin, window, app);
     layout_.paint(bounds.origin, window);

@@ -223,6 +223,12 @@ void Window::redraw_scrolled()
     redraw();
 }
 
+void Window::redraw_around()
+{
+    note_volatile();
+    redraw();
+}
+
 void Window::redraw()
 {
     if (dirty_ && !drawing_)

@@ -132,6 +132,11 @@ public:
     // Draws again after a scroll handle's offset changed: the views that read the handle
     // render again, the views it only moves are reused where they land.
     void redraw_scrolled();
+    // Asked while drawing, by an element that found its own layout out of date (a column
+    // that learnt its pieces' heights): another frame follows, in which the views around
+    // the caller render again and the parts it built inside itself are reused where they
+    // still fit.
+    void redraw_around();
     bool is_dirty() const { return dirty_; }
     // Runs a frame now if one is due; returns whether it drew.
     bool draw_if_dirty();
