@@ -152,20 +152,20 @@ void ListState::focus(gui::Window& window, gui::App& app) const
         focus_.focus(window);
 }
 
-void ListState::apply_selection(std::optional<IndexPath> index, gui::Window& window, ListContext& cx)
+void ListState::apply_selection(std::optional<IndexPath> index, gui::Window& window, ListContext& cx, Reveal reveal)
 {
     selected_ = index;
     delegate_->set_selected_index(index, window, cx);
-    if (index)
+    if (index && reveal == Reveal::Yes)
         pending_scroll_ = *index;
     cx.notify();
 }
 
-void ListState::set_selected_index(std::optional<IndexPath> index, gui::Window& window, ListContext& cx)
+void ListState::set_selected_index(std::optional<IndexPath> index, gui::Window& window, ListContext& cx, Reveal reveal)
 {
     // Owners may set the selection on every render; only a change re-renders.
     if (index != selected_)
-        apply_selection(index, window, cx);
+        apply_selection(index, window, cx, reveal);
 }
 
 void ListState::select_by_user(std::optional<IndexPath> index, gui::Window& window, ListContext& cx)

@@ -131,9 +131,13 @@ public:
     template<typename D> const D& delegate() const { return static_cast<const D&>(*delegate_); }
 
     std::optional<IndexPath> selected_index() const { return selected_; }
-    // Selects `index` (told to the delegate, scrolled into view) without an event; the
-    // same selection again changes nothing.
-    void set_selected_index(std::optional<IndexPath> index, gui::Window& window, ListContext& cx);
+    // Selects `index` (told to the delegate, scrolled into view unless `reveal` is No)
+    // without an event; the same selection again changes nothing. An owner whose rows moved
+    // under the same selected item passes No, so a refresh does not scroll the list back
+    // to it.
+    enum class Reveal : bool { No, Yes };
+    void set_selected_index(
+        std::optional<IndexPath> index, gui::Window& window, ListContext& cx, Reveal reveal = Reveal::Yes);
 
     // Whether the search field is shown; owners may switch it on every render.
     void set_searchable(bool searchable) { searchable_ = searchable; }
@@ -167,7 +171,8 @@ public:
 
 private:
     void select_by_user(std::optional<IndexPath> index, gui::Window& window, ListContext& cx);
-    void apply_selection(std::optional<IndexPath> index, gui::Window& window, ListContext& cx);
+    void apply_selection(
+        std::optional<IndexPath> index, gui::Window& window, ListContext& cx, Reveal reveal = Reveal::Yes);
     void on_query_changed(gui::Window& window, ListContext& cx);
     // A row position: its section and its row (none for the section's header).
     using FlatRow = std::pair<std::size_t, std::optional<std::size_t>>;

@@ -53,6 +53,7 @@ public:
     // Replaces the rows; `grouped` splits them into the staged and the changes sections.
     void set_rows(std::vector<RepoStatusEntry> entries, bool grouped);
     void set_selected_path(std::optional<std::string> path) { selected_path_ = std::move(path); }
+    const std::optional<std::string>& selected_path() const { return selected_path_; }
     // The first position showing `path`, reading sections in order.
     std::optional<kit::IndexPath> position_of(const std::string& path) const;
     // The row at `index`, or null past the end.

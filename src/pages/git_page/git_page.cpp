@@ -552,12 +552,16 @@ void GitPage::refresh_file_list(gui::Context<GitPage>& cx)
     std::optional<kit::IndexPath> position;
     file_list_.update(app, [&](kit::ListState& list, kit::ListContext& lcx) {
         auto& delegate = list.delegate<GitFileListDelegate>();
+        // A status change that only moves the selected file's row (a file added above it)
+        // leaves the list where the user scrolled it; a newly selected file is brought into view.
+        const bool same_file = delegate.selected_path() == selected;
         delegate.set_rows(std::move(entries), !unified_file_view_);
         delegate.set_selected_path(selected);
         if (selected)
             position = delegate.position_of(*selected);
         if (gui::Window* w = window(app))
-            list.set_selected_index(position, *w, lcx);
+            list.set_selected_index(
+                position, *w, lcx, same_file ? kit::ListState::Reveal::No : kit::ListState::Reveal::Yes);
         lcx.notify();
     });
 }

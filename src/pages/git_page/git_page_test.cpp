@@ -261,6 +261,46 @@ TEST_F(GitPageTest, AnOutsideChangeAppearsAtTheNextPollAndAGoneFileCloses)
     EXPECT_TRUE(window->find("git-file-list-empty"));
 }
 
+TEST_F(GitPageTest, APollThatMovesTheSelectedRowLeavesTheListWhereTheUserScrolledIt)
+{
+    ScratchRepo repo;
+    const auto name = [](int i) { return std::string(i < 10 ? "f-0" : "f-") + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < 80; ++i)
+        repo.write(name(i), "a\n");
+    repo.commit_all("base");
+    for (int i = 0; i < 80; ++i)
+        repo.write(name(i), "changed\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    ASSERT_EQ(state().status().entries.size(), 80u);
+
+    window->simulate_click("git-file-row-0-2");
+    settle();
+    ASSERT_EQ(state().selected_file(), "f-02.txt");
+    const auto list_top = [&] { return state().file_list().read(t).scroll_handle().scroll_top(); };
+    auto row = window->find("git-file-row-0-2");
+    ASSERT_TRUE(row);
+    window->simulate_scroll(row->bounds.center(), { 0, -1500 });
+    window->draw();
+    const float scrolled = list_top();
+    ASSERT_GT(scrolled, 500.0f);
+    ASSERT_FALSE(window->find("git-file-row-0-2"));
+
+    // A file added above the selected one moves its row; the list stays put.
+    repo.write("a-new.txt", "new\n");
+    t.advance_clock(state().poll_delay());
+    window->draw();
+    ASSERT_EQ(state().status().entries.size(), 81u);
+    EXPECT_EQ(state().selected_file(), "f-02.txt");
+    EXPECT_EQ(list_top(), scrolled);
+
+    // Choosing another file still brings it into view.
+    page->update(t, [](GitPage& p, auto& cx) { p.open_file("f-01.txt", RevealConflict::No, cx); });
+    settle();
+    EXPECT_TRUE(window->find("git-file-row-0-2"));
+    EXPECT_LT(list_top(), scrolled);
+}
+
 TEST_F(GitPageTest, AReloadOfTheRepositoryLeftBehindIsDropped)
 {
     ScratchRepo first, second;
