@@ -15,6 +15,7 @@
 #include "gui/clipboard.h"
 #include "gui/div.h"
 #include "gui/scroll_handle.h"
+#include "gui/test/frame_compare.h"
 #include "tests/support/kit/kit_test_window.h"
 
 namespace gfm_markdown_viewer {
@@ -270,24 +271,13 @@ struct ScrolledPair {
     }
 };
 
-std::optional<std::string> difference(const gui::Image& a, const gui::Image& b)
-{
-    if (a.pixel_width() != b.pixel_width() || a.pixel_height() != b.pixel_height())
-        return "sizes differ";
-    for (int y = 0; y < a.pixel_height(); ++y)
-        for (int x = 0; x < a.pixel_width(); ++x)
-            if (!(a.pixel(x, y) == b.pixel(x, y)))
-                return "first differs at " + std::to_string(x) + "," + std::to_string(y);
-    return std::nullopt;
-}
-
 void expect_same_frame(ScrolledPair& p, const std::string& step)
 {
     p.settle();
     const auto& cached = *p.cached.window;
     const auto& full = *p.full.window;
     EXPECT_EQ(cached.scene().texts(), full.scene().texts()) << step;
-    EXPECT_EQ(difference(cached.render_image(), full.render_image()), std::nullopt) << step;
+    EXPECT_EQ(gui::test::first_difference(cached.render_image(), full.render_image()), std::nullopt) << step;
     // Element ids differ by the number of the render state.
     auto records = [](const gui::test::TestWindow& w) {
         std::vector<std::tuple<std::string, gui::Bounds, bool, std::string>> out;

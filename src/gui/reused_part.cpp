@@ -6,7 +6,7 @@ namespace gui {
 
 namespace {
 
-class PartElement final : public Element {
+class PartElement final : public detail::RecordedElement {
 public:
     PartElement(std::string key, std::function<AnyElement(Window&, App&)> build)
         : key_(std::move(key))
@@ -22,26 +22,10 @@ public:
         window.end_view_layout(slot_, root);
         return root;
     }
-    void prepaint(Bounds bounds, Window& window, App& app) override
-    {
-        if (window.begin_view_prepaint(slot_, bounds))
-            return;
-        child_.prepaint(window, app);
-        window.end_view_prepaint(slot_);
-    }
-    void paint(Bounds, Window& window, App& app) override
-    {
-        if (window.begin_view_paint(slot_))
-            return;
-        child_.paint(window, app);
-        window.end_view_paint(slot_);
-    }
 
 private:
     std::string key_;
     std::function<AnyElement(Window&, App&)> build_;
-    AnyElement child_;
-    detail::ViewSlot slot_;
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "gui/reused_part.h"
 #include "gui/scroll_handle.h"
 #include "gui/test/frame_compare.h"
+#include "gui/test/pointer_probe.h"
 #include "gui/test/test_app.h"
 #include "gui/text.h"
 
@@ -36,37 +37,7 @@ struct Log {
     std::vector<std::pair<int, Point>> probed;
 };
 
-// A square that tells where the pointer moves inside it, from the bounds it was painted at.
-class Probe final : public Element {
-public:
-    Probe(std::shared_ptr<Log> log, int row)
-        : log_(std::move(log))
-        , row_(row)
-    {
-    }
-    LayoutId request_layout(Window& window, App&) override
-    {
-        Style style;
-        style.size_full();
-        style.w(px(8)).h(px(8));
-        return window.request_layout(style, {});
-    }
-    void prepaint(Bounds bounds, Window& window, App&) override { hitbox_ = window.insert_hitbox(bounds); }
-    void paint(Bounds bounds, Window& window, App&) override
-    {
-        window.paint_quad({ bounds, {}, rgb(0x94a3b8), {}, {} });
-        window.on_mouse_event<MouseMoveEvent>([log = log_, row = row_, bounds, hitbox = hitbox_](
-                                                  const MouseMoveEvent& e, DispatchPhase phase, Window& w, App&) {
-            if (phase == DispatchPhase::Bubble && hitbox.is_hovered(w))
-                log->probed.emplace_back(row, e.position - bounds.origin);
-        });
-    }
-
-private:
-    std::shared_ptr<Log> log_;
-    int row_;
-    Hitbox hitbox_;
-};
+using Probe = test::PointerProbe<Log>;
 
 // Five rows with their own hover, a marker shown by the row group's hover, a click
 // handler, a probe, and a badge (clipped to its own width) whose text the group's state

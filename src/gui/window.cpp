@@ -946,14 +946,9 @@ void Window::end_value(detail::ViewSlot& slot, std::shared_ptr<const void> value
     slot.fresh.reset();
 }
 
-void Window::take_reads(const ViewRecord& record)
+void Window::keep_states_of(const ViewRecord& record)
 {
-    // What a reused view or value read becomes a read of the views around it.
-    for (EntityId id : record.entities)
-        note_rendered(id);
-    for (const auto& [version, seen] : record.scrolls)
-        for (ViewRecord* capture : captures_)
-            capture->scrolls.emplace_back(version, seen);
+    // The element states a reused view read stay alive and count as read again.
     for (const auto& key : record.states) {
         note_element_state(key);
         if (auto found = element_states_.find(key); found != element_states_.end())
@@ -964,6 +959,17 @@ void Window::take_reads(const ViewRecord& record)
         if (auto found = keyed_states_.find(key); found != keyed_states_.end())
             found->second.used = true;
     }
+}
+
+void Window::take_reads(const ViewRecord& record)
+{
+    // What a reused view or value read becomes a read of the views around it.
+    for (EntityId id : record.entities)
+        note_rendered(id);
+    for (const auto& [version, seen] : record.scrolls)
+        for (ViewRecord* capture : captures_)
+            capture->scrolls.emplace_back(version, seen);
+    keep_states_of(record);
     for (ViewRecord* capture : captures_)
         capture->reads_mouse = capture->reads_mouse || record.reads_mouse;
 }
@@ -1197,16 +1203,7 @@ bool Window::begin_view_paint(detail::ViewSlot& slot)
         set_cursor_style(style, hitbox);
     for (const auto& [focus, handler] : record.inputs)
         handle_input(focus, handler);
-    for (const auto& key : record.states) {
-        note_element_state(key);
-        if (auto found = element_states_.find(key); found != element_states_.end())
-            found->second.used = true;
-    }
-    for (const auto& key : record.keyed) {
-        note_keyed_state(key);
-        if (auto found = keyed_states_.find(key); found != keyed_states_.end())
-            found->second.used = true;
-    }
+    keep_states_of(record);
     for (ViewRecord* capture : captures_) {
         capture->hovered.insert(capture->hovered.end(), record.hovered.begin(), record.hovered.end());
         capture->reads_mouse = capture->reads_mouse || record.reads_mouse;

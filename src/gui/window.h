@@ -422,6 +422,7 @@ private:
     void note_listener_node();
     void note_misfit(const std::string& key);
     void take_reads(const detail::ViewRecord& record);
+    void keep_states_of(const detail::ViewRecord& record);
     bool hover_changes(const detail::ViewRecord& record, Point delta) const;
     std::optional<LayoutId> begin_slot(detail::ViewSlot& slot, std::string key);
     void redraw(); // a frame without dropping reused views
@@ -654,21 +655,10 @@ template<typename E> void Window::on_mouse_event(std::function<void(const E&, Di
 }
 
 namespace detail {
-template<typename V> class ViewElement final : public Element {
+// An element whose output the window may replay from the last frame (a view, or a part of
+// one): it runs its child's prepaint and paint only when they were not replayed.
+class RecordedElement : public Element {
 public:
-    explicit ViewElement(Entity<V> entity)
-        : entity_(std::move(entity))
-    {
-    }
-    LayoutId request_layout(Window& window, App& app) override
-    {
-        if (auto reused = window.begin_view(slot_, entity_.entity_id()))
-            return *reused;
-        child_ = entity_.update(app, [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
-        LayoutId root = child_.request_layout(window, app);
-        window.end_view_layout(slot_, root);
-        return root;
-    }
     void prepaint(Bounds bounds, Window& window, App& app) override
     {
         if (window.begin_view_prepaint(slot_, bounds))
@@ -684,10 +674,29 @@ public:
         window.end_view_paint(slot_);
     }
 
-private:
-    Entity<V> entity_;
+protected:
     AnyElement child_;
     ViewSlot slot_;
+};
+
+template<typename V> class ViewElement final : public RecordedElement {
+public:
+    explicit ViewElement(Entity<V> entity)
+        : entity_(std::move(entity))
+    {
+    }
+    LayoutId request_layout(Window& window, App& app) override
+    {
+        if (auto reused = window.begin_view(slot_, entity_.entity_id()))
+            return *reused;
+        child_ = entity_.update(app, [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
+        LayoutId root = child_.request_layout(window, app);
+        window.end_view_layout(slot_, root);
+        return root;
+    }
+
+private:
+    Entity<V> entity_;
 };
 } // namespace detail
 
