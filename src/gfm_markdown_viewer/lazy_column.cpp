@@ -346,7 +346,7 @@ struct ColumnTexts {
 // handles the view read. What a piece shows comes from the document, the render state
 // (a change of the selection or of an open details block refreshes the window) and the
 // reads of its own build.
-class PieceElement final : public gui::Element {
+class PieceElement final : public gui::detail::RecordedElement {
 public:
     PieceElement(
         std::string key, std::function<gui::AnyElement(gui::App&)> build, TextRegistry* registry, PieceTexts& texts)
@@ -383,13 +383,6 @@ public:
         if (registry_)
             texts_.entries.assign(registry_->entries().begin() + std::ptrdiff_t(first), registry_->entries().end());
     }
-    void paint(gui::Bounds, gui::Window& window, gui::App& app) override
-    {
-        if (window.begin_view_paint(slot_))
-            return;
-        child_.paint(window, app);
-        window.end_view_paint(slot_);
-    }
 
 private:
     void record_moved(gui::Point origin)
@@ -407,8 +400,6 @@ private:
     std::function<gui::AnyElement(gui::App&)> build_;
     TextRegistry* registry_ = nullptr;
     PieceTexts& texts_;
-    gui::AnyElement child_;
-    gui::detail::ViewSlot slot_;
     bool built_ = false;
 };
 
