@@ -57,6 +57,7 @@ Result<std::string> MarkdownImageFetcher::fetch(const std::string& url) const
 std::shared_ptr<const gui::RemoteImageFetcher> make_markdown_image_fetcher(ImageFetchLimits limits)
 {
     platform::http::ClientOptions options;
+    options.user_agent = std::string(kImageUserAgent);
     options.response_timeout = limits.response_timeout;
     options.body_timeout = limits.body_timeout;
     options.max_redirects = 5;

@@ -18,6 +18,9 @@
 
 namespace gfm_markdown_viewer {
 
+// Sent with every image request, avatars included.
+inline constexpr std::string_view kImageUserAgent = "norla";
+
 struct ImageFetchLimits {
     std::size_t max_bytes = std::size_t { 20 } << 20;
     std::chrono::milliseconds response_timeout = std::chrono::seconds(10);
@@ -46,7 +49,8 @@ private:
     ImageFetchLimits limits_;
 };
 
-// A fetcher on a client of its own (no cookies or credentials shared with the backend).
+// A fetcher on a client of its own (no cookies or credentials shared with the backend),
+// sending `kImageUserAgent`.
 [[nodiscard]] std::shared_ptr<const gui::RemoteImageFetcher> make_markdown_image_fetcher(ImageFetchLimits limits = {});
 
 } // namespace gfm_markdown_viewer

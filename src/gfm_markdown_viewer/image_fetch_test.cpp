@@ -98,6 +98,19 @@ TEST(MarkdownImageFetcher, FetchesOnceUnwrapsBadgesAndBoundsEverything)
     EXPECT_TRUE(s.server.requests().empty());
 }
 
+TEST(MarkdownImageFetcher, EveryRequestCarriesTheFrameworkUserAgent)
+{
+    // Avatars and document images share this fetcher; the badge's picture is a second request.
+    Served s;
+    ASSERT_TRUE(s.fetcher->fetch(s.url("/a.png")));
+    ASSERT_TRUE(s.fetcher->fetch(s.url("/dir/ref.svg")));
+    ASSERT_TRUE(s.fetcher->fetch(s.url("/to-png")));
+    const auto requests = s.server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    for (const auto& request : requests)
+        EXPECT_EQ(request.header("User-Agent"), "norla") << request.path;
+}
+
 TEST(MarkdownImageUrl, ResolvesAgainstTheRepositoryRoot)
 {
     const std::string base = "https://raw.example.com/owner/repo/main/docs/";
