@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/div.h"
 #include "gui/test/test_app.h"
@@ -103,6 +104,86 @@ TEST(Elements, TruncatedTextEndsWithAnEllipsisAndFitsItsBox)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].ends_with("\xE2\x80\xA6")) << texts[0];
     EXPECT_TRUE(std::string("a-rather-long-branch-name").starts_with(texts[0].substr(0, texts[0].size() - 3)));
+}
+
+// Texts from outside in one-line boxes and in a wrapping one.
+struct OneLineView {
+    std::string text;
+    AnyElement render(Window&, Context<OneLineView>&)
+    {
+        return v_flex()
+            .size_full()
+            .child(div().id("nowrap").whitespace_nowrap().child(text))
+            .child(h_flex().w(px(400)).child(div().id("truncated").flex_1().min_w(px(0)).truncate().child(text)))
+            .child(div().id("wrapped").w(px(400)).child(text));
+    }
+};
+
+TEST(Elements, OneLineTextsShowLineBreaksAsSpacesAndControlsAsASymbol)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "line feed", "mira\ndev", "mira dev" },
+        { "carriage return and CR LF", "a\rb\r\nc", "a b c" },
+        { "tab, vertical tab, form feed", "a\tb\vc\fd", "a b c d" },
+        { "next line, line and paragraph separators", "a\u0085b\u2028c\u2029d", "a b c d" },
+        { "other controls", std::string("a\x01") + "b\x7F" + "c\u009B" + "d", "a\uFFFDb\uFFFDc\uFFFDd" },
+        { "nothing to show differently", "caf\u00E9 \u2022 \u2026", "caf\u00E9 \u2022 \u2026" },
+    };
+    for (const Case& c : cases) {
+        test::TestApp t;
+        auto window
+            = t.open_window<OneLineView>([&](Window&, App& app) { return app.new_entity(OneLineView { c.text }); });
+        const auto one_line = window.find("nowrap")->bounds.size.height;
+        EXPECT_EQ(window.find("truncated")->bounds.size.height, one_line) << c.name;
+        const auto texts = window.scene().texts();
+        ASSERT_EQ(texts.size(), 3u) << c.name;
+        EXPECT_EQ(texts[0], c.shown) << c.name;
+        EXPECT_EQ(texts[1], c.shown) << c.name;
+        // A wrapping text is another matter: it keeps what it was given, line breaks and all.
+        EXPECT_EQ(texts[2], c.text) << c.name;
+        if (c.text == "mira\ndev") {
+            EXPECT_FLOAT_EQ(window.find("wrapped")->bounds.size.height, 2 * one_line);
+        }
+    }
+}
+
+TEST(Elements, FoldingToOneLineKeepsEachRunOnItsCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::size_t> runs;
+        std::string shown;
+        std::vector<std::size_t> shown_runs;
+    };
+    const Case cases[] = {
+        { "CR LF inside a run", "a\r\nb", { 1, 2, 1 }, "a b", { 1, 1, 1 } },
+        { "a run ending inside CR LF", "a\r\nb", { 2, 2 }, "a b", { 2, 1 } },
+        { "controls grow into U+FFFD", "\x01\x02", { 1, 1 }, "\uFFFD\uFFFD", { 3, 3 } },
+        { "a separator shrinks into a space", "x\u2028y", { 1, 3, 1 }, "x y", { 1, 1, 1 } },
+        { "runs short of the text", "a\nbc", { 2 }, "a bc", { 2 } },
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        std::vector<TextRun> runs;
+        for (std::size_t len : c.runs)
+            runs.push_back({ .len = len });
+        EXPECT_TRUE(fold_to_one_line(text, runs)) << c.name;
+        EXPECT_EQ(text, c.shown) << c.name;
+        std::vector<std::size_t> lengths;
+        for (const auto& run : runs)
+            lengths.push_back(run.len);
+        EXPECT_EQ(lengths, c.shown_runs) << c.name;
+    }
+    std::string plain = "caf\u00E9 \u2014 done";
+    std::vector<TextRun> runs { { .len = 4 } };
+    EXPECT_FALSE(fold_to_one_line(plain, runs));
+    EXPECT_EQ(runs[0].len, 4u);
 }
 
 struct OverlayView {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "gui/app.h"
 #include "gui/window.h"
@@ -32,6 +33,88 @@ TextRun run_for(const TextStyle& style, std::size_t len)
     return run;
 }
 
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The bytes at `i` a one-line text shows as something else, and what it shows; none for
+// bytes shown as they are.
+struct Folded {
+    std::size_t length = 0;
+    std::string_view shown;
+};
+std::optional<Folded> folded_at(std::string_view text, std::size_t i)
+{
+    const auto byte = [&](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0; };
+    const unsigned char c = byte(i);
+    if (c == '\r')
+        return Folded { byte(i + 1) == '\n' ? 2u : 1u, " " };
+    if (c == '\n' || c == '\t' || c == '\v' || c == '\f')
+        return Folded { 1, " " };
+    if (c < 0x20 || c == 0x7F)
+        return Folded { 1, kReplacement };
+    if (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) // C1 controls
+        return Folded { 2, byte(i + 1) == 0x85 ? " " : kReplacement };
+    if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
+        return Folded { 3, " " };
+    return std::nullopt;
+}
+
+// Leads of every byte sequence `folded_at` replaces; most texts hold none, and are not copied.
+bool may_fold(std::string_view text)
+{
+    return std::ranges::any_of(text, [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
+    });
+}
+
+} // namespace
+
+bool fold_to_one_line(std::string& text, std::vector<TextRun>& runs)
+{
+    if (!may_fold(text))
+        return false;
+    // Where each run ends in the text, so the ends can be moved to the folded text.
+    std::vector<std::size_t> ends;
+    std::size_t end = 0;
+    for (const auto& run : runs)
+        ends.push_back(end += run.len);
+    std::string out;
+    bool changed = false;
+    std::size_t next_end = 0;
+    auto close_runs = [&](std::size_t at) {
+        for (; next_end < ends.size() && ends[next_end] <= at; ++next_end)
+            ends[next_end] = out.size();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        close_runs(i);
+        const auto folded = folded_at(text, i);
+        if (!folded) {
+            out += text[i++];
+            continue;
+        }
+        if (!changed) {
+            out.reserve(text.size() + 8);
+            changed = true;
+        }
+        out += folded->shown;
+        i += folded->length;
+    }
+    if (!changed)
+        return false;
+    // What is left ends inside the last folded sequence or at (or past) the end.
+    for (; next_end < ends.size(); ++next_end)
+        ends[next_end] = out.size();
+    std::size_t start = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        runs[r].len = std::max(ends[r], start) - start;
+        start = std::max(ends[r], start);
+    }
+    text = std::move(out);
+    return true;
+}
+
 std::vector<TextRun> Text::effective_runs() const
 {
     if (!runs_.empty())
@@ -43,6 +126,10 @@ LayoutId Text::request_layout(Window& window, App& app)
 {
     style_ = window.text_style();
     line_height_ = style_.line_height_px(window.rem_size());
+    // Texts from outside reach one-line boxes (titles, logins, names): what would break or
+    // garble the line is shown as a space or a symbol instead.
+    if (style_.white_space == WhiteSpace::NoWrap)
+        fold_to_one_line(text_, runs_);
     // Everything the measure needs, in one allocation. Measures repeat with the same
     // constraints during one layout; it remembers the answers.
     struct Measure {

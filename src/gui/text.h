@@ -2,8 +2,9 @@
 
 // Text elements. A string child is a `Text` in the inherited text style. Text wraps at
 // word boundaries unless the style says `whitespace_nowrap`/`truncate`; truncated text is
-// one line cut with "…" (its minimum width is zero, so it shrinks in rows). `runs` give
-// parts of the text their own font, colour, background, underline or strikethrough.
+// one line cut with "…" (its minimum width is zero, so it shrinks in rows). A one-line
+// text stays one line whatever it holds (see `fold_to_one_line`). `runs` give parts of the
+// text their own font, colour, background, underline or strikethrough.
 
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ private:
     float line_height_ = 0;
     Bounds bounds_;
 };
+
+// What a one-line text draws of `text`: each line break (LF, CR, CR LF, VT, FF, NEL,
+// U+2028, U+2029) and each tab as one space, every other C0 or C1 control and DEL as
+// U+FFFD. `runs` (byte lengths over `text`) keep covering the same characters. Returns
+// false, having copied nothing, when there is nothing to replace.
+bool fold_to_one_line(std::string& text, std::vector<TextRun>& runs);
 
 inline Text text(std::string s)
 {

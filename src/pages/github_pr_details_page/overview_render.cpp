@@ -219,8 +219,11 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
               .gap(rems(0.5f))
               .text_size(rems(0.875f))
               .child(kit::Avatar(details.author.login).image(details.author.avatar_url).size(px(22)))
-              .child(
-                  gui::div().id("pr-overview-author").font_weight(gui::FontWeight::Medium).child(details.author.login))
+              .child(gui::div()
+                         .id("pr-overview-author")
+                         .font_weight(gui::FontWeight::Medium)
+                         .whitespace_nowrap()
+                         .child(details.author.login))
               .child(kit::button("open-pr-repo-details")
                          .ghost()
                          .xsmall()
@@ -498,20 +501,21 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
                     page.start_overview_review_comment_reply(id, window, cx);
                 })));
 
-    auto header = gui::h_flex()
-                      .items_center()
-                      .justify_between()
-                      .gap(rems(0.5f))
-                      .child(gui::h_flex()
-                                 .items_center()
-                                 .gap(rems(0.5f))
-                                 .min_w(px(0))
-                                 .text_size(rems(0.8125f))
-                                 .child(kit::Avatar(item.author_login).image(item.author_avatar_url).size(px(20)))
-                                 .child(gui::div().font_weight(gui::FontWeight::Medium).child(item.author_login))
-                                 .child(muted(std::string(review_phrase(item.review_state)), theme))
-                                 .child(muted(relative_time(item.occurred_at), theme)))
-                      .child(std::move(buttons));
+    auto header
+        = gui::h_flex()
+              .items_center()
+              .justify_between()
+              .gap(rems(0.5f))
+              .child(gui::h_flex()
+                         .items_center()
+                         .gap(rems(0.5f))
+                         .min_w(px(0))
+                         .text_size(rems(0.8125f))
+                         .child(kit::Avatar(item.author_login).image(item.author_avatar_url).size(px(20)))
+                         .child(gui::div().font_weight(gui::FontWeight::Medium).truncate().child(item.author_login))
+                         .child(muted(std::string(review_phrase(item.review_state)), theme))
+                         .child(muted(relative_time(item.occurred_at), theme)))
+              .child(std::move(buttons));
 
     auto column = gui::v_flex().gap(rems(0.5f)).p(rems(0.75f)).child(std::move(header));
     const bool editing = forms.overview_edit_target
@@ -593,17 +597,20 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
               .id("pr-overview-conversation-reply-" + id)
               .gap(rems(0.375f))
               .pt(rems(0.5f))
-              .child(gui::h_flex()
-                         .items_center()
-                         .justify_between()
-                         .child(gui::h_flex()
-                                    .items_center()
-                                    .gap(rems(0.5f))
-                                    .text_size(rems(0.8125f))
-                                    .child(kit::Avatar(reply.author_login).image(reply.author_avatar_url).size(px(18)))
-                                    .child(gui::div().font_weight(gui::FontWeight::Medium).child(reply.author_login))
-                                    .child(muted(relative_time(reply.created_at), theme)))
-                         .child(std::move(buttons)));
+              .child(
+                  gui::h_flex()
+                      .items_center()
+                      .justify_between()
+                      .child(
+                          gui::h_flex()
+                              .items_center()
+                              .gap(rems(0.5f))
+                              .text_size(rems(0.8125f))
+                              .child(kit::Avatar(reply.author_login).image(reply.author_avatar_url).size(px(18)))
+                              .child(
+                                  gui::div().font_weight(gui::FontWeight::Medium).truncate().child(reply.author_login))
+                              .child(muted(relative_time(reply.created_at), theme)))
+                      .child(std::move(buttons)));
     const bool editing
         = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
     if (editing)

@@ -57,6 +57,7 @@ gui::Div suggestion_row(std::string id, gui::AnyElement content, const kit::Them
                          .p_y(rems(0.25f))
                          .rounded(px(4))
                          .text_size(rems(0.8125f))
+                         .whitespace_nowrap()
                          .cursor_pointer()
                          .hover([hover](gui::Style& style) { style.background = hover; })
                          .child(std::move(content)));

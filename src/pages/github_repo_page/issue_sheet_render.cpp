@@ -206,7 +206,11 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_header(gui::Window& wi
               .gap(rems(0.5f))
               .text_size(rems(0.875f))
               .child(kit::Avatar(author).image(details.user ? details.user->avatar_url : std::nullopt).size(px(22)))
-              .child(gui::div().id("issue-details-author").font_weight(gui::FontWeight::Medium).child(author))
+              .child(gui::div()
+                         .id("issue-details-author")
+                         .font_weight(gui::FontWeight::Medium)
+                         .whitespace_nowrap()
+                         .child(author))
               .child(muted("•", theme))
               .child(muted("#" + std::to_string(details.number), theme))
               .child(tag_of(std::move(state_text), state_color));

@@ -117,6 +117,7 @@ gui::AnyElement issue_row_body(const api::GithubIssue& issue, const kit::Theme& 
                       .gap(gui::rems(0.25f))
                       .min_w(gui::px(0))
                       .overflow_hidden()
+                      .whitespace_nowrap()
                       .text_size(gui::rems(0.75f))
                       .text_color(c.muted_foreground)
                       .child(muted("#" + std::to_string(issue.number), theme))

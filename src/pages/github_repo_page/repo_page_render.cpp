@@ -255,6 +255,7 @@ gui::AnyElement GithubRepoPage::render_overview(gui::Window&, PageContext& cx)
                                               .child(details.full_name))
                                    .child(gui::div()
                                               .id("github-repo-owner")
+                                              .truncate()
                                               .text_size(rems(0.875f))
                                               .text_color(theme.colors.muted_foreground)
                                               .child(details.owner.login)));

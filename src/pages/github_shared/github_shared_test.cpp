@@ -7,6 +7,7 @@
 #include "pages/github_shared/pull_request_rows.h"
 #include "pages/github_shared/text_helpers.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/kit/kit_test_window.h"
 #include "ui/color_mix.h"
 
 namespace workspace::github_shared {
@@ -133,6 +134,30 @@ TEST(GithubShared, AuthorNamesAndBots)
         api::GithubPullRequestAuthor author { c.login, std::nullopt, c.is_bot };
         EXPECT_EQ(pull_request_author_display_name(author), c.name) << c.login;
         EXPECT_EQ(is_bot_author(author), c.shown_as_bot) << c.login;
+    }
+}
+
+TEST(GithubShared, ARowKeepsItsHeightAndItsTitleWhateverTheLoginHolds)
+{
+    gui::test::TestApp t;
+    std::string login = "mira-dev";
+    auto window = kit::test::open_kit_window(t, [&](gui::Window&, gui::App& app) -> gui::AnyElement {
+        GithubPullRequest p = pr(GithubPullRequestState::Open, false, std::nullopt);
+        p.author.login = login;
+        p.title = "Add the palette to the window";
+        return gui::div().id("row").w(gui::px(420)).child(pull_request_list_row_body(p, true, kit::Theme::of(app)));
+    });
+    const float height = window.find("row")->bounds.size.height;
+    for (std::string odd : { "mira\ndev", "mira\r\ndev", "mira\u2028dev",
+             "mira\x01"
+             "dev" }) {
+        login = odd;
+        window.window().refresh();
+        window.draw();
+        EXPECT_FLOAT_EQ(window.find("row")->bounds.size.height, height) << odd;
+        const std::string shown = window.find("row")->text;
+        EXPECT_NE(shown.find("Add the palette to the window"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find_first_of("\r\n\x01"), std::string::npos) << shown;
     }
 }
 

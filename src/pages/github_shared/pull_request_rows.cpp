@@ -210,6 +210,7 @@ gui::AnyElement pull_request_list_row_body(const api::GithubPullRequest& pr, boo
                       .gap(gui::rems(0.25f))
                       .min_w(gui::px(0))
                       .overflow_hidden()
+                      .whitespace_nowrap()
                       .text_size(gui::rems(0.75f))
                       .text_color(c.muted_foreground)
                       .child(muted_text("#" + std::to_string(pr.number), theme));
