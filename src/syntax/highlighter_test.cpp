@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -369,6 +370,73 @@ print(a, b)
         "a variable.parameter", "b variable.parameter", // return a, b
         "a variable", "b variable" }; // outside
     EXPECT_EQ(kinds, expected);
+}
+
+std::string repeated(std::string_view piece, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A scanner keeps what it has open (blocks, indents, heredocs) in a state of at most 1 KiB
+// between tokens. Texts that open more than that holds still highlight, as far as their
+// grammar can, instead of writing past the state (which the parser's assertion, the
+// scanner's own reader or the sanitizers stop on).
+TEST(Highlighter, NestingDeeperThanAScannerStateHoldsStillHighlights)
+{
+    // Each line one column deeper (a tab is eight), ending in a string, which makes the
+    // state's header odd.
+    auto indent = [](int columns) { return std::string(columns / 8, '\t') + std::string(columns % 8, ' '); };
+    std::string python;
+    for (int i = 0; i < 600; ++i)
+        python += indent(i) + "if 1:\n";
+    python += indent(600) + "'a'\n";
+    std::string yaml;
+    for (int i = 0; i < 300; ++i)
+        yaml += std::string(i, ' ') + "a:\n";
+    // Four heredocs open on one line fill the state to one byte past its end; a word
+    // longer than 255 bytes did not survive the state's length byte.
+    const auto ruby_heredocs = "foo(<<" + repeated("A", 251) + ", <<" + repeated("B", 251) + ", <<" + repeated("C", 251)
+        + ", <<" + repeated("D", 254) + ")\nbody\n";
+    const auto ruby_long_word = "x = <<\"" + repeated("W", 300) + "\"\nbody\n" + repeated("W", 300) + "\n";
+
+    struct Case {
+        std::string_view name;
+        const SyntaxLanguageConfig& config;
+        std::string text;
+        std::optional<Piece> first;
+        std::optional<Piece> last; // the deepest part, still highlighted
+    };
+    const Case cases[] = {
+        { "python indents", languages::python_config(), python, Piece { "if", HighlightKind::Keyword },
+            Piece { "'a'", HighlightKind::String } },
+        { "yaml mappings", languages::yaml_config(), yaml, std::nullopt,
+            Piece { ":", HighlightKind::PunctuationDelimiter } },
+        { "ruby heredocs", languages::ruby_config(), ruby_heredocs, Piece { "foo", HighlightKind::FunctionMethod },
+            std::nullopt },
+        { "ruby heredoc word", languages::ruby_config(), ruby_long_word, Piece { "x", HighlightKind::Variable },
+            std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto all = highlight(c.config, c.text);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.front(), c.first.value_or(all.front()));
+        EXPECT_EQ(all.back(), c.last.value_or(all.back()));
+    }
+
+    // Markdown keeps its open blocks: the quotes and list items the state holds are
+    // markers, the deeper ones stay paragraph text.
+    for (std::string_view marker : { "> ", "- " }) {
+        SCOPED_TRACE(marker);
+        auto all = highlight(languages::markdown_config(), repeated(marker, 300) + "x");
+        EXPECT_GT(all.size(), 200u);
+        EXPECT_LT(all.size(), 300u);
+        for (const auto& piece : all)
+            ASSERT_EQ(piece, (Piece { std::string(marker), HighlightKind::PunctuationSpecial }));
+    }
 }
 
 TEST(LineBounds, FollowTheBufferLineModel)
