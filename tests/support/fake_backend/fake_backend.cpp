@@ -2,9 +2,42 @@
 
 #include "tests/support/fake_backend/world.h"
 
+#include <iterator>
+#include <string>
+#include <string_view>
+
 namespace test_support {
 
 namespace {
+
+// `count` labels "l1", "l2", …; the first few coloured. Short, so that a million fit an answer.
+void add_labels(world::Json& labels, std::size_t count)
+{
+    static constexpr const char* kColors[] = { "d73a4a", "0e8a16", "1d76db", "fbca04", "7057ff", "a2eeef" };
+    for (std::size_t i = 1; i <= count; ++i) {
+        world::Json label { { "name", "l" + std::to_string(i) } };
+        if (i <= 60)
+            label["color"] = kColors[i % std::size(kColors)];
+        labels.push_back(std::move(label));
+    }
+}
+
+// `count` users "<prefix>1", "<prefix>2", …, without avatars.
+void add_users(world::Json& users, std::string_view prefix, std::size_t count)
+{
+    for (std::size_t i = 1; i <= count; ++i)
+        users.push_back(world::Json { { "login", std::string(prefix) + std::to_string(i) } });
+}
+
+void inflate(world::Data& data, const FakeBackendOptions::Inflated& inflated)
+{
+    auto& details = data.pull_requests.at({ "acme/widgets", 42 }).details;
+    add_labels(details["labels"], inflated.labels);
+    add_users(details["requested_reviewers"], "r", inflated.reviewers);
+    add_users(details["assignees"], "a", inflated.assignees);
+    if (world::Json* issue = data.issue_item({ "acme/widgets", 17 }))
+        add_labels((*issue)["labels"], inflated.issue_labels);
+}
 
 std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
 {
@@ -19,6 +52,8 @@ std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
         auto& refs = data->repositories.at("acme/widgets").refs;
         refs[*options.pull_request_head] = refs.at(std::string(world::kHeadSha));
     }
+    if (options.world == world::Size::fixed)
+        inflate(*data, options.inflated);
     return data;
 }
 

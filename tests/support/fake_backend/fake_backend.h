@@ -87,6 +87,16 @@ struct FakeBackendOptions {
     // The head commit acme/widgets#42 names (fixed world): a local clone's HEAD, to try
     // the page's local-clone features by hand.
     std::optional<std::string> pull_request_head;
+    // Numbered entries added to the labels, requested reviewers and assignees of
+    // acme/widgets#42 and to the labels of issue #17 (fixed world): answers of many, to
+    // try the rows that show them. A million of one kind stays under the client's cap.
+    struct Inflated {
+        std::size_t labels = 0;
+        std::size_t reviewers = 0;
+        std::size_t assignees = 0;
+        std::size_t issue_labels = 0;
+    };
+    Inflated inflated;
 };
 
 class FakeBackend {

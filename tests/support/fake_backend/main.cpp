@@ -2,12 +2,15 @@
 // the application can be tried without the real service:
 //
 //     norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version VERSION]]
-//                        [--pull-request-head SHA]
+//                        [--pull-request-head SHA] [--inflate WHAT=COUNT]...
 //     API_BASE_URL=http://127.0.0.1:PORT norla
 //
 // The world keeps what the application writes (comments, reviews, merges, labels, people,
 // descriptions) until the program ends. --world large serves the generated large world
 // (acme/atlas, pull request #1) instead of the example one.
+//
+// --inflate adds COUNT numbered entries to acme/widgets#42's labels, reviewers (requested)
+// or assignees, or to issue #17's issue-labels (fixed world), to try answers of many.
 //
 // With --offer-update the update check offers VERSION (default 0.3.0) with ARCHIVE as its
 // artifact, served at /downloads/<file name> with its real size and SHA-256.
@@ -29,6 +32,7 @@
 #include <openssl/evp.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -44,7 +48,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version "
-        "VERSION]] [--pull-request-head SHA]\n");
+        "VERSION]] [--pull-request-head SHA] [--inflate labels|reviewers|assignees|issue-labels=COUNT]...\n");
     return 2;
 }
 
@@ -81,6 +85,29 @@ void offer_update(test_support::FakeBackend& backend, const std::string& path, c
         bytes->size());
 }
 
+// "WHAT=COUNT" into `inflated`; false for anything else.
+bool parse_inflated(std::string_view spec, test_support::FakeBackendOptions::Inflated& inflated)
+{
+    const auto equals = spec.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    const std::string_view what = spec.substr(0, equals);
+    const std::string count_text(spec.substr(equals + 1));
+    char* end = nullptr;
+    const unsigned long long count = std::strtoull(count_text.c_str(), &end, 10);
+    if (count_text.empty() || *end != '\0' || count > 10'000'000)
+        return false;
+    std::size_t* slot = what == "labels" ? &inflated.labels
+        : what == "reviewers"            ? &inflated.reviewers
+        : what == "assignees"            ? &inflated.assignees
+        : what == "issue-labels"         ? &inflated.issue_labels
+                                         : nullptr;
+    if (!slot)
+        return false;
+    *slot = static_cast<std::size_t>(count);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +128,9 @@ int main(int argc, char** argv)
             options.world = world == "large" ? test_support::world::Size::large : test_support::world::Size::fixed;
         } else if (std::strcmp(argv[i], "--pull-request-head") == 0 && i + 1 < argc) {
             options.pull_request_head = argv[++i];
+        } else if (std::strcmp(argv[i], "--inflate") == 0 && i + 1 < argc) {
+            if (!parse_inflated(argv[++i], options.inflated))
+                return usage();
         } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
