@@ -13,6 +13,7 @@
 // backend calls run on the blocking pool and come back through a weak reference, so the
 // answers of a dropped task or a gone page are never applied.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -32,6 +33,7 @@
 #include "gui/focus.h"
 #include "gui/measured_list.h"
 #include "gui/subscription.h"
+#include "gui/virtual_list.h"
 #include "gui/window.h"
 #include "kit/dropdown_menu.h"
 #include "kit/root.h"
@@ -378,6 +380,19 @@ private:
     void subscribe_people_inputs(gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_reviewer_entry(
         const MergedReviewer& reviewer, ReviewerStatus status, gui::Context<GithubPrDetailsPage>& cx);
+    // What the reviewers row, the review row and the review-request banner show, made
+    // again only when the details, the reviews or the signed-in login changed.
+    struct PeopleRows {
+        std::uint64_t people_revision = UINT64_MAX;
+        std::uint64_t timeline_revision = UINT64_MAX;
+        std::optional<std::string> viewer;
+        OverviewReviewers reviewers;
+        bool viewer_requested = false; // the signed-in user is among the requested reviewers
+    };
+    const PeopleRows& people_rows(gui::App& app);
+    enum class SuggestionList : std::uint8_t { Labels, Reviewers, Assignees };
+    // The options a popover suggests, made again only when its query or lists changed.
+    const std::vector<std::size_t>& suggestion_indexes_for(SuggestionList list, gui::App& app) const;
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     // The fetched previews of `body`'s code links; none without any.
@@ -444,6 +459,17 @@ private:
         std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> previews;
     };
     std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
+    PeopleRows people_rows_;
+    struct SuggestionMemo {
+        std::uint64_t people_revision = UINT64_MAX;
+        std::uint64_t options_revision = UINT64_MAX;
+        std::vector<bool> taken; // by option: already on the pull request
+        std::optional<std::string> query;
+        std::vector<std::size_t> indexes;
+    };
+    mutable std::array<SuggestionMemo, 3> suggestion_memos_; // by SuggestionList
+    // The popovers' lists of what the pull request has.
+    std::array<gui::ListScrollHandle, 3> popover_rows_scroll_; // by SuggestionList
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

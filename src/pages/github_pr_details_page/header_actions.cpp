@@ -203,9 +203,11 @@ void GithubPrDetailsPage::apply_review_result(
         else
             record.reviews.push_back(std::move(*result));
         ++record.timeline_revision;
-        if (const auto login = current_github_login(cx))
+        if (const auto login = current_github_login(cx)) {
             std::erase_if(record.details->requested_reviewers,
                 [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
+            ++record.people_revision;
+        }
         refresh_reviews_for_current_pull_request(MarkLoading::No, cx);
     }
     if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))

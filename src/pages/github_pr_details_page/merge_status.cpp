@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
-#include <set>
+#include <unordered_set>
 
 #include "pages/github_pr_details_page/pr_state.h"
 #include "workspace/common/rfc3339.h"
@@ -77,8 +77,12 @@ ReviewerStatuses::ReviewerStatuses(std::span<const api::GithubPullRequestReview>
             break;
         }
     }
+    // Only whether a reviewer who reviewed is asked again matters; the request list may be long.
+    if (latest_.empty())
+        return;
     for (const auto& reviewer : requested_reviewers)
-        requested_.insert(ascii_lowercase(reviewer.login));
+        if (std::string key = ascii_lowercase(reviewer.login); latest_.contains(key))
+            requested_.insert(std::move(key));
 }
 
 ReviewerStatus ReviewerStatuses::of(std::string_view login) const
@@ -107,16 +111,22 @@ ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestR
     return ReviewerStatuses(reviews, requested_reviewers).of(login);
 }
 
-std::vector<MergedReviewer> merged_reviewers(
-    std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
-    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login)
+OverviewReviewers overview_reviewers(std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
+    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login, std::size_t shown_limit)
 {
-    std::vector<MergedReviewer> result;
-    std::set<std::string> seen;
+    OverviewReviewers result;
+    const ReviewerStatuses statuses(reviews, requested_reviewers);
+    std::unordered_set<std::string> seen;
     auto add = [&](const std::string& login, const std::optional<std::string>& avatar) {
         if (equal_ignoring_ascii_case(login, author_login) || !seen.insert(ascii_lowercase(login)).second)
             return;
-        result.push_back({ login, avatar });
+        const ReviewerStatus status = statuses.of(login);
+        result.changes_requested = result.changes_requested || status == ReviewerStatus::ChangesRequested;
+        result.approved = result.approved || status == ReviewerStatus::Approved;
+        if (result.shown.size() < shown_limit)
+            result.shown.push_back({ { login, avatar }, status });
+        else
+            ++result.more;
     };
     for (const auto& reviewer : requested_reviewers)
         add(reviewer.login, reviewer.avatar_url);
@@ -126,27 +136,19 @@ std::vector<MergedReviewer> merged_reviewers(
     return result;
 }
 
-std::optional<StatusRowText> review_status(const api::GithubPullRequestDetails& details,
-    std::span<const api::GithubPullRequestReview> reviews,
-    const std::optional<api::GithubPullRequestMergeReadiness>& readiness)
+std::optional<StatusRowText> review_status(
+    const OverviewReviewers& reviewers, const std::optional<api::GithubPullRequestMergeReadiness>& readiness)
 {
     if (readiness && readiness->status == api::GithubPullRequestMergeReadinessStatus::Blocked) {
         const auto key = mergeable_key(*readiness);
         if (!key || (*key != "behind" && *key != "dirty"))
             return StatusRowText { "Review required", readiness->message, StatusIcon::Dot };
     }
-    const auto reviewers = merged_reviewers(details.requested_reviewers, reviews, details.author.login);
     if (reviewers.empty())
         return std::nullopt;
-    bool approved = false;
-    const ReviewerStatuses statuses(reviews, details.requested_reviewers);
-    for (const auto& reviewer : reviewers) {
-        const ReviewerStatus status = statuses.of(reviewer.login);
-        if (status == ReviewerStatus::ChangesRequested)
-            return StatusRowText { "Changes requested", "Some reviewers have requested changes.", StatusIcon::CircleX };
-        approved = approved || status == ReviewerStatus::Approved;
-    }
-    if (approved)
+    if (reviewers.changes_requested)
+        return StatusRowText { "Changes requested", "Some reviewers have requested changes.", StatusIcon::CircleX };
+    if (reviewers.approved)
         return StatusRowText { "Changes approved", "Pull request has been approved.", StatusIcon::CircleCheck };
     return StatusRowText { "Review required", "Awaiting review from requested reviewers.", StatusIcon::Dot };
 }

@@ -29,7 +29,8 @@ enum class ReviewerStatus : std::uint8_t { None, Approved, Commented, ChangesReq
     std::string_view login, std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers);
 
 // The status of every login that reviewed, keyed by its ASCII-lower-cased login, in one
-// pass over the reviews; a login missing from the map has no decisive review (`None`).
+// pass over the reviews and one over the requested reviewers (of which it keeps only those
+// who reviewed); a login missing from the map has no decisive review (`None`).
 class ReviewerStatuses {
 public:
     ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews,
@@ -49,11 +50,28 @@ struct MergedReviewer {
     std::optional<std::string> avatar_url;
     bool operator==(const MergedReviewer&) const = default;
 };
-// The requested reviewers, then the authors of reviews, each login once (case ignored),
-// the pull request's author left out.
-[[nodiscard]] std::vector<MergedReviewer> merged_reviewers(
+
+// The reviewers the Overview shows: the requested reviewers, then the authors of reviews,
+// each login once (ASCII case ignored), the pull request's author left out. The first
+// `shown_limit` are kept with their state and the others counted, so a long list is walked
+// once per change of the details or reviews, not at every frame.
+struct OverviewReviewers {
+    struct Shown {
+        MergedReviewer reviewer;
+        ReviewerStatus status = ReviewerStatus::None;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shown;
+    std::size_t more = 0;
+    // Whether any of them, shown or not, asked for changes; approved.
+    bool changes_requested = false;
+    bool approved = false;
+    [[nodiscard]] bool empty() const { return shown.empty(); }
+    bool operator==(const OverviewReviewers&) const = default;
+};
+[[nodiscard]] OverviewReviewers overview_reviewers(
     std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
-    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login);
+    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login, std::size_t shown_limit);
 
 enum class StatusIcon : std::uint8_t { Dot, CircleCheck, CircleX, GitMerge };
 
@@ -65,9 +83,8 @@ struct StatusRowText {
 };
 
 // The review row; none without reviewers and without a blocked report.
-[[nodiscard]] std::optional<StatusRowText> review_status(const api::GithubPullRequestDetails& details,
-    std::span<const api::GithubPullRequestReview> reviews,
-    const std::optional<api::GithubPullRequestMergeReadiness>& readiness);
+[[nodiscard]] std::optional<StatusRowText> review_status(
+    const OverviewReviewers& reviewers, const std::optional<api::GithubPullRequestMergeReadiness>& readiness);
 
 enum class ConflictsState : std::uint8_t { NoConflicts, Conflicts, OutOfDate, Merged };
 struct ConflictsRow {

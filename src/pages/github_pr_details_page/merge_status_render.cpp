@@ -243,7 +243,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
     const api::GithubPullRequestDetails& details = *record.details;
-    const auto review = review_status(details, record.reviews, record.merge_readiness);
+    const auto review = review_status(people_rows(app).reviewers, record.merge_readiness);
     const auto conflicts = conflicts_state(details, record.merge_readiness);
     const bool checks_area = record.checks || record.checks_loading || record.checks_error;
 

@@ -331,10 +331,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner
 {
     gui::App& app = cx;
     const api::GithubPullRequestDetails& details = *record.details;
-    const auto login = current_github_login(app);
-    const bool requested = details.state == api::GithubPullRequestState::Open && login
-        && std::ranges::any_of(details.requested_reviewers,
-            [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
+    const bool requested = details.state == api::GithubPullRequestState::Open && people_rows(app).viewer_requested;
     if (!requested)
         return std::nullopt;
     const OverviewColors colors = OverviewColors::of(kit::Theme::of(app));

@@ -3,9 +3,11 @@
 // people change at a time, each in its own slot; applied once the backend accepted it).
 
 #include "gui/div.h"
+#include "gui/virtual_list.h"
 #include "kit/button.h"
 #include "kit/icon.h"
 #include "kit/popover.h"
+#include "kit/scrollbar.h"
 #include "kit/skeleton.h"
 #include "kit/tag.h"
 #include "kit/text_input.h"
@@ -29,14 +31,6 @@ using PageContext = gui::Context<GithubPrDetailsPage>;
 using User = api::GithubPullRequestFilterOptionUser;
 
 enum class PeopleList : std::uint8_t { Assignees, Reviewers };
-
-std::vector<std::string> logins_of(const std::vector<User>& users)
-{
-    std::vector<std::string> logins;
-    for (const auto& user : users)
-        logins.push_back(user.login);
-    return logins;
-}
 
 gui::AnyElement error_line(const ErrorText& error, gui::Hsla color)
 {
@@ -63,6 +57,44 @@ gui::Div suggestion_row(std::string id, gui::AnyElement content, const kit::Them
                          .child(std::move(content)));
 }
 
+// What a popover lists of the pull request (its labels, reviewers or assignees): rows of
+// one height through a virtual list at most 240 px tall with its scroll bar, so that only
+// the rows in view are built, however many there are.
+gui::AnyElement popover_rows(std::string id, std::size_t count, const gui::ListScrollHandle& scroll,
+    std::function<gui::AnyElement(std::size_t, gui::App&)> row)
+{
+    auto render = [row = std::move(row)](std::size_t start, std::size_t end, gui::Window&, gui::App& app) {
+        std::vector<gui::AnyElement> rows;
+        for (std::size_t i = start; i < end; ++i)
+            rows.push_back(gui::div().w_full().p_y(px(2)).child(row(i, app)));
+        return rows;
+    };
+    // The bar takes the popover's padding on the right, beside the rows rather than over their buttons.
+    constexpr float kBar = 8;
+    return gui::div()
+        .relative_position()
+        .mr(px(-kBar))
+        .child(gui::uniform_list(std::move(id), count, std::move(render))
+                   .w_full()
+                   .max_h(px(240))
+                   .pr(px(kBar))
+                   .track_scroll(scroll))
+        .child(kit::vertical_scrollbar("pr-popover-rows-scrollbar", scroll));
+}
+
+// The entry `i` of a list of the page's loaded details, if it is still there.
+template<typename T, typename List>
+std::optional<T> entry_of(const gui::WeakEntity<GithubPrDetailsPage>& weak, gui::App& app, std::size_t i, List list)
+{
+    auto page = weak.upgrade();
+    if (!page || !page->read(app).record.details)
+        return std::nullopt;
+    const auto& entries = list(*page->read(app).record.details);
+    if (i >= entries.size())
+        return std::nullopt;
+    return entries[i];
+}
+
 } // namespace
 
 bool GithubPrDetailsPage::open_and_unmerged() const
@@ -70,15 +102,41 @@ bool GithubPrDetailsPage::open_and_unmerged() const
     return record.details && record.details->state == api::GithubPullRequestState::Open && !record.details->merged_at;
 }
 
+const std::vector<std::size_t>& GithubPrDetailsPage::suggestion_indexes_for(SuggestionList list, gui::App& app) const
+{
+    SuggestionMemo& memo = suggestion_memos_[std::size_t(list)];
+    const bool labels = list == SuggestionList::Labels;
+    const auto& names = labels ? options.label_names : options.people_logins;
+    if (memo.people_revision != record.people_revision || memo.options_revision != options.revision) {
+        // One pass over what the pull request holds, however long, per change of either list.
+        TakenOptions taken(names);
+        if (record.details) {
+            if (labels)
+                for (const auto& label : record.details->labels)
+                    taken.hold(label.name);
+            else
+                for (const auto& user :
+                    list == SuggestionList::Reviewers ? record.details->requested_reviewers : record.details->assignees)
+                    taken.hold(user.login);
+        }
+        memo = { record.people_revision, options.revision, taken.taken(), std::nullopt, {} };
+    }
+    const auto& input = labels              ? inputs.label_input
+        : list == SuggestionList::Reviewers ? inputs.reviewer_input
+                                            : inputs.assignee_input;
+    const std::string& query = input.read(app).value();
+    if (memo.query != query) {
+        memo.indexes = suggestion_indexes(names, labels ? options.label_lower : options.people_lower, memo.taken, query,
+            labels ? kLabelSuggestions : kPeopleSuggestions);
+        memo.query = query;
+    }
+    return memo.indexes;
+}
+
 std::vector<std::string> GithubPrDetailsPage::label_suggestions(gui::App& app) const
 {
-    std::vector<std::string> taken;
-    if (record.details)
-        for (const auto& label : record.details->labels)
-            taken.push_back(label.name);
     std::vector<std::string> result;
-    for (std::size_t i : suggestion_indexes(
-             options.label_names, options.label_lower, taken, inputs.label_input.read(app).value(), kLabelSuggestions))
+    for (std::size_t i : suggestion_indexes_for(SuggestionList::Labels, app))
         result.push_back(options.label_names[i]);
     return result;
 }
@@ -87,17 +145,13 @@ std::vector<User> GithubPrDetailsPage::people_suggestions(bool reviewers, gui::A
 {
     if (!record.details)
         return {};
-    const auto& details = *record.details;
-    const auto taken = logins_of(reviewers ? details.requested_reviewers : details.assignees);
-    const auto& input = reviewers ? inputs.reviewer_input : inputs.assignee_input;
     std::vector<User> result;
-    for (std::size_t i : suggestion_indexes(
-             options.people_logins, options.people_lower, taken, input.read(app).value(), kPeopleSuggestions))
+    for (std::size_t i : suggestion_indexes_for(reviewers ? SuggestionList::Reviewers : SuggestionList::Assignees, app))
         result.push_back(options.people_options[i]);
     // The author is dropped after the limit: the list can hold one less.
     if (reviewers)
-        std::erase_if(
-            result, [&](const User& user) { return equal_ignoring_ascii_case(user.login, details.author.login); });
+        std::erase_if(result,
+            [&](const User& user) { return equal_ignoring_ascii_case(user.login, record.details->author.login); });
     return result;
 }
 
@@ -162,6 +216,7 @@ void GithubPrDetailsPage::start_label_change(std::string name, bool add, PageCon
             } else {
                 std::erase_if(labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); });
             }
+            ++page.record.people_revision;
             page.forms.label_error.reset();
             page.refresh_pull_request_details_for_current_context(cx);
         }
@@ -211,6 +266,7 @@ void GithubPrDetailsPage::add_person(bool reviewer, std::string text, PageContex
         } else if (page.current_pr == target && page.record.details) {
             auto& details = *page.record.details;
             upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
+            ++page.record.people_revision;
             page.clear_text(reviewer ? page.inputs.reviewer_input : page.inputs.assignee_input, cx);
             page.forms.people_error.reset();
         }
@@ -248,6 +304,7 @@ void GithubPrDetailsPage::remove_person(bool reviewer, std::string text, PageCon
             if (page.record.details) {
                 auto& list = reviewer ? page.record.details->requested_reviewers : page.record.details->assignees;
                 std::erase_if(list, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); });
+                ++page.record.people_revision;
             }
             page.forms.people_error.reset();
         }
@@ -309,6 +366,25 @@ void GithubPrDetailsPage::subscribe_people_inputs(gui::Context<GithubPrDetailsPa
 
 // ---- drawing ----
 
+const GithubPrDetailsPage::PeopleRows& GithubPrDetailsPage::people_rows(gui::App& app)
+{
+    auto viewer = current_github_login(app);
+    PeopleRows& rows = people_rows_;
+    if (rows.people_revision == record.people_revision && rows.timeline_revision == record.timeline_revision
+        && rows.viewer == viewer)
+        return rows;
+    rows = { record.people_revision, record.timeline_revision, std::move(viewer), {}, false };
+    if (!record.details)
+        return rows;
+    const auto& details = *record.details;
+    rows.reviewers
+        = overview_reviewers(details.requested_reviewers, record.reviews, details.author.login, kShownAvatars);
+    if (rows.viewer)
+        rows.viewer_requested = std::ranges::any_of(details.requested_reviewers,
+            [&](const User& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *rows.viewer); });
+    return rows;
+}
+
 std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::Window&, PageContext& cx)
 {
     gui::App& app = cx;
@@ -318,17 +394,44 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
     const bool labels_editable = open_and_unmerged() && !forms.label_update_in_flight;
     const bool people_editable = open_and_unmerged() && !forms.people_update_in_flight;
     auto weak = cx.weak_entity();
+    auto labels_of = [](const api::GithubPullRequestDetails& d) -> const auto&
+    {
+        return d.labels;
+    };
+    auto people_of = [](bool reviewers) {
+        return [reviewers](const api::GithubPullRequestDetails& d) -> const std::vector<User>& {
+            return reviewers ? d.requested_reviewers : d.assignees;
+        };
+    };
 
-    // Labels.
-    auto labels = gui::h_flex().id("pr-overview-labels").flex_wrap().items_center().gap(rems(0.375f));
+    // Labels: a few lines of chips, a "+N" chip for the rest; the popover lists them all.
+    auto labels = options.label_options_loading
+        ? gui::h_flex().id("pr-overview-labels").items_center().gap(rems(0.375f))
+        : github_shared::label_chip_row("pr-overview-labels", details.labels, theme);
     if (options.label_options_loading) {
         for (int i = 0; i < 3; ++i)
             labels.child(kit::skeleton().w(px(85)).h(px(17)));
     } else {
-        for (const auto& label : details.labels)
-            labels.child(github_shared::github_label_tag(label, theme));
         const bool empty = details.labels.empty();
-        auto suggestions = label_suggestions(app);
+        const std::size_t count = details.labels.size();
+        auto label_row = [weak, labels_editable, labels_of](std::size_t i, gui::App& app) -> gui::AnyElement {
+            auto label = entry_of<api::GithubPullRequestLabel>(weak, app, i, labels_of);
+            if (!label)
+                return gui::div();
+            return gui::h_flex()
+                .w_full()
+                .items_center()
+                .justify_between()
+                .child(github_shared::github_label_tag(*label, kit::Theme::of(app)))
+                .child(
+                    kit::icon_button("pr-label-remove-" + label->name, "x")
+                        .ghost()
+                        .xsmall()
+                        .disabled(!labels_editable)
+                        .on_click(on_page_click(weak, [name = label->name](Page& page, gui::Window&, PageContext& cx) {
+                            page.remove_label(name, cx);
+                        })));
+        };
         labels.child(
             kit::popover("pr-labels-popover")
                 .open(forms.labels_popover_open)
@@ -346,23 +449,14 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
                              .icon("icons/square-pen.svg")
                              .label(empty ? "Add labels" : "Edit labels")
                              .disabled(!labels_editable))
-                .content([=, this, labels = details.labels](kit::PopoverState&, gui::Window&, auto&) {
+                .content([=, this, scroll = popover_rows_scroll_[std::size_t(SuggestionList::Labels)]](
+                             kit::PopoverState&, gui::Window&, auto& pcx) {
+                    gui::App& app = pcx;
                     auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
-                    for (const auto& label : labels)
-                        column.child(gui::h_flex()
-                                         .items_center()
-                                         .justify_between()
-                                         .child(github_shared::github_label_tag(label, theme))
-                                         .child(kit::icon_button("pr-label-remove-" + label.name, "x")
-                                                    .ghost()
-                                                    .xsmall()
-                                                    .disabled(!labels_editable)
-                                                    .on_click(on_page_click(weak,
-                                                        [name = label.name](Page& page, gui::Window&, PageContext& cx) {
-                                                            page.remove_label(name, cx);
-                                                        }))));
+                    if (count > 0)
+                        column.child(popover_rows("pr-label-rows", count, scroll, label_row));
                     column.child(kit::text_input(inputs.label_input).id("pr-label-input"));
-                    for (const auto& name : suggestions)
+                    for (const auto& name : label_suggestions(app))
                         column.child(
                             suggestion_row("pr-label-suggestion-" + name, gui::AnyElement(name), theme)
                                 .on_click(on_page_click(weak, [name](Page& page, gui::Window&, PageContext& cx) {
@@ -380,10 +474,31 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
     // People.
     auto people_popover = [&](PeopleList kind) {
         const bool reviewers = kind == PeopleList::Reviewers;
-        const std::vector<User> current = reviewers ? details.requested_reviewers : details.assignees;
-        const std::vector<User> suggestions = people_suggestions(reviewers, app);
+        const std::size_t count = (reviewers ? details.requested_reviewers : details.assignees).size();
         const std::string prefix = reviewers ? "pr-reviewer-" : "pr-assignee-";
         const auto& input = reviewers ? inputs.reviewer_input : inputs.assignee_input;
+        auto person_row = [weak, people_editable, reviewers, prefix, list = people_of(reviewers)](
+                              std::size_t i, gui::App& app) -> gui::AnyElement {
+            auto user = entry_of<User>(weak, app, i, list);
+            if (!user)
+                return gui::div();
+            return gui::h_flex()
+                .w_full()
+                .items_center()
+                .gap(rems(0.5f))
+                .text_size(rems(0.8125f))
+                .child(kit::Avatar(user->login).image(user->avatar_url).size(px(18)))
+                .child(gui::div().flex_1().min_w(px(0)).truncate().child(user->login))
+                .child(kit::icon_button(prefix + "remove-" + user->login, "x")
+                           .ghost()
+                           .xsmall()
+                           .disabled(!people_editable)
+                           .on_click(on_page_click(
+                               weak, [login = user->login, reviewers](Page& page, gui::Window&, PageContext& cx) {
+                                   page.remove_person(reviewers, login, cx);
+                               })));
+        };
+        const auto list = reviewers ? SuggestionList::Reviewers : SuggestionList::Assignees;
         return kit::popover(reviewers ? "pr-reviewers-popover" : "pr-assignees-popover")
             .open(reviewers ? forms.reviewers_popover_open : forms.assignees_popover_open)
             .track_focus(input.read(app).focus_handle())
@@ -399,26 +514,14 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
                          .ghost()
                          .xsmall()
                          .disabled(!people_editable))
-            .content([=, this](kit::PopoverState&, gui::Window&, auto&) {
+            .content([=, this, scroll = popover_rows_scroll_[std::size_t(list)]](
+                         kit::PopoverState&, gui::Window&, auto& pcx) {
+                gui::App& app = pcx;
                 auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
-                for (const auto& user : current)
-                    column.child(
-                        gui::h_flex()
-                            .items_center()
-                            .gap(rems(0.5f))
-                            .text_size(rems(0.8125f))
-                            .child(kit::Avatar(user.login).image(user.avatar_url).size(px(18)))
-                            .child(gui::div().flex_1().truncate().child(user.login))
-                            .child(kit::icon_button(prefix + "remove-" + user.login, "x")
-                                       .ghost()
-                                       .xsmall()
-                                       .disabled(!people_editable)
-                                       .on_click(on_page_click(weak,
-                                           [login = user.login, reviewers](Page& page, gui::Window&, PageContext& cx) {
-                                               page.remove_person(reviewers, login, cx);
-                                           }))));
+                if (count > 0)
+                    column.child(popover_rows(prefix + "rows", count, scroll, person_row));
                 column.child(kit::text_input(input).id(reviewers ? "pr-reviewer-input" : "pr-assignee-input"));
-                for (const auto& user : suggestions)
+                for (const auto& user : people_suggestions(reviewers, app))
                     column.child(suggestion_row(prefix + "suggestion-" + user.login,
                         gui::h_flex()
                             .items_center()
@@ -462,32 +565,39 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
         return gui::AnyElement(
             gui::div().text_size(rems(0.8125f)).text_color(theme.colors.muted_foreground).child(std::move(text)));
     };
+    // Avatars: the first few, then a "+N" chip for the others.
+    auto avatar_row = [](std::vector<gui::AnyElement> avatars, std::string_view prefix, std::size_t more) {
+        auto row = gui::h_flex().flex_wrap().items_center().gap(rems(0.375f)).children(std::move(avatars));
+        if (more > 0)
+            row.child(github_shared::more_chip(prefix, more));
+        return gui::AnyElement(std::move(row));
+    };
 
     gui::AnyElement reviewers_body, assignees_body;
     if (options.people_options_loading) {
         reviewers_body = skeleton_row();
         assignees_body = skeleton_row();
     } else {
-        const auto reviewers = merged_reviewers(details.requested_reviewers, record.reviews, details.author.login);
+        const OverviewReviewers& reviewers = people_rows(app).reviewers;
         if (reviewers.empty()) {
             reviewers_body = muted("No reviewers");
         } else {
-            auto row = gui::h_flex().flex_wrap().gap(rems(0.375f));
-            const ReviewerStatuses statuses(record.reviews, details.requested_reviewers);
-            for (const auto& reviewer : reviewers)
-                row.child(render_reviewer_entry(reviewer, statuses.of(reviewer.login), cx));
-            reviewers_body = std::move(row);
+            std::vector<gui::AnyElement> avatars;
+            for (const auto& shown : reviewers.shown)
+                avatars.push_back(render_reviewer_entry(shown.reviewer, shown.status, cx));
+            reviewers_body = avatar_row(std::move(avatars), "github-pr-reviewers-", reviewers.more);
         }
         if (details.assignees.empty()) {
             assignees_body = muted("No assignees");
         } else {
-            auto row = gui::h_flex().flex_wrap().gap(rems(0.375f));
-            for (const auto& assignee : details.assignees)
-                row.child(gui::div()
-                              .id("github-pr-assignee-" + assignee.login)
-                              .tooltip(kit::tooltip(assignee.login))
-                              .child(kit::Avatar(assignee.login).image(assignee.avatar_url).size(px(24))));
-            assignees_body = std::move(row);
+            const std::size_t shown = std::min(details.assignees.size(), kShownAvatars);
+            std::vector<gui::AnyElement> avatars;
+            for (const auto& assignee : std::span(details.assignees).first(shown))
+                avatars.push_back(gui::div()
+                                      .id("github-pr-assignee-" + assignee.login)
+                                      .tooltip(kit::tooltip(assignee.login))
+                                      .child(kit::Avatar(assignee.login).image(assignee.avatar_url).size(px(24))));
+            assignees_body = avatar_row(std::move(avatars), "github-pr-assignees-", details.assignees.size() - shown);
         }
     }
     auto people = gui::h_flex()

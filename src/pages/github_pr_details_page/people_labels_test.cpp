@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
 #include "pages/github_pr_details_page/people_rules.h"
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 
@@ -29,8 +33,12 @@ TEST(PeopleRules, SuggestionsSkipWhatIsTakenAndStopAtTheLimit)
         { "full Unicode lower-casing", {}, "été", 8, { 12 } },
         { "nothing matches", {}, "zzz", 8, {} },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(suggestion_indexes(names, lowered, c.taken, c.query, c.limit), c.expected) << c.name;
+    for (const Case& c : cases) {
+        TakenOptions taken(names);
+        for (const auto& name : c.taken)
+            taken.hold(name);
+        EXPECT_EQ(suggestion_indexes(names, lowered, taken.taken(), c.query, c.limit), c.expected) << c.name;
+    }
 }
 
 TEST(PeopleRules, UpsertsIgnoreAsciiCase)
@@ -153,11 +161,105 @@ TEST_F(PeopleLabelsTest, ReviewerSuggestionsDropTheAuthorAfterTheLimit)
             p.options.people_options.push_back({ login, std::nullopt });
         p.options.people_logins = logins;
         p.options.people_lower = lower_names(logins);
+        ++p.options.revision;
         p.record.details->requested_reviewers.clear();
         p.record.details->assignees.clear();
+        ++p.record.people_revision;
     });
     EXPECT_EQ(state().people_suggestions(true, t).size(), 5u);
     EXPECT_EQ(state().people_suggestions(false, t).size(), 6u);
+}
+
+// Acme/widgets#42 with thousands of labels, requested reviewers and assignees more than
+// the example world gives it.
+class ManyPeopleTest : public PeopleLabelsTest {
+protected:
+    static constexpr std::size_t kMany = 3000;
+
+    void SetUp() override
+    {
+        backend({ .inflated = { .labels = kMany, .reviewers = kMany, .assignees = kMany } });
+        PeopleLabelsTest::SetUp();
+    }
+
+    // Elements of the last frame whose id starts with `prefix`.
+    std::size_t shown(std::string_view prefix)
+    {
+        window->draw();
+        return std::ranges::count_if(
+            window->window().records(), [&](const gui::ElementRecord& r) { return r.id.starts_with(prefix); });
+    }
+    // Words of `id`'s text that name an added label ("l1", "l2", …).
+    std::size_t added_labels_in(std::string_view id)
+    {
+        std::istringstream words(text(id));
+        std::size_t count = 0;
+        for (std::string word; words >> word;)
+            count += word.size() > 1 && word[0] == 'l' && std::ranges::all_of(word.substr(1), ::isdigit);
+        return count;
+    }
+    void scroll_to_end(std::string_view list)
+    {
+        const auto bounds = window->find(list)->bounds;
+        window->simulate_scroll(bounds.center(), { 0, -1e7f });
+        settle();
+    }
+};
+
+TEST_F(ManyPeopleTest, RowsShowAFewChipsAndAvatarsAndCountTheRest)
+{
+    show_pull_request();
+    // The two labels of the world, 18 of the added ones, and a chip for the other 2,982.
+    EXPECT_EQ(added_labels_in("pr-overview-labels"), 18u);
+    EXPECT_EQ(text("pr-overview-labels-more"), "+2982");
+    // tess-w, r1 to r3000 and jonas-k (who reviewed): ten avatars and a chip for 2,992.
+    EXPECT_EQ(shown("github-pr-reviewer-"), 10u);
+    EXPECT_EQ(text("github-pr-reviewers-more"), "+2992");
+    EXPECT_EQ(shown("github-pr-assignee-"), 10u);
+    EXPECT_EQ(text("github-pr-assignees-more"), "+2991");
+    // jonas-k is not among the avatars shown, and still his approval counts.
+    EXPECT_NE(text("github-pr-overview-review-status").find("Changes approved"), std::string::npos)
+        << text("github-pr-overview-review-status");
+    capture_light_and_dark("github_pr_details_page", "many-people");
+}
+
+TEST_F(ManyPeopleTest, PopoversListEverythingButBuildOnlyTheRowsInView)
+{
+    show_pull_request();
+    struct Case {
+        const char* name;
+        bool OverviewForms::*open;
+        std::string list, remove, first, last;
+    };
+    const Case cases[] = {
+        { "labels", &OverviewForms::labels_popover_open, "pr-label-rows", "pr-label-remove-",
+            "pr-label-remove-enhancement", "pr-label-remove-l3000" },
+        { "reviewers", &OverviewForms::reviewers_popover_open, "pr-reviewer-rows", "pr-reviewer-remove-",
+            "pr-reviewer-remove-tess-w", "pr-reviewer-remove-r3000" },
+        { "assignees", &OverviewForms::assignees_popover_open, "pr-assignee-rows", "pr-assignee-remove-",
+            "pr-assignee-remove-mira-dev", "pr-assignee-remove-a3000" },
+    };
+    for (const Case& c : cases) {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.forms.*c.open = true;
+            cx.notify();
+        });
+        settle();
+        EXPECT_TRUE(window->find(c.first)) << c.name;
+        const std::size_t rows = shown(c.remove);
+        EXPECT_GT(rows, 3u) << c.name;
+        EXPECT_LT(rows, 30u) << c.name;
+        if (c.list == "pr-label-rows")
+            capture_light_and_dark("github_pr_details_page", "many-labels-popover");
+        scroll_to_end(c.list);
+        EXPECT_TRUE(window->find(c.last)) << c.name;
+        EXPECT_FALSE(window->find(c.first)) << c.name;
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.forms.*c.open = false;
+            cx.notify();
+        });
+        settle();
+    }
 }
 
 } // namespace

@@ -17,13 +17,32 @@ LoweredNames lower_names(std::span<const std::string> names)
     return lowered;
 }
 
+TakenOptions::TakenOptions(std::span<const std::string> names)
+    : taken_(names.size(), false)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        by_key_[ascii_lowercase(names[i])].push_back(i);
+}
+
+void TakenOptions::hold(std::string_view name)
+{
+    if (by_key_.empty())
+        return;
+    auto found = by_key_.find(ascii_lowercase(name));
+    if (found == by_key_.end())
+        return;
+    for (std::size_t i : found->second)
+        taken_[i] = true;
+    by_key_.erase(found);
+}
+
 std::vector<std::size_t> suggestion_indexes(std::span<const std::string> names, const LoweredNames& lowered,
-    std::span<const std::string> taken, std::string_view query, std::size_t limit)
+    const std::vector<bool>& taken, std::string_view query, std::size_t limit)
 {
     const std::string lower_query = ui::lower_unicode(trim_unicode_whitespace(query));
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < names.size() && found.size() < limit; ++i) {
-        if (std::ranges::any_of(taken, [&](const std::string& t) { return equal_ignoring_ascii_case(t, names[i]); }))
+        if (i < taken.size() && taken[i])
             continue;
         const std::string_view lower = i < lowered.lower.size() ? std::string_view(lowered.lower[i]) : names[i];
         if (!lower_query.empty() && lower.find(lower_query) == std::string_view::npos)

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "workspace/api/github_pull_request.h"
@@ -16,6 +17,8 @@ namespace workspace::github_pr_details_page {
 
 inline constexpr std::size_t kPeopleSuggestions = 6;
 inline constexpr std::size_t kLabelSuggestions = 8;
+// Avatars a reviewers or assignees row shows; one "+N" chip stands for the others.
+inline constexpr std::size_t kShownAvatars = 10;
 
 // `lower_names[i]` is `names[i]` lower-cased (full Unicode), made once per fetch.
 struct LoweredNames {
@@ -23,10 +26,24 @@ struct LoweredNames {
 };
 [[nodiscard]] LoweredNames lower_names(std::span<const std::string> names);
 
-// The first `limit` indexes of the options not already taken (ASCII case ignored) whose
-// lower-cased name contains the trimmed, lower-cased query (every one for an empty query).
+// Which of the options `names` a list already holds (ASCII case ignored): `hold` each name
+// of the list, then `taken()[i]` tells for option i. Keyed by the options, which stay few
+// even when the list is long: one pass over each.
+class TakenOptions {
+public:
+    explicit TakenOptions(std::span<const std::string> names);
+    void hold(std::string_view name);
+    [[nodiscard]] const std::vector<bool>& taken() const { return taken_; }
+
+private:
+    std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
+    std::vector<bool> taken_;
+};
+
+// The first `limit` indexes of the options not taken (`taken[i]`) whose lower-cased name
+// contains the trimmed, lower-cased query (every one for an empty query).
 [[nodiscard]] std::vector<std::size_t> suggestion_indexes(std::span<const std::string> names,
-    const LoweredNames& lowered, std::span<const std::string> taken, std::string_view query, std::size_t limit);
+    const LoweredNames& lowered, const std::vector<bool>& taken, std::string_view query, std::size_t limit);
 
 // Replaces the first label of the same name (ASCII case ignored), else appends.
 void upsert_label(std::vector<api::GithubPullRequestLabel>& labels, api::GithubPullRequestLabel label);

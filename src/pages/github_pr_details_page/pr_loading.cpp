@@ -215,6 +215,7 @@ void GithubPrDetailsPage::apply_details(
 {
     if (fetch == Fetch::Refresh)
         record.details_task = {};
+    ++record.people_revision;
     if (!result) {
         record.details.reset();
         record.description_code_references.clear();
@@ -446,6 +447,7 @@ void GithubPrDetailsPage::refresh_review_people_options_for_current_context(Page
         },
         [](Page& page, api::ApiResult<Fetched> result, PageContext& cx) {
             auto& options = page.options;
+            ++options.revision;
             options.people_options_task = {};
             options.people_options_loading = false;
             options.label_options_loading = false;

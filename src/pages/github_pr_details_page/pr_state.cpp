@@ -42,6 +42,7 @@ void PrRecord::reset_for_load()
 
     description_code_references.clear();
     ++timeline_revision;
+    ++people_revision;
 }
 
 void PeopleOptions::reset_for_load()
@@ -57,6 +58,7 @@ void PeopleOptions::reset_for_load()
     people_options_task = {};
     people_options_error.reset();
     label_options_error.reset();
+    ++revision;
 }
 
 void OverviewForms::reset_for_load()

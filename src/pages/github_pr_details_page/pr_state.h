@@ -113,6 +113,9 @@ struct PrRecord {
     // Moves on whenever commits, conversation comments, reviews or review comments change,
     // so the timeline is rebuilt only then.
     std::uint64_t timeline_revision = 0;
+    // Moves on whenever the details change, their labels, assignees and requested
+    // reviewers included, so what the people and label rows show is made again only then.
+    std::uint64_t people_revision = 0;
 
     // Every part loading again, nothing of the previous pull request kept.
     void reset_for_load();
@@ -136,6 +139,8 @@ struct PeopleOptions {
     LoweredNames people_lower;
     std::vector<std::string> label_names;
     LoweredNames label_lower;
+    // Moves on with every change of the options.
+    std::uint64_t revision = 0;
 
     void reset_for_load();
 };

@@ -276,10 +276,12 @@ void GithubPrDetailsPage::submit_review_comment_create(
                       } else if (same) {
                           replace_or_append(page.record.review_comments, std::move(*result));
                           ++page.record.timeline_revision;
-                          if (auto login = current_github_login(cx); login && page.record.details)
+                          if (auto login = current_github_login(cx); login && page.record.details) {
                               std::erase_if(page.record.details->requested_reviewers, [&](const auto& reviewer) {
                                   return equal_ignoring_ascii_case(reviewer.login, *login);
                               });
+                              ++page.record.people_revision;
+                          }
                           page.changes.review_comment_write_error.reset();
                           page.sync_review_comments(cx);
                       }

@@ -240,12 +240,8 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_header(gui::Window& wi
                                  .font_weight(gui::FontWeight::Semibold)
                                  .child(details.title))
                       .child(std::move(meta));
-    if (!details.labels.empty()) {
-        auto labels = gui::h_flex().id("issue-details-labels").flex_wrap().gap(rems(0.375f));
-        for (const auto& label : details.labels)
-            labels.child(github_shared::github_label_tag(label, theme));
-        header.child(std::move(labels));
-    }
+    if (!details.labels.empty())
+        header.child(github_shared::label_chip_row("issue-details-labels", details.labels, theme));
     header.child(gui::h_flex()
                      .items_center()
                      .justify_between()

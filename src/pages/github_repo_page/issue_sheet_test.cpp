@@ -150,6 +150,28 @@ TEST_F(IssueSheetTest, OpensFromAConfirmedRowAndFromAnAddress)
     }
 }
 
+// Issue #17 with a thousand labels more than the example world gives it.
+class ManyLabelsIssueSheetTest : public IssueSheetTest {
+protected:
+    void SetUp() override
+    {
+        backend({ .inflated = { .issue_labels = 1000 } });
+        IssueSheetTest::SetUp();
+    }
+};
+
+TEST_F(ManyLabelsIssueSheetTest, TheHeaderShowsAFewChipsAndCountsTheRest)
+{
+    open_issue(17);
+    // "bug", "network", l1 to l18, then a chip for the other 982.
+    const std::string labels = text("issue-details-labels");
+    EXPECT_NE(labels.find("bug network l1 l2 "), std::string::npos) << labels;
+    EXPECT_NE(labels.find(" l18 +982"), std::string::npos) << labels;
+    EXPECT_EQ(labels.find(" l19 "), std::string::npos) << labels;
+    EXPECT_EQ(text("issue-details-labels-more"), "+982");
+    capture_light_and_dark("github_repo_page", "issue-sheet-many-labels");
+}
+
 TEST_F(IssueSheetTest, ALateAnswerOfAnEarlierLoadIsDropped)
 {
     show("acme", "widgets", RepoIssueListTarget {});

@@ -126,6 +126,27 @@ void add_label_chips(std::vector<gui::AnyElement>& into, const std::vector<api::
         into.push_back(github_label_tag(labels[i], theme));
 }
 
+gui::AnyElement more_chip(std::string_view id_prefix, std::size_t count)
+{
+    return kit::tag("+" + std::to_string(count))
+        .id(std::string(id_prefix) + "more")
+        .small()
+        .rounded(gui::rems(1))
+        .style(kit::TagStyle::Secondary);
+}
+
+gui::Div label_chip_row(std::string_view id, const std::vector<api::GithubPullRequestLabel>& labels,
+    const kit::Theme& theme, std::size_t limit)
+{
+    auto row = gui::h_flex().id(std::string(id)).flex_wrap().items_center().gap(gui::rems(0.375f));
+    std::vector<gui::AnyElement> chips;
+    add_label_chips(chips, labels, theme, limit);
+    row.children(std::move(chips));
+    if (labels.size() > limit)
+        row.child(more_chip(std::string(id) + "-", labels.size() - limit));
+    return row;
+}
+
 std::string pull_request_author_display_name(const api::GithubPullRequestAuthor& author)
 {
     std::string_view login = ui::trim_unicode(author.login);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/color.h"
@@ -41,6 +42,15 @@ enum class PullRequestListState : std::uint8_t { Open, Closed, Merged, Draft };
 // Adds one chip per label to `into`, in order; at most `limit` when given.
 void add_label_chips(std::vector<gui::AnyElement>& into, const std::vector<api::GithubPullRequestLabel>& labels,
     const kit::Theme& theme, std::optional<std::size_t> limit = std::nullopt);
+
+// Label chips a wrapping row shows (a few lines of them); one "+N" chip stands for the others.
+inline constexpr std::size_t kWrappedLabelChips = 20;
+// The chip standing for `count` entries a row leaves out: "+<count>", id "<id_prefix>more".
+[[nodiscard]] gui::AnyElement more_chip(std::string_view id_prefix, std::size_t count);
+// A wrapping row of the first `limit` labels' chips, then a "+N" chip for the rest: it
+// builds only what it shows, however long the list.
+[[nodiscard]] gui::Div label_chip_row(std::string_view id, const std::vector<api::GithubPullRequestLabel>& labels,
+    const kit::Theme& theme, std::size_t limit = kWrappedLabelChips);
 
 // The author's name as shown: the trimmed login without a trailing "[bot]" and trailing
 // spaces, "-" and "_"; the trimmed login when that leaves nothing; "unknown" for none.
