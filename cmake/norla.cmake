@@ -63,21 +63,27 @@ function(norla_test name)
   endif()
 endfunction()
 
-# norla_third_party(<name> SOURCES ... [INCLUDES ...])
+# norla_third_party(<name> [CHECKED] SOURCES ... [INCLUDES ...] [DEFINES ...])
 # Third-party C: always optimised, no warnings of ours, so it neither slows tests nor
-# floods the build log.
+# floods the build log. CHECKED builds a copy for a fuzz target instead: as our own code
+# is built (with the sanitizers and the fuzzer's coverage when the build has them) and with
+# assertions on in every build type, still without our warnings.
 function(norla_third_party name)
-  cmake_parse_arguments(L "" "" "SOURCES;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(L "CHECKED" "" "SOURCES;INCLUDES;DEFINES" ${ARGN})
   add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} SYSTEM PUBLIC ${L_INCLUDES})
   target_compile_definitions(${name} PRIVATE ${L_DEFINES})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(L_CHECKED)
+    target_compile_options(${name} PRIVATE -w -UNDEBUG)
+    return()
+  endif()
   target_compile_options(${name} PRIVATE -O2 -w)
   if(NORLA_SANITIZE)
     # Generated parser tables are huge; instrumenting them costs minutes of build and
     # finds nothing in our code.
     target_compile_options(${name} PRIVATE -fno-sanitize=all)
   endif()
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
 # norla_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <folder> ...)
