@@ -9,7 +9,10 @@
 // - the Overview's first whole frame once everything is in (target < 300 ms), and a frame
 //   of it scrolling (target < 4 ms);
 // - a keystroke in the reviewers popover over 5,000 assignable users and labels: the
-//   suggestions filtered and the frame drawn (target < 16 ms).
+//   suggestions filtered and the frame drawn (target < 16 ms);
+// - on the example world's acme/widgets#42 given a million labels, requested reviewers or
+//   assignees: the UI thread's turn that applies the details answer and paints the frame
+//   (target < 1 s), and a frame of the Overview scrolling (target < 16 ms).
 //
 // Every frame is drawn and rasterised. Run a release build:
 // build/release/bench/github_pr_details_page/pr_page_bench
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "bench_support.h"
@@ -64,12 +68,13 @@ workspace::api::GithubPullRequestChecksSummary hundred_checks()
 }
 
 struct PageWindow {
-    test_support::FakeBackend backend { { .world = test_support::world::Size::large } };
+    test_support::FakeBackend backend;
     gui::test::TestApp t;
     std::optional<gui::Entity<GithubPrDetailsPage>> page;
     std::optional<gui::test::TestWindow> window;
 
-    PageWindow()
+    explicit PageWindow(test_support::FakeBackendOptions options = { .world = test_support::world::Size::large })
+        : backend(options)
     {
         workspace::register_actions();
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
@@ -125,7 +130,10 @@ int main()
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
 
     std::printf("Generating the large world...\n");
-    PageWindow w;
+    // One test app at a time: the large world's window goes before the inflated ones come.
+    std::optional<PageWindow> large_window;
+    large_window.emplace();
+    PageWindow& w = *large_window;
     std::vector<double> shows, headers, turns, firsts, scrolls, scrolls_open;
     for (int round = 0; round < 5; ++round) {
         const std::uint64_t number = large::kPullRequest;
@@ -196,11 +204,46 @@ int main()
         }
     }
     auto keystroke = git_bench::spread(keystrokes), filter = git_bench::spread(filters);
+    const std::size_t timeline_entries = w.state().overview_timeline.size();
+    large_window.reset();
+
+    // A million entries of one kind on acme/widgets#42.
+    struct Many {
+        const char* what;
+        test_support::FakeBackendOptions::Inflated inflated;
+        double answer_turn = 0;
+        git_bench::Spread scroll;
+    };
+    constexpr std::size_t kMillion = 1'000'000;
+    Many many[] = { { "labels", { .labels = kMillion } }, { "requested reviewers", { .reviewers = kMillion } },
+        { "assignees", { .assignees = kMillion } } };
+    for (Many& m : many) {
+        std::printf("Inflating acme/widgets#42 with a million %s...\n", m.what);
+        PageWindow big({ .inflated = m.inflated });
+        big.page->update(
+            big.t, [](GithubPrDetailsPage& page, auto& cx) { page.load_pull_request("acme", "widgets", 42, {}, cx); });
+        while (!big.all_in()) {
+            const bool before = big.state().record.details.has_value();
+            const double turn = big.turn();
+            if (!before && big.state().record.details)
+                m.answer_turn = turn;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::vector<double> frames;
+        for (int i = 0; i < 60; ++i) {
+            auto frame = Clock::now();
+            big.window->simulate_scroll({ 600, 500 }, { 0, i < 30 ? -120.f : 120.f });
+            big.window->draw();
+            (void)big.window->render_image();
+            frames.push_back(ms_since(frame));
+        }
+        m.scroll = git_bench::spread(frames);
+    }
 
     auto show = git_bench::spread(shows), header = git_bench::spread(headers), turn = git_bench::spread(turns),
          first = git_bench::spread(firsts), scroll = git_bench::spread(scrolls),
          scroll_open = git_bench::spread(scrolls_open);
-    std::printf("timeline entries: %zu\n", w.state().overview_timeline.size());
+    std::printf("timeline entries: %zu\n", timeline_entries);
     std::printf("show (reset + fetch starts, UI thread): median %.2f ms, worst %.2f ms (target < 2 ms)\n", show.median,
         show.worst);
     std::printf("header painted after the show: median %.1f ms, worst %.1f ms (target < 300 ms)\n", header.median,
@@ -217,6 +260,10 @@ int main()
     std::printf("suggestions over %zu users and %zu labels, per keystroke: filtering median %.2f ms, worst %.2f ms; "
                 "whole frame median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         users, labels, filter.median, filter.worst, keystroke.median, keystroke.worst);
+    for (const Many& m : many)
+        std::printf("a million %s: the details answer applied and painted in %.0f ms (target < 1 s); a scrolling frame "
+                    "median %.2f ms, worst %.2f ms (target < 16 ms)\n",
+            m.what, m.answer_turn, m.scroll.median, m.scroll.worst);
     std::filesystem::remove_all(home);
     return 0;
 }

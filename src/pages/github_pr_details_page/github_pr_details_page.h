@@ -386,8 +386,7 @@ private:
         std::uint64_t people_revision = UINT64_MAX;
         std::uint64_t timeline_revision = UINT64_MAX;
         std::optional<std::string> viewer;
-        OverviewReviewers reviewers;
-        bool viewer_requested = false; // the signed-in user is among the requested reviewers
+        OverviewReviewers reviewers; // with the signed-in user as the viewer
     };
     const PeopleRows& people_rows(gui::App& app);
     enum class SuggestionList : std::uint8_t { Labels, Reviewers, Assignees };

@@ -1,8 +1,8 @@
 #include "pages/github_pr_details_page/merge_status.h"
 
 #include <algorithm>
+#include <bit>
 #include <numbers>
-#include <unordered_set>
 
 #include "pages/github_pr_details_page/pr_state.h"
 #include "workspace/common/rfc3339.h"
@@ -49,10 +49,56 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// A hash of `login` with A-Z lower-cased, so that logins differing only there hash alike.
+std::uint64_t login_hash(std::string_view login)
+{
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (char c : login) {
+        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Logins seen, as their hashes in one flat table (at most half full): a long list is
+// walked without a string or an allocation per entry. Two logins would have to share a
+// 64-bit hash for one to be taken for the other.
+class SeenLogins {
+public:
+    explicit SeenLogins(std::size_t most)
+        : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * most)), 0)
+    {
+    }
+    // Whether `hash` was new.
+    bool insert(std::uint64_t hash)
+    {
+        std::uint64_t& slot = slots_[slot_of(hash)];
+        if (slot != 0)
+            return false;
+        slot = stored(hash);
+        return true;
+    }
+    bool contains(std::uint64_t hash) const { return slots_[slot_of(hash)] != 0; }
+
+private:
+    static std::uint64_t stored(std::uint64_t hash) { return hash == 0 ? 1 : hash; } // 0 marks a free slot
+    // The slot holding `hash`, else the free one where it goes.
+    std::size_t slot_of(std::uint64_t hash) const
+    {
+        const std::uint64_t key = stored(hash);
+        std::uint64_t mixed = key ^ (key >> 31); // spreads FNV's weak low bits over the mask
+        mixed *= 0x9E3779B97F4A7C15ull;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(mixed >> 17) & mask;; i = (i + 1) & mask)
+            if (slots_[i] == 0 || slots_[i] == key)
+                return i;
+    }
+    std::vector<std::uint64_t> slots_;
+};
+
 } // namespace
 
-ReviewerStatuses::ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews,
-    std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers)
+ReviewerStatuses::ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews)
 {
     auto latest = [](std::optional<std::string_view>& slot, std::string_view at) {
         if (!slot || at > *slot)
@@ -77,12 +123,27 @@ ReviewerStatuses::ReviewerStatuses(std::span<const api::GithubPullRequestReview>
             break;
         }
     }
+}
+
+ReviewerStatuses::ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews,
+    std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers)
+    : ReviewerStatuses(reviews)
+{
     // Only whether a reviewer who reviewed is asked again matters; the request list may be long.
     if (latest_.empty())
         return;
     for (const auto& reviewer : requested_reviewers)
         if (std::string key = ascii_lowercase(reviewer.login); latest_.contains(key))
             requested_.insert(std::move(key));
+}
+
+ReviewerStatuses::ReviewerStatuses(
+    std::span<const api::GithubPullRequestReview> reviews, const std::function<bool(std::string_view)>& is_requested)
+    : ReviewerStatuses(reviews)
+{
+    for (const auto& [key, latest] : latest_)
+        if (is_requested(key))
+            requested_.insert(key);
 }
 
 ReviewerStatus ReviewerStatuses::of(std::string_view login) const
@@ -112,27 +173,42 @@ ReviewerStatus reviewer_status_for_login(std::span<const api::GithubPullRequestR
 }
 
 OverviewReviewers overview_reviewers(std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
-    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login, std::size_t shown_limit)
+    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login,
+    std::optional<std::string_view> viewer_login, std::size_t shown_limit)
 {
     OverviewReviewers result;
-    const ReviewerStatuses statuses(reviews, requested_reviewers);
-    std::unordered_set<std::string> seen;
-    auto add = [&](const std::string& login, const std::optional<std::string>& avatar) {
-        if (equal_ignoring_ascii_case(login, author_login) || !seen.insert(ascii_lowercase(login)).second)
+    SeenLogins seen(requested_reviewers.size() + reviews.size());
+    const std::uint64_t author = login_hash(author_login);
+    const std::optional<std::uint64_t> viewer = viewer_login ? std::optional(login_hash(*viewer_login)) : std::nullopt;
+    auto add = [&](std::uint64_t hash, const std::string& login, const std::optional<std::string>& avatar) {
+        if ((hash == author && equal_ignoring_ascii_case(login, author_login)) || !seen.insert(hash))
             return;
-        const ReviewerStatus status = statuses.of(login);
-        result.changes_requested = result.changes_requested || status == ReviewerStatus::ChangesRequested;
-        result.approved = result.approved || status == ReviewerStatus::Approved;
         if (result.shown.size() < shown_limit)
-            result.shown.push_back({ { login, avatar }, status });
+            result.shown.push_back({ { login, avatar }, ReviewerStatus::None });
         else
             ++result.more;
     };
-    for (const auto& reviewer : requested_reviewers)
-        add(reviewer.login, reviewer.avatar_url);
+    for (const auto& reviewer : requested_reviewers) {
+        const std::uint64_t hash = login_hash(reviewer.login);
+        if (hash == viewer && equal_ignoring_ascii_case(reviewer.login, *viewer_login))
+            result.viewer_requested = true;
+        add(hash, reviewer.login, reviewer.avatar_url);
+    }
+    // The table holds the requested reviewers (the author aside) until the reviewers join it.
+    const ReviewerStatuses statuses(reviews, [&](std::string_view key) { return seen.contains(login_hash(key)); });
     for (const auto& review : reviews)
         if (review.user && !review.user->login.empty())
-            add(review.user->login, review.user->avatar_url);
+            add(login_hash(review.user->login), review.user->login, review.user->avatar_url);
+    for (auto& shown : result.shown)
+        shown.status = statuses.of(shown.reviewer.login);
+    // A verdict comes only from someone who reviewed, and counts whether they are shown or not.
+    for (const auto& review : reviews) {
+        if (!review.user || review.user->login.empty() || equal_ignoring_ascii_case(review.user->login, author_login))
+            continue;
+        const ReviewerStatus status = statuses.of(review.user->login);
+        result.changes_requested = result.changes_requested || status == ReviewerStatus::ChangesRequested;
+        result.approved = result.approved || status == ReviewerStatus::Approved;
+    }
     return result;
 }
 

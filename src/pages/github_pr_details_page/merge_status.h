@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,9 +36,15 @@ class ReviewerStatuses {
 public:
     ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews,
         std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers);
+    // `is_requested` tells, for the lower-cased login of each reviewer, whether a review is
+    // asked of them again.
+    ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews,
+        const std::function<bool(std::string_view)>& is_requested);
     [[nodiscard]] ReviewerStatus of(std::string_view login) const;
 
 private:
+    explicit ReviewerStatuses(std::span<const api::GithubPullRequestReview> reviews);
+
     struct Latest {
         std::optional<std::string_view> commented, approved, changes;
     };
@@ -53,7 +60,8 @@ struct MergedReviewer {
 
 // The reviewers the Overview shows: the requested reviewers, then the authors of reviews,
 // each login once (ASCII case ignored), the pull request's author left out. The first
-// `shown_limit` are kept with their state and the others counted, so a long list is walked
+// `shown_limit` are kept with their state and the others counted, in one pass over the
+// requested reviewers that keeps no string per entry: the list may be long, and is walked
 // once per change of the details or reviews, not at every frame.
 struct OverviewReviewers {
     struct Shown {
@@ -66,12 +74,15 @@ struct OverviewReviewers {
     // Whether any of them, shown or not, asked for changes; approved.
     bool changes_requested = false;
     bool approved = false;
+    // Whether the viewer given is among the requested reviewers.
+    bool viewer_requested = false;
     [[nodiscard]] bool empty() const { return shown.empty(); }
     bool operator==(const OverviewReviewers&) const = default;
 };
 [[nodiscard]] OverviewReviewers overview_reviewers(
     std::span<const api::GithubPullRequestFilterOptionUser> requested_reviewers,
-    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login, std::size_t shown_limit);
+    std::span<const api::GithubPullRequestReview> reviews, std::string_view author_login,
+    std::optional<std::string_view> viewer_login, std::size_t shown_limit);
 
 enum class StatusIcon : std::uint8_t { Dot, CircleCheck, CircleX, GitMerge };
 

@@ -124,7 +124,8 @@ TEST(MergeStatus, PanelRowsOverReadinessReviewsAndMerge)
         if (c.merged)
             details.merged_at = "2024-01-01T00:00:00Z";
         const auto review_row = review_status(
-            overview_reviewers(details.requested_reviewers, c.reviews, details.author.login, 10), c.readiness);
+            overview_reviewers(details.requested_reviewers, c.reviews, details.author.login, std::nullopt, 10),
+            c.readiness);
         const auto conflicts = conflicts_state(details, c.readiness);
         EXPECT_EQ(review_row ? std::optional(review_row->title) : std::nullopt, c.review_title) << c.name;
         EXPECT_EQ(conflicts ? std::optional(conflicts->text.title) : std::nullopt, c.conflicts_title) << c.name;
@@ -140,20 +141,21 @@ TEST(MergeStatus, ReviewersAreCountedOnceAndOnlyTheFirstKeptWithTheirState)
         std::vector<api::GithubPullRequestReview> reviews;
         std::vector<std::string> shown;
         std::size_t more;
-        bool changes_requested, approved;
+        bool changes_requested, approved, viewer_requested;
     };
     const Case cases[] = {
         { "requested first, then reviewers, each login once", { user("ann"), user("Bob"), user("ANN") },
-            { review("bob", S::Commented, "1"), review("cy", S::Approved, "2") }, { "ann", "Bob" }, 1, false, true },
+            { review("bob", S::Commented, "1"), review("cy", S::Approved, "2") }, { "ann", "Bob" }, 1, false, true,
+            true },
         { "the author left out", { user("MIRA"), user("ann") }, { review("mira", S::Approved, "1") }, { "ann" }, 0,
-            false, false },
+            false, false, true },
         { "a verdict past the shown ones still counts", { user("ann"), user("bob"), user("cy") },
-            { review("dee", S::ChangesRequested, "1") }, { "ann", "bob" }, 2, true, false },
+            { review("dee", S::ChangesRequested, "1") }, { "ann", "bob" }, 2, true, false, true },
         { "asked again, an old verdict does not", { user("bob") }, { review("bob", S::ChangesRequested, "1") },
-            { "bob" }, 0, false, false },
+            { "bob" }, 0, false, false, false },
     };
     for (const Case& c : cases) {
-        const auto reviewers = overview_reviewers(c.requested, c.reviews, "mira", 2);
+        const auto reviewers = overview_reviewers(c.requested, c.reviews, "mira", "ANN", 2);
         std::vector<std::string> shown;
         for (const auto& s : reviewers.shown)
             shown.push_back(s.reviewer.login);
@@ -161,6 +163,7 @@ TEST(MergeStatus, ReviewersAreCountedOnceAndOnlyTheFirstKeptWithTheirState)
         EXPECT_EQ(reviewers.more, c.more) << c.name;
         EXPECT_EQ(reviewers.changes_requested, c.changes_requested) << c.name;
         EXPECT_EQ(reviewers.approved, c.approved) << c.name;
+        EXPECT_EQ(reviewers.viewer_requested, c.viewer_requested) << c.name;
     }
 }
 

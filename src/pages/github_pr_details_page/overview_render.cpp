@@ -331,7 +331,8 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner
 {
     gui::App& app = cx;
     const api::GithubPullRequestDetails& details = *record.details;
-    const bool requested = details.state == api::GithubPullRequestState::Open && people_rows(app).viewer_requested;
+    const bool requested
+        = details.state == api::GithubPullRequestState::Open && people_rows(app).reviewers.viewer_requested;
     if (!requested)
         return std::nullopt;
     const OverviewColors colors = OverviewColors::of(kit::Theme::of(app));

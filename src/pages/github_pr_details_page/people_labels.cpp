@@ -373,15 +373,12 @@ const GithubPrDetailsPage::PeopleRows& GithubPrDetailsPage::people_rows(gui::App
     if (rows.people_revision == record.people_revision && rows.timeline_revision == record.timeline_revision
         && rows.viewer == viewer)
         return rows;
-    rows = { record.people_revision, record.timeline_revision, std::move(viewer), {}, false };
+    rows = { record.people_revision, record.timeline_revision, std::move(viewer), {} };
     if (!record.details)
         return rows;
     const auto& details = *record.details;
-    rows.reviewers
-        = overview_reviewers(details.requested_reviewers, record.reviews, details.author.login, kShownAvatars);
-    if (rows.viewer)
-        rows.viewer_requested = std::ranges::any_of(details.requested_reviewers,
-            [&](const User& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *rows.viewer); });
+    rows.reviewers = overview_reviewers(
+        details.requested_reviewers, record.reviews, details.author.login, rows.viewer, kShownAvatars);
     return rows;
 }
 

@@ -77,6 +77,8 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     overview_references_revision_.reset();
     ++code_reference_revision_;
     body_previews_cache_.clear();
+    for (const auto& scroll : popover_rows_scroll_)
+        scroll.set_scroll_top(0);
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
     changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
