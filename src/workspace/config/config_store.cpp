@@ -238,6 +238,16 @@ Result<AppSettings> read_app_settings(Database& db)
     return settings;
 }
 
+// Whether the settings row is there; false also when the table cannot be read.
+bool row_exists(Database& db)
+{
+    auto query = db.prepare(with_table("SELECT 1 FROM {table} WHERE id = 1", kSettingsTable));
+    if (!query)
+        return false;
+    auto row = query->step();
+    return row && *row;
+}
+
 // None when the table cannot be queried; rows that cannot be used are left out.
 std::optional<std::vector<api::GithubHomePullRequestTab>> load_tabs(Database& db)
 {
@@ -364,6 +374,12 @@ AppSettings ConfigStore::load_app_settings()
     if (!db)
         return {};
     auto settings = read_app_settings(*db);
+    if (!settings && !row_exists(*db)) {
+        // Deleted from outside after the schema was marked: seed it again, so this and every
+        // later load read the column defaults instead of failing.
+        if (auto seeded = db->execute(with_table(kSeedSettings, kSettingsTable)); seeded)
+            settings = read_app_settings(*db);
+    }
     if (!settings) {
         report("Failed to load app settings: {}", settings.error().to_string());
         return {};

@@ -196,6 +196,19 @@ TEST_F(ConfigStoreTest, SettingsRoundTripAndUnreadableRowFallsBackWhole)
     EXPECT_EQ(ConfigStore::load_app_settings(), AppSettings {});
 }
 
+TEST_F(ConfigStoreTest, ASettingsRowDeletedWhileRunningComesBackWithItsDefaultsQuietly)
+{
+    ConfigStore::persist_app_settings({ false, true, true, 13.5f, true, true, true });
+    ConfigStore::load_app_settings(); // the schema is in place and marked
+    execute("DELETE FROM settings");
+    for (int load = 0; load < 2; ++load) {
+        EXPECT_EQ(stderr_of([] { EXPECT_EQ(ConfigStore::load_app_settings(), AppSettings {}); }), "") << load;
+        EXPECT_EQ(rows("SELECT id, auto_switch_theme, dark_mode FROM settings", 3),
+            (std::vector<std::vector<std::string>> { { "1", "1", "0" } }))
+            << load;
+    }
+}
+
 TEST_F(ConfigStoreTest, ShortcutOverridesKeepOnlyKnownParsableRowsButLeaveTheRestStored)
 {
     using workspace::shortcuts::ShortcutId;
