@@ -344,6 +344,7 @@ private:
     void start_details_fetch(bool refresh, Context& cx);
     void apply_details(bool refresh, const std::string& owner, const std::string& repo,
         api::ApiResult<api::GithubRepositoryDetails> result, Context& cx);
+    // Fills the branch select with the branches listed so far and `branch`, selected.
     void seed_branch_select(const std::optional<std::string>& branch);
     [[nodiscard]] bool shows(std::string_view owner, std::string_view repo) const;
     void fetch_code_file_content(const CodeFileRef& file, Context& cx);

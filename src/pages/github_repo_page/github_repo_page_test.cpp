@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gui/executor.h"
 #include "pages/github_repo_page/repo_page_test_fixture.h"
 #include "workspace/actions/actions.h"
 #include "workspace/common/date_format.h"
@@ -230,6 +231,33 @@ TEST_F(RepoPageTest, ARefreshAnswerForAnotherRepositoryIsIgnoredAndCaseDoesNotCo
     other.release();
     settle();
     EXPECT_TRUE(state().details_loading) << "dropped without any change";
+}
+
+TEST_F(RepoPageTest, TheBranchDropdownOffersEveryBranchWhicheverRefreshAnswerLandsFirst)
+{
+    show();
+    set_tab(kCodeTab);
+    on_page([](GithubRepoPage& page, auto& cx) { page.set_selected_branch("feature/retry-budget", cx); });
+    settle();
+    // The branch list lands while the details are held, so the details answer comes last.
+    auto details = backend().hold("GET", "/github/repos/acme/widgets");
+    GithubRepoPageHandle::refresh(t);
+    ASSERT_TRUE(details.wait_until_requested());
+    for (int i = 0; i < 1000 && state().branches_loading; ++i) {
+        gui::Dispatcher::current()->drain_foreground();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(state().branches_loading);
+    details.release();
+    settle();
+
+    EXPECT_EQ(state().selected_branch, "feature/retry-budget") << "the refresh keeps the chosen branch";
+    EXPECT_EQ(state().branch_select.selected_value(), "feature/retry-budget");
+    click("github-repo-branch-select");
+    std::vector<std::string> offered;
+    for (int i = 0; auto row = window->find("dropdown-select-item-" + std::to_string(i)); ++i)
+        offered.push_back(row->text);
+    EXPECT_EQ(offered, (std::vector<std::string> { "feature/retry-budget", "main" }));
 }
 
 TEST_F(RepoPageTest, EffectiveBranch)

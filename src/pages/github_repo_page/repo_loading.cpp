@@ -119,10 +119,9 @@ void GithubRepoPage::apply_details(bool refresh, const std::string& request_owne
 
 void GithubRepoPage::seed_branch_select(const std::optional<std::string>& branch)
 {
-    std::vector<GithubRepoBranchSelectItem> items;
-    if (branch)
-        items.emplace_back(*branch);
-    set_branch_select_items(std::move(items), branch);
+    // The branches already listed stay offered: a refresh's list may land before its
+    // details, and the dropdown is built from this select.
+    set_branch_select_items(build_repo_branch_select_items(branches, branch), branch);
 }
 
 void GithubRepoPage::set_branch_select_items(
