@@ -187,6 +187,27 @@ TEST(RenderMarkdown, ElementIdsAreStablePerStateAndDistinctAcrossStates)
     EXPECT_NE(first.ids("markdown-code-block-scroll-"), ids);
 }
 
+// A row of badges wider than the paragraph wraps onto more lines, each badge inside the
+// paragraph's width.
+TEST(RenderMarkdown, ARowOfBadgesWrapsWithinTheParagraph)
+{
+    std::string row;
+    for (int i = 0; i < 40; ++i)
+        row += "![badge " + std::to_string(i) + "](b" + std::to_string(i) + ".svg) ";
+    Rendered r(row + "\n\nAfter the badges.");
+    const gui::Bounds doc = r.window->find("doc")->bounds;
+    const auto badges = r.ids("markdown-inline-image-");
+    ASSERT_EQ(badges.size(), 40u);
+    float top = 1e9f, bottom = 0;
+    for (const auto& id : badges) {
+        const gui::Bounds badge = r.window->find(id)->bounds;
+        EXPECT_LE(badge.right(), doc.right() - 10 + 0.5f) << id;
+        top = std::min(top, badge.top());
+        bottom = std::max(bottom, badge.bottom());
+    }
+    EXPECT_GT(bottom - top, 3 * 18.f) << "the badges take several lines";
+}
+
 TEST(SelectableText, DragSelectsAcrossBlocksAndCopiesPlainText)
 {
     Rendered r("First para\n\nSecond `x` para\n\n| h1 | h2 |\n|---|---|\n| c1 | c2 |\n\nAfter");
