@@ -153,8 +153,7 @@ gui::AnyElement render_inline_content(
     return render_inline_selectable_text(inlines, options, interactive, ids);
 }
 
-gui::AnyElement render_heading_text(
-    std::uint8_t level, const Inlines& inlines, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+gui::Div render_heading_frame(std::uint8_t level, gui::App& app)
 {
     struct Look {
         float size;
@@ -168,8 +167,22 @@ gui::AnyElement render_heading_text(
         .whitespace_normal()
         .text_color(kit::Theme::of(app).colors.foreground)
         .text_size(gui::rems(look.size))
-        .font_weight(look.weight)
-        .child(render_inline_content(inlines, options, true, app, ids));
+        .font_weight(look.weight);
+}
+
+gui::Div render_paragraph_frame(gui::App& app)
+{
+    return gui::div()
+        .whitespace_normal()
+        .overflow_hidden()
+        .text_size(gui::rems(0.875f))
+        .text_color(kit::Theme::of(app).colors.foreground);
+}
+
+gui::AnyElement render_heading_text(
+    std::uint8_t level, const Inlines& inlines, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+{
+    return render_heading_frame(level, app).child(render_inline_content(inlines, options, true, app, ids));
 }
 
 bool is_alert(const Block::BlockQuote& quote)
@@ -212,12 +225,7 @@ gui::AnyElement render_block(
 {
     const kit::Theme& theme = kit::Theme::of(app);
     if (const auto* paragraph = block.as<Block::Paragraph>())
-        return gui::div()
-            .whitespace_normal()
-            .overflow_hidden()
-            .text_size(gui::rems(0.875f))
-            .text_color(theme.colors.foreground)
-            .child(render_inline_content(paragraph->inlines, options, true, app, ids));
+        return render_paragraph_frame(app).child(render_inline_content(paragraph->inlines, options, true, app, ids));
     if (const auto* heading = block.as<Block::Heading>())
         return render_heading_text(heading->level, heading->inlines, options, app, ids);
     if (const auto* list = block.as<Block::List>())
