@@ -1,8 +1,8 @@
 #include "gfm_markdown_viewer/parsed_cache.h"
 
 #include "gfm_markdown_viewer/parse.h"
-#include "platform/hash/stable_hasher.h"
 
+#include <functional>
 #include <mutex>
 
 namespace gfm_markdown_viewer {
@@ -21,9 +21,11 @@ GuardedCache& parsed_markdown_cache()
 
 } // namespace
 
+// Looked up at every frame that shows the text: the library's hash is several times
+// faster than a stable one on a body of megabytes, and this map never leaves the process.
 std::size_t ParsedMarkdownCache::TextHash::operator()(std::string_view text) const
 {
-    return static_cast<std::size_t>(platform::hash::hash_text(text));
+    return std::hash<std::string_view> {}(text);
 }
 
 void ParsedMarkdownCache::touch(Entry& entry)
