@@ -21,9 +21,8 @@ namespace gfm_markdown_viewer {
 // never held while parsing. Never fails.
 [[nodiscard]] ParsedDocument parse_markdown_for_render(std::string_view text);
 
-// The largest markdown file rendered as a preview. Parsing line-heavy text takes up to
-// about 200 bytes of memory per byte of input while it runs; larger files are shown as
-// text instead.
+// The largest markdown file rendered as a preview; larger files are shown as text
+// instead. A parse holds up to 100 bytes per byte of its text while it runs (parse.h).
 inline constexpr std::size_t kMaxPreviewedMarkdownBytes = std::size_t { 1 } << 20;
 
 // The rendered preview of a markdown file's text (as `parse_markdown_for_render`), or none
