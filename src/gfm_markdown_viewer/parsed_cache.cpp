@@ -92,6 +92,13 @@ ParsedDocument parse_markdown_for_render(std::string_view text)
     return document;
 }
 
+std::optional<ParsedDocument> find_parsed_markdown(std::string_view text)
+{
+    auto& shared = parsed_markdown_cache();
+    std::lock_guard lock(shared.mutex);
+    return shared.cache.get(text);
+}
+
 std::optional<ParsedDocument> parse_markdown_file_preview(std::string_view text)
 {
     if (text.size() > kMaxPreviewedMarkdownBytes)

@@ -21,6 +21,10 @@ namespace gfm_markdown_viewer {
 // never held while parsing. Never fails.
 [[nodiscard]] ParsedDocument parse_markdown_for_render(std::string_view text);
 
+// The document `parse_markdown_for_render` stored for exactly these bytes, if any; never
+// parses. Any thread.
+[[nodiscard]] std::optional<ParsedDocument> find_parsed_markdown(std::string_view text);
+
 // The largest markdown file rendered as a preview; larger files are shown as text
 // instead. A parse holds up to 100 bytes per byte of its text while it runs (parse.h).
 inline constexpr std::size_t kMaxPreviewedMarkdownBytes = std::size_t { 1 } << 20;

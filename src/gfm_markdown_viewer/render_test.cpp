@@ -208,6 +208,29 @@ TEST(RenderMarkdown, ARowOfBadgesWrapsWithinTheParagraph)
     EXPECT_GT(bottom - top, 3 * 18.f) << "the badges take several lines";
 }
 
+// A body longer than a comment may be is parsed off the UI thread: the frame that first
+// shows it says it loads, and once the parse is done the windows are drawn again with it.
+TEST(RenderMarkdown, ABodyLongerThanACommentIsParsedInTheBackground)
+{
+    Rendered r("A short body.");
+    std::string body = "The opening words of a long body.";
+    while (body.size() <= kBackgroundParseBytes)
+        body += " More words of the long body, which no other test shows.";
+    r.text = body;
+    ASSERT_FALSE(find_parsed_markdown(body));
+    // One attempt at the frame: a second one could find the parse done already.
+    r.window->window().set_view_caching(false);
+    r.window->window().refresh();
+    r.window->window().draw();
+    // Read without drawing again (which would wait for the parse).
+    const gui::ElementRecord* shown = r.window->window().find_record("doc");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "Loading\xE2\x80\xA6");
+    r.t.run_until_parked();
+    EXPECT_TRUE(r.shown().starts_with("The opening words")) << r.shown().substr(0, 80);
+    EXPECT_TRUE(find_parsed_markdown(body));
+}
+
 TEST(SelectableText, DragSelectsAcrossBlocksAndCopiesPlainText)
 {
     Rendered r("First para\n\nSecond `x` para\n\n| h1 | h2 |\n|---|---|\n| c1 | c2 |\n\nAfter");
