@@ -31,9 +31,19 @@ std::uint64_t wrapped_piece_lines(std::string_view piece, std::uint64_t columns)
     std::uint64_t current_word = 0;
     bool in_word = false;
     for (std::size_t pos = 0; pos < piece.size();) {
-        const auto decoded = decode_utf8(piece, pos);
-        pos += decoded.length;
-        if (is_unicode_whitespace(decoded.code_point)) {
+        // ASCII without the decoder: a long paragraph is estimated a piece at a time, and
+        // its whole text passes through here at its first frame.
+        const auto byte = static_cast<unsigned char>(piece[pos]);
+        bool space;
+        if (byte < 0x80) {
+            space = byte == ' ' || (byte >= '\t' && byte <= '\r');
+            ++pos;
+        } else {
+            const auto decoded = decode_utf8(piece, pos);
+            pos += decoded.length;
+            space = is_unicode_whitespace(decoded.code_point);
+        }
+        if (space) {
             if (in_word)
                 words.push_back(current_word);
             in_word = false;
