@@ -303,7 +303,7 @@ private:
             return;
         }
         auto flat = flatten_prose(inlines, prose_);
-        for (const auto& [first, last] : cut_prose_text(*flat->text))
+        for (const auto& [first, last] : cut_prose_text(*flat))
             push({ .block = top,
                 .first = first,
                 .last = last,

@@ -50,9 +50,18 @@ bool is_sentence_end(std::string_view text, std::size_t space)
     return space > 0 && (text[space - 1] == '.' || text[space - 1] == '!' || text[space - 1] == '?');
 }
 
-// Where the range starting at `first` ends, and where the next one starts.
-std::pair<std::size_t, std::size_t> next_cut(std::string_view text, std::size_t first)
+// Whether byte `at` lies in a link or in inline code, which a cut would split in two.
+bool inside_link_or_code(const std::vector<InlineSpan>& spans, std::size_t at)
 {
+    const auto span
+        = std::partition_point(spans.begin(), spans.end(), [&](const InlineSpan& span) { return span.end <= at; });
+    return span != spans.end() && span->start <= at && (span->link || span->style.code);
+}
+
+// Where the range starting at `first` ends, and where the next one starts.
+std::pair<std::size_t, std::size_t> next_cut(const FlatProse& prose, std::size_t first)
+{
+    const std::string_view text = *prose.text;
     const std::size_t half = first + kParagraphPieceBytes / 2;
     const std::size_t target = first + kParagraphPieceBytes;
     const std::size_t longest = std::min(text.size(), first + 2 * kParagraphPieceBytes);
@@ -62,21 +71,26 @@ std::pair<std::size_t, std::size_t> next_cut(std::string_view text, std::size_t 
         return { target + feed, target + feed + 1 };
     if (const std::size_t feed = text.substr(half, target - half).rfind('\n'); feed != std::string_view::npos)
         return { half + feed, half + feed + 1 };
-    // Else after a space, a sentence's end if there is one in the second half.
-    std::optional<std::size_t> space;
+    // Else after a space outside links and code, a sentence's end if there is one in the
+    // second half; after any space if there is no other.
+    std::optional<std::size_t> any, clean;
     for (std::size_t at = target; at > first; --at) {
         if (text[at] != ' ')
             continue;
-        if (!space)
-            space = at;
+        if (!any)
+            any = at;
+        if (inside_link_or_code(prose.spans, at))
+            continue;
+        if (!clean)
+            clean = at;
         if (at < half)
             break;
         if (is_sentence_end(text, at)) {
-            space = at;
+            clean = at;
             break;
         }
     }
-    if (space)
+    if (const auto space = clean ? clean : any)
         return { *space + 1, *space + 1 };
     std::size_t at = target;
     while (at > first + 1 && !is_char_boundary(text, at))
@@ -134,13 +148,14 @@ std::shared_ptr<const FlatProse> flatten_prose(const Inlines& inlines, const Pro
     return flat;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> cut_prose_text(std::string_view text)
+std::vector<std::pair<std::size_t, std::size_t>> cut_prose_text(const FlatProse& prose)
 {
+    const std::string_view text = *prose.text;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::size_t first = 0;
     // A short rest stays with the range before it.
     while (text.size() - first > kParagraphPieceBytes * 3 / 2) {
-        const auto [end, next] = next_cut(text, first);
+        const auto [end, next] = next_cut(prose, first);
         ranges.emplace_back(first, end);
         first = next;
     }

@@ -49,9 +49,10 @@ struct FlatProse {
 };
 [[nodiscard]] std::shared_ptr<const FlatProse> flatten_prose(const Inlines& inlines, const ProseOptions& options);
 
-// Byte ranges [first, last) of `text` that cover it in order. A range ends at a line
-// feed (left out of both ranges), else after a space, else at a character boundary.
-[[nodiscard]] std::vector<std::pair<std::size_t, std::size_t>> cut_prose_text(std::string_view text);
+// Byte ranges [first, last) of the text of `prose` that cover it in order. A range ends at
+// a line feed (left out of both ranges), else after a space (one outside links and code
+// where there is one), else at a character boundary.
+[[nodiscard]] std::vector<std::pair<std::size_t, std::size_t>> cut_prose_text(const FlatProse& prose);
 
 // Ranges [first, last) of top-level inlines that cover `inlines`: a range starts at a
 // hard break where one comes once it is full enough, else at the first inline past

@@ -21,6 +21,12 @@ std::string repeat(std::string_view unit, std::size_t bytes)
     return text;
 }
 
+// Text without styles or links, as flattened prose.
+FlatProse plain(std::string text)
+{
+    return { std::make_shared<const std::string>(std::move(text)), {}, {}, {} };
+}
+
 // The ranges cover the text in order, leaving out only the line feeds they were cut at,
 // and none is longer than twice the piece size.
 void expect_cover(std::string_view text, const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
@@ -60,7 +66,7 @@ TEST(CutProseText, CutsAtLineFeedsElseAfterSpacesElseBetweenCharacters)
              Case { "one long word of two-byte characters", repeat("\xC3\xA9", 40'000), '\xA9', false },
          }) {
         SCOPED_TRACE(c.name);
-        const auto ranges = cut_prose_text(c.text);
+        const auto ranges = cut_prose_text(plain(c.text));
         expect_cover(c.text, ranges);
         EXPECT_GE(ranges.size(), 40'000 / (2 * kParagraphPieceBytes));
         for (std::size_t i = 0; i + 1 < ranges.size(); ++i) {
@@ -76,14 +82,14 @@ TEST(CutProseText, PrefersTheEndOfASentenceAndKeepsShortTextWhole)
     std::string sentences;
     for (int i = 0; sentences.size() < 20'000; ++i)
         sentences += "A sentence of several plain words, number " + std::to_string(i) + ". ";
-    const auto ranges = cut_prose_text(sentences);
+    const auto ranges = cut_prose_text(plain(sentences));
     expect_cover(sentences, ranges);
     for (std::size_t i = 0; i + 1 < ranges.size(); ++i)
         EXPECT_EQ(std::string_view(sentences).substr(ranges[i].second - 2, 2), ". ") << i;
 
     const std::string short_text = repeat("word ", kParagraphPieceBytes);
-    EXPECT_EQ(cut_prose_text(short_text).size(), 1u);
-    EXPECT_EQ(cut_prose_text("").size(), 1u);
+    EXPECT_EQ(cut_prose_text(plain(short_text)).size(), 1u);
+    EXPECT_EQ(cut_prose_text(plain("")).size(), 1u);
 }
 
 Inlines paragraph_inlines(const std::string& markdown)
@@ -91,6 +97,24 @@ Inlines paragraph_inlines(const std::string& markdown)
     const Blocks blocks = parse_gfm(markdown);
     EXPECT_EQ(blocks.size(), 1u);
     return blocks.empty() ? Inlines {} : *prose_inlines(blocks.front());
+}
+
+// A cut after a space inside a link's text or inline code would split it between two
+// lines; where the prose has other spaces, it is cut at one of those.
+TEST(CutProseText, LeavesLinksAndCodeWhole)
+{
+    std::string markdown;
+    for (int i = 0; markdown.size() < 60'000; ++i)
+        markdown += "[link " + std::to_string(i) + "](https://example.com/" + std::to_string(i) + ") `a b` ";
+    const auto prose = flatten_prose(paragraph_inlines(markdown), {});
+    const auto ranges = cut_prose_text(*prose);
+    expect_cover(*prose->text, ranges);
+    ASSERT_GT(ranges.size(), 3u);
+    for (std::size_t i = 0; i + 1 < ranges.size(); ++i)
+        for (const InlineSpan& span : prose->spans)
+            if (span.link || span.style.code) {
+                EXPECT_FALSE(span.start < ranges[i].second && ranges[i].second < span.end) << i;
+            }
 }
 
 TEST(CutProseInlines, HoldsABoundedNumberOfImagesAndStartsAtHardBreaks)
