@@ -1,7 +1,10 @@
 // Outside markdown at its worst, beside the programs a user would otherwise run on the
 // same file: finding line-reference links in 32,000 links and in 3 MB of reference
-// definitions (against `grep -oE`), and the time and peak memory of parsing line-heavy
-// text and a README (against the `cmark-gfm` program with the same extensions).
+// definitions (against `grep -oE`), and the time and peak memory of parsing texts that
+// ask the parser for the most memory per byte (one-character lines and paragraphs, list
+// items, quotes, nesting, brackets, emphasis, autolink starts, table pipes, entities),
+// prose and a README (against the `cmark-gfm` program with the same extensions), with
+// how much of each text the parse shows within its budget.
 // Run: build/release/bench/gfm_markdown_viewer/markdown_bounds_bench
 
 #include "bench/support/run_program.h"
@@ -46,7 +49,22 @@ struct ParseFigures {
     double ms = 0;
     double peak_growth_mb = 0; // resident growth while parsing
     double held_mb = 0; // heap held after the parse: the document and kept parser memory
+    double left_out_mb = 0; // what the closing note says was not shown
 };
+
+// "… 737 KB of this text are not shown …" at the end of a parse that kept a beginning.
+double left_out_mb(const gfm_markdown_viewer::Blocks& blocks)
+{
+    if (blocks.empty() || !blocks.back().as<gfm_markdown_viewer::Block::Paragraph>())
+        return 0;
+    const std::string note
+        = gfm_markdown_viewer::inline_to_plain_text(blocks.back().as<gfm_markdown_viewer::Block::Paragraph>()->inlines);
+    if (note.find("of this text are not shown") == std::string::npos)
+        return 0;
+    const std::size_t number = note.find(' ') + 1;
+    const double value = std::atof(note.c_str() + number);
+    return note.find(" KB", number) < note.find(" MB", number) ? value / 1024 : value;
+}
 
 // Heap blocks in use, the large ones that live in their own mappings included.
 std::size_t heap_in_use()
@@ -74,6 +92,7 @@ ParseFigures parse_in_child(const std::string& text)
         getrusage(RUSAGE_SELF, &after);
         figures.peak_growth_mb = double(after.ru_maxrss - before.ru_maxrss) / 1024.0;
         figures.held_mb = double(heap_in_use() - heap_before) / (1024.0 * 1024.0);
+        figures.left_out_mb = left_out_mb(*document);
         (void)!write(pipe_fds[1], &figures, sizeof figures);
         _exit(document ? 0 : 1);
     }
@@ -151,20 +170,44 @@ int main()
             "autolink", "-e", "tasklist", "-e", "tagfilter", file };
     };
     const double cmark_baseline = run_program(cmark_args(empty)).peak_mb;
-    std::string lines;
-    for (int i = 0; i < 1'000'000; ++i)
-        lines += "a\n";
-    for (const auto& [name, text] :
-        { std::pair { "\"a\\n\" x 1,000,000 (2 MB)", lines }, std::pair { "README (1 MB)", readme_text() } }) {
+    const auto repeated = [](std::string_view unit, std::size_t bytes) {
+        std::string text;
+        text.reserve(bytes + unit.size());
+        while (text.size() < bytes)
+            text += unit;
+        return text;
+    };
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    std::string prose;
+    for (std::size_t i = 0; prose.size() < kMiB; ++i)
+        prose += "A sentence of plain prose that runs on, as a long comment does, word " + std::to_string(i) + ".\n";
+    const std::pair<std::string, std::string> shapes[] = {
+        { "\"a\\n\" lines (1 MiB)", repeated("a\n", kMiB) },
+        { "\"a\\n\" lines (8 MiB)", repeated("a\n", 8 * kMiB) },
+        { "\"a\\n\\n\" paragraphs (1 MiB)", repeated("a\n\n", kMiB) },
+        { "\"- a\\n\" items (1 MiB)", repeated("- a\n", kMiB) },
+        { "\"> a\\n\" quote lines (1 MiB)", repeated("> a\n", kMiB) },
+        { "\"- > - a\\n\" nesting (1 MiB)", repeated("- > - a\n", kMiB) },
+        { "\"[\" (1 MiB)", repeated("[", kMiB) },
+        { "\"*a* \" (1 MiB)", repeated("*a* ", kMiB) },
+        { "\"www \" (1 MiB)", repeated("www ", kMiB) },
+        { "\"|a\\n\" (1 MiB)", repeated("|a\n", kMiB) },
+        { "\"&amp;\" (1 MiB)", repeated("&amp;", kMiB) },
+        { "prose (1 MiB)", prose },
+        { "README (1 MiB)", readme_text() },
+    };
+    for (const auto& [name, text] : shapes) {
         const auto file = write_temp(dir, "parse.md", text);
         const auto ours = parse_in_child(text);
         const auto cmark = run_program(cmark_args(file));
         const double input_mb = double(text.size()) / (1024.0 * 1024.0);
         const double cmark_growth = cmark.peak_mb - cmark_baseline;
-        std::printf("  %-28s ours %7.1f ms, peak +%6.1f MB (%4.0f B/B), held after %6.1f MB   "
+        const double shown = 100 * (1 - ours.left_out_mb / input_mb);
+        std::printf("  %-32s ours %7.1f ms, peak +%6.1f MB (%4.0f B/B), shown %3.0f%%, held after %6.1f MB   "
                     "cmark-gfm %7.1f ms, peak +%6.1f MB   ratio time %.2f, memory %.2f\n",
-            name, ours.ms, ours.peak_growth_mb, ours.peak_growth_mb / input_mb, ours.held_mb, cmark.ms, cmark_growth,
-            ours.ms / cmark.ms, ours.peak_growth_mb / cmark_growth);
+            name.c_str(), ours.ms, ours.peak_growth_mb, ours.peak_growth_mb / input_mb, shown, ours.held_mb, cmark.ms,
+            cmark_growth, ours.ms / cmark.ms, ours.peak_growth_mb / cmark_growth);
+        std::fflush(stdout);
     }
     fs::remove_all(dir);
     return 0;

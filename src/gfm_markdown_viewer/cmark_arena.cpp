@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace gfm_markdown_viewer {
@@ -29,10 +31,12 @@ public:
     void* allocate(std::size_t size)
     {
         const std::size_t needed = kHeader + round_up(std::max<std::size_t>(size, 1));
+        check_limit(needed);
         if (slabs_.empty() || used_ + needed > slabs_[current_].size)
             next_slab(needed);
         std::byte* block = slabs_[current_].data.get() + used_;
         used_ += needed;
+        handed_out_ += needed;
         std::memcpy(block, &size, sizeof size);
         last_ = block + kHeader;
         return last_;
@@ -50,6 +54,9 @@ public:
                 = static_cast<std::size_t>(static_cast<std::byte*>(pointer) - slabs_[current_].data.get());
             const std::size_t end = start + round_up(std::max<std::size_t>(size, 1));
             if (end <= slabs_[current_].size) {
+                if (end > used_)
+                    check_limit(end - used_);
+                handed_out_ = handed_out_ + end - used_;
                 used_ = end;
                 std::memcpy(static_cast<std::byte*>(pointer) - kHeader, &size, sizeof size);
                 return pointer;
@@ -63,17 +70,27 @@ public:
     struct Mark {
         std::size_t slab;
         std::size_t used;
+        std::size_t handed_out;
     };
 
-    [[nodiscard]] Mark mark() const { return { current_, used_ }; }
+    [[nodiscard]] Mark mark() const { return { current_, used_, handed_out_ }; }
 
     // Gives back everything allocated since `mark`; later slabs stay for reuse.
     void release(Mark mark)
     {
         current_ = mark.slab;
         used_ = mark.used;
+        handed_out_ = mark.handed_out;
         last_ = nullptr;
     }
+
+    [[nodiscard]] std::size_t handed_out() const { return handed_out_; }
+
+    struct Limit {
+        std::size_t bytes = SIZE_MAX;
+        std::jmp_buf* jump = nullptr;
+    };
+    Limit set_limit(Limit limit) { return std::exchange(limit_, limit); }
 
     void reset()
     {
@@ -89,6 +106,7 @@ public:
         current_ = 0;
         peak_ = 0;
         used_ = 0;
+        handed_out_ = 0;
         last_ = nullptr;
     }
 
@@ -99,6 +117,14 @@ private:
         std::unique_ptr<std::byte[]> data;
         std::size_t size = 0;
     };
+
+    // Leaves the limited step, before anything is changed, when `more` bytes would pass
+    // its limit.
+    void check_limit(std::size_t more) const
+    {
+        if (limit_.jump && (more > limit_.bytes || handed_out_ > limit_.bytes - more))
+            std::longjmp(*limit_.jump, 1);
+    }
 
     void next_slab(std::size_t needed)
     {
@@ -122,7 +148,9 @@ private:
     std::size_t current_ = 0;
     std::size_t peak_ = 0; // the last slab this parse reached
     std::size_t used_ = 0;
+    std::size_t handed_out_ = 0; // by every scope
     void* last_ = nullptr;
+    Limit limit_;
 };
 
 thread_local Arena arena;
@@ -152,13 +180,14 @@ cmark_mem kArenaMem { arena_calloc, arena_realloc, arena_free };
 CmarkArenaScope::CmarkArenaScope()
     : mark_slab_(arena.mark().slab)
     , mark_used_(arena.mark().used)
+    , mark_handed_out_(arena.mark().handed_out)
 {
     ++arena.depth;
 }
 
 CmarkArenaScope::~CmarkArenaScope()
 {
-    arena.release({ mark_slab_, mark_used_ });
+    arena.release({ mark_slab_, mark_used_, mark_handed_out_ });
     if (--arena.depth == 0)
         arena.reset();
 }
@@ -167,6 +196,25 @@ cmark_mem* cmark_arena_allocator()
 {
     assert(arena.depth > 0);
     return &kArenaMem;
+}
+
+std::size_t cmark_arena_bytes()
+{
+    return arena.handed_out();
+}
+
+// Only trivially destructible locals live here between the jump target and the jump.
+bool run_within_arena_limit(std::size_t limit, void (*step)(void* context), void* context)
+{
+    std::jmp_buf jump;
+    const Arena::Limit outer = arena.set_limit({ limit, &jump });
+    if (setjmp(jump) != 0) {
+        arena.set_limit(outer);
+        return false;
+    }
+    step(context);
+    arena.set_limit(outer);
+    return true;
 }
 
 } // namespace gfm_markdown_viewer

@@ -23,10 +23,23 @@ public:
 private:
     std::size_t mark_slab_;
     std::size_t mark_used_;
+    std::size_t mark_handed_out_;
 };
 
 // The allocator to hand to `cmark_parser_new_with_mem`; valid only inside a scope.
 // Its `free` does nothing, so trees need not be freed node by node.
 [[nodiscard]] cmark_mem* cmark_arena_allocator();
+
+// The bytes this thread's arena has handed out and not yet taken back.
+[[nodiscard]] std::size_t cmark_arena_bytes();
+
+// Runs `step(context)`, which feeds or finishes this thread's parsers, and stops it where
+// the arena would hand out more than `limit` bytes in all: the parser cannot fail on its
+// own, and a text can ask for hundreds of bytes per byte. Returns whether `step` ran to
+// its end. When it did not, every parser and tree it touched is half made: drop them
+// without freeing them (the scope they were made in takes their memory back). `step`
+// must hold nothing that needs destroying, since it is left without returning. Limits
+// nest; each applies while its step runs.
+[[nodiscard]] bool run_within_arena_limit(std::size_t limit, void (*step)(void* context), void* context);
 
 } // namespace gfm_markdown_viewer

@@ -48,5 +48,51 @@ TEST(CmarkArena, NestedScopesGiveMemoryBack)
     EXPECT_STREQ(kept, "outer block");
 }
 
+// A step that would pass its limit is stopped before the block that passes it, and what
+// it took goes back with its scope; a step within its limit runs to its end.
+TEST(CmarkArena, StopsAStepAtItsLimit)
+{
+    struct Step {
+        std::size_t blocks = 0;
+    };
+    const auto allocate = [](void* context) {
+        cmark_mem* mem = cmark_arena_allocator();
+        for (int i = 0; i < 1000; ++i) {
+            (void)mem->calloc(1000, 1);
+            ++static_cast<Step*>(context)->blocks;
+        }
+    };
+    const std::size_t before = cmark_arena_bytes();
+    {
+        const CmarkArenaScope scope;
+        Step stopped;
+        EXPECT_FALSE(run_within_arena_limit(before + 100'000, allocate, &stopped));
+        EXPECT_GT(stopped.blocks, 90u);
+        EXPECT_LT(stopped.blocks, 100u);
+        EXPECT_LE(cmark_arena_bytes(), before + 100'000);
+
+        // Limits nest: the inner one stops the inner step, the outer one goes on.
+        Step inner;
+        Step outer;
+        struct Both {
+            Step* inner;
+            Step* outer;
+            void (*step)(void*);
+            bool inner_finished = true;
+        } both { &inner, &outer, +allocate };
+        EXPECT_TRUE(run_within_arena_limit(
+            cmark_arena_bytes() + 4'000'000,
+            [](void* context) {
+                auto& both = *static_cast<Both*>(context);
+                both.inner_finished = run_within_arena_limit(cmark_arena_bytes() + 50'000, both.step, both.inner);
+                both.step(both.outer);
+            },
+            &both));
+        EXPECT_FALSE(both.inner_finished);
+        EXPECT_EQ(outer.blocks, 1000u);
+    }
+    EXPECT_EQ(cmark_arena_bytes(), before) << "the scope took everything back";
+}
+
 } // namespace
 } // namespace gfm_markdown_viewer

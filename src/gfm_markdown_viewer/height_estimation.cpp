@@ -31,9 +31,19 @@ std::uint64_t wrapped_piece_lines(std::string_view piece, std::uint64_t columns)
     std::uint64_t current_word = 0;
     bool in_word = false;
     for (std::size_t pos = 0; pos < piece.size();) {
-        const auto decoded = decode_utf8(piece, pos);
-        pos += decoded.length;
-        if (is_unicode_whitespace(decoded.code_point)) {
+        // ASCII without the decoder: a long paragraph is estimated a piece at a time, and
+        // its whole text passes through here at its first frame.
+        const auto byte = static_cast<unsigned char>(piece[pos]);
+        bool space;
+        if (byte < 0x80) {
+            space = byte == ' ' || (byte >= '\t' && byte <= '\r');
+            ++pos;
+        } else {
+            const auto decoded = decode_utf8(piece, pos);
+            pos += decoded.length;
+            space = is_unicode_whitespace(decoded.code_point);
+        }
+        if (space) {
             if (in_word)
                 words.push_back(current_word);
             in_word = false;
@@ -270,7 +280,11 @@ float block_height(const Block& block, const Frame& frame)
 
 std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t columns)
 {
-    const std::string text = inline_to_plain_text(inlines);
+    return estimate_text_lines(inline_to_plain_text(inlines), columns);
+}
+
+std::uint64_t estimate_text_lines(std::string_view text, std::uint64_t columns)
+{
     if (text.empty())
         return 1;
     columns = std::max<std::uint64_t>(columns, 1);
@@ -279,13 +293,50 @@ std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t column
     while (true) {
         const std::size_t end = text.find('\n', start);
         const std::string_view piece
-            = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+            = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         total += wrapped_piece_lines(piece, columns);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             break;
         start = end + 1;
     }
     return std::max<std::uint64_t>(total, 1);
+}
+
+float estimate_wrapped_inlines_height_px(
+    std::span<const Inline> inlines, std::uint64_t columns, std::uint64_t depth, float line_height)
+{
+    constexpr float kBadgeWidth = 84.0f;
+    constexpr float kRowGap = 4.0f;
+    const Frame frame = make_frame(columns, depth, line_height);
+    const float row = std::max(line_height, kBadgeHeight);
+    float height = 0;
+    float width = 0; // of the current line
+    auto line_feed = [&] {
+        const float lines = std::max(1.0f, std::ceil(width / frame.content_width));
+        height += lines * row + (lines - 1) * kRowGap;
+        width = 0;
+    };
+    for (const Inline& node : inlines) {
+        if (node.as<Inline::LineBreak>()) {
+            line_feed();
+            height += kHardBreakGap;
+        } else if (const auto image = inline_image_data(node)) {
+            width += kBadgeWidth;
+        } else {
+            width += float(inline_to_plain_text(Inlines { node }).size()) * kCharWidth;
+        }
+    }
+    line_feed();
+    return height;
+}
+
+float estimate_prose_piece_height_px(
+    const Block& block, std::string_view text, std::uint64_t columns, std::uint64_t depth, float line_height)
+{
+    const Frame frame = make_frame(columns, depth, line_height);
+    const auto* heading = block.as<Block::Heading>();
+    return float(estimate_text_lines(text, frame.effective)) * line_height
+        * (heading ? heading_scale(heading->level) : 1.0f);
 }
 
 float estimate_blocks_height_px(

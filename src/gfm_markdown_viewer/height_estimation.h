@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace gfm_markdown_viewer {
@@ -39,6 +40,15 @@ namespace gfm_markdown_viewer {
 
 // The number of wrapped lines of the inlines' plain text, at least 1.
 [[nodiscard]] std::uint64_t estimate_inline_lines(const Inlines& inlines, std::uint64_t columns);
+// The same for a text as drawn, line feeds breaking its lines.
+[[nodiscard]] std::uint64_t estimate_text_lines(std::string_view text, std::uint64_t columns);
+// The height of inlines [first, last) of prose holding images, laid out as the pieces of
+// a long paragraph are: in rows that wrap, a badge about 84 px wide with its gap.
+[[nodiscard]] float estimate_wrapped_inlines_height_px(
+    std::span<const Inline> inlines, std::uint64_t columns, std::uint64_t depth, float line_height);
+// The height of a piece of a long paragraph or heading `block` that shows `text`.
+[[nodiscard]] float estimate_prose_piece_height_px(
+    const Block& block, std::string_view text, std::uint64_t columns, std::uint64_t depth, float line_height);
 
 // The height of a code-reference card showing `line_count` lines.
 [[nodiscard]] float estimate_github_code_reference_preview_height_px(std::uint64_t line_count, float line_height);

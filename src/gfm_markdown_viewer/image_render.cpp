@@ -288,7 +288,8 @@ gui::AnyElement render_inline_with_images(
     auto lines = split_inlines_by_hard_breaks(inlines);
     gui::Div column = gui::v_flex().min_w(gui::px(0));
     bool added = false;
-    auto new_row = [] { return gui::div().flex_row().items_center().gap(gui::rems(0.25f)).min_w(gui::px(0)); };
+    auto new_row
+        = [] { return gui::div().flex_row().flex_wrap().items_center().gap(gui::rems(0.25f)).min_w(gui::px(0)); };
     for (std::size_t l = 0; l < lines.size(); ++l) {
         gui::Div row = new_row();
         bool row_used = false;

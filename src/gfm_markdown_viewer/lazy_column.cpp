@@ -9,6 +9,8 @@
 #include <unordered_set>
 
 #include "gfm_markdown_viewer/height_estimation.h"
+#include "gfm_markdown_viewer/image_render.h"
+#include "gfm_markdown_viewer/paragraph_pieces.h"
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gfm_markdown_viewer/selectable_text.h"
 #include "gui/div.h"
@@ -79,6 +81,15 @@ std::size_t piece_depth(const ColumnPiece& piece)
     return inner.kind == PieceFrame::Kind::Item ? 0 : inner.depth; // an item's blocks start at 0
 }
 
+// Inlines [first, last) of prose holding images.
+gui::AnyElement render_prose_inlines(const Inlines& inlines, const ColumnPiece& piece,
+    const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+{
+    return render_inline_content(
+        Inlines(inlines.begin() + std::ptrdiff_t(piece.first), inlines.begin() + std::ptrdiff_t(piece.last)), options,
+        true, app, ids);
+}
+
 gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std::size_t index,
     TableColumnCache& tables, const MarkdownRenderOptions& options, std::uint64_t seed, gui::App& app,
     ShownWidth* shown = nullptr)
@@ -88,6 +99,17 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
     gui::AnyElement element;
     if (piece.whole) {
         element = render_block(block, options, piece_depth(piece), app, ids);
+    } else if (const Inlines* inlines = prose_inlines(block)) {
+        const auto* heading = block.as<Block::Heading>();
+        gui::Div frame = heading ? render_heading_frame(heading->level, app) : render_paragraph_frame(app);
+        if (piece.prose)
+            element = std::move(frame).child(render_prose_piece(*piece.prose, piece.first, piece.last, options, ids));
+        else if (piece.first > 0 && !(*inlines)[piece.first].as<Inline::LineBreak>())
+            // The row goes on from the piece above: as far below it as its own rows are apart.
+            element
+                = std::move(frame).pt(gui::rems(0.25f)).child(render_prose_inlines(*inlines, piece, options, app, ids));
+        else
+            element = std::move(frame).child(render_prose_inlines(*inlines, piece, options, app, ids));
     } else if (const auto* list = block.as<Block::List>()) {
         element = render_list_items(*list, piece.first, piece.last, options, app, ids);
     } else if (const auto* details = block.as<Block::Details>()) {
@@ -137,7 +159,8 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
     return element;
 }
 
-// Whether a block holds a long list or table, itself or below quotes and list items.
+// Whether a block holds a long list, table or paragraph, itself or below quotes and list
+// items.
 class LongBlocks {
 public:
     bool holds(const Block& block)
@@ -145,7 +168,9 @@ public:
         if (auto known = memo_.find(&block); known != memo_.end())
             return known->second;
         bool result = false;
-        if (const auto* list = block.as<Block::List>()) {
+        if (const Inlines* inlines = prose_inlines(block)) {
+            result = is_long_prose(*inlines);
+        } else if (const auto* list = block.as<Block::List>()) {
             result = list->items.size() > kLongBlockEntries
                 || std::ranges::any_of(list->item_blocks, [&](const Block& inner) { return holds(inner); });
         } else if (const auto* table = block.as<Block::Table>()) {
@@ -171,9 +196,10 @@ private:
 
 class PieceCutter {
 public:
-    PieceCutter(std::vector<ColumnPiece>& out, const MarkdownRenderState* state)
+    PieceCutter(std::vector<ColumnPiece>& out, const MarkdownRenderState* state, const ProseOptions& prose)
         : out_(out)
         , state_(state)
+        , prose_(prose)
     {
     }
 
@@ -190,7 +216,9 @@ private:
             push({ .block = top, .shows = &block });
             return;
         }
-        if (const auto* list = block.as<Block::List>()) {
+        if (prose_inlines(block)) {
+            prose(block, top, nullptr);
+        } else if (const auto* list = block.as<Block::List>()) {
             // Items in runs; an item holding a long block is cut further, in its frame.
             std::size_t run = list->items.size();
             auto flush = [&](std::size_t end) {
@@ -250,13 +278,39 @@ private:
                 from = 1;
                 if (auto opening = alert_opening_block(quote)) {
                     auto owned = std::make_shared<const Block>(std::move(*opening));
-                    push({ .block = top, .shows = owned.get(), .owned = owned });
+                    if (long_.holds(*owned))
+                        prose(*owned, top, owned);
+                    else
+                        push({ .block = top, .shows = owned.get(), .owned = owned });
                 }
             }
             for (std::size_t i = from; i < quote.blocks.size(); ++i)
                 this->block(quote.blocks[i], top, depth + 1);
             frames_.pop_back();
         }
+    }
+
+    // Stretches of a long paragraph or heading: of its flattened text, or of its
+    // inlines when it holds images (each laid out in rows of prose and pictures).
+    void prose(const Block& block, std::size_t top, const std::shared_ptr<const Block>& owned)
+    {
+        const Inlines& inlines = *prose_inlines(block);
+        const bool pictures
+            = std::ranges::any_of(inlines, [](const Inline& node) { return inline_contains_image(node); });
+        if (pictures) {
+            for (const auto& [first, last] : cut_prose_inlines(inlines))
+                push({ .block = top, .first = first, .last = last, .whole = false, .shows = &block, .owned = owned });
+            return;
+        }
+        auto flat = flatten_prose(inlines, prose_);
+        for (const auto& [first, last] : cut_prose_text(*flat))
+            push({ .block = top,
+                .first = first,
+                .last = last,
+                .whole = false,
+                .shows = &block,
+                .owned = owned,
+                .prose = flat });
     }
 
     void push(ColumnPiece piece)
@@ -306,6 +360,7 @@ private:
 
     std::vector<ColumnPiece>& out_;
     const MarkdownRenderState* state_ = nullptr;
+    ProseOptions prose_;
     std::vector<PieceFrame> frames_;
     const Block* previous_shows_ = nullptr;
     LongBlocks long_;
@@ -318,11 +373,12 @@ bool wants_lazy_column(const Blocks& blocks)
     return blocks.size() >= kLazyColumnMinBlocks || LongBlocks().any(blocks);
 }
 
-std::vector<ColumnPiece> column_pieces(const Blocks& blocks, const MarkdownRenderState* state)
+std::vector<ColumnPiece> column_pieces(
+    const Blocks& blocks, const MarkdownRenderState* state, const ProseOptions& prose)
 {
     std::vector<ColumnPiece> pieces;
     pieces.reserve(blocks.size());
-    PieceCutter(pieces, state).blocks(blocks, 0, 0);
+    PieceCutter(pieces, state, prose).blocks(blocks, 0, 0);
     return pieces;
 }
 
@@ -403,13 +459,16 @@ private:
     bool built_ = false;
 };
 
-// Cut once per document and details flags: cutting walks the whole document.
-std::shared_ptr<const std::vector<ColumnPiece>> cut(const ParsedDocument& document, const MarkdownRenderState& state)
+// Cut once per document, details flags and prose options: cutting walks the whole
+// document and flattens its long paragraphs.
+std::shared_ptr<const std::vector<ColumnPiece>> cut(
+    const ParsedDocument& document, const MarkdownRenderOptions& options)
 {
-    if (auto pieces = state.cut_pieces(document))
+    const ProseOptions prose = prose_options(options);
+    if (auto pieces = options.state.cut_pieces(document, prose))
         return pieces;
-    auto pieces = std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document, &state));
-    state.keep_cut_pieces(document, pieces);
+    auto pieces = std::make_shared<const std::vector<ColumnPiece>>(column_pieces(*document, &options.state, prose));
+    options.state.keep_cut_pieces(document, prose, pieces);
     return pieces;
 }
 
@@ -417,7 +476,7 @@ std::shared_ptr<const std::vector<ColumnPiece>> cut(const ParsedDocument& docume
 
 LazyBlockColumn::LazyBlockColumn(ParsedDocument document, MarkdownRenderOptions options, std::uint64_t seed)
     : document_(std::move(document))
-    , pieces_(cut(document_, options.state))
+    , pieces_(cut(document_, options))
     , table_columns_(std::make_shared<TableColumnCache>())
     , options_(std::move(options))
     , seed_(seed)
@@ -466,6 +525,14 @@ void LazyBlockColumn::estimate_missing(float width)
             float height = 0;
             if (piece.whole)
                 height = estimate_block_height_px(block, columns, piece_depth(piece), line_height_);
+            else if (piece.prose)
+                height = estimate_prose_piece_height_px(block,
+                    std::string_view(*piece.prose->text).substr(piece.first, piece.last - piece.first), columns,
+                    piece_depth(piece), line_height_);
+            else if (const Inlines* inlines = prose_inlines(block))
+                height = estimate_wrapped_inlines_height_px(
+                    std::span(*inlines).subspan(piece.first, piece.last - piece.first), columns, piece_depth(piece),
+                    line_height_);
             else if (const auto* list = block.as<Block::List>())
                 height = estimate_list_items_height_px(*list, piece.first, piece.last, columns, 0, line_height_);
             else if (block.as<Block::Details>())

@@ -2,11 +2,12 @@
 
 // The top-level column of a long document: builds, lays out and paints only the pieces
 // that intersect the visible area (the window's content mask) plus a margin. A piece is
-// a top-level block, or a run of items or rows of a long list or table, so that one huge
-// block costs what is in view too. Every other piece counts with its height as last
-// measured, kept in the render state, or as estimated from the model; a piece whose
-// measured height differs from the one used asks for another frame. Texts of pieces
-// outside the view are built on demand when a selection reaching them is copied.
+// a top-level block, a run of items or rows of a long list or table, or a stretch of a
+// long paragraph (paragraph_pieces.h), so that one huge block costs what is in view too.
+// Every other piece counts with its height as last measured, kept in the render state,
+// or as estimated from the model; a piece whose measured height differs from the one
+// used asks for another frame. Texts of pieces outside the view are built on demand when
+// a selection reaching them is copied.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "gui/element.h"
 
 namespace gfm_markdown_viewer {
+
+struct FlatProse;
 
 // Documents with fewer top-level blocks are built whole, unless one of them is long.
 inline constexpr std::size_t kLazyColumnMinBlocks = 64;
@@ -39,11 +42,12 @@ struct PieceFrame {
     bool opens = false; // the first piece inside: the item's marker, an alert's title
 };
 
-// A block, items or rows [first, last) of a long list or table, or the summary of an open
-// details block holding one (`whole` false, `shows` the details). `block` is the
-// top-level block the piece lies in; `shows` the block it shows when that lies deeper,
-// inside `frames` (outermost first). `table` names a long table's runs by the index of
-// its first piece.
+// A block, items or rows [first, last) of a long list or table, bytes [first, last) of
+// the flattened text `prose` of a long paragraph or heading (its inlines [first, last)
+// when it holds images, and no `prose`), or the summary of an open details block holding
+// a long block (`whole` false, `shows` the details). `block` is the top-level block the
+// piece lies in; `shows` the block it shows when that lies deeper, inside `frames`
+// (outermost first). `table` names a long table's runs by the index of its first piece.
 struct ColumnPiece {
     std::size_t block = 0;
     std::size_t first = 0;
@@ -51,6 +55,7 @@ struct ColumnPiece {
     bool whole = true;
     const Block* shows = nullptr;
     std::shared_ptr<const Block> owned; // what `shows` points to when no document holds it
+    std::shared_ptr<const FlatProse> prose;
     std::vector<PieceFrame> frames;
     std::size_t table = 0;
     // The space above a piece that follows another inside the same frames is drawn
@@ -60,8 +65,10 @@ struct ColumnPiece {
     std::size_t gap_level = 0;
     Gap gap = Gap::None;
 };
-// A long details block is cut as `state` has it open or closed (as parsed without one).
-[[nodiscard]] std::vector<ColumnPiece> column_pieces(const Blocks& blocks, const MarkdownRenderState* state = nullptr);
+// A long details block is cut as `state` has it open or closed (as parsed without one);
+// long prose is flattened with `prose`.
+[[nodiscard]] std::vector<ColumnPiece> column_pieces(
+    const Blocks& blocks, const MarkdownRenderState* state = nullptr, const ProseOptions& prose = {});
 
 struct TableColumnCache;
 

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "gfm_markdown_viewer/paragraph_pieces.h"
+#include "gfm_markdown_viewer/parsed_cache.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gfm_markdown_viewer/syntax_cache.h"
 #include "gui/clipboard.h"
@@ -68,18 +70,19 @@ struct LongDocument {
     gui::ScrollHandle scroll;
     std::optional<gui::test::TestWindow> window;
 
-    explicit LongDocument(std::string markdown = long_document())
+    explicit LongDocument(std::string markdown = long_document(), gui::Size size = { 640, 480 })
         : text(std::move(markdown))
     {
-        window = kit::test::open_kit_window(t,
+        window = kit::test::open_kit_window(
+            t,
             [this](gui::Window& w, gui::App& app) -> gui::AnyElement {
                 if (fresh_state_each_frame)
                     state = MarkdownRenderState {};
                 auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state);
                 return gui::div().id("scroll").size_full().overflow_y_scroll().track_scroll(scroll).child(
-                    gui::div().p(gui::px(10)).child(render_markdown(text, options, w, app)));
+                    gui::div().id("content").p(gui::px(10)).child(render_markdown(text, options, w, app)));
             },
-            { 640, 480 });
+            size);
     }
 
     std::string shown() const { return window->find("scroll")->text; }
@@ -547,6 +550,189 @@ TEST(LazyColumn, AWideTableBuildsOnlyTheColumnsInView)
     EXPECT_FALSE(has("r1c50"));
     for (const auto& id : d.ids("markdown-table-scroll-"))
         EXPECT_EQ(d.window->find(id)->bounds.size.width, table_width) << id;
+}
+
+// One paragraph of about a megabyte: prose, lines joined by hard breaks, prose inside a
+// quoted list item or a heading, with "start" first and "finish" last.
+std::string huge_prose(std::size_t bytes = 1'000'000)
+{
+    std::string text = "start";
+    for (int i = 0; text.size() < bytes; ++i)
+        text += " word" + std::to_string(i)
+            + (i % 9 == 0 ? " [link](https://example.com/" + std::to_string(i) + ")" : "")
+            + (i % 13 == 0 ? " `code`" : "") + (i % 17 == 0 ? "." : "");
+    return text + " finish";
+}
+
+std::string hard_broken_lines(int lines)
+{
+    std::string text = "start";
+    for (int i = 1; i < lines; ++i)
+        text += "  \nline " + std::to_string(i) + " of the paragraph, with a few words";
+    return text + "  \nfinish";
+}
+
+// What a frame lays out of a huge paragraph: the pieces near the view, whatever the
+// paragraph's size, at the first frame, after a resize and in the middle.
+TEST(LazyColumn, AHugeParagraphLaysOutOnlyThePiecesInView)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string quoted = "> - " + huge_prose(300'000) + "\n";
+    for (const Case& c : { Case { "prose", huge_prose() }, Case { "hard breaks", hard_broken_lines(25'000) },
+             Case { "in a quoted list item", quoted }, Case { "heading", "# " + huge_prose(300'000) } }) {
+        SCOPED_TRACE(c.name);
+        std::optional<LongDocument> d;
+        d.emplace(c.text);
+        auto laid_out = [&, before = std::size_t(0)]() mutable {
+            const std::size_t now = d->t.app().text_system().stats().bytes;
+            return now - std::exchange(before, now);
+        };
+        // The first frame was drawn as the window opened: everything laid out so far.
+        EXPECT_NE(d->shown().find("start"), std::string::npos);
+        EXPECT_EQ(d->shown().find("finish"), std::string::npos);
+        EXPECT_LT(laid_out(), 64'000u) << "a frame lays out the pieces in view";
+        EXPECT_GT(d->scroll.content_size().height, 10'000) << "the column counts every piece";
+
+        d->window->resize({ 520, 480 });
+        d->window->draw();
+        EXPECT_LT(laid_out(), 64'000u) << "a new width lays out the pieces in view again";
+
+        for (int i = 0; i < 3; ++i)
+            d->scroll_to(d->scroll.content_size().height / 2);
+        EXPECT_EQ(d->shown().find("start"), std::string::npos);
+        EXPECT_LT(laid_out(), 3 * 64'000u);
+        for (int i = 0; i < 3; ++i)
+            d->scroll_to(1e7f);
+        EXPECT_NE(d->shown().find("finish"), std::string::npos) << d->shown().substr(0, 200);
+    }
+}
+
+// Cut at its hard breaks, a long paragraph draws what the same lines draw uncut: the
+// first 200 lines of it look as a paragraph of those 200 lines does.
+TEST(LazyColumn, AParagraphCutAtItsHardBreaksLooksAsIfWhole)
+{
+    const gui::Size size { 420, 4300 };
+    // The pixels of a frame and where its paragraph ends; one app at a time.
+    struct Frame {
+        int width = 0;
+        std::vector<gui::Rgba> pixels;
+        float bottom = 0;
+    };
+    const auto frame_of = [&](const std::string& text) {
+        LongDocument d(text, size);
+        for (int i = 0; i < 3; ++i)
+            d.window->draw();
+        const gui::Image image = d.window->render_image();
+        Frame frame { image.pixel_width(), {}, d.window->find("content")->bounds.bottom() - 10 };
+        for (int y = 0; y < image.pixel_height(); ++y)
+            for (int x = 0; x < image.pixel_width(); ++x)
+                frame.pixels.push_back(image.pixel(x, y));
+        return frame;
+    };
+    std::string opening = hard_broken_lines(200);
+    opening = opening.substr(0, opening.rfind("  \n"));
+    ASSERT_LT(opening.size(), kLongParagraphBytes);
+    const Frame cut = frame_of(hard_broken_lines(2'000));
+    const Frame whole = frame_of(opening);
+    ASSERT_EQ(cut.width, whole.width);
+    // Down to the last line of the shorter paragraph, above the bottom of both windows.
+    ASSERT_GT(whole.bottom, 3000);
+    ASSERT_LT(whole.bottom, size.height);
+    const auto rows = std::size_t(whole.bottom) - 2;
+    for (std::size_t at = 0; at < rows * std::size_t(cut.width); ++at)
+        if (cut.pixels[at] != whole.pixels[at]) {
+            ADD_FAILURE() << "differs at " << at % std::size_t(cut.width) << "," << at / std::size_t(cut.width);
+            return;
+        }
+}
+
+// A copy over a huge paragraph takes its text whole and unchanged, the pieces never built
+// included; a link in a piece far down still opens.
+TEST(LazyColumn, SelectionOverAHugeParagraphCopiesItWhole)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    for (const Case& c : { Case { "prose", huge_prose(200'000) }, Case { "hard breaks", hard_broken_lines(5'000) } }) {
+        SCOPED_TRACE(c.name);
+        LongDocument d("```\ncode 1\n```\n\n" + c.text + "\n\n```\ncode 2\n```\n");
+        auto start = d.code_block(1);
+        ASSERT_TRUE(start);
+        const gui::Point from { start->bounds.left() + 15, start->bounds.center().y };
+        d.window->simulate_mouse_move(from);
+        d.window->window().dispatch_mouse_down({ gui::MouseButton::Left, from, {}, 1 });
+        d.window->draw();
+        std::optional<gui::ElementRecord> end;
+        for (int i = 0; i < 3 && !end; ++i) {
+            d.scroll_to(1e7f);
+            end = d.code_block(2);
+        }
+        ASSERT_TRUE(end);
+        const gui::Point to { end->bounds.right() - 4, end->bounds.center().y };
+        d.window->simulate_mouse_move(to, gui::MouseButton::Left);
+        d.window->window().dispatch_mouse_up({ gui::MouseButton::Left, to, {}, 1 });
+        d.window->draw();
+        auto copied = d.t.app().clipboard().read_text();
+        ASSERT_TRUE(copied);
+        const ParsedDocument parsed = parse_markdown_for_render(c.text);
+        std::string expected = inline_to_plain_text(parsed->front().as<Block::Paragraph>()->inlines);
+        EXPECT_EQ(*copied, "code 1\n" + expected + "\ncode 2");
+    }
+}
+
+TEST(LazyColumn, LinksInThePiecesOfAHugeParagraphOpen)
+{
+    gui::test::TestApp t;
+    const std::string text = huge_prose(200'000);
+    MarkdownRenderState state;
+    gui::ScrollHandle scroll;
+    std::vector<std::string> opened;
+    auto window = kit::test::open_kit_window(t,
+        [&](gui::Window& w, gui::App& app) -> gui::AnyElement {
+            auto options = MarkdownRenderOptions::with_on_link([&](const std::string& url, gui::Window&, gui::App&) {
+                opened.push_back(url);
+                return true;
+            }).with_state(state);
+            return gui::div().id("scroll").size_full().overflow_y_scroll().track_scroll(scroll).child(
+                gui::div().p(gui::px(10)).child(render_markdown(text, options, w, app)));
+        },
+        { 640, 480 });
+    for (int i = 0; i < 3; ++i) {
+        scroll.set_offset({ 0, -scroll.content_size().height / 2 });
+        window.window().refresh();
+        window.draw();
+    }
+    for (float y = 14; y < 470 && opened.empty(); y += 5)
+        for (float x = 14; x < 630 && opened.empty(); x += 7) {
+            window.simulate_mouse_move({ x, y });
+            if (window.platform_window().cursor == gui::CursorStyle::PointingHand)
+                window.simulate_click_at({ x, y });
+        }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened.front().starts_with("https://example.com/")) << opened.front();
+    const int number = std::stoi(opened.front().substr(20));
+    EXPECT_GT(number, 5'000) << "a link from the middle of the paragraph";
+}
+
+// A paragraph of 10,000 badges lays out the rows in view, not every picture.
+TEST(LazyColumn, AParagraphOfManyImagesBuildsOnlyTheRowsInView)
+{
+    std::string badges;
+    for (int i = 0; i < 10'000; ++i)
+        badges += "![b" + std::to_string(i) + "](b" + std::to_string(i) + ".svg) ";
+    LongDocument d(badges);
+    const auto images = [&] { return d.ids("markdown-inline-image-").size(); };
+    EXPECT_GT(images(), 10u);
+    EXPECT_LT(images(), 1'000u);
+    EXPECT_NE(d.shown().find("b0 "), std::string::npos);
+    for (int i = 0; i < 3; ++i)
+        d.scroll_to(1e7f);
+    EXPECT_LT(images(), 1'000u);
+    EXPECT_NE(d.shown().find("b9999"), std::string::npos) << d.shown().substr(d.shown().size() - 200);
 }
 
 // A copy from above a huge list or table to below it takes every item and row, built

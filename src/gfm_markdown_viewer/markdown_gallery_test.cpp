@@ -282,5 +282,55 @@ TEST(MarkdownGallery, LongListsInsideDetailsAndGroups)
     ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "details-long-end"));
 }
 
+// A paragraph of 40 KB of prose with links and code, one of lines joined by hard breaks
+// and one of 300 badges, each built in pieces: where two pieces of prose meet the line
+// before ends short, where lines meet nothing shows, and the badges wrap in rows.
+TEST(MarkdownGallery, HugeParagraphsInPieces)
+{
+    std::string prose = "A huge paragraph";
+    for (int i = 0; prose.size() < 40'000; ++i)
+        prose += " with words" + std::string(i % 7 == 0 ? " and a [link](https://example.com)" : "")
+            + (i % 11 == 0 ? " and `code`" : "") + (i % 5 == 0 ? "." : "");
+    std::string lines = "Lines";
+    for (int i = 1; lines.size() < 20'000; ++i)
+        lines += "  \nline " + std::to_string(i) + " of a paragraph of hard breaks";
+    std::string badges;
+    for (int i = 0; i < 300; ++i)
+        badges += "![badge " + std::to_string(i) + "](b" + std::to_string(i) + ".svg) ";
+    const std::string text = prose + "\n\n" + lines + "\n\n" + badges + "\n";
+    gui::test::TestApp t;
+    MarkdownRenderState state;
+    gui::ScrollHandle scroll;
+    auto w = kit::test::open_kit_window(t,
+        [&](gui::Window& window, gui::App& app) -> gui::AnyElement {
+            auto options = MarkdownRenderOptions::with_on_link(std::nullopt).with_state(state);
+            return gui::div()
+                .id("scroll")
+                .size_full()
+                .overflow_y_scroll()
+                .track_scroll(scroll)
+                .bg(kit::Theme::of(app).colors.background)
+                .child(gui::div().p(gui::px(20)).child(render_markdown(text, options, window, app)));
+        },
+        { 640, 960 });
+    t.run_until_parked();
+    w.draw();
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "huge-paragraph-top"));
+    for (int i = 0; i < 3; ++i) {
+        scroll.set_offset({ 0, -1e7f });
+        w.window().refresh();
+        w.draw();
+    }
+    EXPECT_NE(w.find("scroll")->text.find("badge 299"), std::string::npos);
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "huge-paragraph-end"));
+    // The hard breaks in the middle.
+    for (int i = 0; i < 3; ++i) {
+        scroll.set_offset({ 0, scroll.max_offset().y * 0.8f });
+        w.window().refresh();
+        w.draw();
+    }
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, w, "markdown", "huge-paragraph-lines"));
+}
+
 } // namespace
 } // namespace gfm_markdown_viewer

@@ -10,6 +10,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -30,16 +31,9 @@ namespace {
 // ---- the CommonMark parser ----
 
 // Trees live in the parse's arena, which releases them all at once.
-struct NodeDeleter {
-    void operator()(cmark_node*) const { }
-};
-struct ParserDeleter {
-    void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
-};
 struct IterDeleter {
     void operator()(cmark_iter* iter) const { cmark_iter_free(iter); }
 };
-using NodePtr = std::unique_ptr<cmark_node, NodeDeleter>;
 
 // Smart punctuation on; invalid UTF-8 is replaced so the model only ever holds UTF-8.
 constexpr int kParserOptions = CMARK_OPT_SMART | CMARK_OPT_VALIDATE_UTF8;
@@ -59,15 +53,28 @@ const std::vector<cmark_syntax_extension*>& github_extensions()
     return extensions;
 }
 
-NodePtr parse_commonmark(std::string_view text)
+// The parser's tree of `text`, or none where it would take this thread's arena past
+// `limit` bytes.
+cmark_node* parse_commonmark(std::string_view text, std::size_t limit)
 {
-    const auto& extensions = github_extensions();
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(
-        cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator()));
-    for (auto* extension : extensions)
-        cmark_parser_attach_syntax_extension(parser.get(), extension);
-    cmark_parser_feed(parser.get(), text.data(), text.size());
-    return NodePtr(cmark_parser_finish(parser.get()));
+    struct Step {
+        const std::vector<cmark_syntax_extension*>* extensions;
+        std::string_view text;
+        cmark_node* document = nullptr;
+    } step { &github_extensions(), text };
+    const bool finished = run_within_arena_limit(
+        limit,
+        [](void* context) {
+            auto& step = *static_cast<Step*>(context);
+            cmark_parser* parser = cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator());
+            for (auto* extension : *step.extensions)
+                cmark_parser_attach_syntax_extension(parser, extension);
+            cmark_parser_feed(parser, step.text.data(), step.text.size());
+            step.document = cmark_parser_finish(parser);
+            cmark_parser_free(parser);
+        },
+        &step);
+    return finished ? step.document : nullptr;
 }
 
 std::string_view literal(cmark_node* node)
@@ -721,15 +728,95 @@ std::optional<std::string> bound_table_cells(std::string_view text)
     return out;
 }
 
-// Converts one markdown piece; top-level centred div tags group the blocks between them.
-void append_markdown_segment(Blocks& out, std::string_view text, std::size_t depth)
+// ---- the memory of a parse ----
+
+// What one parse may hold at its peak, the parser's trees and the blocks converted so far
+// together: 80 bytes per byte of its text (the rest of 100 is the copies of the text and
+// the heap's own overhead), or 32 MiB for a short text, as much as the table cells a
+// short text may ask for take. The parser's trees take up to a few hundred bytes per byte
+// of text made of short lines or punctuation; such a text is shown as far as the budget
+// allows, and a note at the end says how much is left out.
+constexpr std::size_t kParseFloorBytes = std::size_t { 32 } << 20;
+constexpr std::size_t kParseBytesPerByte = 80;
+
+struct ParseBudget {
+    std::size_t limit = 0;
+    std::size_t model = 0; // what the blocks converted so far hold, as estimated
+    std::size_t left_out = 0; // bytes of text not shown
+};
+
+// The budget of the parse running on this thread; each top-level parse sets its own.
+thread_local ParseBudget* current_budget = nullptr;
+
+// Raw HTML whose body is parsed as markdown again (details blocks, centred groups), so
+// that its blocks count against the same budget when they are made.
+bool reparsed_html(std::string_view html)
 {
-    // The tree is dead once converted; its memory serves the next segment.
-    const CmarkArenaScope arena;
-    const auto bounded = bound_table_cells(text);
-    if (bounded)
-        text = *bounded;
-    const auto document = parse_commonmark(text);
+    const auto trimmed = trim_unicode_start(html);
+    return starts_with_ignoring_ascii_case(trimmed, "<details") || starts_with_ignoring_ascii_case(trimmed, "<div");
+}
+
+// At most what the blocks converted from the tree under `root` hold: each node becomes
+// an inline or a block and its slot in a vector (which may be twice what it holds while
+// it grows), its text is copied, and boxes hold links, images and the wider blocks. Other
+// raw HTML turns into whatever it holds, counted high.
+std::size_t estimated_model_bytes(cmark_node* root)
+{
+    std::size_t bytes = 0;
+    std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(root));
+    for (auto event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE; event = cmark_iter_next(iter.get())) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node* node = cmark_iter_get_node(iter.get());
+        const auto type = cmark_node_get_type(node);
+        bytes += 2 * sizeof(Block) + 32;
+        if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_CODE_BLOCK)
+            bytes += 2 * literal(node).size() + 32;
+        else if (type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK)
+            bytes += reparsed_html(literal(node)) ? 512 : 4 * literal(node).size() + 512;
+        else if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE)
+            bytes += sizeof(Inline::Image) + 2 * c_text(cmark_node_get_url(node)).size()
+                + c_text(cmark_node_get_title(node)).size() + 64;
+        else if (type == CMARK_NODE_LIST || type == CMARK_NODE_ITEM || type == CMARK_NODE_TABLE)
+            bytes += sizeof(Block::List) + 2 * sizeof(ListItem) + 32;
+    }
+    return bytes;
+}
+
+// "812 KB", "1.5 MB".
+std::string byte_size_text(std::size_t bytes)
+{
+    char out[32];
+    if (bytes < (std::size_t { 1 } << 20))
+        std::snprintf(out, sizeof out, "%zu KB", std::max<std::size_t>(1, (bytes + 512) >> 10));
+    else
+        std::snprintf(out, sizeof out, "%.1f MB", double(bytes) / double(std::size_t { 1 } << 20));
+    return out;
+}
+
+// The share of `bytes` that needs `room` when all of it needs `cost`, with a margin.
+std::size_t scaled(std::size_t bytes, std::size_t room, std::size_t cost)
+{
+    return std::size_t(double(bytes) * double(room) / double(cost) * 0.9);
+}
+
+// The end of the last whole line within the first `bytes` of `text`, or `bytes` itself
+// when the text has no line break that early.
+std::size_t line_prefix(std::string_view text, std::size_t bytes)
+{
+    bytes = std::min(bytes, text.size());
+    const std::size_t feed = text.substr(0, bytes).rfind('\n');
+    if (feed != std::string_view::npos)
+        return feed + 1;
+    while (bytes > 0 && !is_char_boundary(text, bytes))
+        --bytes;
+    return bytes;
+}
+
+// Converts one parsed markdown piece; top-level centred div tags group the blocks
+// between them.
+void append_tree(Blocks& out, cmark_node* document, std::string_view text, std::size_t depth)
+{
     const Source source(text);
     std::size_t group_depth = 0;
     Blocks group;
@@ -737,7 +824,7 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
         if (!group.empty())
             out.push_back(Block { Block::Container { std::exchange(group, {}), true } });
     };
-    for (cmark_node* node = cmark_node_first_child(document.get()); node; node = cmark_node_next(node)) {
+    for (cmark_node* node = cmark_node_first_child(document); node; node = cmark_node_next(node)) {
         if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
             const auto html = literal(node);
             if (is_centered_div_open_tag(html)) {
@@ -758,6 +845,75 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
         append_blocks_from_node(group_depth > 0 ? group : out, node, depth, source);
     }
     close_group();
+}
+
+// One attempt at a markdown piece: its blocks appended to `out` when its tree and blocks
+// fit in what the budget has left (with no `out`, only measured), else what it would
+// need, when the parser got far enough to tell.
+struct Attempt {
+    bool converted = false;
+    std::size_t cost = 0;
+};
+
+Attempt attempt_segment(Blocks* out, std::string_view text, std::size_t depth, ParseBudget& budget)
+{
+    // The tree is dead once converted; its memory serves the next piece or attempt.
+    const CmarkArenaScope arena;
+    const auto bounded = bound_table_cells(text);
+    if (bounded)
+        text = *bounded;
+    const std::size_t room = budget.limit > budget.model ? budget.limit - budget.model : 0;
+    cmark_node* document = parse_commonmark(text, room);
+    if (!document)
+        return {};
+    struct Estimate {
+        cmark_node* document;
+        std::size_t bytes = 0;
+    } estimate { document };
+    // Reading the texts of the tree copies them into the arena too.
+    const bool estimated = run_within_arena_limit(
+        room,
+        [](void* context) {
+            auto& estimate = *static_cast<Estimate*>(context);
+            estimate.bytes = estimated_model_bytes(estimate.document);
+        },
+        &estimate);
+    if (!estimated)
+        return {};
+    const std::size_t cost = cmark_arena_bytes() + estimate.bytes;
+    if (!out || cost > room)
+        return { false, cost };
+    budget.model += estimate.bytes;
+    append_tree(*out, document, text, depth);
+    return { true, cost };
+}
+
+// Converts one markdown piece within the parse's budget: its longest beginning (of whole
+// lines where it can) whose tree and blocks fit, none of it once the budget is spent.
+// When the whole does not fit, a beginning an eighth as long is measured, and the rest
+// follows from what it took.
+void append_markdown_segment(Blocks& out, std::string_view text, std::size_t depth)
+{
+    ParseBudget& budget = *current_budget;
+    std::size_t size = budget.left_out > 0 ? 0 : text.size();
+    bool measured = false;
+    while (size > 0) {
+        const Attempt attempt = attempt_segment(&out, text.substr(0, size), depth, budget);
+        if (attempt.converted)
+            break;
+        const std::size_t room = budget.limit > budget.model ? budget.limit - budget.model : 0;
+        std::size_t next = size * 3 / 5;
+        if (attempt.cost > 0) {
+            next = scaled(size, room, attempt.cost);
+        } else if (!measured) {
+            measured = true;
+            const std::size_t probe = line_prefix(text, size / 8);
+            const Attempt sample = attempt_segment(nullptr, text.substr(0, probe), depth, budget);
+            next = sample.cost > 0 ? scaled(probe, room, sample.cost) : probe / 2;
+        }
+        size = line_prefix(text, std::min(size - 1, next));
+    }
+    budget.left_out += text.size() - size;
 }
 
 Blocks parse_gfm_at(std::string_view text, std::size_t depth)
@@ -889,7 +1045,18 @@ SummarySplit extract_summary(std::string_view text)
 Blocks parse_gfm(std::string_view text)
 {
     const CmarkArenaScope arena;
-    return parse_gfm_at(text, 0);
+    if (current_budget)
+        return parse_gfm_at(text, 0);
+    ParseBudget budget { std::max(kParseFloorBytes, kParseBytesPerByte * text.size()) };
+    struct Current {
+        explicit Current(ParseBudget& budget) { current_budget = &budget; }
+        ~Current() { current_budget = nullptr; }
+    } current(budget);
+    Blocks blocks = parse_gfm_at(text, 0);
+    if (budget.left_out > 0)
+        blocks.push_back(plain_text_paragraph("\xE2\x80\xA6 " + byte_size_text(budget.left_out)
+            + " of this text are not shown: it holds more than can be shown at once"));
+    return blocks;
 }
 
 ParsedDocument parse_markdown(std::string_view text)

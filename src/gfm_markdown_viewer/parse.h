@@ -5,7 +5,11 @@
 // CommonMark parser with the GitHub extensions (tables, strikethrough, extended
 // autolinks, task lists, tag filter) and smart punctuation; raw HTML is handed to the
 // HTML reader, and top-level centred divs group the blocks between them. Never fails.
-// Nesting beyond the depth limits is kept as plain text.
+// Nesting beyond the depth limits is kept as plain text. A parse holds at most 80 bytes
+// per byte of its text, or 32 MiB for a short one, in the parser's trees and the blocks
+// made from them: of a text that would need more (short lines or punctuation make the
+// parser's trees a few hundred bytes per byte) the beginning that fits is kept, and a
+// paragraph at the end says how much was left out.
 
 #include "gfm_markdown_viewer/types.h"
 

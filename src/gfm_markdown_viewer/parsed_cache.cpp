@@ -1,24 +1,16 @@
 #include "gfm_markdown_viewer/parsed_cache.h"
 
 #include "gfm_markdown_viewer/parse.h"
-#include "platform/hash/stable_hasher.h"
 
-#include <algorithm>
-#include <deque>
+#include <functional>
 #include <mutex>
 
 namespace gfm_markdown_viewer {
 namespace {
 
-constexpr std::size_t kMaxCachedTextBytes = 100'000;
-// Larger texts up to the preview cap: only the last few, as a page shows one at a time
-// and parsing it again costs far more than the frame that shows it.
-constexpr std::size_t kLargeTexts = 2;
-
 struct GuardedCache {
     std::mutex mutex;
     ParsedMarkdownCache cache;
-    std::deque<std::pair<std::shared_ptr<const std::string>, ParsedDocument>> large; // most recent last
 };
 
 GuardedCache& parsed_markdown_cache()
@@ -27,42 +19,13 @@ GuardedCache& parsed_markdown_cache()
     return instance;
 }
 
-std::optional<ParsedDocument> find_large(GuardedCache& shared, std::string_view text)
-{
-    auto found = std::find_if(
-        shared.large.begin(), shared.large.end(), [&](const auto& entry) { return *entry.first == text; });
-    if (found == shared.large.end())
-        return std::nullopt;
-    auto entry = std::move(*found);
-    shared.large.erase(found);
-    shared.large.push_back(entry);
-    return entry.second;
-}
-
-ParsedDocument parse_large(std::string_view text)
-{
-    auto& shared = parsed_markdown_cache();
-    {
-        std::lock_guard lock(shared.mutex);
-        if (auto hit = find_large(shared, text))
-            return std::move(*hit);
-    }
-    auto document = parse_markdown(text);
-    auto key = std::make_shared<const std::string>(text);
-    std::lock_guard lock(shared.mutex);
-    if (auto hit = find_large(shared, text))
-        return std::move(*hit);
-    shared.large.emplace_back(std::move(key), document);
-    if (shared.large.size() > kLargeTexts)
-        shared.large.pop_front();
-    return document;
-}
-
 } // namespace
 
+// Looked up at every frame that shows the text: the library's hash is several times
+// faster than a stable one on a body of megabytes, and this map never leaves the process.
 std::size_t ParsedMarkdownCache::TextHash::operator()(std::string_view text) const
 {
-    return static_cast<std::size_t>(platform::hash::hash_text(text));
+    return std::hash<std::string_view> {}(text);
 }
 
 void ParsedMarkdownCache::touch(Entry& entry)
@@ -87,20 +50,31 @@ void ParsedMarkdownCache::insert(std::shared_ptr<const std::string> text, Parsed
         touch(it->second);
         return;
     }
+    const std::size_t bytes = text->size() + (document ? document_bytes(*document) : 0);
     recency_.push_back(text);
-    entries_.emplace(std::string_view(*text), Entry { std::move(document), std::prev(recency_.end()) });
-    while (entries_.size() > kCapacity && !recency_.empty()) {
-        entries_.erase(std::string_view(*recency_.front()));
-        recency_.pop_front();
+    entries_.emplace(std::string_view(*text), Entry { std::move(document), std::prev(recency_.end()), bytes });
+    bytes_ += bytes;
+    evict(*text);
+}
+
+void ParsedMarkdownCache::evict(std::string_view kept)
+{
+    for (auto it = recency_.begin(); it != recency_.end() && (entries_.size() > kCapacity || bytes_ > budget_bytes_);) {
+        const auto entry = entries_.find(std::string_view(**it));
+        // Held elsewhere when its count is above the one this entry has.
+        const bool held = entry->second.document && entry->second.document.use_count() > 1;
+        if (entry->first == kept || (held && entries_.size() <= kCapacity)) {
+            ++it;
+            continue;
+        }
+        bytes_ -= entry->second.bytes;
+        entries_.erase(entry);
+        it = recency_.erase(it);
     }
 }
 
 ParsedDocument parse_markdown_for_render(std::string_view text)
 {
-    if (text.size() > kMaxPreviewedMarkdownBytes)
-        return parse_markdown(text);
-    if (text.size() > kMaxCachedTextBytes)
-        return parse_large(text);
     auto& shared = parsed_markdown_cache();
     {
         std::lock_guard lock(shared.mutex);
@@ -116,6 +90,13 @@ ParsedDocument parse_markdown_for_render(std::string_view text)
         return std::move(*hit);
     shared.cache.insert(std::move(key), document);
     return document;
+}
+
+std::optional<ParsedDocument> find_parsed_markdown(std::string_view text)
+{
+    auto& shared = parsed_markdown_cache();
+    std::lock_guard lock(shared.mutex);
+    return shared.cache.get(text);
 }
 
 std::optional<ParsedDocument> parse_markdown_file_preview(std::string_view text)

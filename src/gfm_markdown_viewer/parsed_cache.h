@@ -16,28 +16,38 @@
 namespace gfm_markdown_viewer {
 
 // The parsed document of `text`, shared with every other caller that asked for the same
-// bytes. Of the texts over 100,000 bytes only the two used last are stored, and none over
-// `kMaxPreviewedMarkdownBytes`. Any thread; the cache's lock is never held while parsing.
-// Never fails.
+// bytes. Documents stay in the process-wide `ParsedMarkdownCache` whatever their size, so
+// a text rendered every frame is parsed once per change. Any thread; the cache's lock is
+// never held while parsing. Never fails.
 [[nodiscard]] ParsedDocument parse_markdown_for_render(std::string_view text);
 
-// The largest markdown file rendered as a preview. Parsing line-heavy text takes up to
-// about 200 bytes of memory per byte of input while it runs; larger files are shown as
-// text instead.
+// The document `parse_markdown_for_render` stored for exactly these bytes, if any; never
+// parses. Any thread.
+[[nodiscard]] std::optional<ParsedDocument> find_parsed_markdown(std::string_view text);
+
+// The largest markdown file rendered as a preview; larger files are shown as text
+// instead. A parse holds up to 100 bytes per byte of its text while it runs (parse.h).
 inline constexpr std::size_t kMaxPreviewedMarkdownBytes = std::size_t { 1 } << 20;
 
 // The rendered preview of a markdown file's text (as `parse_markdown_for_render`), or none
 // when the text is over `kMaxPreviewedMarkdownBytes`.
 [[nodiscard]] std::optional<ParsedDocument> parse_markdown_file_preview(std::string_view text);
 
-// A least-recently-used map from exact source text to parsed document, holding at most
-// `kCapacity` entries after each insertion. Not thread-safe on its own; the process-wide
-// instance is guarded by a mutex.
+// A least-recently-used map from exact source text to parsed document. After each
+// insertion the least recently used entries go while it holds more than `kCapacity`
+// entries or its budget of bytes (an entry counts its text and the bytes its document holds),
+// except the entry just inserted and documents that someone else still holds: dropping
+// those frees nothing, and a page showing one would parse it again. Not thread-safe on
+// its own; the process-wide instance is guarded by a mutex.
 class ParsedMarkdownCache {
 public:
     static constexpr std::size_t kCapacity = 512;
+    static constexpr std::size_t kBudgetBytes = std::size_t { 256 } << 20;
 
-    ParsedMarkdownCache() = default;
+    explicit ParsedMarkdownCache(std::size_t budget_bytes = kBudgetBytes)
+        : budget_bytes_(budget_bytes)
+    {
+    }
     // The map refers into the recency list, so a copy would point into its source.
     ParsedMarkdownCache(const ParsedMarkdownCache&) = delete;
     ParsedMarkdownCache& operator=(const ParsedMarkdownCache&) = delete;
@@ -46,11 +56,13 @@ public:
     [[nodiscard]] std::optional<ParsedDocument> get(std::string_view text);
 
     // Stores the pair unless the text is already present (then only its recency is
-    // refreshed and `document` is dropped), then evicts the least recently used entries
-    // beyond the capacity. Evicted documents stay valid for whoever holds them.
+    // refreshed and `document` is dropped), then evicts as above. Evicted documents stay
+    // valid for whoever holds them.
     void insert(std::shared_ptr<const std::string> text, ParsedDocument document);
 
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    // What the entries count against the budget.
+    [[nodiscard]] std::size_t bytes() const { return bytes_; }
 
 private:
     struct TextHash {
@@ -60,13 +72,17 @@ private:
     struct Entry {
         ParsedDocument document;
         std::list<std::shared_ptr<const std::string>>::iterator recency;
+        std::size_t bytes = 0;
     };
 
     void touch(Entry& entry);
+    void evict(std::string_view kept);
 
     // Least recently used at the front. Map keys view the texts these entries own.
     std::list<std::shared_ptr<const std::string>> recency_;
     std::unordered_map<std::string_view, Entry, TextHash, std::equal_to<>> entries_;
+    std::size_t budget_bytes_ = kBudgetBytes;
+    std::size_t bytes_ = 0;
 };
 
 } // namespace gfm_markdown_viewer

@@ -74,23 +74,61 @@ TEST(ParseMarkdownForRender, SharesOneDocumentPerExactText)
     EXPECT_TRUE(parse_markdown_for_render("")->empty());
 }
 
-TEST(ParseMarkdownForRender, OfTextsOver100000BytesOnlyTheLastTwoAreKept)
+// Texts of 3,000 bytes in a cache of 10,000: three fit. Held documents and the text
+// just stored stay over the budget.
+TEST(ParsedMarkdownCache, KeepsItsBytesWithinTheBudgetExceptWhatIsStillHeld)
 {
-    const std::string limit(100'000, 'a');
-    EXPECT_EQ(parse_markdown_for_render(limit), parse_markdown_for_render(limit));
-    const std::string a(100'001, 'a'), b(100'001, 'b'), c(100'002, 'c');
-    const auto first = parse_markdown_for_render(a);
-    EXPECT_EQ(parse_markdown_for_render(a), first);
-    const auto b_first = parse_markdown_for_render(b);
-    EXPECT_EQ(parse_markdown_for_render(a), first) << "two large texts fit";
-    (void)parse_markdown_for_render(c); // drops b, used longest ago
-    EXPECT_EQ(parse_markdown_for_render(a), first);
-    const auto b_again = parse_markdown_for_render(b);
-    EXPECT_NE(b_again, b_first);
-    EXPECT_EQ(*b_again, *b_first);
+    ParsedMarkdownCache cache(10'000);
+    const auto text = [](char c) { return std::make_shared<const std::string>(3'000, c); };
+    for (char c : { 'a', 'b', 'c' })
+        cache.insert(text(c), document());
+    EXPECT_EQ(cache.size(), 3u);
+    cache.insert(text('d'), document());
+    EXPECT_FALSE(cache.get(std::string(3'000, 'a'))) << "the oldest went";
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_LE(cache.bytes(), 10'000u);
 
-    const std::string over(kMaxPreviewedMarkdownBytes + 1, 'a');
-    EXPECT_NE(parse_markdown_for_render(over), parse_markdown_for_render(over)) << "never stored";
+    const auto held = document();
+    cache.insert(text('e'), held); // 'b' goes
+    cache.insert(text('f'), document()); // 'c' goes; 'e' is held
+    cache.insert(text('g'), document()); // 'd' and 'f' could go; 'd' is older
+    EXPECT_TRUE(cache.get(std::string(3'000, 'e'))) << "still held by a page";
+    EXPECT_FALSE(cache.get(std::string(3'000, 'd')));
+    EXPECT_TRUE(cache.get(std::string(3'000, 'g')));
+
+    const auto huge = std::make_shared<const std::string>(50'000, 'h');
+    cache.insert(huge, document());
+    EXPECT_TRUE(cache.get(*huge)) << "the text just stored stays, whatever its size";
+    EXPECT_TRUE(cache.get(std::string(3'000, 'e')));
+    EXPECT_EQ(cache.size(), 2u);
+}
+
+// The budget counts what a document holds, not only its text.
+TEST(ParsedMarkdownCache, CountsTheDocumentsBytes)
+{
+    ParsedMarkdownCache cache;
+    Blocks blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks.push_back(Block { Block::Paragraph { { Inline { Inline::Text { std::string(100, 'x') } } } } });
+    const auto parsed = std::make_shared<const Blocks>(std::move(blocks));
+    EXPECT_GT(document_bytes(*parsed), 100u * (100 + sizeof(Inline)));
+    cache.insert(key(1), parsed);
+    EXPECT_EQ(cache.bytes(), key(1)->size() + document_bytes(*parsed));
+}
+
+// A text over the preview cap, as a page may hand a huge body to the viewer, is parsed
+// once and then shared like any other.
+TEST(ParseMarkdownForRender, KeepsATextWhateverItsSize)
+{
+    std::string huge;
+    while (huge.size() <= kMaxPreviewedMarkdownBytes)
+        huge += "A paragraph of the huge body.\n\n";
+    const auto first = parse_markdown_for_render(huge);
+    EXPECT_EQ(parse_markdown_for_render(huge), first);
+    const std::string other(200'000, 'b');
+    (void)parse_markdown_for_render(other);
+    EXPECT_EQ(parse_markdown_for_render(huge), first);
+    EXPECT_EQ(parse_markdown_for_render(other), parse_markdown_for_render(other));
 }
 
 // Threads parse at once (each with its own parser state); every caller of one text ends

@@ -10,7 +10,9 @@
 #include "gfm_markdown_viewer/selectable_text.h"
 #include "gfm_markdown_viewer/spans.h"
 #include "gfm_markdown_viewer/text_util.h"
+#include "gui/app.h"
 #include "gui/div.h"
+#include "gui/task.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
 #include "platform/hash/stable_hasher.h"
@@ -102,6 +104,30 @@ gui::AnyElement render_centered(const Block::Container& container, const Markdow
     return column;
 }
 
+// Texts being parsed on the background pool, each once; the UI thread alone uses this.
+std::vector<std::shared_ptr<const std::string>>& background_parses()
+{
+    static std::vector<std::shared_ptr<const std::string>> texts;
+    return texts;
+}
+
+// Parses `text` into the parsed-document cache on the background pool, unless that is
+// under way, and then has every window drawn again.
+void parse_in_background(std::string_view text)
+{
+    auto& pending = background_parses();
+    if (std::ranges::any_of(pending, [&](const auto& parsing) { return *parsing == text; }))
+        return;
+    auto copy = std::make_shared<const std::string>(text);
+    pending.push_back(copy);
+    gui::spawn_background([copy] { (void)parse_markdown_for_render(*copy); })
+        .then([copy] {
+            std::erase(background_parses(), copy);
+            gui::App::current().refresh_windows();
+        })
+        .detach();
+}
+
 bool any_image(const Inlines& inlines)
 {
     for (const Inline& node : inlines)
@@ -153,8 +179,7 @@ gui::AnyElement render_inline_content(
     return render_inline_selectable_text(inlines, options, interactive, ids);
 }
 
-gui::AnyElement render_heading_text(
-    std::uint8_t level, const Inlines& inlines, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+gui::Div render_heading_frame(std::uint8_t level, gui::App& app)
 {
     struct Look {
         float size;
@@ -168,8 +193,22 @@ gui::AnyElement render_heading_text(
         .whitespace_normal()
         .text_color(kit::Theme::of(app).colors.foreground)
         .text_size(gui::rems(look.size))
-        .font_weight(look.weight)
-        .child(render_inline_content(inlines, options, true, app, ids));
+        .font_weight(look.weight);
+}
+
+gui::Div render_paragraph_frame(gui::App& app)
+{
+    return gui::div()
+        .whitespace_normal()
+        .overflow_hidden()
+        .text_size(gui::rems(0.875f))
+        .text_color(kit::Theme::of(app).colors.foreground);
+}
+
+gui::AnyElement render_heading_text(
+    std::uint8_t level, const Inlines& inlines, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
+{
+    return render_heading_frame(level, app).child(render_inline_content(inlines, options, true, app, ids));
 }
 
 bool is_alert(const Block::BlockQuote& quote)
@@ -212,12 +251,7 @@ gui::AnyElement render_block(
 {
     const kit::Theme& theme = kit::Theme::of(app);
     if (const auto* paragraph = block.as<Block::Paragraph>())
-        return gui::div()
-            .whitespace_normal()
-            .overflow_hidden()
-            .text_size(gui::rems(0.875f))
-            .text_color(theme.colors.foreground)
-            .child(render_inline_content(paragraph->inlines, options, true, app, ids));
+        return render_paragraph_frame(app).child(render_inline_content(paragraph->inlines, options, true, app, ids));
     if (const auto* heading = block.as<Block::Heading>())
         return render_heading_text(heading->level, heading->inlines, options, app, ids);
     if (const auto* list = block.as<Block::List>())
@@ -296,7 +330,15 @@ gui::AnyElement render_markdown(
             return MarkdownDocument(std::move(column), options.state, options.on_link, registry);
         }
     }
-    return render_parsed_markdown(parse_markdown_for_render(text), options, window, app);
+    if (text.size() <= kBackgroundParseBytes)
+        return render_parsed_markdown(parse_markdown_for_render(text), options, window, app);
+    if (auto parsed = find_parsed_markdown(text))
+        return render_parsed_markdown(*parsed, options, window, app);
+    parse_in_background(text);
+    return gui::div()
+        .text_size(gui::rems(0.875f))
+        .text_color(kit::Theme::of(app).colors.muted_foreground)
+        .child(std::string("Loading\xE2\x80\xA6"));
 }
 
 } // namespace gfm_markdown_viewer

@@ -14,8 +14,10 @@
 //       window.request_animation_frame();
 //   return div().overflow_y_scroll().child(render_markdown(body, options, window, app));
 //
-// Remote images load through gui's remote images (`install_markdown_image_fetcher`).
-// All of it runs on the UI thread.
+// A text longer than a comment may be (`kBackgroundParseBytes`) is parsed on the
+// background pool as well: until it is, `render_markdown` shows a line saying it loads,
+// and every window is drawn again once it is. Remote images load through gui's remote
+// images (`install_markdown_image_fetcher`). All of it runs on the UI thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,10 @@
 #include "gui/element.h"
 
 namespace gfm_markdown_viewer {
+
+// The service's own limit for a comment or description; the parser can take seconds over
+// a hostile text much longer than that.
+inline constexpr std::size_t kBackgroundParseBytes = 65'536;
 
 [[nodiscard]] gui::AnyElement render_markdown(
     std::string_view text, const MarkdownRenderOptions& options, gui::Window& window, gui::App& app);

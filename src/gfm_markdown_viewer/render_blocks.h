@@ -15,6 +15,7 @@
 #include "gfm_markdown_viewer/render_options.h"
 #include "gfm_markdown_viewer/selectable_text.h"
 #include "gfm_markdown_viewer/types.h"
+#include "gui/div.h"
 #include "gui/element.h"
 
 namespace gfm_markdown_viewer {
@@ -25,6 +26,10 @@ namespace gfm_markdown_viewer {
     const Block& block, const MarkdownRenderOptions& options, std::size_t depth, gui::App& app, RenderIds& ids);
 [[nodiscard]] gui::AnyElement render_heading_text(
     std::uint8_t level, const Inlines& inlines, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
+// The boxes a paragraph's and a heading's text sit in; the pieces of a long one sit in
+// one each.
+[[nodiscard]] gui::Div render_paragraph_frame(gui::App& app);
+[[nodiscard]] gui::Div render_heading_frame(std::uint8_t level, gui::App& app);
 
 // The selectable text of prose inlines.
 [[nodiscard]] SelectableText render_inline_selectable_text(

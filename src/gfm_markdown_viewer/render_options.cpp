@@ -68,18 +68,21 @@ std::shared_ptr<BlockHeights> MarkdownRenderState::block_heights(const void* doc
     return heights;
 }
 
-MarkdownRenderState::ColumnPieces MarkdownRenderState::cut_pieces(const ParsedDocument& document) const
+MarkdownRenderState::ColumnPieces MarkdownRenderState::cut_pieces(
+    const ParsedDocument& document, const ProseOptions& prose) const
 {
     std::lock_guard lock(shared_->mutex);
-    if (!document || shared_->cut_document != document || shared_->cut_version != shared_->details_version)
+    if (!document || shared_->cut_document != document || shared_->cut_version != shared_->details_version
+        || shared_->cut_prose != prose)
         return nullptr;
     return shared_->cut_pieces;
 }
 
-void MarkdownRenderState::keep_cut_pieces(ParsedDocument document, ColumnPieces pieces) const
+void MarkdownRenderState::keep_cut_pieces(ParsedDocument document, const ProseOptions& prose, ColumnPieces pieces) const
 {
     std::lock_guard lock(shared_->mutex);
     shared_->cut_document = std::move(document);
+    shared_->cut_prose = prose;
     shared_->cut_version = shared_->details_version;
     shared_->cut_pieces = std::move(pieces);
 }
@@ -126,6 +129,11 @@ MarkdownRenderOptions MarkdownRenderOptions::with_github_issue_reference_context
     else
         github_issue_reference_context = GithubIssueReferenceContext { std::string(owner), std::string(repository) };
     return std::move(*this);
+}
+
+ProseOptions prose_options(const MarkdownRenderOptions& options)
+{
+    return { options.github_issue_reference_context, options.soft_breaks_as_newlines };
 }
 
 std::uint64_t RenderIds::take_text_id()

@@ -45,6 +45,13 @@ struct GithubIssueReferenceContext {
     bool operator==(const GithubIssueReferenceContext&) const = default;
 };
 
+// What the text of prose depends on besides its inlines: issue links and soft breaks.
+struct ProseOptions {
+    std::optional<GithubIssueReferenceContext> issue_context;
+    bool soft_breaks_as_newlines = false;
+    bool operator==(const ProseOptions&) const = default;
+};
+
 // One end of a selection: a byte offset in one selectable text. `ordinal` is the text's
 // place in document order, so a selection can run over several texts.
 struct SelectionPoint {
@@ -95,13 +102,14 @@ public:
     // first time; a few documents are remembered). The UI thread alone uses them.
     [[nodiscard]] std::shared_ptr<BlockHeights> block_heights(const void* document, std::size_t count) const;
 
-    // The pieces a long document was last cut into (lazy_column.h), while no details flag
-    // changed or was stored since: a document is cut once, not at every frame. None when
-    // `document` was not the last one cut.
+    // The pieces a long document was last cut into (lazy_column.h) with `prose`, while no
+    // details flag changed or was stored since: a document is cut once, not at every
+    // frame. None when `document` was not the last one cut, or with other options.
     using ColumnPieces = std::shared_ptr<const std::vector<ColumnPiece>>;
-    [[nodiscard]] ColumnPieces cut_pieces(const ParsedDocument& document) const;
-    // Keeps `pieces` as the cut of `document` with the details flags as they are now.
-    void keep_cut_pieces(ParsedDocument document, ColumnPieces pieces) const;
+    [[nodiscard]] ColumnPieces cut_pieces(const ParsedDocument& document, const ProseOptions& prose) const;
+    // Keeps `pieces` as the cut of `document` with `prose` and the details flags as they
+    // are now.
+    void keep_cut_pieces(ParsedDocument document, const ProseOptions& prose, ColumnPieces pieces) const;
 
 private:
     struct Shared {
@@ -113,6 +121,7 @@ private:
         std::uint64_t details_version = 0; // counts the flags stored and flipped
         // Held with its cut, so that no other document takes its address meanwhile.
         ParsedDocument cut_document;
+        ProseOptions cut_prose;
         std::uint64_t cut_version = 0;
         ColumnPieces cut_pieces;
     };
@@ -151,6 +160,9 @@ struct MarkdownRenderOptions {
     // selections over several of them).
     std::shared_ptr<TextRegistry> text_registry;
 };
+
+// What of `options` the text of prose depends on.
+[[nodiscard]] ProseOptions prose_options(const MarkdownRenderOptions& options);
 
 // Element-id counters of one rendering (one per markdown segment).
 struct RenderIds {

@@ -187,6 +187,50 @@ TEST(RenderMarkdown, ElementIdsAreStablePerStateAndDistinctAcrossStates)
     EXPECT_NE(first.ids("markdown-code-block-scroll-"), ids);
 }
 
+// A row of badges wider than the paragraph wraps onto more lines, each badge inside the
+// paragraph's width.
+TEST(RenderMarkdown, ARowOfBadgesWrapsWithinTheParagraph)
+{
+    std::string row;
+    for (int i = 0; i < 40; ++i)
+        row += "![badge " + std::to_string(i) + "](b" + std::to_string(i) + ".svg) ";
+    Rendered r(row + "\n\nAfter the badges.");
+    const gui::Bounds doc = r.window->find("doc")->bounds;
+    const auto badges = r.ids("markdown-inline-image-");
+    ASSERT_EQ(badges.size(), 40u);
+    float top = 1e9f, bottom = 0;
+    for (const auto& id : badges) {
+        const gui::Bounds badge = r.window->find(id)->bounds;
+        EXPECT_LE(badge.right(), doc.right() - 10 + 0.5f) << id;
+        top = std::min(top, badge.top());
+        bottom = std::max(bottom, badge.bottom());
+    }
+    EXPECT_GT(bottom - top, 3 * 18.f) << "the badges take several lines";
+}
+
+// A body longer than a comment may be is parsed off the UI thread: the frame that first
+// shows it says it loads, and once the parse is done the windows are drawn again with it.
+TEST(RenderMarkdown, ABodyLongerThanACommentIsParsedInTheBackground)
+{
+    Rendered r("A short body.");
+    std::string body = "The opening words of a long body.";
+    while (body.size() <= kBackgroundParseBytes)
+        body += " More words of the long body, which no other test shows.";
+    r.text = body;
+    ASSERT_FALSE(find_parsed_markdown(body));
+    // One attempt at the frame: a second one could find the parse done already.
+    r.window->window().set_view_caching(false);
+    r.window->window().refresh();
+    r.window->window().draw();
+    // Read without drawing again (which would wait for the parse).
+    const gui::ElementRecord* shown = r.window->window().find_record("doc");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "Loading\xE2\x80\xA6");
+    r.t.run_until_parked();
+    EXPECT_TRUE(r.shown().starts_with("The opening words")) << r.shown().substr(0, 80);
+    EXPECT_TRUE(find_parsed_markdown(body));
+}
+
 TEST(SelectableText, DragSelectsAcrossBlocksAndCopiesPlainText)
 {
     Rendered r("First para\n\nSecond `x` para\n\n| h1 | h2 |\n|---|---|\n| c1 | c2 |\n\nAfter");

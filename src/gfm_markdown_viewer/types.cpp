@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <limits>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace gfm_markdown_viewer {
@@ -94,6 +96,104 @@ Inlines merge_adjacent_text(Inlines inlines)
     }
     inlines.erase(inlines.begin() + std::ptrdiff_t(kept), inlines.end());
     return inlines;
+}
+
+namespace {
+
+std::size_t blocks_bytes(std::span<const Block> blocks, std::size_t capacity);
+
+// What a string keeps beyond its own object: nothing while it fits in place.
+std::size_t string_bytes(const std::string& text)
+{
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+std::size_t string_bytes(const std::optional<std::string>& text)
+{
+    return text ? string_bytes(*text) : 0;
+}
+
+std::size_t inlines_bytes(const Inlines& inlines)
+{
+    std::size_t bytes = inlines.capacity() * sizeof(Inline);
+    for (const Inline& node : inlines) {
+        std::visit(
+            [&bytes](const auto& kind) {
+                using Kind = std::decay_t<decltype(kind)>;
+                if constexpr (std::is_same_v<Kind, Inline::Text> || std::is_same_v<Kind, Inline::Code>) {
+                    bytes += string_bytes(kind.text);
+                } else if constexpr (std::is_same_v<Kind, Boxed<Inline::Link>>) {
+                    const Inline::Link& link = *kind.get();
+                    bytes += sizeof(Inline::Link) + string_bytes(link.url) + string_bytes(link.title)
+                        + inlines_bytes(link.children);
+                } else if constexpr (std::is_same_v<Kind, Boxed<Inline::Image>>) {
+                    const Inline::Image& image = *kind.get();
+                    bytes += sizeof(Inline::Image) + string_bytes(image.src) + string_bytes(image.alt)
+                        + string_bytes(image.title) + string_bytes(image.width) + string_bytes(image.height)
+                        + string_bytes(image.dark_src) + string_bytes(image.light_src);
+                } else if constexpr (
+                    std::is_same_v<Kind,
+                        Inline::
+                            Strong> || std::is_same_v<Kind, Inline::Emphasis> || std::is_same_v<Kind, Inline::Strikethrough>) {
+                    bytes += inlines_bytes(kind.children);
+                }
+            },
+            node.node);
+    }
+    return bytes;
+}
+
+std::size_t rows_bytes(const std::vector<TableRow>& rows)
+{
+    std::size_t bytes = rows.capacity() * sizeof(TableRow);
+    for (const TableRow& row : rows) {
+        bytes += row.capacity() * sizeof(TableCell);
+        for (const TableCell& cell : row)
+            bytes += inlines_bytes(cell);
+    }
+    return bytes;
+}
+
+std::size_t block_bytes(const Block& block)
+{
+    if (const auto* paragraph = block.as<Block::Paragraph>())
+        return inlines_bytes(paragraph->inlines);
+    if (const auto* heading = block.as<Block::Heading>())
+        return inlines_bytes(heading->inlines);
+    if (const auto* list = block.as<Block::List>())
+        return sizeof(Block::List) + list->items.capacity() * sizeof(ListItem)
+            + blocks_bytes(list->item_blocks, list->item_blocks.capacity());
+    if (const auto* code = block.as<Block::CodeBlock>())
+        return sizeof(Block::CodeBlock) + string_bytes(code->language) + string_bytes(code->code);
+    if (const auto* quote = block.as<Block::BlockQuote>())
+        return blocks_bytes(quote->blocks, quote->blocks.capacity());
+    if (const auto* table = block.as<Block::Table>()) {
+        std::size_t bytes = sizeof(Block::Table) + table->header.capacity() * sizeof(TableCell);
+        for (const TableCell& cell : table->header)
+            bytes += inlines_bytes(cell);
+        return bytes + rows_bytes(table->rows);
+    }
+    if (const auto* details = block.as<Block::Details>())
+        return sizeof(Details) + inlines_bytes(details->summary)
+            + blocks_bytes(details->body, details->body.capacity());
+    if (const auto* group = block.as<Block::Container>())
+        return blocks_bytes(group->blocks, group->blocks.capacity());
+    return 0;
+}
+
+std::size_t blocks_bytes(std::span<const Block> blocks, std::size_t capacity)
+{
+    std::size_t bytes = capacity * sizeof(Block);
+    for (const Block& block : blocks)
+        bytes += block_bytes(block);
+    return bytes;
+}
+
+} // namespace
+
+std::size_t document_bytes(const Blocks& blocks)
+{
+    return blocks_bytes(blocks, blocks.capacity());
 }
 
 } // namespace gfm_markdown_viewer

@@ -239,4 +239,8 @@ using ParsedDocument = std::shared_ptr<const Blocks>;
 // are left as they are.
 [[nodiscard]] Inlines merge_adjacent_text(Inlines inlines);
 
+// About how many heap bytes `blocks` hold: the arrays, boxes and strings they own (by
+// capacity), not the vector object itself nor the allocator's own overhead.
+[[nodiscard]] std::size_t document_bytes(const Blocks& blocks);
+
 } // namespace gfm_markdown_viewer

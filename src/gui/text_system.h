@@ -126,6 +126,14 @@ public:
     // Ends a frame: entries unused for two frames are dropped.
     void finish_frame();
 
+    // The shapes and layouts made so far (not found in the cache) and the bytes of text
+    // they held: what frames cost in shaping, which tests bound.
+    struct Stats {
+        std::size_t made = 0;
+        std::size_t bytes = 0;
+    };
+    [[nodiscard]] Stats stats() const;
+
 private:
     struct Cache;
     std::unique_ptr<Cache> cache_;

@@ -93,10 +93,32 @@ QFont make_font(const TextSystem& system, const Font& font, float size)
     return qfont;
 }
 
-QTextCharFormat make_format(const TextSystem& system, const TextRun& run, float size)
+// Fonts made once per family, weight, slant and pixel size and then shared, instead of
+// anew for every run of every layout: a layout of many styled runs (links) spent a tenth
+// of its time making them.
+class FontTable {
+public:
+    const QFont& get(const TextSystem& system, const Font& font, float size)
+    {
+        std::string key = font.family;
+        key += char(int(font.weight) / 100);
+        key += char(font.italic);
+        key += std::to_string(std::max(1, int(std::lround(size))));
+        auto found = fonts_.find(key);
+        if (found == fonts_.end())
+            found = fonts_.emplace(std::move(key), make_font(system, font, size)).first;
+        return found->second;
+    }
+    void clear() { fonts_.clear(); }
+
+private:
+    std::unordered_map<std::string, QFont> fonts_;
+};
+
+QTextCharFormat make_format(const TextSystem& system, FontTable& fonts, const TextRun& run, float size)
 {
     QTextCharFormat format;
-    format.setFont(make_font(system, run.font, size));
+    format.setFont(fonts.get(system, run.font, size));
     format.setForeground(detail::to_qcolor(run.color));
     if (run.background)
         format.setBackground(detail::to_qcolor(*run.background));
@@ -128,8 +150,9 @@ int utf16_length(std::string_view text)
     return units;
 }
 
-std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::string_view text, float font_size,
-    std::span<const TextRun> runs, bool wrapped, std::optional<float> wrap_width, float line_height, TextAlign align)
+std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, FontTable& fonts, std::string_view text,
+    float font_size, std::span<const TextRun> runs, bool wrapped, std::optional<float> wrap_width, float line_height,
+    TextAlign align)
 {
     auto data = std::make_shared<TextLayoutData>();
     data->text = std::string(text);
@@ -142,7 +165,7 @@ std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::stri
     data->wrapped = wrapped;
 
     TextRun base = runs.empty() ? TextRun {} : runs.front();
-    data->layout = std::make_unique<QTextLayout>(data->qtext, make_font(system, base.font, font_size));
+    data->layout = std::make_unique<QTextLayout>(data->qtext, fonts.get(system, base.font, font_size));
     QList<QTextLayout::FormatRange> formats;
     std::size_t byte = 0;
     int unit = 0;
@@ -151,7 +174,7 @@ std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::stri
         if (i + 1 == runs.size())
             len = text.size() - byte; // the last run covers any tail
         int units = utf16_length(text.substr(byte, len));
-        formats.append({ unit, units, make_format(system, runs[i], font_size) });
+        formats.append({ unit, units, make_format(system, fonts, runs[i], font_size) });
         byte += len;
         unit += units;
     }
@@ -206,7 +229,7 @@ std::shared_ptr<TextLayoutData> build_layout(const TextSystem& system, std::stri
         data->ascent = float(lines.front().ascent());
         data->descent = float(lines.front().descent());
     } else {
-        QFontMetricsF metrics(make_font(system, base.font, font_size));
+        QFontMetricsF metrics(fonts.get(system, base.font, font_size));
         data->ascent = float(metrics.ascent());
         data->descent = float(metrics.descent());
     }
@@ -266,6 +289,8 @@ struct TextSystem::Cache {
     };
     std::unordered_map<std::string, Entry> entries;
     std::uint64_t frame = 1;
+    FontTable fonts;
+    Stats stats;
 
     template<typename Build> std::shared_ptr<const TextLayoutData> get(std::string key, Build&& build)
     {
@@ -274,10 +299,16 @@ struct TextSystem::Cache {
             return found->second.data;
         }
         std::shared_ptr<const TextLayoutData> data = build();
+        ++stats.made;
+        stats.bytes += data->text.size();
         entries.emplace(std::move(key), Entry { data, frame });
         return data;
     }
-    void clear() { entries.clear(); }
+    void clear()
+    {
+        entries.clear();
+        fonts.clear();
+    }
     // Keeps what the finished frame used: the next frame can reuse it.
     void finish_frame()
     {
@@ -314,18 +345,25 @@ void TextSystem::finish_frame()
     cache_->finish_frame();
 }
 
+TextSystem::Stats TextSystem::stats() const
+{
+    return cache_->stats;
+}
+
 ShapedLine TextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun> runs)
 {
-    auto data = cache_->get(cache_key('l', text, font_size, runs, std::nullopt, 0, TextAlign::Left),
-        [&] { return build_layout(*this, text, font_size, runs, false, std::nullopt, 0, TextAlign::Left); });
+    auto data = cache_->get(cache_key('l', text, font_size, runs, std::nullopt, 0, TextAlign::Left), [&] {
+        return build_layout(*this, cache_->fonts, text, font_size, runs, false, std::nullopt, 0, TextAlign::Left);
+    });
     return ShapedLine(std::move(data));
 }
 
 WrappedText TextSystem::layout_wrapped(std::string_view text, float font_size, std::span<const TextRun> runs,
     std::optional<float> wrap_width, float line_height, TextAlign align)
 {
-    auto data = cache_->get(cache_key('w', text, font_size, runs, wrap_width, line_height, align),
-        [&] { return build_layout(*this, text, font_size, runs, true, wrap_width, line_height, align); });
+    auto data = cache_->get(cache_key('w', text, font_size, runs, wrap_width, line_height, align), [&] {
+        return build_layout(*this, cache_->fonts, text, font_size, runs, true, wrap_width, line_height, align);
+    });
     return WrappedText(std::move(data));
 }
 
@@ -365,7 +403,7 @@ ShapedLine TextSystem::shape_truncated(
 
 float TextSystem::em_advance(const Font& font, float font_size)
 {
-    QFontMetricsF metrics(make_font(*this, font, font_size));
+    QFontMetricsF metrics(cache_->fonts.get(*this, font, font_size));
     return float(metrics.horizontalAdvance(QChar('m')));
 }
 
