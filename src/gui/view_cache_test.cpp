@@ -13,6 +13,7 @@
 #include "gui/action.h"
 #include "gui/div.h"
 #include "gui/reused_part.h"
+#include "gui/reused_value.h"
 #include "gui/scroll_handle.h"
 #include "gui/test/frame_compare.h"
 #include "gui/test/pointer_probe.h"
@@ -451,6 +452,59 @@ TEST(ViewReuse, ReusedViewsAskedForANewWidthRenderAgain)
         full.draw();
         EXPECT_EQ(first_difference(cached.render_image(), full.render_image()), std::nullopt) << "panel " << width;
         EXPECT_EQ(cached.find("row-3")->bounds, full.find("row-3")->bounds) << "panel " << width;
+    }
+}
+
+// A list view whose rows are parts and whose row count is a reused value, as the lists of
+// a page's state tabs are; the tabs show one of their lists at a time, all in one place.
+struct NamedRows {
+    std::string name;
+    AnyElement render(Window& window, Context<NamedRows>&)
+    {
+        auto count = reused_value<int>(window, "row-count", [&] { return int(name.size()); });
+        Div list = v_flex().id("named-rows").size_full().bg(rgb(0xffffff));
+        for (int n = 0; n < *count; ++n)
+            list.child(reused_part("row-" + std::to_string(n), [this, n](Window&, App&) -> AnyElement {
+                return div().id(ElementId("row", n)).h(px(18)).child(name + " " + std::to_string(n));
+            }));
+        return list;
+    }
+};
+
+struct StateTabs {
+    std::vector<Entity<NamedRows>> lists;
+    std::size_t shown = 0;
+    AnyElement render(Window&, Context<StateTabs>&)
+    {
+        return div().id("tab-content").size_full().child(view(lists[shown]));
+    }
+};
+
+TEST(ViewReuse, ViewsTakingTurnsInOnePlaceKeepTheirOwnParts)
+{
+    test::TestApp t;
+    auto make = [&] {
+        StateTabs tabs;
+        for (const char* name : { "open", "closed", "gone" })
+            tabs.lists.push_back(t.app().new_entity(NamedRows { name }));
+        return t.app().new_entity(std::move(tabs));
+    };
+    auto cached_tabs = make();
+    auto full_tabs = make();
+    auto cached = t.open_window<StateTabs>([&](Window&, App&) { return cached_tabs; }, { 200, 240 });
+    auto full = t.open_window<StateTabs>([&](Window&, App&) { return full_tabs; }, { 200, 240 });
+    full.window().set_view_caching(false);
+    for (std::size_t shown : { 1u, 2u, 0u, 2u }) {
+        for (auto* tabs : { &cached_tabs, &full_tabs })
+            tabs->update(t.app(), [&](StateTabs& s, Context<StateTabs>& cx) {
+                s.shown = shown;
+                cx.notify();
+            });
+        t.run_until_parked();
+        cached.draw();
+        full.draw();
+        EXPECT_EQ(cached.scene().texts(), full.scene().texts()) << "list " << shown;
+        EXPECT_EQ(cached.find("row-0")->text, full.find("row-0")->text) << "list " << shown;
     }
 }
 

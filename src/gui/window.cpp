@@ -868,10 +868,28 @@ std::optional<LayoutId> Window::begin_view(detail::ViewSlot& slot, EntityId enti
     return std::nullopt;
 }
 
+namespace {
+
+// A part or value belongs to the view it is built in (the first entity its capture
+// holds): views of one kind shown in turn at one place, as the lists of a page's tabs
+// are, must not take each other's.
+std::string owned_key(const ViewRecord* view, std::string path, std::string_view kind, const std::string& key)
+{
+    path += kind;
+    path += key;
+    if (view && !view->entities.empty()) {
+        path += '@';
+        path += std::to_string(view->entities.front());
+    }
+    return path;
+}
+
+} // namespace
+
 std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::string& key)
 {
     ViewRecord* view = captures_.empty() ? nullptr : captures_.back();
-    if (auto reused = begin_slot(slot, global_id() + "#part#" + key))
+    if (auto reused = begin_slot(slot, owned_key(view, global_id(), "#part#", key)))
         return reused;
     // The state the view read so far may have gone into the part. (The element states it
     // keeps alive are its own: the view renders whenever the part is reused alone.) The
@@ -891,7 +909,7 @@ std::optional<LayoutId> Window::begin_part(detail::ViewSlot& slot, const std::st
 std::shared_ptr<const void> Window::begin_value(detail::ViewSlot& slot, const std::string& key, std::type_index type)
 {
     ViewRecord* view = captures_.empty() ? nullptr : captures_.back();
-    slot.key = global_id() + "#value#" + key;
+    slot.key = owned_key(view, global_id(), "#value#", key);
     slot.reused = nullptr;
     slot.fresh.reset();
     const bool first = view_keys_.insert(slot.key).second;
