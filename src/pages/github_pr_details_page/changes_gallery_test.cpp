@@ -1,7 +1,7 @@
 // Draws the Changes tab in each of its looks, light and dark, to
 // build/screenshots/github_pr_details_page/: the tree with status letters, a split and an
-// inline diff, an image, Markdown and SVG previews, a binary file, the commit filter open
-// and a content search narrowing the tree.
+// inline diff, an image and one that does not decode, Markdown and SVG previews, a binary
+// file, the commit filter open and a content search narrowing the tree.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +138,16 @@ TEST_F(ChangesGallery, Previews)
     select("docs/diagram.png");
     EXPECT_TRUE(window->find("github-pr-image-preview").has_value());
     capture("image");
+
+    // Bytes named like an image that do not decode: the page's own words, not the decoder's.
+    on_page([&](GithubPrDetailsPage& page, auto& cx) {
+        page.changes.file_assets["docs/diagram.png"]
+            = std::make_shared<const RasterImage>(RasterImage { RasterImageFormat::Png, "not a png" });
+        page.select_visible_tree_path("src/fetch.rs", cx);
+    });
+    select("docs/diagram.png");
+    EXPECT_EQ(text("github-pr-image-preview"), "Unable to render image preview");
+    capture("image-undecodable");
 
     select("docs/retry.md");
     on_page([](GithubPrDetailsPage& page, auto& cx) { page.toggle_markdown_preview(cx); });

@@ -92,8 +92,11 @@ gui::AnyElement render_image_preview_status_message(std::string message, gui::Hs
     return gui::div().text_size(rems(0.8125f)).text_color(color).child(std::move(message));
 }
 
-gui::AnyElement rendered_picture(
-    const GithubPrRenderedPreview& preview, std::string rendering, std::string failed, const kit::Theme& theme)
+// Whether a failed render shows the renderer's message or the page's own text.
+enum class FailureText : std::uint8_t { Renderer, Own };
+
+gui::AnyElement rendered_picture(const GithubPrRenderedPreview& preview, std::string rendering, std::string failed,
+    FailureText failure, const kit::Theme& theme)
 {
     switch (preview.state) {
     case GithubPrRenderedPreview::State::Rendered:
@@ -103,8 +106,9 @@ gui::AnyElement rendered_picture(
     case GithubPrRenderedPreview::State::Failed:
         break;
     }
+    const bool own = failure == FailureText::Own || preview.error.empty();
     return render_image_preview_status_message(
-        preview.error.empty() ? std::move(failed) : preview.error, ui::status_theme_ext::status_red(theme));
+        own ? std::move(failed) : preview.error, ui::status_theme_ext::status_red(theme));
 }
 
 // A checkerboard-free stage for images: a padded, bordered card centred in the viewer.
@@ -557,8 +561,9 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
                                .child(kit::icon("file").size(rems(2)).color(theme.colors.muted_foreground))
                                .child(muted_line("Binary file preview is not available.", theme)));
         return image_stage("github-pr-image-preview",
-            rendered_picture(
-                changes.image_preview, "Rendering image preview...", "Unable to render image preview", theme),
+            // The decoder's message stays in the state; the user reads the page's text.
+            rendered_picture(changes.image_preview, "Rendering image preview...", "Unable to render image preview",
+                FailureText::Own, theme),
             theme);
     }
     const bool local_file = !changes.selected_file && changes.selected_local_project_file;
@@ -591,7 +596,8 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
     } else {
         update_svg_preview(cx);
         gui::AnyElement picture = changes.svg_preview
-            ? rendered_picture(*changes.svg_preview, "Rendering SVG preview...", "Unable to render SVG", theme)
+            ? rendered_picture(
+                *changes.svg_preview, "Rendering SVG preview...", "Unable to render SVG", FailureText::Renderer, theme)
             : render_image_preview_status_message("Rendering SVG preview...", theme.colors.muted_foreground);
         preview = gui::div()
                       .size_full()
