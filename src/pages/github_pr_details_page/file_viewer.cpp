@@ -181,6 +181,7 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
     sync_diff_view(cx);
     sync_tree_selection(cx);
 
+    bool comments_synced = false;
     switch (file_preview_kind(selected->path).kind) {
     case Kind::Text:
     case Kind::Markdown:
@@ -193,6 +194,7 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
             } else {
                 changes.file_notice.reset();
                 apply_full_diff(selected->path, cached->second, cx);
+                comments_synced = true;
             }
         } else {
             changes.file_loading = true;
@@ -222,7 +224,8 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
         sync_diff_view(cx);
         break;
     }
-    sync_review_comments(cx);
+    if (!comments_synced)
+        sync_review_comments(cx);
     cx.notify();
 }
 
@@ -351,7 +354,9 @@ void GithubPrDetailsPage::apply_full_diff(const std::string&, const GithubPrFile
         editor.load_readonly_snapshot(head, std::move(diffs), ecx);
     });
     sync_diff_view(cx);
-    resolve_pending_review_comment_link(cx);
+    // New diffs drop the editor's code cards: the comments go over again with them (and a
+    // link waiting for this file is resolved).
+    sync_review_comments(cx);
 }
 
 void GithubPrDetailsPage::start_image_preview(PageContext& cx)
@@ -454,6 +459,7 @@ void GithubPrDetailsPage::toggle_hide_whitespace(PageContext& cx)
                 editor.set_diffs(std::move(diffs));
                 ecx.notify();
             });
+            sync_review_comments(cx);
         }
     }
     cx.notify();

@@ -434,5 +434,29 @@ TEST_F(ReviewCommentsTest, OneFetchPerCodeLinkAcrossDescriptionAndComments)
     EXPECT_EQ(reads_of("such.rs"), 1);
 }
 
+TEST_F(ReviewCommentsTest, CodeCardsStayThroughEveryNewDiff)
+{
+    const std::string readme
+        = "https://github.com/acme/widgets/blob/" + std::string(world::kHeadSha) + "/README.md#L1-L3";
+    const nlohmann::json comments = { { "comments", { review_comment_json(1, "See\n" + readme) } } };
+    backend().respond("GET", "/github/pr/42/comments", 200, comments.dump());
+    show_changes();
+    auto card_shown = [&] {
+        return editor_state().code_reference_previews.contains(1)
+            && window->find("review-comment-code-reference-1-1").has_value(); // after the text "See"
+    };
+    ASSERT_TRUE(card_shown()) << "loaded";
+    for (const char* step : { "whitespace hidden", "whitespace shown" }) {
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_hide_whitespace(cx); });
+        settle();
+        EXPECT_TRUE(card_shown()) << step;
+    }
+    // The file's texts arrive after its card is in.
+    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
+    select("src/retry.rs");
+    select("src/fetch.rs");
+    EXPECT_TRUE(card_shown()) << "texts after the card";
+}
+
 } // namespace
 } // namespace workspace::github_pr_details_page
