@@ -395,6 +395,10 @@ public:
     void toggle_review_comment_thread(uint64_t root);
     // Scrolls the comment's thread into view (animated); false when no row shows it.
     bool scroll_to_review_comment(uint64_t id, float line_height);
+    // As above, and when the thread's line is folded into an unchanged run, opens the fold
+    // around it and scrolls once the new rows are in (so too while a build is under way).
+    // False when no row shows the thread and no fold hides its line.
+    bool reveal_review_comment(uint64_t id, float line_height);
     std::vector<ReviewCommentBodySegment> review_comment_body_segments(uint64_t id, std::string_view body) const;
     // The comment's parsed body, parsed again only when the body changed.
     ReviewCommentMarkdownCacheEntry& ensure_review_comment_markdown_cache_entry(uint64_t id, std::string_view body);
@@ -471,6 +475,7 @@ public:
     void clear_review_state() override;
     std::optional<uint64_t> take_pending_conflict_reveal() override;
     void reveal_conflict_start_line(uint64_t line) override;
+    void reveal_pending_review_comment() override;
     void notify() override;
 
 private:
@@ -549,6 +554,9 @@ private:
     bool prev_line_end(Step step, RemovedRow removed);
     // The unchanged run a fold's hidden lines belong to (expansions are kept per run).
     projection::LineSpan run_of_hidden(projection::LineSpan hidden) const;
+    // Opens the fold hiding the line of the comment's thread and leaves the comment to be
+    // scrolled to when the rows are rebuilt; false when no fold hides that line.
+    bool unfold_review_comment(uint64_t id, float line_height);
 
     gui::App* app_ = nullptr;
     gui::WeakEntity<Editor> self_;
@@ -584,6 +592,13 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> diff_generation_ = std::make_shared<std::atomic<uint64_t>>(0);
     gui::Task<void> diff_task_;
     std::optional<uint64_t> pending_conflict_reveal_;
+    // A review comment to scroll to once the rows being built are in.
+    struct PendingReviewReveal {
+        uint64_t id = 0;
+        float line_height = 0;
+        bool unfolded = false; // its fold was opened already: scroll or give up
+    };
+    std::optional<PendingReviewReveal> pending_review_reveal_;
     std::shared_ptr<ConflictCache> conflict_cache_ = std::make_shared<ConflictCache>();
     std::deque<GitJob> git_jobs_;
     bool git_job_running_ = false;

@@ -51,6 +51,7 @@ void ProjectionState::set_diffs(std::optional<DiffSet> diffs)
     }
     generation_->fetch_add(1);
     task_.cancel();
+    build_pending_ = false;
     diffs_.reset();
     host_.clear_review_state();
     projection_.reset();
@@ -120,6 +121,7 @@ void ProjectionState::rebuild_projection()
     if (!diffs_) {
         generation_->fetch_add(1);
         task_.cancel();
+        build_pending_ = false;
         projection_.reset();
         host_.clear_row_cache();
         host_.notify();
@@ -149,12 +151,14 @@ void ProjectionState::cancel_build()
 {
     generation_->fetch_add(1);
     task_.cancel();
+    build_pending_ = false;
 }
 
 void ProjectionState::build_in_background(ProjectionBuildInput input, uint64_t generation)
 {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     task_ = TaskHandle(cancelled);
+    build_pending_ = true;
     auto snapshot = std::make_shared<const ProjectionBuildInput>(std::move(input));
     std::weak_ptr<ProjectionState> weak = weak_from_this();
     std::weak_ptr<HighlightExecutor> executor = executor_;
@@ -194,12 +198,14 @@ void ProjectionState::set_projection(std::optional<Projection> projection)
 void ProjectionState::apply_projection_result(Projection projection, uint64_t doc_line_count)
 {
     (void)doc_line_count;
+    build_pending_ = false;
     set_projection(std::move(projection));
     if (auto line = host_.take_pending_conflict_reveal()) {
         host_.reveal_conflict_start_line(*line);
         return;
     }
     clamp_scroll();
+    host_.reveal_pending_review_comment();
     host_.notify();
 }
 

@@ -68,6 +68,8 @@ public:
     virtual void clear_review_state() = 0;
     virtual std::optional<uint64_t> take_pending_conflict_reveal() = 0;
     virtual void reveal_conflict_start_line(uint64_t line) = 0;
+    // A review comment waiting for the new rows is scrolled to now.
+    virtual void reveal_pending_review_comment() = 0;
     virtual void schedule_diff_recompute() = 0;
     virtual void notify() = 0;
 };
@@ -96,7 +98,8 @@ public:
     void cancel_build();
     void set_projection(std::optional<Projection> projection);
     // Installs a build result, then reveals a pending conflict line or clamps the scroll
-    // position so that at most three empty rows show below the last row.
+    // position so that at most three empty rows show below the last row and scrolls to a
+    // review comment waiting for the rows.
     void apply_projection_result(Projection projection, uint64_t doc_line_count);
 
     std::optional<DisplayLine> display_line(uint64_t row, uint64_t doc_line_count) const;
@@ -113,6 +116,8 @@ public:
     bool ignore_whitespace() const { return ignore_whitespace_; }
     const GapExpansions& gap_expansions() const { return gap_expansions_; }
     uint64_t generation() const { return generation_->load(); }
+    // A background build has been asked for and its rows are not installed yet.
+    bool build_pending() const { return build_pending_; }
 
 private:
     ProjectionState(ProjectionHost& host, std::shared_ptr<HighlightExecutor> executor);
@@ -130,6 +135,7 @@ private:
     DiffViewMode view_mode_ = DiffViewMode::Inline;
     bool ignore_whitespace_ = false;
     GapExpansions gap_expansions_;
+    bool build_pending_ = false;
 };
 
 } // namespace editor::projection

@@ -60,6 +60,7 @@ struct FakeHost final : ProjectionHost {
         return std::exchange(pending_reveal, std::nullopt);
     }
     void reveal_conflict_start_line(uint64_t line) override { revealed.push_back(line); }
+    void reveal_pending_review_comment() override { }
     void schedule_diff_recompute() override { ++recomputes; }
     void notify() override { ++notifies; }
 };

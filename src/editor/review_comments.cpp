@@ -40,6 +40,27 @@ std::optional<uint64_t> parse_u64(std::string_view text, bool allow_plus)
     return value;
 }
 
+// The new-side line of an old-side line outside every hunk; none for a line inside one
+// (every hunk line has a row) and past the text.
+std::optional<uint64_t> new_line_of_unchanged_old_line(const git::diff::FileDiff& diff, uint64_t old_line)
+{
+    int64_t delta = 0;
+    for (const auto& hunk : diff.hunks) {
+        // A hunk without old lines sits after its start line; others start at it.
+        const uint64_t begin = hunk.old_lines == 0 ? hunk.old_start : std::max<uint64_t>(hunk.old_start, 1) - 1;
+        if (old_line < begin)
+            break;
+        if (old_line - begin < hunk.old_lines)
+            return std::nullopt;
+        delta += static_cast<int64_t>(hunk.new_lines) - static_cast<int64_t>(hunk.old_lines);
+    }
+    const int64_t line = static_cast<int64_t>(std::min<uint64_t>(old_line, INT64_MAX / 2)) + delta;
+    return line < 0 ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(line));
+}
+
+// Lines shown around a revealed line, so the thread does not sit at a fold's edge.
+constexpr uint64_t kRevealContextLines = 3;
+
 } // namespace
 
 // ---- free functions ----
@@ -362,6 +383,88 @@ bool Editor::scroll_to_review_comment(uint64_t id, float line_height)
     return true;
 }
 
+bool Editor::reveal_review_comment(uint64_t id, float line_height)
+{
+    // Rows being built may hold the thread: look once they are in.
+    if (projection_->build_pending()) {
+        pending_review_reveal_ = PendingReviewReveal { id, line_height, false };
+        return true;
+    }
+    pending_review_reveal_.reset();
+    return scroll_to_review_comment(id, line_height) || unfold_review_comment(id, line_height);
+}
+
+void Editor::reveal_pending_review_comment()
+{
+    if (!pending_review_reveal_)
+        return;
+    const PendingReviewReveal pending = *std::exchange(pending_review_reveal_, std::nullopt);
+    if (!scroll_to_review_comment(pending.id, pending.line_height) && !pending.unfolded)
+        (void)unfold_review_comment(pending.id, pending.line_height);
+}
+
+bool Editor::unfold_review_comment(uint64_t id, float line_height)
+{
+    const auto& projection = projection_->projection();
+    const auto& diffs = projection_->diffs();
+    if (!projection || !diffs)
+        return false;
+    // The thread is drawn at its root's line, else at its first comment's.
+    uint64_t root = id;
+    if (auto found = review_.root_by_id.find(id); found != review_.root_by_id.end())
+        root = found->second;
+    const ReviewComment* anchor = review_.find(root);
+    if (auto thread = review_.threads.find(root); !anchor && thread != review_.threads.end() && !thread->second.empty())
+        anchor = review_.find(thread->second.front());
+    if (!anchor)
+        anchor = review_.find(id);
+    if (!anchor)
+        return false;
+    const std::optional<uint64_t> line = anchor->is_new_side
+        ? std::optional(anchor->line)
+        : new_line_of_unchanged_old_line(diffs->combined, anchor->line);
+    if (!line || *line >= projection->doc_to_display.size() || projection->doc_to_display[*line])
+        return false;
+
+    // The shown lines on either side of it bound the fold.
+    const auto& shown = projection->visible_doc_lines;
+    const auto next = std::ranges::upper_bound(shown, *line);
+    const std::optional<uint64_t> above = next == shown.begin() ? std::nullopt : std::optional(*std::prev(next));
+    const std::optional<uint64_t> below = next == shown.end() ? std::nullopt : std::optional(*next);
+    std::optional<projection::LineSpan> run;
+    uint64_t down = 0; // lines to reveal under the hunk above
+    uint64_t up = 0; // lines to reveal over the hunk below
+    if (!above && projection->leading_hidden) {
+        run = projection->leading_hidden;
+        up = below.value_or(projection->doc_to_display.size()) - *line;
+    } else if (!below && projection->trailing_hidden) {
+        run = projection->trailing_hidden;
+        down = *line - above.value_or(0);
+    } else if (above && below) {
+        const auto first = projection->doc_to_display[*above];
+        const auto last = projection->doc_to_display[*below];
+        for (uint64_t row = first ? *first : 0; first && last && row < *last; ++row) {
+            const auto* gap = std::get_if<projection::Gap>(&projection->lines[row]);
+            if (!gap || *line < gap->hidden_start || *line >= gap->hidden_end)
+                continue;
+            run = projection::LineSpan { gap->run_start, gap->run_end };
+            const uint64_t from_top = *line - gap->hidden_start + 1;
+            const uint64_t from_bottom = gap->hidden_end - *line;
+            (from_top <= from_bottom ? down : up) = std::min(from_top, from_bottom);
+            break;
+        }
+    }
+    if (!run)
+        return false;
+    // Scrolled to when the rows are rebuilt, which may be right here.
+    pending_review_reveal_ = PendingReviewReveal { id, line_height, true };
+    if (down > 0)
+        projection_->expand_gap_down(run->first, run->second, down + kRevealContextLines);
+    else
+        projection_->expand_gap_up(run->first, run->second, up + kRevealContextLines);
+    return true;
+}
+
 void Editor::animate_scroll_to(float target)
 {
     uint64_t generation = ++find_scroll_generation_;
@@ -465,6 +568,7 @@ projection::ReviewBuildInput Editor::review_build_input(float line_height)
 
 void Editor::clear_review_state()
 {
+    pending_review_reveal_.reset();
     review_.markdown_cache.clear();
     review_.code_reference_previews.clear();
 }

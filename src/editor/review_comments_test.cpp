@@ -358,5 +358,71 @@ TEST(ReviewCommentFlows, BodyCacheParsesAgainOnlyForAChangedBody)
     EXPECT_TRUE(f.state().render_states.contains(4));
 }
 
+// A diff that inserts two lines after base line 20 and changes base line 40, so that the
+// unchanged lines fold above, between and below the two changes. Base line k (1-based)
+// is document line k - 1 up to line 20 and k + 1 after it.
+gui::Entity<Editor> two_change_editor(gui::test::TestApp& t, int lines)
+{
+    std::string base = numbered(lines), work = base;
+    work.replace(work.find("line 40\n"), 8, "line forty\n");
+    work.insert(work.find("line 21\n"), "added a\nadded b\n");
+    projection::DiffSet diffs;
+    diffs.combined = git::diff::compute_buffer_diff(git::diff::DiffKind::Combined, base, work);
+    diffs.unstaged = diffs.combined.clone_with_kind(git::diff::DiffKind::Unstaged);
+    return Editor::new_snapshot(work, std::nullopt, diffs, t);
+}
+
+TEST(ReviewCommentReveal, AThreadFoldedAwayOpensItsFoldAndComesIntoView)
+{
+    struct Case {
+        const char* name;
+        int lines;
+        ReviewComment comment;
+        std::optional<uint64_t> anchor; // the document line the thread then follows; none: not revealed
+    };
+    const Case cases[] = {
+        { "above the first change", 60, comment(1, 4), 4 },
+        { "between the changes", 60, comment(2, 30), 30 },
+        { "between the changes, old side", 60, comment(3, 27, {}, false), 29 },
+        { "below the last change", 60, comment(4, 55), 55 },
+        { "on a shown line", 60, comment(5, 20), 20 },
+        { "past the end of the text", 60, comment(6, 500), std::nullopt },
+        // Rebuilt in the background: asked while the comments' build is still under way.
+        { "a long text", 6000, comment(7, 3000), 3000 },
+    };
+    for (const Case& c : cases) {
+        gui::test::TestApp t;
+        auto editor = two_change_editor(t, c.lines);
+        auto window = kit::test::open_kit_window(t, [e = editor](gui::Window&, gui::App&) { return gui::view(e); });
+        t.run_until_parked();
+        bool revealed = false;
+        editor.update(t.app(), [&](Editor& e, auto&) {
+            e.set_review_comments({ c.comment });
+            revealed = e.reveal_review_comment(c.comment.id, 20);
+        });
+        t.run_until_parked();
+        t.advance_clock(std::chrono::milliseconds(400));
+        window.draw();
+        EXPECT_EQ(revealed, c.anchor.has_value()) << c.name;
+        if (!c.anchor)
+            continue;
+        const Editor& e = editor.read(t);
+        const auto& lines = e.projection()->lines;
+        auto header = std::ranges::find_if(lines, [&](const DisplayLine& line) {
+            const auto* row = std::get_if<projection::ReviewCommentRow>(&line);
+            return row && row->comment_id == c.comment.id && row->is_header;
+        });
+        ASSERT_NE(header, lines.begin()) << c.name << ": the thread is drawn";
+        ASSERT_NE(header, lines.end()) << c.name << ": the thread is drawn";
+        EXPECT_EQ(projection::shown_doc_line(*std::prev(header)), c.anchor) << c.name;
+        const float row = static_cast<float>(header - lines.begin());
+        const float visible = e.metrics().viewport_height / e.metrics().line_height;
+        EXPECT_LE(e.scroll_top(), row) << c.name;
+        EXPECT_LT(row, e.scroll_top() + visible) << c.name << ": in view";
+        EXPECT_LT(e.projection()->visible_doc_lines.size(), e.document().len_lines() - 8)
+            << c.name << ": only its fold opened";
+    }
+}
+
 } // namespace
 } // namespace editor

@@ -199,7 +199,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
         if (!entry->has_children() && changes.changed_files.contains(entry->id())
             && entry->id() != current_selected_tree_path())
             window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.select_visible_tree_path(path, cx); });
+                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.choose_tree_path(path, cx); });
             });
     }
 
@@ -405,7 +405,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
         return std::move(item)
             .child(std::move(line))
             .on_click([weak, path = entry.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.select_visible_tree_path(path, cx); });
+                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.choose_tree_path(path, cx); });
             });
     };
     return kit::tree(changes_tree_state, std::move(render_row)).id("github-pr-changes-tree").size_full();

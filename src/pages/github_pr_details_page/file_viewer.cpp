@@ -495,12 +495,15 @@ void GithubPrDetailsPage::jump_to_review_comment_thread(bool forward, PageContex
     bool shown = false;
     diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
-        shown = editor.scroll_to_review_comment(target, line_height);
+        // A thread folded into an unchanged run is unfolded, so the step lands.
+        shown = editor.reveal_review_comment(target, line_height);
         ecx.notify();
     });
     // A thread not drawn yet is brought into view once the comments reach the editor.
-    if (!shown)
+    if (!shown) {
         changes.pending_review_comment_link = target;
+        resolve_pending_review_comment_link(cx);
+    }
     changes.active_review_comment_id = target;
     cx.notify();
 }

@@ -120,6 +120,12 @@ void GithubPrDetailsPage::select_visible_tree_path(const std::string& path, Page
         set_selected_local_project_file(nullptr, cx);
 }
 
+void GithubPrDetailsPage::choose_tree_path(const std::string& path, PageContext& cx)
+{
+    changes.pending_review_comment_link.reset();
+    select_visible_tree_path(path, cx);
+}
+
 void GithubPrDetailsPage::sync_tree_selection(PageContext& cx)
 {
     if (!changes.selected_file)
@@ -145,7 +151,7 @@ void GithubPrDetailsPage::select_file_from_palette(std::string_view path, gui::W
         if (state.select_item(text, tcx))
             state.scroll_to_selected();
     });
-    select_visible_tree_path(text, cx);
+    choose_tree_path(text, cx);
     window.focus(focus_handle_);
     window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
         if (auto page = weak.upgrade())

@@ -146,6 +146,10 @@ public:
     void sync_changes_tree_state(gui::Context<GithubPrDetailsPage>& cx);
     // Selects the changed file at `path`; any other path clears the selection.
     void select_visible_tree_path(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
+    // The user chose `path` in the tree (a click or the keys) or in the file search: a
+    // comment link still waiting to be revealed was the user's wish only until now, so it
+    // is dropped and never takes the viewer back to its file.
+    void choose_tree_path(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
     void select_file_from_palette(std::string_view path, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     // Opens the file search palette over the shown paths (Changes tab only).
     void show_file_search_action(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);

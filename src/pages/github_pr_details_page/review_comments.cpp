@@ -202,7 +202,8 @@ void GithubPrDetailsPage::resolve_pending_review_comment_link(PageContext& cx)
     bool shown = false;
     diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
-        shown = editor.scroll_to_review_comment(id, line_height);
+        // A comment on a line folded into an unchanged run opens the fold.
+        shown = editor.reveal_review_comment(id, line_height);
     });
     if (shown) {
         changes.pending_review_comment_link.reset();

@@ -458,5 +458,77 @@ TEST_F(ReviewCommentsTest, CodeCardsStayThroughEveryNewDiff)
     EXPECT_TRUE(card_shown()) << "texts after the card";
 }
 
+// The thread's header row in the diff editor, if it is drawn.
+std::optional<std::uint64_t> thread_row(const editor::Editor& e, std::uint64_t id)
+{
+    if (!e.projection())
+        return std::nullopt;
+    const auto& lines = e.projection()->lines;
+    for (std::uint64_t row = 0; row < lines.size(); ++row)
+        if (const auto* review = std::get_if<editor::projection::ReviewCommentRow>(&lines[row]);
+            review && review->comment_id == id && review->is_header)
+            return row;
+    return std::nullopt;
+}
+
+TEST_F(ReviewCommentsTest, StepsLandOnFoldedThreadsAndAFileTheUserChoosesStaysChosen)
+{
+    // src/fetch.rs: 1 on a line folded away above the change, 2 on the change, 3 past the
+    // file's end (no line shows it, none ever will).
+    auto folded = review_comment_json(1, "On a folded line");
+    folded["line"] = 2;
+    auto past_end = review_comment_json(3, "Past the end");
+    past_end["line"] = 999;
+    const nlohmann::json comments = { { "comments", { folded, review_comment_json(2, "On the change"), past_end } } };
+    backend().respond("GET", "/github/pr/42/comments", 200, comments.dump());
+    show_changes();
+    ASSERT_EQ(state().changes.visible_review_comment_ids, (std::vector<std::uint64_t> { 1, 2, 3 }));
+    ASSERT_FALSE(thread_row(state().diff_editor.read(t), 1)) << "folded away at first";
+
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.jump_to_review_comment_thread(true, cx); });
+    settle();
+    EXPECT_EQ(state().changes.active_review_comment_id, 1u);
+    EXPECT_FALSE(state().changes.pending_review_comment_link) << "the step landed";
+    EXPECT_TRUE(thread_row(state().diff_editor.read(t), 1)) << "its fold opened";
+
+    // Onto the thread no line shows: it waits, until the user chooses a file, whichever way.
+    struct Way {
+        const char* name;
+        std::function<void()> choose;
+    };
+    const Way ways[] = {
+        { "a click in the tree", [&] { click("github-pr-tree-row-src/retry.rs"); } },
+        { "the keys in the tree",
+            [&] {
+                window->simulate_keystrokes("down");
+                settle();
+            } },
+        { "the file search",
+            [&] {
+                on_page([&](GithubPrDetailsPage& p, auto& cx) {
+                    p.select_file_from_palette("src/retry.rs", window->window(), cx);
+                });
+                settle();
+            } },
+    };
+    for (const Way& way : ways) {
+        click("github-pr-tree-row-src/fetch.rs");
+        ASSERT_EQ(state().changes.selected_file_path, "src/fetch.rs") << way.name;
+        on_page([](GithubPrDetailsPage& p, auto& cx) {
+            p.changes.active_review_comment_id = 2;
+            p.jump_to_review_comment_thread(true, cx);
+        });
+        settle();
+        ASSERT_EQ(state().changes.pending_review_comment_link, 3u) << way.name;
+        way.choose();
+        EXPECT_EQ(state().changes.selected_file_path, "src/retry.rs") << way.name;
+        EXPECT_FALSE(state().changes.pending_review_comment_link) << way.name;
+        // Later syncs leave the choice alone.
+        GithubPrDetailsPageHandle::refresh(t);
+        settle();
+        EXPECT_EQ(state().changes.selected_file_path, "src/retry.rs") << way.name << ", after a refresh";
+    }
+}
+
 } // namespace
 } // namespace workspace::github_pr_details_page
