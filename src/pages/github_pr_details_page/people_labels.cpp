@@ -390,6 +390,17 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
     const auto& details = *record.details;
     const bool labels_editable = open_and_unmerged() && !forms.label_update_in_flight;
     const bool people_editable = open_and_unmerged() && !forms.people_update_in_flight;
+    // An input takes no text while a change of its kind runs or its suggestions load: an
+    // Enter then would be ignored without a word.
+    auto enable = [&](const gui::Entity<kit::InputState>& input, bool enabled) {
+        input.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
+            if (state.disabled() == enabled)
+                state.set_disabled(!enabled, icx);
+        });
+    };
+    enable(inputs.label_input, labels_editable && !options.label_options_loading);
+    enable(inputs.reviewer_input, people_editable && !options.people_options_loading);
+    enable(inputs.assignee_input, people_editable && !options.people_options_loading);
     auto weak = cx.weak_entity();
     auto labels_of = [](const api::GithubPullRequestDetails& d) -> const auto&
     {

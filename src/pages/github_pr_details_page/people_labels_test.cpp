@@ -170,6 +170,54 @@ TEST_F(PeopleLabelsTest, ReviewerSuggestionsDropTheAuthorAfterTheLimit)
     EXPECT_EQ(state().people_suggestions(false, t).size(), 6u);
 }
 
+TEST_F(PeopleLabelsTest, InputsTakeNoTextWhileAChangeOfTheirKindRunsOrTheirSuggestionsLoad)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GithubPrDetailsPage&)> set;
+        bool label, people; // whether each kind's input stays enabled
+    };
+    const Case cases[] = {
+        { "nothing running", [](auto&) {}, true, true },
+        { "a label change", [](auto& p) { p.forms.label_update_in_flight = true; }, false, true },
+        { "label suggestions loading", [](auto& p) { p.options.label_options_loading = true; }, false, true },
+        { "a people change", [](auto& p) { p.forms.people_update_in_flight = true; }, true, false },
+        { "people suggestions loading", [](auto& p) { p.options.people_options_loading = true; }, true, false },
+        { "a closed pull request", [](auto& p) { p.record.details->state = api::GithubPullRequestState::Closed; },
+            false, false },
+    };
+    for (const Case& c : cases) {
+        show_pull_request();
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.forms.label_update_in_flight = p.forms.people_update_in_flight = false;
+            p.options.label_options_loading = p.options.people_options_loading = false;
+            c.set(p);
+            p.forms.labels_popover_open = true;
+            cx.notify();
+        });
+        settle();
+        EXPECT_EQ(!state().inputs.label_input.read(t).disabled(), c.label) << c.name;
+        EXPECT_EQ(!state().inputs.reviewer_input.read(t).disabled(), c.people) << c.name;
+        EXPECT_EQ(!state().inputs.assignee_input.read(t).disabled(), c.people) << c.name;
+        // What the user types into a disabled input goes nowhere, Enter included. (While the
+        // label suggestions load, their popover shows no input at all.)
+        if (window->find("pr-label-input")) {
+            backend().clear_requests();
+            window->simulate_click("pr-label-input");
+            window->simulate_text("needs-docs");
+            window->simulate_keystrokes("enter");
+            settle();
+            EXPECT_EQ(bodies_to("POST", "/github/pr/42/labels").size(), c.label ? 1u : 0u) << c.name;
+            EXPECT_EQ(state().inputs.label_input.read(t).value(), "") << c.name << ": sent and cleared, or never typed";
+        }
+        on_page([](GithubPrDetailsPage& p, auto& cx) {
+            p.forms.labels_popover_open = false;
+            cx.notify();
+        });
+        settle();
+    }
+}
+
 // Acme/widgets#42 with thousands of labels, requested reviewers and assignees more than
 // the example world gives it.
 class ManyPeopleTest : public PeopleLabelsTest {
