@@ -343,6 +343,8 @@ private:
         ErrorText& error_field);
     void report_part_success(Fetch fetch, std::string_view part) const;
     void reset_for_load(const GithubPrOpenTarget& target, gui::Context<GithubPrDetailsPage>& cx);
+    // Keeps the composer's text as `previous`'s draft and shows the current pull request's.
+    void swap_comment_draft(const std::optional<CurrentPrContext>& previous, gui::Context<GithubPrDetailsPage>& cx);
     void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
 
     void sync_local_snapshot(const ActiveLocalRepo& snapshot, gui::Context<GithubPrDetailsPage>& cx);

@@ -1,6 +1,7 @@
 // The Overview's conversation composer and description editing. Each write keeps its own
 // slot: a refresh or a details reload never drops its outcome, and an outcome for a pull
-// request no longer shown only clears its busy flag.
+// request no longer shown only clears its busy flag, save that a failed conversation
+// comment is told in a notification and its text kept as that pull request's draft.
 
 #include "gfm_markdown_viewer/preview_segments.h"
 #include "gui/div.h"
@@ -91,16 +92,32 @@ void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
               return client.create_issue_comment(target.owner, target.repo, target.number, text);
           })
               .then(cx.weak_entity(),
-                  [target](Page& page, api::ApiResult<api::GithubIssueDetailsComment> result, PageContext& cx) {
+                  [target, text](Page& page, api::ApiResult<api::GithubIssueDetailsComment> result, PageContext& cx) {
                       page.forms.issue_comment_update_in_flight = false;
                       page.forms.issue_comment_write_task = {};
                       const bool same = page.current_pr == target;
+                      auto& drafts = page.forms.comment_drafts;
                       if (!result) {
-                          const std::string text = result.error().summary();
-                          if (same)
-                              page.forms.comment_error = text;
-                          page.record_pr_error("github.pr.issue_comment.create", text);
-                      } else if (same) {
+                          const std::string error = result.error().summary();
+                          if (same) {
+                              page.forms.comment_error = error;
+                          } else {
+                              // The user is elsewhere: the text waits with its own pull
+                              // request (the draft the user left there, else what was sent).
+                              drafts.try_emplace(comment_draft_key(target), text);
+                              page.push_page_notification(
+                                  kit::Notification { .type = kit::NotificationType::Error,
+                                      .title = "Comment on " + comment_draft_key(target) + " failed",
+                                      .message = error + " (its text is kept with that pull request)" },
+                                  cx);
+                          }
+                          page.record_pr_error("github.pr.issue_comment.create", error);
+                      } else if (!same) {
+                          // Posted: its text is no draft any more, unless the user changed it.
+                          if (auto draft = drafts.find(comment_draft_key(target));
+                              draft != drafts.end() && trim_unicode_whitespace(draft->second) == text)
+                              drafts.erase(draft);
+                      } else {
                           auto comment = conversation_comment(*result);
                           auto& list = page.record.issue_comments;
                           auto found = std::ranges::find(list, comment.id, &api::GithubPullRequestIssueComment::id);

@@ -50,6 +50,58 @@ TEST_F(OverviewWritesTest, ARefreshDuringAPostKeepsThePostsOutcome)
     EXPECT_EQ(state().inputs.comment_input.read(t).value(), "") << "the post's outcome arrived";
 }
 
+TEST_F(OverviewWritesTest, AComposersTextStaysWithItsPullRequestAndALateFailureIsTold)
+{
+    const auto comment_text = [&] { return state().inputs.comment_input.read(t).value(); };
+    const auto show = [&](std::uint64_t number) {
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+            t, "acme", "widgets", number, std::nullopt, {});
+        settle();
+    };
+    show_pull_request();
+    set_text(state().inputs.comment_input, "A draft for #42");
+    show(39);
+    EXPECT_EQ(comment_text(), "") << "#39 has a composer of its own";
+    show(42);
+    EXPECT_EQ(comment_text(), "A draft for #42");
+
+    // Sent from #42, answered once the user is on #39.
+    struct Case {
+        const char* name;
+        std::optional<test_support::CannedResponse> answer; // none: the world's
+        std::string back_on_42; // the composer's text
+        bool told;
+    };
+    const Case cases[] = {
+        { "refused", test_support::CannedResponse { .status = 500, .body = R"({"error":"boom"})" }, "Ship it", true },
+        { "posted", std::nullopt, "", false },
+    };
+    for (const Case& c : cases) {
+        show(42);
+        const std::size_t notices = notifications().size();
+        auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
+        set_text(state().inputs.comment_input, "Ship it");
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
+        ASSERT_TRUE(held.wait_until_requested()) << c.name;
+        GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 39, std::nullopt, {});
+        if (c.answer)
+            held.release(*c.answer);
+        else
+            held.release();
+        settle();
+        ASSERT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 39 })) << c.name;
+        EXPECT_EQ(comment_text(), "") << c.name << ": never in #39's composer";
+        EXPECT_FALSE(state().forms.comment_error) << c.name << ": #39 has no error of #42";
+        EXPECT_FALSE(state().forms.overview_comment_busy()) << c.name;
+        EXPECT_EQ(notifications().size(), notices + (c.told ? 1 : 0)) << c.name;
+        if (c.told) {
+            EXPECT_NE(last_notification().find("acme/widgets#42"), std::string::npos) << last_notification();
+        }
+        show(42);
+        EXPECT_EQ(comment_text(), c.back_on_42) << c.name;
+    }
+}
+
 TEST_F(OverviewWritesTest, DescriptionEditingSavesTheTrimmedTextAndItsCodeReferences)
 {
     show_pull_request();

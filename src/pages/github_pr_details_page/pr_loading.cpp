@@ -46,7 +46,10 @@ void GithubPrDetailsPage::load_pull_request(
     std::string owner, std::string repo, std::uint64_t number, const GithubPrOpenTarget& target, PageContext& cx)
 {
     active_tab = target.open_changes || target.review_comment_id ? kChangesTab : kOverviewTab;
+    const std::optional<CurrentPrContext> previous = std::move(current_pr);
     current_pr = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
+    if (previous != current_pr)
+        swap_comment_draft(previous, cx);
     sentry_context::sync_github_pr_context(
         current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
     add_pr_breadcrumb("Load pull request started");
@@ -84,6 +87,25 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
     for (auto* input : { &inputs.assignee_input, &inputs.reviewer_input, &inputs.label_input })
         input->update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
+}
+
+void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
+{
+    auto& drafts = forms.comment_drafts;
+    std::string text = inputs.comment_input.read(cx).value();
+    if (previous) {
+        if (trim_unicode_whitespace(text).empty())
+            drafts.erase(comment_draft_key(*previous));
+        else
+            drafts.insert_or_assign(comment_draft_key(*previous), std::move(text));
+    }
+    std::string shown;
+    if (auto draft = drafts.find(comment_draft_key(*current_pr)); draft != drafts.end()) {
+        shown = std::move(draft->second);
+        drafts.erase(draft);
+    }
+    inputs.comment_input.update(cx,
+        [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(std::move(shown), icx); });
 }
 
 void GithubPrDetailsPage::clear_diff_editor(PageContext& cx)

@@ -50,6 +50,13 @@ struct CurrentPrContext {
     bool operator==(const CurrentPrContext&) const = default;
 };
 
+// "owner/repo#number": the pull request's key among the composer's drafts, and how
+// messages name it.
+[[nodiscard]] inline std::string comment_draft_key(const CurrentPrContext& pr)
+{
+    return pr.owner + "/" + pr.repo + "#" + std::to_string(pr.number);
+}
+
 // The page's two tabs; `active_tab` holds one of these.
 inline constexpr std::size_t kOverviewTab = 0;
 inline constexpr std::size_t kChangesTab = 1;
@@ -184,6 +191,9 @@ struct OverviewForms {
     ErrorText comment_error;
     bool issue_comment_update_in_flight = false;
     TaskSlot issue_comment_write_task;
+    // The conversation composer's unsent texts of the pull requests not shown, by
+    // `comment_draft_key`; kept by a load, which swaps the shown one in and out.
+    std::map<std::string, std::string> comment_drafts;
     struct EditTarget {
         std::uint64_t comment_id = 0;
         bool is_review_comment = false;
