@@ -188,6 +188,14 @@ TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
     settle();
     EXPECT_TRUE(window->find("github-pr-reviewer-ana-lee").has_value());
     capture("labels-popover-reviewers");
+
+    // While a label change runs, the input, the remove buttons and the trigger wait.
+    on_page([](GithubPrDetailsPage& page, auto& cx) {
+        page.forms.label_update_in_flight = true;
+        cx.notify();
+    });
+    settle();
+    capture("labels-popover-change-running");
 }
 
 TEST_F(PrPageGallery, CommentEditAndReplyBoxes)
