@@ -187,11 +187,23 @@ void GithubRepoPage::set_active_tab(std::size_t tab, gui::Window& window, PageCo
                 ? route_path(RouteId::GithubRepo, { .owner = owner, .repo = repo })
                 : route_path(RouteId::GithubRepoTab, { .owner = owner, .repo = repo, .tab = std::string(segment) }));
     }
+    // A list tab's search takes the keyboard once the tab is drawn, so typing right after
+    // the switch filters its list.
+    auto focus_search_next_frame = [&](bool issues) {
+        window.on_next_frame([weak = cx.weak_entity(), issues](gui::Window& window, gui::App& app) {
+            auto page = weak.upgrade();
+            if (!page || page->read(app).active_tab != (issues ? kIssuesTab : kPullRequestsTab))
+                return;
+            const ListControls& c = page->read(app).list_controls;
+            (issues ? c.issue_search : c.pull_request_search).read(app).focus(window);
+        });
+    };
     if (tab == kIssuesTab) {
         const auto& options = filter_options.options;
         if (options.labels.empty() && options.authors.empty() && options.assignees.empty() && !filter_options.loading)
             load_pull_request_filter_options(cx);
         cx.notify();
+        focus_search_next_frame(true);
         return;
     }
     pending_issue_number.reset();
@@ -200,7 +212,9 @@ void GithubRepoPage::set_active_tab(std::size_t tab, gui::Window& window, PageCo
         load_readme_if_needed(cx);
     else if (tab == kCodeTab)
         load_code_tree_if_needed(cx);
-    if (tab != kPullRequestsTab)
+    if (tab == kPullRequestsTab)
+        focus_search_next_frame(false);
+    else
         window.focus(focus_handle_);
     cx.notify();
 }

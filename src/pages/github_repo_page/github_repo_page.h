@@ -164,7 +164,8 @@ public:
     [[nodiscard]] const gui::FocusHandle& focus_handle() const { return focus_handle_; }
 
     // ---- showing and refreshing ----
-    // Forgets everything of the shown repository (the same one included) and shows
+    // Forgets everything of the shown repository (the same one included) but the issue
+    // list's query, which the user keeps from one repository to the next, and shows
     // `owner`/`repo` (kept exactly as given) on the tab `target` names, writing no path.
     // The details load now; the branches, README and tree when the details are in.
     void load_repository(std::string owner, std::string repo, const GithubRepoTarget& target, Context& cx);

@@ -242,8 +242,10 @@ std::optional<kit::ListItem> GithubRepoPullRequestListDelegate::render_item(
     if (index >= visible_rows().size())
         return std::nullopt;
     const auto& pr = *visible_rows()[index]->pull_request;
+    // As tall as its slot, so a selected row's highlight fills it.
     return kit::list_item(gui::ElementId("repo-variable-list-item", std::int64_t(index)))
         .selected(selected_index_ == index)
+        .min_h(gui::px(item_height(index)))
         .child(gui::v_flex().w_full().child(github_shared::pull_request_list_row_body(pr, true, kit::Theme::of(cx))));
 }
 
@@ -277,6 +279,7 @@ std::optional<kit::ListItem> GithubRepoIssueListDelegate::render_item(std::size_
     const auto& issue = *visible_rows()[index]->issue;
     return kit::list_item(gui::ElementId("repo-variable-list-item", std::int64_t(index)))
         .selected(selected_index_ == index)
+        .min_h(gui::px(item_height(index)))
         .child(gui::v_flex().w_full().child(issue_row_body(issue, kit::Theme::of(cx))));
 }
 

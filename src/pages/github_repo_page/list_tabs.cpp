@@ -111,23 +111,26 @@ void GithubRepoPage::subscribe_to_list_controls(PageContext& cx)
 void GithubRepoPage::reset_list_tabs(PageContext& cx)
 {
     pull_requests = PullRequestListTab {};
-    issues = IssueListTab {};
+    // The issue query (filters, search, typed tokens, sort, state tab) is the user's and
+    // carries over to the next repository; only what the last one answered goes.
+    issues.error.reset();
+    issues.counts = {};
+    issues.pages = { 1, 1 };
+    issues.total_pages = { 1, 1 };
+    issues.loaded_rows = 0;
     const ListControls& c = list_controls;
     clear_input(c.pull_request_search, cx);
-    clear_input(c.issue_search, cx);
     for (const auto& input : c.pull_request_tokens)
-        clear_input(input, cx);
-    for (const auto& input : c.issue_tokens)
         clear_input(input, cx);
     set_select(c.review_select, "any", cx);
     set_select(c.sort_select, "updated_desc", cx);
     set_select(c.base_select, std::string(kAnyBaseValue), cx);
-    set_select(c.issue_sort_select, "updated_desc", cx);
     update_pr_base_select_items(cx);
     for (const auto& list : c.pull_request_lists)
         show_rows(list, std::vector<SharedPullRequestRow> {}, "", true, cx);
+    const std::string issue_query = search_text(c.issue_search, cx);
     for (const auto& list : c.issue_lists)
-        show_rows(list, std::vector<SharedIssueRow> {}, "", true, cx);
+        show_rows(list, std::vector<SharedIssueRow> {}, issue_query, true, cx);
     load_pull_request_filter_options(cx);
     refresh_pull_requests(cx);
     refresh_issues(cx);

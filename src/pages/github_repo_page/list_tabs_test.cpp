@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "pages/github_repo_page/repo_page_test_fixture.h"
+#include "workspace/actions/actions.h"
 
 namespace workspace::github_repo_page {
 namespace {
@@ -402,6 +404,104 @@ TEST_F(ListTabsTest, SuggestionsComeFromTheRepositoryOptionsAndChipsRemoveTheirT
     EXPECT_EQ(issue_numbers(RepoIssueStateTab::Open), (std::vector<std::uint64_t> { 17 }));
     click("github-repo-issue-filter-remove-Labels-bug");
     EXPECT_TRUE(state().issues.filters.labels.empty());
+}
+
+TEST_F(ListTabsTest, SwitchingToAListTabPutsTheKeyboardInItsSearch)
+{
+    show();
+    struct Step {
+        const char* what;
+        std::function<void()> go;
+        std::size_t tab;
+    };
+    const Step steps[] = {
+        { "tab bar to Issues", [&] { click("tab-4"); }, kIssuesTab },
+        { "previous tab to Pull requests", [&] { window->dispatch_action(PreviousPageTab {}); }, kPullRequestsTab },
+        { "Code, then next tab to Pull requests",
+            [&] {
+                set_tab(kCodeTab);
+                window->dispatch_action(NextPageTab {});
+            },
+            kPullRequestsTab },
+        { "next tab to Issues", [&] { window->dispatch_action(NextPageTab {}); }, kIssuesTab },
+        { "the page's own switch to Pull requests", [&] { set_tab(kPullRequestsTab); }, kPullRequestsTab },
+    };
+    for (const Step& step : steps) {
+        step.go();
+        settle();
+        ASSERT_EQ(state().active_tab, step.tab) << step.what;
+        window->simulate_text("retry");
+        settle();
+        const auto& search = step.tab == kIssuesTab ? controls().issue_search : controls().pull_request_search;
+        EXPECT_EQ(search.read(t).value(), "retry") << step.what << ": typing goes to the tab's search";
+        search.update(t, [](kit::InputState& input, auto& cx) { input.set_value("", cx); });
+        settle();
+    }
+}
+
+TEST_F(ListTabsTest, AnotherRepositoryKeepsTheIssueQueryAndForgetsThePullRequestOne)
+{
+    show("acme", "widgets", RepoIssueListTarget {});
+    on_page([](GithubRepoPage& page, Context& cx) { page.add_issue_filter_token(Kind::Labels, "bug", cx); });
+    settle();
+    choose(controls().issue_sort_select, "created_asc");
+    type("github-repo-issue-search", "crash");
+    type("github-repo-issue-filter-input-Authors", "tess");
+    on_page([](GithubRepoPage& page, Context& cx) {
+        page.set_active_issues_tab(2, cx);
+        page.issues.pages = { 3, 2 };
+        page.add_pull_request_filter_token(Kind::Labels, "network", cx);
+    });
+    settle();
+    controls().pull_request_search.update(t, [](kit::InputState& input, auto& cx) { input.set_value("net", cx); });
+    controls().pull_request_tokens[1].update(t, [](kit::InputState& input, auto& cx) { input.set_value("ann", cx); });
+    settle();
+    forget_requests();
+
+    show("acme", "gadgets");
+    EXPECT_EQ(state().issues.filters.labels, std::vector<std::string> { "bug" });
+    EXPECT_EQ(state().issues.filters.sort, api::GithubPullRequestSearchSort::CreatedAsc);
+    EXPECT_EQ(controls().issue_sort_select.read(t).selected_value(), "created_asc");
+    EXPECT_EQ(controls().issue_search.read(t).value(), "crash");
+    EXPECT_EQ(controls().issue_tokens[1].read(t).value(), "tess");
+    EXPECT_EQ(state().issues.state_tab, RepoIssueStateTab::NotPlanned);
+    EXPECT_EQ(queries("/github/repos/acme/gadgets/issues"),
+        (std::vector<std::string> {
+            "label=bug&sort=created_asc&state=open&page=1", "label=bug&sort=created_asc&state=closed&page=1" }))
+        << "the kept filters from page 1";
+
+    EXPECT_EQ(state().pull_requests.filters, Filters {});
+    EXPECT_EQ(controls().pull_request_search.read(t).value(), "");
+    EXPECT_EQ(controls().pull_request_tokens[1].read(t).value(), "");
+    EXPECT_EQ(queries("/github/repos/acme/gadgets/pr"), three_states(""));
+}
+
+TEST_F(ListTabsTest, RowsFillTheirSlots)
+{
+    // The highlight of a selected row is its list item: it must cover the row's slot,
+    // 80 px with label chips and 56 px without.
+    show("acme", "widgets", RepoPullRequestListTarget {});
+    for (std::size_t tab : { kPullRequestsTab, kIssuesTab }) {
+        set_tab(tab);
+        std::set<float> heights;
+        for (std::size_t state = 0; state < kListStateCount; ++state) {
+            on_page([&](GithubRepoPage& page, Context& cx) {
+                if (tab == kIssuesTab)
+                    page.set_active_issues_tab(state, cx);
+                else
+                    page.set_active_pull_requests_tab(state, window->window(), cx);
+            });
+            settle();
+            for (int i = 0; auto slot = window->find("variable-list-item-" + std::to_string(i)); ++i) {
+                auto item = window->find("repo-variable-list-item-" + std::to_string(i));
+                ASSERT_TRUE(item) << "tab " << tab << " state " << state << " row " << i;
+                EXPECT_FLOAT_EQ(item->bounds.size.height, slot->bounds.size.height)
+                    << "tab " << tab << " state " << state << " row " << i;
+                heights.insert(slot->bounds.size.height);
+            }
+        }
+        EXPECT_EQ(heights, (std::set<float> { 56, 80 })) << "tab " << tab << ": rows with and without labels";
+    }
 }
 
 TEST_F(ListTabsTest, ConfirmingARowOpensThePullRequestOrTheIssue)
