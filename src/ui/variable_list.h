@@ -13,7 +13,8 @@
 // optional query input whose search may finish later (a newer query replaces a running
 // search, whose result is then never applied), scrolling with a scrollbar, and loading
 // and empty views. While the delegate is loading, the list handles none of its keys, so
-// they reach outer handlers. Keys are bound in context "VariableList" by `init`.
+// they reach outer handlers. Keys are bound in context "VariableList" by `init`; they
+// also act while the keyboard is in the query input, Enter included.
 //
 // UI thread only.
 
@@ -198,6 +199,7 @@ private:
     gui::Entity<kit::InputState> query_input_;
     gui::ListScrollHandle scroll_;
     gui::Subscription query_subscription_;
+    gui::Subscription enter_subscription_;
     gui::WindowId window_ = 0;
     bool reset_on_cancel_ = true;
     bool searchable_ = false;
@@ -258,6 +260,14 @@ gui::Entity<VariableListState<D>> VariableListState<D>::create(D delegate, gui::
             [](VariableListState& s, const gui::Entity<kit::InputState>&, const kit::InputChanged&, Context& cx) {
                 if (gui::Window* w = cx.app().window(s.window_))
                     s.on_query_changed(*w, cx);
+            });
+        // The input takes Enter itself; its event confirms as the list's own key does,
+        // so filtering then Enter opens the row.
+        state.enter_subscription_ = cx.subscribe(input,
+            [](VariableListState& s, const gui::Entity<kit::InputState>&, const kit::InputPressEnter& e, Context& cx) {
+                gui::Window* w = cx.app().window(s.window_);
+                if (w && !s.delegate_.is_loading())
+                    s.confirm(e.secondary, *w, cx);
             });
         return state;
     });

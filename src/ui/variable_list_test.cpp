@@ -247,6 +247,34 @@ TEST(VariableList, SelectionFollowsRowsThatShrink)
     EXPECT_EQ(w.selected(), std::nullopt);
 }
 
+TEST(VariableList, TheKeysActWhileTheKeyboardIsInTheQueryInput)
+{
+    ListWindow w(numbered(12), true);
+    w.window.simulate_text("1");
+    w.settle();
+    w.t.advance_clock(1ms);
+    w.settle();
+    ASSERT_EQ(w.rows().shown, (std::vector<std::string> { "row 1", "row 10", "row 11" }));
+    EXPECT_EQ(w.selected(), 0u) << "a search selects its first row";
+    w.keys("down");
+    w.events.clear();
+    w.keys("enter");
+    w.keys("ctrl-enter");
+    EXPECT_EQ(w.rows().confirms, (std::vector<bool> { false, true }));
+    EXPECT_EQ(w.events,
+        (std::vector<VariableListEvent> {
+            { VariableListEvent::Confirm { 1 } }, { VariableListEvent::Confirm { 1 } } }));
+    EXPECT_EQ(w.state->read(w.t.app()).query_input().read(w.t.app()).value(), "1") << "Enter types nothing";
+
+    // While loading the list takes none of its keys, Enter from its input included.
+    w.rows().loading = true;
+    w.notify();
+    w.events.clear();
+    w.keys("enter");
+    EXPECT_TRUE(w.events.empty());
+    EXPECT_EQ(w.rows().confirms.size(), 2u);
+}
+
 TEST(VariableList, ANewerQueryReplacesASlowSearch)
 {
     Rows rows = numbered(30);

@@ -134,6 +134,7 @@ gui::Entity<GithubPage> GithubPage::create(gui::Window& window, gui::App& app)
 
     return app.new_entity<Page>([&](PageContext& cx) {
         Page page(cx.focus_handle(), client, repositories, notifications, pull_requests);
+        page.window_id_ = window.id();
         for (auto& tab : config::ConfigStore::load_or_seed_github_home_pull_request_tabs())
             page.pull_request_tabs.push_back({ .tab = std::move(tab) });
         if (!page.pull_request_tabs.empty())
@@ -246,10 +247,16 @@ void GithubPage::apply_repositories(api::ApiResult<std::vector<api::GithubUserRe
         record_github_error("github.repositories.refresh", message, {});
         repositories_error = std::move(message);
     }
+    gui::Window* window = cx.app().window(window_id_);
     repository_list.update(cx, [&](kit::ListState& s, auto& lcx) {
         auto& delegate = s.delegate<GithubRepositoryListDelegate>();
         delegate.is_loading = false;
         delegate.set_rows(std::move(repositories));
+        // The first row is selected, as after a search, so Enter opens it; a selection
+        // the new rows still hold stays where it is.
+        const auto selected = s.selected_index();
+        if (window && (!selected || !delegate.contains(*selected, lcx)))
+            s.set_selected_index(delegate.first_index(lcx), *window, lcx, kit::ListState::Reveal::No);
         lcx.notify();
     });
     cx.notify();

@@ -142,6 +142,7 @@ private:
     std::vector<gui::Subscription> subscriptions_;
     // The saved list whose fetch runs in `pull_requests_task`.
     std::optional<std::string> fetching_tab_id_;
+    gui::WindowId window_id_ = 0; // the page's window, for the lists' selections
 };
 
 } // namespace workspace::github_page

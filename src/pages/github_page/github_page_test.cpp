@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pages/github_page/github_page_test_fixture.h"
+#include "ui/ui_init.h"
 #include "workspace/auth_callback/auth_callback_target.h"
 #include "workspace/config/config_store.h"
 #include "workspace/status_bar/status_bar.h"
@@ -259,6 +260,66 @@ TEST_F(GithubPageTest, OpeningANotificationMarksItReadAndOpensItsPage)
 
     open_entry(0); // a header opens nothing
     EXPECT_EQ(pages.opened.size(), 2u);
+}
+
+TEST_F(GithubPageTest, TheListsWorkFromTheKeyboardAlone)
+{
+    ui::init(t); // the lists' keys, as the application binds them at start-up
+    OpenedPages pages;
+    pages.install(t);
+    open_signed_in();
+    auto keys = [&](std::string_view k) {
+        window->simulate_keystrokes(k);
+        settle();
+    };
+    auto typed = [&](std::string_view text) {
+        window->simulate_text(text);
+        settle();
+    };
+    auto pull_request_entries = [&] {
+        Texts out;
+        for (const auto& entry : pull_requests().entries())
+            out.push_back(entry.is_header() ? "H " + entry.title : entry.row->pull_request->title);
+        return out;
+    };
+
+    // The page puts the keyboard in the pull-request search. Enter on a section header
+    // collapses it and opens it again; filtered, Down and Enter open the pull request.
+    keys("down enter");
+    ASSERT_FALSE(pull_requests().entries().empty());
+    EXPECT_TRUE(pull_requests().entries()[0].collapsed);
+    keys("enter");
+    EXPECT_FALSE(pull_requests().entries()[0].collapsed);
+    typed("retry budget");
+    ASSERT_EQ(pull_request_entries(), (Texts { "H acme/widgets", "Add retry budget to HTTP fetcher" }));
+    keys("down enter");
+    EXPECT_EQ(pages.opened, Texts { "pr acme/widgets#42" });
+
+    // The notifications: filtered to the unread pull request, Down and Enter open it and
+    // mark it read; with the filter cleared, Enter on the first header collapses it.
+    state().notification_list.read(t).focus(window->window(), t);
+    settle();
+    typed("budget");
+    ASSERT_EQ(notification_entries(), (Texts { "H acme/widgets", "Add retry budget to HTTP fetcher" }));
+    keys("down enter");
+    EXPECT_EQ(pages.opened, (Texts { "pr acme/widgets#42", "pr acme/widgets#42" }));
+    EXPECT_EQ(requests_to("/github/notifications/9100000001/read"), 1u);
+    keys("ctrl-a backspace enter");
+    EXPECT_EQ(notification_entries(), (Texts { "H acme/widgets", "H acme/gadgets", "v2.4.0" }));
+
+    // The repositories: the row drawn selected is the one Enter opens, and Down moves on
+    // from it.
+    pages.opened.clear();
+    state().repository_list.read(t).focus(window->window(), t);
+    settle();
+    EXPECT_TRUE(window->find("github-repository-item-0")->selected);
+    keys("enter");
+    EXPECT_EQ(pages.opened, Texts { "repo acme/widgets" });
+    keys("down");
+    EXPECT_FALSE(window->find("github-repository-item-0")->selected);
+    EXPECT_TRUE(window->find("github-repository-item-1")->selected);
+    keys("enter");
+    EXPECT_EQ(pages.opened, (Texts { "repo acme/widgets", "repo acme/gadgets" }));
 }
 
 TEST_F(GithubPageTest, NotificationNamesOutsideTheGithubRulesOpenNothing)

@@ -57,7 +57,8 @@ private:
     std::vector<SharedRepositoryRow> visible_rows_;
     std::set<std::string> pinned_full_names_;
     std::string query_;
-    std::optional<kit::IndexPath> selected_index_ = kit::IndexPath {};
+    // The list's selection as it told it: the row drawn selected is the one the keys act on.
+    std::optional<kit::IndexPath> selected_index_;
 };
 
 } // namespace workspace::github_page
