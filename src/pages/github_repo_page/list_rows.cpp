@@ -112,25 +112,26 @@ gui::AnyElement issue_row_body(const api::GithubIssue& issue, const kit::Theme& 
                         .child(std::to_string(issue.comments_count)));
 
     std::string name = issue_user_display_name(issue.user);
-    auto second = gui::h_flex()
-                      .items_center()
-                      .gap(gui::rems(0.25f))
-                      .min_w(gui::px(0))
-                      .overflow_hidden()
-                      .whitespace_nowrap()
-                      .text_size(gui::rems(0.75f))
-                      .text_color(c.muted_foreground)
-                      .child(muted("#" + std::to_string(issue.number), theme))
-                      .child(muted("opened " + format_relative_time_at(issue.created_at, now), theme))
-                      .child(muted("by", theme))
-                      .child(gui::h_flex()
-                                 .flex_none()
-                                 .items_center()
-                                 .gap(gui::rems(0.25f))
-                                 .child(kit::avatar(name).xsmall())
-                                 .child(gui::div().text_color(c.foreground).child(name)))
-                      .child(muted("\u00b7", theme))
-                      .child(muted("updated " + format_relative_time_at(issue.updated_at, now), theme));
+    auto second
+        = gui::h_flex()
+              .items_center()
+              .gap(gui::rems(0.25f))
+              .min_w(gui::px(0))
+              .overflow_hidden()
+              .whitespace_nowrap()
+              .text_size(gui::rems(0.75f))
+              .text_color(c.muted_foreground)
+              .child(muted("#" + std::to_string(issue.number), theme))
+              .child(muted("opened " + format_relative_time_at(issue.created_at, now), theme))
+              .child(muted("by", theme))
+              .child(gui::h_flex()
+                         .flex_none()
+                         .items_center()
+                         .gap(gui::rems(0.25f))
+                         .child(kit::avatar(name).xsmall().image(issue.user ? issue.user->avatar_url : std::nullopt))
+                         .child(gui::div().text_color(c.foreground).child(name)))
+              .child(muted("\u00b7", theme))
+              .child(muted("updated " + format_relative_time_at(issue.updated_at, now), theme));
 
     auto body = gui::v_flex().gap(gui::rems(0.25f)).min_w(gui::px(0)).child(std::move(first)).child(std::move(second));
     if (!issue.labels.empty()) {

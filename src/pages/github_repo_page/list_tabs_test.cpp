@@ -504,6 +504,47 @@ TEST_F(ListTabsTest, RowsFillTheirSlots)
     }
 }
 
+TEST_F(ListTabsTest, RowsShowTheirAuthorsPictures)
+{
+    auto pictures = std::make_shared<kit::test::PictureFetcher>();
+    pictures->pictures["https://avatars.githubusercontent.com/u/1000002?v=4"]
+        = kit::test::square_picture(32, "#16a34a");
+    pictures->pictures["https://avatars.example/tess.png"] = kit::test::square_picture(32, "#db2777");
+    gui::install_remote_image_fetcher(t, pictures);
+    backend().respond("GET", std::string(kIssues) + "?state=open&page=1", 200,
+        R"({"issues":[{"id":1,"number":23,"title":"Document proxy configuration","state":"open",
+        "created_at":"2025-03-02T10:00:00Z","updated_at":"2025-03-05T08:00:00Z","labels":[],"comments_count":0,
+        "user":{"login":"tess-w","name":"Tess W.","avatar_url":"https://avatars.example/tess.png"},
+        "repository":{"owner":"acme","repo":"widgets"}}],"issueCount":1,"page":1,"perPage":30,"totalPages":1})");
+    show("acme", "widgets", RepoPullRequestListTarget {});
+    auto pictures_in = [&](std::string_view id) {
+        gui::Bounds area = window->find(id)->bounds;
+        std::size_t count = 0;
+        for (const gui::Primitive& primitive : window->scene().primitives()) {
+            auto image = std::get_if<gui::ImagePrimitive>(&primitive.kind);
+            if (image && area.contains(image->bounds.center()))
+                ++count;
+        }
+        return count;
+    };
+    struct Case {
+        std::size_t tab;
+        const char* row;
+        std::size_t pictures;
+    };
+    const Case cases[] = {
+        { kPullRequestsTab, "repo-variable-list-item-0", 1 }, // #42 by mira-dev, with a picture
+        { kPullRequestsTab, "repo-variable-list-item-1", 0 }, // #39: no address, initials
+        { kIssuesTab, "repo-variable-list-item-0", 1 },
+    };
+    for (const Case& c : cases) {
+        set_tab(c.tab);
+        t.run_until_parked(); // the pictures arrive
+        settle();
+        EXPECT_EQ(pictures_in(c.row), c.pictures) << "tab " << c.tab << " " << c.row;
+    }
+}
+
 TEST_F(ListTabsTest, ConfirmingARowOpensThePullRequestOrTheIssue)
 {
     std::vector<std::pair<std::uint64_t, GithubPrBackTarget>> opened;

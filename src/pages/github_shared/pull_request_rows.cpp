@@ -177,9 +177,7 @@ gui::AnyElement pull_request_author_inline(const api::GithubPullRequestAuthor& a
     auto label = gui::div().text_color(theme.colors.foreground).child(name);
     if (is_bot_author(author))
         return std::move(row).child(std::move(label)).child(kit::tag("bot").small().rounded(gui::rems(1)));
-    // STAND-IN: the avatar shows initials only; the framework loads no remote images yet,
-    // so `avatar_url` is not drawn.
-    return std::move(row).child(kit::avatar(name).xsmall()).child(std::move(label));
+    return std::move(row).child(kit::avatar(name).xsmall().image(author.avatar_url)).child(std::move(label));
 }
 
 std::string state_phrase(

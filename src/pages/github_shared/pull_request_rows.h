@@ -57,7 +57,8 @@ inline constexpr std::size_t kWrappedLabelChips = 20;
 [[nodiscard]] std::string pull_request_author_display_name(const api::GithubPullRequestAuthor& author);
 // A bot by its flag or by a login ending in "[bot]" (any case).
 [[nodiscard]] bool is_bot_author(const api::GithubPullRequestAuthor& author);
-// The display name after an avatar, or followed by a "bot" tag for bots.
+// The display name after the author's picture (initials while it loads or without one),
+// or followed by a "bot" tag for bots.
 [[nodiscard]] gui::AnyElement pull_request_author_inline(
     const api::GithubPullRequestAuthor& author, const kit::Theme& theme);
 

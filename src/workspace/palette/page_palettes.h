@@ -65,9 +65,9 @@ private:
     std::map<CommandPalettePageKind, PageFileSearchBuilder> file_search_;
 };
 
-// What the shell does with the global commands: navigation, the GitHub pages of a URL;
-// none for any other action. Feedback is not built yet and answers "Command not
-// available.".
+// What the shell does with the global commands: navigation, the GitHub pages of a URL,
+// and Send Feedback, which opens the feedback dialog once the palette has closed; none
+// for any other action.
 [[nodiscard]] std::optional<CommandPaletteResult> handle_global_action(
     const CommandPaletteAction& action, gui::Window& window, gui::App& app);
 
