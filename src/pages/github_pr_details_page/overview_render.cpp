@@ -114,8 +114,7 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_op
     auto options = markdown_options(cx);
     options.id_seed = key;
 
-    return std::move(options).with_asset_url_resolver([resolve = github_shared::make_asset_url_resolver(api_client_)](
-                                                          const std::string& url) { return (*resolve)(url); });
+    return std::move(options).with_asset_url_resolver(github_shared::make_asset_url_resolver(api_client_));
 }
 
 std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> GithubPrDetailsPage::cached_body_previews(

@@ -72,8 +72,7 @@ void GithubPrDetailsPage::install_diff_editor_review_comment_handlers(PageContex
                     app, [&](Page& page, PageContext& cx) { handled = page.handle_gfm_link(url, window, cx); });
                 return handled;
             }));
-        editor.set_review_comment_asset_url_resolver(
-            gfm_markdown_viewer::AssetUrlResolver([resolver](const std::string& url) { return (*resolver)(url); }));
+        editor.set_review_comment_asset_url_resolver(std::move(resolver));
     });
 }
 

@@ -355,8 +355,7 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubIssueDetailsSheetView::body_mar
     })
                        .with_state(render_state)
                        .with_syntax_cache(highlight_cache)
-                       .with_asset_url_resolver([resolve = github_shared::make_asset_url_resolver(api)](
-                                                    const std::string& url) { return (*resolve)(url); })
+                       .with_asset_url_resolver(github_shared::make_asset_url_resolver(api))
                        .with_github_issue_reference_context(issue->repository.owner, issue->repository.repo);
     options.id_seed = key;
     options.soft_breaks_as_newlines = true;

@@ -352,8 +352,7 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubRepoPage::readme_markdown_optio
         })
                        .with_state(readme.render_state)
                        .with_syntax_cache(highlight_cache)
-                       .with_asset_url_resolver([resolve = github_shared::make_asset_url_resolver(api_client_)](
-                                                    const std::string& url) { return (*resolve)(url); })
+                       .with_asset_url_resolver(github_shared::make_asset_url_resolver(api_client_))
                        .with_github_issue_reference_context(owner, repo);
     options.full_height_code_blocks = true;
     options.id_seed = readme_document_key(owner, repo, readme.branch);

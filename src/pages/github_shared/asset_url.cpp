@@ -6,15 +6,14 @@
 
 namespace workspace::github_shared {
 
-AssetUrlResolver make_asset_url_resolver(const api::ApiClient& client)
+gfm_markdown_viewer::AssetUrlResolver make_asset_url_resolver(const api::ApiClient& client)
 {
-    return std::make_shared<const std::function<std::optional<std::string>(std::string_view)>>(
-        [client](std::string_view url) -> std::optional<std::string> {
-            auto resolved = client.resolve_github_asset_url(url);
-            if (!resolved)
-                return std::nullopt;
-            return std::move(*resolved);
-        });
+    return [client](const std::string& url) -> std::optional<std::string> {
+        auto resolved = client.resolve_github_asset_url(url);
+        if (!resolved)
+            return std::nullopt;
+        return std::move(*resolved);
+    };
 }
 
 bool try_open_github_asset_url(std::string_view url, const api::ApiClient& client, gui::App& app)

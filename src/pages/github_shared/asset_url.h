@@ -3,26 +3,18 @@
 // GitHub user-attachment links go through the backend, which answers with an address the
 // application may load or open.
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
 
+#include "gfm_markdown_viewer/render_options.h"
 #include "gui/app.h"
 #include "workspace/api/api_client.h"
 
 namespace workspace::github_shared {
 
-// The markdown viewer's asset-URL resolver: a shared callback from a URL to the address
-// it resolves to, or none. Safe to call from several threads at once; each call blocks
-// its thread on the backend.
-// STAND-IN: the markdown viewer's render options are not built yet; this is the type
-// they will take.
-using AssetUrlResolver = std::shared_ptr<const std::function<std::optional<std::string>(std::string_view url)>>;
-
-// A resolver holding its own copy of `client`; a failed resolution gives none.
-[[nodiscard]] AssetUrlResolver make_asset_url_resolver(const api::ApiClient& client);
+// The Markdown viewer's resolver of user-attachment links, holding its own copy of
+// `client`; a failed resolution gives none. Safe to call from several threads at once;
+// each call blocks its thread on the backend.
+[[nodiscard]] gfm_markdown_viewer::AssetUrlResolver make_asset_url_resolver(const api::ApiClient& client);
 
 // For a GitHub user-attachment `url`: resolves it through the backend off the UI thread,
 // then opens the resolved address in the browser (the given URL when resolving fails or

@@ -209,9 +209,10 @@ TEST(GithubShared, AttachmentLinksResolveThroughTheBackendOffTheUiThread)
         opened, (std::vector<std::string> { base + "evil", base + "gone", "https://objects.example/asset.png?sig=1" }));
     EXPECT_EQ(backend.requests_to("/github/asset/resolve").size(), 3u);
 
-    auto resolver = make_asset_url_resolver(*client);
-    EXPECT_EQ((*resolver)(base + "ok"), "https://objects.example/asset.png?sig=1");
-    EXPECT_EQ((*resolver)(base + "gone"), std::nullopt);
+    // The viewer's own resolver type, as its render options take it.
+    gfm_markdown_viewer::AssetUrlResolver resolver = make_asset_url_resolver(*client);
+    EXPECT_EQ(resolver(base + "ok"), "https://objects.example/asset.png?sig=1");
+    EXPECT_EQ(resolver(base + "gone"), std::nullopt);
 }
 
 } // namespace
