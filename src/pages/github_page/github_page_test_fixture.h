@@ -2,14 +2,17 @@
 
 // The home page in a test window against the fake backend, signed in as the example
 // world's user, with the router and navigation history installed, a scratch
-// configuration folder and a wall clock fixed at 2026-12-16 09:30 UTC.
+// configuration folder, pictures served from a table instead of the network and a wall
+// clock fixed at 2026-12-16 09:30 UTC.
 
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gui/remote_image.h"
 #include "pages/github_page/github_page.h"
+#include "tests/support/kit/picture_fetcher.h"
 #include "tests/support/page/page_test.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/page_handles.h"
@@ -33,6 +36,13 @@ protected:
         NavigationHistory::install(t);
         NotificationCountStore::install(t);
         record_breadcrumbs();
+        // The pictures of the world's repositories and of its signed-in user.
+        auto pictures = std::make_shared<kit::test::PictureFetcher>();
+        pictures->pictures["https://avatars.githubusercontent.com/u/1000001?v=4"]
+            = kit::test::square_picture(52, "#7c3aed");
+        pictures->pictures["https://avatars.githubusercontent.com/u/1000002?v=4"]
+            = kit::test::square_picture(32, "#0d9488");
+        gui::install_remote_image_fetcher(t, pictures);
     }
 
     void sign_in(std::string name = "Mira Devlin")

@@ -34,6 +34,8 @@ protected:
         auto pictures = std::make_shared<kit::test::PictureFetcher>();
         pictures->pictures["https://avatars.githubusercontent.com/u/1000001?v=4"]
             = kit::test::square_picture(52, "#7c3aed");
+        pictures->pictures["https://avatars.githubusercontent.com/u/1000002?v=4"]
+            = kit::test::square_picture(32, "#0d9488");
         pictures->pictures[std::string(kRawContentBaseUrl) + "acme/widgets/main/assets/logo.svg"]
             = kit::test::square_picture(96, "#2563eb");
         gui::install_remote_image_fetcher(t, pictures);
