@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "pages/github_page/github_page_test_fixture.h"
 #include "ui/ui_init.h"
@@ -320,6 +321,27 @@ TEST_F(GithubPageTest, TheListsWorkFromTheKeyboardAlone)
     EXPECT_TRUE(window->find("github-repository-item-1")->selected);
     keys("enter");
     EXPECT_EQ(pages.opened, (Texts { "repo acme/widgets", "repo acme/gadgets" }));
+}
+
+TEST_F(GithubPageTest, ListRowsFillTheirSlots)
+{
+    // A selected row's highlight is its list item: it must cover the slot the list gives
+    // the row (section headers, rows without labels, rows with labels).
+    open_signed_in();
+    const std::string prefix = "github-variable-list-item-";
+    const auto& records = window->window().records();
+    std::set<float> heights;
+    for (const gui::ElementRecord& item : records) {
+        if (!item.id.starts_with(prefix))
+            continue;
+        const std::string slot_id = "variable-list-item-" + item.id.substr(prefix.size());
+        auto slot = std::ranges::find_if(records,
+            [&](const gui::ElementRecord& r) { return r.id == slot_id && r.bounds.contains(item.bounds.center()); });
+        ASSERT_NE(slot, records.end()) << item.id;
+        EXPECT_FLOAT_EQ(item.bounds.size.height, slot->bounds.size.height) << item.text;
+        heights.insert(slot->bounds.size.height);
+    }
+    EXPECT_EQ(heights, (std::set<float> { 26, 56, 80 }));
 }
 
 TEST_F(GithubPageTest, NotificationNamesOutsideTheGithubRulesOpenNothing)

@@ -57,10 +57,15 @@ std::optional<kit::ListItem> GithubPullRequestListDelegate::render_item(std::siz
     if (index >= entries.size())
         return std::nullopt;
     const auto& entry = entries[index];
+    // As tall as its slot, so a selected entry's highlight fills it; a header's own box
+    // leaves room for 1 px above and below.
     auto item = kit::list_item(gui::ElementId("github-variable-list-item", std::int64_t(index)))
-                    .selected(selected_index_ == index);
+                    .selected(selected_index_ == index)
+                    .min_h(gui::px(item_height(index)));
     if (entry.is_header())
-        return std::move(item).child(github_shared::repo_section_header(entry.title, entry.collapsed, cx));
+        return std::move(item)
+            .p_y(gui::px(1))
+            .child(github_shared::repo_section_header(entry.title, entry.collapsed, cx));
     return std::move(item).child(gui::v_flex().w_full().child(
         github_shared::pull_request_list_row_body(*entry.row->pull_request, true, kit::Theme::of(cx))));
 }
