@@ -1,0 +1,45 @@
+#include "tests/support/fake_backend/arguments.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace test_support {
+
+std::expected<FakeBackendArguments, std::string> parse_fake_backend_arguments(std::span<const char* const> args)
+{
+    const auto usage = [] { return std::unexpected(std::string(kFakeBackendUsage)); };
+    FakeBackendArguments parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view name = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (name == "--offer-update" && has_value) {
+            parsed.offered_archive = args[++i];
+        } else if (name == "--offer-version" && has_value) {
+            parsed.offered_version = args[++i];
+        } else if (name == "--world" && has_value) {
+            const std::string_view world = args[++i];
+            if (world != "fixed" && world != "large")
+                return usage();
+            parsed.options.world = world == "large" ? world::Size::large : world::Size::fixed;
+        } else if (name == "--pull-request-head" && has_value) {
+            parsed.options.pull_request_head = args[++i];
+        } else if (name == "--port" && has_value) {
+            char* end = nullptr;
+            const char* text = args[++i];
+            const long value = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || value <= 0 || value > 65535)
+                return usage();
+            parsed.port = static_cast<int>(value);
+        } else {
+            return usage();
+        }
+    }
+    // The head is that of acme/widgets#42; the large world has no such pull request, and
+    // serving it unchanged would look as if the option had worked.
+    if (parsed.options.pull_request_head && parsed.options.world == world::Size::large)
+        return std::unexpected(std::string("norla-fake-backend: --pull-request-head sets the head of acme/widgets#42, "
+                                           "which only the fixed world has; it cannot be given with --world large"));
+    return parsed;
+}
+
+} // namespace test_support
