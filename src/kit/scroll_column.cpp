@@ -14,7 +14,6 @@ void handle_scroll_keys(gui::Div& box, VerticalScroll scroll)
             window.redraw_scrolled();
         });
     };
-    box.key_context("ScrollColumn");
     on.template operator()<ScrollToStart>(Step::Start);
     on.template operator()<ScrollToEnd>(Step::End);
     on.template operator()<ScrollPageUp>(Step::PageUp);
@@ -27,6 +26,7 @@ gui::Div scroll_column(
     auto column = gui::div()
                       .id(std::move(id))
                       .relative_position()
+                      .key_context("ScrollColumn")
                       .track_focus(focus)
                       .focus_on_press(focus)
                       .child(std::move(scroller).size_full().overflow_y_scroll().track_scroll(scroll))

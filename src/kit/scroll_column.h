@@ -21,8 +21,8 @@ namespace kit {
 gui::Div scroll_column(
     gui::ElementId id, gui::Div scroller, const gui::ScrollHandle& scroll, const gui::FocusHandle& focus);
 
-// Makes the keys scroll `scroll` while focus is inside `box` (which gets key context
-// "ScrollColumn"): for boxes that scroll otherwise than through a scroll container.
+// Makes the scroll actions move `scroll` while focus is inside `box`: for boxes that
+// scroll otherwise than through a scroll container, whose key context binds the keys.
 void handle_scroll_keys(gui::Div& box, VerticalScroll scroll);
 
 } // namespace kit

@@ -11,6 +11,7 @@
 #include "kit/button.h"
 #include "kit/copy_button.h"
 #include "kit/icon.h"
+#include "kit/scroll_column.h"
 #include "kit/skeleton.h"
 #include "kit/spinner.h"
 #include "kit/tag.h"
@@ -189,17 +190,19 @@ gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& c
     ensure_overview_timeline();
     schedule_overview_code_reference_fetches(cx);
     auto weak = cx.weak_entity();
-    return gui::div()
-        .id("pr-overview-scroll")
-        .size_full()
-        .overflow_y_scroll()
-        .track_scroll(timeline_list_state.scroll_handle())
-        .child(gui::list(timeline_list_state, [weak](std::size_t index, gui::Window& window, gui::App& app) {
-            gui::AnyElement row;
-            (void)weak.update(
-                app, [&](Page& page, PageContext& cx) { row = page.render_overview_row(index, window, cx); });
-            return row;
-        }));
+    // The page's own focus: the keys scroll the conversation while the page has them.
+    return kit::scroll_column("pr-overview",
+        gui::div()
+            .id("pr-overview-scroll")
+            .child(gui::list(timeline_list_state,
+                [weak](std::size_t index, gui::Window& window, gui::App& app) {
+                    gui::AnyElement row;
+                    (void)weak.update(
+                        app, [&](Page& page, PageContext& cx) { row = page.render_overview_row(index, window, cx); });
+                    return row;
+                })),
+        timeline_list_state.scroll_handle(), focus_handle_)
+        .size_full();
 }
 
 gui::AnyElement GithubPrDetailsPage::render_overview_row(std::size_t index, gui::Window& window, PageContext& cx)

@@ -1,11 +1,13 @@
 // The Overview of a long conversation (the large world's acme/atlas#1): what the reader
-// sees stays in view when entries come and go.
+// sees stays in view when entries come and go, and the column can be crossed by its
+// scroll bar and by the keys.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
+#include "kit/scrollbar.h"
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 
 namespace workspace::github_pr_details_page {
@@ -133,6 +135,82 @@ TEST_F(LongConversationTest, EntriesComingAndGoingAboveTheViewLeaveItWhereItIs)
     ASSERT_TRUE(after);
     EXPECT_NEAR(after->bounds.top(), top, 0.5f);
     EXPECT_FALSE(in_view(newest_entry_id()));
+}
+
+TEST_F(LongConversationTest, TheScrollBarTakesTheReaderToTheNewestEntry)
+{
+    show_atlas();
+    auto bar = window->find("scroll-column-scrollbar");
+    ASSERT_TRUE(bar) << "the conversation has a scroll bar";
+    EXPECT_NEAR(bar->bounds.right(), view().right(), 0.5f);
+    const auto thumb = kit::scrollbar_thumb(bar->bounds.size.height, view().size.height,
+        state().timeline_list_state.scroll_handle().content_size().height, 0);
+    ASSERT_TRUE(thumb);
+    EXPECT_GT(thumb->height, kit::kMinScrollbarThumb - 0.5f);
+
+    // Dragged from its middle to the bottom of the track.
+    auto& w = window->window();
+    const gui::Point grab { bar->bounds.center().x, bar->bounds.top() + thumb->height / 2 };
+    window->simulate_mouse_move(grab);
+    w.dispatch_mouse_down({ gui::MouseButton::Left, grab, {}, 1 });
+    window->simulate_mouse_move({ grab.x, bar->bounds.bottom() + 50 }, gui::MouseButton::Left);
+    settle();
+    w.dispatch_mouse_up({ gui::MouseButton::Left, { grab.x, bar->bounds.bottom() + 50 }, {}, 1 });
+    settle();
+    EXPECT_TRUE(in_view(newest_entry_id())) << "the newest entry shows";
+    EXPECT_TRUE(in_view("pr-overview-issue-comment-save"));
+    EXPECT_TRUE(state().timeline_list_state.anchor().at_end);
+    capture_light_and_dark("github_pr_details_page", "long-conversation-end");
+
+    // Half-way up the track: the middle of the conversation, far from both ends.
+    const gui::Point middle { grab.x, bar->bounds.center().y };
+    window->simulate_mouse_move(middle);
+    w.dispatch_mouse_down({ gui::MouseButton::Left, middle, {}, 1 });
+    w.dispatch_mouse_up({ gui::MouseButton::Left, middle, {}, 1 });
+    settle();
+    const std::size_t row = state().timeline_list_state.anchor().row;
+    const std::size_t rows = state().timeline_list_state.count();
+    EXPECT_GT(row, rows / 4);
+    EXPECT_LT(row, rows * 3 / 4);
+}
+
+TEST_F(LongConversationTest, AfterAPressInThePageTheKeysGoToBothEndsAndByAPage)
+{
+    show_atlas();
+    // A press on the text of the first comment in view gives the page the keyboard.
+    const auto [first, top] = first_entry_in_view();
+    ASSERT_FALSE(first.empty());
+    window->simulate_click_at(window->find(first)->bounds.center());
+    settle();
+
+    window->simulate_keystrokes("end");
+    settle();
+    EXPECT_TRUE(in_view(newest_entry_id())) << "End: the newest entry";
+    EXPECT_TRUE(in_view("pr-overview-issue-comment-save"));
+
+    window->simulate_keystrokes("home");
+    settle();
+    EXPECT_TRUE(in_view("pr-overview-author")) << "Home: the summary";
+
+    const float page = view().size.height - 40;
+    const auto [entry, before] = first_entry_in_view();
+    window->simulate_keystrokes("pagedown");
+    settle();
+    ASSERT_TRUE(window->find(entry));
+    EXPECT_NEAR(window->find(entry)->bounds.top(), before - page, 0.5f) << "Page Down: a page less 40 px";
+    window->simulate_keystrokes("pageup");
+    settle();
+    EXPECT_NEAR(window->find(entry)->bounds.top(), before, 0.5f) << "Page Up: back";
+
+    // In the composer, Home and End move the caret, not the conversation.
+    window->simulate_keystrokes("end");
+    settle();
+    window->simulate_click("pr-overview-comment-input");
+    window->simulate_text("draft");
+    window->simulate_keystrokes("home");
+    settle();
+    EXPECT_TRUE(in_view("pr-overview-issue-comment-save"));
+    EXPECT_FALSE(in_view("pr-overview-author"));
 }
 
 } // namespace
