@@ -347,7 +347,7 @@ Result<BranchStatus> current_branch_status(git_repository* repo)
     ReferencePtr branch = take_or_null(git_branch_lookup, repo, status.branch.c_str(), GIT_BRANCH_LOCAL);
     if (!branch)
         return status;
-    ReferencePtr upstream = take_or_null(git_branch_upstream, branch.get());
+    ReferencePtr upstream = upstream_reference(repo, status.branch);
     if (!upstream)
         return status;
     status.has_upstream = true;
@@ -392,7 +392,7 @@ Result<bool> branch_has_unpublished_commits(git_repository* repo)
     const git_oid* tip = git_reference_target(branch.get());
     if (!tip)
         return false;
-    if (ReferencePtr upstream = take_or_null(git_branch_upstream, branch.get())) {
+    if (ReferencePtr upstream = upstream_reference(repo, head->second)) {
         if (const git_oid* upstream_id = git_reference_target(upstream.get())) {
             size_t ahead = 0, behind = 0;
             TRY(check(git_graph_ahead_behind(&ahead, &behind, repo, tip, upstream_id)));

@@ -58,7 +58,7 @@ Result<std::optional<UpstreamInfo>> configured_upstream(git_repository* repo)
     ReferencePtr branch = TRY(current_local_branch(repo, local));
     if (!branch)
         return std::nullopt;
-    ReferencePtr upstream = take_or_null(git_branch_upstream, branch.get());
+    ReferencePtr upstream = branch::upstream_reference(repo, local);
     if (!upstream)
         return std::nullopt;
     const char* name = nullptr;

@@ -40,6 +40,8 @@ struct Libgit2Deleter {
     void operator()(git_odb* handle) const { git_odb_free(handle); }
     void operator()(git_odb_object* handle) const { git_odb_object_free(handle); }
     void operator()(git_config* handle) const { git_config_free(handle); }
+    void operator()(git_config_iterator* handle) const { git_config_iterator_free(handle); }
+    void operator()(git_refspec* handle) const { git_refspec_free(handle); }
 };
 // clang-format on
 
@@ -66,6 +68,8 @@ using ReferenceIteratorPtr = Owned<git_reference_iterator>;
 using OdbPtr = Owned<git_odb>;
 using OdbObjectPtr = Owned<git_odb_object>;
 using ConfigPtr = Owned<git_config>;
+using ConfigIteratorPtr = Owned<git_config_iterator>;
+using RefspecPtr = Owned<git_refspec>;
 
 // Initialises libgit2 once per process; every entry point of this layer calls it first.
 void ensure_libgit2();
@@ -106,7 +110,7 @@ template<typename T> Owned<T> object_as(ObjectPtr object)
     return Owned<T>(reinterpret_cast<T*>(object.release()));
 }
 
-// The strings a libgit2 listing (`git_remote_list`, `git_tag_list`) hands out, copied
+// The strings a libgit2 listing (`git_tag_list`, `git_reference_list`) hands out, copied
 // as bytes; libgit2's array is disposed of before returning.
 template<typename... Parameters, typename... Arguments>
 Result<std::vector<std::string>> take_strings(int (*function)(git_strarray*, Parameters...), Arguments&&... arguments)

@@ -6,6 +6,7 @@
 #include "git/repository.h"
 #include "git/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <vector>
@@ -13,25 +14,47 @@
 namespace git::branch {
 namespace {
 
+// Remotes and upstreams are read from a snapshot of the configuration, never through
+// libgit2's remote look-up or listing: libgit2 1.5 leaks a regular-expression match block
+// of about 20 KiB for every configuration entry one of its patterns fails on, and the
+// look-up (URL rewriting) and the listing try a pattern on every entry. Plain reads of a
+// key and the iteration of all entries use no pattern.
+
+std::optional<std::string> config_string(git_config* config, const std::string& key)
+{
+    auto value = take_buffer(git_config_get_string_buf, config, key.c_str());
+    if (!value)
+        return std::nullopt;
+    return std::move(*value);
+}
+
+// Every value of a multi-valued key, in the order libgit2's remote look-up reads them.
+std::vector<std::string> config_strings(git_config* config, const std::string& key)
+{
+    std::vector<std::string> values;
+    ConfigIteratorPtr iterator = take_or_null(git_config_multivar_iterator_new, config, key.c_str(), nullptr);
+    git_config_entry* entry = nullptr;
+    while (iterator && git_config_next(&entry, iterator.get()) == 0)
+        if (entry->value)
+            values.emplace_back(entry->value);
+    return values;
+}
+
+// A remote exists, for libgit2, when its name is valid and it has a URL or a push URL.
+bool remote_configured(git_config* config, const std::string& name)
+{
+    int valid = 0;
+    if (git_remote_name_is_valid(&valid, name.c_str()) != 0 || !valid)
+        return false;
+    return config_string(config, "remote." + name + ".url") || config_string(config, "remote." + name + ".pushurl");
+}
+
 // The URL of remote `name`, or none when it does not exist or has no URL.
 // The URL as configured, before any "url.<base>.insteadOf" rewrite: a clone of a GitHub
-// repository that fetches through a mirror still belongs to that repository. Reading the
-// configuration also skips the remote lookup's URL rewriting, which allocates on every call.
-std::optional<std::string> remote_url(git_repository* repo, const std::string& name)
+// repository that fetches through a mirror still belongs to that repository.
+std::optional<std::string> remote_url(git_config* config, const std::string& name)
 {
-    git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, repo) != 0)
-        return std::nullopt;
-    Owned<git_config> config(raw);
-    git_buf buf = GIT_BUF_INIT;
-    const std::string key = "remote." + name + ".url";
-    if (git_config_get_string_buf(&buf, config.get(), key.c_str()) != 0) {
-        git_buf_dispose(&buf);
-        return std::nullopt;
-    }
-    std::string url(buf.ptr, buf.size);
-    git_buf_dispose(&buf);
-    return url;
+    return config_string(config, "remote." + name + ".url");
 }
 
 bool strip_prefix(std::string_view& text, std::string_view prefix)
@@ -73,14 +96,71 @@ Result<void> require_clean(git_repository* repo)
 
 Result<std::vector<std::string>> list_remote_names(git_repository* repo)
 {
-    std::vector<std::string> names = TRY_CONTEXT(take_strings(git_remote_list, repo), "list remotes");
-    std::erase_if(names, [](const std::string& name) { return !is_valid_utf8(name); });
+    ConfigPtr config = TRY_CONTEXT(take(git_repository_config_snapshot, repo), "list remotes");
+    ConfigIteratorPtr iterator = TRY_CONTEXT(take(git_config_iterator_new, config.get()), "list remotes");
+    // As libgit2 lists them: each name with a URL or a push URL once, sorted.
+    std::vector<std::string> names;
+    git_config_entry* entry = nullptr;
+    while (git_config_next(&entry, iterator.get()) == 0) {
+        std::string_view key = entry->name;
+        if (!strip_prefix(key, "remote."))
+            continue;
+        if (key.ends_with(".url"))
+            key.remove_suffix(4);
+        else if (key.ends_with(".pushurl"))
+            key.remove_suffix(8);
+        else
+            continue;
+        if (is_valid_utf8(key))
+            names.emplace_back(key);
+    }
+    std::ranges::sort(names);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
 bool remote_exists(git_repository* repo, const std::string& name)
 {
-    return take_or_null(git_remote_lookup, repo, name.c_str()) != nullptr;
+    ConfigPtr config = take_or_null(git_repository_config_snapshot, repo);
+    return config && remote_configured(config.get(), name);
+}
+
+std::optional<BranchUpstream> branch_upstream(git_repository* repo, std::string_view branch)
+{
+    ConfigPtr config = take_or_null(git_repository_config_snapshot, repo);
+    if (!config)
+        return std::nullopt;
+    const std::string section = "branch." + std::string(branch);
+    std::optional<std::string> remote = config_string(config.get(), section + ".remote");
+    std::optional<std::string> merge = config_string(config.get(), section + ".merge");
+    if (!remote || !merge || remote->empty() || merge->empty())
+        return std::nullopt;
+    if (*remote == ".")
+        return BranchUpstream { *remote, *merge, *merge };
+    if (!remote_configured(config.get(), *remote))
+        return std::nullopt;
+    // The first fetch refspec whose source covers the merged branch maps it; a negative
+    // one ("^refs/heads/x") maps nothing, and the git program does not let it hide one.
+    for (const std::string& text : config_strings(config.get(), "remote." + *remote + ".fetch")) {
+        if (text.starts_with('^'))
+            continue;
+        RefspecPtr spec = take_or_null(git_refspec_parse, text.c_str(), 1);
+        if (!spec || !git_refspec_src_matches(spec.get(), merge->c_str()))
+            continue;
+        auto tracking = take_buffer(git_refspec_transform, spec.get(), merge->c_str());
+        if (!tracking || tracking->empty())
+            return std::nullopt;
+        return BranchUpstream { *remote, *merge, std::move(*tracking) };
+    }
+    return std::nullopt;
+}
+
+ReferencePtr upstream_reference(git_repository* repo, std::string_view branch)
+{
+    std::optional<BranchUpstream> upstream = branch_upstream(repo, branch);
+    if (!upstream)
+        return nullptr;
+    return take_or_null(git_reference_lookup, repo, upstream->tracking_ref.c_str());
 }
 
 std::optional<std::string> head_upstream_remote(git_repository* repo)
@@ -88,19 +168,13 @@ std::optional<std::string> head_upstream_remote(git_repository* repo)
     ReferencePtr head = take_or_null(git_repository_head, repo);
     if (!head || !git_reference_is_branch(head.get()))
         return std::nullopt;
-    ReferencePtr upstream = take_or_null(git_branch_upstream, head.get());
-    if (!upstream)
-        return std::nullopt;
+    const char* name = git_reference_shorthand(head.get());
+    std::optional<BranchUpstream> upstream = name ? branch_upstream(repo, name) : std::nullopt;
     // A branch can track a local branch; only a remote-tracking upstream names a remote.
-    std::string_view full = git_reference_name(upstream.get());
-    constexpr std::string_view prefix = "refs/remotes/";
-    if (!full.starts_with(prefix))
+    if (!upstream || upstream->remote == "." || !std::string_view(upstream->tracking_ref).starts_with("refs/remotes/")
+        || !take_or_null(git_reference_lookup, repo, upstream->tracking_ref.c_str()))
         return std::nullopt;
-    std::string_view rest = full.substr(prefix.size());
-    size_t slash = rest.find('/');
-    if (slash == std::string_view::npos)
-        return std::nullopt;
-    return std::string(rest.substr(0, slash));
+    return std::move(upstream->remote);
 }
 
 Result<void> fetch(std::string_view repo_path)
@@ -154,22 +228,23 @@ std::optional<GithubRemoteRepo> parse_github_remote_repo(std::string_view url, s
 Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
+    ConfigPtr config = TRY_CONTEXT(take(git_repository_config_snapshot, repo.get()), "read configuration");
     bool try_origin = true;
     if (std::optional<std::string> remote = head_upstream_remote(repo.get())) {
-        if (auto url = remote_url(repo.get(), *remote)) {
+        if (auto url = remote_url(config.get(), *remote)) {
             if (auto parsed = parse_github_remote_repo(*url))
                 return parsed;
             try_origin = false;
         }
     }
     if (try_origin) {
-        if (auto url = remote_url(repo.get(), "origin")) {
+        if (auto url = remote_url(config.get(), "origin")) {
             if (auto parsed = parse_github_remote_repo(*url))
                 return parsed;
         }
     }
     for (const std::string& name : TRY(list_remote_names(repo.get()))) {
-        if (auto url = remote_url(repo.get(), name)) {
+        if (auto url = remote_url(config.get(), name)) {
             if (auto parsed = parse_github_remote_repo(*url))
                 return parsed;
         }

@@ -1,5 +1,8 @@
 #include "git/remote.h"
 
+#include "git/branch.h"
+#include "git/repository.h"
+
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +65,79 @@ TEST(GithubRemoteUrl, CurrentRepoPrefersUpstreamThenOriginThenFirstListed)
 
     repo.git({ "remote", "add", "mirror", "https://mirror.example.com/org/repo" });
     repo.git({ "update-ref", "refs/remotes/mirror/main", "HEAD" });
-    repo.git({ "branch", "-q", "--set-upstream-to=mirror/main" });
+    repo.git({ "config", "branch.main.remote", "mirror" });
+    repo.git({ "config", "branch.main.merge", "refs/heads/main" });
     EXPECT_EQ(current_github_remote_repo(repo.path()), (GithubRemoteRepo { "org", "another" }))
         << "a non-GitHub upstream skips origin and takes the first listed GitHub remote";
+}
+
+// The upstream is read from the configuration instead of through libgit2's remote
+// look-up; the git program is the reference for which ref it is.
+TEST(Upstream, IsTheRefTheGitProgramResolves)
+{
+    ScratchRepo repo;
+    repo.commit_all("root");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "origin", "main" });
+    repo.git({ "fetch", "-q", "origin" });
+    repo.git({ "remote", "add", "mirror", "/nowhere/mirror" });
+    repo.git({ "config", "--replace-all", "remote.mirror.fetch", "+refs/heads/*:refs/remotes/copies/*" });
+    repo.git({ "update-ref", "refs/remotes/copies/main", "HEAD" });
+    repo.git({ "remote", "add", "narrow", "/nowhere/narrow" });
+    repo.git({ "config", "--replace-all", "remote.narrow.fetch", "refs/heads/release:refs/remotes/narrow/release" });
+    repo.git({ "config", "--add", "remote.narrow.fetch", "+refs/heads/m*:refs/remotes/narrow/m*" });
+    repo.git({ "update-ref", "refs/remotes/narrow/main", "HEAD" });
+    repo.git({ "remote", "add", "excluding", "/nowhere/excluding" });
+    repo.git({ "config", "--add", "remote.excluding.fetch", "^refs/heads/main" });
+    repo.git({ "update-ref", "refs/remotes/excluding/main", "HEAD" });
+    repo.git({ "remote", "add", "release-only", "/nowhere/release" });
+    repo.git({ "config", "--replace-all", "remote.release-only.fetch", "+refs/heads/release:refs/remotes/r/release" });
+    repo.git({ "update-ref", "refs/remotes/r/main", "HEAD" });
+    repo.git({ "commit", "-q", "--allow-empty", "-m", "ahead" });
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> config; // under "branch.<branch>."
+        std::string branch = "topic";
+    };
+    const Case cases[] = {
+        { "a remote-tracking branch", { { "remote", "origin" }, { "merge", "refs/heads/main" } } },
+        { "a local branch", { { "remote", "." }, { "merge", "refs/heads/main" } } },
+        { "a refspec of its own", { { "remote", "mirror" }, { "merge", "refs/heads/main" } } },
+        { "the first refspec that covers it", { { "remote", "narrow" }, { "merge", "refs/heads/main" } } },
+        { "no refspec covers it", { { "remote", "release-only" }, { "merge", "refs/heads/main" } } },
+        { "past a negative refspec", { { "remote", "excluding" }, { "merge", "refs/heads/main" } } },
+        { "a remote that does not exist", { { "remote", "gone" }, { "merge", "refs/heads/main" } } },
+        { "not fetched yet", { { "remote", "origin" }, { "merge", "refs/heads/unpushed" } } },
+        { "no merged branch", { { "remote", "origin" } } },
+        { "no remote", { { "merge", "refs/heads/main" } } },
+        { "a name with slashes and dots", { { "remote", "origin" }, { "merge", "refs/heads/main" } }, "feature/v1.2" },
+    };
+    for (const Case& c : cases) {
+        repo.git({ "branch", "-q", "-f", c.branch, "HEAD" });
+        for (const auto& [key, value] : c.config)
+            repo.git({ "config", "branch." + c.branch + "." + key, value });
+        git::CommandOutput expected
+            = repo.git_result({ "rev-parse", "--symbolic-full-name", c.branch + "@{upstream}" });
+        auto opened = git::open_repository(repo.path());
+        ASSERT_TRUE(opened);
+        git::ReferencePtr upstream = upstream_reference(opened->get(), c.branch);
+        EXPECT_EQ(upstream ? std::string(git_reference_name(upstream.get())) : "",
+            expected.success() ? trim(git::output_text(expected.stdout_bytes)) : "")
+            << c.name;
+        repo.git({ "branch", "-q", "-D", c.branch });
+    }
+
+    repo.git({ "config", "branch.main.remote", "mirror" });
+    repo.git({ "config", "branch.main.merge", "refs/heads/main" });
+    EXPECT_EQ(current_branch_status(repo.path()), (BranchStatus { "main", 1, 0, true }));
+    auto opened = git::open_repository(repo.path());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(head_upstream_remote(opened->get()), "mirror");
+    EXPECT_EQ(list_remote_names(opened->get()),
+        (std::vector<std::string> { "excluding", "mirror", "narrow", "origin", "release-only" }));
+    EXPECT_TRUE(remote_exists(opened->get(), "narrow"));
+    EXPECT_FALSE(remote_exists(opened->get(), "gone"));
 }
 
 TEST(Fetch, FetchesEveryRemoteAndStopsAtTheFirstFailure)

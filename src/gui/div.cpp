@@ -117,7 +117,7 @@ bool Div::needs_hitbox() const
 {
     return occlude_ || hover_ || active_ || group_ || tooltip_ || style_.cursor || is_scrollable() || !click_.empty()
         || !mouse_down_.empty() || !mouse_up_.empty() || !mouse_move_.empty() || !scroll_wheel_.empty()
-        || !mouse_down_out_.empty() || drag_source_ || !drag_over_.empty() || !drops_.empty();
+        || !mouse_down_out_.empty() || drag_source_ || !drag_over_.empty() || !drops_.empty() || focus_on_press_;
 }
 
 std::optional<Bounds> Div::clip_bounds(Bounds bounds, float rem) const
@@ -256,6 +256,12 @@ void Div::register_mouse_listeners(Window& window)
             [hitbox, button, f](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase == DispatchPhase::Bubble && e.button == button && hitbox.is_hovered(w))
                     f(e, w, app);
+            });
+    if (focus_on_press_)
+        window.on_mouse_event<MouseDownEvent>(
+            [hitbox, focus = *focus_on_press_](const MouseDownEvent&, DispatchPhase phase, Window& w, App&) {
+                if (phase == DispatchPhase::Capture && hitbox.is_hovered(w))
+                    w.focus_after_press(focus);
             });
     for (auto& f : mouse_down_out_)
         window.on_mouse_event<MouseDownEvent>(

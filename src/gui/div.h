@@ -126,6 +126,13 @@ public:
     }
     Div&& on_mouse_down(MouseButton button, std::function<void(const MouseDownEvent&, Window&, App&)> f);
     Div&& on_mouse_up(MouseButton button, std::function<void(const MouseUpEvent&, Window&, App&)> f);
+    // A press inside this box gives the keyboard to `handle`, unless what was pressed took
+    // it (see `Window::focus_after_press`).
+    Div&& focus_on_press(const FocusHandle& handle)
+    {
+        focus_on_press_ = handle;
+        return std::move(*this);
+    }
     // A press of `button` outside this box (closing popovers).
     Div&& on_mouse_down_out(std::function<void(const MouseDownEvent&, Window&, App&)> f);
     // Left mouse-up anywhere in the window (ends drags started inside).
@@ -209,6 +216,7 @@ private:
     std::optional<ElementId> id_;
     std::optional<KeyContext> key_context_;
     std::optional<FocusHandle> focus_;
+    std::optional<FocusHandle> focus_on_press_;
     std::optional<ScrollHandle> scroll_handle_;
     std::optional<ScrollHandle> frame_scroll_; // the handle scrolling it this frame, if any
     bool occlude_ = false;

@@ -256,3 +256,46 @@ TEST(Elements, GroupHoverStylesOnlyTheHoveredGroupsDescendants)
 
 } // namespace
 } // namespace gui
+
+namespace gui {
+namespace {
+
+// An outer box and an inner one that take the keyboard on a press, and inside the inner
+// one a box that takes it for itself, as an input does.
+struct PressFocusView {
+    FocusHandle outer = FocusHandle::create(), inner = FocusHandle::create(), field = FocusHandle::create();
+    AnyElement render(Window&, Context<PressFocusView>&)
+    {
+        return div().id("outer").size(px(300)).track_focus(outer).focus_on_press(outer).child(
+            div().id("inner").size(px(100)).track_focus(inner).focus_on_press(inner).child(
+                div().id("field").size(px(20)).track_focus(field).on_mouse_down(
+                    MouseButton::Left, [f = field](const MouseDownEvent&, Window& w, App&) { f.focus(w); })));
+    }
+};
+
+TEST(Elements, APressGivesTheKeyboardToTheInnermostBoxAskingUnlessWhatWasPressedTookIt)
+{
+    test::TestApp t;
+    auto view = t.app().new_entity(PressFocusView {});
+    auto window = t.open_window<PressFocusView>([&](Window&, App&) { return view; });
+    const PressFocusView& v = view.read(t);
+    const struct {
+        Point at;
+        const FocusHandle* focused;
+    } presses[] = {
+        { { 200, 200 }, &v.outer },
+        { { 50, 50 }, &v.inner },
+        { { 10, 10 }, &v.field },
+        { { 10, 10 }, &v.field }, // pressed again while it has the keyboard: it keeps it
+        { { 50, 50 }, &v.inner },
+        { { 200, 200 }, &v.outer },
+    };
+    for (const auto& p : presses) {
+        window.simulate_click_at(p.at);
+        window.draw();
+        EXPECT_TRUE(p.focused->is_focused(window.window())) << p.at.x << "," << p.at.y;
+    }
+}
+
+} // namespace
+} // namespace gui

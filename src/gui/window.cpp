@@ -632,12 +632,32 @@ Subscription Window::on_focus_out(const FocusHandle& handle, std::function<void(
 
 void Window::focus(const FocusHandle& handle)
 {
-    if (!handle || focused_ == handle.id())
+    if (!handle)
+        return;
+    ++focus_requests_;
+    if (focused_ == handle.id())
         return;
     focused_ = handle.id();
     if (platform_)
         platform_->input_method_changed(true);
     refresh();
+}
+
+void Window::focus_after_press(const FocusHandle& handle)
+{
+    const bool pending = press_focus_.has_value();
+    press_focus_ = handle;
+    if (pending)
+        return;
+    press_focus_requests_ = focus_requests_;
+    app_.defer([id = id_](App& app) {
+        Window* window = app.window(id);
+        if (!window)
+            return;
+        std::optional<FocusHandle> handle = std::exchange(window->press_focus_, std::nullopt);
+        if (handle && window->focus_requests_ == window->press_focus_requests_)
+            window->focus(*handle);
+    });
 }
 
 void Window::blur()

@@ -180,6 +180,11 @@ public:
     void focus(const FocusHandle& handle);
     void blur();
     std::optional<FocusId> focused() const { return focused_; }
+    // For a press listener in the capture phase: gives the keyboard to `handle` once the
+    // press's listeners ran, unless one of them asked for it (an input focusing itself,
+    // also when it had the keyboard). Of several boxes asking during one press, the last,
+    // the innermost, has it.
+    void focus_after_press(const FocusHandle& handle);
     // Handles on the focus path of the last frame, leaf first.
     const std::vector<FocusId>& focus_path() const { return focus_path_; }
     Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
@@ -511,6 +516,9 @@ private:
     std::vector<DispatchNode> last_dispatch_nodes_;
     std::vector<int> dispatch_stack_;
     std::optional<FocusId> focused_;
+    std::uint64_t focus_requests_ = 0; // calls to `focus`
+    std::optional<FocusHandle> press_focus_; // asked for by `focus_after_press` during a press
+    std::uint64_t press_focus_requests_ = 0; // calls to `focus` when it was first asked
     std::vector<FocusId> focus_path_;
     std::vector<FocusId> previous_focus_path_;
     detail::SubscriberSet<FocusId, std::function<void(Window&, App&)>> focus_in_listeners_;

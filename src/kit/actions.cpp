@@ -15,6 +15,10 @@ void init(gui::App& app)
     gui::register_action<SelectNext>();
     gui::register_action<SelectFirst>();
     gui::register_action<SelectLast>();
+    gui::register_action<ScrollToStart>();
+    gui::register_action<ScrollToEnd>();
+    gui::register_action<ScrollPageUp>();
+    gui::register_action<ScrollPageDown>();
     gui::register_action<ExpandItem>();
     gui::register_action<CollapseItem>();
     using namespace input;
@@ -102,6 +106,11 @@ void init(gui::App& app)
         KeyBinding::make("left", CollapseItem {}, "Tree"),
         KeyBinding::make("right", ExpandItem {}, "Tree"),
         KeyBinding::make("enter", Confirm {}, "Tree"),
+
+        KeyBinding::make("home", ScrollToStart {}, "ScrollColumn"),
+        KeyBinding::make("end", ScrollToEnd {}, "ScrollColumn"),
+        KeyBinding::make("pageup", ScrollPageUp {}, "ScrollColumn"),
+        KeyBinding::make("pagedown", ScrollPageDown {}, "ScrollColumn"),
 
         KeyBinding::make("escape", Cancel {}, "Dialog"),
         KeyBinding::make("escape", Cancel {}, "Sheet"),

@@ -2,7 +2,7 @@
 
 // The kit's own actions and its default key bindings. `kit::init` registers them and
 // installs the bindings; each binding lives in the context of the component it drives
-// ("Input", "List", "Dialog", "Tree", "Menu"), so it beats context-free bindings of the
+// ("Input", "List", "Dialog", "Tree", "Menu", "ScrollColumn"), so it beats context-free bindings of the
 // same keystroke while that component holds focus.
 
 #include <string_view>
@@ -33,6 +33,11 @@ KIT_ACTION(SelectPrev, "kit::SelectPrev");
 KIT_ACTION(SelectNext, "kit::SelectNext");
 KIT_ACTION(SelectFirst, "kit::SelectFirst");
 KIT_ACTION(SelectLast, "kit::SelectLast");
+// Scrolling a column ("ScrollColumn", see scroll_column.h).
+KIT_ACTION(ScrollToStart, "kit::ScrollToStart");
+KIT_ACTION(ScrollToEnd, "kit::ScrollToEnd");
+KIT_ACTION(ScrollPageUp, "kit::ScrollPageUp");
+KIT_ACTION(ScrollPageDown, "kit::ScrollPageDown");
 // Tree expansion.
 KIT_ACTION(ExpandItem, "kit::ExpandItem");
 KIT_ACTION(CollapseItem, "kit::CollapseItem");

@@ -1,6 +1,7 @@
 #include "kit/scrollbar.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "gui/window.h"
@@ -26,6 +27,65 @@ float scroll_top_for_thumb(float thumb_top, float track, float viewport, float c
     return progress * (content - viewport);
 }
 
+namespace {
+// Of a page, what stays in sight after Page Up or Page Down.
+constexpr float kPageOverlap = 40;
+} // namespace
+
+float VerticalScroll::viewport() const
+{
+    if (const auto* list = std::get_if<gui::ListScrollHandle>(&handle_))
+        return list->viewport_height();
+    return std::get<gui::ScrollHandle>(handle_).bounds().size.height;
+}
+
+float VerticalScroll::content() const
+{
+    if (const auto* list = std::get_if<gui::ListScrollHandle>(&handle_))
+        return list->content_height();
+    return std::get<gui::ScrollHandle>(handle_).content_size().height;
+}
+
+float VerticalScroll::top() const
+{
+    if (const auto* list = std::get_if<gui::ListScrollHandle>(&handle_))
+        return list->scroll_top();
+    return -std::get<gui::ScrollHandle>(handle_).offset().y;
+}
+
+void VerticalScroll::set_top(float top) const
+{
+    if (const auto* list = std::get_if<gui::ListScrollHandle>(&handle_)) {
+        list->set_scroll_top(top);
+        return;
+    }
+    const auto& container = std::get<gui::ScrollHandle>(handle_);
+    container.set_offset({ container.offset().x, -top });
+}
+
+void VerticalScroll::step(Step step) const
+{
+    const float view = viewport();
+    const float last = std::max(0.f, content() - view);
+    const float page = std::max(view / 2, view - kPageOverlap);
+    switch (step) {
+    case Step::Start:
+        set_top(0);
+        break;
+    case Step::End:
+        // Past any end: the next frame clamps it to the end of the content it lays out,
+        // which may have grown since the last one.
+        set_top(std::numeric_limits<float>::max());
+        break;
+    case Step::PageUp:
+        set_top(std::clamp(top() - page, 0.f, last));
+        break;
+    case Step::PageDown:
+        set_top(std::clamp(top() + page, 0.f, last));
+        break;
+    }
+}
+
 gui::LayoutId Scrollbar::request_layout(gui::Window& window, gui::App&)
 {
     gui::Style style;
@@ -37,8 +97,7 @@ void Scrollbar::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&)
 {
     // The list this bar serves was prepainted just before, so the handle holds this
     // frame's sizes.
-    thumb_ = scrollbar_thumb(
-        bounds.size.height, handle_.viewport_height(), handle_.content_height(), handle_.scroll_top());
+    thumb_ = scrollbar_thumb(bounds.size.height, scroll_.viewport(), scroll_.content(), scroll_.top());
     hitbox_.reset();
     if (thumb_) {
         hitbox_ = window.insert_hitbox(bounds);
@@ -67,13 +126,13 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
     window.end_record();
 
     gui::Hitbox hitbox = *hitbox_;
-    gui::ListScrollHandle handle = handle_;
+    VerticalScroll scroll = scroll_;
     ScrollbarThumb thumb = *thumb_;
-    auto scroll_to = [handle, hitbox](float pointer_y, float grab, gui::Window& w) {
-        float top = scroll_top_for_thumb(pointer_y - hitbox.bounds.top() - grab, hitbox.bounds.size.height,
-            handle.viewport_height(), handle.content_height());
-        if (top != handle.scroll_top()) {
-            handle.set_scroll_top(top);
+    auto scroll_to = [scroll, hitbox](float pointer_y, float grab, gui::Window& w) {
+        float top = scroll_top_for_thumb(
+            pointer_y - hitbox.bounds.top() - grab, hitbox.bounds.size.height, scroll.viewport(), scroll.content());
+        if (top != scroll.top()) {
+            scroll.set_top(top);
             w.redraw_scrolled();
         }
     };

@@ -1,13 +1,16 @@
 #pragma once
 
-// A vertical scrollbar over a virtual list's scroll handle. Put it as the last child of
-// a relatively positioned box that holds the list: it covers the box's right edge, hides
-// while the content fits, and scrolls the list when its thumb is dragged or its track is
-// pressed (the thumb then centres on the pointer and follows it until release).
+// A vertical scrollbar over a virtual list's scroll handle or a scroll container's. Put it
+// as the last child of a relatively positioned box that holds the list or the container:
+// it covers the box's right edge, hides while the content fits, and scrolls when its thumb
+// is dragged or its track is pressed (the thumb then centres on the pointer and follows it
+// until release).
 
 #include <optional>
+#include <variant>
 
 #include "gui/element.h"
+#include "gui/scroll_handle.h"
 #include "gui/virtual_list.h"
 
 namespace kit {
@@ -26,11 +29,37 @@ std::optional<ScrollbarThumb> scrollbar_thumb(float track, float viewport, float
 // The scroll offset that puts the thumb's top at `thumb_top` (clamped to the track).
 float scroll_top_for_thumb(float thumb_top, float track, float viewport, float content);
 
+// A vertical scroll position of either kind, as of the last frame, read and moved by the
+// distance scrolled from the top. A new position is clamped on the next frame.
+class VerticalScroll {
+public:
+    VerticalScroll(gui::ListScrollHandle handle)
+        : handle_(std::move(handle))
+    {
+    }
+    VerticalScroll(gui::ScrollHandle handle)
+        : handle_(std::move(handle))
+    {
+    }
+    float viewport() const;
+    float content() const;
+    float top() const;
+    void set_top(float top) const;
+
+    // Where the keys take it: to the start, to the end, or a page up or down (a page is
+    // the view's height less a little that stays in sight).
+    enum class Step { Start, End, PageUp, PageDown };
+    void step(Step step) const;
+
+private:
+    std::variant<gui::ListScrollHandle, gui::ScrollHandle> handle_;
+};
+
 class Scrollbar final : public gui::Element {
 public:
-    Scrollbar(gui::ElementId id, gui::ListScrollHandle handle)
+    Scrollbar(gui::ElementId id, VerticalScroll scroll)
         : id_(std::move(id))
-        , handle_(std::move(handle))
+        , scroll_(std::move(scroll))
     {
     }
     gui::LayoutId request_layout(gui::Window& window, gui::App& app) override;
@@ -43,14 +72,14 @@ public:
 
 private:
     gui::ElementId id_;
-    gui::ListScrollHandle handle_;
+    VerticalScroll scroll_;
     std::optional<ScrollbarThumb> thumb_;
     std::optional<gui::Hitbox> hitbox_;
 };
 
-inline gui::AnyElement vertical_scrollbar(gui::ElementId id, gui::ListScrollHandle handle)
+inline gui::AnyElement vertical_scrollbar(gui::ElementId id, VerticalScroll scroll)
 {
-    return Scrollbar(std::move(id), std::move(handle));
+    return Scrollbar(std::move(id), std::move(scroll));
 }
 
 } // namespace kit

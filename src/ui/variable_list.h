@@ -14,7 +14,8 @@
 // search, whose result is then never applied), scrolling with a scrollbar, and loading
 // and empty views. While the delegate is loading, the list handles none of its keys, so
 // they reach outer handlers. Keys are bound in context "VariableList" by `init`; they
-// also act while the keyboard is in the query input, Enter included.
+// also act while the keyboard is in the query input, Enter included. Those that scroll
+// are bound in context "ScrollColumn" by the kit.
 //
 // UI thread only.
 
@@ -35,6 +36,7 @@
 #include "kit/control_size.h"
 #include "kit/icon.h"
 #include "kit/list_item.h"
+#include "kit/scroll_column.h"
 #include "kit/scrollbar.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
@@ -435,10 +437,13 @@ template<typename D> gui::AnyElement VariableListState<D>::render(gui::Window& w
             s.set_placeholder(*options_.placeholder, icx);
         });
 
+    // A scroll column too: Home, End, Page Up and Page Down scroll the rows, and a press
+    // in the list gives it the keyboard.
     auto root = gui::v_flex()
                     .id("variable-list-state")
-                    .key_context("VariableList")
+                    .key_context("VariableList ScrollColumn")
                     .track_focus(focus_)
+                    .focus_on_press(focus_)
                     .size_full()
                     .relative_position()
                     .overflow_hidden();
@@ -461,6 +466,7 @@ template<typename D> gui::AnyElement VariableListState<D>::render(gui::Window& w
         (void)weak.update(app, [](VariableListState& s, Context& cx) { s.cancel(cx); });
         app.propagate(); // a dialog or page reacts to the same Escape
     });
+    kit::handle_scroll_keys(root, scroll_);
     return std::move(root).child(render_rows(window, cx));
 }
 

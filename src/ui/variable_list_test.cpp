@@ -142,6 +142,41 @@ TEST(VariableList, RowsTakeTheirOwnHeightsAndScrollIntoView)
     EXPECT_TRUE(w.window.find("row-0")->selected);
 }
 
+TEST(VariableList, HomeEndAndThePageKeysScrollAndAPressGivesItTheKeys)
+{
+    ListWindow w(numbered(100));
+    const auto& scroll = w.state->read(w.t.app()).scroll_handle();
+    const float last = scroll.content_height() - scroll.viewport_height();
+    const struct {
+        const char* keys;
+        float top;
+    } steps[] = {
+        { "end", last }, { "home", 0 }, { "pagedown", 260 }, { "pagedown", 520 }, { "pageup", 260 },
+        { "end pagedown", last }, // never past the end
+    };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(w.keys(s.keys)) << s.keys;
+        EXPECT_FLOAT_EQ(scroll.scroll_top(), s.top) << s.keys;
+    }
+    EXPECT_EQ(w.selected(), std::nullopt) << "scrolling selects nothing";
+
+    // Without the keyboard the keys do nothing; a press on a row (released elsewhere, so
+    // no click) gives it back.
+    w.window.window().blur();
+    w.settle();
+    EXPECT_FALSE(w.keys("home"));
+    auto& window = w.window.window();
+    const gui::Point row = w.row_bounds(98).center();
+    w.window.simulate_mouse_move(row);
+    window.dispatch_mouse_down({ gui::MouseButton::Left, row, {}, 1 });
+    window.dispatch_mouse_up({ gui::MouseButton::Left, { 700, 500 }, {}, 1 });
+    w.settle();
+    EXPECT_TRUE(w.state->read(w.t.app()).focus_handle().is_focused(window));
+    EXPECT_TRUE(w.rows().confirms.empty());
+    w.keys("home");
+    EXPECT_FLOAT_EQ(scroll.scroll_top(), 0);
+}
+
 TEST(VariableList, ArrowsWrapAroundAndEmitSelect)
 {
     struct Case {

@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (its header is not installed with GCC).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace workspace::git_page {
 namespace {
@@ -15,6 +23,16 @@ namespace {
 using git::branch::BranchStatus;
 using git::history::HistoryRevision;
 using namespace std::chrono_literals;
+
+// What the process holds on the heap now, as the allocator counts it.
+std::ptrdiff_t heap_in_use()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<std::ptrdiff_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<std::ptrdiff_t>(mallinfo2().uordblks);
+#endif
+}
 
 TEST(PushState, FollowsUpstreamAheadBehindAndRewrites)
 {
@@ -212,6 +230,43 @@ TEST(StatusSnapshot, ReadsTheGithubRemoteAgainOnlyWhenItsInputsChanged)
     other.commit_all("other");
     auto elsewhere = take_reload_snapshot(other.path(), false, held);
     EXPECT_FALSE(elsewhere->github_remote.remote) << "another repository";
+}
+
+// libgit2 1.5 keeps a regular-expression match block (about 20 KiB) for every
+// configuration entry a pattern is tried on and fails, and its remote look-up tries one
+// on every entry: reading the upstream that way grew an idle program by megabytes a
+// minute. Every read a poll makes must leave the heap as it found it.
+TEST(StatusSnapshot, PollsOnABranchWithAnUpstreamKeepNoMemory)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+    repo.git({ "remote", "add", "github", "https://github.com/acme/widgets.git" });
+    repo.write("a.txt", "two\n");
+    repo.commit_all("ahead");
+    repo.write("a.txt", "three\n");
+
+    StatusPollRequest request { repo.path(), true, std::nullopt, true, 0 };
+    auto first = take_poll_snapshot(request);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->branch_status, (BranchStatus { "main", 1, 0, true }));
+    EXPECT_TRUE(first->has_unpublished_commits);
+    EXPECT_EQ(first->github_remote.remote, (git::branch::GithubRemoteRepo { "acme", "widgets" }));
+    request.last_history_revision = first->history_revision;
+    request.history_empty = false;
+    request.last_github_remote = first->github_remote;
+    first.reset();
+
+    auto polls = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(take_poll_snapshot(request));
+    };
+    polls(3); // caches that fill once
+    const std::ptrdiff_t before = heap_in_use();
+    polls(40);
+    EXPECT_LT(heap_in_use() - before, 128 * 1024) << "bytes kept by 40 polls";
 }
 
 // A poll must never hold index.lock: the user's own git commands in the terminal run

@@ -23,6 +23,7 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/focus.h"
+#include "gui/scroll_handle.h"
 #include "gui/subscription.h"
 #include "gui/task.h"
 #include "gui/window.h"
@@ -106,6 +107,7 @@ public:
     gui::Entity<PullRequestListState> pull_request_list;
     std::vector<GithubPullRequestTabState> pull_request_tabs;
     std::optional<std::string> active_pull_request_tab_id;
+    gui::ScrollHandle manage_tabs_scroll; // of the Manage tabs view
     gui::Task<void> pull_requests_task, repositories_task, notifications_task;
     std::optional<std::string> repositories_error, notifications_error, pull_requests_error;
     bool focus_pull_request_search_pending = true;

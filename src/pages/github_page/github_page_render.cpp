@@ -5,6 +5,7 @@
 
 #include "kit/button.h"
 #include "kit/icon.h"
+#include "kit/scroll_column.h"
 #include "kit/tabs.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
@@ -314,16 +315,17 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
                                  .primary()
                                  .small()
                                  .on_click(open_new));
-    auto view = gui::v_flex()
-                    .id("github-home-manage-tabs")
-                    .flex_1()
-                    .min_h(gui::px(0))
-                    .overflow_y_scroll()
-                    .p(gui::rems(1))
-                    .gap(gui::rems(0.75f))
-                    .child(std::move(header));
+    auto view
+        = gui::v_flex().id("github-home-manage-tabs").p(gui::rems(1)).gap(gui::rems(0.75f)).child(std::move(header));
+    // The page's own focus: the keys scroll the list of tabs while the page has them.
+    auto column = [&](gui::Div content) {
+        return kit::scroll_column(
+            "github-home-manage-tabs-column", std::move(content), manage_tabs_scroll, focus_handle_)
+            .flex_1()
+            .min_h(gui::px(0));
+    };
     if (pull_request_tabs.empty())
-        return std::move(view).child(
+        return column(std::move(view).child(
             gui::v_flex()
                 .id("github-home-manage-empty")
                 .items_center()
@@ -336,7 +338,7 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
                            .color(theme.colors.muted_foreground))
                 .child(gui::div().text_size(gui::rems(0.875f)).child("No saved pull request lists"))
                 .child(
-                    kit::button("github-home-manage-empty-add-pr-tab").label("Create first list").on_click(open_new)));
+                    kit::button("github-home-manage-empty-add-pr-tab").label("Create first list").on_click(open_new))));
     for (std::size_t i = 0; i < pull_request_tabs.size(); ++i)
         view.child(render_manage_row(i, cx));
     auto highlight
@@ -344,7 +346,7 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
               style.border_color = ring;
               style.background = bg;
           };
-    return std::move(view).child(
+    return column(std::move(view).child(
         gui::h_flex()
             .id("github-home-manage-tab-end-drop-zone")
             .flex_none()
@@ -362,7 +364,7 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
                     if (auto from = page.tab_position(dragged.id))
                         page.move_pull_request_tab(*from, page.pull_request_tabs.size(), cx);
                 });
-            }));
+            })));
 }
 
 gui::AnyElement GithubPage::render_manage_row(std::size_t index, PageContext& cx)

@@ -13,6 +13,7 @@
 #include "kit/icon.h"
 #include "kit/popover.h"
 #include "kit/resizable.h"
+#include "kit/scroll_column.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/toggle.h"
@@ -586,13 +587,14 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
         gui::AnyElement content = parsed
             ? gfm_markdown_viewer::render_parsed_markdown(*parsed, markdown_options(cx), window, cx)
             : muted_line("This file is too large to preview.", theme);
-        preview = gui::div()
-                      .id("github-pr-markdown-preview-text")
+        preview = kit::scroll_column("github-pr-markdown-preview-column",
+            gui::div()
+                .id("github-pr-markdown-preview-text")
+                .child(gui::div().p_x(rems(1.25f)).p_y(rems(1)).child(std::move(content))),
+            changes.markdown_preview_scroll, changes.markdown_preview_focus)
                       .size_full()
-                      .overflow_y_scroll()
                       .border_l()
-                      .border_color(theme.colors.border)
-                      .child(gui::div().p_x(rems(1.25f)).p_y(rems(1)).child(std::move(content)));
+                      .border_color(theme.colors.border);
     } else {
         update_svg_preview(cx);
         gui::AnyElement picture = changes.svg_preview

@@ -192,8 +192,8 @@ public:
     bool handle_gfm_link(const std::string& url, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- the Overview ----
-    // Rebuilds the timeline when one of its lists changed since the last build, and resets
-    // the list's rows when their count changed (otherwise the scroll position stays).
+    // Rebuilds the timeline when one of its lists changed since the last build, and gives
+    // the list its rows (which keep their heights and the reader's place).
     void ensure_overview_timeline();
     // The code card above a review-comment thread; none until the file's contents are in.
     [[nodiscard]] std::optional<gfm_markdown_viewer::GithubCodeReferencePreview> overview_root_review_comment_preview(
@@ -319,7 +319,6 @@ public:
     ReviewCommentWrites review_comment_writes;
     std::vector<GithubPrOverviewTimelineItem> overview_timeline;
     gui::ListState timeline_list_state { 300 };
-    std::size_t timeline_row_count = 0;
     gfm_markdown_viewer::MarkdownRenderState markdown_state;
     std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache;
 

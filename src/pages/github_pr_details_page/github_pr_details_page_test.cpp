@@ -384,12 +384,12 @@ TEST_F(PrPageTest, TheTimelineIsRebuiltOnlyWhenItsListsChange)
     on_page([](GithubPrDetailsPage&, auto& cx) { cx.notify(); });
     settle();
     EXPECT_EQ(state().overview_timeline.data(), data) << "a render alone does not rebuild it";
-    EXPECT_EQ(state().timeline_row_count, entries + 2);
+    EXPECT_EQ(state().timeline_list_state.count(), entries + 2);
 
     GithubPrDetailsPageHandle::refresh(t);
     settle();
     EXPECT_EQ(state().overview_timeline.size(), entries);
-    EXPECT_EQ(state().timeline_row_count, entries + 2) << "same count: the rows and the scroll position stay";
+    EXPECT_EQ(state().timeline_list_state.count(), entries + 2) << "same count: the rows and the scroll position stay";
 }
 
 } // namespace

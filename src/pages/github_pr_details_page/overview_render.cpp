@@ -11,6 +11,7 @@
 #include "kit/button.h"
 #include "kit/copy_button.h"
 #include "kit/icon.h"
+#include "kit/scroll_column.h"
 #include "kit/skeleton.h"
 #include "kit/spinner.h"
 #include "kit/tag.h"
@@ -92,20 +93,36 @@ std::string_view review_phrase(const std::optional<api::GithubPullRequestReviewS
     return {};
 }
 
+constexpr std::uint64_t kSummaryRowKey = 0;
+constexpr std::uint64_t kComposerRowKey = ~std::uint64_t(0);
+
+std::uint64_t timeline_row_key(const GithubPrOverviewTimelineItem& item)
+{
+    if (const auto* commit = std::get_if<api::GithubPullRequestCommit>(&item))
+        return std::hash<std::string_view> {}(commit->sha);
+    const auto& conversation = std::get<GithubPrOverviewConversationItem>(item);
+    // Ids of one kind are unique; the kind goes into the top bits.
+    return (std::uint64_t(conversation.kind) + 1) << 61 ^ conversation.id;
+}
+
 } // namespace
 
 void GithubPrDetailsPage::ensure_overview_timeline()
 {
-    if (timeline_built_revision_ != record.timeline_revision) {
-        overview_timeline = build_overview_timeline_items(
-            record.commits, record.issue_comments, record.reviews, record.review_comments);
-        timeline_built_revision_ = record.timeline_revision;
-    }
-    const std::size_t rows = overview_timeline.size() + 2;
-    if (timeline_row_count != rows) {
-        timeline_row_count = rows;
-        timeline_list_state.reset(rows);
-    }
+    if (timeline_built_revision_ == record.timeline_revision)
+        return;
+    overview_timeline
+        = build_overview_timeline_items(record.commits, record.issue_comments, record.reviews, record.review_comments);
+    timeline_built_revision_ = record.timeline_revision;
+    // The summary, one row per entry, the composer: the list keeps each row's height, and
+    // the reader's place, across entries that come and go.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(overview_timeline.size() + 2);
+    keys.push_back(kSummaryRowKey);
+    for (const auto& item : overview_timeline)
+        keys.push_back(timeline_row_key(item));
+    keys.push_back(kComposerRowKey);
+    timeline_list_state.set_row_keys(std::move(keys));
 }
 
 gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_options(
@@ -172,16 +189,19 @@ gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& c
     ensure_overview_timeline();
     schedule_overview_code_reference_fetches(cx);
     auto weak = cx.weak_entity();
-    return gui::div()
-        .id("pr-overview-scroll")
-        .size_full()
-        .overflow_y_scroll()
-        .child(gui::list(timeline_list_state, [weak](std::size_t index, gui::Window& window, gui::App& app) {
-            gui::AnyElement row;
-            (void)weak.update(
-                app, [&](Page& page, PageContext& cx) { row = page.render_overview_row(index, window, cx); });
-            return row;
-        }));
+    // The page's own focus: the keys scroll the conversation while the page has them.
+    return kit::scroll_column("pr-overview",
+        gui::div()
+            .id("pr-overview-scroll")
+            .child(gui::list(timeline_list_state,
+                [weak](std::size_t index, gui::Window& window, gui::App& app) {
+                    gui::AnyElement row;
+                    (void)weak.update(
+                        app, [&](Page& page, PageContext& cx) { row = page.render_overview_row(index, window, cx); });
+                    return row;
+                })),
+        timeline_list_state.scroll_handle(), focus_handle_)
+        .size_full();
 }
 
 gui::AnyElement GithubPrDetailsPage::render_overview_row(std::size_t index, gui::Window& window, PageContext& cx)

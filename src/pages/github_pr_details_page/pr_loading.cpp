@@ -71,6 +71,9 @@ void GithubPrDetailsPage::load_pull_request(
 void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageContext& cx)
 {
     record.reset_for_load();
+    // Another pull request opens at its top.
+    timeline_list_state.reset(0);
+    timeline_built_revision_.reset();
     options.reset_for_load();
     forms.reset_for_load();
     changes.reset_for_load(target.review_comment_id);

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "gfm_markdown_viewer/preview_segments.h"
+#include "gui/focus.h"
 #include "gui/image.h"
+#include "gui/scroll_handle.h"
 #include "gui/task.h"
 #include "kit/text_input.h"
 #include "pages/github_pr_details_page/people_rules.h"
@@ -306,6 +308,9 @@ struct ChangesState {
     bool file_loading = false;
     ErrorText file_notice;
     bool markdown_preview = false;
+    // The preview's scroll column: its position and its keyboard.
+    gui::ScrollHandle markdown_preview_scroll;
+    gui::FocusHandle markdown_preview_focus = gui::FocusHandle::create();
     bool split_diff_view = false; // the application setting at construction and on entering the tab
     bool hide_whitespace = false; // kept by a load
 

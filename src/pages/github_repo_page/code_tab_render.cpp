@@ -10,6 +10,7 @@
 #include "kit/button.h"
 #include "kit/icon.h"
 #include "kit/resizable.h"
+#include "kit/scroll_column.h"
 #include "kit/spinner.h"
 #include "pages/github_repo_page/readme_links.h"
 #include "pages/github_shared/file_chrome.h"
@@ -275,13 +276,14 @@ gui::AnyElement GithubRepoPage::render_code_content(gui::Window& window, PageCon
         gui::AnyElement content = parsed ? gfm_markdown_viewer::render_parsed_markdown(*parsed, options, window, cx)
                                          : muted_line("github-repo-code-markdown-too-large",
                                              "This file is too large to preview.", theme.colors.muted_foreground);
-        preview = gui::div()
-                      .id("github-repo-code-markdown-preview-text")
+        preview = kit::scroll_column("github-repo-code-markdown-preview-column",
+            gui::div()
+                .id("github-repo-code-markdown-preview-text")
+                .child(gui::div().p_x(rems(1.25f)).p_y(rems(1)).child(std::move(content))),
+            code.markdown_preview_scroll, code.markdown_preview_focus)
                       .size_full()
-                      .overflow_y_scroll()
                       .border_l()
-                      .border_color(theme.colors.border)
-                      .child(gui::div().p_x(rems(1.25f)).p_y(rems(1)).child(std::move(content)));
+                      .border_color(theme.colors.border);
     } else {
         update_code_svg_preview(cx);
         gui::AnyElement picture;

@@ -33,6 +33,7 @@
 #include "gui/element.h"
 #include "gui/focus.h"
 #include "gui/image.h"
+#include "gui/scroll_handle.h"
 #include "gui/task.h"
 #include "gui/window.h"
 #include "kit/select.h"
@@ -74,6 +75,7 @@ struct ReadmeState {
     bool loading = false;
     gui::Task<void> task;
     gfm_markdown_viewer::MarkdownRenderState render_state;
+    gui::ScrollHandle scroll; // of the README's column
 };
 
 // An SVG render's outcome: the picture or the renderer's error text.
@@ -100,6 +102,9 @@ struct CodeState {
     std::optional<std::string> svg_preview_source; // the text last sent to rendering
     gui::Task<void> svg_preview_task;
     gfm_markdown_viewer::MarkdownRenderState markdown_preview_state;
+    // The Markdown preview's scroll column: its position and its keyboard.
+    gui::ScrollHandle markdown_preview_scroll;
+    gui::FocusHandle markdown_preview_focus = gui::FocusHandle::create();
 };
 
 // The Pull Requests tab: filters sent with every request of its three states, and per
@@ -136,6 +141,15 @@ struct FilterOptionsState {
     bool loading = false;
     std::optional<std::string> error;
     gui::Task<void> task;
+};
+
+// The positions of the Overview's scroll column and of the list tabs' filter columns, and
+// the filter columns' keyboard (the Overview and the README scroll while the page has it).
+struct ScrollColumns {
+    gui::ScrollHandle overview;
+    gui::ScrollHandle pull_request_filters;
+    gui::ScrollHandle issue_filters;
+    gui::FocusHandle filters = gui::FocusHandle::create();
 };
 
 // The controls of the two list tabs, made with the page and kept for its whole run.
@@ -317,6 +331,7 @@ public:
     std::uint64_t pull_request_request_seq = 0;
     std::uint64_t issue_request_seq = 0;
     ListControls list_controls;
+    ScrollColumns columns;
     // The open issue sheet, and the width every sheet of this page opens with.
     gui::WeakEntity<GithubIssueDetailsSheetView> issue_sheet;
     float issue_sheet_width = kIssueSheetDefaultWidth;

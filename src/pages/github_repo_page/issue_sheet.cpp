@@ -146,6 +146,7 @@ void GithubIssueDetailsSheetView::load_issue(
     repo = std::move(new_repo);
     number = new_number;
     issue.reset();
+    content_list.reset(0); // another issue opens at its top
     loading = true;
     load_error.reset();
     description_references.clear();

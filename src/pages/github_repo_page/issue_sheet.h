@@ -181,7 +181,6 @@ public:
     std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache;
     gui::FocusHandle focus_handle;
     gui::ListState content_list { 300 };
-    std::size_t content_list_count = 0;
     std::optional<std::uint64_t> target_comment_id;
     std::uint8_t target_comment_reveal_attempts = 0;
 

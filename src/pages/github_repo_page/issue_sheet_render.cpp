@@ -8,6 +8,7 @@
 #include "gui/div.h"
 #include "kit/button.h"
 #include "kit/icon.h"
+#include "kit/scroll_column.h"
 #include "kit/spinner.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
@@ -155,23 +156,29 @@ gui::AnyElement GithubIssueDetailsSheetView::render(gui::Window& window, ViewCon
         });
         comment_input = std::move(input);
     }
-    const std::size_t count = issue->comments.size() + 2;
-    if (content_list_count != count) {
-        content_list_count = count;
-        content_list.reset(count);
-    }
+    // The header, one row per comment, the composer: the list keeps each row's height, and
+    // the reader's place, across comments that come and go.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(issue->comments.size() + 2);
+    keys.push_back(~std::uint64_t(0));
+    for (const auto& comment : issue->comments)
+        keys.push_back(comment.id);
+    keys.push_back(~std::uint64_t(0) - 1);
+    content_list.set_row_keys(std::move(keys));
     auto weak = cx.weak_entity();
-    return content.child(
+    // The sheet's own focus: the keys scroll the conversation while the sheet has them.
+    return content.child(kit::scroll_column("github-issue-details-sheet-column",
         gui::div()
             .id("github-issue-details-sheet-scroll")
-            .size_full()
-            .overflow_y_scroll()
-            .child(gui::list(content_list, [weak](std::size_t index, gui::Window& window, gui::App& app) {
-                gui::AnyElement row;
-                (void)weak.update(
-                    app, [&](View& view, ViewContext& cx) { row = view.render_list_item(index, window, cx); });
-                return row;
-            })));
+            .child(gui::list(content_list,
+                [weak](std::size_t index, gui::Window& window, gui::App& app) {
+                    gui::AnyElement row;
+                    (void)weak.update(
+                        app, [&](View& view, ViewContext& cx) { row = view.render_list_item(index, window, cx); });
+                    return row;
+                })),
+        content_list.scroll_handle(), focus_handle)
+                             .size_full());
 }
 
 gui::AnyElement GithubIssueDetailsSheetView::render_list_item(std::size_t index, gui::Window& window, ViewContext& cx)

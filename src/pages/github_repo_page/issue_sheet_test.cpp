@@ -641,6 +641,54 @@ TEST_F(IssueSheetTest, AWriteThatFailsAfterTheSheetClosedStillSaysSo)
         << last_notification();
 }
 
+// ---- a long conversation ----
+
+TEST_F(IssueSheetTest, ALongConversationIsCrossedByTheKeysAndKeepsItsEndInView)
+{
+    std::string comments;
+    for (int i = 1; i <= 400; ++i)
+        comments += std::string(i > 1 ? "," : "") + R"({"id": )" + std::to_string(i) + R"(, "body": "Comment )"
+            + std::to_string(i) + (i % 4 == 0 ? R"(\n\nWith a second paragraph.)" : "")
+            + R"(", "created_at": "2025-02-12T09:00:00Z", "updated_at": "2025-02-12T09:00:00Z",
+               "user": {"login": "jonas-k"}})";
+    backend().respond("GET", std::string(kIssue17), 200,
+        R"({"issue": {"id": 2000017, "number": 17, "title": "Fetcher retries forever on 503", "body": "Long.",
+        "state": "open", "state_reason": null, "created_at": "2025-02-11T15:30:00Z",
+        "updated_at": "2025-03-04T18:00:00Z", "closed_at": null, "labels": [], "user": null,
+        "repository": {"owner": "acme", "repo": "widgets"}, "comments": [)"
+            + comments + "]}}");
+    open_issue(17);
+    ASSERT_EQ(comment_ids().size(), 400u);
+    auto in_view = [&](std::string_view id) {
+        auto found = window->find(id);
+        const gui::Bounds view = window->find("github-issue-details-sheet-scroll")->bounds;
+        return found && found->bounds.bottom() > view.top() && found->bounds.top() < view.bottom();
+    };
+    ASSERT_TRUE(window->find("scroll-column-scrollbar")) << "the sheet has a scroll bar";
+
+    // A press in the sheet gives it the keyboard.
+    window->simulate_click("issue-details-title");
+    settle();
+    window->simulate_keystrokes("end");
+    settle();
+    EXPECT_TRUE(in_view("github-issue-comment-body-400")) << "End: the last comment";
+    EXPECT_TRUE(in_view("issue-sheet-comment-create"));
+
+    set_input(view().comment_input, "Written at the end");
+    on_sheet([this](GithubIssueDetailsSheetView& v, ViewContext& cx) {
+        v.submit_issue_comment_create(window->window(), cx);
+    });
+    settle();
+    settle();
+    ASSERT_EQ(comment_ids().size(), 401u);
+    EXPECT_TRUE(in_view("github-issue-comment-body-" + std::to_string(comment_ids().back()))) << "the new one shows";
+    EXPECT_TRUE(in_view("issue-sheet-comment-create"));
+
+    window->simulate_keystrokes("home");
+    settle();
+    EXPECT_TRUE(in_view("issue-details-title")) << "Home: the top";
+}
+
 // ---- code cards ----
 
 TEST(IssueSheetCodeCards, CutFromTheFile)

@@ -4,6 +4,7 @@
 #include "kit/button.h"
 #include "kit/icon.h"
 #include "kit/pagination.h"
+#include "kit/scroll_column.h"
 #include "kit/spinner.h"
 #include "kit/tabs.h"
 #include "kit/toggle.h"
@@ -69,8 +70,8 @@ gui::AnyElement error_line(std::string id, std::string text, const kit::Theme& t
         .child(gui::div().min_w(px(0)).truncate().child(std::move(text)));
 }
 
-gui::AnyElement filter_column(
-    gui::AnyElement search, std::string scroll_id, gui::AnyElement panel, const kit::Theme& theme)
+gui::AnyElement filter_column(gui::AnyElement search, std::string scroll_id, gui::AnyElement panel,
+    const gui::ScrollHandle& scroll, const gui::FocusHandle& focus, const kit::Theme& theme)
 {
     return gui::v_flex()
         .flex_none()
@@ -80,14 +81,10 @@ gui::AnyElement filter_column(
         .border_color(theme.colors.border)
         .bg(theme.colors.sidebar)
         .child(gui::div().flex_none().p(rems(0.75f)).child(std::move(search)))
-        .child(gui::v_flex()
-                   .id(std::move(scroll_id))
+        .child(kit::scroll_column(scroll_id + "-column",
+            gui::v_flex().id(scroll_id).p_x(rems(0.75f)).pb(rems(0.75f)).child(std::move(panel)), scroll, focus)
                    .flex_1()
-                   .min_h(px(0))
-                   .overflow_y_scroll()
-                   .p_x(rems(0.75f))
-                   .pb(rems(0.75f))
-                   .child(std::move(panel)));
+                   .min_h(px(0)));
 }
 
 gui::AnyElement labelled(std::string title, gui::AnyElement control, const kit::Theme& theme)
@@ -302,8 +299,8 @@ gui::AnyElement GithubRepoPage::render_pull_requests(gui::Window&, PageContext& 
     return gui::h_flex()
         .id("github-repo-pulls")
         .size_full()
-        .child(
-            filter_column(std::move(search), "github-repo-pr-filters-scroll", render_pull_request_filters(cx), theme))
+        .child(filter_column(std::move(search), "github-repo-pr-filters-scroll", render_pull_request_filters(cx),
+            columns.pull_request_filters, columns.filters, theme))
         .child(std::move(right));
 }
 
@@ -360,7 +357,8 @@ gui::AnyElement GithubRepoPage::render_issues(gui::Window& window, PageContext& 
     return gui::h_flex()
         .id("github-repo-issues")
         .size_full()
-        .child(filter_column(std::move(search), "github-repo-issue-filters-scroll", render_issue_filters(cx), theme))
+        .child(filter_column(std::move(search), "github-repo-issue-filters-scroll", render_issue_filters(cx),
+            columns.issue_filters, columns.filters, theme))
         .child(std::move(right));
 }
 

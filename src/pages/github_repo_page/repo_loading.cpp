@@ -63,6 +63,7 @@ void GithubRepoPage::load_repository(
     repository_details.reset();
     details_loading = true;
     details_error.reset();
+    columns = ScrollColumns {}; // another repository opens at the top of each column
     reset_readme_state();
     reset_code_state(cx);
 

@@ -7,6 +7,7 @@
 #include "gui/div.h"
 #include "kit/button.h"
 #include "kit/icon.h"
+#include "kit/scroll_column.h"
 #include "kit/spinner.h"
 #include "kit/tabs.h"
 #include "kit/tag.h"
@@ -222,12 +223,11 @@ gui::AnyElement GithubRepoPage::render_header(gui::Window&, PageContext& cx)
 gui::AnyElement GithubRepoPage::render_overview(gui::Window&, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    auto frame = [](gui::AnyElement child) {
-        return gui::AnyElement(gui::div()
-                                   .id("github-repo-overview")
-                                   .size_full()
-                                   .overflow_y_scroll()
-                                   .child(content_column(std::move(child))));
+    auto frame = [this](gui::AnyElement child) {
+        return gui::AnyElement(kit::scroll_column("github-repo-overview-column",
+            gui::div().id("github-repo-overview").child(content_column(std::move(child))), columns.overview,
+            focus_handle_)
+                                   .size_full());
     };
     if (!repository_details && details_loading)
         return frame(waiting("github-repo-details-loading", "Loading repository details...", theme));
@@ -382,11 +382,12 @@ gui::AnyElement GithubRepoPage::render_readme(gui::Window& window, PageContext& 
                                  readme.document, readme_markdown_options(cx), window, cx)
                                              : gfm_markdown_viewer::render_markdown(
                                                  *readme.content, readme_markdown_options(cx), window, cx));
-    return gui::div()
-        .id("github-repo-readme-scroll")
-        .size_full()
-        .overflow_y_scroll()
-        .child(gui::v_flex().w_full().child(content_column(std::move(content))));
+    return kit::scroll_column("github-repo-readme-column",
+        gui::div()
+            .id("github-repo-readme-scroll")
+            .child(gui::v_flex().w_full().child(content_column(std::move(content)))),
+        readme.scroll, focus_handle_)
+        .size_full();
 }
 
 } // namespace workspace::github_repo_page

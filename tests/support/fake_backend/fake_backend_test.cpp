@@ -1,5 +1,7 @@
 #include "tests/support/fake_backend/fake_backend.h"
 
+#include "tests/support/fake_backend/arguments.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -511,6 +513,64 @@ TEST(FakeBackendFixedWorld, StaysTheSameAfterEveryWrite)
         EXPECT_EQ(read_json(backend.port(), c.read), before);
         EXPECT_FALSE(c.shows(before));
     }
+}
+
+// The program's command line: what it takes, and the pull request head refused where it
+// would do nothing (the large world has no acme/widgets#42).
+TEST(FakeBackendArguments, TakesItsOptionsAndRefusesTheHeadWithTheLargeWorld)
+{
+    const std::string usage(kFakeBackendUsage);
+    const std::string refusal = "norla-fake-backend: --pull-request-head sets the head of acme/widgets#42, which only "
+                                "the fixed world has; it cannot be given with --world large";
+    struct Case {
+        std::vector<const char*> args;
+        std::string error; // empty: taken
+    };
+    const Case cases[] = {
+        { {}, {} },
+        { { "--port", "8123", "--world", "large", "--offer-update", "a.tar.gz", "--offer-version", "1.0.0" }, {} },
+        { { "--world", "fixed", "--pull-request-head", "abc123" }, {} },
+        { { "--pull-request-head", "abc123" }, {} },
+        { { "--world", "large", "--pull-request-head", "abc123" }, refusal },
+        { { "--pull-request-head", "abc123", "--world", "large" }, refusal },
+        { { "--world", "huge" }, usage },
+        { { "--port", "0" }, usage },
+        { { "--port", "8080x" }, usage },
+        { { "--port", "" }, usage },
+        { { "--pull-request-head" }, usage },
+        { { "--verbose" }, usage },
+        { { "--inflate", "labels=1000", "--inflate", "issue-labels=5" }, {} },
+        { { "--inflate", "labels" }, usage },
+        { { "--inflate", "milestones=5" }, usage },
+        { { "--inflate", "labels=-1" }, usage },
+        { { "--inflate", "labels=20000000" }, usage },
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* arg : c.args)
+            line += std::string(line.empty() ? "" : " ") + arg;
+        auto parsed = parse_fake_backend_arguments(c.args);
+        EXPECT_EQ(parsed ? std::string() : parsed.error(), c.error) << line;
+    }
+
+    auto full = parse_fake_backend_arguments(std::vector<const char*> {
+        "--port", "8123", "--world", "large", "--offer-update", "a.tar.gz", "--offer-version", "1.0.0" });
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->port, 8123);
+    EXPECT_EQ(full->options.world, world::Size::large);
+    EXPECT_EQ(full->options.writes, world::Writes::kept);
+    EXPECT_FALSE(full->options.pull_request_head);
+    EXPECT_EQ(full->offered_archive, "a.tar.gz");
+    EXPECT_EQ(full->offered_version, "1.0.0");
+    EXPECT_EQ(parse_fake_backend_arguments(std::vector<const char*> { "--pull-request-head", "abc123" })
+                  ->options.pull_request_head,
+        "abc123");
+    auto inflated = parse_fake_backend_arguments(
+        std::vector<const char*> { "--inflate", "reviewers=7", "--inflate", "assignees=3" });
+    ASSERT_TRUE(inflated);
+    EXPECT_EQ(inflated->options.inflated.reviewers, 7u);
+    EXPECT_EQ(inflated->options.inflated.assignees, 3u);
+    EXPECT_EQ(inflated->options.inflated.labels, 0u);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 // descriptions) until the program ends. --world large serves the generated large world
 // (acme/atlas, pull request #1) instead of the example one.
 //
+// --pull-request-head makes acme/widgets#42 of the fixed world name SHA as its head; it is
+// refused with --world large, which has no such pull request.
+//
 // --inflate adds COUNT numbered entries to acme/widgets#42's labels, reviewers (requested)
 // or assignees, or to issue #17's issue-labels (fixed world), to try answers of many.
 //
@@ -17,19 +20,19 @@
 //
 // Prints the base URL, then one line per request, until interrupted.
 
+#include "tests/support/fake_backend/arguments.h"
 #include "tests/support/fake_backend/fake_backend.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <openssl/evp.h>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,14 +45,6 @@ volatile std::sig_atomic_t g_stop = 0;
 void request_stop(int)
 {
     g_stop = 1;
-}
-
-int usage()
-{
-    std::fprintf(stderr,
-        "usage: norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version "
-        "VERSION]] [--pull-request-head SHA] [--inflate labels|reviewers|assignees|issue-labels=COUNT]...\n");
-    return 2;
 }
 
 std::string sha256_hex(const std::string& bytes)
@@ -85,69 +80,23 @@ void offer_update(test_support::FakeBackend& backend, const std::string& path, c
         bytes->size());
 }
 
-// "WHAT=COUNT" into `inflated`; false for anything else.
-bool parse_inflated(std::string_view spec, test_support::FakeBackendOptions::Inflated& inflated)
-{
-    const auto equals = spec.find('=');
-    if (equals == std::string_view::npos)
-        return false;
-    const std::string_view what = spec.substr(0, equals);
-    const std::string count_text(spec.substr(equals + 1));
-    char* end = nullptr;
-    const unsigned long long count = std::strtoull(count_text.c_str(), &end, 10);
-    if (count_text.empty() || *end != '\0' || count > 10'000'000)
-        return false;
-    std::size_t* slot = what == "labels" ? &inflated.labels
-        : what == "reviewers"            ? &inflated.reviewers
-        : what == "assignees"            ? &inflated.assignees
-        : what == "issue-labels"         ? &inflated.issue_labels
-                                         : nullptr;
-    if (!slot)
-        return false;
-    *slot = static_cast<std::size_t>(count);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int port = 0;
-    test_support::FakeBackendOptions options { .writes = test_support::world::Writes::kept };
-    std::string offered_archive;
-    std::string offered_version = "0.3.0";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--offer-update") == 0 && i + 1 < argc) {
-            offered_archive = argv[++i];
-        } else if (std::strcmp(argv[i], "--offer-version") == 0 && i + 1 < argc) {
-            offered_version = argv[++i];
-        } else if (std::strcmp(argv[i], "--world") == 0 && i + 1 < argc) {
-            std::string world = argv[++i];
-            if (world != "fixed" && world != "large")
-                return usage();
-            options.world = world == "large" ? test_support::world::Size::large : test_support::world::Size::fixed;
-        } else if (std::strcmp(argv[i], "--pull-request-head") == 0 && i + 1 < argc) {
-            options.pull_request_head = argv[++i];
-        } else if (std::strcmp(argv[i], "--inflate") == 0 && i + 1 < argc) {
-            if (!parse_inflated(argv[++i], options.inflated))
-                return usage();
-        } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value <= 0 || value > 65535)
-                return usage();
-            port = static_cast<int>(value);
-        } else {
-            return usage();
-        }
+    auto arguments = test_support::parse_fake_backend_arguments(std::span<const char* const>(argv + 1, argc - 1));
+    if (!arguments) {
+        std::fprintf(stderr, "%s\n", arguments.error().c_str());
+        return 2;
     }
+    const test_support::FakeBackendOptions& options = arguments->options;
 
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
     try {
-        test_support::FakeBackend backend(options, port);
-        if (!offered_archive.empty())
-            offer_update(backend, offered_archive, offered_version);
+        test_support::FakeBackend backend(options, arguments->port);
+        if (!arguments->offered_archive.empty())
+            offer_update(backend, arguments->offered_archive, arguments->offered_version);
         std::printf("fake backend listening on %s (%s world, writes kept while it runs)\n", backend.base_url().c_str(),
             options.world == test_support::world::Size::large ? "large" : "fixed");
         if (options.world == test_support::world::Size::large)
