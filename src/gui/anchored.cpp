@@ -1,6 +1,7 @@
 #include "gui/anchored.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "gui/window.h"
 
@@ -89,13 +90,54 @@ Bounds place_anchored(Size size, Bounds anchor, Corner corner, Point offset, Siz
     return { { x, y }, size };
 }
 
+Bounds place_beside(Size size, Bounds owner, Point pointer, Size window, const std::function<float(Bounds)>& covered)
+{
+    // Up to this far on each side of the pointer counts as the owner.
+    constexpr float kReach = 16;
+    constexpr float kGap = 6;
+    Bounds near = owner;
+    if (owner.size.height > 2 * kReach) {
+        float top = std::clamp(pointer.y - kReach, owner.top(), owner.bottom() - 2 * kReach);
+        near.origin.y = top;
+        near.size.height = 2 * kReach;
+    }
+    if (owner.size.width > 8 * kReach) {
+        float left = std::clamp(pointer.x - kReach, owner.left(), owner.right() - 2 * kReach);
+        near.origin.x = left;
+        near.size.width = 2 * kReach;
+    }
+    float middle = near.top() + (near.size.height - size.height) / 2;
+    const Point candidates[] = {
+        { pointer.x, near.bottom() + kGap },
+        { pointer.x, near.top() - kGap - size.height },
+        { near.right() + kGap, middle },
+        { near.left() - kGap - size.width, middle },
+    };
+    Bounds best;
+    float best_cost = std::numeric_limits<float>::infinity();
+    for (Point at : candidates) {
+        Bounds placed { { snap(at.x, size.width, window.width), snap(at.y, size.height, window.height) }, size };
+        // Over what it explains only when nothing else fits.
+        float cost = covered(placed) + (placed.intersects(near) ? 1000.f : 0.f);
+        if (cost < best_cost) {
+            best = placed;
+            best_cost = cost;
+        }
+    }
+    return best;
+}
+
 void Anchored::prepaint(Bounds bounds, Window& window, App& app)
 {
     Bounds anchor = anchor_bounds_.value_or(Bounds { bounds.origin, {} });
     Size viewport = window.viewport_size();
     for (std::size_t i = 0; i < children_.size(); ++i) {
         Size size = window.layout_engine().measure(child_ids_[i], std::nullopt, std::nullopt);
-        Point origin = place_anchored(size, anchor, anchor_, offset_, viewport, fit_).origin;
+        Point origin = beside_ ? place_beside(size, beside_->first, beside_->second, viewport,
+                           [&](Bounds b) {
+                               return window.covered_controls(b, beside_->first);
+                           }).origin
+                               : place_anchored(size, anchor, anchor_, offset_, viewport, fit_).origin;
         Bounds laid = window.layout_engine().bounds(child_ids_[i]);
         window.with_element_offset(
             origin - laid.origin - window.element_offset(), [&] { children_[i].prepaint(window, app); });

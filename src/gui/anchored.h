@@ -6,6 +6,7 @@
 // place when none is given) or a box such as a popover's trigger — and keeps them inside
 // the window: popovers, menus, tooltips.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct AnchoredFit {
 // then moves it, mirrored on an axis where the overlay switches sides (a gap below the
 // anchor becomes a gap above it). `window` is the window's size.
 Bounds place_anchored(Size size, Bounds anchor, Corner corner, Point offset, Size window, AnchoredFit fit = {});
+
+// Where a tooltip of `size` goes for `owner`, the box it explains, with the pointer at
+// `pointer`: below the owner, above it, to its right or to its left, inside the window
+// (`window` is its size), whichever covers the least of the other controls (`covered`
+// tells how much a box covers), in that order when they tie. Of a tall or wide owner only
+// the part around the pointer counts, so the tooltip stays near the pointer.
+Bounds place_beside(Size size, Bounds owner, Point pointer, Size window, const std::function<float(Bounds)>& covered);
 
 class Deferred final : public Element {
 public:
@@ -95,6 +103,13 @@ public:
         fit_.snap_to_window = snap;
         return std::move(*this);
     }
+    // Places the children as `place_beside` does for a tooltip of `owner`, keeping off
+    // the other controls of this frame.
+    Anchored&& beside(Bounds owner, Point pointer)
+    {
+        beside_ = std::pair(owner, pointer);
+        return std::move(*this);
+    }
     Anchored&& child(AnyElement child)
     {
         children_.push_back(std::move(child));
@@ -110,6 +125,7 @@ private:
     Corner anchor_ = Corner::TopLeft;
     Point offset_;
     AnchoredFit fit_;
+    std::optional<std::pair<Bounds, Point>> beside_;
     std::vector<AnyElement> children_;
     std::vector<LayoutId> child_ids_;
 };

@@ -1,5 +1,7 @@
 #include "gui/anchored.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "gui/div.h"
@@ -59,6 +61,109 @@ struct TooltipCorner {
     }
 };
 
+TEST(AnchoredPlacement, TooltipGoesBesideItsOwnerWhereItCoversTheLeastOfOtherControls)
+{
+    const Size window { 400, 300 };
+    const Size tip { 120, 24 };
+    const Bounds owner = bounds(100, 100, 80, 20);
+    const Point pointer { 140, 110 };
+    struct Case {
+        const char* name;
+        Bounds owner;
+        Point pointer;
+        std::vector<Bounds> controls;
+        Point expected;
+    };
+    const Case cases[] = {
+        { "free: below, at the pointer", owner, pointer, {}, { 140, 126 } },
+        { "a control below: above", owner, pointer, { bounds(100, 124, 80, 20) }, { 140, 70 } },
+        { "a stack of radios: to the right", owner, pointer, { bounds(100, 76, 80, 20), bounds(100, 124, 80, 20) },
+            { 186, 98 } },
+        { "near the right edge with a stack: to the left", bounds(260, 100, 80, 20), { 300, 110 },
+            { bounds(260, 76, 80, 20), bounds(260, 124, 80, 20), bounds(346, 90, 40, 40) }, { 134, 98 } },
+        { "bottom edge: above", bounds(100, 280, 80, 20), { 140, 290 }, {}, { 140, 250 } },
+        { "covered everywhere: the side covering the least", owner, pointer,
+            { bounds(100, 124, 80, 20), bounds(100, 76, 80, 20), bounds(186, 98, 200, 100), bounds(0, 0, 94, 300) },
+            { 186, 98 } },
+        { "a tall owner: near the pointer, not below its whole height", bounds(0, 0, 400, 300), { 200, 150 }, {},
+            { 200, 172 } },
+    };
+    for (const auto& c : cases) {
+        auto covered = [&](Bounds b) {
+            float sum = 0;
+            for (const auto& control : c.controls) {
+                Bounds o = control.intersect(b);
+                sum += o.size.width * o.size.height / (control.size.width * control.size.height);
+            }
+            return sum;
+        };
+        Bounds placed = place_beside(tip, c.owner, c.pointer, window, covered);
+        EXPECT_EQ(placed.origin, c.expected) << c.name << ": got " << placed.origin.x << "," << placed.origin.y;
+    }
+}
+
+// Three radios in a column; the middle one explains itself.
+struct RadioColumn {
+    float top = 0;
+    AnyElement render(Window&, Context<RadioColumn>&)
+    {
+        auto radio = [](const char* id) {
+            return div().id(id).w(px(100)).h(px(20)).on_click([](const ClickEvent&, Window&, App&) {});
+        };
+        return v_flex()
+            .size_full()
+            .p(px(20))
+            .pt(px(20 + top))
+            .gap(px(4))
+            .child(radio("comment"))
+            .child(radio("approve").tooltip(
+                [](Window&, App&) -> AnyElement { return div().id("tip").w(px(160)).h(px(24)).child("Authors…"); }))
+            .child(radio("request"));
+    }
+};
+
+TEST(Tooltip, KeepsOffTheControlsAroundItsOwnerAndGoesWhenTheOwnerMovesOrIsPressed)
+{
+    test::TestApp t;
+    auto view = t.app().new_entity(RadioColumn {});
+    auto window = t.open_window<RadioColumn>([&](Window&, App&) { return view; }, { 400, 300 });
+    window.draw();
+    auto hover = [&] {
+        Point at = window.find("approve")->bounds.center();
+        window.simulate_mouse_move(at);
+        window.draw();
+        t.advance_clock(std::chrono::milliseconds(600));
+        window.simulate_mouse_move(at);
+        window.draw();
+    };
+    hover();
+    auto tip = window.find("tip");
+    ASSERT_TRUE(tip.has_value());
+    for (const char* other : { "comment", "request", "approve" })
+        EXPECT_FALSE(tip->bounds.intersects(window.find(other)->bounds)) << other;
+
+    // The column moves under a still pointer, as a list does when a row above goes.
+    view.update(t.app(), [](RadioColumn& c, Context<RadioColumn>& cx) {
+        c.top = 4;
+        cx.notify();
+    });
+    window.draw();
+    t.advance_clock(std::chrono::seconds(1));
+    window.draw();
+    EXPECT_FALSE(window.find("tip")) << "stayed where its owner was";
+
+    // Leaving and coming back shows it again; a press puts it away.
+    window.simulate_mouse_move({ 390, 290 });
+    window.draw();
+    hover();
+    ASSERT_TRUE(window.find("tip"));
+    window.simulate_click("approve");
+    window.draw();
+    t.advance_clock(std::chrono::seconds(1));
+    window.draw();
+    EXPECT_FALSE(window.find("tip")) << "stayed after a press";
+}
+
 TEST(AnchoredPlacement, TooltipNearTheBottomRightCornerOpensAboveAndLeftOfThePointer)
 {
     test::TestApp t;
@@ -72,7 +177,7 @@ TEST(AnchoredPlacement, TooltipNearTheBottomRightCornerOpensAboveAndLeftOfThePoi
     window.draw();
     auto tip = window.find("tip");
     ASSERT_TRUE(tip.has_value());
-    EXPECT_EQ(tip->bounds, bounds(385 - 120, 290 - 20 - 24, 120, 24));
+    EXPECT_EQ(tip->bounds, bounds(400 - 120, 270 - 6 - 24, 120, 24));
 }
 
 } // namespace

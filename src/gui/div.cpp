@@ -31,6 +31,10 @@ struct DragStartState {
 struct TooltipState {
     std::optional<TimePoint> hover_start;
     Point position;
+    // Where its owner was when the hover began; once the owner moves or is pressed the
+    // tooltip stays away until the pointer leaves it.
+    Bounds owner;
+    bool dismissed = false;
 };
 
 constexpr auto kTooltipDelay = std::chrono::milliseconds(500);
@@ -471,12 +475,23 @@ void Div::paint_tooltip(Window& window, App& app)
     auto& state = window.state_by_key<TooltipState>(state_key_ + "#tooltip");
     if (!hitbox_->is_hovered(window)) {
         state.hover_start.reset();
+        state.dismissed = false;
         return;
     }
+    if (state.dismissed)
+        return;
+    window.on_mouse_event<MouseDownEvent>([hitbox = *hitbox_, key = state_key_ + "#tooltip"](
+                                              const MouseDownEvent&, DispatchPhase phase, Window& w, App&) {
+        if (phase == DispatchPhase::Capture && hitbox.is_hovered(w)) {
+            w.state_by_key<TooltipState>(key).dismissed = true;
+            w.refresh();
+        }
+    });
     TimePoint now = app.dispatcher().clock().now();
     if (!state.hover_start) {
         state.hover_start = now;
         state.position = window.mouse_position();
+        state.owner = hitbox_->bounds;
         // Wake up when the delay has passed.
         auto weak_window = window.id();
         timer(kTooltipDelay)
@@ -487,10 +502,13 @@ void Div::paint_tooltip(Window& window, App& app)
             .detach();
         return;
     }
+    if (hitbox_->bounds != state.owner) {
+        state.dismissed = true;
+        return;
+    }
     if (now - *state.hover_start < kTooltipDelay)
         return;
-    // Below the pointer, or above it and shifted sideways near the window's edges.
-    window.defer_draw(anchored().position(state.position).offset({ 0, 20 }).child(tooltip_(window, app)), {}, 100);
+    window.defer_draw(anchored().beside(state.owner, state.position).child(tooltip_(window, app)), {}, 100);
 }
 
 } // namespace gui

@@ -738,6 +738,19 @@ Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior)
     return hitbox;
 }
 
+float Window::covered_controls(Bounds area, Bounds owner) const
+{
+    float covered = 0;
+    for (const auto& entry : hitboxes_) {
+        const Bounds& b = entry.hitbox.bounds;
+        if (!entry.takes_presses || b.empty() || b.intersects(owner))
+            continue;
+        Bounds overlap = b.intersect(area);
+        covered += overlap.size.width * overlap.size.height / (b.size.width * b.size.height);
+    }
+    return covered;
+}
+
 void Window::take_presses(const Hitbox& hitbox)
 {
     for (auto it = hitboxes_.rbegin(); it != hitboxes_.rend(); ++it)

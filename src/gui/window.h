@@ -260,6 +260,10 @@ public:
     // topmost such region under a press is its target.
     void take_presses(const Hitbox& hitbox);
     std::optional<std::uint32_t> press_target() const { return press_target_; }
+    // How much of this frame's controls (regions that take presses) `area` would cover,
+    // as the sum of each one's covered share; regions that overlap `owner` (the owner
+    // itself, what holds it, what it holds) do not count.
+    float covered_controls(Bounds area, Bounds owner) const;
     // Named hover groups: a child styles itself by whether the group's hitbox is hovered.
     void push_group(const std::string& name, const Hitbox& hitbox);
     void pop_group(const std::string& name);
