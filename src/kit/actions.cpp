@@ -114,7 +114,7 @@ void init(gui::App& app)
 
         KeyBinding::make("escape", Cancel {}, "Dialog"),
         KeyBinding::make("escape", Cancel {}, "Sheet"),
-        KeyBinding::make("enter", Confirm {}, "AlertDialog"),
+        KeyBinding::make("enter", Confirm {}, "Dialog"),
         KeyBinding::make("escape", Cancel {}, "Popover"),
     });
     (void)Theme::of(app);

@@ -50,6 +50,17 @@ gui::Hsla type_color(NotificationType type, const ThemeColors& c)
     return c.info;
 }
 
+// The alert's OK: runs its callback, then closes the alert when that says so.
+std::function<void(const gui::ClickEvent*, gui::Window&, gui::App&)> alert_confirm(
+    const AlertDialog& alert, gui::WeakEntity<Root> weak)
+{
+    return [weak, on_ok = alert.on_ok](const gui::ClickEvent* click, gui::Window& w, gui::App& app) {
+        bool close = on_ok ? on_ok(click, w, app) : true;
+        if (close)
+            (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx, true); });
+    };
+}
+
 } // namespace
 
 void Root::register_root(const gui::Entity<Root>& root, gui::Window& window, gui::App& app)
@@ -234,6 +245,13 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
                    .on_action<Cancel>([weak](const Cancel&, gui::Window& w, gui::App& app) {
                        (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx); });
                    });
+    // On the box, which holds the keyboard: the body below it is not on the focus path.
+    if (open.alert)
+        box.on_action<Confirm>([confirm = alert_confirm(*open.alert, weak)](
+                                   const Confirm&, gui::Window& w, gui::App& app) { confirm(nullptr, w, app); });
+    else if (open.dialog.on_confirm)
+        box.on_action<Confirm>([on_confirm = open.dialog.on_confirm](
+                                   const Confirm&, gui::Window& w, gui::App& app) { on_confirm(w, app); });
     if (open.dialog.max_height)
         box.max_h(*open.dialog.max_height);
     if (open.dialog.padding)
@@ -278,13 +296,8 @@ gui::AnyElement Root::render_dialog(std::size_t index, gui::Window& window, gui:
 gui::AnyElement Root::render_alert_body(const AlertDialog& alert, gui::Window& window, gui::Context<Root>& cx)
 {
     const auto& c = Theme::of(cx).colors;
-    auto on_ok = alert.on_ok;
     auto weak = cx.weak_entity();
-    auto confirm = [weak, on_ok](const gui::ClickEvent* click, gui::Window& w, gui::App& app) {
-        bool close = on_ok ? on_ok(click, w, app) : true;
-        if (close)
-            (void)weak.update(app, [&](Root& r, gui::Context<Root>& cx) { r.close_dialog(w, cx, true); });
-    };
+    auto confirm = alert_confirm(alert, weak);
     auto body = gui::v_flex().gap(gui::rems(0.75f));
     body.child(gui::div()
                    .id("alert-dialog-title")
@@ -311,7 +324,6 @@ gui::AnyElement Root::render_alert_body(const AlertDialog& alert, gui::Window& w
             .variant(alert.confirm_style == ConfirmStyle::Danger ? ButtonVariant::Danger : ButtonVariant::Primary)
             .on_click([confirm](const gui::ClickEvent& e, gui::Window& w, gui::App& app) { confirm(&e, w, app); }));
     body.child(std::move(buttons));
-    body.on_action<Confirm>([confirm](const Confirm&, gui::Window& w, gui::App& app) { confirm(nullptr, w, app); });
     return body;
 }
 

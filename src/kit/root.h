@@ -2,7 +2,8 @@
 
 // The window's root view. It paints the application's view, then the sheet layer (one
 // sheet at the right edge; Escape, its close button or a click beside it closes it), the
-// dialog layer (a stack: the top dialog gets the keyboard, Escape closes it) and the
+// dialog layer (a stack: the top dialog gets the keyboard, Enter runs its default button,
+// Escape closes it, and closing one gives the keyboard back to what had it) and the
 // notification layer (bottom right, clear of the pages' headers and their buttons; a
 // notification whose identity is already on screen replaces it). It also keeps the
 // window's rem and base text style in step with the theme.
@@ -33,6 +34,9 @@ struct Dialog {
     bool close_button = true;
     bool overlay_closable = true;
     std::function<void(gui::Window&, gui::App&)> on_close;
+    // What the default button does; Enter runs it unless the focused content (a list, an
+    // input) took the key first.
+    std::function<void(gui::Window&, gui::App&)> on_confirm;
 };
 
 enum class ConfirmStyle : std::uint8_t { Primary, Danger };

@@ -100,6 +100,60 @@ TEST(Dialogs, AlertOkRunsOnOkAndClosesOnlyWhenItSaysSo)
     EXPECT_FALSE(w.find("alert-dialog-ok"));
 }
 
+// Enter confirms the default button and Escape cancels, however the alert closes the
+// keyboard goes back to what had it, and a dialog's own content (an input) keeps Enter.
+TEST(Dialogs, AlertByKeyboardConfirmsOnEnterCancelsOnEscapeAndGivesFocusBack)
+{
+    gui::test::TestApp t;
+    auto focus = gui::FocusHandle::create();
+    auto w = test::open_kit_window(t, [focus](Window&, App&) { return page(focus); });
+    focus.focus(w.window());
+    w.draw();
+    int oks = 0, cancels = 0;
+    AlertDialog alert;
+    alert.title = "Delete comment?";
+    alert.ok_text = "Delete";
+    alert.on_ok = [&](const gui::ClickEvent*, Window&, App&) {
+        ++oks;
+        return true;
+    };
+    alert.on_cancel = [&](Window&, App&) { ++cancels; };
+
+    struct Case {
+        const char* key;
+        int oks;
+        int cancels;
+    };
+    for (const Case& c : { Case { "enter", 1, 0 }, Case { "escape", 1, 1 } }) {
+        open_alert_dialog(w.window(), t.app(), alert);
+        w.draw();
+        EXPECT_FALSE(focus.is_focused(w.window()));
+        EXPECT_TRUE(w.simulate_keystrokes(c.key)) << c.key;
+        w.draw();
+        t.run_until_parked();
+        EXPECT_FALSE(w.find("alert-dialog-ok")) << c.key;
+        EXPECT_EQ(oks, c.oks) << c.key;
+        EXPECT_EQ(cancels, c.cancels) << c.key;
+        EXPECT_TRUE(focus.is_focused(w.window())) << c.key;
+    }
+
+    // A plain dialog opened over an alert: Escape closes only the top one, and the alert
+    // below has the keyboard again, so Enter still confirms it.
+    open_alert_dialog(w.window(), t.app(), alert);
+    w.draw();
+    open_dialog(w.window(), t.app(), { .content = [](Window&, App&) { return gui::AnyElement("Details"); } });
+    w.draw();
+    w.simulate_keystrokes("escape");
+    w.draw();
+    ASSERT_TRUE(w.find("alert-dialog-ok"));
+    w.simulate_keystrokes("enter");
+    w.draw();
+    t.run_until_parked();
+    EXPECT_EQ(oks, 2);
+    EXPECT_FALSE(has_active_dialog(w.window(), t.app()));
+    EXPECT_TRUE(focus.is_focused(w.window()));
+}
+
 TEST(Notifications, IdentityReplacesAndAutohideRemoves)
 {
     gui::test::TestApp t;

@@ -463,6 +463,11 @@ void DiffArea::ask_unsaved(
                                .on_click(choose(UnsavedChoice::Discard)))
                     .child(kit::button("unsaved-save").label("Save").primary().on_click(choose(UnsavedChoice::Save))));
     };
+    dialog.on_confirm = [weak](gui::Window& window, gui::App& app) {
+        kit::close_dialog(window, app);
+        (void)weak.update(
+            app, [&](DiffArea& area, gui::Context<DiffArea>& cx) { area.answer_unsaved(UnsavedChoice::Save, cx); });
+    };
     // Escape, the close button and the overlay mean Cancel.
     dialog.on_close = [weak](gui::Window&, gui::App& app) {
         (void)weak.update(app, [&](DiffArea& area, gui::Context<DiffArea>& cx) {

@@ -405,12 +405,24 @@ TEST_F(DiffAreaTest, OpeningAnotherFileAsksAboutUnsavedEdits)
     EXPECT_EQ(repo.read("a.txt"), "edit a\n");
     EXPECT_EQ(read().open_path(), "b.txt");
 
+    // Enter is the default button, Save.
+    type_in_editor("keyed ");
+    open("a.txt");
+    window->draw();
+    ASSERT_TRUE(dialog_open());
+    EXPECT_TRUE(window->simulate_keystrokes("enter"));
+    t.run_until_parked();
+    window->draw();
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(repo.read("b.txt"), "keyed b\n");
+    EXPECT_EQ(read().open_path(), "a.txt");
+
     // Discard drops the edits.
     type_in_editor("lost ");
-    open("a.txt");
+    open("b.txt");
     answer("unsaved-discard");
-    EXPECT_EQ(read().open_path(), "a.txt");
-    EXPECT_EQ(repo.read("b.txt"), "b\n");
+    EXPECT_EQ(read().open_path(), "b.txt");
+    EXPECT_EQ(repo.read("a.txt"), "edit a\n");
 
     // Closing (a repository switch) asks too, and goes on only once answered.
     type_in_editor("x");
