@@ -443,6 +443,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
         labels.child(
             kit::popover("pr-labels-popover")
                 .open(forms.labels_popover_open)
+                .track_focus(inputs.label_input.read(app).focus_handle())
                 .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
                     (void)weak.update(app, [&](Page& page, PageContext& cx) {
                         page.forms.labels_popover_open = open;

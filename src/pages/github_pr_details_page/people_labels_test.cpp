@@ -218,6 +218,42 @@ TEST_F(PeopleLabelsTest, InputsTakeNoTextWhileAChangeOfTheirKindRunsOrTheirSugge
     }
 }
 
+// A popover opened from its button has its input ready: what the user types next goes in,
+// and Escape closes it with the keyboard back on the page.
+TEST_F(PeopleLabelsTest, PopoversOpenWithTheKeyboardInTheirInput)
+{
+    struct Case {
+        const char* trigger;
+        const char* input_id;
+        gui::Entity<kit::InputState> PageInputs::*input;
+    };
+    const Case cases[] = {
+        { "pr-labels-edit-inline", "pr-label-input", &PageInputs::label_input },
+        { "pr-reviewers-edit", "pr-reviewer-input", &PageInputs::reviewer_input },
+        { "pr-assignees-edit", "pr-assignee-input", &PageInputs::assignee_input },
+    };
+    show_pull_request();
+    for (const Case& c : cases) {
+        page->read(t).focus_handle().focus(window->window());
+        window->draw();
+        ASSERT_TRUE(window->find(c.trigger)) << c.trigger;
+        window->simulate_click(c.trigger);
+        settle();
+        ASSERT_TRUE(window->find(c.input_id)) << c.trigger;
+        window->simulate_text("ab");
+        settle();
+        const auto& input = state().inputs.*c.input;
+        EXPECT_EQ(input.read(t).value(), "ab") << c.trigger;
+
+        window->simulate_keystrokes("escape");
+        settle();
+        EXPECT_FALSE(window->find(c.input_id)) << c.trigger;
+        EXPECT_TRUE(page->read(t).focus_handle().is_focused(window->window())) << c.trigger;
+        input.update(t, [](kit::InputState& s, auto& cx) { s.set_value("", cx); });
+        settle();
+    }
+}
+
 // Acme/widgets#42 with thousands of labels, requested reviewers and assignees more than
 // the example world gives it.
 class ManyPeopleTest : public PeopleLabelsTest {
