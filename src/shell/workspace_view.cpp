@@ -392,12 +392,15 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
                     .key_context(shortcuts::current_key_context_for_route(parsed, cx));
     add_workspace_listeners(root);
     root.child(render_global_bar(window, parsed, cx));
+    // A press anywhere on the page gives it the keyboard, unless what was pressed takes it
+    // (an input, the terminal, a list): the keys meant for the page went to the terminal.
     root.child(gui::div()
                    .id("workspace-content")
                    .flex_1()
                    .w_full()
                    .min_h(gui::px(0))
                    .overflow_hidden()
+                   .focus_on_press(focus_handle(cx))
                    .child(render_route(parsed)));
     return root;
 }

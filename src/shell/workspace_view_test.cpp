@@ -793,8 +793,12 @@ TEST_F(WorkspaceViewTest, PagesAddTheirOwnCommandsAndFilesThroughTheRegistration
     window.simulate_keystrokes("escape");
     window.draw();
 
-    // No files offered: the file search opens nothing.
+    // No files offered: the file search opens on its empty state.
     window.simulate_click("workspace-global-file-search");
+    window.draw();
+    ASSERT_TRUE(window.find("dialog-0"));
+    EXPECT_NE(window.find("dialog-0")->text.find("No results"), std::string::npos);
+    window.simulate_keystrokes("escape");
     window.draw();
     EXPECT_FALSE(kit::has_active_dialog(window.window(), t));
 
@@ -819,6 +823,48 @@ TEST_F(WorkspaceViewTest, PagesAddTheirOwnCommandsAndFilesThroughTheRegistration
     window.draw();
     EXPECT_EQ(opened, (std::vector<std::string> { "src/a.rs" }));
     EXPECT_FALSE(kit::has_active_dialog(window.window(), t));
+}
+
+// With the terminal holding the keyboard, a press elsewhere on the page takes it: the
+// next Ctrl+K opens the palette instead of reaching the shell. A press in the terminal
+// keeps it there.
+TEST_F(WorkspaceViewTest, APressOnThePageTakesTheKeyboardFromTheTerminal)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("first");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    auto window = open_signed_out();
+    shortcuts::install_app_key_bindings(t);
+    AuthStateStore::set(t, AuthAuthenticated { User { .id = "1", .name = "admin", .role = UserRole::Admin } });
+    t.run_until_parked();
+    window.draw();
+    ASSERT_TRUE(window.dispatch_action(ToggleTerminalSidebar {}));
+    t.run_until_parked();
+    window.draw();
+    const auto& git = view->read(t).page<git_page::GitPage>(WorkspaceRoute::Git);
+    const gui::FocusHandle terminal = git.read(t).terminal_view().read(t).focus_handle();
+    ASSERT_TRUE(terminal.is_focused(window.window()));
+
+    window.simulate_click("git-terminal-panel");
+    t.run_until_parked();
+    EXPECT_TRUE(terminal.is_focused(window.window()));
+
+    window.simulate_click("git-diff-area");
+    t.run_until_parked();
+    window.draw();
+    EXPECT_TRUE(git.read(t).focus_handle().is_focused(window.window()));
+    EXPECT_TRUE(window.simulate_keystrokes("ctrl-k"));
+    window.draw();
+    EXPECT_TRUE(window.find("command-palette-item-0"));
+    window.simulate_keystrokes("escape");
+    window.draw();
+
+    // Nothing changed in the repository: Ctrl+P opens the file search on its empty state.
+    EXPECT_TRUE(window.simulate_keystrokes("ctrl-p"));
+    window.draw();
+    ASSERT_TRUE(window.find("dialog-0"));
+    EXPECT_NE(window.find("dialog-0")->text.find("No results"), std::string::npos);
 }
 
 } // namespace

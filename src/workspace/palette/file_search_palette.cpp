@@ -4,16 +4,13 @@
 
 namespace workspace::file_search_palette {
 
-bool open_file_search_palette(gui::Window& window, gui::App& app,
+void open_file_search_palette(gui::Window& window, gui::App& app,
     std::vector<ui::search_file_palette::SearchFileEntry> entries,
     ui::search_file_palette::SearchFileOpenHandler on_pick, bool sort)
 {
-    if (entries.empty())
-        return false;
     if (sort)
         std::ranges::stable_sort(entries, {}, &ui::search_file_palette::SearchFileEntry::path);
     ui::search_file_palette::open_search_file_palette(window, app, std::move(entries), std::move(on_pick));
-    return true;
 }
 
 } // namespace workspace::file_search_palette

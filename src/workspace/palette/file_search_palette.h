@@ -13,8 +13,8 @@ namespace workspace::file_search_palette {
 
 // Opens the palette over `entries` — first sorted by path bytes when `sort` is set (a
 // path that is a prefix of another first; equal paths keep their order) — whose chosen
-// path goes to `on_pick`. With no entries nothing opens; returns whether it opened.
-bool open_file_search_palette(gui::Window& window, gui::App& app,
+// path goes to `on_pick`. With no entries it opens on its empty state.
+void open_file_search_palette(gui::Window& window, gui::App& app,
     std::vector<ui::search_file_palette::SearchFileEntry> entries,
     ui::search_file_palette::SearchFileOpenHandler on_pick, bool sort);
 

@@ -132,8 +132,9 @@ bool open_page_file_search(CommandPalettePageKind kind, gui::Window& window, gui
     if (!build)
         return false;
     PageFileSearch offer = (*build)(window, app);
-    return file_search_palette::open_file_search_palette(
+    file_search_palette::open_file_search_palette(
         window, app, std::move(offer.entries), std::move(offer.on_open), offer.sort);
+    return true;
 }
 
 } // namespace workspace::palette

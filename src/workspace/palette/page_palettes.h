@@ -81,7 +81,7 @@ private:
 void open_page_command_palette(CommandPalettePageKind kind, bool signed_in, gui::Window& window, gui::App& app);
 
 // Opens the file search with what a page of `kind` offers; returns whether a palette
-// opened (not without a registration or without files).
+// opened (not without a registration).
 bool open_page_file_search(CommandPalettePageKind kind, gui::Window& window, gui::App& app);
 
 } // namespace workspace::palette

@@ -12,12 +12,18 @@ namespace {
 
 using ui::search_file_palette::SearchFileEntry;
 
-TEST(FileSearchPalette, SortsByPathBytesWhenAskedAndOpensNothingWithoutFiles)
+TEST(FileSearchPalette, SortsByPathBytesWhenAskedAndOpensOnItsEmptyStateWithoutFiles)
 {
     gui::test::TestApp t;
     auto window = kit::test::open_kit_window(t, [](gui::Window&, gui::App&) { return gui::div(); });
-    EXPECT_FALSE(file_search_palette::open_file_search_palette(window.window(), t.app(), {}, nullptr, true));
-    EXPECT_FALSE(kit::has_active_dialog(window.window(), t.app()));
+    file_search_palette::open_file_search_palette(window.window(), t.app(), {}, nullptr, true);
+    t.run_until_parked();
+    window.draw();
+    ASSERT_TRUE(kit::has_active_dialog(window.window(), t.app()));
+    ASSERT_TRUE(window.find("list-empty"));
+    EXPECT_EQ(window.find("list-empty")->text, "No results");
+    kit::close_dialog(window.window(), t.app());
+    window.draw();
 
     struct Case {
         bool sort;
@@ -28,7 +34,7 @@ TEST(FileSearchPalette, SortsByPathBytesWhenAskedAndOpensNothingWithoutFiles)
         std::vector<SearchFileEntry> entries;
         for (std::string p : { "src/b.rs", "README.md", "src/a.rs", "src/a.rs/c.rs" })
             entries.push_back({ p, p });
-        ASSERT_TRUE(file_search_palette::open_file_search_palette(window.window(), t.app(), entries, nullptr, c.sort));
+        file_search_palette::open_file_search_palette(window.window(), t.app(), entries, nullptr, c.sort);
         t.run_until_parked();
         window.draw();
         std::vector<std::string> shown;
