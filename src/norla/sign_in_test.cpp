@@ -100,6 +100,15 @@ TEST_F(SignInTest, SignsInThroughTheBrowserAndASecondStartThenSignsOutWhateverTh
     window.simulate_click("workspace-global-sign-in");
     t.run_until_parked();
     ASSERT_EQ(t.platform().opened_urls, (std::vector<std::string> { backend.base_url() + "/auth/desktop/start" }));
+    // Where no browser opened, the window shows where to sign in and how to finish by hand.
+    window.draw();
+    ASSERT_TRUE(window.find("sign-in-address"));
+    EXPECT_EQ(window.find("sign-in-address")->text, backend.base_url() + "/auth/desktop/start");
+    ASSERT_TRUE(window.find("sign-in-manual"));
+    EXPECT_NE(window.find("sign-in-manual")->text.find("norla 'norla://auth/callback?code="), std::string::npos);
+    window.simulate_click("sign-in-address-copy");
+    EXPECT_EQ(t.app().clipboard().read_text(), backend.base_url() + "/auth/desktop/start");
+    ASSERT_TRUE(kit::test::capture_light_and_dark(t, window, "git_page", "sign-in-address"));
 
     second_start({ "norla://auth/callback?code=from-the-browser" });
     ASSERT_EQ(requests_to("/auth/exchange"), 1u);
@@ -118,6 +127,7 @@ TEST_F(SignInTest, SignsInThroughTheBrowserAndASecondStartThenSignsOutWhateverTh
     window.draw();
     EXPECT_FALSE(window.find("workspace-global-sign-in"));
     ASSERT_TRUE(window.find("workspace-auth-menu"));
+    EXPECT_FALSE(window.find("sign-in-address"));
 
     // The same code again, after the sign-in completed, is a replay.
     second_start({ "norla://auth/callback?code=from-the-browser" });
@@ -174,7 +184,9 @@ TEST_F(SignInTest, ARefusedAccountRequestAtStartSignsOutButKeepsTheTokenForTheNe
 
 TEST_F(SignInTest, WithoutASecretServiceTheSignInLastsThisRunAndTheUserIsTold)
 {
-    keychain->set_failure("no secret service is available to keep credentials");
+    const std::string reason = "secret service: org.freedesktop.DBus.Error.ServiceUnknown: The name "
+                               "org.freedesktop.secrets was not provided by any .service files";
+    keychain->set_failure(reason);
     auto window = open();
     EXPECT_TRUE(std::holds_alternative<workspace::AuthUnauthenticated>(auth()));
 
@@ -186,7 +198,19 @@ TEST_F(SignInTest, WithoutASecretServiceTheSignInLastsThisRunAndTheUserIsTold)
     auto notifications = kit::root_of(window.window(), t)->read(t).notifications();
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0].title, "Sign-in not remembered");
-    EXPECT_NE(notifications[0].message.find("no secret service is available"), std::string::npos);
+    // What it means in one sentence; the keyring's own words only on request.
+    EXPECT_EQ(notifications[0].message.find("DBus"), std::string::npos) << notifications[0].message;
+    EXPECT_NE(notifications[0].message.find("sign in again"), std::string::npos) << notifications[0].message;
+    window.draw();
+    EXPECT_FALSE(window.find("sign-in-keyring-reason"));
+    window.simulate_click("sign-in-keyring-details");
+    window.draw();
+    ASSERT_TRUE(window.find("sign-in-keyring-reason"));
+    EXPECT_EQ(window.find("sign-in-keyring-reason")->text, reason);
+    EXPECT_TRUE(window.find("sign-in-keyring-reason-copy"));
+    window.simulate_click("sign-in-keyring-details");
+    window.draw();
+    EXPECT_FALSE(window.find("sign-in-keyring-reason"));
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "workspace/sign_in/sign_in.h"
 
 #include "gui/credentials.h"
+#include "kit/button.h"
+#include "kit/copy_button.h"
 #include "kit/root.h"
+#include "kit/theme.h"
 #include "platform/unicode/utf8.h"
 #include "workspace/auth_callback/auth_callback_target.h"
 #include "workspace/core/app_profile.h"
@@ -107,9 +110,48 @@ void SignIn::start_github_sign_in(gui::Context<SignIn>& cx)
     // The address is only built, nothing is sent; the browser does the rest.
     task_ = gui::spawn_blocking([client = *api_] {
         return client.sign_in_with_github();
-    }).then(cx.weak_entity(), [](SignIn&, std::string address, gui::Context<SignIn>& cx) {
+    }).then(cx.weak_entity(), [](SignIn& s, std::string address, gui::Context<SignIn>& cx) {
         cx.app().open_url(address);
+        s.show_sign_in_address(address, cx);
     });
+}
+
+// Where no browser opened (or it cannot hand the sign-in back), the user opens the
+// address elsewhere and passes the link its last page gives to the program.
+void SignIn::show_sign_in_address(const std::string& address, gui::App& app)
+{
+    auto windows = app.windows();
+    if (windows.empty())
+        return;
+    kit::Notification notification;
+    notification.title = "Finish signing in in your browser";
+    notification.message = "If no browser opened, open this address in one:";
+    notification.identity = std::string(kSignInAddressNotification);
+    notification.autohide = false;
+    notification.content = [address](gui::Window&, gui::App& app) -> gui::AnyElement {
+        const auto& colors = kit::Theme::of(app).colors;
+        return gui::v_flex()
+            .gap(gui::rems(0.375f))
+            .pt(gui::rems(0.375f))
+            .child(gui::h_flex()
+                       .gap(gui::rems(0.375f))
+                       .child(gui::div()
+                                  .id("sign-in-address")
+                                  .flex_1()
+                                  .min_w(gui::px(0))
+                                  .truncate()
+                                  .text_size(gui::rems(0.75f))
+                                  .font_family(kit::Theme::of(app).mono_font_family)
+                                  .child(address))
+                       .child(kit::copy_button("sign-in-address-copy", address)))
+            .child(gui::div()
+                       .id("sign-in-manual")
+                       .text_size(gui::rems(0.75f))
+                       .text_color(colors.muted_foreground)
+                       .child("If the browser cannot hand the sign-in back to Norla, copy the link its last page "
+                              "gives and run norla 'norla://auth/callback?code=…' with it within 10 minutes."));
+    };
+    kit::push_notification(*windows.front(), app, std::move(notification));
 }
 
 void SignIn::handle_auth_code(std::string code, gui::Context<SignIn>& cx)
@@ -120,6 +162,8 @@ void SignIn::handle_auth_code(std::string code, gui::Context<SignIn>& cx)
         return client.exchange_code_for_token(code);
     }).then(cx.weak_entity(), [](SignIn& s, auto exchanged, gui::Context<SignIn>& cx) {
         AuthCallbackTarget::complete_sign_in(cx);
+        for (gui::Window* window : cx.app().windows())
+            kit::close_notification(*window, cx, std::string(kSignInAddressNotification));
         if (!exchanged) {
             s.set_auth_state(AuthUnauthenticated {}, cx);
             return;
@@ -149,10 +193,37 @@ void SignIn::warn_token_not_kept(const std::string& reason, gui::App& app)
     kit::Notification notification;
     notification.type = kit::NotificationType::Warning;
     notification.title = "Sign-in not remembered";
-    notification.message = "The sign-in could not be kept in the system keyring (" + reason
-        + "). You stay signed in until Norla quits; nothing was stored elsewhere.";
+    notification.message = "The system keyring could not store your sign-in, so you will need to sign in again "
+                           "the next time you start Norla.";
     notification.identity = "git-sign-in-not-remembered";
     notification.autohide = false;
+    // The keyring's own words (often a D-Bus error) only on request.
+    notification.content
+        = [reason, open = std::make_shared<bool>(false)](gui::Window&, gui::App& app) -> gui::AnyElement {
+        auto toggle = kit::button("sign-in-keyring-details")
+                          .label(*open ? "Hide details" : "Show details")
+                          .ghost()
+                          .small()
+                          .on_click([open](const gui::ClickEvent&, gui::Window& window, gui::App&) {
+                              *open = !*open;
+                              window.refresh();
+                          });
+        auto column
+            = gui::v_flex().gap(gui::rems(0.375f)).pt(gui::rems(0.5f)).child(gui::h_flex().child(std::move(toggle)));
+        if (*open)
+            column.child(gui::h_flex()
+                             .gap(gui::rems(0.375f))
+                             .items_start()
+                             .child(gui::div()
+                                        .id("sign-in-keyring-reason")
+                                        .flex_1()
+                                        .min_w(gui::px(0))
+                                        .text_size(gui::rems(0.75f))
+                                        .text_color(kit::Theme::of(app).colors.muted_foreground)
+                                        .child(reason))
+                             .child(kit::copy_button("sign-in-keyring-reason-copy", reason)));
+        return column;
+    };
     kit::push_notification(*windows.front(), app, std::move(notification));
 }
 

@@ -24,6 +24,8 @@ namespace workspace::sign_in {
 inline constexpr std::string_view kKeychainEntry = "norla_auth";
 inline constexpr std::string_view kKeychainEntryDev = "norla_auth.dev";
 inline constexpr std::string_view kKeychainUser = "bearer";
+// The notification that shows the sign-in address while a sign-in waits for its code.
+inline constexpr std::string_view kSignInAddressNotification = "sign-in-address";
 
 // The entry of the current profile, computed at each use.
 [[nodiscard]] std::string keychain_entry_name();
@@ -55,6 +57,7 @@ private:
     }
     void load_bearer_from_keychain(gui::Context<SignIn>& cx);
     void warn_token_not_kept(const std::string& reason, gui::App& app);
+    void show_sign_in_address(const std::string& address, gui::App& app);
 
     // The service's copy of the backend client (copies share the token).
     std::optional<api::ApiClient> api_;
