@@ -12,14 +12,22 @@
 
 namespace editor {
 
+namespace {
+std::atomic<std::uint64_t> last_text_version { 0 };
+}
+
 struct Document::Core {
     buffer::TextBuffer buffer;
+    std::uint64_t text_version = ++last_text_version;
+    std::uint64_t text_origin = text_version;
     const syntax::SyntaxLanguageConfig* config = nullptr;
     std::shared_ptr<HighlightExecutor> executor;
     std::shared_ptr<HighlightSlots> slots = std::make_shared<HighlightSlots>();
     TaskHandle recompute_task;
     TaskHandle viewport_task;
     std::vector<std::function<void()>> observers;
+
+    void text_changed() { text_version = ++last_text_version; }
 
     void notify()
     {
@@ -259,6 +267,14 @@ std::uint64_t Document::len() const
 {
     return core_->buffer.len();
 }
+std::uint64_t Document::text_version() const
+{
+    return core_->text_version;
+}
+std::uint64_t Document::text_origin() const
+{
+    return core_->text_origin;
+}
 std::uint64_t Document::len_lines() const
 {
     return core_->buffer.len_lines();
@@ -290,6 +306,8 @@ void Document::start_by_size()
 void Document::replace_all(std::string_view text)
 {
     core_->buffer = buffer::TextBuffer::from_text(text);
+    core_->text_changed();
+    core_->text_origin = core_->text_version;
     {
         auto& slots = *core_->slots;
         std::unique_lock slots_lock(slots.slots_mutex);
@@ -310,6 +328,7 @@ std::uint64_t Document::edit(std::uint64_t start, std::uint64_t end, std::string
     auto id = buffer.transaction(Clock::now(), [&](buffer::TextBuffer& b, std::vector<buffer::TextOperation>& pending) {
         b.replace(pending, start, end, text);
     });
+    core_->text_changed();
     if (is_small())
         schedule_recompute_highlights();
     schedule_viewport_highlights(
@@ -322,6 +341,7 @@ std::optional<std::uint64_t> Document::undo()
 {
     auto id = core_->buffer.undo();
     if (id) {
+        core_->text_changed();
         core_->notify();
         schedule_recompute_highlights();
     }
@@ -332,6 +352,7 @@ std::optional<std::uint64_t> Document::redo()
 {
     auto id = core_->buffer.redo();
     if (id) {
+        core_->text_changed();
         core_->notify();
         schedule_recompute_highlights();
     }

@@ -82,6 +82,14 @@ public:
     std::uint64_t len() const;
     std::uint64_t len_lines() const;
 
+    // Names the text as it is now: it changes with every change of the text, and no two
+    // texts of the process share one, so a reader keyed by it copies nothing while the
+    // text stays as it is.
+    std::uint64_t text_version() const;
+    // The version the text had when it was last put in whole (at construction or by
+    // `replace_all`): texts of one origin are edits of one another.
+    std::uint64_t text_origin() const;
+
     // One edit by the user: replaces [start, end) with `text` as one buffer transaction,
     // recolours the edited lines around `visible` (document lines, taken before the
     // edit) and, for a small document, the whole text. Returns the transaction id.

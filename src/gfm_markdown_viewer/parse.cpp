@@ -1059,8 +1059,18 @@ Blocks parse_gfm(std::string_view text)
     return blocks;
 }
 
+namespace {
+thread_local std::uint64_t parses_on_this_thread = 0;
+}
+
+std::uint64_t markdown_parses_on_this_thread()
+{
+    return parses_on_this_thread;
+}
+
 ParsedDocument parse_markdown(std::string_view text)
 {
+    ++parses_on_this_thread;
     return std::make_shared<const Blocks>(parse_gfm(text));
 }
 

@@ -13,6 +13,7 @@
 
 #include "gfm_markdown_viewer/types.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ namespace gfm_markdown_viewer {
 
 // `parse_gfm` behind a shared handle, without any cache.
 [[nodiscard]] ParsedDocument parse_markdown(std::string_view text);
+
+// How many times `parse_markdown` ran on the calling thread, so that tests can tell
+// whether a frame parsed, and on which thread.
+[[nodiscard]] std::uint64_t markdown_parses_on_this_thread();
 
 // ---- steps of the details pre-pass, exposed for their own tests ----
 

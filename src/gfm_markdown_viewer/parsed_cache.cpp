@@ -99,11 +99,4 @@ std::optional<ParsedDocument> find_parsed_markdown(std::string_view text)
     return shared.cache.get(text);
 }
 
-std::optional<ParsedDocument> parse_markdown_file_preview(std::string_view text)
-{
-    if (text.size() > kMaxPreviewedMarkdownBytes)
-        return std::nullopt;
-    return parse_markdown_for_render(text);
-}
-
 } // namespace gfm_markdown_viewer

@@ -29,10 +29,6 @@ namespace gfm_markdown_viewer {
 // instead. A parse holds up to 100 bytes per byte of its text while it runs (parse.h).
 inline constexpr std::size_t kMaxPreviewedMarkdownBytes = std::size_t { 1 } << 20;
 
-// The rendered preview of a markdown file's text (as `parse_markdown_for_render`), or none
-// when the text is over `kMaxPreviewedMarkdownBytes`.
-[[nodiscard]] std::optional<ParsedDocument> parse_markdown_file_preview(std::string_view text);
-
 // A least-recently-used map from exact source text to parsed document. After each
 // insertion the least recently used entries go while it holds more than `kCapacity`
 // entries or its budget of bytes (an entry counts its text and the bytes its document holds),

@@ -133,15 +133,6 @@ TEST(ParseMarkdownForRender, KeepsATextWhateverItsSize)
 
 // Threads parse at once (each with its own parser state); every caller of one text ends
 // up with equal documents, and later calls share the stored one.
-TEST(ParseMarkdownFilePreview, FilesOverTheCapAreNotRendered)
-{
-    const std::string largest(kMaxPreviewedMarkdownBytes, 'a');
-    const auto rendered = parse_markdown_file_preview(largest);
-    ASSERT_TRUE(rendered);
-    EXPECT_EQ((*rendered)->size(), 1u);
-    EXPECT_FALSE(parse_markdown_file_preview(largest + "a"));
-}
-
 TEST(ParseMarkdownForRender, ConcurrentCallersAgree)
 {
     const std::vector<std::string> texts = {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "gfm_markdown_viewer/background_parse.h"
 #include "gfm_markdown_viewer/image.h"
 #include "gfm_markdown_viewer/image_render.h"
 #include "gfm_markdown_viewer/lazy_column.h"
@@ -102,30 +103,6 @@ gui::AnyElement render_centered(const Block::Container& container, const Markdow
     for (const Block& block : container.blocks)
         column.child(render_centered_frame(render_block(block, options, depth, app, ids)));
     return column;
-}
-
-// Texts being parsed on the background pool, each once; the UI thread alone uses this.
-std::vector<std::shared_ptr<const std::string>>& background_parses()
-{
-    static std::vector<std::shared_ptr<const std::string>> texts;
-    return texts;
-}
-
-// Parses `text` into the parsed-document cache on the background pool, unless that is
-// under way, and then has every window drawn again.
-void parse_in_background(std::string_view text)
-{
-    auto& pending = background_parses();
-    if (std::ranges::any_of(pending, [&](const auto& parsing) { return *parsing == text; }))
-        return;
-    auto copy = std::make_shared<const std::string>(text);
-    pending.push_back(copy);
-    gui::spawn_background([copy] { (void)parse_markdown_for_render(*copy); })
-        .then([copy] {
-            std::erase(background_parses(), copy);
-            gui::App::current().refresh_windows();
-        })
-        .detach();
 }
 
 bool any_image(const Inlines& inlines)
@@ -334,11 +311,8 @@ gui::AnyElement render_markdown(
         return render_parsed_markdown(parse_markdown_for_render(text), options, window, app);
     if (auto parsed = find_parsed_markdown(text))
         return render_parsed_markdown(*parsed, options, window, app);
-    parse_in_background(text);
-    return gui::div()
-        .text_size(gui::rems(0.875f))
-        .text_color(kit::Theme::of(app).colors.muted_foreground)
-        .child(std::string("Loading\xE2\x80\xA6"));
+    (void)parse_in_background(text);
+    return render_parse_loading_line(app);
 }
 
 } // namespace gfm_markdown_viewer

@@ -29,6 +29,7 @@ namespace gfm_markdown_viewer {
 
 class SyntaxHighlightCache;
 class TextRegistry;
+struct FilePreviewSlot; // file_preview.h
 struct ColumnPiece; // lazy_column.h
 
 // A link was clicked: answers whether it was handled; otherwise the renderer opens it
@@ -111,6 +112,10 @@ public:
     // are now.
     void keep_cut_pieces(ParsedDocument document, const ProseOptions& prose, ColumnPieces pieces) const;
 
+    // What a file preview shown with this state keeps between frames (file_preview.h),
+    // none until one is shown. The UI thread alone uses it.
+    [[nodiscard]] std::shared_ptr<FilePreviewSlot>& file_preview() const { return shared_->file_preview; }
+
 private:
     struct Shared {
         std::uint64_t id = 0;
@@ -124,6 +129,7 @@ private:
         ProseOptions cut_prose;
         std::uint64_t cut_version = 0;
         ColumnPieces cut_pieces;
+        std::shared_ptr<FilePreviewSlot> file_preview;
     };
     std::shared_ptr<Shared> shared_;
 };

@@ -3,7 +3,7 @@
 
 #include "pages/git_page/diff_area.h"
 
-#include "gfm_markdown_viewer/parsed_cache.h"
+#include "gfm_markdown_viewer/file_preview.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gui/div.h"
 #include "gui/img.h"
@@ -96,13 +96,13 @@ gui::AnyElement DiffArea::render_body(gui::Window& window, gui::Context<DiffArea
         gui::AnyElement preview;
         if (is_markdown_path(*selected_file_)) {
             const editor::Document& document = editor.read(cx).document();
-            std::string text = document.slice_to_string(0, document.len());
-            auto parsed = gfm_markdown_viewer::parse_markdown_file_preview(text);
-            gui::AnyElement content = parsed
-                ? gfm_markdown_viewer::render_parsed_markdown(*parsed,
-                    gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(std::nullopt).with_state(markdown_state_),
-                    window, cx)
-                : muted_line("This file is too large to preview.", theme);
+            auto rendered = gfm_markdown_viewer::render_markdown_file_preview(
+                { document.text_origin(), document.text_version() },
+                [&] { return document.slice_to_string(0, document.len()); },
+                gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(std::nullopt).with_state(markdown_state_),
+                window, cx);
+            gui::AnyElement content
+                = rendered ? std::move(*rendered) : muted_line("This file is too large to preview.", theme);
             preview
                 = gui::div()
                       .id("git-markdown-preview-text")

@@ -1,5 +1,7 @@
 #include "pages/git_page/diff_area.h"
 
+#include "gfm_markdown_viewer/parse.h"
+#include "gfm_markdown_viewer/render.h"
 #include "git/status.h"
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
@@ -353,6 +355,34 @@ TEST_F(DiffAreaTest, MarkdownPreviewShowsTheEditedTextAndStaysAcrossMarkdownFile
     with_area([](DiffArea& a, gui::Window&, auto& cx) { a.toggle_markdown_preview(cx); });
     EXPECT_FALSE(read().markdown_preview());
     EXPECT_EQ(host->breadcrumbs.size(), before);
+}
+
+// A Markdown file longer than a comment may be is parsed off the UI thread, once: the
+// preview says it loads until the parse lands, and later frames parse nothing.
+TEST_F(DiffAreaTest, LongMarkdownFilePreviewIsParsedOffTheUiThread)
+{
+    std::string text = "# Long preview\n\n";
+    while (text.size() <= gfm_markdown_viewer::kBackgroundParseBytes)
+        text += "A paragraph of the long previewed file, with *emphasis*.\n\n";
+    repo.write("LONG.md", text);
+    apply_status();
+    open("LONG.md");
+    const std::uint64_t parses = gfm_markdown_viewer::markdown_parses_on_this_thread();
+    area->update(t.app(), [](DiffArea& a, gui::Context<DiffArea>& cx) { a.toggle_markdown_preview(cx); });
+    window->window().set_view_caching(false);
+    window->window().refresh();
+    window->window().draw();
+    // Read without drawing again (which would wait for the parse).
+    const gui::ElementRecord* first = window->window().find_record("git-markdown-preview-text");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text, "Loading\xE2\x80\xA6");
+    t.run_until_parked();
+    for (int frame = 0; frame < 3; ++frame) {
+        window->window().refresh();
+        window->draw();
+    }
+    EXPECT_TRUE(window->find("git-markdown-preview-text")->text.starts_with("Long preview"));
+    EXPECT_EQ(gfm_markdown_viewer::markdown_parses_on_this_thread(), parses);
 }
 
 TEST_F(DiffAreaTest, SvgPreviewRendersLocallyAndFetchesNothing)

@@ -5,7 +5,7 @@
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/review_comment_rules.h"
 
-#include "gfm_markdown_viewer/parsed_cache.h"
+#include "gfm_markdown_viewer/file_preview.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gui/div.h"
 #include "gui/img.h"
@@ -582,11 +582,11 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
     gui::AnyElement preview;
     if (is_markdown_path(path)) {
         const editor::Document& document = diff_editor.read(cx).document();
-        std::string text = document.slice_to_string(0, document.len());
-        auto parsed = gfm_markdown_viewer::parse_markdown_file_preview(text);
-        gui::AnyElement content = parsed
-            ? gfm_markdown_viewer::render_parsed_markdown(*parsed, markdown_options(cx), window, cx)
-            : muted_line("This file is too large to preview.", theme);
+        auto rendered = gfm_markdown_viewer::render_markdown_file_preview(
+            { document.text_origin(), document.text_version() },
+            [&] { return document.slice_to_string(0, document.len()); }, markdown_options(cx), window, cx);
+        gui::AnyElement content
+            = rendered ? std::move(*rendered) : muted_line("This file is too large to preview.", theme);
         preview = kit::scroll_column("github-pr-markdown-preview-column",
             gui::div()
                 .id("github-pr-markdown-preview-text")

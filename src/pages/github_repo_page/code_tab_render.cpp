@@ -3,7 +3,7 @@
 
 #include "pages/github_repo_page/github_repo_page.h"
 
-#include "gfm_markdown_viewer/parsed_cache.h"
+#include "gfm_markdown_viewer/file_preview.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gui/div.h"
 #include "gui/img.h"
@@ -265,17 +265,18 @@ gui::AnyElement GithubRepoPage::render_code_content(gui::Window& window, PageCon
     gui::AnyElement preview;
     if (is_markdown_path(path)) {
         const editor::Document& document = code_editor.read(cx).document();
-        std::string text = document.slice_to_string(0, document.len());
-        auto parsed = gfm_markdown_viewer::parse_markdown_file_preview(text);
         // Relative images resolve against the file's own folder; links go to the viewer.
         auto options = gfm_markdown_viewer::MarkdownRenderOptions::with_on_link(std::nullopt)
                            .with_state(code.markdown_preview_state)
                            .with_syntax_cache(highlight_cache)
                            .with_github_issue_reference_context(owner, repo);
         options.image_base_url = readme_image_base_url(owner, repo, effective_branch(), path);
-        gui::AnyElement content = parsed ? gfm_markdown_viewer::render_parsed_markdown(*parsed, options, window, cx)
-                                         : muted_line("github-repo-code-markdown-too-large",
-                                             "This file is too large to preview.", theme.colors.muted_foreground);
+        auto rendered = gfm_markdown_viewer::render_markdown_file_preview(
+            { document.text_origin(), document.text_version() },
+            [&] { return document.slice_to_string(0, document.len()); }, options, window, cx);
+        gui::AnyElement content = rendered ? std::move(*rendered)
+                                           : muted_line("github-repo-code-markdown-too-large",
+                                               "This file is too large to preview.", theme.colors.muted_foreground);
         preview = kit::scroll_column("github-repo-code-markdown-preview-column",
             gui::div()
                 .id("github-repo-code-markdown-preview-text")
