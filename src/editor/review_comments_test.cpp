@@ -2,6 +2,7 @@
 // of an in-memory diff (no page, no backend).
 
 #include "editor/editor.h"
+#include "gfm_markdown_viewer/parse.h"
 #include "git/buffer_diff.h"
 #include "gui/test/test_app.h"
 #include "kit/theme.h"
@@ -356,6 +357,29 @@ TEST(ReviewCommentFlows, BodyCacheParsesAgainOnlyForAChangedBody)
     EXPECT_FALSE(f.state().markdown_cache.contains(1));
     EXPECT_FALSE(f.state().render_states.contains(1));
     EXPECT_TRUE(f.state().render_states.contains(4));
+}
+
+// Bodies cut around code cards are drawn from the parsed-document cache: a thread drawn in
+// many frames is parsed once.
+TEST(ReviewCommentFlows, BodiesWithCodeCardsAreParsedOnce)
+{
+    Flows f;
+    f.update([](Editor& e, gui::Window&) {
+        ReviewComment carded = comment(1, 2);
+        carded.body = "Before the card of this thread:\n\n" + std::string(kUrl) + "\n\nafter the card.";
+        e.set_review_comments({ carded, comment(4, 5) });
+        e.set_review_comment_code_reference_previews({ { 1, previews() } });
+    });
+    f.window.window().set_view_caching(false);
+    f.window.draw();
+    const std::uint64_t parses = gfm_markdown_viewer::markdown_parses_on_this_thread();
+    for (int frame = 0; frame < 4; ++frame) {
+        f.window.window().refresh();
+        f.window.draw();
+    }
+    EXPECT_EQ(gfm_markdown_viewer::markdown_parses_on_this_thread(), parses);
+    const std::string shown = f.window.find("review-comment-code-reference-1-1")->text;
+    EXPECT_FALSE(shown.empty());
 }
 
 // A diff that inserts two lines after base line 20 and changes base line 40, so that the

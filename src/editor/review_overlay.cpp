@@ -5,7 +5,6 @@
 
 #include "editor/editor.h"
 #include "editor/review_comments.h"
-#include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gui/div.h"
@@ -407,9 +406,10 @@ gui::AnyElement Editor::render_review_comment_body(
                              .id("review-comment-code-reference-" + std::to_string(id) + "-" + std::to_string(k))
                              .child(gfm_markdown_viewer::render_github_code_reference_preview_card(*reference, app)));
         } else if (!platform::unicode::trim_white_space(*segment.markdown()).empty()) {
-            column.child(
-                gfm_markdown_viewer::render_parsed_markdown(gfm_markdown_viewer::parse_markdown(*segment.markdown()),
-                    options_for(id * 31000093 + 31 * k + 2), window, app));
+            // Through the parsed-document cache (a long segment parses on the pool): the
+            // thread is drawn at every frame it shows.
+            column.child(gfm_markdown_viewer::render_markdown(
+                *segment.markdown(), options_for(id * 31000093 + 31 * k + 2), window, app));
         }
     }
     return column;
