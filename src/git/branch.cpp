@@ -57,16 +57,19 @@ public:
         };
         options.notify_payload = this;
     }
-    Result<void> explain(int code) const
+    // A refusal for local changes leads with what the user can do about them, so it
+    // takes no context; any other failure is told as `what` failed.
+    Result<void> explain(int code, const std::string& switching_to, const std::string& what) const
     {
         if (code != GIT_ECONFLICT || paths_.empty())
-            return check(code);
+            return platform::with_context(check(code), what);
         std::string names;
         for (std::size_t i = 0; i < paths_.size() && i < kShown; ++i)
             names += (i ? ", " : "") + quote(paths_[i]);
         if (paths_.size() > kShown)
             names += ", …";
-        return platform::fail("your local changes to these files would be overwritten: " + names);
+        return platform::fail("Commit, stash or discard your changes to " + names + " first: switching to "
+            + switching_to + " would overwrite them.");
     }
 
 private:
@@ -86,8 +89,11 @@ Result<void> checkout_and_set_head(git_repository* repo, const git_oid& id, cons
     options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
     ConflictingPaths conflicts;
     conflicts.watch(options);
-    TRY_CONTEXT(conflicts.explain(git_checkout_tree(repo, object.get(), &options)),
-        "checkout target tree for " + quote(ref_name));
+    std::string_view short_name = ref_name;
+    if (short_name.starts_with("refs/heads/"))
+        short_name.remove_prefix(std::string_view("refs/heads/").size());
+    TRY(conflicts.explain(git_checkout_tree(repo, object.get(), &options), quote(std::string(short_name)),
+        "checkout target tree for " + quote(ref_name)));
     TRY_CONTEXT(lock.write_index(repo), "checkout target tree for " + quote(ref_name));
     TRY_CONTEXT(check(git_repository_set_head(repo, ref_name.c_str())), "set HEAD to " + quote(ref_name));
     return {};
@@ -309,7 +315,8 @@ Result<void> checkout_detached_target(std::string_view repo_path, std::string_vi
     options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_WRITE_INDEX;
     ConflictingPaths conflicts;
     conflicts.watch(options);
-    TRY_CONTEXT(conflicts.explain(git_checkout_tree(repo.get(), commit.get(), &options)), "checkout detached HEAD");
+    TRY(conflicts.explain(
+        git_checkout_tree(repo.get(), commit.get(), &options), quote(trimmed), "checkout detached HEAD"));
     TRY_CONTEXT(lock.write_index(repo.get()), "checkout detached HEAD");
     TRY_CONTEXT(
         check(git_repository_set_head_detached(repo.get(), git_object_id(commit.get()))), "set HEAD to detached");

@@ -120,7 +120,8 @@ TEST(Branches, SwitchToRemoteTrackingCreatesTheLocalBranchWithUpstream)
     repo.write("f.txt", "local edit\n");
     auto blocked = switch_branch(repo.path(), { "main", false });
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(blocked.error().chain().front(), "checkout target tree for \"refs/heads/main\"");
+    EXPECT_EQ(blocked.error().summary(),
+        "Commit, stash or discard your changes to \"f.txt\" first: switching to \"main\" would overwrite them.");
     EXPECT_EQ(head_ref(repo), "refs/heads/feature/x");
     EXPECT_EQ(repo.read("f.txt"), "local edit\n");
 }
@@ -208,8 +209,7 @@ TEST(Branches, ASwitchRefusedForLocalChangesNamesTheFiles)
     auto switched = switch_to_branch_name(repo.path(), "other");
     ASSERT_FALSE(switched);
     EXPECT_EQ(switched.error().summary(),
-        "checkout target tree for \"refs/heads/other\": your local changes to these "
-        "files would be overwritten: \"a.txt\"");
+        "Commit, stash or discard your changes to \"a.txt\" first: switching to \"other\" would overwrite them.");
     EXPECT_EQ(repo.read("a.txt"), "local edit\n");
 }
 

@@ -162,6 +162,9 @@ TEST_F(BranchDropdownTest, SwitchesCleanlyRefusesToOverwriteEditsAndCreatesFromA
     EXPECT_EQ(head(), "feature\n");
     EXPECT_EQ(repo.read("shared.txt"), "my edit\n");
     EXPECT_EQ(text("notification-title"), "Failed to switch to main");
+    // What to do about it first, not libgit2's step that refused.
+    EXPECT_EQ(text("notification-message"),
+        "Commit, stash or discard your changes to \"shared.txt\" first: switching to \"main\" would overwrite them.");
     EXPECT_FALSE(GitPageHandle::is_refreshing(t));
 
     // An edit the target does not touch travels along.
