@@ -6,7 +6,8 @@
 #include "editor/editor.h"
 #include "gfm_markdown_viewer/github_host.h"
 #include "gfm_markdown_viewer/height_estimation.h"
-#include "gfm_markdown_viewer/parse.h"
+#include "gfm_markdown_viewer/parsed_cache.h"
+#include "gfm_markdown_viewer/render.h"
 #include "platform/hash/stable_hasher.h"
 #include "platform/unicode/utf8.h"
 
@@ -483,13 +484,22 @@ std::vector<ReviewCommentBodySegment> Editor::review_comment_body_segments(uint6
 ReviewCommentMarkdownCacheEntry& Editor::ensure_review_comment_markdown_cache_entry(uint64_t id, std::string_view body)
 {
     uint64_t fingerprint = review_comment_body_fingerprint(body);
-    auto [entry, created] = review_.markdown_cache.try_emplace(id);
-    if (created || entry->second.fingerprint != fingerprint || !entry->second.document) {
-        entry->second.document = gfm_markdown_viewer::parse_markdown(body);
-        entry->second.heights.clear();
-        entry->second.fingerprint = fingerprint;
+    auto [found, created] = review_.markdown_cache.try_emplace(id);
+    ReviewCommentMarkdownCacheEntry& entry = found->second;
+    if (created || entry.fingerprint != fingerprint) {
+        entry.document = nullptr;
+        entry.heights.clear();
+        entry.fingerprint = fingerprint;
     }
-    return entry->second;
+    // A body longer than a comment may be is parsed on the background pool (the card
+    // starts it); until it lands the body has no document.
+    if (!entry.document) {
+        if (body.size() <= gfm_markdown_viewer::kBackgroundParseBytes)
+            entry.document = gfm_markdown_viewer::parse_markdown_for_render(body);
+        else if (auto parsed = gfm_markdown_viewer::find_parsed_markdown(body))
+            entry.document = std::move(*parsed);
+    }
+    return entry;
 }
 
 void Editor::set_review_comment_code_reference_previews(ReviewCommentCodeReferencePreviews previews)
@@ -522,6 +532,8 @@ float Editor::estimated_review_comment_height(const ReviewComment& comment, floa
         return total;
     }
     auto& entry = ensure_review_comment_markdown_cache_entry(comment.id, comment.body.view());
+    if (!entry.document)
+        return body_line_height; // the loading line
     uint64_t key = ReviewCommentMarkdownCacheEntry::height_key(columns, body_line_height);
     auto [height, created] = entry.heights.try_emplace(key, 0.0f);
     if (created)

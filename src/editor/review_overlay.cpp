@@ -393,7 +393,18 @@ gui::AnyElement Editor::render_review_comment_body(
     auto column = gui::div().flex_col().w_full();
     auto previews = r.code_reference_previews.find(id);
     if (previews == r.code_reference_previews.end() || previews->second.empty()) {
+        const auto waited = review_.markdown_cache.find(id);
+        const bool waiting = waited != review_.markdown_cache.end() && !waited->second.document;
         const auto& entry = ensure_review_comment_markdown_cache_entry(id, message.body.view());
+        if (!entry.document) {
+            // The loading line, and the parse on the pool.
+            column.child(
+                gfm_markdown_viewer::render_markdown(message.body.view(), options_for(id * 1000003 + 1), window, app));
+            return column;
+        }
+        // The thread's rows were set for the loading line.
+        if (waiting && has_diffs())
+            projection_->rebuild_projection();
         column.child(
             gfm_markdown_viewer::render_parsed_markdown(entry.document, options_for(id * 1000003 + 1), window, app));
         return column;
