@@ -526,7 +526,6 @@ private:
         const ReviewComment& message, gui::Window& window, gui::App& app, float lh);
     gui::AnyElement render_review_reply_box(gui::Window& window, gui::App& app);
     std::optional<gui::AnyElement> render_review_comment_plus(PaneSide pane, RowRange rows, float lh);
-    float card_width() const;
     // The region holding the caret, else the next one, else the last; its index.
     std::optional<size_t> current_conflict_index(const std::vector<ConflictRegion>& regions) const;
     void scroll_to_find_match(uint64_t generation, float from, float target, gui::TimePoint started);

@@ -325,6 +325,32 @@ TEST(EditorReview, ThreadsOnBothSidesOfASplitDiffFollowTheirLines)
     EXPECT_EQ(projection::shown_doc_line(f.rows().lines[*moved - 1]), 7u);
 }
 
+// Switching Inline to Split with threads on screen: in the very frame the mode changes,
+// each card fits its pane, its buttons inside the pane's right edge.
+TEST(EditorReview, ThreadCardsFitTheirPaneInTheFrameTheModeChanges)
+{
+    Fixture f(DiffViewMode::Inline);
+    ASSERT_TRUE(f.window.find("review-comment-toggle-9001"));
+    f.editor.update(f.t.app(), [](Editor& e, gui::Context<Editor>& cx) {
+        e.set_diff_view_mode(DiffViewMode::Split);
+        cx.notify();
+    });
+    f.window.draw();
+    struct Case {
+        const char* toggle;
+        const char* pane;
+    };
+    for (const Case& c : { Case { "review-comment-toggle-9001", "editor-content" },
+             Case { "review-comment-toggle-9003", "editor-content-left" } }) {
+        ASSERT_TRUE(f.window.find(c.toggle)) << c.toggle;
+        auto pane = f.window.find(c.pane)->bounds;
+        auto toggle = f.window.find(c.toggle)->bounds;
+        EXPECT_LT(pane.size.width, 600) << c.pane;
+        EXPECT_GE(toggle.origin.x, pane.origin.x) << c.toggle;
+        EXPECT_LE(toggle.right(), pane.right()) << c.toggle;
+    }
+}
+
 TEST(EditorReview, GutterDragCreatesARangeCommentWithOneRequest)
 {
     Fixture f(DiffViewMode::Inline);

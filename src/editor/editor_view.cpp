@@ -148,6 +148,8 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
             column.child(std::move(*plus));
         return column;
     };
+    // The review cards lie over the pane, outside the text that scrolls sideways, so that
+    // layout sizes them to the pane in the same frame (a mode change halves it).
     auto content = [&](PaneSide side, const char* id) {
         auto area = gui::div()
                         .relative_position()
@@ -155,18 +157,23 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
                         .min_w(gui::px(metrics_.content_width + 200))
                         .w_full()
                         .child(EditorElement(self, side));
+        auto view = gui::div()
+                        .relative_position()
+                        .flex_1()
+                        .min_w(gui::px(0))
+                        .h_full()
+                        .overflow_hidden()
+                        .child(gui::div()
+                                   .id(id)
+                                   .size_full()
+                                   .overflow_x_scroll()
+                                   .track_scroll(scroll_handle_)
+                                   .child(std::move(area)));
         if (auto threads = render_review_comments_overlay(side, window, cx, metrics_.line_height))
-            area.child(std::move(*threads));
+            view.child(std::move(*threads));
         if (auto create = render_review_comment_create_overlay(side, metrics_.line_height, cx))
-            area.child(std::move(*create));
-        return gui::div()
-            .id(id)
-            .flex_1()
-            .min_w(gui::px(0))
-            .h_full()
-            .overflow_x_scroll()
-            .track_scroll(scroll_handle_)
-            .child(std::move(area));
+            view.child(std::move(*create));
+        return view;
     };
     auto pane = [&](PaneSide side, const char* content_id) {
         return gui::div().flex_row().size_full().child(gutter_column(side)).child(content(side, content_id));

@@ -25,6 +25,11 @@ namespace {
 
 using projection::ReviewCommentRow;
 
+// Cards are 800 px wide, narrowed to a pane that shows less so that the buttons at their
+// right end stay in view.
+constexpr float kMaxCardWidth = 800;
+constexpr float kMinCardWidth = 240;
+
 // A thread's card: its comments on this pane and the rows it covers.
 struct ReviewCommentLayout {
     std::vector<const ReviewComment*> messages;
@@ -114,14 +119,6 @@ bool Editor::open_review_comment_link(
     return handler ? (*handler)(url, window, app) : false;
 }
 
-float Editor::card_width() const
-{
-    // 800 px, narrowed to a pane that shows less, so the buttons at the card's right end
-    // stay in view.
-    float pane = scroll_handle_.bounds().size.width;
-    return pane > 0 ? std::clamp(pane - 8, 240.0f, 800.0f) : 800.0f;
-}
-
 std::optional<gui::AnyElement> Editor::render_review_comments_overlay(
     PaneSide pane, gui::Window& window, gui::App& app, float lh)
 {
@@ -202,13 +199,8 @@ std::optional<gui::AnyElement> Editor::render_review_comments_overlay(
     // 5. Higher cards are painted over lower ones.
     std::ranges::stable_sort(layouts, {}, &ReviewCommentLayout::top);
 
-    // 6. The layer keeps cards at the visible left edge of a sideways scrolled text.
-    auto layer = gui::div()
-                     .absolute()
-                     .top(gui::px(0))
-                     .right(gui::px(0))
-                     .bottom(gui::px(0))
-                     .left(gui::px(std::max(-scroll_handle_.offset().x, 0.0f)));
+    // 6. The layer covers the pane, whatever the text's sideways scroll.
+    auto layer = gui::div().absolute().inset(gui::px(0));
     for (auto layout = layouts.rbegin(); layout != layouts.rend(); ++layout)
         layer.child(gui::div()
                         .absolute()
@@ -333,7 +325,9 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
             column.child(render_review_reply_box(window, app));
     }
     return gui::div()
-        .w(gui::px(card_width()))
+        .w_full()
+        .min_w(gui::px(kMinCardWidth))
+        .max_w(gui::px(kMaxCardWidth))
         .max_h(gui::relative(1))
         .bg(c.background)
         .border()
@@ -513,11 +507,15 @@ std::optional<gui::AnyElement> Editor::render_review_comment_create_overlay(Pane
             dark, theme, app);
         layer.child(gui::div()
                         .absolute()
-                        .left(gui::px(std::max(-scroll_handle_.offset().x, 0.0f)))
+                        .left(gui::px(0))
+                        .right(gui::px(0))
+                        .pr(gui::rems(0.5f))
                         .top(gui::px((static_cast<float>(*first) - s) * lh))
                         .h(gui::px(static_cast<float>(count) * lh))
                         .child(gui::div()
-                                   .w(gui::px(card_width()))
+                                   .w_full()
+                                   .min_w(gui::px(kMinCardWidth))
+                                   .max_w(gui::px(kMaxCardWidth))
                                    .p(gui::rems(0.375f))
                                    .bg(theme.colors.background)
                                    .border()
