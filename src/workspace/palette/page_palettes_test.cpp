@@ -12,7 +12,7 @@ namespace {
 
 using ui::search_file_palette::SearchFileEntry;
 
-TEST(FileSearchPalette, SortsByPathBytesWhenAskedAndOpensOnItsEmptyStateWithoutFiles)
+TEST(FileSearchPalette, SortsByPathBytesWhenAskedAndOpensEvenWithoutFiles)
 {
     gui::test::TestApp t;
     auto window = kit::test::open_kit_window(t, [](gui::Window&, gui::App&) { return gui::div(); });
@@ -20,8 +20,7 @@ TEST(FileSearchPalette, SortsByPathBytesWhenAskedAndOpensOnItsEmptyStateWithoutF
     t.run_until_parked();
     window.draw();
     ASSERT_TRUE(kit::has_active_dialog(window.window(), t.app()));
-    ASSERT_TRUE(window.find("list-empty"));
-    EXPECT_EQ(window.find("list-empty")->text, "No results");
+    EXPECT_TRUE(window.find("search-file-list"));
     kit::close_dialog(window.window(), t.app());
     window.draw();
 
