@@ -525,9 +525,17 @@ float Editor::estimated_review_comment_height(const ReviewComment& comment, floa
             if (const auto* reference = segment.reference())
                 total += gfm_markdown_viewer::estimate_github_code_reference_preview_height_px(
                     reference->lines.size(), body_line_height);
-            else if (!trim_white_space(*segment.markdown()).empty())
-                total
-                    += gfm_markdown_viewer::estimate_markdown_height_px(*segment.markdown(), body_line_height, columns);
+            else if (const std::string& text = *segment.markdown(); !trim_white_space(text).empty()) {
+                // A long part is not parsed here: it shows the loading line until its
+                // parse on the pool lands.
+                if (text.size() <= gfm_markdown_viewer::kBackgroundParseBytes)
+                    total += gfm_markdown_viewer::estimate_markdown_height_px(text, body_line_height, columns);
+                else if (auto parsed = gfm_markdown_viewer::find_parsed_markdown(text))
+                    total
+                        += gfm_markdown_viewer::estimate_parsed_markdown_height_px(*parsed, body_line_height, columns);
+                else
+                    total += body_line_height;
+            }
         }
         return total;
     }

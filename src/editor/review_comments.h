@@ -147,6 +147,9 @@ struct ReviewCommentsState {
     std::unordered_map<uint64_t, gfm_markdown_viewer::MarkdownRenderState> render_states;
     std::unordered_map<uint64_t, ReviewCommentMarkdownCacheEntry> markdown_cache;
     ReviewCommentCodeReferencePreviews code_reference_previews;
+    // Comments cut around code cards with a long part still parsing on the pool: their
+    // rows are set again once it lands.
+    std::unordered_set<uint64_t> bodies_parsing;
     std::shared_ptr<const gfm_markdown_viewer::AssetUrlResolver> asset_url_resolver;
     // Characters per line of comment bodies, for the height estimates.
     uint32_t wrap_columns = 72;

@@ -383,43 +383,54 @@ TEST(ReviewCommentFlows, BodiesWithCodeCardsAreParsedOnce)
     EXPECT_FALSE(shown.empty());
 }
 
-// A body longer than a comment may be is parsed on the background pool: its card shows the
-// loading line meanwhile, and the thread's rows grow to the body once the parse lands.
+// A body longer than a comment may be, or a part of one cut around a code card, is parsed
+// on the background pool: its card shows the loading line meanwhile, and the thread's rows
+// grow to the body once the parse lands.
 TEST(ReviewCommentFlows, ALongBodyIsParsedOffTheUiThread)
 {
-    Flows f;
-    std::string body = "The opening words of a long review comment.";
-    while (body.size() <= gfm_markdown_viewer::kBackgroundParseBytes)
-        body += "\n\nAnother paragraph of the long review comment.";
-    const std::uint64_t parses = gfm_markdown_viewer::markdown_parses_on_this_thread();
-    auto shows = [&](std::string_view text) {
-        return std::ranges::any_of(f.window.window().records(),
-            [&](const auto& record) { return record.text.find(text) != std::string::npos; });
-    };
-    auto thread_rows = [&] {
-        return std::ranges::count_if(f.editor.read(f.t).projection()->lines, [](const auto& line) {
-            const auto* row = std::get_if<projection::ReviewCommentRow>(&line);
-            return row && row->comment_id == 1;
+    for (const bool carded : { false, true }) {
+        SCOPED_TRACE(carded ? "with a code card" : "plain");
+        Flows f;
+        const std::string opening
+            = carded ? "The opening words of a long carded comment." : "The opening words of a long review comment.";
+        std::string body = opening;
+        while (body.size() <= gfm_markdown_viewer::kBackgroundParseBytes)
+            body += "\n\nAnother paragraph of the long review comment.";
+        if (carded)
+            body += "\n\n" + std::string(kUrl) + "\n\nafter the card of the long comment.";
+        const std::uint64_t parses = gfm_markdown_viewer::markdown_parses_on_this_thread();
+        auto shows = [&](std::string_view text) {
+            return std::ranges::any_of(f.window.window().records(),
+                [&](const auto& record) { return record.text.find(text) != std::string::npos; });
+        };
+        auto thread_rows = [&] {
+            return std::ranges::count_if(f.editor.read(f.t).projection()->lines, [](const auto& line) {
+                const auto* row = std::get_if<projection::ReviewCommentRow>(&line);
+                return row && row->comment_id == 1;
+            });
+        };
+        f.window.window().set_view_caching(false);
+        f.update([&](Editor& e, gui::Window&) {
+            ReviewComment long_comment = comment(1, 2);
+            long_comment.body = body;
+            e.set_review_comments({ long_comment, comment(4, 5) });
+            if (carded)
+                e.set_review_comment_code_reference_previews({ { 1, previews() } });
         });
-    };
-    f.window.window().set_view_caching(false);
-    f.update([&](Editor& e, gui::Window&) {
-        ReviewComment carded = comment(1, 2);
-        carded.body = body;
-        e.set_review_comments({ carded, comment(4, 5) });
-    });
-    f.window.window().refresh();
-    f.window.window().draw();
-    EXPECT_TRUE(shows("Loading\xE2\x80\xA6"));
-    const auto loading_rows = thread_rows();
-    for (int frame = 0; frame < 3; ++frame) {
-        f.t.run_until_parked();
         f.window.window().refresh();
-        f.window.draw();
+        f.window.window().draw();
+        EXPECT_TRUE(shows("Loading\xE2\x80\xA6"));
+        const auto loading_rows = thread_rows();
+        for (int frame = 0; frame < 3; ++frame) {
+            f.t.run_until_parked();
+            f.window.window().refresh();
+            f.window.draw();
+        }
+        EXPECT_TRUE(shows(opening));
+        EXPECT_GT(thread_rows(), loading_rows + 10);
+        // Only the short part after the card is parsed here.
+        EXPECT_EQ(gfm_markdown_viewer::markdown_parses_on_this_thread(), parses + (carded ? 1 : 0));
     }
-    EXPECT_TRUE(shows("The opening words of a long review comment."));
-    EXPECT_GT(thread_rows(), loading_rows + 10);
-    EXPECT_EQ(gfm_markdown_viewer::markdown_parses_on_this_thread(), parses);
 }
 
 // A diff that inserts two lines after base line 20 and changes base line 40, so that the

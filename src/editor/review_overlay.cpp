@@ -5,6 +5,7 @@
 
 #include "editor/editor.h"
 #include "editor/review_comments.h"
+#include "gfm_markdown_viewer/parsed_cache.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gui/div.h"
@@ -404,6 +405,7 @@ gui::AnyElement Editor::render_review_comment_body(
         return column;
     }
     auto segments = review_comment_body_segments(id, message.body.view());
+    bool parsing = false;
     for (uint64_t k = 0; k < segments.size(); ++k) {
         const auto& segment = segments[k];
         if (const auto* reference = segment.reference()) {
@@ -413,10 +415,19 @@ gui::AnyElement Editor::render_review_comment_body(
         } else if (!platform::unicode::trim_white_space(*segment.markdown()).empty()) {
             // Through the parsed-document cache (a long segment parses on the pool): the
             // thread is drawn at every frame it shows.
-            column.child(gfm_markdown_viewer::render_markdown(
-                *segment.markdown(), options_for(id * 31000093 + 31 * k + 2), window, app));
+            const std::string& text = *segment.markdown();
+            parsing = parsing
+                || (text.size() > gfm_markdown_viewer::kBackgroundParseBytes
+                    && !gfm_markdown_viewer::find_parsed_markdown(text));
+            column.child(
+                gfm_markdown_viewer::render_markdown(text, options_for(id * 31000093 + 31 * k + 2), window, app));
         }
     }
+    // The thread's rows were set for a loading line.
+    if (parsing)
+        r.bodies_parsing.insert(id);
+    else if (r.bodies_parsing.erase(id) && has_diffs())
+        projection_->rebuild_projection();
     return column;
 }
 
