@@ -302,7 +302,16 @@ gui::AnyElement render_markdown(
                     continue;
                 segment_options.id_seed = j + n;
                 RenderIds ids { (j + n) ^ (options.state.id() * kStateMix), 0, 0 };
-                column.child(render_blocks(*parse_markdown_for_render(markdown), segment_options, 0, app, ids));
+                // A long part between cards parses on the pool, as a long body does.
+                std::optional<ParsedDocument> parsed = markdown.size() <= kBackgroundParseBytes
+                    ? parse_markdown_for_render(markdown)
+                    : find_parsed_markdown(markdown);
+                if (!parsed) {
+                    (void)parse_in_background(markdown);
+                    column.child(render_parse_loading_line(app));
+                    continue;
+                }
+                column.child(render_blocks(**parsed, segment_options, 0, app, ids));
             }
             return MarkdownDocument(std::move(column), options.state, options.on_link, registry);
         }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/parsed_cache.h"
 #include "gfm_markdown_viewer/render.h"
 #include "gfm_markdown_viewer/syntax_cache.h"
@@ -60,6 +61,7 @@ struct Rendered {
     std::shared_ptr<SyntaxHighlightCache> cache = SyntaxHighlightCache::create();
     std::vector<std::string> links;
     bool handle_links = true;
+    CodeReferencePreviews previews;
     std::optional<gui::test::TestWindow> window;
 
     explicit Rendered(std::string markdown)
@@ -71,7 +73,8 @@ struct Rendered {
                 return handle_links;
             })
                                .with_state(state)
-                               .with_syntax_cache(cache);
+                               .with_syntax_cache(cache)
+                               .with_github_code_reference_previews(previews);
             return gui::div().id("doc").size_full().p(gui::px(10)).child(render_markdown(text, options, w, app));
         });
     }
@@ -229,6 +232,31 @@ TEST(RenderMarkdown, ABodyLongerThanACommentIsParsedInTheBackground)
     r.t.run_until_parked();
     EXPECT_TRUE(r.shown().starts_with("The opening words")) << r.shown().substr(0, 80);
     EXPECT_TRUE(find_parsed_markdown(body));
+}
+
+// So is a long part of a body between code cards: the card shows at once, the part the
+// loading line until its parse lands.
+TEST(RenderMarkdown, ALongPartBetweenCodeCardsIsParsedInTheBackground)
+{
+    Rendered r("A short body.");
+    const std::string url = "https://github.com/octo/norla/blob/main/src/app.cpp#L2-L3";
+    r.previews[url] = GithubCodeReferencePreview { { "int run() {", "}" }, url, "octo/norla", "src/app.cpp", "main", 2,
+        3, std::nullopt };
+    std::string part = "The opening words of a long part before a card.";
+    while (part.size() <= kBackgroundParseBytes)
+        part += " More words of the long part, which no other test shows.";
+    const std::uint64_t parses = markdown_parses_on_this_thread();
+    r.text = part + "\n\n" + url + "\n";
+    r.window->window().set_view_caching(false);
+    r.window->window().refresh();
+    r.window->window().draw();
+    const gui::ElementRecord* shown = r.window->window().find_record("doc");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->text.starts_with("Loading\xE2\x80\xA6")) << shown->text.substr(0, 80);
+    EXPECT_NE(shown->text.find("int run() {"), std::string::npos) << shown->text.substr(0, 200);
+    r.t.run_until_parked();
+    EXPECT_TRUE(r.shown().starts_with("The opening words")) << r.shown().substr(0, 80);
+    EXPECT_EQ(markdown_parses_on_this_thread(), parses);
 }
 
 TEST(SelectableText, DragSelectsAcrossBlocksAndCopiesPlainText)
