@@ -147,10 +147,14 @@ void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
     if (!current_pr)
         return;
     const std::size_t tab = active_tab;
+    // The file the user was reading stays selected when the new list still has it.
+    std::optional<std::string> kept = current_selected_tree_path();
     CurrentPrContext context = *current_pr;
     load_pull_request(std::move(context.owner), std::move(context.repo), context.number,
         GithubPrOpenTarget { .open_changes = tab == kChangesTab }, cx);
     active_tab = tab;
+    if (kept && !changes.pending_tree_path)
+        changes.pending_tree_path = std::move(kept);
 }
 
 void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageContext& cx)
