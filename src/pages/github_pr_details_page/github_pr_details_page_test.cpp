@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -366,14 +368,45 @@ TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
         EXPECT_EQ(window->find("pr-overview-comment-edit-" + id).has_value(), own) << id;
         EXPECT_EQ(window->find("pr-overview-comment-delete-" + id).has_value(), own) << id;
     }
-    // A comment write running hides every button.
+    // A comment write running disables every button, each at its place.
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.forms.issue_comment_update_in_flight = true;
         cx.notify();
     });
     settle();
-    for (const auto& comment : state().record.issue_comments)
-        EXPECT_FALSE(window->find("pr-overview-comment-edit-" + std::to_string(comment.id)).has_value());
+    for (const auto& comment : state().record.issue_comments) {
+        if (auto edit = window->find("pr-overview-comment-edit-" + std::to_string(comment.id))) {
+            EXPECT_FALSE(edit->enabled) << comment.id;
+        }
+    }
+}
+
+TEST_F(PrPageTest, AfterReplyAThreadsButtonsStayWhereTheyWere)
+{
+    show_pull_request();
+    window->resize({ 1400, 6000 }); // the whole conversation in view
+    settle();
+    std::optional<std::string> thread;
+    for (const auto& comment : state().record.review_comments)
+        if (window->find("pr-overview-comment-reply-" + std::to_string(comment.id))) {
+            thread = std::to_string(comment.id);
+            break;
+        }
+    ASSERT_TRUE(thread) << "no review thread in view";
+    const std::string ids[] = { "pr-overview-comment-edit-" + *thread, "pr-overview-comment-delete-" + *thread,
+        "pr-overview-comment-reply-" + *thread };
+    std::map<std::string, gui::Bounds> before;
+    for (const auto& id : ids)
+        if (auto found = window->find(id))
+            before[id] = found->bounds;
+    click("pr-overview-comment-reply-" + *thread);
+    ASSERT_TRUE(state().forms.overview_reply_target);
+    for (const auto& [id, bounds] : before) {
+        auto found = window->find(id);
+        ASSERT_TRUE(found) << id;
+        EXPECT_EQ(found->bounds, bounds) << id << " moved";
+    }
+    EXPECT_FALSE(window->find("pr-overview-comment-reply-" + *thread)->enabled) << "a second reply while one is open";
 }
 
 TEST_F(PrPageTest, TheTimelineIsRebuiltOnlyWhenItsListsChange)

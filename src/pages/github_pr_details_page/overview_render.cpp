@@ -483,10 +483,13 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     auto weak = cx.weak_entity();
 
     const bool is_review_comment = item.kind == Kind::ReviewThread;
-    const bool editable = !busy && login && item.kind != Kind::Review
+    // The buttons keep their places while a write runs or a reply is open, shown disabled:
+    // one that went away moved the others under the pointer that had just clicked.
+    const bool editable = login && item.kind != Kind::Review
         && (is_review_comment ? owns_review_comment(item.id, *login) : owns_issue_comment(item.id, *login));
-    const bool reply_offered = !busy && is_review_comment && !forms.overview_reply_target
-        && !item.thread_comment_ids.empty() && item.thread_comment_ids.back() == item.id;
+    const bool reply_offered
+        = is_review_comment && !item.thread_comment_ids.empty() && item.thread_comment_ids.back() == item.id;
+    const bool reply_disabled = busy || forms.overview_reply_target.has_value();
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
     const std::string id = std::to_string(item.id);
@@ -494,6 +497,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
         buttons.child(kit::icon_button("pr-overview-comment-edit-" + id, "icons/square-pen.svg")
                           .ghost()
                           .xsmall()
+                          .disabled(busy)
                           .tooltip("Edit comment")
                           .on_click(on_page_click(weak,
                               [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
@@ -502,6 +506,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
         buttons.child(kit::icon_button("pr-overview-comment-delete-" + id, "delete")
                           .ghost()
                           .xsmall()
+                          .disabled(busy)
                           .tooltip("Delete comment")
                           .on_click(on_page_click(weak,
                               [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
@@ -513,6 +518,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
             kit::icon_button("pr-overview-comment-reply-" + id, "icons/message-circle-reply.svg")
                 .ghost()
                 .xsmall()
+                .disabled(reply_disabled)
                 .tooltip("Reply")
                 .on_click(on_page_click(weak, [id = item.id](Page& page, gui::Window& window, PageContext& cx) {
                     page.start_overview_review_comment_reply(id, window, cx);
@@ -580,11 +586,12 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
     const std::string id = std::to_string(reply.id);
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
-    if (!busy && login && owns_review_comment(reply.id, *login)) {
+    if (login && owns_review_comment(reply.id, *login)) {
         buttons.child(
             kit::icon_button("pr-overview-reply-edit-" + id, "icons/square-pen.svg")
                 .ghost()
                 .xsmall()
+                .disabled(busy)
                 .tooltip("Edit comment")
                 .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
                     page.start_overview_comment_edit(rid, true, window, cx);
@@ -593,17 +600,18 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
             kit::icon_button("pr-overview-reply-delete-" + id, "delete")
                 .ghost()
                 .xsmall()
+                .disabled(busy)
                 .tooltip("Delete comment")
                 .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
                     page.confirm_overview_comment_delete(rid, true, window, cx);
                 })));
     }
-    if (!busy && !forms.overview_reply_target && !item.thread_comment_ids.empty()
-        && item.thread_comment_ids.back() == reply.id)
+    if (!item.thread_comment_ids.empty() && item.thread_comment_ids.back() == reply.id)
         buttons.child(
             kit::icon_button("pr-overview-reply-action-" + id, "icons/message-circle-reply.svg")
                 .ghost()
                 .xsmall()
+                .disabled(busy || forms.overview_reply_target.has_value())
                 .tooltip("Reply")
                 .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
                     page.start_overview_review_comment_reply(rid, window, cx);
