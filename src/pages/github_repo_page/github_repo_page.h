@@ -127,6 +127,9 @@ struct IssueListTab {
     api::GithubIssueSearchFilters filters;
     RepoIssueStateTab state_tab = RepoIssueStateTab::Open;
     std::array<std::optional<std::uint64_t>, 2> counts; // open, closed
+    // Closed and Not Planned counted apart, known when every closed issue came in one page
+    // (the closed total holds both).
+    std::optional<std::array<std::uint64_t, 2>> closed_split;
     std::array<std::uint64_t, 2> pages { 1, 1 };
     std::array<std::uint64_t, 2> total_pages { 1, 1 };
     std::optional<std::string> error;

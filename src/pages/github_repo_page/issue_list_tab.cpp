@@ -61,6 +61,15 @@ void GithubRepoPage::apply_issue_results(std::uint64_t seq, const std::string& r
         }
         issues.counts[i] = result->issue_count;
         issues.total_pages[i] = result->total_pages;
+        if (i == 1) {
+            issues.closed_split.reset();
+            if (result->total_pages <= 1 && result->issues.size() == result->issue_count) {
+                std::array<std::uint64_t, 2> split {};
+                for (const auto& issue : result->issues)
+                    ++split[issue_list_of(issue) == RepoIssueStateTab::NotPlanned ? 1 : 0];
+                issues.closed_split = split;
+            }
+        }
         for (auto& issue : result->issues)
             rows.push_back(std::make_shared<const GithubRepoIssueRow>(
                 GithubRepoIssueRow { std::make_shared<const api::GithubIssue>(std::move(issue)) }));

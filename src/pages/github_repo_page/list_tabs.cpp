@@ -166,7 +166,12 @@ std::uint64_t GithubRepoPage::issue_state_count(RepoIssueStateTab tab, gui::App&
 {
     const auto visible = list_controls.issue_lists[std::size_t(tab)].read(app).delegate().visible_rows().size();
     const auto& total = issues.counts[issue_page_slot(tab)];
-    if (!search_text(list_controls.issue_search, app).empty() || !total)
+    if (!search_text(list_controls.issue_search, app).empty())
+        return visible;
+    if (tab != RepoIssueStateTab::Open && issues.closed_split)
+        return (*issues.closed_split)[tab == RepoIssueStateTab::NotPlanned ? 1 : 0];
+    // Of several pages of closed issues only the loaded not-planned ones are known.
+    if (!total || tab == RepoIssueStateTab::NotPlanned)
         return visible;
     return *total;
 }

@@ -321,8 +321,8 @@ gui::AnyElement GithubRepoPage::render_issues(gui::Window& window, PageContext& 
                   issue_state_count(Tab::Open, cx), theme))
               .tab_element(repo_pull_request_list_tab("github-repo-issue-count-closed", "icons/circle-check.svg",
                   "Closed", issue_state_count(Tab::Closed, cx), theme))
-              .tab_element(repo_pull_request_list_tab(
-                  "github-repo-issue-count-not-planned", "icons/circle-slash.svg", "Not Planned", std::nullopt, theme))
+              .tab_element(repo_pull_request_list_tab("github-repo-issue-count-not-planned", "icons/circle-slash.svg",
+                  "Not Planned", issue_state_count(Tab::NotPlanned, cx), theme))
               .selected(std::size_t(issues.state_tab))
               .on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
                   (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_issues_tab(index, cx); });

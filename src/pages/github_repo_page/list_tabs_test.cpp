@@ -271,8 +271,9 @@ TEST_F(ListTabsTest, IssuesSplitIntoOpenClosedAndNotPlanned)
     EXPECT_EQ(issue_numbers(RepoIssueStateTab::Closed), (std::vector<std::uint64_t> { 12 }));
     EXPECT_EQ(issue_numbers(RepoIssueStateTab::NotPlanned), (std::vector<std::uint64_t> { 9 }));
     EXPECT_EQ(text("github-repo-issue-count-open"), "2");
-    EXPECT_EQ(text("github-repo-issue-count-closed"), "2") << "the closed request's total";
-    EXPECT_FALSE(window->find("github-repo-issue-count-not-planned")) << "Not Planned has no count";
+    // Every closed issue came in one page, so the closed total is split as its lists are.
+    EXPECT_EQ(text("github-repo-issue-count-closed"), "1");
+    EXPECT_EQ(text("github-repo-issue-count-not-planned"), "1");
 }
 
 TEST_F(ListTabsTest, AFailedStateKeepsItsCountWhileItsListEmpties)
