@@ -82,20 +82,16 @@ void GithubRepoPage::settle_pending_issue_target(gui::Window& window, PageContex
 {
     if (!pending_issue_number || pending_issue_settled)
         return;
-    const auto& list = list_controls.issue_lists[std::size_t(RepoIssueStateTab::Open)].read(cx);
-    for (const auto& row : list.delegate().visible_rows()) {
-        if (row->issue->number != *pending_issue_number)
-            continue;
-        pending_issue_settled = true;
-        // Not inside this render: opening the sheet changes the root and this page.
-        cx.defer([issue = row->issue, comment = pending_comment_id, id = window.id()](Page& page, PageContext& cx) {
-            if (auto* window = cx.app().window(id))
-                page.open_issue_details_sheet(*issue, comment, *window, cx);
-        });
-        return;
-    }
-    if (!issues.loading && !list.delegate().is_loading())
-        pending_issue_settled = true;
+    pending_issue_settled = true;
+    // The sheet loads the issue by its number, so it opens at once, whichever list (or
+    // page of one) holds the issue, or none.
+    api::GithubIssue issue;
+    issue.repository = { owner, repo };
+    issue.number = *pending_issue_number;
+    cx.defer([issue = std::move(issue), comment = pending_comment_id, id = window.id()](Page& page, PageContext& cx) {
+        if (auto* window = cx.app().window(id))
+            page.open_issue_details_sheet(issue, comment, *window, cx);
+    });
 }
 
 void GithubRepoPage::resize_issue_sheet(float viewport_width, float pointer_x, PageContext& cx)

@@ -133,7 +133,8 @@ TEST_F(IssueSheetTest, OpensFromAConfirmedRowAndFromAnAddress)
     const Case cases[] = {
         { "an issue with a comment", { 17, 8102 }, 17, 8102 },
         { "an issue without one", { 23, std::nullopt }, 23, std::nullopt },
-        { "an issue not among the open ones", { 12, std::nullopt }, std::nullopt, std::nullopt },
+        { "a closed issue, not among the open ones", { 12, std::nullopt }, 12, std::nullopt },
+        { "a not-planned issue with a comment", { 9, 8102 }, 9, 8102 },
     };
     for (const Case& c : cases) {
         kit::close_sheet(window->window(), t);
@@ -271,11 +272,16 @@ TEST_F(IssueSheetTest, LinksSwitchTheSheetCloseItOrLeaveItToTheViewer)
     EXPECT_EQ(pull_requests[0].first, 42u);
     EXPECT_EQ(pull_requests[0].second, (GithubPrBackRepo { "acme", "widgets" })) << "back to this repository";
 
+    // Another repository's issue: its page, with the issue's sheet open on it.
     open_issue(17);
     EXPECT_TRUE(follow("https://github.com/acme/gadgets/issues/1"));
-    EXPECT_FALSE(kit::has_active_sheet(window->window(), t));
     EXPECT_EQ(state().repo, "gadgets");
     EXPECT_EQ(state().active_tab, kIssuesTab);
+    ASSERT_TRUE(kit::has_active_sheet(window->window(), t));
+    auto sheet = state().issue_sheet.upgrade();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->read(t).repo, "gadgets");
+    EXPECT_EQ(sheet->read(t).number, 1u);
 }
 
 TEST_F(IssueSheetTest, EscapeStillClosesTheSheetAfterALinkReplacedWhatHadTheKeyboard)
