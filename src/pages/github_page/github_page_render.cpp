@@ -250,11 +250,12 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
         const auto& state = pull_request_tabs[i];
         if (active_pull_request_tab_id == state.tab.id)
             selected = i;
-        tabs.tab_element(gui::h_flex()
-                             .gap(gui::rems(0.375f))
-                             .child(state.tab.name)
-                             .child(count_chip(gui::ElementId("github-home-pr-tab-count", std::int64_t(i)),
-                                 state.rows.size(), theme)));
+        // No count until a fetch told it: an unfetched or failed list is not empty.
+        auto label = gui::h_flex().gap(gui::rems(0.375f)).child(state.tab.name);
+        if (state.counted)
+            label.child(
+                count_chip(gui::ElementId("github-home-pr-tab-count", std::int64_t(i)), state.rows.size(), theme));
+        tabs.tab_element(std::move(label));
     }
     tabs.tab_element(gui::h_flex()
                          .gap(gui::rems(0.375f))

@@ -38,6 +38,7 @@ struct GithubPullRequestTabState {
     std::vector<SharedPullRequestRow> rows;
     bool loading = false; // a fetch started and not applied
     bool loaded = false; // a fetch completed since the list was created or saved
+    bool counted = false; // the last fetch succeeded, so the rows are the list's count
 };
 
 class GithubPullRequestListDelegate {

@@ -126,6 +126,7 @@ void GithubPage::apply_pull_requests(const api::GithubHomePullRequestTab& tab,
     fetching_tab_id_.reset();
     std::vector<SharedPullRequestRow> rows;
     std::optional<std::string> error;
+    const bool counted = result.has_value();
     if (result) {
         sentry_context::add_breadcrumb("github.page", "Refresh pull requests succeeded",
             { { "tab", nlohmann::json(tab.name) }, { "count", nlohmann::json(std::uint64_t(result->size())) } });
@@ -140,6 +141,7 @@ void GithubPage::apply_pull_requests(const api::GithubHomePullRequestTab& tab,
         state->rows = std::move(rows);
         state->loading = false;
         state->loaded = true;
+        state->counted = counted;
     }
     pull_requests_error = std::move(error);
     pull_request_list.update(cx, [](PullRequestListState& s, auto& lcx) {

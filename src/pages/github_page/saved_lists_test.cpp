@@ -67,11 +67,13 @@ TEST_F(SavedListsTest, FirstStartSeedsTwoListsAndFetchesEachOnItsFirstSelectionO
     EXPECT_EQ(requests_to("/github/pr/search"), 1u);
     EXPECT_EQ(state().pull_request_tabs[0].rows.size(), 3u);
     EXPECT_EQ(text("github-home-pr-tab-count-0"), "3");
-    EXPECT_EQ(text("github-home-pr-tab-count-1"), "0");
+    // Not fetched yet: no count rather than "0".
+    EXPECT_FALSE(window->find("github-home-pr-tab-count-1"));
     EXPECT_EQ(state().pull_request_list.read(t).query_input().read(t).placeholder(), "Search my open prs...");
 
     click("tab-1");
     EXPECT_EQ(requests_to("/github/pr/search"), 2u);
+    EXPECT_EQ(text("github-home-pr-tab-count-1"), std::to_string(state().pull_request_tabs[1].rows.size()));
     click("tab-0"); // cached
     click("tab-0"); // already active
     click("tab-1");
@@ -82,6 +84,14 @@ TEST_F(SavedListsTest, FirstStartSeedsTwoListsAndFetchesEachOnItsFirstSelectionO
     EXPECT_TRUE(pull_requests().entries().empty());
     click("tab-0");
     EXPECT_EQ(pull_requests().grouped().rows().size(), 3u);
+}
+
+TEST_F(SavedListsTest, AListWhoseFetchFailedShowsNoCount)
+{
+    backend().respond("POST", "/github/pr/search", 500, R"({"error":"down"})");
+    open_signed_in();
+    ASSERT_TRUE(state().pull_requests_error);
+    EXPECT_FALSE(window->find("github-home-pr-tab-count-0"));
 }
 
 TEST_F(SavedListsTest, AReplacedFetchClearsItsListsMarkSoItIsFetchedAgain)
