@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "gui/div.h"
@@ -81,7 +82,8 @@ struct Gallery {
                 .selected_index(0)
                 .child(radio("decision-comment").label("Comment"))
                 .child(radio("decision-approve").label("Approve").disabled().tooltip("Authors cannot approve."))
-                .child(radio("decision-request").label("Request changes")));
+                .child(radio("decision-request").label("Request changes"))
+                .on_click([](std::size_t, gui::Window&, gui::App&) {}));
         choices.child(gui::v_flex()
                           .gap(gui::px(8))
                           .child(pagination("pages-few").current_page(2).total_pages(4))
@@ -112,6 +114,18 @@ TEST(GalleryOverlays, RendersClosedAndOpenLightAndDark)
     EXPECT_EQ(w.find("pages-many")->text, "1 … 8 9 10 … 20");
 
     ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "overlays-closed"));
+
+    // The disabled radio's tooltip, on the side where it covers the least of the controls
+    // around it (the pagination is close on its right here).
+    w.simulate_mouse_move(w.find("decision-approve")->bounds.center());
+    w.draw();
+    t.advance_clock(std::chrono::milliseconds(600));
+    w.simulate_mouse_move(w.find("decision-approve")->bounds.center());
+    w.draw();
+    ASSERT_TRUE(w.find("tooltip"));
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "overlays-tooltip"));
+    w.simulate_mouse_move({ 1, 1 });
+    w.draw();
 
     // The review popover (controlled) and the actions menu with its first item highlighted.
     gallery.popover_open = true;
