@@ -30,9 +30,9 @@ GithubRemoteReading read_github_remote(const std::filesystem::path& repo, git_re
 Result<StatusSnapshot> take_common(
     const std::filesystem::path& repo, const std::optional<GithubRemoteReading>& last_github_remote)
 {
-    // One handle for every read: opening a repository reads its configuration files, and
-    // a poll makes these reads about once a second.
-    git::RepositoryPtr handle = TRY(git::open_worktree_repository(repo.string()));
+    // One handle for every read, kept for the next poll: opening a repository reads its
+    // configuration files, and a poll makes these reads about once a second.
+    git::RepositoryLease handle = TRY(git::lease_worktree_repository(repo.string()));
     git_repository* open = handle.get();
     StatusSnapshot snapshot;
     snapshot.entries = TRY(git::status::list_repo_status(open));

@@ -1,5 +1,7 @@
 #include "pages/git_page/status_snapshot.h"
 
+#include "git/repository.h"
+
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +269,48 @@ TEST(StatusSnapshot, PollsOnABranchWithAnUpstreamKeepNoMemory)
     const std::ptrdiff_t before = heap_in_use();
     polls(40);
     EXPECT_LT(heap_in_use() - before, 128 * 1024) << "bytes kept by 40 polls";
+}
+
+// The page polls about once a second: a poll of a repository nobody touched opens it no
+// more (opening reads every configuration file and HEAD), and what git does on the
+// command line between polls is still seen by the next one.
+TEST(StatusSnapshot, PollsOfAnUnchangedRepositoryOpenItNoMore)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+    repo.write("a.txt", "two\n");
+
+    StatusPollRequest request { repo.path(), true, std::nullopt, true, 0 };
+    auto poll = [&] {
+        auto snapshot = take_poll_snapshot(request);
+        EXPECT_TRUE(snapshot);
+        if (snapshot && snapshot->history_revision) {
+            request.last_history_revision = snapshot->history_revision;
+            request.history_empty = false;
+        }
+        if (snapshot)
+            request.last_github_remote = snapshot->github_remote;
+        return snapshot;
+    };
+    poll();
+    const auto opens = git::repository_open_count();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(poll()->history_due);
+    EXPECT_EQ(git::repository_open_count(), opens) << "opens by three polls of an unchanged repository";
+
+    repo.commit_all("second");
+    auto after_commit = poll();
+    ASSERT_TRUE(after_commit && after_commit->history);
+    EXPECT_TRUE(after_commit->entries.empty());
+    EXPECT_EQ(after_commit->history->front().id + "\n", repo.git({ "rev-parse", "HEAD" }));
+    EXPECT_EQ(after_commit->branch_status, (BranchStatus { "main", 1, 0, true }));
+
+    repo.git({ "checkout", "-q", "-b", "topic" });
+    EXPECT_EQ(poll()->branch_status->branch, "topic");
+    EXPECT_EQ(git::repository_open_count(), opens) << "commits and switches need no new handle";
 }
 
 // A poll must never hold index.lock: the user's own git commands in the terminal run
