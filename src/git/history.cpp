@@ -498,12 +498,17 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
 Result<HistoryRevision> current_history_revision(std::string_view repo_path)
 {
     RepositoryLease repo = TRY(lease_repository(repo_path));
+    return current_history_revision(repo.get());
+}
+
+Result<HistoryRevision> current_history_revision(git_repository* repo)
+{
     HistoryRevision revision;
-    if (auto head = head_target(repo.get())) {
+    if (auto head = head_target(repo)) {
         revision.head_id = oid_text(head->first);
         revision.head_label = head->second;
     }
-    LabelMap labels = TRY(refs_by_oid(repo.get()));
+    LabelMap labels = TRY(refs_by_oid(repo));
     for (auto& [id, texts] : labels)
         revision.labels.insert(revision.labels.end(), texts.begin(), texts.end());
     sort_unique(revision.labels);
