@@ -79,7 +79,12 @@ bool stamp_tree(const std::string& folder, int depth, std::vector<FileStamp>& ou
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        children.emplace_back(folder + "/" + std::string(name), entry->d_type == DT_DIR);
+        std::string child = folder + "/" + std::string(name);
+        bool is_folder = entry->d_type == DT_DIR;
+        struct stat info { };
+        if (entry->d_type == DT_UNKNOWN && ::lstat(child.c_str(), &info) == 0)
+            is_folder = S_ISDIR(info.st_mode);
+        children.emplace_back(std::move(child), is_folder);
         if (out.size() + children.size() > kMaxRefStamps)
             break;
     }
@@ -139,25 +144,36 @@ struct KeptFacts {
 
 constexpr size_t kKeptFacts = 4;
 
-std::mutex kept_facts_mutex;
-std::vector<KeptFacts> kept_facts; // most recent last
+struct KeptFactsList {
+    std::mutex mutex;
+    std::vector<KeptFacts> list; // most recent last
+};
+
+KeptFactsList& kept_facts()
+{
+    // Never destroyed: a poll on the pool may still run while the process exits.
+    static KeptFactsList* kept = new KeptFactsList;
+    return *kept;
+}
 
 std::optional<RefFacts> find_facts(const std::string& repo, const std::vector<FileStamp>& stamps)
 {
-    std::lock_guard lock(kept_facts_mutex);
-    for (const KeptFacts& kept : kept_facts)
-        if (kept.repo == repo && kept.stamps == stamps)
-            return kept.facts;
+    KeptFactsList& kept = kept_facts();
+    std::lock_guard lock(kept.mutex);
+    for (const KeptFacts& entry : kept.list)
+        if (entry.repo == repo && entry.stamps == stamps)
+            return entry.facts;
     return std::nullopt;
 }
 
 void keep_facts(const std::string& repo, std::vector<FileStamp> stamps, RefFacts facts)
 {
-    std::lock_guard lock(kept_facts_mutex);
-    std::erase_if(kept_facts, [&](const KeptFacts& kept) { return kept.repo == repo; });
-    kept_facts.push_back({ repo, std::move(stamps), std::move(facts) });
-    if (kept_facts.size() > kKeptFacts)
-        kept_facts.erase(kept_facts.begin());
+    KeptFactsList& kept = kept_facts();
+    std::lock_guard lock(kept.mutex);
+    std::erase_if(kept.list, [&](const KeptFacts& entry) { return entry.repo == repo; });
+    kept.list.push_back({ repo, std::move(stamps), std::move(facts) });
+    if (kept.list.size() > kKeptFacts)
+        kept.list.erase(kept.list.begin());
 }
 
 Result<RefFacts> read_ref_facts(git_repository* open)
