@@ -1,10 +1,20 @@
-// Parsing speed of large markdown documents and the cost of a parsed-document cache hit.
+// Parsing speed of large markdown documents, beside the cmark-gfm library's own parse of
+// the same text with the same extensions and options (its tree only, as ours is the tree
+// and then our model): once with the library's allocator as its own program runs it, once
+// with the arena our parse gives it, which is the stricter anchor. Each anchor row prints
+// the ratio of our time to the library's. Then the cost of a parsed-document cache hit.
 
+#include "gfm_markdown_viewer/cmark_arena.h"
 #include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/parsed_cache.h"
 
 #include <benchmark/benchmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 
 namespace {
@@ -87,24 +97,107 @@ template<typename Section> std::string document_of_size(std::size_t bytes, Secti
     return text;
 }
 
-void parse_benchmark(benchmark::State& state, const std::string& text)
+using Clock = std::chrono::steady_clock;
+
+double ms_per_iteration(Clock::time_point start, const benchmark::State& state)
 {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+}
+
+// Our mean time per document, for its anchor row.
+std::map<std::string, double>& our_times()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+void parse_benchmark(benchmark::State& state, const std::string& name, const std::string& text)
+{
+    const auto start = Clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(gfm_markdown_viewer::parse_gfm(text));
+    our_times()[name] = ms_per_iteration(start, state);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+// The library's parse with the same extensions and options as ours: with its own
+// allocator, the tree freed, as its own program calls it; or with our arena, whose
+// memory is taken back at once.
+enum class Allocator { Library, Arena };
+
+void cmark_benchmark(benchmark::State& state, const std::string& name, const std::string& text, Allocator allocator)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const gfm_markdown_viewer::CmarkArenaScope arena;
+        cmark_parser* parser = allocator == Allocator::Arena
+            ? cmark_parser_new_with_mem(
+                CMARK_OPT_SMART | CMARK_OPT_VALIDATE_UTF8, gfm_markdown_viewer::cmark_arena_allocator())
+            : cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_VALIDATE_UTF8);
+        for (const char* extension : { "table", "strikethrough", "autolink", "tasklist", "tagfilter" })
+            cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(extension));
+        cmark_parser_feed(parser, text.data(), text.size());
+        cmark_node* document = cmark_parser_finish(parser);
+        benchmark::DoNotOptimize(document);
+        cmark_parser_free(parser);
+        if (allocator == Allocator::Library)
+            cmark_node_free(document);
+    }
+    const double anchor = ms_per_iteration(start, state);
+    if (auto ours = our_times().find(name); ours != our_times().end())
+        state.counters["ours_over_cmark"] = ours->second / anchor;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+const std::string& readme_1mb()
+{
+    static const std::string text = document_of_size(1 << 20, readme_section);
+    return text;
+}
+
+const std::string& dense_1mb()
+{
+    static const std::string text = document_of_size(1 << 20, dense_section);
+    return text;
 }
 
 void BM_ParseReadme1MB(benchmark::State& state)
 {
-    parse_benchmark(state, document_of_size(1 << 20, readme_section));
+    parse_benchmark(state, "readme", readme_1mb());
 }
 BENCHMARK(BM_ParseReadme1MB)->Unit(benchmark::kMillisecond);
 
+void BM_CmarkParseReadme1MB(benchmark::State& state)
+{
+    cmark_benchmark(state, "readme", readme_1mb(), Allocator::Library);
+}
+BENCHMARK(BM_CmarkParseReadme1MB)->Unit(benchmark::kMillisecond);
+
+void BM_CmarkArenaParseReadme1MB(benchmark::State& state)
+{
+    cmark_benchmark(state, "readme", readme_1mb(), Allocator::Arena);
+}
+BENCHMARK(BM_CmarkArenaParseReadme1MB)->Unit(benchmark::kMillisecond);
+
 void BM_ParseDenseFeatures1MB(benchmark::State& state)
 {
-    parse_benchmark(state, document_of_size(1 << 20, dense_section));
+    parse_benchmark(state, "dense", dense_1mb());
 }
 BENCHMARK(BM_ParseDenseFeatures1MB)->Unit(benchmark::kMillisecond);
+
+void BM_CmarkParseDenseFeatures1MB(benchmark::State& state)
+{
+    cmark_benchmark(state, "dense", dense_1mb(), Allocator::Library);
+}
+BENCHMARK(BM_CmarkParseDenseFeatures1MB)->Unit(benchmark::kMillisecond);
+
+void BM_CmarkArenaParseDenseFeatures1MB(benchmark::State& state)
+{
+    cmark_benchmark(state, "dense", dense_1mb(), Allocator::Arena);
+}
+BENCHMARK(BM_CmarkArenaParseDenseFeatures1MB)->Unit(benchmark::kMillisecond);
 
 // A comment-sized text already in the cache.
 void BM_CacheHitComment(benchmark::State& state)

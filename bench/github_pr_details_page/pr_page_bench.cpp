@@ -3,7 +3,11 @@
 // with a 100-row checks card added:
 //
 // - the show: the reset and the start of every part's fetch on the UI thread (target < 2 ms);
-// - the header with title and state painted after the show (target < 300 ms);
+// - the header with title and state painted after the show (target < 300 ms), timed to the
+//   end of the UI thread's turn whose frame first shows it, whatever still runs on the
+//   pools (pictures included), and every part in (target < 300 ms, each open);
+// - the same two with every avatar asked of a server that takes the connection and never
+//   answers, as a hanging name lookup or picture host would;
 // - the UI thread's longest turn while the answers arrive, applying them and drawing the
 //   frame (target < 4 ms of applying);
 // - the Overview's first whole frame once everything is in (target < 300 ms), and a frame
@@ -25,11 +29,14 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "gfm_markdown_viewer/image_fetch.h"
+#include "gui/remote_image.h"
 #include "gui/scene.h"
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "tests/support/fake_backend/fake_backend.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
@@ -67,17 +74,38 @@ workspace::api::GithubPullRequestChecksSummary hundred_checks()
     return summary;
 }
 
+// The application's picture fetcher, with every avatar asked of `base` instead.
+struct AvatarsAt final : gui::RemoteImageFetcher {
+    std::shared_ptr<const gui::RemoteImageFetcher> fetcher = gfm_markdown_viewer::make_markdown_image_fetcher();
+    std::string base;
+
+    explicit AvatarsAt(std::string base_url)
+        : base(std::move(base_url))
+    {
+    }
+    Result<std::string> fetch(const std::string& url) const override
+    {
+        constexpr std::string_view kAvatars = "https://avatars.githubusercontent.com";
+        if (url.starts_with(kAvatars))
+            return fetcher->fetch(base + url.substr(kAvatars.size()));
+        return fetcher->fetch(url);
+    }
+};
+
 struct PageWindow {
     test_support::FakeBackend backend;
     gui::test::TestApp t;
     std::optional<gui::Entity<GithubPrDetailsPage>> page;
     std::optional<gui::test::TestWindow> window;
 
-    explicit PageWindow(test_support::FakeBackendOptions options = { .world = test_support::world::Size::large })
+    explicit PageWindow(test_support::FakeBackendOptions options = { .world = test_support::world::Size::large },
+        std::shared_ptr<const gui::RemoteImageFetcher> images = nullptr)
         : backend(options)
     {
         workspace::register_actions();
         t.app().set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));
+        if (images)
+            gui::install_remote_image_fetcher(t, std::move(images));
         workspace::ActiveLocalRepoStore::install(t);
         workspace::AuthStateStore::install(t);
         workspace::User user;
@@ -117,7 +145,45 @@ struct PageWindow {
             (void)gui::render_scene(win.scene(), win.viewport_size(), 1, gui::white());
         return ms_since(start);
     }
+
+    // Opens acme/atlas#1 and runs the UI thread's turns until every part is in, never
+    // waiting for the pools; the show's time, the header's and every part's from the
+    // start, and the longest turn.
+    struct Open {
+        double show = 0, header = 0, all_in = 0, worst_turn = 0;
+    };
+    Open open()
+    {
+        Open out;
+        auto start = Clock::now();
+        page->update(t, [&](GithubPrDetailsPage& p, auto& cx) {
+            p.load_pull_request(std::string(large::kOwner), std::string(large::kRepo), large::kPullRequest, {}, cx);
+        });
+        out.show = ms_since(start);
+        bool header = false;
+        while (!all_in()) {
+            out.worst_turn = std::max(out.worst_turn, turn());
+            // The last frame's records: `TestWindow::find` would wait for the pools.
+            if (!header && window->window().find_record("pr-title")) {
+                out.header = ms_since(start);
+                header = true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        out.all_in = ms_since(start);
+        if (!header)
+            out.header = out.all_in;
+        return out;
+    }
 };
+
+std::string listed(const std::vector<double>& values)
+{
+    std::string out;
+    for (double value : values)
+        out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int>(value + 0.5));
+    return out;
+}
 
 } // namespace
 
@@ -134,25 +200,13 @@ int main()
     std::optional<PageWindow> large_window;
     large_window.emplace();
     PageWindow& w = *large_window;
-    std::vector<double> shows, headers, turns, firsts, scrolls, scrolls_open;
+    std::vector<double> shows, headers, opens, turns, firsts, scrolls, scrolls_open;
     for (int round = 0; round < 5; ++round) {
-        const std::uint64_t number = large::kPullRequest;
-        auto start = Clock::now();
-        w.page->update(w.t, [&](GithubPrDetailsPage& page, auto& cx) {
-            page.load_pull_request(std::string(large::kOwner), std::string(large::kRepo), number, {}, cx);
-        });
-        shows.push_back(ms_since(start));
-        bool header = false;
-        double worst_turn = 0;
-        while (!w.all_in()) {
-            worst_turn = std::max(worst_turn, w.turn());
-            if (!header && w.window->find("pr-title")) {
-                headers.push_back(ms_since(start));
-                header = true;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        turns.push_back(worst_turn);
+        auto opened = w.open();
+        shows.push_back(opened.show);
+        headers.push_back(opened.header);
+        opens.push_back(opened.all_in);
+        turns.push_back(opened.worst_turn);
         w.page->update(w.t, [](GithubPrDetailsPage& page, auto& cx) {
             page.record.checks = hundred_checks();
             page.record.checks_details_expanded = true;
@@ -207,6 +261,21 @@ int main()
     const std::size_t timeline_entries = w.state().overview_timeline.size();
     large_window.reset();
 
+    // Every avatar hangs: the connection is taken and never answered.
+    std::vector<double> hung_headers, hung_opens;
+    {
+        std::printf("Opening again with avatars that never answer...\n");
+        auto silent = std::make_unique<test_support::SilentServer>();
+        PageWindow hung({ .world = test_support::world::Size::large }, std::make_shared<AvatarsAt>(silent->base_url()));
+        for (int round = 0; round < 5; ++round) {
+            auto opened = hung.open();
+            hung_headers.push_back(opened.header);
+            hung_opens.push_back(opened.all_in);
+        }
+        // Closing the port fails the hanging loads, so the pools stop at once.
+        silent.reset();
+    }
+
     // A million entries of one kind on acme/widgets#42.
     struct Many {
         const char* what;
@@ -246,8 +315,11 @@ int main()
     std::printf("timeline entries: %zu\n", timeline_entries);
     std::printf("show (reset + fetch starts, UI thread): median %.2f ms, worst %.2f ms (target < 2 ms)\n", show.median,
         show.worst);
-    std::printf("header painted after the show: median %.1f ms, worst %.1f ms (target < 300 ms)\n", header.median,
-        header.worst);
+    std::printf("header painted (the frame that shows it): median %.1f ms, worst %.1f ms (target < 300 ms)\n",
+        header.median, header.worst);
+    std::printf("every part in, each open: %s ms (target < 300 ms)\n", listed(opens).c_str());
+    std::printf("avatars that never answer: header painted %s ms; every part in %s ms (target < 300 ms)\n",
+        listed(hung_headers).c_str(), listed(hung_opens).c_str());
     std::printf(
         "longest UI turn while answers arrive (apply + whole frame): median %.2f ms, worst %.2f ms (target < 4 ms "
         "of applying)\n",

@@ -123,9 +123,10 @@ void Bench::run()
     std::vector<double> builds;
     const auto listing = client.fetch_github_repository_tree(large::kOwner, large::kRepo, "main");
     for (int round = 0; round < 5 && listing; ++round) {
+        auto copy = *listing; // the page's job takes the strings out of its own listing
         auto start = Clock::now();
-        (void)workspace::github_repo_page::build_repo_code_tree_items(
-            workspace::github_repo_page::code_files_from_tree(*listing));
+        auto rows = workspace::github_repo_page::build_repo_code_tree_items(
+            workspace::github_repo_page::code_files_from_tree(std::move(copy)));
         builds.push_back(ms_since(start));
     }
     std::printf("tree loaded until painted: median %.1f ms; the request and parse alone: median %.1f ms; after the "

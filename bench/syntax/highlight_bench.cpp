@@ -1,7 +1,7 @@
 // Highlighting 50,000-line C++ and TypeScript files from scratch beside the tree-sitter
-// parse alone (what any parser-based tool pays for the same text), re-highlighting after
-// a one-character edit, and the window a viewport pass highlights after such an edit
-// (100 visible lines, and those lines with the 100-line margins on both sides). The
+// parse alone (what any parser-based tool pays for the same text: `syntax_plain_parse`, a
+// process of its own with no other threads), re-highlighting after a one-character edit, and the window a viewport pass
+// highlights after such an edit (100 visible lines, and those lines with the 100-line margins on both sides). The
 // highlighter shares its query work with a pool sized as the application's background
 // pool, as the editor's highlighting does.
 
@@ -9,74 +9,31 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <tree_sitter/api.h>
 
+#include "bench_sources.h"
 #include "gui/executor.h"
 #include "syntax/highlighter.h"
 #include "syntax/languages.h"
 
 namespace {
 
-constexpr int kLines = 50000;
-
-std::string cpp_source(int lines)
-{
-    std::string out = "#include <vector>\n#include <string>\n\nnamespace demo {\n";
-    int line = 4;
-    for (int i = 0; line + 10 <= lines; ++i, line += 10) {
-        out += "// Computes the value of item " + std::to_string(i) + ".\n";
-        out += "static int compute_" + std::to_string(i) + "(const std::vector<int>& items, int factor) {\n";
-        out += "    int total = 0;\n";
-        out += "    for (auto item : items) {\n";
-        out += "        if (item > " + std::to_string(i % 97) + ") total += item * factor;\n";
-        out += "    }\n";
-        out += "    std::string label = \"item\\t" + std::to_string(i) + "\";\n";
-        out += "    return total + static_cast<int>(label.size()) + MAX_ITEMS;\n";
-        out += "}\n\n";
-    }
-    while (line++ < lines)
-        out += "\n";
-    return out + "}\n";
-}
-
-std::string typescript_source(int lines)
-{
-    std::string out = "import { readFile } from 'fs';\n\n";
-    int line = 2;
-    for (int i = 0; line + 10 <= lines; ++i, line += 10) {
-        out += "/** Item number " + std::to_string(i) + ". */\n";
-        out += "export interface Item" + std::to_string(i) + " { name: string; size: number }\n";
-        out += "export async function load" + std::to_string(i) + "(path: string): Promise<number> {\n";
-        out += "  const text = await readFile(path, 'utf8');\n";
-        out += "  let total = 0;\n";
-        out += "  for (const part of text.split(',')) {\n";
-        out += "    total += part.length > " + std::to_string(i % 31) + " ? 1 : 0;\n";
-        out += "  }\n";
-        out += "  return total * `${path}`.length;\n";
-        out += "}\n";
-    }
-    while (line++ < lines)
-        out += "\n";
-    return out;
-}
+using syntax_bench::edit_middle;
+using syntax_bench::kLines;
+using syntax_bench::source_for;
 
 const syntax::SyntaxLanguageConfig& config_for(int language)
 {
     return language == 0 ? syntax::languages::cpp_config() : syntax::languages::typescript_config();
-}
-
-const std::string& source_for(int language)
-{
-    static const std::string cpp = cpp_source(kLines);
-    static const std::string ts = typescript_source(kLines);
-    return language == 0 ? cpp : ts;
 }
 
 // The text of `count` lines from line `first`, as a viewport pass builds it.
@@ -175,30 +132,67 @@ void parse_only(TSParser* parser, const std::string& text)
     ts_tree_delete(tree);
 }
 
-// Times parsing the text alone and highlighting it whole after one untimed round, each
-// iteration after `prepare` (outside the timings), and reports both by wall clock and
-// their ratio, with the ratio of their processor times beside. The processor time of a
-// highlight includes its helpers' work that outlasts it.
+struct PlainParse {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+// The anchor: a plain parse of the same text (after one edit with `edit`) in a process of
+// its own, warmed by one untimed parse; the median of three. The parse in this process runs
+// beside the pool's threads and after highlights, which is no plain parse.
+PlainParse plain_parse(int language, bool edit)
+{
+    std::string command = std::string("'") + NORLA_PLAIN_PARSE + "' " + (language == 0 ? "cpp" : "typescript") + " 3"
+        + (edit ? " edit" : "");
+    std::vector<PlainParse> runs;
+    if (FILE* child = ::popen(command.c_str(), "r")) {
+        PlainParse run;
+        while (std::fscanf(child, "%lf %lf", &run.wall_ms, &run.cpu_ms) == 2)
+            runs.push_back(run);
+        ::pclose(child);
+    }
+    if (runs.size() != 3)
+        return {};
+    std::ranges::sort(runs, {}, &PlainParse::wall_ms);
+    return runs[1];
+}
+
+// Times the plain parse (another process) and highlighting the text whole, in turns,
+// after one untimed round, each iteration after `prepare` (outside the timings), and
+// reports both by wall clock and their ratio, with the ratio of their processor times
+// beside, the lowest and highest ratio of one iteration, and the parse in this process for
+// comparison. The processor time of a highlight includes its helpers' work that outlasts it.
 template<typename Prepare>
 void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::SyntaxHighlighter& highlighter,
-    const std::string& text, Prepare prepare)
+    const std::string& text, bool edit, Prepare prepare)
 {
+    const int language = static_cast<int>(state.range(0));
     // One round untimed: the first parse of a process pays for growing its heap, which
     // no later one does.
     parse_only(parser, text);
     benchmark::DoNotOptimize(syntax::highlight_text_to_line_spans(highlighter, text));
     helpers().wait_idle();
-    double parse = 0, highlight = 0, parse_cpu = 0, highlight_cpu = 0;
+    double parse = 0, local_parse = 0, highlight = 0, parse_cpu = 0, highlight_cpu = 0;
+    double lowest = 1e9, highest = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        PlainParse anchor = plain_parse(language, edit);
+        if (anchor.wall_ms <= 0)
+            state.SkipWithError("the plain parse did not run");
+        parse += anchor.wall_ms / 1000;
+        parse_cpu += anchor.cpu_ms / 1000;
         prepare();
-        double start = wall_seconds(), cpu_start = cpu_seconds();
+        double start = wall_seconds();
         parse_only(parser, text);
-        parse += wall_seconds() - start;
-        parse_cpu += cpu_seconds() - cpu_start;
+        local_parse += wall_seconds() - start;
+        state.ResumeTiming();
         start = wall_seconds();
-        cpu_start = cpu_seconds();
+        double cpu_start = cpu_seconds();
         auto lines = syntax::highlight_text_to_line_spans(highlighter, text);
-        highlight += wall_seconds() - start;
+        double took = wall_seconds() - start;
+        highlight += took;
+        lowest = std::min(lowest, took * 1000 / anchor.wall_ms);
+        highest = std::max(highest, took * 1000 / anchor.wall_ms);
         helpers().wait_idle();
         highlight_cpu += cpu_seconds() - cpu_start;
         if (!lines)
@@ -207,10 +201,13 @@ void parse_beside_highlight(benchmark::State& state, TSParser* parser, syntax::S
     }
     auto n = static_cast<double>(state.iterations());
     state.counters["parse_ms"] = parse * 1000 / n;
+    state.counters["in_process_parse_ms"] = local_parse * 1000 / n;
     state.counters["highlight_ms"] = highlight * 1000 / n;
     state.counters["ratio"] = highlight / parse;
+    state.counters["ratio_lowest"] = lowest;
+    state.counters["ratio_highest"] = highest;
     state.counters["cpu_ratio"] = highlight_cpu / parse_cpu;
-    state.SetLabel(state.range(0) == 0 ? "cpp" : "typescript");
+    state.SetLabel(language == 0 ? "cpp" : "typescript");
 }
 
 // Each iteration parses the text alone, then highlights it whole, and reports both times
@@ -223,7 +220,7 @@ void HighlightAgainstParse(benchmark::State& state)
     ts_parser_set_language(parser.get(), config.language());
     syntax::SyntaxHighlighter highlighter(config);
     highlighter.set_query_split(helpers().split());
-    parse_beside_highlight(state, parser.get(), highlighter, text, [] {});
+    parse_beside_highlight(state, parser.get(), highlighter, text, false, [] {});
 }
 BENCHMARK(HighlightAgainstParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -240,10 +237,7 @@ void RehighlightAfterEdit(benchmark::State& state)
     if (!syntax::highlight_text_to_line_spans(highlighter, text))
         state.SkipWithError("the first highlight failed");
     int edits = 0;
-    parse_beside_highlight(state, parser.get(), highlighter, text, [&] {
-        auto at = text.find('\n', text.size() / 2) + 5;
-        text.insert(at, 1, static_cast<char>('a' + edits++ % 26));
-    });
+    parse_beside_highlight(state, parser.get(), highlighter, text, true, [&] { edit_middle(text, edits); });
 }
 BENCHMARK(RehighlightAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -258,8 +252,7 @@ void ViewportAfterEdit(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         // A one-character edit in the middle of the visible lines, then the window.
-        auto at = text.find('\n', text.size() / 2) + 5;
-        text.insert(at, 1, static_cast<char>('a' + edits++ % 26));
+        edit_middle(text, edits);
         auto visible = window(text, kLines / 2 - count / 2, count);
         state.ResumeTiming();
         auto lines = syntax::highlight_text_to_line_spans(highlighter, visible);

@@ -178,9 +178,10 @@ std::string MarkdownImageRenderContext::resolve_url(const InlineImageData& image
         if (!urls.pending.emplace(url, true).second)
             return url;
     }
-    // On the blocking pool: the resolver waits for the backend. The windows are drawn
-    // again once it answers, so the resolved address replaces the original.
-    gui::spawn_blocking([url, resolver = asset_url_resolver] {
+    // On the image pool: the resolver waits for the backend, and a document of many
+    // pictures must not hold up the page's own requests. The windows are drawn again once
+    // it answers, so the resolved address replaces the original.
+    gui::spawn_image_load([url, resolver = asset_url_resolver] {
         std::optional<std::string> address = (*resolver)(url);
         AssetUrls& urls = asset_urls();
         std::lock_guard lock(urls.mutex);

@@ -29,8 +29,7 @@ public:
         : a_(a)
         , b_(b)
         , id_count_(id_count)
-        , record_of_id_(id_count, 0)
-        , stamp_(id_count, 0)
+        , ids_(id_count)
     {
     }
 
@@ -115,7 +114,8 @@ private:
     void next_generation()
     {
         if (++generation_ == 0) {
-            std::fill(stamp_.begin(), stamp_.end(), 0);
+            for (IdState& state : ids_)
+                state.stamp = 0;
             generation_ = 1;
         }
     }
@@ -130,8 +130,9 @@ private:
         for (long ptr = end1_; ptr >= line1_; --ptr) {
             uint32_t id = id_a(ptr);
             uint32_t index;
-            if (stamp_[id] == generation_) {
-                index = record_of_id_[id];
+            IdState& state = ids_[id];
+            if (state.stamp == generation_) {
+                index = state.record;
                 Record& rec = records_[index];
                 next_ptr(ptr) = rec.ptr;
                 rec.ptr = static_cast<unsigned>(ptr);
@@ -140,8 +141,7 @@ private:
             } else {
                 index = static_cast<uint32_t>(records_.size());
                 records_.push_back({ static_cast<unsigned>(ptr), 1 });
-                stamp_[id] = generation_;
-                record_of_id_[id] = index;
+                state = { generation_, index };
             }
             line_map_[static_cast<size_t>(ptr - shift_)] = index;
         }
@@ -151,9 +151,10 @@ private:
     {
         long b_next = b_ptr + 1;
         uint32_t id = id_b(b_ptr);
-        if (stamp_[id] != generation_)
+        const IdState state = ids_[id];
+        if (state.stamp != generation_)
             return b_next;
-        const Record& rec = records_[record_of_id_[id]];
+        const Record& rec = records_[state.record];
         has_common_ = true;
         if (rec.cnt > cnt_)
             return b_next;
@@ -199,8 +200,13 @@ private:
     LineSide& a_;
     LineSide& b_;
     uint32_t id_count_;
-    std::vector<uint32_t> record_of_id_;
-    std::vector<uint32_t> stamp_;
+    // Per line id, side by side as both are read for every line: the generation (the
+    // region being scanned) that last saw the id and its record there.
+    struct IdState {
+        uint32_t stamp = 0;
+        uint32_t record = 0;
+    };
+    std::vector<IdState> ids_;
     uint32_t generation_ = 0;
     std::vector<Record> records_;
     std::vector<unsigned> next_ptrs_;

@@ -463,7 +463,8 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
 {
     if (limit == 0)
         return std::vector<HistoryCommitNode> {};
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    // Kept open between pages: opening again would map the pack index and the pack anew.
+    RepositoryLease repo = TRY(lease_repository(repo_path));
     LabelMap labels = TRY(refs_by_oid(repo.get()));
 
     auto head = head_target(repo.get());
@@ -496,13 +497,18 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
 
 Result<HistoryRevision> current_history_revision(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryLease repo = TRY(lease_repository(repo_path));
+    return current_history_revision(repo.get());
+}
+
+Result<HistoryRevision> current_history_revision(git_repository* repo)
+{
     HistoryRevision revision;
-    if (auto head = head_target(repo.get())) {
+    if (auto head = head_target(repo)) {
         revision.head_id = oid_text(head->first);
         revision.head_label = head->second;
     }
-    LabelMap labels = TRY(refs_by_oid(repo.get()));
+    LabelMap labels = TRY(refs_by_oid(repo));
     for (auto& [id, texts] : labels)
         revision.labels.insert(revision.labels.end(), texts.begin(), texts.end());
     sort_unique(revision.labels);
@@ -556,7 +562,7 @@ std::optional<CommitChangedFile> commit_changed_file_from_delta(const git_diff_d
 
 Result<std::vector<CommitChangedFile>> list_commit_changed_files(std::string_view repo_path, std::string_view commit_id)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryLease repo = TRY(lease_repository(repo_path));
     CommitDiff diff = TRY(commit_diff(repo.get(), commit_id));
     std::vector<CommitChangedFile> files;
     for (size_t i = 0; i < git_diff_num_deltas(diff.diff.get()); ++i) {
@@ -576,7 +582,7 @@ std::string normalize_path(std::string_view path)
 Result<CommitFileDiff> load_commit_file_diff(
     std::string_view repo_path, std::string_view commit_id, std::string_view file_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryLease repo = TRY(lease_repository(repo_path));
     CommitDiff diff = TRY(commit_diff(repo.get(), commit_id));
     std::string wanted = normalize_path(file_path);
     for (size_t i = 0; i < git_diff_num_deltas(diff.diff.get()); ++i) {

@@ -61,6 +61,7 @@ Result<std::vector<HistoryCommitNode>> list_commit_history(std::string_view repo
 
 // Branch labels and HEAD; equal values mean the history needs no reload.
 Result<HistoryRevision> current_history_revision(std::string_view repo_path);
+Result<HistoryRevision> current_history_revision(git_repository* repo);
 
 // The files `commit_id` changed against its first parent, renames and copies detected.
 Result<std::vector<CommitChangedFile>> list_commit_changed_files(

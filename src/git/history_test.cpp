@@ -543,3 +543,55 @@ TEST(History, FileDiffOfACommit)
     ASSERT_FALSE(unchanged);
     EXPECT_EQ(unchanged.error().to_string(), "commit " + commit + " does not change path \"nope.txt\"");
 }
+
+// History pages are read through a handle kept between calls: each page after a change
+// made by git on the command line is the page git itself gives then.
+TEST(History, PagesFollowChangesMadeByGitBetweenThem)
+{
+    ScratchRepo repo;
+    for (int i = 0; i < 5; ++i) {
+        repo.write("a.txt", std::to_string(i) + "\n");
+        repo.commit_all("commit " + std::to_string(i));
+    }
+    repo.git({ "commit-graph", "write", "--reachable" });
+    auto page_is_gits = [&](const char* after) {
+        auto page = list_commit_history(repo.path(), 200);
+        ASSERT_TRUE(page) << after << ": " << page.error().to_string();
+        EXPECT_EQ(ids(*page), lines(repo.git({ "rev-list", "--topo-order", "HEAD" }))) << after;
+        auto revision = current_history_revision(repo.path());
+        ASSERT_TRUE(revision) << after;
+        EXPECT_EQ(revision->head_id.value_or("") + "\n", repo.git({ "rev-parse", "HEAD" })) << after;
+    };
+    page_is_gits("the first page");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a commit", [&] { repo.write("b.txt", "b\n"), repo.commit_all("on top"); } },
+        { "a branch switch",
+            [&] {
+                repo.git({ "checkout", "-q", "-b", "side", "HEAD~3" });
+                repo.write("s.txt", "s\n");
+                repo.commit_all("side");
+            } },
+        { "repack -ad",
+            [&] {
+                repo.git({ "repack", "-q", "-a", "-d" });
+            } },
+        { "a commit after the repack", [&] { repo.write("c.txt", "c\n"), repo.commit_all("after repack"); } },
+        { "gc",
+            [&] {
+                repo.git({ "gc", "-q", "--prune=now" });
+            } },
+        { "a switch back and a merge",
+            [&] {
+                repo.git({ "checkout", "-q", "main" });
+                repo.git({ "merge", "-q", "--no-ff", "-m", "merge side", "side" });
+            } },
+        { "a reset below the graph",
+            [&] {
+                repo.git({ "reset", "-q", "--hard", "HEAD~2" });
+            } },
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        page_is_gits(name);
+    }
+}

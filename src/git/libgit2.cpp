@@ -2,7 +2,41 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <dlfcn.h>
 #include <mutex>
+#include <string>
+
+namespace {
+
+// libgit2's start decodes the system's whole certificate bundle (its TLS library parses
+// every certificate in it), which was the largest part of a short read's process time;
+// only a fetch or push over TLS needs it. While libgit2 starts, the bundle's load is
+// noted here instead of done, and `ensure_libgit2_certificates` loads it through
+// libgit2's own option before the first network operation.
+std::atomic<bool> deferring_certificates { false };
+std::string deferred_bundle; // written only while libgit2 starts, under its once-flag
+std::atomic<int> bundle_reads { 0 };
+
+} // namespace
+
+struct mbedtls_x509_crt;
+
+// The TLS library's entry point as libgit2 calls it, found before the library's own.
+extern "C" __attribute__((visibility("default"))) int mbedtls_x509_crt_parse_file(
+    mbedtls_x509_crt* chain, const char* path)
+{
+    using Parse = int (*)(mbedtls_x509_crt*, const char*);
+    if (deferring_certificates.load() && path) {
+        deferred_bundle = path;
+        return 0;
+    }
+    static const Parse library = reinterpret_cast<Parse>(dlsym(RTLD_NEXT, "mbedtls_x509_crt_parse_file"));
+    if (!library)
+        return -1;
+    bundle_reads.fetch_add(1);
+    return library(chain, path);
+}
 
 namespace git {
 
@@ -11,12 +45,29 @@ void ensure_libgit2()
     // Never shut down: handles may be released by static destructors after main.
     static std::once_flag once;
     std::call_once(once, [] {
+        deferring_certificates = true;
         git_libgit2_init();
+        deferring_certificates = false;
         // Objects are read as git itself reads them, without hashing each one again: the
         // second hash doubled the cost of every object read. zlib's checksum still
         // catches damaged pack data.
         git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
     });
+}
+
+void ensure_libgit2_certificates()
+{
+    ensure_libgit2();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!deferred_bundle.empty())
+            (void)git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, deferred_bundle.c_str(), nullptr);
+    });
+}
+
+int certificate_bundle_reads()
+{
+    return bundle_reads.load();
 }
 
 Error libgit2_error(int code)

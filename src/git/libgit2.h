@@ -72,7 +72,16 @@ using ConfigIteratorPtr = Owned<git_config_iterator>;
 using RefspecPtr = Owned<git_refspec>;
 
 // Initialises libgit2 once per process; every entry point of this layer calls it first.
+// The system's certificate bundle is left unread.
 void ensure_libgit2();
+
+// As `ensure_libgit2`, with the certificate bundle read: every fetch and push calls it
+// before libgit2 may open a TLS connection.
+void ensure_libgit2_certificates();
+
+// How many times the TLS library has parsed a certificate file in this process (for
+// tests).
+int certificate_bundle_reads();
 
 // The error libgit2 reported for the call that just returned `code` on this thread,
 // as an `Error` holding libgit2's own message.

@@ -227,7 +227,7 @@ std::optional<GithubRemoteRepo> parse_github_remote_repo(std::string_view url, s
 
 Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_repository(repo_path));
+    RepositoryLease repo = TRY(lease_repository(repo_path));
     ConfigPtr config = TRY_CONTEXT(take(git_repository_config_snapshot, repo.get()), "read configuration");
     bool try_origin = true;
     if (std::optional<std::string> remote = head_upstream_remote(repo.get())) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 using namespace git::branch;
@@ -254,4 +256,28 @@ TEST_F(SyncToPullRequestHead, RefusesWithoutChangingTheBranch)
     auto detached = sync_current_branch_to_head(repo.path(), "main", pr_head);
     ASSERT_FALSE(detached);
     EXPECT_EQ(detached.error().to_string(), "current HEAD is detached");
+}
+
+// libgit2's start would parse the system's whole certificate bundle; reads never need it,
+// so it is read once, by the first network operation. Checked in a fresh process: the
+// other tests of this program may have fetched already.
+TEST(Fetch, OnlyANetworkOperationReadsTheCertificateBundle)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchRepo repo;
+    repo.commit_all("root");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "origin", "main" });
+    EXPECT_EXIT(
+        {
+            const bool read = current_branch_status(repo.path()).has_value();
+            const int after_read = git::certificate_bundle_reads();
+            const bool fetched = fetch(repo.path()).has_value();
+            const int after_fetch = git::certificate_bundle_reads();
+            (void)fetch(repo.path());
+            std::fprintf(stderr, "read %d fetched %d bundle reads %d %d %d\n", read, fetched, after_read, after_fetch,
+                git::certificate_bundle_reads());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "read 1 fetched 1 bundle reads 0 1 1");
 }

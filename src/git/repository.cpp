@@ -4,7 +4,12 @@
 #include "git/text.h"
 #include "platform/base/ui_thread.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <list>
+#include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace git {
@@ -25,12 +30,185 @@ Error not_found_cause(std::string_view path, Error library)
     return Error(std::string(kNotARepository));
 }
 
+std::atomic<std::uint64_t> open_count { 0 };
+
+using Stamp = RepositoryLease::Stamp;
+
+Stamp stamp_of(std::string path, bool identity_only)
+{
+    Stamp stamp { .path = std::move(path), .identity_only = identity_only };
+    struct stat info { };
+    if (::stat(stamp.path.c_str(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    if (identity_only)
+        return stamp;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.mtime_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.ctime_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+std::string trimmed(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Where the handle's reads came from: what it caches of them is good while these hold.
+std::vector<Stamp> stamps_for(std::string_view path, git_repository* repo)
+{
+    const std::string git_dir = trimmed(git_repository_path(repo));
+    const std::string common = trimmed(git_repository_commondir(repo));
+    std::vector<Stamp> stamps;
+    stamps.push_back(stamp_of(std::string(path), true));
+    stamps.push_back(stamp_of(git_dir, true));
+    if (const char* workdir = git_repository_workdir(repo)) {
+        // A `.git` file names the git folder; a `.git` folder's times move with every lock.
+        const std::string dot_git = join_path(trimmed(workdir), ".git");
+        std::error_code error;
+        stamps.push_back(stamp_of(dot_git, std::filesystem::is_directory(dot_git, error)));
+    }
+    for (const std::string& dir : { git_dir, common }) {
+        stamps.push_back(stamp_of(dir + "/config", false));
+        stamps.push_back(stamp_of(dir + "/config.worktree", false));
+    }
+    for (const char* file : { "/objects/pack", "/objects/info/alternates", "/shallow", "/info/grafts", "/commondir" })
+        stamps.push_back(stamp_of(common + file, false));
+    // Where libgit2 looks for the global, XDG and system files, whether or not they are
+    // there yet: one written later changes what the handle would read.
+    const std::pair<git_config_level_t, const char*> levels[] = {
+        { GIT_CONFIG_LEVEL_GLOBAL, ".gitconfig" },
+        { GIT_CONFIG_LEVEL_XDG, "config" },
+        { GIT_CONFIG_LEVEL_SYSTEM, "gitconfig" },
+    };
+    for (const auto& [level, name] : levels) {
+        git_buf found = GIT_BUF_INIT;
+        if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &found) == 0 && found.ptr) {
+            std::string_view list(found.ptr, found.size);
+            while (!list.empty()) {
+                const size_t end = std::min(list.find(GIT_PATH_LIST_SEPARATOR), list.size());
+                if (end > 0)
+                    stamps.push_back(stamp_of(join_path(list.substr(0, end), name), false));
+                list.remove_prefix(std::min(end + 1, list.size()));
+            }
+        }
+        git_buf_dispose(&found);
+    }
+    return stamps;
+}
+
+bool still_holds(const std::vector<Stamp>& stamps)
+{
+    return std::ranges::all_of(
+        stamps, [](const Stamp& stamp) { return stamp_of(stamp.path, stamp.identity_only) == stamp; });
+}
+
+// The handles kept between leases, most recently given back first. A few: the Git page
+// reads one repository, a second read of it (a history page beside a poll) may run at the
+// same time, and a switch to another repository pushes the oldest out.
+struct KeptHandle {
+    std::string path;
+    RepositoryPtr repo;
+    std::vector<Stamp> stamps;
+};
+
+constexpr size_t kKeptHandles = 4;
+
+struct KeptHandles {
+    std::mutex mutex;
+    std::list<KeptHandle> handles;
+};
+
+KeptHandles& kept_handles()
+{
+    // Never destroyed: a pool thread may give a handle back while the process exits.
+    static KeptHandles* kept = new KeptHandles;
+    return *kept;
+}
+
+std::optional<KeptHandle> take_kept(std::string_view path)
+{
+    KeptHandles& kept = kept_handles();
+    std::lock_guard lock(kept.mutex);
+    auto found = std::ranges::find_if(kept.handles, [&](const KeptHandle& handle) { return handle.path == path; });
+    if (found == kept.handles.end())
+        return std::nullopt;
+    KeptHandle handle = std::move(*found);
+    kept.handles.erase(found);
+    return handle;
+}
+
 } // namespace
+
+RepositoryLease& RepositoryLease::operator=(RepositoryLease&& other) noexcept
+{
+    if (this != &other) {
+        give_back();
+        path_ = std::move(other.path_);
+        repo_ = std::move(other.repo_);
+        stamps_ = std::move(other.stamps_);
+    }
+    return *this;
+}
+
+RepositoryLease::~RepositoryLease()
+{
+    give_back();
+}
+
+void RepositoryLease::give_back()
+{
+    if (!repo_)
+        return;
+    std::list<KeptHandle> dropped;
+    {
+        KeptHandles& kept = kept_handles();
+        std::lock_guard lock(kept.mutex);
+        kept.handles.push_front({ std::move(path_), std::move(repo_), std::move(stamps_) });
+        while (kept.handles.size() > kKeptHandles)
+            dropped.splice(dropped.begin(), kept.handles, std::prev(kept.handles.end()));
+    }
+    // `dropped` frees its handles here, outside the lock: unmapping packs takes a while.
+}
+
+Result<RepositoryLease> lease_repository(std::string_view path, std::source_location caller)
+{
+    norla::expect_off_ui_thread(caller.function_name(), caller);
+    RepositoryLease lease;
+    if (std::optional<KeptHandle> kept = take_kept(path); kept && still_holds(kept->stamps)) {
+        lease.path_ = std::move(kept->path);
+        lease.repo_ = std::move(kept->repo);
+        lease.stamps_ = std::move(kept->stamps);
+        return lease;
+    }
+    lease.repo_ = TRY(open_repository(path, caller));
+    lease.path_ = std::string(path);
+    lease.stamps_ = stamps_for(path, lease.repo_.get());
+    return lease;
+}
+
+Result<RepositoryLease> lease_worktree_repository(std::string_view path, std::source_location caller)
+{
+    RepositoryLease lease = TRY(lease_repository(path, caller));
+    if (git_repository_is_bare(lease.get()))
+        return platform::fail(quote(path) + " is a bare repository: it has no working tree");
+    return lease;
+}
+
+std::uint64_t repository_open_count()
+{
+    return open_count.load(std::memory_order_relaxed);
+}
 
 Result<RepositoryPtr> open_repository(std::string_view path, std::source_location caller)
 {
     norla::expect_off_ui_thread(caller.function_name(), caller);
     ensure_libgit2();
+    open_count.fetch_add(1, std::memory_order_relaxed);
     git_repository* raw = nullptr;
     const int code = git_repository_open(&raw, std::string(path).c_str());
     if (code == GIT_ENOTFOUND)

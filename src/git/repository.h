@@ -1,10 +1,12 @@
 #pragma once
 
-// How every operation reaches its repository: opened afresh from the path the caller
-// holds, used within one call, released before returning. Nothing is cached.
+// How every operation reaches its repository: opened from the path the caller holds, used
+// within one call, released before returning. Writes open afresh; the reads that run again
+// and again (the Git page's poll, history pages) lease a handle kept open between calls.
 
 #include "git/libgit2.h"
 
+#include <cstdint>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -28,6 +30,55 @@ Result<RepositoryPtr> open_repository(
 // a bare repository: it has no working tree".
 Result<RepositoryPtr> open_worktree_repository(
     std::string_view path, std::source_location caller = std::source_location::current());
+
+// A repository handle lent to one call at a time and kept open for the next, with its
+// object database, its pack mappings and the configuration it read. A kept handle is
+// lent again only while the files it was opened from keep their identity, size and times
+// (the repository's configuration and the global ones, the git directory, the pack
+// folder, alternates, grafts and shallow list); otherwise it is dropped and the
+// repository opened again, so a repack, a gc or an edited configuration is read afresh.
+// New commits, branch switches and new packs need no reopening: libgit2 reads HEAD and
+// loose references at every lookup, checks packed-refs and the index by their stamps, and
+// rescans the packs for an object it does not find. A lease is used by one thread until
+// it is released; the handle may go to another thread afterwards, never to two at once.
+class RepositoryLease {
+public:
+    RepositoryLease() = default;
+    RepositoryLease(RepositoryLease&&) noexcept = default;
+    RepositoryLease& operator=(RepositoryLease&&) noexcept;
+    ~RepositoryLease();
+
+    git_repository* get() const { return repo_.get(); }
+
+    // A file as `stat` saw it when the handle was opened; folders by identity alone when
+    // their times move with every lock file.
+    struct Stamp {
+        std::string path;
+        bool identity_only = false;
+        bool exists = false;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t mtime_ns = 0, ctime_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+private:
+    friend Result<RepositoryLease> lease_repository(std::string_view, std::source_location);
+    std::string path_;
+    RepositoryPtr repo_;
+    std::vector<Stamp> stamps_;
+    void give_back();
+};
+
+// As `open_repository`, with a handle kept from an earlier call when one is still good.
+Result<RepositoryLease> lease_repository(
+    std::string_view path, std::source_location caller = std::source_location::current());
+// As `open_worktree_repository`, leased.
+Result<RepositoryLease> lease_worktree_repository(
+    std::string_view path, std::source_location caller = std::source_location::current());
+
+// How many times a repository was opened in this process (kept handles lent again do not
+// count); tests tell reopening from reuse by it.
+std::uint64_t repository_open_count();
 
 // HEAD peeled to its tree, or null when HEAD does not resolve (unborn branch, broken
 // reference) or does not peel to a tree. Those cases are not errors.

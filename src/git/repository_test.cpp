@@ -109,3 +109,73 @@ TEST(Repository, WorkingTreeOperationsRefuseABareRepository)
     EXPECT_EQ(head(), head_before);
     EXPECT_FALSE(std::filesystem::exists(bare + "/index"));
 }
+
+// A kept handle is lent to one call at a time and dropped once the files it read changed:
+// a configuration edited by git, a repack or a gc (old packs deleted) open the
+// repository again; commits and branch switches are read through the same handle.
+TEST(Repository, LeasedHandlesAreKeptUntilTheFilesTheyReadChange)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    auto opens_for = [&](const std::function<void()>& change) {
+        change();
+        const auto before = git::repository_open_count();
+        auto lease = git::lease_repository(repo.path());
+        EXPECT_TRUE(lease && lease->get());
+        return git::repository_open_count() - before;
+    };
+    EXPECT_EQ(opens_for([] {}), 1u) << "the first lease opens";
+
+    const std::pair<const char*, std::function<void()>> kept[] = {
+        { "nothing changed", [] {} },
+        { "a commit", [&] { repo.write("a.txt", "b\n"), repo.commit_all("second"); } },
+        { "a branch switch",
+            [&] {
+                repo.git({ "checkout", "-q", "-b", "topic" });
+            } },
+        { "a loose object",
+            [&] {
+                repo.write("c.txt", "c\n"), repo.git({ "add", "c.txt" });
+            } },
+    };
+    for (const auto& [name, change] : kept)
+        EXPECT_EQ(opens_for(change), 0u) << name;
+
+    const std::pair<const char*, std::function<void()>> reopened[] = {
+        { "the repository's configuration",
+            [&] {
+                repo.git({ "config", "core.autocrlf", "input" });
+            } },
+        { "the global configuration",
+            [&] {
+                repo.git({ "config", "--global", "user.name", "Someone Else" });
+            } },
+        { "repack -ad",
+            [&] {
+                repo.git({ "repack", "-q", "-a", "-d" });
+            } },
+        { "gc",
+            [&] {
+                repo.commit_all("third"), repo.git({ "gc", "-q", "--prune=now" });
+            } },
+    };
+    for (const auto& [name, change] : reopened)
+        EXPECT_EQ(opens_for(change), 1u) << name;
+
+    // A handle is never lent twice at once: a second lease while the first is out opens
+    // another, and both are kept afterwards.
+    const auto before = git::repository_open_count();
+    {
+        auto first = git::lease_repository(repo.path());
+        auto second = git::lease_repository(repo.path());
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first->get(), second->get());
+    }
+    EXPECT_EQ(git::repository_open_count() - before, 1u);
+    auto a = git::lease_repository(repo.path());
+    auto b = git::lease_repository(repo.path());
+    EXPECT_EQ(git::repository_open_count() - before, 1u);
+
+    EXPECT_FALSE(git::lease_repository(repo.path() + "/missing"));
+}

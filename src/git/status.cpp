@@ -142,7 +142,7 @@ Result<std::vector<RepoStatusEntry>> list_repo_status(git_repository* repo)
 
 Result<std::vector<RepoStatusEntry>> list_repo_status(std::string_view repo_path)
 {
-    RepositoryPtr repo = TRY(open_worktree_repository(repo_path));
+    RepositoryLease repo = TRY(lease_worktree_repository(repo_path));
     return list_repo_status(repo.get());
 }
 

@@ -18,10 +18,13 @@
 namespace git::status {
 namespace {
 
-constexpr size_t kEntriesPerWorker = 2000;
+// As git shares its stat checks: a thread for every 500 entries, at most 20 (and no more
+// than there are cores). A thread costs less than stating 500 files, so a tree of 5,000
+// files is compared by ten.
+constexpr size_t kEntriesPerWorker = 500;
 // Entries of one folder compared in one go: a large folder is shared among workers.
 constexpr size_t kEntriesPerItem = 512;
-constexpr unsigned kMaxWorkers = 8;
+constexpr unsigned kMaxWorkers = 20;
 
 unsigned worker_count(size_t items)
 {

@@ -67,7 +67,10 @@ Dispatcher::Dispatcher(std::unique_ptr<Clock> clock)
 {
     unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     background_ = std::make_unique<ThreadPool>(cores - 1, [this] { job_done(); });
-    blocking_ = std::make_unique<ThreadPool>(8, [this] { job_done(); });
+    // Waiting threads cost little, and a page opens with about ten requests at once: each
+    // has a thread of its own rather than waiting for another's answer.
+    blocking_ = std::make_unique<ThreadPool>(32, [this] { job_done(); });
+    image_loads_ = std::make_unique<ThreadPool>(8, [this] { job_done(); });
     assert(g_current == nullptr && "one dispatcher per process at a time");
     g_current = this;
     norla::mark_ui_thread();
@@ -77,6 +80,7 @@ Dispatcher::~Dispatcher()
 {
     background_.reset();
     blocking_.reset();
+    image_loads_.reset();
     if (g_current == this)
         g_current = nullptr;
     norla::unmark_ui_thread();
@@ -117,6 +121,15 @@ void Dispatcher::post_blocking(std::function<void()> job)
         ++off_thread_jobs_;
     }
     blocking_->post(std::move(job));
+}
+
+void Dispatcher::post_image_load(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++off_thread_jobs_;
+    }
+    image_loads_->post(std::move(job));
 }
 
 void Dispatcher::schedule(Duration delay, std::function<void()> fire)

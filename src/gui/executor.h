@@ -3,7 +3,9 @@
 // Where work runs. The foreground queue is drained on the main thread (by the event loop
 // in the application, by `run_until_parked` in tests); the background pool takes CPU
 // work; the blocking pool takes calls that wait (network, git, files) so they never
-// starve CPU work. All posting functions are thread-safe.
+// starve CPU work; the image pool takes picture loads, which may hang on a name lookup
+// or a server that never answers, so they never hold up a page's data. All posting
+// functions are thread-safe.
 
 #include <condition_variable>
 #include <cstddef>
@@ -47,6 +49,7 @@ public:
     void post_foreground(std::function<void()> job);
     void post_background(std::function<void()> job);
     void post_blocking(std::function<void()> job);
+    void post_image_load(std::function<void()> job);
     // Calls `fire` on the main thread after `delay` on this dispatcher's clock.
     void schedule(Duration delay, std::function<void()> fire);
 
@@ -72,10 +75,11 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> foreground_;
-    std::size_t off_thread_jobs_ = 0; // queued or running in either pool
+    std::size_t off_thread_jobs_ = 0; // queued or running in any pool
     std::function<void()> wake_;
     std::unique_ptr<ThreadPool> background_;
     std::unique_ptr<ThreadPool> blocking_;
+    std::unique_ptr<ThreadPool> image_loads_;
 };
 
 } // namespace gui

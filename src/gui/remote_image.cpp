@@ -90,7 +90,7 @@ void pump(App& app)
         }
         found->second.started = true;
         ++all.running;
-        spawn_blocking([fetcher = all.fetcher, url, scale = found->second.scale, max = all.options.max_pixels] {
+        spawn_image_load([fetcher = all.fetcher, url, scale = found->second.scale, max = all.options.max_pixels] {
             return load(*fetcher, url, scale, max);
         }).then([url](ImageLoadState state) {
               finish(App::current(), url, std::move(state));

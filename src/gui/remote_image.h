@@ -1,7 +1,7 @@
 #pragma once
 
-// Images from the network for elements. A URL is fetched and decoded on the blocking pool
-// (a few at a time, never on the UI thread), and the result (image or error) is kept for
+// Images from the network for elements. A URL is fetched and decoded on the image pool
+// (a few at a time, never on the UI thread nor on the blocking pool), and the result (image or error) is kept for
 // the life of the app, so each URL is fetched once. A load that has not started yet is
 // dropped when no element asked for its URL during the last frame; later elements start
 // it again. Finished loads refresh the windows.

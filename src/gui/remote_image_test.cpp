@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/div.h"
 #include "gui/remote_image.h"
+#include "gui/task.h"
 #include "gui/test/test_app.h"
 
 namespace gui {
@@ -149,6 +152,58 @@ TEST(RemoteImage, DropsQueuedLoadsNoElementShowsAnyMore)
     t.run_until_parked();
     window.draw();
     EXPECT_EQ(window.find("https://img/second.svg")->bounds.size, (Size { 10, 10 }));
+}
+
+// Pictures that hang (a name lookup or a server that never answers) keep their loads
+// running; the calls a page opens with meanwhile each get a thread at once.
+TEST(RemoteImage, HangingLoadsHoldUpNoBlockingCall)
+{
+    using namespace std::chrono_literals;
+    test::TestApp t;
+    auto fetcher = std::make_shared<FakeFetcher>();
+    std::vector<std::string> urls;
+    for (int i = 0; i < 6; ++i) {
+        urls.push_back("https://img/" + std::to_string(i) + ".svg");
+        fetcher->held.insert(urls.back());
+    }
+    install_remote_image_fetcher(t, fetcher);
+    auto view = t.app().new_entity(Gallery {});
+    auto window = t.open_window<Gallery>([&](Window&, App&) { return view; });
+    // A frame drawn without waiting for the pools, which the held loads would stop.
+    view.update(t, [&](Gallery& g, Context<Gallery>& cx) {
+        g.urls = urls;
+        cx.notify();
+    });
+    window.window().draw();
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         fetcher->calls().size() < 4 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(fetcher->calls().size(), 4u);
+
+    // As many calls as a pull request opens with, and some more; each waits for all.
+    constexpr int kCalls = 12;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool over = false;
+    for (int i = 0; i < kCalls; ++i) {
+        spawn_blocking([&] {
+            std::unique_lock lock(mutex);
+            ++running;
+            changed.notify_all();
+            changed.wait(lock, [&] { return running == kCalls || over; });
+        }).detach();
+    }
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 10s, [&] { return running == kCalls; });
+        EXPECT_EQ(running, kCalls);
+        over = true;
+        changed.notify_all();
+    }
+    fetcher->release();
+    t.run_until_parked();
+    EXPECT_EQ(fetcher->calls().size(), urls.size());
 }
 
 } // namespace

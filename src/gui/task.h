@@ -261,6 +261,13 @@ template<typename F> auto spawn_blocking(F f)
     return detail::spawn_on(&Dispatcher::post_blocking, std::move(f));
 }
 
+// Runs a picture's load (fetch and decode, or finding its address) on the image pool,
+// where a hanging one never holds up the blocking pool's calls.
+template<typename F> auto spawn_image_load(F f)
+{
+    return detail::spawn_on(&Dispatcher::post_image_load, std::move(f));
+}
+
 // Runs `f` on the main thread on a later turn.
 template<typename F> auto spawn_foreground(F f)
 {

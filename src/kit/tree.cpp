@@ -70,6 +70,15 @@ void TreeState::set_items(std::vector<TreeItem> items, gui::Context<TreeState>& 
     cx.notify();
 }
 
+std::vector<TreeItem> TreeState::exchange_items(std::vector<TreeItem> items, gui::Context<TreeState>& cx)
+{
+    // The rows still point into the previous items while `set_items` reads the selection.
+    std::vector<TreeItem> previous = std::move(items_);
+    items_.clear();
+    set_items(std::move(items), cx);
+    return previous;
+}
+
 void TreeState::select(std::optional<std::size_t> row, gui::Context<TreeState>& cx)
 {
     if (row && *row >= entries_.size())

@@ -49,6 +49,9 @@ public:
 
     // Replaces the items; the selected item stays selected while it is still shown.
     void set_items(std::vector<TreeItem> items, gui::Context<TreeState>& cx);
+    // `set_items` that hands the previous items back, so that a caller can free a large
+    // tree off the UI thread.
+    [[nodiscard]] std::vector<TreeItem> exchange_items(std::vector<TreeItem> items, gui::Context<TreeState>& cx);
     const std::vector<TreeItem>& items() const { return items_; }
     // The visible rows, top to bottom.
     const std::vector<TreeEntry>& entries() const { return entries_; }

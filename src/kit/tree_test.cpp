@@ -86,6 +86,24 @@ TEST(Tree, SelectItemByIdOpensClosedAncestors)
     EXPECT_EQ(f.selected_id(), "none");
 }
 
+TEST(Tree, ExchangingItemsHandsThePreviousOnesBackAndKeepsTheSelection)
+{
+    Fixture f;
+    f.state.update(f.t.app(), [&](TreeState& s, auto& cx) { (void)s.select_item("README.md", cx); });
+    auto items = sample();
+    items.push_back(leaf("LICENSE"));
+    std::vector<TreeItem> previous;
+    f.state.update(f.t.app(), [&](TreeState& s, auto& cx) { previous = s.exchange_items(items, cx); });
+    EXPECT_EQ(previous, sample());
+    EXPECT_EQ(f.s().items(), items);
+    EXPECT_EQ(f.visible(), "src+ Cargo.toml README.md LICENSE");
+    EXPECT_EQ(f.selected_id(), "README.md");
+    f.state.update(f.t.app(), [&](TreeState& s, auto& cx) { previous = s.exchange_items({}, cx); });
+    EXPECT_EQ(previous, items);
+    EXPECT_EQ(f.visible(), "");
+    EXPECT_EQ(f.selected_id(), "none");
+}
+
 TEST(Tree, KeyboardMovesExpandsAndCollapses)
 {
     struct Case {

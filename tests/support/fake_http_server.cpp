@@ -213,6 +213,8 @@ struct FakeHttpServer::Impl {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished { false };
+    // The listening socket, as the server library made it.
+    int listener = -1;
 
     mutable std::mutex mutex;
     // Keyed by method and target ("GET /path" or "GET /path?query").
@@ -318,6 +320,10 @@ FakeHttpServer::FakeHttpServer(int port)
     server.new_task_queue = [] { return new ThreadPerConnection; };
     // Idle kept-alive connections would otherwise hold up stopping for seconds.
     server.set_keep_alive_timeout(1);
+    server.set_socket_options([impl = impl_.get()](socket_t socket) {
+        httplib::default_socket_options(socket);
+        impl->listener = socket;
+    });
 
     if (port == 0) {
         port_ = server.bind_to_any_port("127.0.0.1");
@@ -326,6 +332,11 @@ FakeHttpServer::FakeHttpServer(int port)
     }
     if (port_ <= 0)
         throw std::runtime_error("the fake HTTP server could not bind to 127.0.0.1");
+    // The library's accept queue holds 5 connections: a page opens about ten at once, more
+    // once its kept-alive ones have closed, and each handshake the queue dropped was sent
+    // again only a second later. Listening again only lengthens the queue.
+    if (impl_->listener >= 0)
+        ::listen(impl_->listener, 256);
     impl_->thread = std::thread([impl = impl_.get()] {
         impl->server.listen_after_bind();
         impl->finished = true;

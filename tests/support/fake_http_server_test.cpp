@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
 using test_support::CannedResponse;
 using test_support::FakeHttpServer;
 using test_support::RecordedRequest;
@@ -63,4 +74,37 @@ TEST(FakeHttpServer, RecordsEveryRequestRaw)
 
     server.clear_requests();
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A page opens about ten connections at once, more when its kept-alive ones have closed.
+// A short accept queue drops the handshakes it cannot hold, and the client sends them
+// again only after a second: every connection of a burst is taken at its first try.
+TEST(FakeHttpServer, TakesABurstOfConnectionsAtTheFirstTry)
+{
+    FakeHttpServer server;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    constexpr int kConnections = 64;
+    std::vector<int> sockets;
+    for (int i = 0; i < kConnections; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockets.push_back(fd);
+        int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(connected == 0 || errno == EINPROGRESS);
+    }
+    int retried = 0;
+    for (int fd : sockets) {
+        // A dropped handshake is sent again after a second, so this waits long enough.
+        pollfd entry { fd, POLLOUT, 0 };
+        EXPECT_EQ(::poll(&entry, 1, 10'000), 1);
+        tcp_info info {};
+        socklen_t length = sizeof info;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+        retried += info.tcpi_total_retrans > 0 ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(retried, 0) << "connections whose handshake had to be sent again";
 }

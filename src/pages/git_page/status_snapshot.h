@@ -79,6 +79,10 @@ Result<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, b
 // wanted, and the history itself only when `should_refresh_history_for_poll` says so.
 std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request);
 
+// How many times a snapshot has read HEAD, the branches and the stash in this process (a
+// poll that finds their files unchanged reuses what was read); for tests.
+std::uint64_t ref_state_reads();
+
 bool should_refresh_history_for_poll(bool history_wanted, bool history_empty,
     const std::optional<git::history::HistoryRevision>& last,
     const std::optional<git::history::HistoryRevision>& current);

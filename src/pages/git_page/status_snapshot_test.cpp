@@ -1,13 +1,17 @@
 #include "pages/git_page/status_snapshot.h"
 
+#include "git/repository.h"
+
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -267,6 +271,141 @@ TEST(StatusSnapshot, PollsOnABranchWithAnUpstreamKeepNoMemory)
     const std::ptrdiff_t before = heap_in_use();
     polls(40);
     EXPECT_LT(heap_in_use() - before, 128 * 1024) << "bytes kept by 40 polls";
+}
+
+// The page polls about once a second: a poll of a repository nobody touched opens it no
+// more (opening reads every configuration file and HEAD), and what git does on the
+// command line between polls is still seen by the next one.
+TEST(StatusSnapshot, PollsOfAnUnchangedRepositoryOpenItNoMore)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+    repo.write("a.txt", "two\n");
+
+    StatusPollRequest request { repo.path(), true, std::nullopt, true, 0 };
+    auto poll = [&] {
+        auto snapshot = take_poll_snapshot(request);
+        EXPECT_TRUE(snapshot);
+        if (snapshot && snapshot->history_revision) {
+            request.last_history_revision = snapshot->history_revision;
+            request.history_empty = false;
+        }
+        if (snapshot)
+            request.last_github_remote = snapshot->github_remote;
+        return snapshot;
+    };
+    poll();
+    const auto opens = git::repository_open_count();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(poll()->history_due);
+    EXPECT_EQ(git::repository_open_count(), opens) << "opens by three polls of an unchanged repository";
+
+    repo.commit_all("second");
+    auto after_commit = poll();
+    ASSERT_TRUE(after_commit && after_commit->history);
+    EXPECT_TRUE(after_commit->entries.empty());
+    EXPECT_EQ(after_commit->history->front().id + "\n", repo.git({ "rev-parse", "HEAD" }));
+    EXPECT_EQ(after_commit->branch_status, (BranchStatus { "main", 1, 0, true }));
+
+    repo.git({ "checkout", "-q", "-b", "topic" });
+    EXPECT_EQ(poll()->branch_status->branch, "topic");
+    EXPECT_EQ(git::repository_open_count(), opens) << "commits and switches need no new handle";
+}
+
+// An idle poll stats the files HEAD, the branches, the upstream and the stash come from
+// and reuses what it read while they are unchanged; whatever git changes among them on
+// the command line is read again by the next poll.
+TEST(StatusSnapshot, PollsReadHeadAndTheBranchesAgainOnlyWhenTheirFilesChange)
+{
+    git_test::ScratchRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+    repo.write("a.txt", "two\n");
+
+    StatusPollRequest request { repo.path(), true, std::nullopt, true, 0 };
+    auto poll = [&] {
+        auto snapshot = take_poll_snapshot(request);
+        if (snapshot)
+            request.last_history_revision = snapshot->history_revision;
+        request.history_empty = false;
+        return snapshot;
+    };
+    poll();
+    auto reads = ref_state_reads();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(poll());
+    EXPECT_EQ(ref_state_reads(), reads) << "reads by three polls of an unchanged repository";
+
+    auto labels = [](const StatusSnapshot& s) { return s.history_revision->labels; };
+    auto has_label
+        = [&](const StatusSnapshot& s, const std::string& label) { return std::ranges::count(labels(s), label) == 1; };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool(const StatusSnapshot&)> seen;
+    };
+    const Case cases[] = {
+        { "a commit", [&] { repo.commit_all("second"); },
+            [&](const StatusSnapshot& s) {
+                return s.head_sha.value_or("") + "\n" == repo.git({ "rev-parse", "HEAD" })
+                    && s.branch_status == BranchStatus { "main", 1, 0, true } && s.has_unpublished_commits;
+            } },
+        { "a new branch",
+            [&] {
+                repo.git({ "branch", "other" });
+            },
+            [&](const StatusSnapshot& s) { return has_label(s, "other"); } },
+        { "a stash",
+            [&] {
+                repo.write("a.txt", "three\n"), repo.git({ "stash", "-q" });
+            },
+            [&](const StatusSnapshot& s) { return s.stashes.size() == 1; } },
+        { "a push moving the upstream",
+            [&] {
+                repo.git({ "push", "-q" });
+            },
+            [&](const StatusSnapshot& s) {
+                return s.branch_status == BranchStatus { "main", 0, 0, true } && !s.has_unpublished_commits;
+            } },
+        { "the references packed",
+            [&] {
+                repo.git({ "pack-refs", "--all" }), repo.git({ "branch", "-D", "other" });
+            },
+            [&](const StatusSnapshot& s) { return !has_label(s, "other") && has_label(s, "main"); } },
+        { "a branch switch",
+            [&] {
+                repo.git({ "checkout", "-q", "-b", "topic" });
+            },
+            [&](const StatusSnapshot& s) {
+                return s.branch_status->branch == "topic" && !s.branch_status->has_upstream;
+            } },
+        { "an upstream set in the configuration",
+            [&] {
+                repo.git({ "branch", "-q", "-u", "origin/main" });
+            },
+            [&](const StatusSnapshot& s) { return s.branch_status->has_upstream; } },
+        { "a stash dropped",
+            [&] {
+                repo.git({ "stash", "drop", "-q" });
+            },
+            [&](const StatusSnapshot& s) { return s.stashes.empty(); } },
+    };
+    for (const Case& c : cases) {
+        c.change();
+        reads = ref_state_reads();
+        auto snapshot = poll();
+        ASSERT_TRUE(snapshot && snapshot->branch_status && snapshot->history_revision) << c.name;
+        EXPECT_GT(ref_state_reads(), reads) << c.name;
+        EXPECT_TRUE(c.seen(*snapshot)) << c.name;
+        reads = ref_state_reads();
+        poll();
+        EXPECT_EQ(ref_state_reads(), reads) << c.name << ", polled again";
+    }
 }
 
 // A poll must never hold index.lock: the user's own git commands in the terminal run

@@ -51,11 +51,20 @@ void GithubRepoPage::replace_code_editor_for(const std::string& path, PageContex
 void GithubRepoPage::reset_code_state(PageContext& cx)
 {
     ++code_generation;
+    // The rows and files of a 100,000-file tree took the UI thread over 100 ms to free,
+    // so the background pool frees them.
+    CodeFilesByPath files = std::move(code.files_by_path);
     code = CodeState {};
-    code_tree_state.update(cx, [](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
-        state.set_items({}, tcx);
+    std::vector<kit::TreeItem> items;
+    code_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+        items = state.exchange_items({}, tcx);
         state.clear_selection(tcx);
     });
+    if (!files.empty() || !items.empty())
+        gui::spawn_background([files = std::move(files), items = std::move(items)]() mutable {
+            files.clear();
+            items.clear();
+        }).detach();
     show_code_text("", cx);
 }
 
@@ -79,7 +88,7 @@ void GithubRepoPage::load_code_tree_if_needed(PageContext& cx)
               auto tree = client.fetch_github_repository_tree(o, r, b);
               if (!tree)
                   return api::ApiResult<RepoCodeTree>(std::unexpected(std::move(tree.error())));
-              return api::ApiResult<RepoCodeTree>(build_repo_code_tree_items(code_files_from_tree(*tree)));
+              return api::ApiResult<RepoCodeTree>(build_repo_code_tree_items(code_files_from_tree(std::move(*tree))));
           })
               .then(cx.weak_entity(),
                   [generation, o = owner, r = repo, b = *branch](

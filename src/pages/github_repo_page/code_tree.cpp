@@ -4,32 +4,53 @@
 #include "workspace/core/unicode_text.h"
 
 #include <set>
+#include <string_view>
 
 namespace workspace::github_repo_page {
 
-std::vector<CodeFileRef> code_files_from_tree(const api::GithubRepositoryTree& tree)
+namespace {
+
+bool is_blob(std::string_view type)
+{
+    constexpr std::string_view kBlob = "blob";
+    if (type.size() != kBlob.size())
+        return false;
+    for (std::size_t i = 0; i < type.size(); ++i)
+        if ((type[i] >= 'A' && type[i] <= 'Z' ? char(type[i] - 'A' + 'a') : type[i]) != kBlob[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<CodeFileRef> code_files_from_tree(api::GithubRepositoryTree&& tree)
 {
     std::vector<CodeFileRef> files;
     files.reserve(tree.tree.size());
-    for (const auto& entry : tree.tree)
-        if (ascii_lowercase(entry.type) == "blob")
-            files.push_back(std::make_shared<const GithubRepoCodeFile>(GithubRepoCodeFile { entry.path, entry.sha }));
+    for (auto& entry : tree.tree)
+        if (is_blob(entry.type))
+            files.push_back(std::make_shared<const GithubRepoCodeFile>(
+                GithubRepoCodeFile { std::move(entry.path), std::move(entry.sha) }));
     return files;
+}
+
+std::vector<CodeFileRef> code_files_from_tree(const api::GithubRepositoryTree& tree)
+{
+    return code_files_from_tree(api::GithubRepositoryTree(tree));
 }
 
 RepoCodeTree build_repo_code_tree_items(const std::vector<CodeFileRef>& files)
 {
     RepoCodeTree tree;
     tree.files_by_path.reserve(files.size());
-    std::vector<std::string> paths;
+    std::vector<std::string_view> paths;
     paths.reserve(files.size());
     for (const CodeFileRef& file : files) {
-        auto [it, inserted] = tree.files_by_path.insert_or_assign(file->path, file);
-        if (inserted)
-            paths.push_back(file->path);
+        tree.files_by_path.insert_or_assign(file->path, file);
+        paths.push_back(file->path); // the builder drops the same path listed again
     }
     // A big repository opens folded; selecting a file opens the folders above it.
-    tree.items = github_shared::build_path_tree_items_with_expansion(paths, std::set<std::string> {}).items;
+    tree.items = github_shared::build_path_tree_items_of_views(std::move(paths), std::set<std::string> {}).items;
     return tree;
 }
 

@@ -29,6 +29,8 @@ using CodeFilesByPath = std::unordered_map<std::string, CodeFileRef>;
 // The files of a listing: its "blob" entries (type compared ignoring ASCII case), in
 // listing order; directories and submodules give none.
 [[nodiscard]] std::vector<CodeFileRef> code_files_from_tree(const api::GithubRepositoryTree& tree);
+// The same, taking the paths and ids out of a listing that is no longer needed.
+[[nodiscard]] std::vector<CodeFileRef> code_files_from_tree(api::GithubRepositoryTree&& tree);
 
 // The rows (every directory closed, directories before files, names in byte order; a
 // path that is both a file and a directory is one node) and the map from path to file (a

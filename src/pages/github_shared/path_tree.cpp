@@ -1,7 +1,9 @@
 #include "pages/github_shared/path_tree.h"
 
 #include <algorithm>
-#include <map>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -9,78 +11,119 @@ namespace workspace::github_shared {
 
 namespace {
 
-struct FileTreeNode {
-    std::string name;
-    std::string path;
-    std::map<std::string, FileTreeNode> children; // byte order of the names
+// Byte order with "/" below every byte, so that sorted paths list each folder's content
+// together, in the byte order of the names at every level. Paths share long beginnings,
+// so the common part is skipped eight bytes at a time.
+bool path_less(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= common; i += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x == y)
+            continue;
+        if constexpr (std::endian::native == std::endian::little)
+            i += static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+        else
+            i += static_cast<std::size_t>(std::countl_zero(x ^ y)) / 8;
+        break;
+    }
+    for (; i < common && a[i] == b[i]; ++i) { }
+    if (i == common)
+        return a.size() < b.size();
+    if (a[i] == '/')
+        return true;
+    if (b[i] == '/')
+        return false;
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+}
+
+// One name at one level: the sorted paths that pass through it, whether one of them ends
+// there, and where the rest of those that go on begins.
+struct Group {
+    std::string_view name;
+    std::size_t first = 0; // the first path that goes on below, or `end`
+    std::size_t end = 0;
     bool is_file = false;
+    [[nodiscard]] bool is_directory() const { return first < end; }
 };
 
-void insert_node(std::map<std::string, FileTreeNode>& children, std::span<const std::string_view> components,
-    std::string_view parent_path)
-{
-    if (components.empty())
-        return;
-    const std::string name(components.front());
-    auto [it, inserted] = children.try_emplace(name);
-    FileTreeNode& node = it->second;
-    if (inserted) {
-        node.name = name;
-        node.path = parent_path.empty() ? name : std::string(parent_path) + "/" + name;
+class Builder {
+public:
+    Builder(std::span<const std::string_view> sorted, const std::optional<std::set<std::string>>& expanded)
+        : paths_(sorted)
+        , expanded_(expanded)
+    {
     }
-    if (components.size() == 1)
-        node.is_file = true;
-    else
-        insert_node(node.children, components.subspan(1), node.path);
-}
 
-// Directories first, each group in the byte order the map already holds.
-std::vector<const FileTreeNode*> ordered(const std::map<std::string, FileTreeNode>& children)
-{
-    std::vector<const FileTreeNode*> nodes;
-    nodes.reserve(children.size());
-    for (const auto& [name, node] : children)
-        nodes.push_back(&node);
-    std::ranges::stable_partition(nodes, [](const FileTreeNode* node) { return !node->children.empty(); });
-    return nodes;
-}
-
-kit::TreeItem build_tree_item(const FileTreeNode& node, const std::optional<std::set<std::string>>& expanded,
-    std::optional<std::string>& first_file)
-{
-    kit::TreeItem item { .id = node.path, .label = node.name };
-    if (!node.children.empty()) {
-        for (const FileTreeNode* child : ordered(node.children))
-            item.children.push_back(build_tree_item(*child, expanded, first_file));
-        item.expanded = !expanded || expanded->contains(node.path);
+    // The rows of paths [begin, end), which share their first `offset` bytes, under the
+    // node at `parent_path`: folders first, then files, each in byte order.
+    std::vector<kit::TreeItem> level(std::size_t begin, std::size_t end, std::size_t offset,
+        const std::string& parent_path, std::optional<std::string>& first_file)
+    {
+        std::vector<Group> groups;
+        for (std::size_t i = begin; i < end;) {
+            const std::string_view path = paths_[i];
+            const std::size_t slash = path.find('/', offset);
+            Group group { .name = path.substr(offset, slash == std::string_view::npos ? slash : slash - offset) };
+            const std::size_t name_end = offset + group.name.size();
+            // Sorted, a path that ends at this name comes before those that go on.
+            for (; i < end && paths_[i].size() == name_end && paths_[i].substr(offset) == group.name; ++i)
+                group.is_file = true;
+            group.first = i;
+            for (; i < end && paths_[i].size() > name_end && paths_[i][name_end] == '/'
+                 && paths_[i].substr(offset, group.name.size()) == group.name;
+                 ++i) { }
+            group.end = i;
+            groups.push_back(group);
+        }
+        std::vector<kit::TreeItem> items;
+        items.reserve(groups.size());
+        for (const bool directories_pass : { true, false }) {
+            for (const Group& group : groups) {
+                if (group.is_directory() != directories_pass)
+                    continue;
+                std::string path
+                    = parent_path.empty() ? std::string(group.name) : parent_path + "/" + std::string(group.name);
+                kit::TreeItem item { .id = {}, .label = std::string(group.name) };
+                if (group.is_directory()) {
+                    item.children = level(group.first, group.end, offset + group.name.size() + 1, path, first_file);
+                    item.expanded = !expanded_ || expanded_->contains(path);
+                }
+                if (group.is_file && !first_file)
+                    first_file = path;
+                item.id = std::move(path);
+                items.push_back(std::move(item));
+            }
+        }
+        return items;
     }
-    if (node.is_file && !first_file)
-        first_file = node.path;
-    return item;
-}
+
+private:
+    std::span<const std::string_view> paths_;
+    const std::optional<std::set<std::string>>& expanded_;
+};
 
 } // namespace
 
 PathTree build_path_tree_items_with_expansion(
     const std::vector<std::string>& paths, const std::optional<std::set<std::string>>& expanded)
 {
-    std::map<std::string, FileTreeNode> roots;
-    std::vector<std::string_view> components;
-    for (const std::string& path : paths) {
-        components.clear();
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t slash = path.find('/', start);
-            components.push_back(std::string_view(path).substr(start, slash - start));
-            if (slash == std::string::npos)
-                break;
-            start = slash + 1;
-        }
-        insert_node(roots, components, "");
-    }
+    std::vector<std::string_view> views(paths.begin(), paths.end());
+    return build_path_tree_items_of_views(std::move(views), expanded);
+}
+
+PathTree build_path_tree_items_of_views(
+    std::vector<std::string_view> paths, const std::optional<std::set<std::string>>& expanded)
+{
+    std::ranges::sort(paths, path_less);
+    const auto [unique_end, end] = std::ranges::unique(paths);
+    paths.erase(unique_end, end);
     PathTree tree;
-    for (const FileTreeNode* root : ordered(roots))
-        tree.items.push_back(build_tree_item(*root, expanded, tree.first_file));
+    tree.items = Builder(paths, expanded).level(0, paths.size(), 0, std::string(), tree.first_file);
     return tree;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/tree.h"
@@ -23,5 +24,8 @@ struct PathTree {
 };
 [[nodiscard]] PathTree build_path_tree_items_with_expansion(
     const std::vector<std::string>& paths, const std::optional<std::set<std::string>>& expanded);
+// The same of paths that the caller keeps alive, in any order, duplicates allowed.
+[[nodiscard]] PathTree build_path_tree_items_of_views(
+    std::vector<std::string_view> paths, const std::optional<std::set<std::string>>& expanded);
 
 } // namespace workspace::github_shared
