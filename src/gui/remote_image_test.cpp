@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -180,26 +181,31 @@ TEST(RemoteImage, HangingLoadsHoldUpNoBlockingCall)
         std::this_thread::sleep_for(1ms);
     ASSERT_EQ(fetcher->calls().size(), 4u);
 
-    // As many calls as a pull request opens with, and some more; each waits for all.
+    // As many calls as a pull request opens with, and some more; each waits for all. The
+    // calls share their state with the test through the heap, so none touches the test's
+    // stack once it has gone on.
     constexpr int kCalls = 12;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int running = 0;
-    bool over = false;
+    struct Meeting {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0;
+        bool over = false;
+    };
+    auto meeting = std::make_shared<Meeting>();
     for (int i = 0; i < kCalls; ++i) {
-        spawn_blocking([&] {
-            std::unique_lock lock(mutex);
-            ++running;
-            changed.notify_all();
-            changed.wait(lock, [&] { return running == kCalls || over; });
+        spawn_blocking([meeting] {
+            std::unique_lock lock(meeting->mutex);
+            ++meeting->running;
+            meeting->changed.notify_all();
+            meeting->changed.wait(lock, [&] { return meeting->running == kCalls || meeting->over; });
         }).detach();
     }
     {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, 10s, [&] { return running == kCalls; });
-        EXPECT_EQ(running, kCalls);
-        over = true;
-        changed.notify_all();
+        std::unique_lock lock(meeting->mutex);
+        meeting->changed.wait_for(lock, 10s, [&] { return meeting->running == kCalls; });
+        EXPECT_EQ(meeting->running, kCalls);
+        meeting->over = true;
+        meeting->changed.notify_all();
     }
     fetcher->release();
     t.run_until_parked();
