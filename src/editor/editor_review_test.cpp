@@ -466,6 +466,32 @@ TEST(EditorReview, ReplyEditAndAFailedDelete)
 
 // A person looks at these: both threads open in the split view, and in the inline view a
 // thread beside the box of a new comment on a dragged range.
+// The rows a new comment's box takes end under the box, not a blank band lower.
+TEST(EditorReview, TheNewCommentBoxTakesTheRowsItDraws)
+{
+    for (auto mode : { DiffViewMode::Inline, DiffViewMode::Split }) {
+        Fixture f(mode);
+        uint64_t row = *f.editor.read(f.t).display_row_for_line(12);
+        f.with_window([&](Editor& e, gui::Window&) {
+            e.update_review_comment_create_drag_from_display_line(true, row);
+            e.start_review_comment_create_drag(row);
+        });
+        f.window.window().dispatch_mouse_up({ gui::MouseButton::Left, { 600, 100 }, {}, 1 });
+        f.settle();
+        auto box = f.window.find("review-comment-create-box");
+        ASSERT_TRUE(box);
+        uint64_t rows = 0;
+        for (const auto& line : f.rows().lines)
+            if (const auto* review = std::get_if<projection::ReviewCommentRow>(&line))
+                rows += review->comment_id == kNewReviewCommentRowId;
+        const float lh = f.editor.read(f.t).metrics().line_height;
+        const float taken = static_cast<float>(rows) * lh;
+        EXPECT_GE(taken, box->bounds.size.height) << "the box is never cut off";
+        EXPECT_LT(taken - box->bounds.size.height, lh)
+            << rows << " rows of " << lh << " px under a box of " << box->bounds.size.height << " px";
+    }
+}
+
 TEST(EditorReview, Screenshots)
 {
     {

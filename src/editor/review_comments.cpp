@@ -22,10 +22,11 @@ namespace {
 
 using platform::unicode::trim_white_space;
 
-// Input box (180 px), gap (8 px) and a button row of at least 24 px.
+// What an open input box draws: six text rows with the input's padding and border
+// (14 px), a gap (8 px) and the row of small buttons (26 px).
 float box_height(float body_line_height)
 {
-    return std::max(body_line_height, 24.0f) + 180 + 8;
+    return 6 * body_line_height + 14 + 8 + 26;
 }
 
 std::optional<uint64_t> parse_u64(std::string_view text, bool allow_plus)

@@ -524,6 +524,7 @@ std::optional<gui::AnyElement> Editor::render_review_comment_create_overlay(Pane
                         .top(gui::px((static_cast<float>(*first) - s) * lh))
                         .h(gui::px(static_cast<float>(count) * lh))
                         .child(gui::div()
+                                   .id("review-comment-create-box")
                                    .w_full()
                                    .min_w(gui::px(kMinCardWidth))
                                    .max_w(gui::px(kMaxCardWidth))

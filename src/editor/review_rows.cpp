@@ -110,7 +110,10 @@ uint64_t review_thread_row_count(
     };
     double total = 0;
     for (size_t k = 0; k < thread.comments.size(); ++k) {
-        if (k == 0)
+        // The new comment's box is a card of its own with no header band.
+        if (k == 0 && comments[thread.comments[k]].id == kNewReviewCommentRowId)
+            total += height(thread.comments[k]) + kThreadPaddingPx;
+        else if (k == 0)
             total += height(thread.comments[k]) + 2 * line + kThreadPaddingPx;
         else
             total += kReplyChromePx + line + height(thread.comments[k]);

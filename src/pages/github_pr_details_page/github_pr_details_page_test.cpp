@@ -510,5 +510,58 @@ TEST_F(PrPageTest, ASupersededReadinessFetchIsNeverApplied)
     EXPECT_FALSE(state().record.merge_readiness_loading);
 }
 
+// The review row concludes from the reviews and the merge readiness: while either is on
+// its way on a first load it is a skeleton, never "Review required" drawn from nothing.
+TEST_F(PrPageTest, TheReviewRowIsASkeletonUntilTheAnswersItConcludesFromLanded)
+{
+    struct Case {
+        const char* held;
+        bool PrRecord::*other_loading; // the part that lands meanwhile
+    };
+    const Case cases[] = {
+        { "/github/pr/42/reviews", &PrRecord::merge_readiness_loading },
+        { "/github/pr/42/merge-readiness", &PrRecord::reviews_loading },
+    };
+    // Frames without parking (the test window's lookups park, and parking waits for the
+    // held answer until the client gives up).
+    auto frame_text = [&](const char* id) -> std::optional<std::string> {
+        window->window().draw_if_dirty();
+        const gui::ElementRecord* found = window->window().find_record(id);
+        return found ? std::optional(found->text) : std::nullopt;
+    };
+    show_pull_request();
+    for (const auto& c : cases) {
+        auto held = backend().hold("GET", c.held);
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.load_pull_request("acme", "widgets", 42, {}, cx); });
+        ASSERT_TRUE(held.wait_until_requested()) << c.held;
+        // Nothing may wait for the held answer: run the UI thread until the rest landed.
+        for (int i = 0; i < 1000 && (!state().record.details || state().record.*c.other_loading); ++i) {
+            gui::Dispatcher::current()->drain_foreground();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(state().record.details) << c.held;
+        ASSERT_FALSE(state().record.*c.other_loading) << c.held;
+        const std::string panel = frame_text("github-pr-overview-status").value_or("<no panel>");
+        EXPECT_EQ(panel.find("Review required"), std::string::npos) << c.held << ": " << panel;
+        EXPECT_EQ(panel.find("Awaiting review"), std::string::npos) << c.held << ": " << panel;
+        EXPECT_FALSE(frame_text("github-pr-overview-review-status")) << c.held;
+        EXPECT_TRUE(frame_text("github-pr-overview-review-status-loading")) << c.held;
+
+        held.release();
+        settle();
+        EXPECT_FALSE(window->find("github-pr-overview-review-status-loading")) << c.held;
+        EXPECT_NE(text("github-pr-overview-review-status").find("Changes approved"), std::string::npos)
+            << c.held << ": " << text("github-pr-overview-review-status");
+    }
+    // A refresh keeps the conclusion on screen while the reviews come again.
+    auto held = backend().hold("GET", "/github/pr/42/reviews");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_reviews_for_current_pull_request(MarkLoading::Yes, cx); });
+    ASSERT_TRUE(held.wait_until_requested());
+    EXPECT_TRUE(state().record.reviews_loading);
+    EXPECT_NE(frame_text("github-pr-overview-review-status").value_or("").find("Changes approved"), std::string::npos);
+    held.release();
+    settle();
+}
+
 } // namespace
 } // namespace workspace::github_pr_details_page

@@ -144,6 +144,19 @@ gui::AnyElement skeleton_row(bool bordered, const kit::Theme& theme)
                    .child(kit::skeleton().w(px(120)).h(px(14))));
 }
 
+// A status row of the panel whose answer is on its way: icon, title and description bars.
+gui::AnyElement status_skeleton_row(const char* id, bool bordered, const kit::Theme& theme)
+{
+    auto row = gui::h_flex().id(id).w_full().items_center().gap(rems(0.75f)).p(rems(0.75f));
+    if (bordered)
+        row.border_t().border_color(theme.colors.border);
+    return row.child(kit::skeleton().size(px(36)).rounded(px(18)))
+        .child(gui::v_flex()
+                   .gap(rems(0.25f))
+                   .child(kit::skeleton().w(px(140)).h(px(16)))
+                   .child(kit::skeleton().w(px(220)).h(px(14))));
+}
+
 gui::AnyElement bar(float width, float height)
 {
     return kit::skeleton().w(px(width)).h(px(height));
@@ -243,7 +256,12 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
     const api::GithubPullRequestDetails& details = *record.details;
-    const auto review = review_status(people_rows(app).reviewers, record.merge_readiness);
+    // The review row concludes from the reviews and the readiness: before both first
+    // landed it is a skeleton, not a verdict drawn from an empty list.
+    const bool review_pending = (record.reviews_loading && !record.reviews_answered)
+        || (record.merge_readiness_loading && !record.merge_readiness);
+    const auto review
+        = review_pending ? std::nullopt : review_status(people_rows(app).reviewers, record.merge_readiness);
     const auto conflicts = conflicts_state(details, record.merge_readiness);
     const bool checks_area = record.checks || record.checks_loading || record.checks_error;
 
@@ -266,26 +284,17 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
                      .rounded(px(8))
                      .overflow_hidden();
     bool preceded = false;
-    if (review) {
+    if (review_pending) {
+        panel.child(status_skeleton_row("github-pr-overview-review-status-loading", false, theme));
+        preceded = true;
+    } else if (review) {
         panel.child(render_overview_status_row("github-pr-overview-review-status", review->title, review->description,
             status_icon(review->icon, colors, theme), false, std::nullopt, theme));
         preceded = true;
     }
     if (checks_area) {
         if (record.checks_loading && !record.checks) {
-            auto row = gui::h_flex()
-                           .id("github-pr-overview-checks-loading")
-                           .w_full()
-                           .items_center()
-                           .gap(rems(0.75f))
-                           .p(rems(0.75f));
-            if (preceded)
-                row.border_t().border_color(theme.colors.border);
-            panel.child(row.child(kit::skeleton().size(px(36)).rounded(px(18)))
-                            .child(gui::v_flex()
-                                       .gap(rems(0.25f))
-                                       .child(kit::skeleton().w(px(140)).h(px(16)))
-                                       .child(kit::skeleton().w(px(220)).h(px(14)))));
+            panel.child(status_skeleton_row("github-pr-overview-checks-loading", preceded, theme));
         } else if (record.checks_error && !record.checks) {
             panel.child(render_overview_status_row("github-pr-overview-checks-error", "Checks could not be loaded",
                 *record.checks_error, status_icon(StatusIcon::CircleX, colors, theme), preceded, std::nullopt, theme));

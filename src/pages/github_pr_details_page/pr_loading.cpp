@@ -380,6 +380,7 @@ void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
             if (fetch == Fetch::Refresh)
                 page.record.reviews_task = {};
             page.record.reviews_loading = false;
+            page.record.reviews_answered = true;
             if (!result) {
                 page.report_part_failure(fetch, "reviews", "reviews", result.error(), page.record.reviews_error);
             } else {

@@ -109,6 +109,9 @@ struct PrRecord {
 
     std::vector<api::GithubPullRequestReview> reviews;
     bool reviews_loading = false;
+    // An answer for this pull request's reviews landed (a failure too): until then an
+    // empty list says nothing about them.
+    bool reviews_answered = false;
     TaskSlot reviews_task;
     ErrorText reviews_error;
 
