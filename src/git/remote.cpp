@@ -144,10 +144,10 @@ std::optional<BranchUpstream> branch_upstream(git_repository* repo, std::string_
     for (const std::string& text : config_strings(config.get(), "remote." + *remote + ".fetch")) {
         if (text.starts_with('^'))
             continue;
-        RefspecPtr spec = take_or_null(git_refspec_parse, text.c_str(), 1);
-        if (!spec || !git_refspec_src_matches(spec.get(), merge->c_str()))
+        RefspecPtr refspec = take_or_null(git_refspec_parse, text.c_str(), 1);
+        if (!refspec || !git_refspec_src_matches(refspec.get(), merge->c_str()))
             continue;
-        auto tracking = take_buffer(git_refspec_transform, spec.get(), merge->c_str());
+        auto tracking = take_buffer(git_refspec_transform, refspec.get(), merge->c_str());
         if (!tracking || tracking->empty())
             return std::nullopt;
         return BranchUpstream { *remote, *merge, std::move(*tracking) };

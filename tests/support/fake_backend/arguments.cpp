@@ -9,13 +9,13 @@ namespace test_support {
 namespace {
 
 // "WHAT=COUNT" into `inflated`; false for anything else.
-bool parse_inflated(std::string_view spec, FakeBackendOptions::Inflated& inflated)
+bool parse_inflated(std::string_view argument, FakeBackendOptions::Inflated& inflated)
 {
-    const auto equals = spec.find('=');
+    const auto equals = argument.find('=');
     if (equals == std::string_view::npos)
         return false;
-    const std::string_view what = spec.substr(0, equals);
-    const std::string count_text(spec.substr(equals + 1));
+    const std::string_view what = argument.substr(0, equals);
+    const std::string count_text(argument.substr(equals + 1));
     char* end = nullptr;
     const unsigned long long count = std::strtoull(count_text.c_str(), &end, 10);
     if (count_text.empty() || *end != '\0' || count > 10'000'000)
