@@ -157,6 +157,7 @@ void Editor::load_readonly_snapshot(
     diff_task_ = {};
     bases_task_ = {};
     poll_task_ = {};
+    file_watch_.reset();
     repo_file_.reset();
     git_store_.reset();
     git_state_ = {};
@@ -322,6 +323,19 @@ void Editor::save(gui::Context<Editor>&)
 
 void Editor::start_polling()
 {
+    if (!file_watch_tried_ && repo_file_ && file_watching()) {
+        file_watch_tried_ = true;
+        file_watch_ = FileWatch::create({ file_path_, index_file_path(repo_file_->repo_root) });
+    }
+    // A watch that broke may have missed changes: from now on the times are polled.
+    if (file_watch_ && file_watch_->broken())
+        file_watch_.reset();
+    if (file_watch_) {
+        poll_task_ = file_watch_->next_change()
+                         .then([] { return gui::timer(kWatchSettle); })
+                         .then(self_, [](Editor& editor, gui::Context<Editor>&) { editor.poll_tick(); });
+        return;
+    }
     poll_task_
         = gui::timer(kPollInterval).then(self_, [](Editor& editor, gui::Context<Editor>&) { editor.poll_tick(); });
 }

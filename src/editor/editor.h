@@ -21,6 +21,7 @@
 #include "editor/cursor_blink.h"
 #include "editor/document.h"
 #include "editor/file_io.h"
+#include "editor/file_watch.h"
 #include "editor/projection_state.h"
 #include "editor/review_comments.h"
 #include "editor/scroll.h"
@@ -157,6 +158,9 @@ struct LayoutMetrics {
 class Editor final : public projection::ProjectionHost {
 public:
     static constexpr std::chrono::milliseconds kPollInterval { 500 };
+    // Where the file and the index are watched, how long a change is let settle before
+    // they are looked at, so that a file caught mid-write is read again once it is whole.
+    static constexpr std::chrono::milliseconds kWatchSettle { 30 };
     static constexpr float kGutterWidth = 90;
 
     // Blocking: see `editor::load_file_for_editor`.
@@ -587,6 +591,10 @@ private:
     gui::Task<void> bases_task_;
     gui::Task<void> save_task_;
     gui::Task<void> poll_task_;
+    // Set while the kernel tells of changes to the file and the index: the poll then
+    // runs when one came instead of every interval.
+    std::unique_ptr<FileWatch> file_watch_;
+    bool file_watch_tried_ = false;
     bool poll_only_while_shown_ = false;
     bool poll_paused_ = false;
     bool bases_paused_ = false; // `render` loads them

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace editor {
 namespace {
@@ -160,6 +161,87 @@ TEST_F(EditorFileTest, AFileOutsideTheRepositoryEditsWithoutGitState)
     EXPECT_FALSE(editor.read(t).git_state().bases.has_value());
     EXPECT_FALSE(editor.read(t).has_diffs());
     EXPECT_EQ(editor_text(t, editor), "still loose\n");
+}
+
+// With watching on, as the application runs, an outside change is seen when it happens:
+// nothing is polled while the file and the index stay as they are.
+struct WatchedEditorFileTest : EditorFileTest {
+    WatchedEditorFileTest() { set_file_watching(true); }
+    ~WatchedEditorFileTest() override { set_file_watching(false); }
+
+    void SetUp() override
+    {
+        if (!FileWatch::create({ repo.path() + "/probe", repo.path() + "/.git/index" }))
+            GTEST_SKIP() << "no inotify watch on this filesystem";
+    }
+
+    // Lets the kernel's event arrive (the watch's answer then starts the settle timer),
+    // then lets the settle pass: the clock moves far less than a poll interval.
+    void settle_after_event(std::size_t timers_before)
+    {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (t.clock().pending_timers() == timers_before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            t.run_until_parked();
+        }
+        t.advance_clock(Editor::kWatchSettle);
+    }
+};
+
+TEST_F(WatchedEditorFileTest, AnIdleEditorSetsNoTimer)
+{
+    // A polling editor always has its next look pending; a watching one has nothing to do.
+    auto editor = open("notes.txt", "one\n");
+    t.advance_clock(10s);
+    EXPECT_EQ(t.clock().pending_timers(), 0u);
+    // Nor does a change it has looked at leave one behind.
+    write_from_outside(repo, "notes.txt", "two\n");
+    settle_after_event(0);
+    EXPECT_EQ(editor_text(t, editor), "two\n");
+    t.advance_clock(10s);
+    EXPECT_EQ(t.clock().pending_timers(), 0u);
+}
+
+TEST_F(WatchedEditorFileTest, OutsideChangesShowWithoutAPollInterval)
+{
+    auto editor = open("notes.txt", "one\n");
+    std::size_t timers = t.clock().pending_timers();
+    write_from_outside(repo, "notes.txt", "one\ntwo\n");
+    settle_after_event(timers);
+    EXPECT_EQ(editor_text(t, editor), "one\ntwo\n");
+    EXPECT_EQ(count_events<EditorEvent::Reloaded>(), 1);
+
+    // git writes the index through a lock file renamed over it.
+    repo.git({ "add", "notes.txt" });
+    touch_later(repo.path() + "/.git/index");
+    settle_after_event(timers);
+    ASSERT_TRUE(editor.read(t).git_state().bases.has_value());
+    EXPECT_EQ(editor.read(t).git_state().bases->index, "one\ntwo\n");
+
+    // A save by rename, as other editors do, replaces the watched name.
+    repo.write("notes.tmp", "three\n");
+    touch_later(repo.file_path("notes.tmp"));
+    std::filesystem::rename(repo.file_path("notes.tmp"), repo.file_path("notes.txt"));
+    settle_after_event(timers);
+    EXPECT_EQ(editor_text(t, editor), "three\n");
+}
+
+TEST_F(WatchedEditorFileTest, AFolderMovedAwayFallsBackToPolling)
+{
+    std::filesystem::create_directory(repo.file_path("docs"));
+    auto editor = open("docs/notes.txt", "one\n");
+    std::size_t timers = t.clock().pending_timers();
+    std::filesystem::rename(repo.file_path("docs"), repo.file_path("old-docs"));
+    std::filesystem::create_directory(repo.file_path("docs"));
+    write_from_outside(repo, "docs/notes.txt", "two\n");
+    settle_after_event(timers);
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(editor_text(t, editor), "two\n");
+
+    // The new folder is not watched: the times are polled again.
+    write_from_outside(repo, "docs/notes.txt", "three\n");
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(editor_text(t, editor), "three\n");
 }
 
 } // namespace

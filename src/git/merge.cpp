@@ -287,6 +287,12 @@ bool is_rebase_in_progress(git_repository* repo)
     return is_rebase_state(git_repository_state(repo));
 }
 
+WorkInProgress work_in_progress(git_repository* repo)
+{
+    int state = git_repository_state(repo);
+    return { state == GIT_REPOSITORY_STATE_MERGE, is_rebase_state(state) };
+}
+
 Result<void> rebase_branch(std::string_view repo_path, const BranchRef& onto)
 {
     RepositoryPtr repo = TRY(open_worktree_repository(repo_path));

@@ -30,6 +30,12 @@ Result<bool> is_rebase_in_progress(std::string_view repo_path);
 // The same two, through a repository the caller holds open.
 bool is_merge_in_progress(git_repository* repo);
 bool is_rebase_in_progress(git_repository* repo);
+// Both from one look at the repository's state files.
+struct WorkInProgress {
+    bool merge = false;
+    bool rebase = false;
+};
+WorkInProgress work_in_progress(git_repository* repo);
 
 // Replays the current branch onto `onto`. Conflicts stop with "rebase has conflicts",
 // leaving the rebase in progress; other failures abort it first.

@@ -28,7 +28,9 @@ constexpr unsigned kMaxWorkers = 20;
 
 unsigned worker_count(size_t items)
 {
-    unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: each ask reads the kernel's list of online processors, and the Git page
+    // polls status about once a second.
+    static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     size_t wanted = std::max<size_t>(1, items / kEntriesPerWorker);
     return static_cast<unsigned>(std::min<size_t>({ wanted, hardware, kMaxWorkers }));
 }

@@ -6,6 +6,7 @@
 #include "norla/url_loop.h"
 
 #include "editor/actions.h"
+#include "editor/file_watch.h"
 #include "gui/platform/folder_prompt_desktop.h"
 #include "gui/platform/qt_platform.h"
 #include "kit/actions.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
 
     workspace::register_actions();
     editor::register_actions();
+    // Shown files are watched for outside changes instead of polled twice a second.
+    editor::set_file_watching(true);
     auto app = gui::create_desktop_app(argc, argv);
     // The program's own icons first, then the kit's (six of which they replace).
     app->set_asset_source(std::make_shared<ui::assets::AppAssets>(kit::asset_source()));

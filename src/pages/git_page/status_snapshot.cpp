@@ -223,8 +223,9 @@ Result<StatusSnapshot> take_common(const std::filesystem::path& repo,
     // Stamped before anything is read: a change made during the reads shows at the next poll.
     std::optional<std::vector<FileStamp>> stamps = ref_state_stamps(open);
     snapshot.entries = TRY(git::status::list_repo_status(open));
-    snapshot.merge_in_progress = git::branch::is_merge_in_progress(open);
-    snapshot.rebase_in_progress = git::branch::is_rebase_in_progress(open);
+    const git::branch::WorkInProgress work = git::branch::work_in_progress(open);
+    snapshot.merge_in_progress = work.merge;
+    snapshot.rebase_in_progress = work.rebase;
     const bool keepable = stamps && !snapshot.merge_in_progress && !snapshot.rebase_in_progress;
     std::optional<RefFacts> facts;
     if (keepable && reuse)

@@ -1,0 +1,49 @@
+#pragma once
+
+// Learning from the kernel that a file changed, so that an editor showing it wakes only
+// when something happened instead of looking at the file twice a second. One inotify
+// instance and one thread serve the whole process; each watch names files, and the
+// folders holding them are watched, so a file replaced by a rename (as editors save and
+// as git writes its index) is still seen.
+
+#include "gui/task.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+// Whether editors watch their files (the application turns it on at start). Off, they
+// look at the modification times every poll interval, as they do wherever a watch cannot
+// be had; tests that drive the clock by hand rely on that.
+void set_file_watching(bool on);
+bool file_watching();
+
+class FileWatch {
+public:
+    // A watch of `paths` (absolute); null when the kernel cannot give one that sees
+    // every change: no inotify, its limits reached, a folder missing, or a filesystem
+    // whose files may change on another machine (network and FUSE mounts).
+    static std::unique_ptr<FileWatch> create(const std::vector<std::string>& paths);
+    // No callback of the watch runs once this returns.
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    // Finishes on the main thread at the next change of a watched file (at once when one
+    // came since the last call), or when the watch broke.
+    gui::Task<void> next_change();
+    // A watched folder went away, was moved or its filesystem unmounted, or the kernel
+    // gave up on the watch: changes may no longer be seen.
+    bool broken() const;
+
+    struct State;
+
+private:
+    FileWatch(std::shared_ptr<State> state, std::vector<int> wds);
+    std::shared_ptr<State> state_;
+    std::vector<int> wds_; // the folders' watches
+};
+
+} // namespace editor
