@@ -341,6 +341,35 @@ TEST(IndependentPieces, ConvertLikeTheWholeText)
     }
 }
 
+// Texts of constructs in any order (headings, fences, raw HTML, divs, details, lists,
+// quotes, tables), now and then one left open or closed twice: converted in pieces, they
+// give what one thread gives.
+TEST(IndependentPieces, RandomTextsConvertLikeTheWholeText)
+{
+    const char* const whole[] = { "```\n# c\n\n```\n", "~~~\n\n# c\n~~~\n", "    ```\n", "<!-- c\n\n# h\n-->\n",
+        "<div align=\"center\">\n\n# h\n\n</div>\n", "<details>\n\n# h\n\n</details>\n", "<script>\n\n# h\n</script>\n",
+        "<? x\n\n# h\n?>\n", "Text *a* [l](u) www.example.com \"q\" -- `code`\n", "- item\n\n- item\n", "1. item\n",
+        "> quote\n", "| a | b |\n|---|---|\n| 1 | 2 |\n", "#tag\n", "  # indented\n", "line\n# tight heading\n", "\n" };
+    const char* const dangling[] = { "```\n", "~~~\n", "<!--\n", "-->\n", "<div>\n", "</div>\n", "<details>\n",
+        "</details>\n", "<pre>\n", "<!X\n" };
+    std::uint32_t state = 12345;
+    const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    std::size_t cut = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        while (text.size() < 300'000) {
+            text += "\n# Heading\n\n";
+            for (std::uint32_t n = next() % 4; n > 0; --n)
+                text += whole[next() % std::size(whole)];
+            if (next() % 40 == 0)
+                text += dangling[next() % std::size(dangling)];
+        }
+        cut += independent_pieces(text, 4).size() > 1;
+        EXPECT_TRUE(dump(parse_gfm(text)) == dump(parse_gfm_on_one_thread(text))) << "round " << round;
+    }
+    EXPECT_GT(cut, 2u);
+}
+
 TEST(PrePass, FenceState)
 {
     FenceState state;
