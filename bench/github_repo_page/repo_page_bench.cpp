@@ -12,6 +12,7 @@
 
 #include "bench_support.h"
 
+#include "gfm_markdown_viewer/parse.h"
 #include "pages/github_repo_page/github_repo_page.h"
 #include "pages/github_shared/path_tree.h"
 #include "tests/support/page/page_test.h"
@@ -179,12 +180,21 @@ void Bench::run()
     std::vector<double> readme_loads;
     std::vector<double> readme_answers;
     std::vector<double> readme_frames;
+    std::vector<double> readme_parses;
+    std::vector<double> readme_parses_one_thread;
     for (int round = 0; round < 5; ++round) {
+        const std::string text = big_readme(1'000'000, round);
         backend().respond("GET", "/github/repos/acme/atlas/readme", 200,
-            nlohmann::json { { "path", "README.md" }, { "content", big_readme(1'000'000, round) } }.dump());
+            nlohmann::json { { "path", "README.md" }, { "content", text } }.dump());
         auto start = Clock::now();
         (void)client.fetch_github_repository_readme(large::kOwner, large::kRepo, "main");
         readme_answers.push_back(ms_since(start));
+        start = Clock::now();
+        (void)gfm_markdown_viewer::parse_markdown(text);
+        readme_parses.push_back(ms_since(start));
+        start = Clock::now();
+        (void)gfm_markdown_viewer::parse_gfm_on_one_thread(text);
+        readme_parses_one_thread.push_back(ms_since(start));
         start = Clock::now();
         on_page([](Page& page, auto& cx) {
             page.reset_readme_state();
@@ -195,10 +205,10 @@ void Bench::run()
         readme_frames.push_back(frame());
     }
     std::printf("1 MB README loaded until painted: median %.1f ms; the request and its JSON alone: median %.1f ms; "
-                "after the answer (parse on the pool, then paint): %.1f ms (target < 100 ms); a frame once shown: "
-                "median %.1f ms\n",
+                "after the answer (parse on the pool, then paint): %.1f ms (target < 100 ms), the parse alone "
+                "%.1f ms (on one thread %.1f ms); a frame once shown: median %.1f ms\n",
         median(readme_loads), median(readme_answers), median(readme_loads) - median(readme_answers),
-        median(readme_frames));
+        median(readme_parses), median(readme_parses_one_thread), median(readme_frames));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -743,6 +744,7 @@ struct ParseBudget {
     std::size_t limit = 0;
     std::size_t model = 0; // what the blocks converted so far hold, as estimated
     std::size_t left_out = 0; // bytes of text not shown
+    bool pieces = false; // the outermost text may be converted in pieces side by side
 };
 
 // The budget of the parse running on this thread; each top-level parse sets its own.
@@ -916,6 +918,210 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
     budget.left_out += text.size() - size;
 }
 
+// ---- pieces parsed side by side ----
+
+// A line that opens or closes a fenced code block as the parser reads one at the top
+// level: at most three spaces before a run of three or more backticks or tildes (an
+// opening run of backticks has none in what follows it; a closing run only white space).
+struct TopLevelFence {
+    char character = 0;
+    std::size_t length = 0;
+
+    void update(std::string_view line)
+    {
+        const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+        if (indent > 3 || indent == line.size() || (line[indent] != '`' && line[indent] != '~'))
+            return;
+        const char c = line[indent];
+        const std::size_t run = std::min(line.find_first_not_of(c, indent), line.size()) - indent;
+        if (run < 3)
+            return;
+        const std::string_view rest = line.substr(indent + run);
+        if (character == 0) {
+            if (c == '`' && rest.find('`') != std::string_view::npos)
+                return;
+            character = c, length = run;
+        } else if (c == character && run >= length && rest.find_first_not_of(" \t") == std::string_view::npos) {
+            character = 0, length = 0;
+        }
+    }
+    bool open() const { return character != 0; }
+};
+
+// Raw HTML the parser keeps open across blank lines: a comment, a script, pre, style or
+// textarea element, a processing instruction, a declaration, a CDATA section. Tracked from
+// any line that holds one, which may see more of them than the parser does.
+struct OpenRawHtml {
+    std::string_view until;
+
+    void update(std::string_view line)
+    {
+        static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
+            { "<!--", "-->" },
+            { "<script", "</script>" },
+            { "<pre", "</pre>" },
+            { "<style", "</style>" },
+            { "<textarea", "</textarea>" },
+            { "<?", "?>" },
+            { "<![cdata[", "]]>" },
+            { "<!", ">" },
+        };
+        std::size_t at = 0;
+        for (;;) {
+            if (!until.empty()) {
+                const std::size_t end = find_ignoring_ascii_case(line, until, at);
+                if (end == std::string_view::npos)
+                    return;
+                at = end + until.size();
+                until = {};
+            }
+            // The earliest opener; of two at one place, the one listed first.
+            std::size_t first = std::string_view::npos;
+            for (const auto& [opener, closer] : kKinds)
+                if (const std::size_t found = find_ignoring_ascii_case(line, opener, at); found < first)
+                    first = found, until = closer;
+            if (first == std::string_view::npos)
+                return;
+            at = first + 2;
+        }
+    }
+    bool open() const { return !until.empty(); }
+};
+
+std::size_t count_ignoring_ascii_case(std::string_view line, std::string_view needle)
+{
+    std::size_t count = 0;
+    for (std::size_t at = find_ignoring_ascii_case(line, needle); at != std::string_view::npos;
+         at = find_ignoring_ascii_case(line, needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+bool is_blank_line(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// An ATX heading at the first column: it ends every open block but a fenced code block
+// or raw HTML, and nothing that follows it continues what came before.
+bool is_unindented_heading(std::string_view line)
+{
+    const std::size_t run = std::min(line.find_first_not_of('#'), line.size());
+    return run >= 1 && run <= 6 && (run == line.size() || line[run] == ' ' || line[run] == '\t' || line[run] == '\r');
+}
+
+} // namespace
+
+std::vector<std::string_view> independent_pieces(std::string_view text, std::size_t count)
+{
+    // A link reference definition serves the whole text, wherever it stands.
+    if (count < 2 || text.find("]:") != std::string_view::npos)
+        return { text };
+    const std::size_t target = text.size() / count;
+    std::vector<std::string_view> pieces;
+    std::size_t piece_start = 0;
+    TopLevelFence fence;
+    FenceState details_fence; // as the details pre-pass reads fences
+    OpenRawHtml raw;
+    std::ptrdiff_t divs = 0, details = 0;
+    bool after_blank = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t newline = text.find('\n', pos);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+        std::string_view line = text.substr(pos, end - pos);
+        if (line.ends_with('\n'))
+            line.remove_suffix(1);
+        // Centred div groups and details blocks span their tags: cut only where every one
+        // seen has closed.
+        if (pos - piece_start >= target && pieces.size() + 1 < count && after_blank && !fence.open()
+            && !details_fence.is_open() && !raw.open() && divs == 0 && details == 0 && is_unindented_heading(line)) {
+            pieces.push_back(text.substr(piece_start, pos - piece_start));
+            piece_start = pos;
+        }
+        fence.update(line);
+        update_fence_state(line, details_fence);
+        if (!fence.open() && !details_fence.is_open()) {
+            raw.update(line);
+            divs += std::ptrdiff_t(count_ignoring_ascii_case(line, "<div"))
+                - std::ptrdiff_t(count_ignoring_ascii_case(line, "</div"));
+            details += std::ptrdiff_t(count_ignoring_ascii_case(line, "<details"))
+                - std::ptrdiff_t(count_ignoring_ascii_case(line, "</details"));
+        }
+        after_blank = is_blank_line(line);
+        pos = end;
+    }
+    pieces.push_back(text.substr(piece_start));
+    return pieces;
+}
+
+namespace {
+
+// A markdown piece this long or longer is cut, where it can be, into pieces converted on
+// threads of their own: the parser's time grows with the text, and a 1 MB README would
+// otherwise keep its reader waiting a tenth of a second.
+constexpr std::size_t kPiecesFromBytes = 256 << 10;
+constexpr std::size_t kPieceMinBytes = 64 << 10;
+
+std::size_t piece_threads()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+// Appends the blocks of the top-level markdown piece `text` converted in pieces side by
+// side, when that gives what converting it whole gives; false (nothing appended) when it
+// cannot tell: no safe cut, tables held to their cell bound, or a piece that does not
+// fit in its share of the budget (whole, the text keeps its longest beginning that fits).
+bool append_markdown_in_pieces(Blocks& out, std::string_view text)
+{
+    ParseBudget& budget = *current_budget;
+    const std::size_t threads = std::min(piece_threads(), text.size() / kPieceMinBytes);
+    if (text.size() < kPiecesFromBytes || threads < 2 || budget.left_out > 0)
+        return false;
+    const std::vector<std::string_view> pieces = independent_pieces(text, threads);
+    if (pieces.size() < 2 || bound_table_cells(text))
+        return false;
+    for (const std::string_view piece : pieces)
+        if (bound_table_cells(piece))
+            return false;
+    // Shares a tenth short of the room: pieces that fit in them leave the whole room to spare.
+    const std::size_t room = budget.limit > budget.model ? budget.limit - budget.model : 0;
+    struct Converted {
+        Blocks blocks;
+        ParseBudget budget;
+        bool failed = false;
+    };
+    std::vector<Converted> converted(pieces.size());
+    const auto convert = [&](std::size_t i) {
+        Converted& piece = converted[i];
+        piece.budget.limit = std::size_t(double(room) * 0.9 * double(pieces[i].size()) / double(text.size()));
+        ParseBudget* const outer = std::exchange(current_budget, &piece.budget);
+        try {
+            const CmarkArenaScope arena;
+            append_markdown_segment(piece.blocks, pieces[i], 0);
+        } catch (...) {
+            piece.failed = true;
+        }
+        current_budget = outer;
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            helpers.emplace_back(convert, i);
+        convert(0);
+    }
+    std::size_t model = 0;
+    for (const Converted& piece : converted) {
+        if (piece.failed || piece.budget.left_out > 0)
+            return false;
+        model += piece.budget.model;
+    }
+    budget.model += model;
+    for (Converted& piece : converted)
+        out.insert(
+            out.end(), std::make_move_iterator(piece.blocks.begin()), std::make_move_iterator(piece.blocks.end()));
+    return true;
+}
+
 Blocks parse_gfm_at(std::string_view text, std::size_t depth)
 {
     if (depth > kMaxBlockDepth) {
@@ -924,10 +1130,12 @@ Blocks parse_gfm_at(std::string_view text, std::size_t depth)
             return { plain_text_paragraph(trimmed) };
         return {};
     }
+    const bool in_pieces = depth == 0 && std::exchange(current_budget->pieces, false);
     Blocks out;
     for (const auto& segment : split_segments(text)) {
         if (const auto* markdown = std::get_if<MarkdownSegment>(&segment)) {
-            append_markdown_segment(out, markdown->text, depth);
+            if (depth > 0 || !in_pieces || !append_markdown_in_pieces(out, markdown->text))
+                append_markdown_segment(out, markdown->text, depth);
             continue;
         }
         const auto& details = std::get<DetailsSegment>(segment);
@@ -1042,12 +1250,15 @@ SummarySplit extract_summary(std::string_view text)
     return { std::string(text.substr(gt + 1, close - gt - 1)), std::move(remaining) };
 }
 
-Blocks parse_gfm(std::string_view text)
+namespace {
+
+Blocks parse_gfm(std::string_view text, bool side_by_side)
 {
     const CmarkArenaScope arena;
     if (current_budget)
         return parse_gfm_at(text, 0);
     ParseBudget budget { std::max(kParseFloorBytes, kParseBytesPerByte * text.size()) };
+    budget.pieces = side_by_side;
     struct Current {
         explicit Current(ParseBudget& budget) { current_budget = &budget; }
         ~Current() { current_budget = nullptr; }
@@ -1059,6 +1270,8 @@ Blocks parse_gfm(std::string_view text)
     return blocks;
 }
 
+} // namespace
+
 namespace {
 thread_local std::uint64_t parses_on_this_thread = 0;
 }
@@ -1066,6 +1279,16 @@ thread_local std::uint64_t parses_on_this_thread = 0;
 std::uint64_t markdown_parses_on_this_thread()
 {
     return parses_on_this_thread;
+}
+
+Blocks parse_gfm(std::string_view text)
+{
+    return parse_gfm(text, true);
+}
+
+Blocks parse_gfm_on_one_thread(std::string_view text)
+{
+    return parse_gfm(text, false);
 }
 
 ParsedDocument parse_markdown(std::string_view text)

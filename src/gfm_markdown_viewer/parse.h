@@ -17,11 +17,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gfm_markdown_viewer {
 
 // The blocks of a markdown text (possibly none). Any thread.
 [[nodiscard]] Blocks parse_gfm(std::string_view text);
+
+// The same blocks, the text read on the calling thread alone: `parse_gfm` converts a long
+// text in pieces on threads side by side where its top-level headings allow it.
+[[nodiscard]] Blocks parse_gfm_on_one_thread(std::string_view text);
 
 // `parse_gfm` behind a shared handle, without any cache.
 [[nodiscard]] ParsedDocument parse_markdown(std::string_view text);
@@ -29,6 +34,12 @@ namespace gfm_markdown_viewer {
 // How many times `parse_markdown` ran on the calling thread, so that tests can tell
 // whether a frame parsed, and on which thread.
 [[nodiscard]] std::uint64_t markdown_parses_on_this_thread();
+
+// `text` cut into at most `count` pieces of about equal length, each that parses on its own
+// as it does inside the whole: cuts fall before an unindented heading after a blank line,
+// outside code fences, raw HTML, centred divs and details blocks, and none is made in a
+// text that may define link references. The pieces join to the text.
+[[nodiscard]] std::vector<std::string_view> independent_pieces(std::string_view text, std::size_t count);
 
 // ---- steps of the details pre-pass, exposed for their own tests ----
 

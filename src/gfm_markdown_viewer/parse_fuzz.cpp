@@ -1,6 +1,7 @@
-// Fuzz target: any bytes through the markdown parser, the HTML fragment reader, the
-// blob-reference finder and the height estimate. Crashes, sanitizer reports and stack
-// exhaustion are the findings; results are not checked.
+// Fuzz target: any bytes through the markdown parser, the cut into pieces, the HTML
+// fragment reader, the blob-reference finder and the height estimate. Crashes, sanitizer
+// reports and stack exhaustion are the findings; results are not checked, but for the
+// pieces joining back to the text.
 
 #include "gfm_markdown_viewer/height_estimation.h"
 #include "gfm_markdown_viewer/parse.h"
@@ -18,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto document = parse_markdown(text);
     (void)estimate_parsed_markdown_height_px(document, 20, 80);
+
+    // Short texts are never cut by the parse itself: cut them here.
+    std::size_t joined = 0;
+    for (const auto piece : independent_pieces(text, 4)) {
+        if (piece.data() != text.data() + joined)
+            __builtin_trap();
+        joined += piece.size();
+    }
+    if (joined != text.size())
+        __builtin_trap();
 
     (void)blocks_from_html_fragment(text);
     if (const auto nodes = parse_html_fragment_nodes(text))

@@ -232,6 +232,144 @@ TEST(ParseGfm, TableCellsStayInProportionToTheText)
     EXPECT_EQ(inline_to_plain_text(table_block.header.back()), "\xE2\x80\xA6 872 more columns are not shown");
 }
 
+// A text is cut only before a top-level heading that nothing open runs across.
+TEST(IndependentPieces, CutsOnlyWhereNothingRunsAcross)
+{
+    const std::string filler = [] {
+        std::string out;
+        for (int i = 0; i < 40; ++i)
+            out += "Some *text* of the first half.\n\n";
+        return out;
+    }();
+    struct Cut {
+        const char* name;
+        std::string after_filler;
+        std::size_t pieces;
+        const char* second_starts = "";
+    };
+    const Cut cuts[] = {
+        { "a heading after a blank line", "# Two\ntext\n", 2, "# Two" },
+        { "no blank line before it", "text\n# Two\n", 1 },
+        { "an indented heading", " # Two\n", 1 },
+        { "a hash without a space", "#tag\n", 1 },
+        { "inside a fence", "```\n\n# comment\n```\n", 1 },
+        { "after the fence closes", "```\n\n# comment\n```\n\n# After\n", 2, "# After" },
+        { "a fence line with an info string does not close", "```\n```python\n\n# comment\n```\n", 1 },
+        { "a tilde fence", "~~~\n\n# comment\n~~~\n", 1 },
+        { "an indented fence line does not close a fence", "```\n    ```\n\n# comment\n```\n", 1 },
+        { "inside an HTML comment", "<!--\n\n# hidden\n-->\n", 1 },
+        { "after a comment on one line", "<!-- note -->\n\n# Two\n", 2, "# Two" },
+        { "inside a script", "<script>\n\n# x\n</script>\n", 1 },
+        { "inside a centred div", "<div align=\"center\">\n\n# Title\n\n</div>\n", 1 },
+        { "after a centred div", "<div align=\"center\">\n\nx\n\n</div>\n\n# Two\n", 2, "# Two" },
+        { "inside details", "<details>\n\n# Inside\n\n</details>\n", 1 },
+        { "a text that may define link references", "# Two\n\n[a]: https://example.com\n", 1 },
+    };
+    for (const Cut& cut : cuts) {
+        const std::string text = filler + cut.after_filler;
+        const auto pieces = independent_pieces(text, 2);
+        ASSERT_EQ(pieces.size(), cut.pieces) << cut.name;
+        std::string joined;
+        for (const auto piece : pieces)
+            joined += piece;
+        EXPECT_EQ(joined, text) << cut.name;
+        if (pieces.size() > 1)
+            EXPECT_TRUE(pieces[1].starts_with(cut.second_starts)) << cut.name;
+    }
+    EXPECT_EQ(independent_pieces(filler + "# Two\n", 1).size(), 1u);
+}
+
+// A long text converted in pieces side by side gives what converting it on one thread
+// gives: with headings in fences, comments, centred divs and details, with lists and
+// tables, with tables held to their bound and with a text too dense to show whole.
+TEST(IndependentPieces, ConvertLikeTheWholeText)
+{
+    const auto repeated = [](const std::string& section, std::size_t bytes) {
+        std::string out;
+        for (int i = 0; out.size() < bytes; ++i)
+            out += "# Section " + std::to_string(i) + "\n\n" + section;
+        return out;
+    };
+    const std::string mixed
+        = "Some **bold** text, a [link](https://example.com/a), www.example.com and \"quotes\"...\n\n"
+          "- one\n\n- two\n  continued\n\n1. first\n2. second\n\n"
+          "| a | b |\n| --- | --- |\n| 1 | 2 |\n\n> quoted\n> more\n\n"
+          "```sh\n# not a heading\n\n# still code\n```\n\n"
+          "<!-- a comment\n\n# hidden heading\n-->\n\n"
+          "<div align=\"center\">\n\n# Centred\n\nbadge\n\n</div>\n\n"
+          "<details><summary>More</summary>\n\n# Inside\n\ntext\n\n</details>\n\n"
+          "- [ ] task\n- [x] done\n\n~~gone~~ `code`\n\n";
+    std::string wide_table = "|";
+    for (int c = 0; c < 600; ++c)
+        wide_table += "h|";
+    wide_table += "\n|" + std::string(600 * 2, '-') + "\n";
+    for (int r = 0; r < 40; ++r)
+        wide_table += "x\n";
+    const std::string texts[] = {
+        repeated(mixed, 600'000),
+        repeated(mixed + wide_table + "\n", 600'000),
+        repeated(
+            std::string(2000, '*') + "\n\n" +
+                [] {
+                    std::string list;
+                    for (int i = 0; i < 500; ++i)
+                        list += "- [a](b)\n";
+                    return list;
+                }(),
+            600'000),
+    };
+    EXPECT_GT(independent_pieces(texts[0], 4).size(), 1u);
+    // Constructs that run across the middle of the text, where pieces would be cut.
+    const std::string plain = repeated("Text with *emphasis* and a [link](https://example.com).\n\n", 150'000);
+    std::vector<std::string> around;
+    for (const auto& [open, close] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "```\n", "```\n" },
+             { "<!--\n", "-->\n" },
+             { "<div align=\"center\">\n\n", "</div>\n" },
+             { "<details><summary>More</summary>\n\n", "</details>\n" },
+             { "- a list item\n\n", "\n" },
+         })
+        around.push_back(plain + open + plain + plain + close + "\n" + plain);
+    for (const std::string& text : around)
+        EXPECT_GT(independent_pieces(text, 4).size(), 1u) << text.substr(plain.size(), 40);
+    for (const std::string& text :
+        { texts[0], texts[1], texts[2], around[0], around[1], around[2], around[3], around[4] }) {
+        const std::string pieces = dump(parse_gfm(text));
+        const std::string whole = dump(parse_gfm_on_one_thread(text));
+        EXPECT_EQ(pieces.size(), whole.size());
+        EXPECT_TRUE(pieces == whole) << text.substr(0, 200);
+    }
+}
+
+// Texts of constructs in any order (headings, fences, raw HTML, divs, details, lists,
+// quotes, tables), now and then one left open or closed twice: converted in pieces, they
+// give what one thread gives.
+TEST(IndependentPieces, RandomTextsConvertLikeTheWholeText)
+{
+    const char* const whole[] = { "```\n# c\n\n```\n", "~~~\n\n# c\n~~~\n", "    ```\n", "<!-- c\n\n# h\n-->\n",
+        "<div align=\"center\">\n\n# h\n\n</div>\n", "<details>\n\n# h\n\n</details>\n", "<script>\n\n# h\n</script>\n",
+        "<? x\n\n# h\n?>\n", "Text *a* [l](u) www.example.com \"q\" -- `code`\n", "- item\n\n- item\n", "1. item\n",
+        "> quote\n", "| a | b |\n|---|---|\n| 1 | 2 |\n", "#tag\n", "  # indented\n", "line\n# tight heading\n", "\n" };
+    const char* const dangling[] = { "```\n", "~~~\n", "<!--\n", "-->\n", "<div>\n", "</div>\n", "<details>\n",
+        "</details>\n", "<pre>\n", "<!X\n" };
+    std::uint32_t state = 12345;
+    const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    std::size_t cut = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        while (text.size() < 300'000) {
+            text += "\n# Heading\n\n";
+            for (std::uint32_t n = next() % 4; n > 0; --n)
+                text += whole[next() % std::size(whole)];
+            if (next() % 40 == 0)
+                text += dangling[next() % std::size(dangling)];
+        }
+        cut += independent_pieces(text, 4).size() > 1;
+        EXPECT_TRUE(dump(parse_gfm(text)) == dump(parse_gfm_on_one_thread(text))) << "round " << round;
+    }
+    EXPECT_GT(cut, 2u);
+}
+
 TEST(PrePass, FenceState)
 {
     FenceState state;
