@@ -91,7 +91,11 @@ void paint_quad(QPainter& p, const QuadPrimitive& q)
             std::max(0.f, q.radii.top_right - std::max(bw.top, bw.right)),
             std::max(0.f, q.radii.bottom_right - std::max(bw.bottom, bw.right)),
             std::max(0.f, q.radii.bottom_left - std::max(bw.bottom, bw.left)) };
-        QPainterPath ring = outer.subtracted(rounded_path(inner_bounds, inner_radii));
+        // The inner outline lies inside the outer one: filled odd-even, the two make the
+        // ring without a path subtraction, which cost more than the fill.
+        QPainterPath ring = outer;
+        ring.addPath(rounded_path(inner_bounds, inner_radii));
+        ring.setFillRule(Qt::OddEvenFill);
         p.fillPath(ring, detail::to_qcolor(q.border_color));
     }
 }
