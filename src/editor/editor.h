@@ -148,6 +148,10 @@ struct LayoutMetrics {
     // The widest row laid out so far; never shrinks until the text is replaced.
     float content_width = 800;
     float review_text_line_height = kDefaultRowHeight;
+    // The visible width of the text area of the main pane and of a split diff's left pane
+    // (0 until laid out): review cards are narrowed to them.
+    float pane_width = 0;
+    float left_pane_width = 0;
 };
 
 class Editor final : public projection::ProjectionHost {
@@ -519,6 +523,8 @@ private:
     void rebuild_or_notify();
     void animate_scroll_to(float target);
     float estimated_review_comment_height(const ReviewComment& comment, float body_line_height);
+    // Characters per line of comment bodies in the narrower of the panes shown.
+    uint32_t review_wrap_columns() const;
     gui::AnyElement render_review_thread_card(const ReviewComment& first,
         const std::vector<const ReviewComment*>& messages, uint64_t root, bool collapsed, gui::Window& window,
         gui::App& app, float lh);

@@ -177,6 +177,13 @@ void EditorElement::layout_pass(Editor& editor, gui::Context<Editor>& cx, gui::W
         editor.metrics_.viewport_height = frame_.bounds.size.height;
         editor.metrics_.viewport_width = frame_.bounds.size.width;
     }
+    // The text scrolls sideways inside the pane, whose visible width the scroll handle has
+    // been given just before this: comment heights estimated for another width are
+    // estimated again.
+    (secondary_ ? editor.metrics_.left_pane_width : editor.metrics_.pane_width)
+        = editor.scroll_handle_.bounds().size.width;
+    if (editor.review_.wrap_columns != editor.review_wrap_columns())
+        cx.notify();
     if (editor.seen_highlight_revision_ < revision) {
         for (uint64_t line : dirty_lines)
             editor.line_cache_.erase(line);

@@ -351,6 +351,30 @@ TEST(EditorReview, ThreadCardsFitTheirPaneInTheFrameTheModeChanges)
     }
 }
 
+// A long comment on a card narrowed to a split pane or a narrow window: the rows its
+// thread takes hold the whole card, so no line of the body is cut off at its bottom.
+TEST(EditorReview, ALongCommentIsNeverCutOffInANarrowPane)
+{
+    std::string words;
+    for (int i = 0; i < 12; ++i)
+        words += "The retry budget is shared by every request of the client. ";
+    std::string comments(kComments);
+    comments.replace(comments.find("Why 100?"), 8, words);
+    for (auto mode : { DiffViewMode::Inline, DiffViewMode::Split }) {
+        Fixture f(mode);
+        f.backend.respond("GET", "/github/pr/42/comments", 200, comments);
+        f.page->load();
+        f.settle();
+        auto card = f.window.find("review-comment-card-9003");
+        auto column = f.window.find("review-comment-thread-9003");
+        ASSERT_TRUE(card && column) << (mode == DiffViewMode::Split ? "split" : "inline");
+        EXPECT_LE(column->bounds.bottom(), card->bounds.bottom() + 0.5f)
+            << (mode == DiffViewMode::Split ? "split" : "inline") << ": the card is " << card->bounds.size.width
+            << " px wide and " << card->bounds.size.height << " px tall, its comments " << column->bounds.size.height
+            << " px";
+    }
+}
+
 TEST(EditorReview, GutterDragCreatesARangeCommentWithOneRequest)
 {
     Fixture f(DiffViewMode::Inline);

@@ -85,10 +85,7 @@ gui::AnyElement Editor::render(gui::Window& window, gui::Context<Editor>& cx)
     gui::Entity<Editor> self = cx.entity();
     gui::Hsla background = colors::pane_background(dark);
     RowRange rows = visible_rows();
-    // Comment bodies wrap at the characters that fit the card.
-    float char_width = metrics_.ui_char_width > 0 ? metrics_.ui_char_width : 7.8f;
-    auto wrap_columns = static_cast<uint32_t>(
-        std::clamp(std::floor(std::max(774.0f, char_width) / std::max(1.0f, char_width)), 28.0f, 180.0f));
+    auto wrap_columns = review_wrap_columns();
     if (wrap_columns != review_.wrap_columns) {
         review_.wrap_columns = wrap_columns;
         if (has_diffs())

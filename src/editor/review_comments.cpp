@@ -65,6 +65,16 @@ constexpr uint64_t kRevealContextLines = 3;
 
 } // namespace
 
+uint32_t review_comment_wrap_columns(float pane_width, float char_width)
+{
+    // The card keeps 0.5 rem from the pane's right edge; its body has 12 px of padding on
+    // each side inside a 1 px border.
+    const float card = std::clamp(pane_width - 8, kReviewCardMinWidth, kReviewCardMaxWidth);
+    const float body = card - 2 * 12 - 2;
+    char_width = char_width > 0 ? char_width : 7.8f;
+    return static_cast<uint32_t>(std::clamp(std::floor(body / char_width), 20.0f, 180.0f));
+}
+
 // ---- free functions ----
 
 std::vector<ReviewCommentBodySegment> review_comment_body_segments(
@@ -549,6 +559,14 @@ float Editor::estimated_review_comment_height(const ReviewComment& comment, floa
         height->second
             = gfm_markdown_viewer::estimate_parsed_markdown_height_px(entry.document, body_line_height, columns);
     return height->second;
+}
+
+uint32_t Editor::review_wrap_columns() const
+{
+    float width = metrics_.pane_width > 0 ? metrics_.pane_width : metrics_.viewport_width;
+    if (diff_view_mode() == DiffViewMode::Split && has_diffs() && metrics_.left_pane_width > 0)
+        width = std::min(width, metrics_.left_pane_width);
+    return review_comment_wrap_columns(width, metrics_.ui_char_width);
 }
 
 projection::ReviewBuildInput Editor::review_build_input(float line_height)

@@ -90,6 +90,15 @@ std::optional<SharedText> next_review_comment_body(std::string_view typed, std::
 // The fingerprint of a body: stable across runs, compared instead of keeping the old text.
 uint64_t review_comment_body_fingerprint(std::string_view body);
 
+// Cards are 800 px wide, narrowed to a pane that shows less so that the buttons at their
+// right end stay in view.
+inline constexpr float kReviewCardMaxWidth = 800;
+inline constexpr float kReviewCardMinWidth = 240;
+
+// Characters per line of a comment body in a card over a text area `pane_width` px wide,
+// for the height estimates: a body narrower than they assume would be cut at its bottom.
+uint32_t review_comment_wrap_columns(float pane_width, float char_width);
+
 // A comment's parsed body and its height estimates per layout (wrap columns, body line
 // height in px).
 struct ReviewCommentMarkdownCacheEntry {

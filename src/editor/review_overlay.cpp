@@ -26,10 +26,8 @@ namespace {
 
 using projection::ReviewCommentRow;
 
-// Cards are 800 px wide, narrowed to a pane that shows less so that the buttons at their
-// right end stay in view.
-constexpr float kMaxCardWidth = 800;
-constexpr float kMinCardWidth = 240;
+constexpr float kMaxCardWidth = kReviewCardMaxWidth;
+constexpr float kMinCardWidth = kReviewCardMinWidth;
 
 // A thread's card: its comments on this pane and the rows it covers.
 struct ReviewCommentLayout {
@@ -297,7 +295,8 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
               .child(author(first).child(muted(label)).child(muted("\u2022")).child(muted(first.created_label.str())))
               .child(actions(first, messages.size() == 1).child(std::move(toggle)));
 
-    auto column = gui::div().flex_col().p_x(gui::px(12)).child(std::move(header));
+    auto column
+        = gui::div().id(id_text("review-comment-thread-", root)).flex_col().p_x(gui::px(12)).child(std::move(header));
     if (!collapsed) {
         for (size_t k = 0; k < messages.size(); ++k) {
             const ReviewComment& message = *messages[k];
@@ -326,6 +325,7 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
             column.child(render_review_reply_box(window, app));
     }
     return gui::div()
+        .id(id_text("review-comment-card-", root))
         .w_full()
         .min_w(gui::px(kMinCardWidth))
         .max_w(gui::px(kMaxCardWidth))

@@ -164,6 +164,57 @@ TEST(Tooltip, KeepsOffTheControlsAroundItsOwnerAndGoesWhenTheOwnerMovesOrIsPress
     EXPECT_FALSE(window.find("tip")) << "stayed after a press";
 }
 
+// A button that becomes another element when pressed, as "Sign in" turns into "Signing in".
+struct ButtonThatChanges {
+    bool pressed = false;
+    AnyElement render(Window&, Context<ButtonThatChanges>& cx)
+    {
+        return div().size_full().p(px(20)).child(
+            div()
+                .id(pressed ? "waiting" : "start")
+                .w(px(100))
+                .h(px(20))
+                .tooltip(
+                    [](Window&, App&) -> AnyElement { return div().id("tip").w(px(120)).h(px(24)).child("Explains"); })
+                .on_click([weak = cx.weak_entity()](const ClickEvent&, Window&, App& app) {
+                    (void)weak.update(app, [](ButtonThatChanges& b, Context<ButtonThatChanges>& cx) {
+                        b.pressed = true;
+                        cx.notify();
+                    });
+                }));
+    }
+};
+
+TEST(Tooltip, StaysAwayAfterAPressUntilThePointerLeavesEvenWhenItsOwnerIsMadeAgain)
+{
+    test::TestApp t;
+    auto view = t.app().new_entity(ButtonThatChanges {});
+    auto window = t.open_window<ButtonThatChanges>([&](Window&, App&) { return view; }, { 400, 300 });
+    window.draw();
+    auto wait_under = [&](const char* id) {
+        Point at = window.find(id)->bounds.center();
+        window.simulate_mouse_move(at);
+        window.draw();
+        t.advance_clock(std::chrono::milliseconds(600));
+        window.simulate_mouse_move(at);
+        window.draw();
+    };
+    wait_under("start");
+    ASSERT_TRUE(window.find("tip"));
+    window.simulate_click("start");
+    window.draw();
+    ASSERT_TRUE(window.find("waiting"));
+    wait_under("waiting");
+    t.advance_clock(std::chrono::seconds(1));
+    window.draw();
+    EXPECT_FALSE(window.find("tip")) << "came back under a pointer that never left";
+
+    window.simulate_mouse_move({ 390, 290 });
+    window.draw();
+    wait_under("waiting");
+    EXPECT_TRUE(window.find("tip")) << "a new hover shows it again";
+}
+
 TEST(AnchoredPlacement, TooltipNearTheBottomRightCornerOpensAboveAndLeftOfThePointer)
 {
     test::TestApp t;

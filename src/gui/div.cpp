@@ -37,6 +37,13 @@ struct TooltipState {
     bool dismissed = false;
 };
 
+// Where the window's last press on a tooltip's owner was: a press may make its owner again
+// under another key ("Sign in" turning into "Signing in"), and no tooltip shows there until
+// the pointer has left the pressed place.
+struct TooltipPressState {
+    std::optional<Bounds> pressed_owner;
+};
+
 constexpr auto kTooltipDelay = std::chrono::milliseconds(500);
 
 // Boxes without an id keep per-frame state under their position.
@@ -478,12 +485,20 @@ void Div::paint_tooltip(Window& window, App& app)
         state.dismissed = false;
         return;
     }
+    auto& press = window.state_by_key<TooltipPressState>("#tooltip-press");
+    if (press.pressed_owner && !press.pressed_owner->contains(window.mouse_position()))
+        press.pressed_owner.reset();
     if (state.dismissed)
         return;
+    if (press.pressed_owner) {
+        state.hover_start.reset();
+        return;
+    }
     window.on_mouse_event<MouseDownEvent>([hitbox = *hitbox_, key = state_key_ + "#tooltip"](
                                               const MouseDownEvent&, DispatchPhase phase, Window& w, App&) {
         if (phase == DispatchPhase::Capture && hitbox.is_hovered(w)) {
             w.state_by_key<TooltipState>(key).dismissed = true;
+            w.state_by_key<TooltipPressState>("#tooltip-press").pressed_owner = hitbox.bounds;
             w.refresh();
         }
     });

@@ -563,5 +563,19 @@ TEST_F(PrPageTest, TheReviewRowIsASkeletonUntilTheAnswersItConcludesFromLanded)
     settle();
 }
 
+// Reviews that could not be read say nothing about who approved: the review row draws no
+// verdict from the requested reviewers alone (the timeline tells of the failure).
+TEST_F(PrPageTest, FailedReviewsDrawNoReviewVerdict)
+{
+    backend().respond("GET", "/github/pr/42/reviews", 500, R"({"error":"down"})");
+    show_pull_request();
+    ASSERT_FALSE(state().record.details->requested_reviewers.empty());
+    ASSERT_TRUE(state().record.reviews_error);
+    const auto row = window->find("github-pr-overview-review-status");
+    const std::string shown = row ? row->text : "";
+    for (const char* verdict : { "Awaiting review", "Changes requested", "Changes approved" })
+        EXPECT_EQ(shown.find(verdict), std::string::npos) << shown;
+}
+
 } // namespace
 } // namespace workspace::github_pr_details_page

@@ -260,8 +260,12 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
     // landed it is a skeleton, not a verdict drawn from an empty list.
     const bool review_pending = (record.reviews_loading && !record.reviews_answered)
         || (record.merge_readiness_loading && !record.merge_readiness);
-    const auto review
-        = review_pending ? std::nullopt : review_status(people_rows(app).reviewers, record.merge_readiness);
+    // Without a list of reviews only the readiness can speak: requested reviewers alone
+    // would read as "Awaiting review" whatever the reviewers said.
+    const auto review = review_pending
+        ? std::nullopt
+        : review_status(
+            record.reviews_listed ? people_rows(app).reviewers : OverviewReviewers {}, record.merge_readiness);
     const auto conflicts = conflicts_state(details, record.merge_readiness);
     const bool checks_area = record.checks || record.checks_loading || record.checks_error;
 

@@ -385,6 +385,7 @@ void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
                 page.report_part_failure(fetch, "reviews", "reviews", result.error(), page.record.reviews_error);
             } else {
                 page.record.reviews = std::move(*result);
+                page.record.reviews_listed = true;
                 ++page.record.timeline_revision;
                 page.record.reviews_error.reset();
                 page.report_part_success(fetch, "reviews");

@@ -33,6 +33,7 @@ void PrRecord::reset_for_load()
     reviews.clear();
     reviews_loading = true;
     reviews_answered = false;
+    reviews_listed = false;
     reviews_task = {};
     reviews_error.reset();
 

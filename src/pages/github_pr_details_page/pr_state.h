@@ -112,6 +112,8 @@ struct PrRecord {
     // An answer for this pull request's reviews landed (a failure too): until then an
     // empty list says nothing about them.
     bool reviews_answered = false;
+    // A list of this pull request's reviews was read (a failure leaves it unknown).
+    bool reviews_listed = false;
     TaskSlot reviews_task;
     ErrorText reviews_error;
 

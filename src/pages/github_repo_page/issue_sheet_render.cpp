@@ -165,19 +165,9 @@ gui::AnyElement GithubIssueDetailsSheetView::render(gui::Window& window, ViewCon
         keys.push_back(comment.id);
     keys.push_back(~std::uint64_t(0) - 1);
     content_list.set_row_keys(std::move(keys));
-    auto weak = cx.weak_entity();
     // The sheet's own focus: the keys scroll the conversation while the sheet has them.
-    return content.child(kit::scroll_column("github-issue-details-sheet-column",
-        gui::div()
-            .id("github-issue-details-sheet-scroll")
-            .child(gui::list(content_list,
-                [weak](std::size_t index, gui::Window& window, gui::App& app) {
-                    gui::AnyElement row;
-                    (void)weak.update(
-                        app, [&](View& view, ViewContext& cx) { row = view.render_list_item(index, window, cx); });
-                    return row;
-                })),
-        content_list.scroll_handle(), focus_handle)
+    return content.child(kit::scrolled_list("github-issue-details-sheet-column", "github-issue-details-sheet-scroll",
+        content_list, cx.weak_entity(), &GithubIssueDetailsSheetView::render_list_item, focus_handle)
                              .size_full());
 }
 

@@ -57,11 +57,6 @@ gui::Hsla themed(
     return theme.is_dark() ? gui::hsla(dark_h / 360, dark_s, dark_l, 1) : gui::hsla(light_h / 360, light_s, light_l, 1);
 }
 
-gui::AnyElement muted(std::string text, const kit::Theme& theme)
-{
-    return gui::div().flex_none().text_color(theme.colors.muted_foreground).child(std::move(text));
-}
-
 gui::AnyElement empty_list(const char* id, const char* text, const kit::Theme& theme)
 {
     const auto& colors = theme.colors;
@@ -100,51 +95,25 @@ gui::AnyElement issue_row_body(const api::GithubIssue& issue, const kit::Theme& 
                      .child(kit::icon(std::move(icon)).size(gui::rems(0.75f)).color(color))
                      .child(gui::div().flex_1().min_w(gui::px(0)).truncate().child(issue.title));
     if (issue.comments_count > 0)
-        first.child(gui::h_flex()
-                        .flex_none()
-                        .items_center()
-                        .gap(gui::rems(0.25f))
-                        .text_size(gui::rems(0.75f))
-                        .text_color(c.muted_foreground)
-                        .child(kit::icon(std::string(ui::icons::path(ui::icons::UiIconName::MessageCircle)))
-                                   .size(gui::rems(0.75f))
-                                   .color(c.muted_foreground))
-                        .child(std::to_string(issue.comments_count)));
+        first.child(github_shared::row_comment_count(issue.comments_count, theme));
 
     std::string name = issue_user_display_name(issue.user);
     auto second
-        = gui::h_flex()
-              .items_center()
-              .gap(gui::rems(0.25f))
-              .min_w(gui::px(0))
-              .overflow_hidden()
-              .whitespace_nowrap()
-              .text_size(gui::rems(0.75f))
-              .text_color(c.muted_foreground)
-              .child(muted("#" + std::to_string(issue.number), theme))
-              .child(muted("opened " + format_relative_time_at(issue.created_at, now), theme))
-              .child(muted("by", theme))
+        = github_shared::row_meta_line(issue.number, theme)
+              .child(github_shared::row_meta_text("opened " + format_relative_time_at(issue.created_at, now), theme))
+              .child(github_shared::row_meta_text("by", theme))
               .child(gui::h_flex()
                          .flex_none()
                          .items_center()
                          .gap(gui::rems(0.25f))
                          .child(kit::avatar(name).xsmall().image(issue.user ? issue.user->avatar_url : std::nullopt))
                          .child(gui::div().text_color(c.foreground).child(name)))
-              .child(muted("\u00b7", theme))
-              .child(muted("updated " + format_relative_time_at(issue.updated_at, now), theme));
+              .child(github_shared::row_meta_text("\u00b7", theme))
+              .child(github_shared::row_meta_text("updated " + format_relative_time_at(issue.updated_at, now), theme));
 
     auto body = gui::v_flex().gap(gui::rems(0.25f)).min_w(gui::px(0)).child(std::move(first)).child(std::move(second));
-    if (!issue.labels.empty()) {
-        std::vector<gui::AnyElement> chips;
-        github_shared::add_label_chips(chips, issue.labels, theme, 4);
-        body.child(gui::h_flex()
-                       .h(gui::rems(1.5f))
-                       .items_center()
-                       .gap(gui::rems(0.25f))
-                       .min_w(gui::px(0))
-                       .overflow_hidden()
-                       .children(std::move(chips)));
-    }
+    if (auto labels = github_shared::row_label_chips(issue.labels, theme))
+        body.child(std::move(*labels));
     return body;
 }
 

@@ -22,12 +22,56 @@ bool is_blank(const std::optional<std::string>& text)
     return !text || ui::trim_unicode(*text).empty();
 }
 
-gui::AnyElement muted_text(std::string text, const kit::Theme& theme)
+} // namespace
+
+gui::AnyElement row_meta_text(std::string text, const kit::Theme& theme)
 {
     return gui::div().flex_none().text_color(theme.colors.muted_foreground).child(std::move(text));
 }
 
-} // namespace
+gui::AnyElement row_comment_count(std::uint64_t count, const kit::Theme& theme)
+{
+    const auto& c = theme.colors;
+    return gui::h_flex()
+        .flex_none()
+        .items_center()
+        .gap(gui::rems(0.25f))
+        .text_size(gui::rems(0.75f))
+        .text_color(c.muted_foreground)
+        .child(kit::icon(std::string(ui::icons::path(UiIconName::MessageCircle)))
+                   .size(gui::rems(0.75f))
+                   .color(c.muted_foreground))
+        .child(std::to_string(count));
+}
+
+gui::Div row_meta_line(std::uint64_t number, const kit::Theme& theme)
+{
+    return gui::h_flex()
+        .items_center()
+        .gap(gui::rems(0.25f))
+        .min_w(gui::px(0))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_size(gui::rems(0.75f))
+        .text_color(theme.colors.muted_foreground)
+        .child(row_meta_text("#" + std::to_string(number), theme));
+}
+
+std::optional<gui::AnyElement> row_label_chips(
+    const std::vector<api::GithubPullRequestLabel>& labels, const kit::Theme& theme)
+{
+    if (labels.empty())
+        return std::nullopt;
+    std::vector<gui::AnyElement> chips;
+    add_label_chips(chips, labels, theme, 4);
+    return gui::AnyElement(gui::h_flex()
+                               .h(gui::rems(1.5f))
+                               .items_center()
+                               .gap(gui::rems(0.25f))
+                               .min_w(gui::px(0))
+                               .overflow_hidden()
+                               .children(std::move(chips)));
+}
 
 PullRequestListState pull_request_list_state(const api::GithubPullRequest& pr)
 {
@@ -201,7 +245,6 @@ gui::AnyElement pull_request_list_row_body(const api::GithubPullRequest& pr, boo
     const auto now = std::chrono::system_clock::now();
     const PullRequestListState state = pull_request_list_state(pr);
     const gui::Hsla color = state_color(state, theme);
-    const auto& c = theme.colors;
 
     auto title = gui::h_flex()
                      .flex_1()
@@ -212,55 +255,29 @@ gui::AnyElement pull_request_list_row_body(const api::GithubPullRequest& pr, boo
                      .child(gui::div().flex_1().min_w(gui::px(0)).truncate().child(pr.title));
     auto first = gui::h_flex().items_center().gap(gui::rems(0.5f)).child(std::move(title));
     if (pr.comments_count > 0)
-        first.child(gui::h_flex()
-                        .flex_none()
-                        .items_center()
-                        .gap(gui::rems(0.25f))
-                        .text_size(gui::rems(0.75f))
-                        .text_color(c.muted_foreground)
-                        .child(kit::icon(std::string(ui::icons::path(UiIconName::MessageCircle)))
-                                   .size(gui::rems(0.75f))
-                                   .color(c.muted_foreground))
-                        .child(std::to_string(pr.comments_count)));
+        first.child(row_comment_count(pr.comments_count, theme));
     first.child(pull_request_status_tag(state, theme));
 
-    auto second = gui::h_flex()
-                      .items_center()
-                      .gap(gui::rems(0.25f))
-                      .min_w(gui::px(0))
-                      .overflow_hidden()
-                      .whitespace_nowrap()
-                      .text_size(gui::rems(0.75f))
-                      .text_color(c.muted_foreground)
-                      .child(muted_text("#" + std::to_string(pr.number), theme));
+    auto second = row_meta_line(pr.number, theme);
     std::string phrase = state_phrase(pr, state, now);
     const bool author_first = state == PullRequestListState::Merged || state == PullRequestListState::Closed;
     if (!show_author) {
-        second.child(muted_text(phrase, theme));
+        second.child(row_meta_text(phrase, theme));
     } else if (author_first) {
-        second.child(muted_text("by", theme))
+        second.child(row_meta_text("by", theme))
             .child(pull_request_author_inline(pr.author, theme))
-            .child(muted_text(phrase, theme));
+            .child(row_meta_text(phrase, theme));
     } else {
-        second.child(muted_text(phrase, theme))
-            .child(muted_text("by", theme))
+        second.child(row_meta_text(phrase, theme))
+            .child(row_meta_text("by", theme))
             .child(pull_request_author_inline(pr.author, theme));
     }
-    second.child(muted_text("\u2022", theme))
-        .child(muted_text("updated " + format_relative_time_at(pr.updated_at, now), theme));
+    second.child(row_meta_text("\u2022", theme))
+        .child(row_meta_text("updated " + format_relative_time_at(pr.updated_at, now), theme));
 
     auto body = gui::v_flex().gap(gui::rems(0.25f)).min_w(gui::px(0)).child(std::move(first)).child(std::move(second));
-    if (!pr.labels.empty()) {
-        std::vector<gui::AnyElement> chips;
-        add_label_chips(chips, pr.labels, theme, 4);
-        body.child(gui::h_flex()
-                       .h(gui::rems(1.5f))
-                       .items_center()
-                       .gap(gui::rems(0.25f))
-                       .min_w(gui::px(0))
-                       .overflow_hidden()
-                       .children(std::move(chips)));
-    }
+    if (auto labels = row_label_chips(pr.labels, theme))
+        body.child(std::move(*labels));
     return body;
 }
 

@@ -67,6 +67,16 @@ inline constexpr std::size_t kWrappedLabelChips = 20;
 [[nodiscard]] std::string state_phrase(
     const api::GithubPullRequest& pr, PullRequestListState state, std::chrono::system_clock::time_point now);
 
+// The pieces every list row of pull requests and issues is made of: a muted word of its
+// second line; the comment count after its title; the second line, starting with
+// "#<number>", to which the row adds its phrase, author and update time; the row of its
+// first four label chips (none without labels).
+[[nodiscard]] gui::AnyElement row_meta_text(std::string text, const kit::Theme& theme);
+[[nodiscard]] gui::AnyElement row_comment_count(std::uint64_t count, const kit::Theme& theme);
+[[nodiscard]] gui::Div row_meta_line(std::uint64_t number, const kit::Theme& theme);
+[[nodiscard]] std::optional<gui::AnyElement> row_label_chips(
+    const std::vector<api::GithubPullRequestLabel>& labels, const kit::Theme& theme);
+
 // The body of one list row: icon, title, comment count and state chip; number, state
 // phrase, author and update time; the first four label chips. No link, no click.
 [[nodiscard]] gui::AnyElement pull_request_list_row_body(
