@@ -15,6 +15,8 @@ if(NORLA_WERROR)
   endif()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/deferred_library.cmake)
+
 # Adds every immediate child folder of DIR that holds a CMakeLists.txt.
 function(norla_add_subdirectories dir)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)

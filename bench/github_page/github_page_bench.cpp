@@ -4,7 +4,10 @@
 // rasterised:
 //
 // - a keystroke in each panel's search: the filter and the frame (target < 16 ms);
-// - a frame of each list scrolling (target < 4 ms);
+// - a frame of each list scrolling (target < 4 ms): the wheel event, the scene and its
+//   rasterising into the window's backing store as the window paints it, not waiting for
+//   the pools; the anchor is the same scene painted the plain way (the window cleared,
+//   every primitive painted, the whole window copied);
 // - switching to a saved list whose rows are cached: painted in the next frame;
 // - a pin toggle and a reorder of the saved lists, their database writes included
 //   (target < 16 ms).
@@ -19,6 +22,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "bench/support/frame_presenter.h"
 #include "bench_support.h"
 #include "gui/scene.h"
 #include "gui/test/test_app.h"
@@ -175,6 +179,22 @@ void report(const char* what, std::vector<double> times, double target)
     std::printf("%-52s median %7.2f ms   worst %7.2f ms   (target < %.0f ms)\n", what, s.median, s.worst, target);
 }
 
+// A list's scroll frames over every round: the median of each round and of all, the
+// worst, and the anchor's median with the ratio.
+template<typename Rounds> void report_scroll(const char* what, const Rounds& rounds)
+{
+    std::vector<double> ours, plain;
+    std::string medians;
+    for (const auto& round : rounds) {
+        ours.insert(ours.end(), round.ours.begin(), round.ours.end());
+        plain.insert(plain.end(), round.plain.begin(), round.plain.end());
+        medians += fmt::format("{}{:.2f}", medians.empty() ? "" : ", ", git_bench::spread(round.ours).median);
+    }
+    auto o = git_bench::spread(ours), a = git_bench::spread(plain);
+    std::printf("%-52s median %7.2f ms   worst %7.2f ms   (target < 4 ms; rounds %s); anchor %.2f ms, ratio %.2f\n",
+        what, o.median, o.worst, medians.c_str(), a.median, o.median / a.median);
+}
+
 } // namespace
 
 int main()
@@ -223,7 +243,42 @@ int main()
         w.frame();
     }
 
-    // Scrolling each list from its top.
+    // Scrolling each list from its top, each frame as the window paints it; beside it the
+    // same scene painted the plain way.
+    gui::Window& win = w.window->window();
+    bench::FramePresenter ours(win.viewport_size()), plain(win.viewport_size());
+    struct Scroll {
+        std::vector<double> ours, plain;
+    };
+    auto presented = [&](gui::Point at) {
+        Scroll out;
+        w.window->simulate_mouse_move(at);
+        w.frame();
+        ours.present(win.scene());
+        for (int i = 0; i < 60; ++i) {
+            auto start = Clock::now();
+            win.dispatch_scroll_wheel({ at, { gui::ScrollDelta::Unit::Pixels, { 0, -90 } }, {} });
+            gui::Dispatcher::current()->drain_foreground();
+            w.t.app().flush_effects();
+            win.draw_if_dirty();
+            const double scene = ms_since(start);
+            ours.present(win.scene());
+            out.ours.push_back(ms_since(start));
+            auto painted = Clock::now();
+            plain.present_plain(win.scene());
+            out.plain.push_back(scene + ms_since(painted));
+        }
+        return out;
+    };
+    std::vector<Scroll> notif_scroll, repo_scroll, pr_scroll;
+    for (int round = 0; round < 3; ++round) {
+        for (gui::Point top : { gui::Point { 320, 300 }, gui::Point { 320, 700 }, gui::Point { 1000, 500 } })
+            w.window->simulate_scroll(top, { 0, 1e9f });
+        notif_scroll.push_back(presented({ 320, 300 }));
+        repo_scroll.push_back(presented({ 320, 700 }));
+        pr_scroll.push_back(presented({ 1000, 500 }));
+    }
+    // Layout, rows and scene alone, not rasterised.
     auto scroll = [&](gui::Point at) {
         std::vector<double> frames;
         for (int i = 0; i < 60; ++i) {
@@ -234,11 +289,6 @@ int main()
         }
         return frames;
     };
-    auto notif_scroll = scroll({ 320, 300 });
-    auto repo_scroll = scroll({ 320, 700 });
-    auto pr_scroll = scroll({ 1000, 500 });
-    // The same without the software rasteriser, which a GPU window does not run on the
-    // UI thread: layout, the visible rows built and the scene painted.
     w.rasterise = false;
     for (gui::Point top : { gui::Point { 320, 300 }, gui::Point { 320, 700 }, gui::Point { 1000, 500 } })
         w.window->simulate_scroll(top, { 0, 1e9f });
@@ -275,9 +325,9 @@ int main()
     report("notifications: keystroke filtered and drawn", notif_keys, 16);
     report("repositories: keystroke filtered and drawn", repo_keys, 16);
     report("pull requests: keystroke filtered and drawn", pr_keys, 16);
-    report("notifications: scroll frame", notif_scroll, 4);
-    report("repositories: scroll frame", repo_scroll, 4);
-    report("pull requests: scroll frame", pr_scroll, 4);
+    report_scroll("notifications: scroll frame", notif_scroll);
+    report_scroll("repositories: scroll frame", repo_scroll);
+    report_scroll("pull requests: scroll frame", pr_scroll);
     report("notifications: scroll frame, scene only", notif_scene, 4);
     report("repositories: scroll frame, scene only", repo_scene, 4);
     report("pull requests: scroll frame, scene only", pr_scene, 4);

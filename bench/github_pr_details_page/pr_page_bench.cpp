@@ -10,8 +10,13 @@
 //   answers, as a hanging name lookup or picture host would;
 // - the UI thread's longest turn while the answers arrive, applying them and drawing the
 //   frame (target < 4 ms of applying);
-// - the Overview's first whole frame once everything is in (target < 300 ms), and a frame
-//   of it scrolling (target < 4 ms);
+// - the Overview's first whole frame once everything is in (target < 300 ms);
+// - a frame of the Overview scrolling with the timeline cut or grown to 500, 2,100 (as
+//   served) and 4,500 entries, the checks card shut and open, avatars served on loopback
+//   (target < 4 ms median, < 8 ms worst): the wheel event, the scene and its rasterising
+//   into the window's backing store as the window paints it, not waiting for the pools;
+//   the anchor is the same scene painted the plain way (the window cleared, every
+//   primitive painted, the whole window copied);
 // - a keystroke in the reviewers popover over 5,000 assignable users and labels: the
 //   suggestions filtered and the frame drawn (target < 16 ms);
 // - on the example world's acme/widgets#42 given a million labels, requested reviewers or
@@ -28,6 +33,13 @@
 #include <optional>
 #include <thread>
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <sys/resource.h>
+
+#include "bench/support/frame_presenter.h"
 #include "bench_support.h"
 #include "gfm_markdown_viewer/image_fetch.h"
 #include "gui/remote_image.h"
@@ -91,6 +103,67 @@ struct AvatarsAt final : gui::RemoteImageFetcher {
         return fetcher->fetch(url);
     }
 };
+
+// Avatars as the picture host sends them: 460 px squares, one colour per user.
+struct AvatarServer {
+    test_support::FakeHttpServer server;
+
+    AvatarServer()
+    {
+        server.set_fallback([](const test_support::RecordedRequest& request) {
+            QImage picture(460, 460, QImage::Format_RGB32);
+            const auto hue = int(std::hash<std::string> {}(request.path) % 360);
+            picture.fill(QColor::fromHsv(hue, 90, 200));
+            QPainter painter(&picture);
+            painter.setBrush(QColor::fromHsv((hue + 180) % 360, 120, 240));
+            painter.drawEllipse(110, 60, 240, 240);
+            painter.end();
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            return test_support::CannedResponse { 200, bytes.toStdString(), "image/png" };
+        });
+    }
+};
+
+// The served conversation, kept to cut or grow the timeline from.
+struct ServedTimeline {
+    std::vector<workspace::api::GithubPullRequestCommit> commits;
+    std::vector<workspace::api::GithubPullRequestIssueComment> issue_comments;
+    std::vector<workspace::api::GithubPullRequestReview> reviews;
+    std::vector<workspace::api::GithubPullRequestReviewComment> review_comments;
+};
+
+// The timeline made about `entries` long: below the served length every kind is cut in
+// proportion (review comments by prefix, so replies keep their roots); above it more
+// conversation comments are added, copies of the served ones under ids of their own.
+template<typename Record> void size_timeline(Record& record, const ServedTimeline& served, std::size_t entries)
+{
+    const std::size_t whole = large::kCommits + large::kIssueComments + large::kReviews + large::kReviewComments / 3;
+    auto cut = [&](auto& to, const auto& from) {
+        const std::size_t keep = std::min(from.size(), from.size() * entries / whole);
+        to.assign(from.begin(), from.begin() + std::ptrdiff_t(keep));
+    };
+    cut(record.commits, served.commits);
+    cut(record.issue_comments, served.issue_comments);
+    cut(record.reviews, served.reviews);
+    cut(record.review_comments, served.review_comments);
+    for (std::size_t k = 0; entries > whole && k < entries - whole; ++k) {
+        auto comment = served.issue_comments[k % served.issue_comments.size()];
+        comment.id = 10'000'000 + k;
+        record.issue_comments.push_back(std::move(comment));
+    }
+    ++record.timeline_revision;
+}
+
+// The process's thread switches so far (every thread's, voluntary or not).
+long thread_switches()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 struct PageWindow {
     test_support::FakeBackend backend;
@@ -177,6 +250,114 @@ struct PageWindow {
     }
 };
 
+struct Scrolling {
+    std::size_t entries = 0;
+    bool card_open = false;
+    std::vector<double> ours, plain;
+    long switches = 0;
+};
+
+// Scrolling the Overview from the top through the timeline at three sizes, the card
+// shut as it opens by default and open, with the avatars served.
+std::vector<Scrolling> measure_scrolling()
+{
+    std::vector<Scrolling> scrolling;
+    {
+        std::printf("Scrolling the Overview with avatars served...\n");
+        AvatarServer avatars;
+        PageWindow s(
+            { .world = test_support::world::Size::large }, std::make_shared<AvatarsAt>(avatars.server.base_url()));
+        (void)s.open();
+        s.t.run_until_parked();
+        ServedTimeline served;
+        {
+            const auto& record = s.state().record;
+            served = { record.commits, record.issue_comments, record.reviews, record.review_comments };
+        }
+        gui::Window& win = s.window->window();
+        const gui::Point at { 600, 500 };
+        bench::FramePresenter ours(win.viewport_size()), plain(win.viewport_size());
+        // Each frame as the window paints it: the wheel event, the answers that came in
+        // meanwhile, the scene and its rasterising, the pools left running.
+        // Returns the time of the scene alone.
+        auto frame = [&](float dy) {
+            auto start = Clock::now();
+            win.dispatch_scroll_wheel({ at, { gui::ScrollDelta::Unit::Pixels, { 0, dy } }, {} });
+            gui::Dispatcher::current()->drain_foreground();
+            s.t.app().flush_effects();
+            win.draw_if_dirty();
+            const double scene = ms_since(start);
+            ours.present(win.scene());
+            return scene;
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t entries : { 500, 2'100, 4'500 }) {
+                for (bool card_open : { false, true }) {
+                    s.page->update(s.t, [&](GithubPrDetailsPage& page, auto& cx) {
+                        size_timeline(page.record, served, entries);
+                        page.record.checks = hundred_checks();
+                        page.record.checks_details_expanded = card_open;
+                        cx.notify();
+                    });
+                    s.window->simulate_mouse_move(at);
+                    frame(1e9f);
+                    s.t.run_until_parked();
+                    frame(0);
+                    Scrolling run { s.state().overview_timeline.size(), card_open };
+                    for (int i = 0; i < 60; ++i) {
+                        const long switches = thread_switches();
+                        auto start = Clock::now();
+                        const double scene = frame(-120);
+                        run.ours.push_back(ms_since(start));
+                        run.switches += thread_switches() - switches;
+                        // The anchor's frame: the same scene, painted the plain way.
+                        auto painted = Clock::now();
+                        plain.present_plain(win.scene());
+                        run.plain.push_back(scene + ms_since(painted));
+                    }
+                    scrolling.push_back(std::move(run));
+                }
+            }
+        }
+    }
+    return scrolling;
+}
+
+// Per timeline size and card: each round's median, the worst frame of all rounds, the
+// anchor's median and the ratio of the medians over every frame.
+void print_scrolling(const std::vector<Scrolling>& scrolling)
+{
+    std::printf("Overview scrolling frame, whole frame as the window paints it (target < 4 ms median, < 8 ms worst); "
+                "anchor: the same scene painted whole the plain way:\n");
+    for (std::size_t first = 0; first < scrolling.size(); ++first) {
+        const Scrolling& like = scrolling[first];
+        bool seen = false;
+        for (std::size_t i = 0; i < first; ++i)
+            seen |= scrolling[i].entries == like.entries && scrolling[i].card_open == like.card_open;
+        if (seen)
+            continue;
+        std::vector<double> ours, plain;
+        std::string medians;
+        long switches = 0;
+        for (const Scrolling& run : scrolling) {
+            if (run.entries != like.entries || run.card_open != like.card_open)
+                continue;
+            ours.insert(ours.end(), run.ours.begin(), run.ours.end());
+            plain.insert(plain.end(), run.plain.begin(), run.plain.end());
+            switches += run.switches;
+            char median[32];
+            std::snprintf(
+                median, sizeof median, "%s%.2f", medians.empty() ? "" : ", ", git_bench::spread(run.ours).median);
+            medians += median;
+        }
+        const auto o = git_bench::spread(ours), a = git_bench::spread(plain);
+        std::printf("  %5zu entries, checks card %s: median %.2f ms (rounds %s), worst %.2f ms; anchor median %.2f ms; "
+                    "ratio %.2f; %.1f thread switches a frame\n",
+            like.entries, like.card_open ? "open" : "shut", o.median, medians.c_str(), o.worst, a.median,
+            o.median / a.median, double(switches) / double(ours.size()));
+    }
+}
+
 std::string listed(const std::vector<double>& values)
 {
     std::string out;
@@ -187,20 +368,28 @@ std::string listed(const std::vector<double>& values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // `--scrolling` runs only the Overview's scrolling frames (for a profile).
+    const bool scrolling_only = argc > 1 && std::string_view(argv[1]) == "--scrolling";
     const auto home = std::filesystem::temp_directory_path() / ("norla-pr-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
 
+    if (scrolling_only) {
+        print_scrolling(measure_scrolling());
+        std::filesystem::remove_all(home);
+        return 0;
+    }
+
     std::printf("Generating the large world...\n");
     // One test app at a time: the large world's window goes before the inflated ones come.
     std::optional<PageWindow> large_window;
     large_window.emplace();
     PageWindow& w = *large_window;
-    std::vector<double> shows, headers, opens, turns, firsts, scrolls, scrolls_open;
+    std::vector<double> shows, headers, opens, turns, firsts;
     for (int round = 0; round < 5; ++round) {
         auto opened = w.open();
         shows.push_back(opened.show);
@@ -216,22 +405,6 @@ int main()
         w.window->draw();
         (void)w.window->render_image();
         firsts.push_back(ms_since(first));
-        // Scrolling from the top through the timeline, the card closed as it opens by
-        // default, then again over the opened card.
-        for (bool expanded : { false, true }) {
-            w.page->update(w.t, [&](GithubPrDetailsPage& page, auto& cx) {
-                page.record.checks_details_expanded = expanded;
-                cx.notify();
-            });
-            w.window->simulate_scroll({ 600, 500 }, { 0, 1e9f });
-            for (int i = 0; i < 60; ++i) {
-                auto frame = Clock::now();
-                w.window->simulate_scroll({ 600, 500 }, { 0, -120 });
-                w.window->draw();
-                (void)w.window->render_image();
-                (expanded ? scrolls_open : scrolls).push_back(ms_since(frame));
-            }
-        }
     }
     // Typing into the reviewers popover over the repository's assignable users.
     std::vector<double> keystrokes, filters;
@@ -276,6 +449,8 @@ int main()
         silent.reset();
     }
 
+    const auto scrolling = measure_scrolling();
+
     // A million entries of one kind on acme/widgets#42.
     struct Many {
         const char* what;
@@ -310,8 +485,7 @@ int main()
     }
 
     auto show = git_bench::spread(shows), header = git_bench::spread(headers), turn = git_bench::spread(turns),
-         first = git_bench::spread(firsts), scroll = git_bench::spread(scrolls),
-         scroll_open = git_bench::spread(scrolls_open);
+         first = git_bench::spread(firsts);
     std::printf("timeline entries: %zu\n", timeline_entries);
     std::printf("show (reset + fetch starts, UI thread): median %.2f ms, worst %.2f ms (target < 2 ms)\n", show.median,
         show.worst);
@@ -326,9 +500,7 @@ int main()
         turn.median, turn.worst);
     std::printf("Overview first whole frame with 100 checks: median %.1f ms, worst %.1f ms (target < 300 ms)\n",
         first.median, first.worst);
-    std::printf("Overview scrolling frame: median %.2f ms, worst %.2f ms (target < 4 ms); over the opened 100-row "
-                "card: median %.2f ms, worst %.2f ms\n",
-        scroll.median, scroll.worst, scroll_open.median, scroll_open.worst);
+    print_scrolling(scrolling);
     std::printf("suggestions over %zu users and %zu labels, per keystroke: filtering median %.2f ms, worst %.2f ms; "
                 "whole frame median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         users, labels, filter.median, filter.worst, keystroke.median, keystroke.worst);

@@ -61,6 +61,23 @@ public:
         painted_ = true;
     }
 
+    // The anchor of a frame benchmark: the same scene painted the plain way, the window
+    // cleared, every primitive painted and the whole window copied.
+    void present_plain(const gui::Scene& scene)
+    {
+        const QRect whole(QPoint(0, 0), target_.size());
+        store_.beginPaint(QRegion(whole));
+        {
+            QPainter painter(store_.paintDevice());
+            painter.fillRect(whole, Qt::white);
+            for (const auto& primitive : scene.primitives())
+                gui::paint_primitive(painter, primitive);
+        }
+        store_.endPaint();
+        store_.flush(QRegion(whole));
+        painted_ = false;
+    }
+
 private:
     QWindow target_;
     QBackingStore store_ { &target_ };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/div.h"
+#include "gui/measured_list.h"
 #include "gui/reused_part.h"
 #include "gui/scroll_handle.h"
 #include "gui/test/frame_compare.h"
@@ -227,6 +228,77 @@ TEST(ListReuse, ScrolledRowsMatchAFullRebuild)
         test::expect_same_frames(p.cached, p.full, std::string(kind_name) + ": after the clicks");
         EXPECT_EQ(p.cached_log->clicked, under) << kind_name;
         EXPECT_EQ(p.cached_log->clicked, p.full_log->clicked) << kind_name;
+    }
+}
+
+// A list that measures its rows as they come into view, each row a reused part, under a
+// header that stays.
+struct MeasuredPage {
+    std::shared_ptr<Log> log;
+    ListState rows { 40 };
+    AnyElement render(Window&, Context<MeasuredPage>&)
+    {
+        auto row = [log = log](std::size_t i, Window&, App&) {
+            return reused_part("row-" + std::to_string(i), [log, i](Window&, App&) -> AnyElement {
+                ++log->builds;
+                const int n = int(i);
+                return div()
+                    .id(ElementId("row", n))
+                    .h(px(i % 3 ? 21.25f : 30.5f))
+                    .p_x(px(4))
+                    .bg(n % 4 == 0 ? rgb(0xf1f5f9) : rgb(0xffffff))
+                    .child("Row " + std::to_string(n));
+            });
+        };
+        return v_flex()
+            .size_full()
+            .bg(rgb(0xffffff))
+            .text_color(rgb(0x0f172a))
+            .child(div().h(px(30)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
+            .child(div()
+                       .id("page")
+                       .flex_1()
+                       .min_h(px(0))
+                       .overflow_y_scroll()
+                       .track_scroll(rows.scroll_handle())
+                       .child(list(rows, row)));
+    }
+};
+
+// Rows whose heights the list learns only as they come into view: the frames that follow
+// the learning still reuse the rows built before (they agree with a full rebuild), so a
+// scroll builds and paints the rows it brings in, not every row in view.
+TEST(ListReuse, AMeasuredListLearningHeightsKeepsItsRowsReused)
+{
+    test::TestApp t;
+    auto cached_log = std::make_shared<Log>(), full_log = std::make_shared<Log>();
+    auto page = [&](std::shared_ptr<Log> log) {
+        MeasuredPage p { std::move(log) };
+        p.rows.reset(kRows);
+        return t.app().new_entity(std::move(p));
+    };
+    auto cached_page = page(cached_log), full_page = page(full_log);
+    test::TestWindow cached = t.open_window<MeasuredPage>([&](Window&, App&) { return cached_page; }, kWindow);
+    test::TestWindow full = t.open_window<MeasuredPage>([&](Window&, App&) { return full_page; }, kWindow);
+    full.window().set_view_caching(false);
+    auto settle = [&] {
+        // A frame that learnt heights asks for one more.
+        for (int i = 0; i < 3; ++i) {
+            cached.draw();
+            full.draw();
+        }
+    };
+    settle();
+    test::expect_same_frames(cached, full, "first frame");
+    for (int step = 0; step < 12; ++step) {
+        const int built = cached_log->builds;
+        for (test::TestWindow* w : { &cached, &full })
+            w->simulate_scroll({ 150, 140 }, { 0, -40 });
+        settle();
+        const std::string name = "wheel step " + std::to_string(step);
+        test::expect_same_frames(cached, full, name);
+        // 40 px brings in two or three rows of 21–31 px, and as many are learnt below.
+        EXPECT_LE(cached_log->builds - built, 6) << name;
     }
 }
 

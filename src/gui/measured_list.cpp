@@ -296,8 +296,11 @@ void MeasuredList::prepaint(Bounds bounds, Window& window, App& app)
 
     auto& settle = window.element_state<SettleFrames>(ElementId("measured-list", std::int64_t(std::uintptr_t(&inner))));
     settle.frames = changed ? settle.frames + 1 : 0;
+    // The heights learnt move what the views around the list laid out: those render again
+    // next frame, while rows that kept their content (reused parts) are still reused and
+    // moved, so a scroll that brings new rows in does not paint the whole window again.
     if (changed && settle.frames <= kMaxSettleFrames)
-        window.refresh();
+        window.redraw_around();
 }
 
 void MeasuredList::paint(Bounds, Window& window, App& app)

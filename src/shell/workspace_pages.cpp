@@ -40,6 +40,7 @@ constexpr std::array kPages = {
         .palette_kind = PaletteKind::Git,
         .user_menu_page = UserMenuPage::Git,
         .refresh = PageRefresh { &GitPageHandle::is_refreshing, &GitPageHandle::refresh_page, "Refresh Git" },
+        .made_at_start = true,
     },
     WorkspacePageEntry {
         .route = WorkspaceRoute::GitConfig,
@@ -54,6 +55,7 @@ constexpr std::array kPages = {
         .palette_kind = PaletteKind::GithubHome,
         .user_menu_page = UserMenuPage::Github,
         .refresh = PageRefresh { &GithubPageHandle::is_loading, &GithubPageHandle::refresh, "Refresh GitHub" },
+        .made_at_start = true,
     },
     WorkspacePageEntry {
         .route = WorkspaceRoute::GithubRepo,

@@ -4,7 +4,8 @@
 // route, how it is created, the page handle that reports and starts a refresh, and how
 // the global bar, the command palette and the user menu present it (the facts the
 // services below the shell read are the page's row of `kWorkspacePageFacts`). The view
-// creates every page from this table once and draws the page of the current route.
+// creates each page from this table once, with the window or when it is first needed,
+// and draws the page of the current route.
 // Adding a page, or replacing a stand-in by the real page, is its folder, one row
 // (workspace_pages.cpp) and the page's module among the shell's dependencies.
 
@@ -64,7 +65,9 @@ enum class GlobalBarTab : std::uint8_t { None, Git, Github };
 
 struct WorkspacePageEntry {
     WorkspaceRoute route;
-    // Called once, while the main window is built; the workspace globals are set up by then.
+    // Called once: while the main window is built for a page made at start, else when the
+    // page is first shown or first reached through its handle. The workspace globals are
+    // set up by then.
     WorkspacePage (*create)(gui::Window& window, gui::App& app);
     GlobalBarTab tab = GlobalBarTab::None;
     // The page kind the command palette and the file search open with.
@@ -73,6 +76,9 @@ struct WorkspacePageEntry {
     ui::user_menu::UserMenuPage user_menu_page;
     // None for pages without a refresh (and without the refresh button).
     std::optional<PageRefresh> refresh = std::nullopt;
+    // Made with the window, so that its work at start (the recent repository's status, the
+    // signed-in lists) is ready when it first shows. The other pages are made when needed.
+    bool made_at_start = false;
 };
 
 // In creation order; one entry per `WorkspaceRoute`.

@@ -72,7 +72,29 @@ void install_workspace_view_globals(gui::App& app)
     install_workspace_globals(app, settings_page::apply_app_settings);
 }
 
-WorkspaceView::WorkspaceView(std::vector<WorkspacePage> pages, gui::WindowId window_id)
+WorkspaceView::Pages::Pages(gui::Window& window, gui::App& app)
+    : window_id_(window.id())
+    , pages_(workspace_page_table().size())
+{
+    auto table = workspace_page_table();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].made_at_start)
+            pages_[i].emplace(table[i].create(window, app));
+}
+
+const WorkspacePage& WorkspaceView::Pages::get(WorkspaceRoute route, gui::App& app)
+{
+    auto table = workspace_page_table();
+    auto index = static_cast<std::size_t>(std::ranges::find(table, route, &WorkspacePageEntry::route) - table.begin());
+    if (!pages_[index]) {
+        gui::Window* window = app.window(window_id_);
+        assert(window);
+        pages_[index].emplace(table[index].create(*window, app));
+    }
+    return *pages_[index];
+}
+
+WorkspaceView::WorkspaceView(std::shared_ptr<Pages> pages, gui::WindowId window_id)
     : pages_(std::move(pages))
     , window_id_(window_id)
 {
@@ -80,9 +102,11 @@ WorkspaceView::WorkspaceView(std::vector<WorkspacePage> pages, gui::WindowId win
 
 gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& app)
 {
-    std::vector<WorkspacePage> pages;
-    for (const auto& entry : workspace_page_table())
-        pages.push_back(entry.create(window, app));
+    auto pages = std::make_shared<Pages>(window, app);
+    app.set_global(WorkspacePageMaker { [weak = std::weak_ptr<Pages>(pages)](WorkspaceRoute route, gui::App& app) {
+        if (auto pages = weak.lock())
+            (void)pages->get(route, app);
+    } });
 
     return app.new_entity<WorkspaceView>([&](gui::Context<WorkspaceView>& cx) {
         WorkspaceView view(std::move(pages), window.id());
@@ -100,11 +124,9 @@ gui::Entity<WorkspaceView> WorkspaceView::create(gui::Window& window, gui::App& 
     });
 }
 
-const WorkspacePage& WorkspaceView::page_of(WorkspaceRoute route) const
+const WorkspacePage& WorkspaceView::page_of(WorkspaceRoute route, gui::App& app) const
 {
-    auto table = workspace_page_table();
-    auto found = std::ranges::find(table, route, &WorkspacePageEntry::route);
-    return pages_[static_cast<std::size_t>(found - table.begin())];
+    return pages_->get(route, app);
 }
 
 // ---- periodic work ----
@@ -265,7 +287,7 @@ void WorkspaceView::show_update_notification(const app_update::AvailableAppUpdat
 
 void WorkspaceView::appearance_changed(gui::Window& window, gui::Context<WorkspaceView>& cx)
 {
-    page<settings_page::SettingsPage>(WorkspaceRoute::Settings)
+    page<settings_page::SettingsPage>(WorkspaceRoute::Settings, cx)
         .update(cx, [&](settings_page::SettingsPage& page, auto& page_cx) {
             page.follow_appearance(window.appearance(), page_cx);
         });
@@ -273,7 +295,7 @@ void WorkspaceView::appearance_changed(gui::Window& window, gui::Context<Workspa
 
 gui::FocusHandle WorkspaceView::focus_handle(gui::App& app) const
 {
-    return page_of(current_workspace_route(app)).focus_handle(app);
+    return page_of(current_workspace_route(app), app).focus_handle(app);
 }
 
 // ---- refresh ----
@@ -310,10 +332,10 @@ gui::AnyElement WorkspaceView::render_loading_screen(gui::Context<WorkspaceView>
         .child(kit::spinner());
 }
 
-gui::AnyElement WorkspaceView::render_route(const ParsedRoute& route)
+gui::AnyElement WorkspaceView::render_route(const ParsedRoute& route, gui::App& app)
 {
     // A declared route always shows the page the path names.
-    return route.route ? page_of(route.page).render() : gui::empty();
+    return route.route ? page_of(route.page, app).render() : gui::empty();
 }
 
 void WorkspaceView::note_route(
@@ -401,7 +423,7 @@ gui::AnyElement WorkspaceView::render(gui::Window& window, gui::Context<Workspac
                    .min_h(gui::px(0))
                    .overflow_hidden()
                    .focus_on_press(focus_handle(cx))
-                   .child(render_route(parsed)));
+                   .child(render_route(parsed, cx)));
     return root;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The content of the main window. Creating it (after `install_workspace_view_globals`) creates
-// one entity per page of the page table and starts the periodic work (notification
+// the entities of the pages made at start (the others when first needed) and starts the periodic work (notification
 // polling every 60 s while signed in, the update check every 12 hours; the first check
 // waits until the first frame past the loading screen is on screen). Each render shows the
 // loading screen while the sign-in state is unknown; afterwards it maps
@@ -12,6 +12,7 @@
 #include <cassert>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,18 +74,31 @@ public:
     // The global bar's update pill: the trigger, then the notification closes.
     void global_update_download_action(gui::Context<WorkspaceView>& cx);
 
-    // The entity of the page of `route`, which must be a `P`.
-    template<typename P> [[nodiscard]] const gui::Entity<P>& page(WorkspaceRoute route) const
+    // The entity of the page of `route`, which must be a `P`; made now if it was not yet.
+    template<typename P> [[nodiscard]] const gui::Entity<P>& page(WorkspaceRoute route, gui::App& app) const
     {
-        const gui::Entity<P>* entity = page_of(route).entity<P>();
+        const gui::Entity<P>* entity = page_of(route, app).entity<P>();
         assert(entity);
         return *entity;
     }
 
-private:
-    WorkspaceView(std::vector<WorkspacePage> pages, gui::WindowId window_id);
+    // The pages of one window, each made once: those marked in the page table with the
+    // window, the others by their first `get`.
+    class Pages {
+    public:
+        Pages(gui::Window& window, gui::App& app);
+        [[nodiscard]] const WorkspacePage& get(WorkspaceRoute route, gui::App& app);
 
-    [[nodiscard]] const WorkspacePage& page_of(WorkspaceRoute route) const;
+    private:
+        gui::WindowId window_id_;
+        // In the order of `workspace_page_table`.
+        std::vector<std::optional<WorkspacePage>> pages_;
+    };
+
+private:
+    WorkspaceView(std::shared_ptr<Pages> pages, gui::WindowId window_id);
+
+    [[nodiscard]] const WorkspacePage& page_of(WorkspaceRoute route, gui::App& app) const;
 
     void start_periodic_update_checks(gui::Context<WorkspaceView>& cx);
     void start_notification_polling(gui::Context<WorkspaceView>& cx);
@@ -96,7 +110,7 @@ private:
         gui::Window& window, const std::string& path, WorkspaceRoute route, gui::Context<WorkspaceView>& cx);
     gui::AnyElement render_loading_screen(gui::Context<WorkspaceView>& cx);
     void add_workspace_listeners(gui::Div& root);
-    gui::AnyElement render_route(const ParsedRoute& route);
+    gui::AnyElement render_route(const ParsedRoute& route, gui::App& app);
     gui::AnyElement render_global_bar(gui::Window& window, const ParsedRoute& route, gui::Context<WorkspaceView>& cx);
     gui::AnyElement render_user_menu(WorkspaceRoute route, gui::App& app);
 
@@ -107,8 +121,8 @@ private:
     gui::Task<void> periodic_update_task_;
     gui::Task<void> update_download_task_;
     gui::Task<void> notification_poll_task_;
-    // In the order of `workspace_page_table`.
-    std::vector<WorkspacePage> pages_;
+    // Shared with the page maker that handles call, which may run while this view renders.
+    std::shared_ptr<Pages> pages_;
     gui::WindowId window_id_;
     std::optional<WorkspaceRoute> last_route_;
     gui::WeakEntity<WorkspaceView> self_;

@@ -19,6 +19,7 @@
 #include "kit/theme.h"
 #include "pages/git_page/git_page.h"
 #include "pages/github_page/github_page.h"
+#include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_repo_page/github_repo_page.h"
 #include "pages/settings_page/settings_page.h"
 #include "tests/support/fake_http_server.h"
@@ -139,8 +140,11 @@ TEST_F(WorkspaceViewTest, LoadingScreenWhileTheSignInStateIsUnknownThenTheGitPag
     EXPECT_TRUE(std::holds_alternative<AuthUnauthenticated>(AuthStateStore::get(t)));
     EXPECT_TRUE(window.find("workspace-global-bar"));
     EXPECT_TRUE(window.find("page-git"));
-    EXPECT_TRUE(
-        view->read(t).page<git_page::GitPage>(WorkspaceRoute::Git).read(t).focus_handle().is_focused(window.window()));
+    EXPECT_TRUE(view->read(t)
+                    .page<git_page::GitPage>(WorkspaceRoute::Git, t)
+                    .read(t)
+                    .focus_handle()
+                    .is_focused(window.window()));
 
     AuthStateStore::set(t, AuthUnknown {});
     window.draw();
@@ -274,7 +278,7 @@ TEST_F(WorkspaceViewTest, WorkspaceActionsNavigate)
     // Signed out: the home page is not refreshed, but shown.
     window.dispatch_action(OpenGithubPage {});
     EXPECT_EQ(path(), "/github");
-    auto home = view->read(t).page<github_page::GithubPage>(WorkspaceRoute::GithubHome);
+    auto home = view->read(t).page<github_page::GithubPage>(WorkspaceRoute::GithubHome, t);
     EXPECT_FALSE(home.read(t).notifications_task.is_active());
     window.draw();
 
@@ -530,7 +534,7 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
     t.run_until_parked();
     EXPECT_EQ(NotificationCountStore::get(t), 0u) << "never below zero";
     EXPECT_EQ(path(), "/github/octo/app");
-    const auto& repo_page = view->read(t).page<github_repo_page::GithubRepoPage>(WorkspaceRoute::GithubRepo).read(t);
+    const auto& repo_page = view->read(t).page<github_repo_page::GithubRepoPage>(WorkspaceRoute::GithubRepo, t).read(t);
     EXPECT_EQ(repo_page.owner + "/" + repo_page.repo, "octo/app");
     EXPECT_EQ(server.requests_to("/github/notifications/1/read").size(), 1u);
 
@@ -546,6 +550,43 @@ TEST_F(WorkspaceViewTest, ChosenNotificationsOpenTheirTarget)
     view->update(t, [&](WorkspaceView& v, auto& cx) { v.open_notification(release, cx); });
     EXPECT_EQ(t.platform().opened_urls,
         (std::vector<std::string> { "https://github.com/octo/app", "https://github.com/octo/app/releases" }));
+}
+
+// The pages not made with the window: a handle reaches them before they first show, and
+// a page first shown by its path is made then, once.
+TEST_F(WorkspaceViewTest, PagesMadeWhenFirstNeededAnswerTheirHandlesAndPaths)
+{
+    server.respond_status("GET", "/github/repos/octo/app", 404);
+    auto window = open_signed_out();
+    AuthStateStore::set(t, AuthAuthenticated { kUser });
+    EXPECT_FALSE(t.app().try_global<GithubPrDetailsPageHandle>()) << "not made at start";
+    EXPECT_FALSE(t.app().try_global<GithubRepoPageHandle>()) << "not made at start";
+
+    GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "octo", "app", 7, std::nullopt, {});
+    window.draw();
+    EXPECT_EQ(path(), "/github/octo/app/pull/7");
+    const auto pr_data = view->read(t)
+                             .page<github_pr_details_page::GithubPrDetailsPage>(WorkspaceRoute::GithubPr, t)
+                             .read(t)
+                             .sentry_pr_data();
+    EXPECT_EQ(pr_data.at("owner"), "octo");
+    EXPECT_EQ(pr_data.at("number"), 7);
+
+    GithubRepoPageHandle::show_with_target(t, "octo", "app", RepoOverviewTarget {});
+    window.draw();
+    EXPECT_EQ(path(), "/github/octo/app");
+    const auto& repo_page = view->read(t).page<github_repo_page::GithubRepoPage>(WorkspaceRoute::GithubRepo, t);
+    EXPECT_EQ(repo_page.read(t).owner + "/" + repo_page.read(t).repo, "octo/app");
+
+    // Shown by its path, then again: the same entity, with the state the first showing left.
+    navigate(window, "/settings");
+    const auto settings = view->read(t).page<settings_page::SettingsPage>(WorkspaceRoute::Settings, t);
+    settings.update(t, [](settings_page::SettingsPage& page, auto& cx) { page.set_auto_switch_theme(false, cx); });
+    navigate(window, "/git");
+    navigate(window, "/settings");
+    EXPECT_EQ(
+        view->read(t).page<settings_page::SettingsPage>(WorkspaceRoute::Settings, t).entity_id(), settings.entity_id());
+    EXPECT_FALSE(settings.read(t).auto_switch_theme());
 }
 
 TEST_F(WorkspaceViewTest, UserMenuOffersThePagesNotShownAndSignOutWhenSignedIn)
@@ -684,7 +725,8 @@ TEST_F(WorkspaceViewTest, UpdateNotificationReplacesAnEarlierOne)
 TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)
 {
     auto window = open_signed_out();
-    ASSERT_TRUE(view->read(t).page<settings_page::SettingsPage>(WorkspaceRoute::Settings).read(t).auto_switch_theme())
+    ASSERT_TRUE(
+        view->read(t).page<settings_page::SettingsPage>(WorkspaceRoute::Settings, t).read(t).auto_switch_theme())
         << "the default";
     t.platform().set_appearance(gui::Appearance::Dark);
     window.draw();
@@ -692,7 +734,7 @@ TEST_F(WorkspaceViewTest, ThemeFollowsTheDesktopOnlyWithAutoSwitch)
     EXPECT_TRUE(config::ConfigStore::load_app_settings().dark_mode);
 
     view->read(t)
-        .page<settings_page::SettingsPage>(WorkspaceRoute::Settings)
+        .page<settings_page::SettingsPage>(WorkspaceRoute::Settings, t)
         .update(t, [](settings_page::SettingsPage& page, auto& cx) { page.set_auto_switch_theme(false, cx); });
     t.platform().set_appearance(gui::Appearance::Light);
     window.draw();
@@ -841,7 +883,7 @@ TEST_F(WorkspaceViewTest, APressOnThePageTakesTheKeyboardFromTheTerminal)
     ASSERT_TRUE(window.dispatch_action(ToggleTerminalSidebar {}));
     t.run_until_parked();
     window.draw();
-    const auto& git = view->read(t).page<git_page::GitPage>(WorkspaceRoute::Git);
+    const auto& git = view->read(t).page<git_page::GitPage>(WorkspaceRoute::Git, t);
     const gui::FocusHandle terminal = git.read(t).terminal_view().read(t).focus_handle();
     ASSERT_TRUE(terminal.is_focused(window.window()));
 

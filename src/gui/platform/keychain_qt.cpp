@@ -5,6 +5,9 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <dlfcn.h>
+#include <thread>
+
 namespace gui {
 
 namespace {
@@ -121,6 +124,12 @@ public:
 
 std::shared_ptr<CredentialStore> create_keychain_store()
 {
+    // The keychain loads the secret-service library (and GIO with it, about 10 ms of the
+    // loader's work) on the UI thread when the first job runs, which at start is the
+    // sign-in read the first content waits for. Loaded here beside the window's start,
+    // the job's own load finds it in place. Flags as the keychain's own load, so that it
+    // is the same load; without the library the job reports as before.
+    std::thread([] { (void)::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL); }).detach();
     return std::make_shared<KeychainStore>();
 }
 

@@ -91,7 +91,11 @@ void paint_quad(QPainter& p, const QuadPrimitive& q)
             std::max(0.f, q.radii.top_right - std::max(bw.top, bw.right)),
             std::max(0.f, q.radii.bottom_right - std::max(bw.bottom, bw.right)),
             std::max(0.f, q.radii.bottom_left - std::max(bw.bottom, bw.left)) };
-        QPainterPath ring = outer.subtracted(rounded_path(inner_bounds, inner_radii));
+        // The inner outline lies inside the outer one: filled odd-even, the two make the
+        // ring without a path subtraction, which cost more than the fill.
+        QPainterPath ring = outer;
+        ring.addPath(rounded_path(inner_bounds, inner_radii));
+        ring.setFillRule(Qt::OddEvenFill);
         p.fillPath(ring, detail::to_qcolor(q.border_color));
     }
 }
@@ -524,13 +528,15 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
 
 QRegion FramePainter::moved_damage(const Scene::Move& move, const QRegion& damage)
 {
-    // Only whole pixels move: the clip and the move are in whole logical px, so at any whole
-    // scale in whole device px too (a backing store refuses others).
-    const QRectF area_f = detail::to_qrect(move.area);
-    const QRect area = area_f.toRect().intersected(QRect(QPoint(0, 0), size_));
+    // Only whole pixels move: the move is in whole logical px, and so are the pixels wholly
+    // inside the clip, at any whole scale in whole device px too (a backing store refuses
+    // others). Where a clip cuts pixels (a list below a header of fractional height), those
+    // stay outside the moved area and are painted with the damage.
+    const QRectF area_f = detail::to_qrect(move.area).intersected(QRectF(QPoint(0, 0), size_));
+    const QRect area = QRect(QPoint(int(std::ceil(area_f.left())), int(std::ceil(area_f.top()))),
+        QPoint(int(std::floor(area_f.right())) - 1, int(std::floor(area_f.bottom())) - 1));
     const QPoint delta(int(move.delta.x), int(move.delta.y));
-    if (QRectF(area) != area_f.intersected(QRectF(QPoint(0, 0), size_)) || float(delta.x()) != move.delta.x
-        || float(delta.y()) != move.delta.y)
+    if (area.isEmpty() || float(delta.x()) != move.delta.x || float(delta.y()) != move.delta.y)
         return damage;
     // Where moved pixels land with pixels from inside the clip.
     const QRect kept = area.intersected(area.translated(delta));

@@ -15,6 +15,17 @@ template<typename H, typename Member> auto handle_fn(gui::App& app, Member membe
     return handle ? handle->*member : std::remove_cvref_t<decltype(std::declval<H&>().*member)> {};
 }
 
+// The page behind handle `H`, made first when it is not there yet.
+template<typename H> void make_page(gui::App& app, WorkspaceRoute route)
+{
+    if (app.try_global<H>())
+        return;
+    if (auto* maker = app.try_global<WorkspacePageMaker>(); maker && maker->make_fn) {
+        auto make = maker->make_fn;
+        make(route, app);
+    }
+}
+
 } // namespace
 
 GithubPrBackTarget resolve_pr_back_target(std::string owner, std::string repo)
@@ -59,6 +70,7 @@ bool GithubPageHandle::is_loading(gui::App& app)
 void GithubRepoPageHandle::show_with_target(
     gui::App& app, const std::string& owner, const std::string& repo, const GithubRepoTarget& target)
 {
+    make_page<GithubRepoPageHandle>(app, WorkspaceRoute::GithubRepo);
     if (auto f = handle_fn<GithubRepoPageHandle>(app, &GithubRepoPageHandle::show_with_target_fn))
         f(owner, repo, target, app);
 }
@@ -78,6 +90,7 @@ bool GithubRepoPageHandle::is_refreshing(gui::App& app)
 void GithubPrDetailsPageHandle::show_with_back_target_and_open_target(gui::App& app, const std::string& owner,
     const std::string& repo, std::uint64_t number, const GithubPrBackTarget& back, const GithubPrOpenTarget& open)
 {
+    make_page<GithubPrDetailsPageHandle>(app, WorkspaceRoute::GithubPr);
     if (auto f = handle_fn<GithubPrDetailsPageHandle>(app, &GithubPrDetailsPageHandle::show_fn))
         f(owner, repo, number, back, open, app);
 }

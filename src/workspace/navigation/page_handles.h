@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "gui/app.h"
+#include "workspace/core/workspace_route.h"
 
 namespace workspace {
 
@@ -52,6 +53,12 @@ struct GithubPrOpenTarget {
     std::optional<std::uint64_t> review_comment_id;
     bool open_changes = false;
     bool operator==(const GithubPrOpenTarget&) const = default;
+};
+
+// Makes the page of a route that the workspace makes only when it is first needed, so
+// that a handle call reaches a page that has not shown yet. Set by the workspace.
+struct WorkspacePageMaker {
+    std::function<void(WorkspaceRoute, gui::App&)> make_fn;
 };
 
 struct GitPageHandle {
