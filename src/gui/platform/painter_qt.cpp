@@ -528,15 +528,13 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
 
 QRegion FramePainter::moved_damage(const Scene::Move& move, const QRegion& damage)
 {
-    // Only whole pixels move: the move is in whole logical px, and so are the pixels wholly
-    // inside the clip, at any whole scale in whole device px too (a backing store refuses
-    // others). Where a clip cuts pixels (a list below a header of fractional height), those
-    // stay outside the moved area and are painted with the damage.
-    const QRectF area_f = detail::to_qrect(move.area).intersected(QRectF(QPoint(0, 0), size_));
-    const QRect area = QRect(QPoint(int(std::ceil(area_f.left())), int(std::ceil(area_f.top()))),
-        QPoint(int(std::floor(area_f.right())) - 1, int(std::floor(area_f.bottom())) - 1));
+    // Only whole pixels move: the clip and the move are in whole logical px, so at any whole
+    // scale in whole device px too (a backing store refuses others).
+    const QRectF area_f = detail::to_qrect(move.area);
+    const QRect area = area_f.toRect().intersected(QRect(QPoint(0, 0), size_));
     const QPoint delta(int(move.delta.x), int(move.delta.y));
-    if (area.isEmpty() || float(delta.x()) != move.delta.x || float(delta.y()) != move.delta.y)
+    if (QRectF(area) != area_f.intersected(QRectF(QPoint(0, 0), size_)) || float(delta.x()) != move.delta.x
+        || float(delta.y()) != move.delta.y)
         return damage;
     // Where moved pixels land with pixels from inside the clip.
     const QRect kept = area.intersected(area.translated(delta));

@@ -184,7 +184,6 @@ struct Rows {
 struct Scroller {
     std::vector<Entity<Rows>> groups;
     ScrollHandle scroll;
-    float header = 30;
     AnyElement render(Window&, Context<Scroller>&)
     {
         Div list = div().flex_1().min_h(px(0)).overflow_y_scroll().track_scroll(scroll).p(px(3)).gap(px(2));
@@ -193,15 +192,13 @@ struct Scroller {
         return v_flex()
             .size_full()
             .bg(rgb(0xf8fafc))
-            .child(div().h(px(header)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
+            .child(div().h(px(30)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
             .child(std::move(list));
     }
 };
 
 // A scroll moves what the last frame painted: the painter moves those pixels and paints
-// only the rows that came into view, and the frame has the pixels of one painted afresh;
-// also where the scroll container starts inside a pixel (below a header of fractional
-// height), whose cut pixels are painted instead of moved.
+// only the rows that came into view, and the frame has the pixels of one painted afresh.
 TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
 {
     const struct {
@@ -210,10 +207,9 @@ TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
         bool small; // and paints little: the rows that came into view
     } steps[] = { { 3, true, true }, { 20, true, true }, { 61, true, true }, { 60.5f, false, false },
         { 30, false, false }, { 10, true, true }, { 200, true, false } };
-    for (auto [scale, header] : { std::pair { 1.f, 30.f }, { 2.f, 30.f }, { 1.f, 30.25f }, { 2.f, 30.625f } }) {
+    for (float scale : { 1.f, 2.f }) {
         test::TestApp t;
         Scroller scroller;
-        scroller.header = header;
         for (int first = 0; first < 60; first += 6)
             scroller.groups.push_back(t.app().new_entity(Rows { first }));
         auto root = t.app().new_entity(std::move(scroller));
@@ -237,15 +233,13 @@ TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
                 QPainter p(&canvas);
                 painter.paint(p, window.scene(), damage, Qt::white);
             }
-            const std::string name = "scrolled to " + std::to_string(step.to) + " at " + std::to_string(scale)
-                + ", header " + std::to_string(header);
-            EXPECT_EQ(canvas, painted_in_full(window.scene(), scale)) << name;
-            EXPECT_EQ(painter.scroll().has_value(), step.moves) << name;
+            EXPECT_EQ(canvas, painted_in_full(window.scene(), scale)) << "scrolled to " << step.to << " at " << scale;
+            EXPECT_EQ(painter.scroll().has_value(), step.moves) << "scrolled to " << step.to;
             qint64 repainted = 0;
             for (const QRect& rect : damage)
                 repainted += qint64(rect.width()) * rect.height();
             if (step.small) {
-                EXPECT_LT(repainted, qint64(size.width()) * size.height() / 3) << name;
+                EXPECT_LT(repainted, qint64(size.width()) * size.height() / 3) << "scrolled to " << step.to;
             }
         }
     }
