@@ -273,8 +273,9 @@ TEST(IndependentPieces, CutsOnlyWhereNothingRunsAcross)
         for (const auto piece : pieces)
             joined += piece;
         EXPECT_EQ(joined, text) << cut.name;
-        if (pieces.size() > 1)
+        if (pieces.size() > 1) {
             EXPECT_TRUE(pieces[1].starts_with(cut.second_starts)) << cut.name;
+        }
     }
     EXPECT_EQ(independent_pieces(filler + "# Two\n", 1).size(), 1u);
 }
