@@ -7,8 +7,6 @@
 #include "gfm_markdown_viewer/render.h"
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gui/div.h"
-#include "gui/measured_list.h"
-#include "gui/reused_part.h"
 #include "kit/button.h"
 #include "kit/copy_button.h"
 #include "kit/icon.h"
@@ -189,25 +187,9 @@ gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& c
 {
     ensure_overview_timeline();
     schedule_overview_code_reference_fetches(cx);
-    auto weak = cx.weak_entity();
     // The page's own focus: the keys scroll the conversation while the page has them.
-    return kit::scroll_column("pr-overview",
-        gui::div()
-            .id("pr-overview-scroll")
-            .child(gui::list(timeline_list_state,
-                [weak](std::size_t index, gui::Window&, gui::App&) {
-                    // Each row is reused on its own: a scroll moves the rows that stay in
-                    // view instead of building and painting them again.
-                    return gui::reused_part(
-                        "overview-row-" + std::to_string(index), [weak, index](gui::Window& window, gui::App& app) {
-                            gui::AnyElement row;
-                            (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                                row = page.render_overview_row(index, window, cx);
-                            });
-                            return row ? std::move(row) : gui::empty();
-                        });
-                })),
-        timeline_list_state.scroll_handle(), focus_handle_)
+    return kit::scrolled_list("pr-overview", "pr-overview-scroll", timeline_list_state, cx.weak_entity(),
+        &GithubPrDetailsPage::render_overview_row, focus_handle_)
         .size_full();
 }
 
