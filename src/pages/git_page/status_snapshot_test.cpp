@@ -236,6 +236,15 @@ TEST(StatusSnapshot, ReadsTheGithubRemoteAgainOnlyWhenItsInputsChanged)
     EXPECT_FALSE(elsewhere->github_remote.remote) << "another repository";
 }
 
+// One commit on main, pushed to a bare "origin" that main tracks.
+void track_origin(git_test::ScratchRepo& repo)
+{
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "-u", "origin", "main" });
+}
+
 // libgit2 1.5 keeps a regular-expression match block (about 20 KiB) for every
 // configuration entry a pattern is tried on and fails, and its remote look-up tries one
 // on every entry: reading the upstream that way grew an idle program by megabytes a
@@ -243,10 +252,7 @@ TEST(StatusSnapshot, ReadsTheGithubRemoteAgainOnlyWhenItsInputsChanged)
 TEST(StatusSnapshot, PollsOnABranchWithAnUpstreamKeepNoMemory)
 {
     git_test::ScratchRepo repo;
-    repo.write("a.txt", "one\n");
-    repo.commit_all("first");
-    repo.add_bare_remote("origin");
-    repo.git({ "push", "-q", "-u", "origin", "main" });
+    track_origin(repo);
     repo.git({ "remote", "add", "github", "https://github.com/acme/widgets.git" });
     repo.write("a.txt", "two\n");
     repo.commit_all("ahead");
@@ -279,10 +285,7 @@ TEST(StatusSnapshot, PollsOnABranchWithAnUpstreamKeepNoMemory)
 TEST(StatusSnapshot, PollsOfAnUnchangedRepositoryOpenItNoMore)
 {
     git_test::ScratchRepo repo;
-    repo.write("a.txt", "one\n");
-    repo.commit_all("first");
-    repo.add_bare_remote("origin");
-    repo.git({ "push", "-q", "-u", "origin", "main" });
+    track_origin(repo);
     repo.write("a.txt", "two\n");
 
     StatusPollRequest request { repo.path(), true, std::nullopt, true, 0 };
@@ -321,10 +324,7 @@ TEST(StatusSnapshot, PollsOfAnUnchangedRepositoryOpenItNoMore)
 TEST(StatusSnapshot, PollsReadHeadAndTheBranchesAgainOnlyWhenTheirFilesChange)
 {
     git_test::ScratchRepo repo;
-    repo.write("a.txt", "one\n");
-    repo.commit_all("first");
-    repo.add_bare_remote("origin");
-    repo.git({ "push", "-q", "-u", "origin", "main" });
+    track_origin(repo);
     repo.write("a.txt", "two\n");
 
     StatusPollRequest request { repo.path(), true, std::nullopt, true, 0 };
