@@ -132,29 +132,28 @@ gui::AnyElement status_icon(StatusIcon icon, const OverviewColors& colors, const
     return gui::div().size(px(10)).rounded_full().bg(colors.attention);
 }
 
-gui::AnyElement skeleton_row(bool bordered, const kit::Theme& theme)
+// A status row of the panel whose answer is on its way: icon, title and description bars.
+gui::Div status_row_skeleton(bool bordered, float title_width, float description_width, const kit::Theme& theme)
 {
     auto row = gui::h_flex().w_full().items_center().gap(rems(0.75f)).p(rems(0.75f));
     if (bordered)
         row.border_t().border_color(theme.colors.border);
-    return row.child(kit::skeleton().size(px(36)).rounded(px(18)))
+    return std::move(row)
+        .child(kit::skeleton().size(px(36)).rounded(px(18)))
         .child(gui::v_flex()
                    .gap(rems(0.25f))
-                   .child(kit::skeleton().w(px(160)).h(px(16)))
-                   .child(kit::skeleton().w(px(120)).h(px(14))));
+                   .child(kit::skeleton().w(px(title_width)).h(px(16)))
+                   .child(kit::skeleton().w(px(description_width)).h(px(14))));
 }
 
-// A status row of the panel whose answer is on its way: icon, title and description bars.
+gui::AnyElement skeleton_row(bool bordered, const kit::Theme& theme)
+{
+    return status_row_skeleton(bordered, 160, 120, theme);
+}
+
 gui::AnyElement status_skeleton_row(const char* id, bool bordered, const kit::Theme& theme)
 {
-    auto row = gui::h_flex().id(id).w_full().items_center().gap(rems(0.75f)).p(rems(0.75f));
-    if (bordered)
-        row.border_t().border_color(theme.colors.border);
-    return row.child(kit::skeleton().size(px(36)).rounded(px(18)))
-        .child(gui::v_flex()
-                   .gap(rems(0.25f))
-                   .child(kit::skeleton().w(px(140)).h(px(16)))
-                   .child(kit::skeleton().w(px(220)).h(px(14))));
+    return status_row_skeleton(bordered, 140, 220, theme).id(id);
 }
 
 gui::AnyElement bar(float width, float height)
