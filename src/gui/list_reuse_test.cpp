@@ -43,6 +43,16 @@ float row_height(Rows kind, std::size_t i)
     return kind == Rows::Uniform || i % 3 != 0 ? 21.25f : 30.5f;
 }
 
+// A window-filling column under a 30 px header that stays.
+Div under_header()
+{
+    return v_flex()
+        .size_full()
+        .bg(rgb(0xffffff))
+        .text_color(rgb(0x0f172a))
+        .child(div().h(px(30)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"));
+}
+
 // A header that stays, and below it a page that scrolls, clipping a list of 200 rows
 // between two blocks of text.
 struct Page {
@@ -83,21 +93,16 @@ struct Page {
             heights.push_back(row_height(kind, i));
         auto rows = kind == Rows::Uniform ? uniform_list("rows", kRows, std::move(render))
                                           : variable_list("rows", std::move(heights), std::move(render));
-        return v_flex()
-            .size_full()
-            .bg(rgb(0xffffff))
-            .text_color(rgb(0x0f172a))
-            .child(div().h(px(30)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
-            .child(div()
-                       .id("page")
-                       .flex_1()
-                       .min_h(px(0))
-                       .overflow_y_scroll()
-                       .track_scroll(page)
-                       .p(px(3))
-                       .child(div().h(px(40)).flex_shrink_0().child("Above the list"))
-                       .child(std::move(rows).w_full().h(px(150)).flex_shrink_0().track_scroll(list))
-                       .child(div().h(px(200)).flex_shrink_0().child("Below the list")));
+        return under_header().child(div()
+                                        .id("page")
+                                        .flex_1()
+                                        .min_h(px(0))
+                                        .overflow_y_scroll()
+                                        .track_scroll(page)
+                                        .p(px(3))
+                                        .child(div().h(px(40)).flex_shrink_0().child("Above the list"))
+                                        .child(std::move(rows).w_full().h(px(150)).flex_shrink_0().track_scroll(list))
+                                        .child(div().h(px(200)).flex_shrink_0().child("Below the list")));
     }
 };
 
@@ -250,18 +255,13 @@ struct MeasuredPage {
                     .child("Row " + std::to_string(n));
             });
         };
-        return v_flex()
-            .size_full()
-            .bg(rgb(0xffffff))
-            .text_color(rgb(0x0f172a))
-            .child(div().h(px(30)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
-            .child(div()
-                       .id("page")
-                       .flex_1()
-                       .min_h(px(0))
-                       .overflow_y_scroll()
-                       .track_scroll(rows.scroll_handle())
-                       .child(list(rows, row)));
+        return under_header().child(div()
+                                        .id("page")
+                                        .flex_1()
+                                        .min_h(px(0))
+                                        .overflow_y_scroll()
+                                        .track_scroll(rows.scroll_handle())
+                                        .child(list(rows, row)));
     }
 };
 
