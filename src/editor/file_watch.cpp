@@ -66,9 +66,10 @@ struct FileWatch::State {
         std::shared_ptr<gui::detail::TaskState<void>> ready;
         {
             std::lock_guard lock(mutex);
-            changed = true;
             broken = broken || lost;
+            // A waiter takes the change; otherwise the next wait finishes at once.
             ready = std::move(waiting);
+            changed = !ready;
         }
         if (ready)
             ready->complete({});
