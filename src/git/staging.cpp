@@ -20,11 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Whether the file is part of the working tree: it exists (a dangling link too) and no
-// folder on the way is a symbolic link, beyond which git never looks.
+// folder on the way is a symbolic link, beyond which git never looks. A FIFO, socket or
+// device is not, as the status sees it; adding one would open it and wait for ever.
 bool exists_in_worktree(std::string_view repo_path, std::string_view file_path)
 {
     struct stat info;
-    return !beyond_symbolic_link(repo_path, file_path) && ::lstat(join_path(repo_path, file_path).c_str(), &info) == 0;
+    if (beyond_symbolic_link(repo_path, file_path) || ::lstat(join_path(repo_path, file_path).c_str(), &info) != 0)
+        return false;
+    return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
 Result<void> ignore_not_found(int code)

@@ -2,6 +2,7 @@
 #include "git/staging.h"
 #include "git/status.h"
 
+#include "tests/support/fifo_trap.h"
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,20 @@ TEST(Staging, StageAndUnstageFilesAgreeWithTheGitProgram)
     EXPECT_EQ(porcelain(repo), "D  gone.txt\nM  kept.txt\nA  new.txt\n");
     ASSERT_TRUE(unstage_all(repo.path()));
     EXPECT_EQ(porcelain(repo), " D gone.txt\n M kept.txt\n?? new.txt\n");
+}
+
+// A FIFO in place of a file is not there, as the status shows it: staging stages the
+// deletion and never opens it, which would wait for a writer for ever.
+TEST(Staging, AFifoInPlaceOfAFileStagesItsDeletionWithoutOpeningIt)
+{
+    git_test::ScratchRepo repo;
+    repo.write("w.txt", "one\n");
+    repo.commit_all("base");
+    repo.remove("w.txt");
+    test_support::FifoTrap fifo(repo.file_path("w.txt"));
+    ASSERT_TRUE(stage_file(repo.path(), "w.txt"));
+    EXPECT_EQ(fifo.readers(), 0);
+    EXPECT_EQ(porcelain(repo), "D  w.txt\n");
 }
 
 TEST(Staging, StageAllStagesDeletionsToo)
