@@ -87,6 +87,7 @@ struct CodeState {
     bool tree_loading = false;
     gui::Task<void> tree_task;
     std::optional<std::string> tree_error;
+    std::size_t tree_cut_paths = 0; // paths the tree shows cut short
     CodeFileRef selected_file;
     // Content answers are applied only while it equals their path.
     std::optional<std::string> selected_path;

@@ -522,6 +522,37 @@ TEST_F(RepoPageTest, CodeTabShowsFilesOnceAndFollowsTheTree)
     EXPECT_EQ(state().code.selected_path, "src/retry.rs");
 }
 
+TEST_F(RepoPageTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
+{
+    std::string deep;
+    for (int i = 0; i < 100'000; ++i)
+        deep += "a/";
+    deep += "f.txt";
+    backend().respond("GET", "/github/repos/acme/widgets/trees/main", 200,
+        R"({"sha": "t1", "truncated": false, "tree": [
+              {"path": ")"
+            + deep + R"(", "mode": "100644", "type": "blob", "sha": "d1", "size": 4},
+              {"path": "README.md", "mode": "100644", "type": "blob", "sha": "r1", "size": 4}]})");
+    show();
+    set_tab(kCodeTab);
+    EXPECT_EQ(
+        text("github-repo-tree-cut-note"), "1 path goes deeper than 64 folders; past them, the rest of it is one row.");
+    select(deep);
+    EXPECT_EQ(state().code.selected_path, deep);
+    const kit::TreeEntry* row = state().code_tree_state.read(t).selected_entry();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->depth, 64u);
+    EXPECT_EQ(row->label(), "… (99936 more folders)/f.txt");
+    EXPECT_TRUE(window->find("github-repo-tree-row-" + deep));
+    EXPECT_EQ(text("github-repo-code-file-name"), "f.txt");
+
+    // A refresh frees the tree and builds it again.
+    GithubRepoPageHandle::refresh(t);
+    settle();
+    EXPECT_EQ(state().code.selected_path, deep);
+    EXPECT_EQ(state().code_tree_state.read(t).selected_entry()->label(), "… (99936 more folders)/f.txt");
+}
+
 TEST_F(RepoPageTest, ContentFailuresAndMissingTexts)
 {
     const std::string fetch_rs = "/github/file?org=acme&repo=widgets&path=src%2Ffetch.rs&ref=main";
