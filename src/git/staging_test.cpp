@@ -171,6 +171,13 @@ TEST(HeadFiles, ListsEveryFileInComponentOrderWithoutSubmodules)
     EXPECT_EQ(list_repo_head_files(repo.path()).value(), (std::vector<std::string> { "a/b/c.txt", "a.txt", "z.sh" }));
 }
 
+TEST(HeadFiles, AFileAHundredThousandFoldersDeepIsListedWhole)
+{
+    git_test::ScratchRepo repo;
+    const std::string deep = git_test::commit_deep_file(repo, 100'000, "f.txt");
+    EXPECT_EQ(list_repo_head_files(repo.path()).value(), std::vector<std::string> { deep });
+}
+
 namespace {
 
 // The NUL-separated names `git` prints for `args`, exactly as bytes.
