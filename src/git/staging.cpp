@@ -43,7 +43,7 @@ TreeEntryPtr head_entry(git_tree* tree, const std::string& path)
 {
     if (!tree)
         return nullptr;
-    TreeEntryPtr entry = take_or_null(git_tree_entry_bypath, tree, path.c_str());
+    TreeEntryPtr entry = find_tree_entry(tree, path);
     if (entry && git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE)
         return nullptr;
     return entry;

@@ -1,6 +1,7 @@
 #include "git/quote.h"
 #include "git/staging.h"
 #include "git/status.h"
+#include "git/store.h"
 
 #include "tests/support/fifo_trap.h"
 #include "tests/support/git/scratch_repo.h"
@@ -171,11 +172,17 @@ TEST(HeadFiles, ListsEveryFileInComponentOrderWithoutSubmodules)
     EXPECT_EQ(list_repo_head_files(repo.path()).value(), (std::vector<std::string> { "a/b/c.txt", "a.txt", "z.sh" }));
 }
 
-TEST(HeadFiles, AFileAHundredThousandFoldersDeepIsListedWhole)
+// As the pull-request page takes a clone's files: listed, read and searched. Deeper than
+// libgit2's own path lookup, a call per name, goes on a thread's stack.
+TEST(HeadFiles, AFileTwoHundredThousandFoldersDeepIsListedReadAndSearched)
 {
     git_test::ScratchRepo repo;
-    const std::string deep = git_test::commit_deep_file(repo, 100'000, "f.txt");
+    const std::string deep = git_test::commit_deep_file(repo, 200'000, "f.txt");
     EXPECT_EQ(list_repo_head_files(repo.path()).value(), std::vector<std::string> { deep });
+    EXPECT_EQ(git::store::GitStore(repo.path()).load_bases(deep).value().head, "deep\n");
+    EXPECT_EQ(git::store::search_repo_head_contents(repo.path(), { deep, "gone.txt" }, "DEEP").value(),
+        std::unordered_set<std::string> { deep });
+    EXPECT_EQ(git::store::GitStore(repo.path()).load_bases(deep + "/x").value().head, std::nullopt) << "below a file";
 }
 
 namespace {
