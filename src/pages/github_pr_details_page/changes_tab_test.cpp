@@ -260,11 +260,11 @@ TEST_F(ChangesTabTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     EXPECT_EQ(state().changes.selected_file_path, deep);
     const kit::TreeEntry* row = state().changes_tree_state.read(t).selected_entry();
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->depth, 64u);
-    EXPECT_EQ(row->label(), "… (99936 more folders)/f.txt");
+    EXPECT_EQ(row->depth, 32u);
+    EXPECT_EQ(row->label(), "… (99968 more folders)/f.txt");
     EXPECT_TRUE(window->find("github-pr-tree-row-" + deep).has_value());
     EXPECT_EQ(
-        text("github-pr-tree-cut-note"), "1 path goes deeper than 64 folders; past them, the rest of it is one row.");
+        text("github-pr-tree-cut-note"), "1 path goes deeper than 32 folders; past them, the rest of it is one row.");
     EXPECT_EQ(text("github-pr-files-count"), "2");
 
     // Another list replaces the tree, and the deep one is freed.

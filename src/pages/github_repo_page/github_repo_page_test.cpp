@@ -536,13 +536,13 @@ TEST_F(RepoPageTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     show();
     set_tab(kCodeTab);
     EXPECT_EQ(
-        text("github-repo-tree-cut-note"), "1 path goes deeper than 64 folders; past them, the rest of it is one row.");
+        text("github-repo-tree-cut-note"), "1 path goes deeper than 32 folders; past them, the rest of it is one row.");
     select(deep);
     EXPECT_EQ(state().code.selected_path, deep);
     const kit::TreeEntry* row = state().code_tree_state.read(t).selected_entry();
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->depth, 64u);
-    EXPECT_EQ(row->label(), "… (99936 more folders)/f.txt");
+    EXPECT_EQ(row->depth, 32u);
+    EXPECT_EQ(row->label(), "… (99968 more folders)/f.txt");
     EXPECT_TRUE(window->find("github-repo-tree-row-" + deep));
     EXPECT_EQ(text("github-repo-code-file-name"), "f.txt");
 
@@ -550,7 +550,7 @@ TEST_F(RepoPageTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     GithubRepoPageHandle::refresh(t);
     settle();
     EXPECT_EQ(state().code.selected_path, deep);
-    EXPECT_EQ(state().code_tree_state.read(t).selected_entry()->label(), "… (99936 more folders)/f.txt");
+    EXPECT_EQ(state().code_tree_state.read(t).selected_entry()->label(), "… (99968 more folders)/f.txt");
 }
 
 TEST_F(RepoPageTest, ContentFailuresAndMissingTexts)

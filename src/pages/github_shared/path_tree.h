@@ -19,8 +19,8 @@ namespace workspace::github_shared {
 // path cost the square of its depth: one of 100,000 levels would need 10 GB of them, and
 // the tree code copies and frees rows one call per level. Deeper paths are cut: below the
 // last folder shown, the rest of such a path is one row, "… (N more folders)/name",
-// whose id is still the whole path.
-inline constexpr std::size_t kMaxPathTreeDepth = 64;
+// whose id is still the whole path and which a widened sidebar still shows.
+inline constexpr std::size_t kMaxPathTreeDepth = 32;
 
 // What a page shows above a tree with `cut_paths` (at least one) paths cut short.
 [[nodiscard]] std::string cut_paths_note(std::size_t cut_paths);

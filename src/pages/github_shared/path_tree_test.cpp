@@ -164,8 +164,8 @@ TEST(PathTree, PathsDeeperThanTheLimitEndInOneRowOfTheirRest)
         EXPECT_EQ(tree.cut_paths, c.cut_paths) << c.name;
         EXPECT_EQ(tree.first_file, c.first_file) << c.name;
     }
-    EXPECT_EQ(cut_paths_note(1), "1 path goes deeper than 64 folders; past them, the rest of it is one row.");
-    EXPECT_EQ(cut_paths_note(3), "3 paths go deeper than 64 folders; past them, the rest of each is one row.");
+    EXPECT_EQ(cut_paths_note(1), "1 path goes deeper than 32 folders; past them, the rest of it is one row.");
+    EXPECT_EQ(cut_paths_note(3), "3 paths go deeper than 32 folders; past them, the rest of each is one row.");
 }
 
 TEST(PathTree, AHundredThousandLevelsAreBuiltCutAndFreed)
@@ -181,7 +181,7 @@ TEST(PathTree, AHundredThousandLevelsAreBuiltCutAndFreed)
         EXPECT_EQ(tree.items[1].id, "b.txt");
         EXPECT_EQ(tree.items[0].expanded, !folded);
         const Line line = line_of(tree.items, kMaxPathTreeDepth);
-        EXPECT_EQ(line.rows, std::vector<std::string> { "… (99936 more folders)/f.txt=" + path });
+        EXPECT_EQ(line.rows, std::vector<std::string> { "… (99968 more folders)/f.txt=" + path });
         EXPECT_EQ(tree.first_file, path);
         EXPECT_EQ(tree.cut_paths, 1u);
     } // and freed here
