@@ -251,9 +251,10 @@ public:
     void refresh_pull_requests(Context& cx);
     // Fetches open and closed issues, one after the other, likewise.
     void refresh_issues(Context& cx);
-    // The counts on the header's tabs: the reported totals, else the loaded rows.
-    [[nodiscard]] std::uint64_t pull_request_tab_count() const;
-    [[nodiscard]] std::uint64_t issue_tab_count() const;
+    // The counts on the header's tabs: the reported totals, else the loaded rows, none
+    // until a state answered.
+    [[nodiscard]] std::optional<std::uint64_t> pull_request_tab_count() const;
+    [[nodiscard]] std::optional<std::uint64_t> issue_tab_count() const;
     // A state tab's count: the matching rows while a search text is set, else the
     // reported total, else the loaded rows.
     [[nodiscard]] std::uint64_t pull_request_state_count(RepoPullRequestStateTab tab, gui::App& app) const;

@@ -86,6 +86,46 @@ TEST_F(RepoPageTest, ShowingARepositoryFetchesTheDetailsFirstAndTheRestOnceTheyA
     EXPECT_EQ(take_requests().count(request("")), 1u);
 }
 
+TEST_F(RepoPageTest, TheTabsShowNoCountUntilTheListsAnswer)
+{
+    open_page({ 1200, 720 });
+    // The first state of each list is held; the rest follow it in the same call.
+    auto open_state = [](std::string path) {
+        return [path](const test_support::RecordedRequest& r) {
+            return r.path == path && r.query.find("state=open") != std::string::npos;
+        };
+    };
+    auto pulls = backend().hold(open_state("/github/repos/acme/widgets/pr"));
+    auto issues = backend().hold(open_state("/github/repos/acme/widgets/issues"));
+    GithubRepoPageHandle::show_with_target(t, "acme", "widgets", RepoOverviewTarget {});
+    // Settling would wait for the held calls: the details answer is applied by hand.
+    for (int i = 0; i < 1000 && !(pulls.requested() && issues.requested()); ++i) {
+        gui::Dispatcher::current()->drain_foreground();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(pulls.requested() && issues.requested());
+    // `find` would settle too: the frame is drawn and read directly.
+    gui::Window& frame = window->window();
+    frame.draw();
+    ASSERT_TRUE(frame.find_record("repo-title"));
+    EXPECT_FALSE(frame.find_record("github-repo-pulls-count")) << "not \"0\" while the lists load";
+    EXPECT_FALSE(frame.find_record("github-repo-issues-count"));
+
+    pulls.release();
+    issues.release();
+    settle();
+    EXPECT_EQ(text("github-repo-pulls-count"), "4");
+    EXPECT_EQ(text("github-repo-issues-count"), "4");
+
+    // Every state failing tells no count either.
+    backend().respond("GET", "/github/repos/acme/gadgets/pr", 500, R"({"error":"down"})");
+    backend().respond("GET", "/github/repos/acme/gadgets/issues", 500, R"({"error":"down"})");
+    show("acme", "gadgets");
+    ASSERT_TRUE(state().pull_requests.error);
+    EXPECT_FALSE(window->find("github-repo-pulls-count"));
+    EXPECT_FALSE(window->find("github-repo-issues-count"));
+}
+
 TEST_F(RepoPageTest, TabsReplaceThePathAndOneBackLeavesThePage)
 {
     NavigationHistory::navigate(t, "/git");
