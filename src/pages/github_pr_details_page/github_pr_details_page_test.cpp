@@ -357,6 +357,38 @@ TEST_F(PrPageTest, TheOverviewShowsTheSummaryAndTheTimeline)
     EXPECT_EQ(state().record.commit_filter, sha);
 }
 
+TEST_F(PrPageTest, ACommitRowShowsItsAuthorOnOneLineWhateverTheLoginHolds)
+{
+    open_page({ 1100, 1600 });
+    show_pull_request();
+    const auto& first = state().overview_timeline.front();
+    ASSERT_TRUE(std::holds_alternative<api::GithubPullRequestCommit>(first));
+    const std::string sha = std::get<api::GithubPullRequestCommit>(first).sha;
+    const std::string row = "github-pr-overview-timeline-commit-row-" + sha;
+    const float height = window->find(row)->bounds.size.height;
+    const std::pair<std::string, std::string> logins[] = {
+        { "mira\ndev", "mira dev" },
+        { "mira\r\ndev", "mira dev" },
+        { "mira\u2028dev", "mira dev" },
+        { "mira\u202Eved", "mira\uFFFDved" },
+    };
+    for (const auto& [login, shown_as] : logins) {
+        on_page([&](GithubPrDetailsPage& page, auto& cx) {
+            for (auto& commit : page.record.commits)
+                if (commit.sha == sha)
+                    for (auto* user : { &commit.author, &commit.committer })
+                        if (*user)
+                            (*user)->login = login;
+            ++page.record.timeline_revision;
+            cx.notify();
+        });
+        settle();
+        EXPECT_FLOAT_EQ(window->find(row)->bounds.size.height, height) << login;
+        const std::string shown = window->find(row)->text;
+        EXPECT_NE(shown.find(shown_as), std::string::npos) << shown;
+    }
+}
+
 TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
 {
     show_pull_request();
