@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
+#include "pages/github_shared/text_helpers.h"
 #include "workspace/actions/actions.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/navigation_history.h"
@@ -387,6 +388,26 @@ TEST_F(PrPageTest, ACommitRowShowsItsAuthorOnOneLineWhateverTheLoginHolds)
         const std::string shown = window->find(row)->text;
         EXPECT_NE(shown.find(shown_as), std::string::npos) << shown;
     }
+}
+
+// acme/widgets#42 with a title of 10 MB.
+class PrPageLongTitleTest : public PrPageTest {
+protected:
+    void SetUp() override
+    {
+        backend({ .inflated = { .title = 10'000'000 } });
+        PrPageTest::SetUp();
+    }
+};
+
+TEST_F(PrPageLongTitleTest, TheHeaderShowsAsMuchOfAHugeTitleAsATitleCanHold)
+{
+    show_pull_request();
+    ASSERT_TRUE(state().record.details);
+    const std::string title = text("pr-title");
+    EXPECT_LE(title.size(), github_shared::kShownTitleMaxBytes);
+    EXPECT_TRUE(title.starts_with("Add retry budget to HTTP fetcher Add retry")) << title.substr(0, 40);
+    EXPECT_TRUE(title.ends_with("\u2026"));
 }
 
 TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
