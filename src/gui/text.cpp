@@ -1,6 +1,7 @@
 #include "gui/text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <span>
@@ -119,9 +120,10 @@ bool cut_with_ellipsis(std::string& text, std::size_t max_bytes, TextOverflow cu
 
 bool cut_with_ellipsis(std::string& text, std::vector<TextRun>& runs, std::size_t max_bytes, TextOverflow cut)
 {
+    assert(max_bytes >= kEllipsis.size());
     if (text.size() <= max_bytes)
         return false;
-    const std::size_t room = max_bytes - std::min(max_bytes, kEllipsis.size());
+    const std::size_t room = max_bytes - kEllipsis.size();
     if (cut == TextOverflow::EllipsisEnd) {
         const std::size_t end = platform::unicode::grapheme_boundary_at_or_before(text, room);
         cut_runs(runs, 0, end, end, cut);
