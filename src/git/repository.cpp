@@ -207,7 +207,7 @@ std::uint64_t repository_open_count()
 Result<RepositoryPtr> open_repository(std::string_view path, std::source_location caller)
 {
     norla::expect_off_ui_thread(caller.function_name(), caller);
-    ensure_libgit2();
+    TRY_CONTEXT(ensure_libgit2(), "open repo at " + quote(path));
     open_count.fetch_add(1, std::memory_order_relaxed);
     git_repository* raw = nullptr;
     const int code = git_repository_open(&raw, std::string(path).c_str());

@@ -24,6 +24,7 @@ bool parse_inflated(std::string_view argument, FakeBackendOptions::Inflated& inf
         : what == "reviewers"            ? &inflated.reviewers
         : what == "assignees"            ? &inflated.assignees
         : what == "issue-labels"         ? &inflated.issue_labels
+        : what == "title"                ? &inflated.title
                                          : nullptr;
     if (!slot)
         return false;

@@ -31,6 +31,29 @@ void add_users(world::Json& users, std::string_view prefix, std::size_t count)
         users.push_back(world::Json { { "login", std::string(prefix) + std::to_string(i) } });
 }
 
+// `text` repeated, with a space between, to `bytes`.
+std::string repeated_to(std::string_view text, std::size_t bytes)
+{
+    std::string out;
+    out.reserve(bytes + text.size() + 1);
+    while (out.size() < bytes)
+        out.append(text).push_back(' ');
+    out.resize(bytes);
+    return out;
+}
+
+void inflate_title(world::Data& data, std::size_t bytes)
+{
+    auto& details = data.pull_requests.at({ "acme/widgets", 42 }).details;
+    const std::string title = repeated_to(details["title"].get<std::string>(), bytes);
+    details["title"] = title;
+    if (world::Json* item = data.pull_request_item({ "acme/widgets", 42 }))
+        (*item)["title"] = title;
+    for (world::Json& notification : data.notifications)
+        if (notification["subject"].value("url", "").ends_with("/acme/widgets/pulls/42"))
+            notification["subject"]["title"] = title;
+}
+
 void inflate(world::Data& data, const FakeBackendOptions::Inflated& inflated)
 {
     auto& details = data.pull_requests.at({ "acme/widgets", 42 }).details;
@@ -39,6 +62,8 @@ void inflate(world::Data& data, const FakeBackendOptions::Inflated& inflated)
     add_users(details["assignees"], "a", inflated.assignees);
     if (world::Json* issue = data.issue_item({ "acme/widgets", 17 }))
         add_labels((*issue)["labels"], inflated.issue_labels);
+    if (inflated.title > 0)
+        inflate_title(data, inflated.title);
 }
 
 void add_deep_path(world::Data& data, std::size_t levels)

@@ -593,11 +593,12 @@ TEST(FakeBackendArguments, TakesItsOptionsAndRefusesFixedWorldOnesWithTheLargeWo
     EXPECT_EQ(parse_fake_backend_arguments(std::vector<const char*> { "--pull-request-head", "abc123" })
                   ->options.pull_request_head,
         "abc123");
-    auto inflated = parse_fake_backend_arguments(
-        std::vector<const char*> { "--inflate", "reviewers=7", "--inflate", "assignees=3" });
+    auto inflated = parse_fake_backend_arguments(std::vector<const char*> {
+        "--inflate", "reviewers=7", "--inflate", "assignees=3", "--inflate", "title=10000000" });
     ASSERT_TRUE(inflated);
     EXPECT_EQ(inflated->options.inflated.reviewers, 7u);
     EXPECT_EQ(inflated->options.inflated.assignees, 3u);
+    EXPECT_EQ(inflated->options.inflated.title, 10'000'000u);
     EXPECT_EQ(inflated->options.inflated.labels, 0u);
     EXPECT_EQ(
         parse_fake_backend_arguments(std::vector<const char*> { "--deep-path", "7" })->options.deep_path_levels, 7u);

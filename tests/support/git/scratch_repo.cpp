@@ -44,7 +44,7 @@ void isolate_git_environment()
         ::setenv("LC_ALL", "C", 1);
 
         // libgit2 reads its search paths once; point them at the private home as well.
-        git::ensure_libgit2();
+        (void)git::ensure_libgit2(); // a library that cannot be loaded fails the first git call
         for (int level :
             { GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL, GIT_CONFIG_LEVEL_PROGRAMDATA })
             git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, home.c_str());
