@@ -79,6 +79,9 @@ public:
     // ---- saved lists ----
     // Selects tab `index` of the tab bar (the last one is "Manage tabs").
     void set_active_pull_request_tab(std::size_t index, gui::Context<GithubPage>& cx);
+    // Selects the tab `step` places after the active one (before it when negative), round
+    // the bar: the keys of the next and previous tab.
+    void step_pull_request_tab(std::ptrdiff_t step, gui::Context<GithubPage>& cx);
     void ensure_active_pull_request_tab();
     // Shows the active list's cached rows.
     void apply_active_pull_request_rows(gui::Context<GithubPage>& cx);

@@ -74,6 +74,15 @@ void GithubPage::set_active_pull_request_tab(std::size_t index, PageContext& cx)
     cx.notify();
 }
 
+void GithubPage::step_pull_request_tab(std::ptrdiff_t step, PageContext& cx)
+{
+    // "Manage tabs" is the last of the bar's tabs.
+    const auto count = std::ptrdiff_t(pull_request_tabs.size() + 1);
+    const auto position = active_pull_request_tab_id ? tab_position(*active_pull_request_tab_id) : std::nullopt;
+    const auto active = std::ptrdiff_t(position.value_or(pull_request_tabs.size()));
+    set_active_pull_request_tab(std::size_t(((active + step) % count + count) % count), cx);
+}
+
 void GithubPage::ensure_active_pull_request_tab()
 {
     if (active_pull_request_tab_id == kManageTabsId || active_tab_state())

@@ -5,6 +5,7 @@
 
 #include "pages/github_page/github_page_test_fixture.h"
 #include "pages/github_page/tab_dialog.h"
+#include "workspace/actions/actions.h"
 #include "workspace/config/config_store.h"
 
 namespace workspace::github_page {
@@ -92,6 +93,59 @@ TEST_F(SavedListsTest, AListWhoseFetchFailedShowsNoCount)
     open_signed_in();
     ASSERT_TRUE(state().pull_requests_error);
     EXPECT_FALSE(window->find("github-home-pr-tab-count-0"));
+}
+
+// Three saved lists in the window where their tabs were found cut, and in the smallest
+// window the workspace allows: "Manage tabs" stays in the panel, and the wheel, the keys
+// of the next and previous tab and a click reach every list.
+TEST_F(SavedListsTest, EveryTabIsReachableInNarrowWindows)
+{
+    store({ list("atlas", "Atlas work"), list("mine", "My Open PRs"), list("review", "Need Review") });
+    open_signed_in({ 1000, 800 });
+    const std::string ids[] = { "atlas", "mine", "review" };
+    constexpr std::size_t kManage = 3;
+    for (gui::Size size : { gui::Size { 1000, 800 }, gui::Size { 820, 560 } }) {
+        SCOPED_TRACE(size.width);
+        window->resize(size);
+        settle();
+        const gui::Bounds panel = window->find("github-home-pull-requests")->bounds;
+        const auto manage = tab_of("github-home-pr-tabs", kManage);
+        ASSERT_TRUE(manage);
+        EXPECT_GE(manage->bounds.left(), panel.left());
+        EXPECT_LE(manage->bounds.right(), panel.right()) << "Manage tabs is cut";
+        // The saved lists' tabs show left of it.
+        const gui::Bounds lists { panel.origin, { manage->bounds.left() - panel.left(), panel.size.height } };
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(ids[i]);
+            ASSERT_TRUE(wheel_tab_into_view("github-home-pr-tabs", i, lists));
+            click_at(*tab_of("github-home-pr-tabs", i));
+            EXPECT_EQ(state().active_pull_request_tab_id, ids[i]);
+        }
+        click_at(*tab_of("github-home-pr-tabs", kManage));
+        EXPECT_EQ(state().active_pull_request_tab_id, std::string(kManageTabsId));
+
+        // From the keyboard, round the bar both ways; the tab chosen scrolls into view. The
+        // workspace gives the page the keyboard on a press that no input took.
+        window->window().focus(state().focus_handle());
+        const std::optional<std::string> order[] = { ids[0], ids[1], ids[2], std::string(kManageTabsId) };
+        for (std::size_t k = 0; k <= kManage; ++k) {
+            window->dispatch_action(NextPageTab {});
+            settle();
+            EXPECT_EQ(state().active_pull_request_tab_id, order[k]) << k;
+            if (k != kManage) {
+                const gui::Bounds tab = tab_of("github-home-pr-tabs", k)->bounds;
+                EXPECT_TRUE(tab.left() >= lists.left() && tab.right() <= lists.right()) << k << " not in view";
+            }
+        }
+        window->dispatch_action(PreviousPageTab {});
+        settle();
+        EXPECT_EQ(state().active_pull_request_tab_id, ids[2]);
+
+        // The rows' lines end in an ellipsis where they do not fit, never cut mid-word.
+        click_at(*tab_of("github-home-pr-tabs", 1));
+        EXPECT_EQ(
+            texts_cut_sideways(panel, { window->find("github-home-pr-tabs")->bounds }), std::vector<std::string> {});
+    }
 }
 
 TEST_F(SavedListsTest, AReplacedFetchClearsItsListsMarkSoItIsFetchedAgain)

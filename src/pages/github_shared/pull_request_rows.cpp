@@ -33,6 +33,11 @@ gui::AnyElement row_meta_text(std::string text, const kit::Theme& theme)
     return gui::div().flex_none().text_color(theme.colors.muted_foreground).child(std::move(text));
 }
 
+gui::AnyElement row_meta_tail(std::string text, const kit::Theme& theme)
+{
+    return gui::div().min_w(gui::px(0)).truncate().text_color(theme.colors.muted_foreground).child(std::move(text));
+}
+
 gui::AnyElement row_comment_count(std::uint64_t count, const kit::Theme& theme)
 {
     const auto& c = theme.colors;
@@ -292,7 +297,7 @@ gui::AnyElement pull_request_list_row_body(const api::GithubPullRequest& pr, boo
             .child(pull_request_author_inline(pr.author, theme));
     }
     second.child(row_meta_text("\u2022", theme))
-        .child(row_meta_text("updated " + format_relative_time_at(pr.updated_at, now), theme));
+        .child(row_meta_tail("updated " + format_relative_time_at(pr.updated_at, now), theme));
 
     auto body = gui::v_flex().gap(gui::rems(0.25f)).min_w(gui::px(0)).child(std::move(first)).child(std::move(second));
     if (auto labels = row_label_chips(pr.labels, theme))

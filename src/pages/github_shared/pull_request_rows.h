@@ -79,9 +79,11 @@ inline constexpr std::size_t kWrappedLabelChips = 20;
 
 // The pieces every list row of pull requests and issues is made of: a muted word of its
 // second line; the comment count after its title; the second line, starting with
-// "#<number>", to which the row adds its phrase, author and update time; the row of its
-// first four label chips (none without labels).
+// "#<number>", to which the row adds its phrase, author and update time, ending in a tail
+// that takes the room left and is cut with an ellipsis where the line does not fit; the
+// row of its first four label chips (none without labels).
 [[nodiscard]] gui::AnyElement row_meta_text(std::string text, const kit::Theme& theme);
+[[nodiscard]] gui::AnyElement row_meta_tail(std::string text, const kit::Theme& theme);
 [[nodiscard]] gui::AnyElement row_comment_count(std::uint64_t count, const kit::Theme& theme);
 [[nodiscard]] gui::Div row_meta_line(std::uint64_t number, const kit::Theme& theme);
 [[nodiscard]] std::optional<gui::AnyElement> row_label_chips(
