@@ -183,7 +183,8 @@ gui::AnyElement GithubPage::render_signed_in(gui::Window& window, PageContext& c
                     .child(render_repositories_panel(cx));
     auto step = [weak = cx.weak_entity()](std::ptrdiff_t by) {
         return [weak, by](const auto&, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](GithubPage& page, PageContext& cx) { page.step_pull_request_tab(by, cx); });
+            (void)weak.update(
+                app, [&](GithubPage& page, PageContext& cx) { page.step_pull_request_tab(by, window, cx); });
             window.stop_propagation();
         };
     };

@@ -124,22 +124,32 @@ TEST_F(SavedListsTest, EveryTabIsReachableInNarrowWindows)
         click_at(*tab_of("github-home-pr-tabs", kManage));
         EXPECT_EQ(state().active_pull_request_tab_id, std::string(kManageTabsId));
 
-        // From the keyboard, round the bar both ways; the tab chosen scrolls into view. The
-        // workspace gives the page the keyboard on a press that no input took.
-        window->window().focus(state().focus_handle());
-        const std::optional<std::string> order[] = { ids[0], ids[1], ids[2], std::string(kManageTabsId) };
-        for (std::size_t k = 0; k <= kManage; ++k) {
-            window->dispatch_action(NextPageTab {});
+        // From the keyboard, round the bar both ways, from the list's search where the page
+        // puts the keyboard (the search goes away with "Manage tabs", the keys still work);
+        // the tab chosen scrolls into view.
+        ASSERT_TRUE(wheel_tab_into_view("github-home-pr-tabs", 0, lists));
+        click_at(*tab_of("github-home-pr-tabs", 0));
+        ASSERT_EQ(state().active_pull_request_tab_id, ids[0]);
+        state().pull_request_list.read(t).focus(window->window(), t);
+        struct Step {
+            bool next;
+            std::size_t tab;
+        };
+        const Step steps[]
+            = { { true, 1 }, { true, 2 }, { true, kManage }, { true, 0 }, { false, kManage }, { false, 2 } };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.tab);
+            if (step.next)
+                window->dispatch_action(NextPageTab {});
+            else
+                window->dispatch_action(PreviousPageTab {});
             settle();
-            EXPECT_EQ(state().active_pull_request_tab_id, order[k]) << k;
-            if (k != kManage) {
-                const gui::Bounds tab = tab_of("github-home-pr-tabs", k)->bounds;
-                EXPECT_TRUE(tab.left() >= lists.left() && tab.right() <= lists.right()) << k << " not in view";
-            }
+            EXPECT_EQ(
+                state().active_pull_request_tab_id, step.tab == kManage ? std::string(kManageTabsId) : ids[step.tab]);
+            const gui::Bounds tab = tab_of("github-home-pr-tabs", step.tab)->bounds;
+            const gui::Bounds shown = step.tab == kManage ? panel : lists;
+            EXPECT_TRUE(tab.left() >= shown.left() && tab.right() <= shown.right()) << "not in view";
         }
-        window->dispatch_action(PreviousPageTab {});
-        settle();
-        EXPECT_EQ(state().active_pull_request_tab_id, ids[2]);
 
         // The rows' lines end in an ellipsis where they do not fit, never cut mid-word.
         click_at(*tab_of("github-home-pr-tabs", 1));
