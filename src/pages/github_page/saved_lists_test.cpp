@@ -151,10 +151,11 @@ TEST_F(SavedListsTest, EveryTabIsReachableInNarrowWindows)
             EXPECT_TRUE(tab.left() >= shown.left() && tab.right() <= shown.right()) << "not in view";
         }
 
-        // The rows' lines end in an ellipsis where they do not fit, never cut mid-word.
+        // The rows' lines, in every panel, end in an ellipsis where they do not fit, never
+        // cut mid-word.
         click_at(*tab_of("github-home-pr-tabs", 1));
-        EXPECT_EQ(
-            texts_cut_sideways(panel, { window->find("github-home-pr-tabs")->bounds }), std::vector<std::string> {});
+        EXPECT_EQ(texts_cut_sideways({ { 0, 0 }, size }, { window->find("github-home-pr-tabs")->bounds }),
+            std::vector<std::string> {});
     }
 }
 
