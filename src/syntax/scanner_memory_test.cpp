@@ -78,8 +78,8 @@ TEST(ScannerMemory, RepeatedHighlightsOfEverySampleKeepNoMemory)
         for (int round = 0; round < kRounds; ++round)
             highlight_once(*config, text);
         const auto growth = heap_in_use() - before;
-        EXPECT_LT(growth, kAllowedGrowth) << "the heap grew by " << growth << " bytes over " << kRounds
-                                          << " highlights";
+        EXPECT_LT(growth, kAllowedGrowth)
+            << "the heap grew by " << growth << " bytes over " << kRounds << " highlights";
     }
 }
 

@@ -1,0 +1,159 @@
+// A highlight that runs out of its time budget, or is cancelled, still succeeds: the
+// spans before the point where it gave up are those of a whole pass, the rest is plain.
+
+#include "syntax/highlighter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "syntax/languages.h"
+
+using namespace syntax;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string repeated(std::string_view piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+// 35 KB of operators that the Swift grammar's parser takes minutes over.
+std::string swift_operators()
+{
+    return "a" + repeated(" !== ", 5000) + "b\n" + repeated("<", 5000) + repeated(">", 5000);
+}
+
+// The spans of a whole pass as a pass that gave up at `cut` must give them.
+std::vector<HighlightSpan> cut_at(std::vector<HighlightSpan> spans, std::uint64_t cut)
+{
+    std::erase_if(spans, [&](const HighlightSpan& span) { return span.start >= cut; });
+    for (auto& span : spans)
+        span.end = std::min<std::uint64_t>(span.end, cut);
+    return spans;
+}
+
+std::vector<HighlightSpan> whole_pass(const SyntaxLanguageConfig& config, std::string_view text)
+{
+    SyntaxHighlighter highlighter(config);
+    auto spans = highlighter.highlight_text(text);
+    EXPECT_TRUE(spans.has_value());
+    EXPECT_EQ(highlighter.given_up_at(), std::nullopt);
+    return spans ? *spans : std::vector<HighlightSpan> {};
+}
+
+// Runs every job on a thread of its own; joins them all when it goes.
+class ThreadPerJob {
+public:
+    ~ThreadPerJob()
+    {
+        for (auto& thread : threads_)
+            thread.join();
+    }
+    HelperPost post()
+    {
+        return [this](std::function<void()> job) { threads_.emplace_back(std::move(job)); };
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+TEST(HighlightBudget, APathologicalTextIsGivenUpAndLeftPlain)
+{
+    const auto text = swift_operators();
+    SyntaxHighlighter highlighter(languages::swift_config());
+    highlighter.set_budget({ 50ms, nullptr });
+    auto spans = highlighter.highlight_text(text);
+    ASSERT_TRUE(spans.has_value()) << spans.error().to_string();
+    EXPECT_TRUE(spans->empty());
+    EXPECT_EQ(highlighter.given_up_at(), 0u);
+
+    auto lines = highlight_text_to_line_spans(highlighter, text);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_TRUE((*lines)[0].empty() && (*lines)[1].empty());
+    EXPECT_EQ(highlighter.given_up_at(), 0u);
+
+    // The next text is highlighted whole again.
+    highlighter.set_budget({});
+    EXPECT_FALSE(highlighter.highlight_text("let n = 1\n")->empty());
+    EXPECT_EQ(highlighter.given_up_at(), std::nullopt);
+}
+
+TEST(HighlightBudget, GivingUpInAnInjectionKeepsTheHostsSpansBeforeIt)
+{
+    // The style block is the first injection; cancelling as its language is looked up
+    // gives up the text from there on.
+    const std::string text = "<p class=\"a\">hello {name}</p>\n<style>\np { color: red; }\n</style>\n"
+                             "<script>\nlet n: number = 1;\n</script>\n<p>{n}</p>\n";
+    const auto expected = whole_pass(languages::svelte_config(), text);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    SyntaxHighlighter highlighter(languages::svelte_config(), [&](std::string_view name) {
+        cancelled->store(true);
+        return languages::language_config_for_name(name);
+    });
+    highlighter.set_budget({ kHighlightTimeLimit, cancelled });
+    auto spans = highlighter.highlight_text(text);
+    ASSERT_TRUE(spans.has_value()) << spans.error().to_string();
+    ASSERT_TRUE(highlighter.given_up_at().has_value());
+    const auto cut = *highlighter.given_up_at();
+    EXPECT_EQ(cut, text.find("{name}") + 1); // the first expression, in TypeScript
+    EXPECT_FALSE(spans->empty());
+    EXPECT_EQ(*spans, cut_at(expected, cut));
+}
+
+TEST(HighlightBudget, WhereverItGivesUpTheSpansBeforeAreThoseOfAWholePass)
+{
+    // Budgets from nothing to nine tenths of what a whole pass took here, so that some run
+    // out in the parse and some in the queries, on one thread and shared with helpers;
+    // wherever it happens, what came before is exact.
+    std::string cpp;
+    for (int i = 0; i < 400; ++i)
+        cpp += "// Item " + std::to_string(i) + ".\nstatic int f" + std::to_string(i)
+            + "(int x) { return x > 1 ? x * 2 : \"s\"[0]; }\n";
+    const auto expected = whole_pass(languages::cpp_config(), cpp); // compiles the queries too
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(whole_pass(languages::cpp_config(), cpp), expected);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    int given_up = 0;
+    for (int tenths = 0; tenths < 10; ++tenths) {
+        const auto budget = std::chrono::duration_cast<std::chrono::milliseconds>(whole * tenths / 10);
+        for (bool split : { false, true }) {
+            SCOPED_TRACE(std::to_string(budget.count()) + " ms" + (split ? ", split" : ""));
+            ThreadPerJob threads;
+            SyntaxHighlighter highlighter(languages::cpp_config());
+            if (split)
+                highlighter.set_query_split({ threads.post(), 8, 1 });
+            highlighter.set_budget({ budget, nullptr });
+            auto spans = highlighter.highlight_text(cpp);
+            ASSERT_TRUE(spans.has_value()) << spans.error().to_string();
+            auto cut = highlighter.given_up_at().value_or(cpp.size());
+            given_up += highlighter.given_up_at().has_value();
+            EXPECT_EQ(*spans, cut_at(expected, cut)) << "given up at " << cut;
+        }
+    }
+    EXPECT_GT(given_up, 0); // a budget of nothing gives up at once
+}
+
+TEST(HighlightBudget, ACancelledHighlightGivesUpAtOnce)
+{
+    auto cancelled = std::make_shared<std::atomic<bool>>(true);
+    SyntaxHighlighter highlighter(languages::swift_config());
+    highlighter.set_budget({ kHighlightTimeLimit, cancelled });
+    auto spans = highlighter.highlight_text(swift_operators());
+    ASSERT_TRUE(spans.has_value());
+    EXPECT_TRUE(spans->empty());
+    EXPECT_EQ(highlighter.given_up_at(), 0u);
+}
+
+} // namespace
