@@ -6,7 +6,8 @@
 // ratio of the parse (which cuts a long text into pieces side by side where it can) to
 // it: the README and the dense text hold details blocks, which leave only short texts
 // between them, and centred groups, so they are never cut and must cost what one thread
-// costs. Then the cost of a parsed-document cache hit.
+// costs; the README without its details blocks is cut at its headings. Then the cost of a
+// parsed-document cache hit.
 
 #include "gfm_markdown_viewer/cmark_arena.h"
 #include "gfm_markdown_viewer/parse.h"
@@ -173,6 +174,16 @@ const std::string& readme_1mb()
     return text;
 }
 
+// The README's sections without their collapsible sections: a text cut at its headings.
+const std::string& headed_readme_1mb()
+{
+    static const std::string text = document_of_size(1 << 20, [](int n) {
+        std::string section = readme_section(n);
+        return section.substr(0, section.find("<details>"));
+    });
+    return text;
+}
+
 const std::string& dense_1mb()
 {
     static const std::string text = document_of_size(1 << 20, dense_section);
@@ -202,6 +213,18 @@ void BM_CmarkArenaParseReadme1MB(benchmark::State& state)
     cmark_benchmark(state, "readme", readme_1mb(), Allocator::Arena);
 }
 BENCHMARK(BM_CmarkArenaParseReadme1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ParseHeadedReadme1MB(benchmark::State& state)
+{
+    parse_benchmark(state, "headed readme", headed_readme_1mb());
+}
+BENCHMARK(BM_ParseHeadedReadme1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ParseHeadedReadme1MBOnOneThread(benchmark::State& state)
+{
+    one_thread_benchmark(state, "headed readme", headed_readme_1mb());
+}
+BENCHMARK(BM_ParseHeadedReadme1MBOnOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_ParseDenseFeatures1MB(benchmark::State& state)
 {
