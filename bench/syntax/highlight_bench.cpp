@@ -289,6 +289,7 @@ void PathologicalTextGivesUp(benchmark::State& state)
         { "swift operators (parse)", syntax::languages::swift_config(),
             "a" + repeated(" !== ", 5000) + "b\n" + repeated("<", 5000) + repeated(">", 5000) },
         { "julia comparisons (query)", syntax::languages::julia_config(), repeated("a<", 4000) },
+        { "c# open type arguments (wrap-up)", syntax::languages::csharp_config(), repeated("<a ", 16000) },
     };
     const auto& text = texts[state.range(0)];
     syntax::SyntaxHighlighter highlighter(text.config);
@@ -302,6 +303,6 @@ void PathologicalTextGivesUp(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(text.text.size());
     state.SetLabel(text.label);
 }
-BENCHMARK(PathologicalTextGivesUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(PathologicalTextGivesUp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

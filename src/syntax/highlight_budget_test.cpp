@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tree_sitter/api.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +35,62 @@ std::string swift_operators()
 {
     return "a" + repeated(" !== ", 5000) + "b\n" + repeated("<", 5000) + repeated(">", 5000);
 }
+
+// C# that ends inside an error after `count` half-open type arguments: the parser's
+// wrap-up of it walks a path per token, each as long as the text.
+std::string csharp_open_type_arguments(int count)
+{
+    return repeated("<a ", count);
+}
+
+// Counts what tree-sitter allocates while it lives, and raises `cancelled` once that
+// passes `limit`: a highlight budget of parser work instead of time.
+class ParserAllocationBudget {
+public:
+    ParserAllocationBudget(std::size_t limit, std::shared_ptr<std::atomic<bool>> cancelled)
+    {
+        limit_ = limit;
+        allocated_ = 0;
+        cancelled_ = std::move(cancelled);
+        ts_set_allocator(counted_malloc, counted_calloc, counted_realloc, std::free);
+    }
+    ~ParserAllocationBudget()
+    {
+        ts_set_allocator(nullptr, nullptr, nullptr, nullptr);
+        cancelled_.reset();
+    }
+    ParserAllocationBudget(const ParserAllocationBudget&) = delete;
+    ParserAllocationBudget& operator=(const ParserAllocationBudget&) = delete;
+
+    std::size_t allocated() const { return allocated_; }
+
+private:
+    static void count(std::size_t bytes)
+    {
+        if ((allocated_ += bytes) > limit_)
+            cancelled_->store(true);
+    }
+    static void* counted_malloc(std::size_t bytes)
+    {
+        count(bytes);
+        return std::malloc(bytes);
+    }
+    static void* counted_calloc(std::size_t count_of, std::size_t bytes)
+    {
+        count(count_of * bytes);
+        return std::calloc(count_of, bytes);
+    }
+    static void* counted_realloc(void* memory, std::size_t bytes)
+    {
+        count(bytes);
+        return std::realloc(memory, bytes);
+    }
+
+    // The allocator is the library's, one for the process.
+    static inline std::atomic<std::size_t> allocated_ = 0;
+    static inline std::size_t limit_ = 0;
+    static inline std::shared_ptr<std::atomic<bool>> cancelled_;
+};
 
 // The spans of a whole pass as a pass that gave up at `cut` must give them.
 std::vector<HighlightSpan> cut_at(std::vector<HighlightSpan> spans, std::uint64_t cut)
@@ -143,6 +202,31 @@ TEST(HighlightBudget, WhereverItGivesUpTheSpansBeforeAreThoseOfAWholePass)
         }
     }
     EXPECT_GT(given_up, 0); // a budget of nothing gives up at once
+}
+
+TEST(HighlightBudget, ATextEndingInsideAnErrorIsGivenUpWhileTheParserWrapsItUp)
+{
+    // The parser allocates about 9 MB reading 12 KB of such C# to its end; wrapping it up
+    // took it 3 s and 10 GB more (1.2 GB held at once) without a look at its budget.
+    // Cancelled once it has allocated 32 MB, it stops within a path's worth more.
+    constexpr std::size_t kLimit = 32 << 20;
+    const auto text = csharp_open_type_arguments(4000);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    SyntaxHighlighter highlighter(languages::csharp_config());
+    highlighter.set_budget({ kHighlightTimeLimit, cancelled });
+    ParserAllocationBudget budget(kLimit, cancelled);
+    auto spans = highlighter.highlight_text(text);
+    ASSERT_TRUE(spans.has_value()) << spans.error().to_string();
+    EXPECT_TRUE(cancelled->load());
+    EXPECT_TRUE(spans->empty());
+    EXPECT_EQ(highlighter.given_up_at(), 0u);
+    EXPECT_LT(budget.allocated(), 2 * kLimit);
+}
+
+TEST(HighlightBudget, ATextEndingInsideAnErrorIsStillHighlightedWhole)
+{
+    // The wrap-up weighs each path as it finds it; a smaller text still gets its tree.
+    EXPECT_FALSE(whole_pass(languages::csharp_config(), csharp_open_type_arguments(500)).empty());
 }
 
 TEST(HighlightBudget, ACancelledHighlightGivesUpAtOnce)

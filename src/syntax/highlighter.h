@@ -30,8 +30,7 @@ using InjectionResolver = std::function<const SyntaxLanguageConfig*(std::string_
 inline constexpr std::size_t kMaxHighlightBytes = 8 * 1024 * 1024;
 // Parsing and querying of one call stop after this long, so a pathological text (a few
 // kilobytes of operators can keep the parser busy for minutes) gives up instead of
-// holding its thread; a 50,000-line file takes about a second in a debug build. The
-// parser's last step, wrapping a text that ends inside an error, cannot be interrupted.
+// holding its thread; a 50,000-line file takes about a second in a debug build.
 inline constexpr std::chrono::milliseconds kHighlightTimeLimit { 3000 };
 
 // What one call may spend before it gives up; the text from where it stopped on is then
