@@ -1301,7 +1301,11 @@ bool append_markdown_in_pieces(Blocks& out, std::string_view text, const PieceRu
                 }
             }
         }
-        piece.slabs = take_spare_cmark_arena_slabs();
+        try {
+            piece.slabs = take_spare_cmark_arena_slabs();
+        } catch (...) {
+            // Then the thread frees them as it ends.
+        }
         current_budget = outer;
     };
     {
