@@ -92,6 +92,27 @@ private:
     static inline std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
+// Hands the parser its text a byte at a time, counting the bytes, so that what the lexer
+// reads shows; its progress callback stops the parse once more than `limit` went out.
+struct CountedInput {
+    std::string_view text;
+    std::size_t limit = 0;
+    std::size_t bytes_read = 0;
+
+    static const char* read(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read)
+    {
+        auto* input = static_cast<CountedInput*>(payload);
+        *bytes_read = byte < input->text.size() ? 1 : 0;
+        input->bytes_read += *bytes_read;
+        return *bytes_read ? input->text.data() + byte : "";
+    }
+    static bool progress(TSParseState* state)
+    {
+        const auto* input = static_cast<const CountedInput*>(state->payload);
+        return input->bytes_read > input->limit;
+    }
+};
+
 // The spans of a whole pass as a pass that gave up at `cut` must give them.
 std::vector<HighlightSpan> cut_at(std::vector<HighlightSpan> spans, std::uint64_t cut)
 {
@@ -227,6 +248,37 @@ TEST(HighlightBudget, ATextEndingInsideAnErrorIsStillHighlightedWhole)
 {
     // The wrap-up weighs each path as it finds it; a smaller text still gets its tree.
     EXPECT_FALSE(whole_pass(languages::csharp_config(), csharp_open_type_arguments(500)).empty());
+}
+
+TEST(HighlightBudget, TextsTheLexerReadsToTheirEndOverAndOverAreGivenUpOnTime)
+{
+    // Stopped once the lexer has read 1 MB, a parse stops within a token's or a try's worth
+    // more, wherever the lexer spends its reading.
+    struct Case {
+        const char* name;
+        const SyntaxLanguageConfig& config;
+        std::string text;
+    };
+    const Case cases[] = {
+        // The lexer skips a run of characters that no token matches one at a time, and from
+        // each Swift's scanner counts the `#` that follow, looking for a raw string's quote:
+        // one call of the lexer read 72 MB of these 12 KB without a look at its budget.
+        { "swift hashes", languages::swift_config(), repeated("#", 12000) },
+        // In error recovery Scala's scanner reads on from every `.` for a string's end: each
+        // token read to the end counted as one step of the hundred between two looks.
+        { "scala dots", languages::scala_config(), repeated(".", 48000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountedInput input { c.text, 1 << 20 };
+        std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
+        ASSERT_TRUE(ts_parser_set_language(parser.get(), c.config.language()));
+        TSTree* tree = ts_parser_parse_with_options(parser.get(), nullptr,
+            { &input, CountedInput::read, TSInputEncodingUTF8, nullptr }, { &input, CountedInput::progress });
+        EXPECT_EQ(tree, nullptr);
+        ts_tree_delete(tree);
+        EXPECT_LT(input.bytes_read, 2 * input.limit);
+    }
 }
 
 TEST(HighlightBudget, ACancelledHighlightGivesUpAtOnce)
