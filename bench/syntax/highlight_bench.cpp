@@ -290,6 +290,7 @@ void PathologicalTextGivesUp(benchmark::State& state)
             "a" + repeated(" !== ", 5000) + "b\n" + repeated("<", 5000) + repeated(">", 5000) },
         { "julia comparisons (query)", syntax::languages::julia_config(), repeated("a<", 4000) },
         { "c# open type arguments (wrap-up)", syntax::languages::csharp_config(), repeated("<a ", 16000) },
+        { "swift hashes (lexer)", syntax::languages::swift_config(), repeated("#", 48000) },
     };
     const auto& text = texts[state.range(0)];
     syntax::SyntaxHighlighter highlighter(text.config);
@@ -303,6 +304,6 @@ void PathologicalTextGivesUp(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(text.text.size());
     state.SetLabel(text.label);
 }
-BENCHMARK(PathologicalTextGivesUp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(PathologicalTextGivesUp)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
