@@ -37,7 +37,8 @@ std::string swift_operators()
 }
 
 // C# that ends inside an error after `count` half-open type arguments: the parser's
-// wrap-up of it walks a path per token, each as long as the text.
+// wrap-up of it walks about as many stack paths as the text has tokens, each as long as
+// the text.
 std::string csharp_open_type_arguments(int count)
 {
     return repeated("<a ", count);
@@ -273,10 +274,11 @@ TEST(HighlightBudget, TextsTheLexerReadsToTheirEndOverAndOverAreGivenUpOnTime)
         CountedInput input { c.text, 1 << 20 };
         std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
         ASSERT_TRUE(ts_parser_set_language(parser.get(), c.config.language()));
-        TSTree* tree = ts_parser_parse_with_options(parser.get(), nullptr,
-            { &input, CountedInput::read, TSInputEncodingUTF8, nullptr }, { &input, CountedInput::progress });
+        std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
+            ts_parser_parse_with_options(parser.get(), nullptr,
+                { &input, CountedInput::read, TSInputEncodingUTF8, nullptr }, { &input, CountedInput::progress }),
+            ts_tree_delete);
         EXPECT_EQ(tree, nullptr);
-        ts_tree_delete(tree);
         EXPECT_LT(input.bytes_read, 2 * input.limit);
     }
 }
