@@ -180,6 +180,17 @@ double cpu_ms(int who)
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+double resident_mib()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -39,6 +39,9 @@ double ms_since(Clock::time_point start);
 // less than wall-clock time.
 double cpu_ms(int who);
 
+// This process's resident memory now, in MiB (0 when it cannot be read).
+double resident_mib();
+
 // The folder of this benchmark's executable, where its helper programs are built.
 std::string self_folder();
 

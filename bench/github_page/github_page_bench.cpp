@@ -10,14 +10,22 @@
 //   every primitive painted, the whole window copied);
 // - switching to a saved list whose rows are cached: painted in the next frame;
 // - a pin toggle and a reorder of the saved lists, their database writes included
-//   (target < 16 ms).
+//   (target < 16 ms);
+// - the notifications answer with its three newest titles 40 bytes (as any other), 1 MB
+//   and 10 MB long (the answer stays under the client's 32 MiB cap): the page opened with
+//   its answers applied and painted, and a frame drawn anew (target < 16 ms, and the same
+//   whatever the titles hold), with the resident memory after them.
 //
 // Run a release build: build/release/bench/github_page/github_page_bench
+// (`--long-titles` runs only the long titles' case).
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -57,7 +65,20 @@ std::string repo_name(std::size_t i)
     return fmt::format("repo-{:03}", i);
 }
 
-std::string notifications_json()
+// `title_bytes` long: its words repeated.
+std::string long_title(std::size_t title_bytes)
+{
+    constexpr std::string_view kWords = "Tighten the retry budget of the fetcher ";
+    std::string title;
+    title.reserve(title_bytes + kWords.size());
+    while (title.size() < title_bytes)
+        title += kWords;
+    title.resize(title_bytes);
+    return title;
+}
+
+// The `long_titles` first (newest) notifications have titles of `title_bytes`.
+std::string notifications_json(std::size_t long_titles = 0, std::size_t title_bytes = 0)
 {
     api::GithubNotificationsResponse response;
     for (std::size_t i = 0; i < kItems; ++i) {
@@ -65,7 +86,8 @@ std::string notifications_json()
         n.id = std::to_string(9'000'000 + i);
         n.repository.name = repo_name(i % 100);
         n.repository.full_name = "acme/" + n.repository.name;
-        n.subject.title = fmt::format("Notification {} about the retry budget", i);
+        n.subject.title
+            = i < long_titles ? long_title(title_bytes) : fmt::format("Notification {} about the retry budget", i);
         n.subject.type = i % 2 ? "Issue" : "PullRequest";
         n.subject.url = fmt::format("https://api.github.com/repos/acme/{}/pulls/{}", n.repository.name, i);
         n.reason = i % 3 ? "mention" : "review_requested";
@@ -120,9 +142,9 @@ struct PageWindow {
     std::optional<gui::Entity<GithubPage>> page;
     std::optional<gui::test::TestWindow> window;
 
-    PageWindow()
+    explicit PageWindow(const std::string& notifications = notifications_json())
     {
-        backend.respond("GET", "/github/notifications", 200, notifications_json());
+        backend.respond("GET", "/github/notifications", 200, notifications);
         backend.respond("GET", "/github/repos/me", 200, repositories_json());
         backend.respond("POST", "/github/pr/search", 200, pull_requests_json());
         workspace::register_actions();
@@ -195,15 +217,49 @@ template<typename Rounds> void report_scroll(const char* what, const Rounds& rou
         what, o.median, o.worst, medians.c_str(), a.median, o.median / a.median);
 }
 
+// The home page whose notifications answer holds three titles of `title_bytes`: the turn
+// that applies the answer and paints, then frames drawn anew, each rasterised.
+void measure_long_titles(std::size_t title_bytes)
+{
+    constexpr std::size_t kLongTitles = 3;
+    std::printf("notifications with %zu titles of %zu bytes...\n", kLongTitles, title_bytes);
+    const std::string answer = notifications_json(kLongTitles, title_bytes);
+    const double before = git_bench::resident_mib();
+    auto start = Clock::now();
+    PageWindow w(answer);
+    const double opened = ms_since(start);
+    std::vector<double> frames;
+    for (int i = 0; i < 5; ++i) {
+        start = Clock::now();
+        w.window->window().refresh();
+        w.frame();
+        frames.push_back(ms_since(start));
+    }
+    const auto s = git_bench::spread(frames);
+    std::string each;
+    for (double frame : frames)
+        each += fmt::format("{}{:.1f}", each.empty() ? "" : ", ", frame);
+    std::printf("  %zu-byte titles: the page opened, its answers applied and painted in %.0f ms; a frame drawn anew "
+                "median %.2f ms, worst %.2f ms (target < 16 ms; frames %s); resident %+.0f MiB\n",
+        title_bytes, opened, s.median, s.worst, each.c_str(), git_bench::resident_mib() - before);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const auto home = std::filesystem::temp_directory_path() / ("norla-home-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+
+    if (argc > 1 && std::string_view(argv[1]) == "--long-titles") {
+        for (std::size_t bytes : { 40, 1'000'000, 10'000'000 })
+            measure_long_titles(bytes);
+        std::filesystem::remove_all(home);
+        return 0;
+    }
 
     PageWindow w;
     std::printf("notification rows %zu, repositories %zu, pull requests %zu\n",
@@ -334,6 +390,8 @@ int main()
     report("switch to a cached saved list, next frame", switches, 16);
     report("pin toggle with its database write", pins, 16);
     report("reorder saved lists with their database write", reorders, 16);
+    for (std::size_t bytes : { 40, 1'000'000, 10'000'000 })
+        measure_long_titles(bytes);
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -21,7 +21,11 @@
 //   suggestions filtered and the frame drawn (target < 16 ms);
 // - on the example world's acme/widgets#42 given a million labels, requested reviewers or
 //   assignees: the UI thread's turn that applies the details answer and paints the frame
-//   (target < 1 s), and a frame of the Overview scrolling (target < 16 ms).
+//   (target < 1 s), and a frame of the Overview scrolling (target < 16 ms);
+// - the same pull request with its title as served (32 bytes) and 10 MB long: the turn that
+//   applies the details answer and paints the header, and a frame drawn anew (target
+//   < 16 ms, and the same whatever the title holds), with the resident memory after them
+//   (`--long-title` runs only this).
 //
 // Every frame is drawn and rasterised. Run a release build:
 // build/release/bench/github_pr_details_page/pr_page_bench
@@ -31,6 +35,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <QBuffer>
@@ -358,6 +364,42 @@ void print_scrolling(const std::vector<Scrolling>& scrolling)
     }
 }
 
+// acme/widgets#42 with its title `title_bytes` long (0: as served): the turn that applies
+// the details answer and paints, then frames drawn anew, each rasterised.
+void measure_long_title(std::size_t title_bytes)
+{
+    std::printf("acme/widgets#42, its title %zu bytes (0: as served)...\n", title_bytes);
+    const double before = git_bench::resident_mib();
+    PageWindow w({ .inflated = { .title = title_bytes } });
+    w.page->update(
+        w.t, [](GithubPrDetailsPage& page, auto& cx) { page.load_pull_request("acme", "widgets", 42, {}, cx); });
+    double answer_turn = 0;
+    while (!w.all_in()) {
+        const bool had = w.state().record.details.has_value();
+        const double turn = w.turn();
+        if (!had && w.state().record.details)
+            answer_turn = turn;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::vector<double> frames;
+    std::string each;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        w.window->window().refresh();
+        w.window->draw();
+        (void)w.window->render_image();
+        frames.push_back(ms_since(start));
+        char frame[32];
+        std::snprintf(frame, sizeof frame, "%s%.1f", each.empty() ? "" : ", ", frames.back());
+        each += frame;
+    }
+    const auto s = git_bench::spread(frames);
+    std::printf("  title %s: the details answer applied and painted in %.0f ms; a frame drawn anew median %.2f ms, "
+                "worst %.2f ms (target < 16 ms; frames %s); resident %+.0f MiB\n",
+        title_bytes ? (std::to_string(title_bytes) + " bytes").c_str() : "as served", answer_turn, s.median, s.worst,
+        each.c_str(), git_bench::resident_mib() - before);
+}
+
 std::string listed(const std::vector<double>& values)
 {
     std::string out;
@@ -380,6 +422,12 @@ int main(int argc, char** argv)
 
     if (scrolling_only) {
         print_scrolling(measure_scrolling());
+        std::filesystem::remove_all(home);
+        return 0;
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--long-title") {
+        for (std::size_t bytes : { 0, 10'000'000 })
+            measure_long_title(bytes);
         std::filesystem::remove_all(home);
         return 0;
     }
@@ -508,6 +556,8 @@ int main(int argc, char** argv)
         std::printf("a million %s: the details answer applied and painted in %.0f ms (target < 1 s); a scrolling frame "
                     "median %.2f ms, worst %.2f ms (target < 16 ms)\n",
             m.what, m.answer_turn, m.scroll.median, m.scroll.worst);
+    for (std::size_t bytes : { 0, 10'000'000 })
+        measure_long_title(bytes);
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "gfm_markdown_viewer/image_readers.h"
 
+#include "deferred/openssl_crypto_deferred.h"
+
 #include <openssl/evp.h>
 
 #include <array>
@@ -75,6 +77,8 @@ std::optional<std::string> decode_base64_data_uri(std::string_view uri)
     }
     if (encoded.empty() || encoded.size() % 4 != 0)
         return std::nullopt;
+    if (!platform::deferred::load(platform::deferred::openssl_crypto_deferred))
+        return std::nullopt; // its decoder's library cannot be loaded: no picture
     std::size_t padding = encoded.ends_with("==") ? 2 : encoded.ends_with("=") ? 1 : 0;
     std::string bytes(encoded.size() / 4 * 3, '\0');
     int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),

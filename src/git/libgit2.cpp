@@ -1,5 +1,7 @@
 #include "git/libgit2.h"
 
+#include "deferred/libgit2_deferred.h"
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -40,24 +42,37 @@ extern "C" __attribute__((visibility("default"))) int mbedtls_x509_crt_parse_fil
 
 namespace git {
 
-void ensure_libgit2()
+namespace {
+
+Result<void> start_libgit2()
 {
-    // Never shut down: handles may be released by static destructors after main.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        deferring_certificates = true;
-        git_libgit2_init();
-        deferring_certificates = false;
-        // Objects are read as git itself reads them, without hashing each one again: the
-        // second hash doubled the cost of every object read. zlib's checksum still
-        // catches damaged pack data.
-        git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
-    });
+    TRY(platform::deferred::load(platform::deferred::libgit2_deferred));
+    deferring_certificates = true;
+    const int code = git_libgit2_init();
+    deferring_certificates = false;
+    if (code < 0)
+        return std::unexpected(libgit2_error(code).context("could not start libgit2"));
+    // Objects are read as git itself reads them, without hashing each one again: the
+    // second hash doubled the cost of every object read. zlib's checksum still catches
+    // damaged pack data.
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+    return {};
+}
+
+} // namespace
+
+Result<void> ensure_libgit2()
+{
+    // Never shut down, nor freed: handles may be released by static destructors after
+    // main, and other threads may still ask.
+    static const Result<void>* started = new Result<void>(start_libgit2());
+    return *started;
 }
 
 void ensure_libgit2_certificates()
 {
-    ensure_libgit2();
+    if (!ensure_libgit2())
+        return;
     static std::once_flag once;
     std::call_once(once, [] {
         if (!deferred_bundle.empty())

@@ -71,12 +71,17 @@ using ConfigPtr = Owned<git_config>;
 using ConfigIteratorPtr = Owned<git_config_iterator>;
 using RefspecPtr = Owned<git_refspec>;
 
-// Initialises libgit2 once per process; every entry point of this layer calls it first.
-// The system's certificate bundle is left unread.
-void ensure_libgit2();
+// Loads and starts libgit2 once per process (later calls answer as the first did); every
+// entry point of this layer calls it before its first libgit2 call and returns its error,
+// so a library that cannot be loaded fails each git call instead of ending the process.
+// Error: "could not load libgit2.so.<n> from <file>: <reason>" (`platform::deferred::load`),
+// or "could not start libgit2: <its message>". The system's certificate bundle is left
+// unread. Any thread.
+[[nodiscard]] Result<void> ensure_libgit2();
 
 // As `ensure_libgit2`, with the certificate bundle read: every fetch and push calls it
-// before libgit2 may open a TLS connection.
+// before libgit2 may open a TLS connection. Does nothing when libgit2 could not be loaded
+// (no fetch or push gets that far: it opens its repository first).
 void ensure_libgit2_certificates();
 
 // How many times the TLS library has parsed a certificate file in this process (for

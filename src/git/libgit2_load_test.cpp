@@ -33,7 +33,7 @@ TEST(Libgit2Load, TheFirstCallLoadsTheLibraryAndLaterCallsReachIt)
     ASSERT_FALSE(mapped("/libgit2.so"));
     ASSERT_FALSE(mapped("/libssh2.so"));
 
-    git::ensure_libgit2(); // its first calls: the start and a variadic option
+    ASSERT_TRUE(git::ensure_libgit2()); // its first calls: the start and a variadic option
     EXPECT_TRUE(mapped("/libgit2.so"));
 
     int major = 0, minor = 0, revision = 0;

@@ -11,7 +11,7 @@ Result<DiffSet> diff_set_from_patch(std::string_view patch)
     // readers of the line would run past the copy. Text patches never hold one.
     if (patch.find('\0') != std::string_view::npos)
         return platform::fail("patch holds a NUL byte");
-    ensure_libgit2();
+    TRY(ensure_libgit2());
     DiffPtr diff = TRY(take(git_diff_from_buffer, patch.data(), patch.size()));
     DiffSet set;
     set.combined.hunks = TRY(collect_hunks(diff.get(), EofNewlineChange::Unchanged));

@@ -132,6 +132,11 @@ TEST(Elements, OneLineTextsShowLineBreaksAsSpacesAndControlsAsASymbol)
         { "tab, vertical tab, form feed", "a\tb\vc\fd", "a b c d" },
         { "next line, line and paragraph separators", "a\u0085b\u2028c\u2029d", "a b c d" },
         { "other controls", std::string("a\x01") + "b\x7F" + "c\u009B" + "d", "a\uFFFDb\uFFFDc\uFFFDd" },
+        { "embeddings, overrides and their pop", "a\u202Ab\u202Bc\u202Cd\u202De\u202Ef",
+            "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf" },
+        { "a right-to-left override turning a name around", "invoice\u202Efdp.exe", "invoice\uFFFDfdp.exe" },
+        { "isolates and their pop", "a\u2066b\u2067c\u2068d\u2069e", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe" },
+        { "marks beside the controls stay", "\u2029\u202F\u2065\u206A\u2026", " \u202F\u2065\u206A\u2026" },
         { "nothing to show differently", "caf\u00E9 \u2022 \u2026", "caf\u00E9 \u2022 \u2026" },
     };
     for (const Case& c : cases) {
@@ -184,6 +189,89 @@ TEST(Elements, FoldingToOneLineKeepsEachRunOnItsCharacters)
     std::vector<TextRun> runs { { .len = 4 } };
     EXPECT_FALSE(fold_to_one_line(plain, runs));
     EXPECT_EQ(runs[0].len, 4u);
+}
+
+// A long text from outside in one-line boxes: plain, cut at its end and at its start.
+struct LongLineView {
+    std::string text;
+    AnyElement render(Window&, Context<LongLineView>&)
+    {
+        return v_flex()
+            .size_full()
+            .child(div().id("nowrap").whitespace_nowrap().child(text))
+            .child(h_flex().w(px(400)).child(div().id("end").flex_1().min_w(px(0)).truncate().child(text)))
+            .child(
+                h_flex().w(px(400)).child(div().id("start").flex_1().min_w(px(0)).text_ellipsis_start().child(text)));
+    }
+};
+
+TEST(Elements, AOneLineTextLaysOutOnlyWhatAWindowCanShowOfAnyText)
+{
+    std::string text = "first\nline ";
+    while (text.size() < 10'000'000)
+        text += "and more words ";
+    text += "\nlast";
+    test::TestApp t;
+    const TextSystem& shaping = t.app().text_system();
+    const auto before = shaping.stats();
+    auto window = t.open_window<LongLineView>([&](Window&, App& app) { return app.new_entity(LongLineView { text }); });
+    const auto first = shaping.stats();
+    // Three lines, each shaped whole and, cut to its box, again: none from more than a window shows.
+    EXPECT_LE(first.bytes - before.bytes, 6 * kOneLineMaxBytes);
+    EXPECT_LE(first.looked_up_bytes - before.looked_up_bytes, 12 * kOneLineMaxBytes);
+    const auto texts = window.scene().texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_LE(texts[0].size(), kOneLineMaxBytes);
+    EXPECT_TRUE(texts[0].starts_with("first line and more") && texts[0].ends_with("\u2026")) << texts[0].substr(0, 40);
+    EXPECT_TRUE(texts[1].starts_with("first line and") && texts[1].ends_with("\u2026")) << texts[1];
+    EXPECT_TRUE(texts[2].starts_with("\u2026") && texts[2].ends_with(" last")) << texts[2];
+    EXPECT_EQ(window.find("end")->bounds.size.height, window.find("nowrap")->bounds.size.height);
+
+    // A frame drawn anew finds every line in the cache, keyed by what was laid out.
+    window.window().refresh();
+    window.draw();
+    const auto again = shaping.stats();
+    EXPECT_EQ(again.made, first.made);
+    EXPECT_LE(again.looked_up_bytes - first.looked_up_bytes, 12 * kOneLineMaxBytes);
+}
+
+TEST(Elements, CuttingWithAnEllipsisKeepsWholeCharactersAndTheirRuns)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t max_bytes;
+        TextOverflow cut;
+        std::vector<std::size_t> runs;
+        std::string shown;
+        std::vector<std::size_t> shown_runs;
+    };
+    const Case cases[] = {
+        { "fits", "abcdef", 6, TextOverflow::EllipsisEnd, { 3, 3 }, "abcdef", { 3, 3 } },
+        { "cut at the end", "abcdefgh", 7, TextOverflow::EllipsisEnd, { 2, 6 }, "abcd\u2026", { 2, 5 } },
+        { "the ellipsis in the style of the first byte cut", "abcdefgh", 7, TextOverflow::EllipsisEnd, { 4, 4 },
+            "abcd\u2026", { 4, 3 } },
+        { "cut at the start", "abcdefgh", 7, TextOverflow::EllipsisStart, { 2, 6 }, "\u2026efgh", { 7 } },
+        { "the ellipsis in the style of the last byte cut", "abcdefgh", 7, TextOverflow::EllipsisStart, { 4, 4 },
+            "\u2026efgh", { 3, 4 } },
+        { "never inside a letter", "ab\u00E9\u00E9x", 6, TextOverflow::EllipsisEnd, {}, "ab\u2026", {} },
+        { "never between a letter and its accent", "abe\u0301xy", 6, TextOverflow::EllipsisEnd, {}, "ab\u2026", {} },
+        { "never inside an emoji sequence", "\U0001F469\u200D\U0001F467abc", 12, TextOverflow::EllipsisStart, {},
+            "\u2026abc", {} },
+        { "runs short of the text", "abcdefgh", 7, TextOverflow::EllipsisStart, { 3 }, "\u2026efgh", { 3 } },
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        std::vector<TextRun> runs;
+        for (std::size_t len : c.runs)
+            runs.push_back({ .len = len });
+        EXPECT_EQ(cut_with_ellipsis(text, runs, c.max_bytes, c.cut), c.shown != c.text) << c.name;
+        EXPECT_EQ(text, c.shown) << c.name;
+        std::vector<std::size_t> lengths;
+        for (const auto& run : runs)
+            lengths.push_back(run.len);
+        EXPECT_EQ(lengths, c.shown_runs) << c.name;
+    }
 }
 
 struct OverlayView {

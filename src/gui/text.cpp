@@ -1,6 +1,7 @@
 #include "gui/text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 
 #include "gui/app.h"
 #include "gui/window.h"
+#include "platform/unicode/grapheme.h"
 
 namespace gui {
 
@@ -36,6 +38,7 @@ TextRun run_for(const TextStyle& style, std::size_t len)
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // The bytes at `i` a one-line text shows as something else, and what it shows; none for
 // bytes shown as they are.
@@ -57,6 +60,12 @@ std::optional<Folded> folded_at(std::string_view text, std::size_t i)
         return Folded { 2, byte(i + 1) == 0x85 ? " " : kReplacement };
     if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
         return Folded { 3, " " };
+    // Bidirectional embeddings, overrides and isolates reorder what follows them: shown,
+    // they can no longer make one name read as another.
+    if (c == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE)
+        return Folded { 3, kReplacement };
+    if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9)
+        return Folded { 3, kReplacement };
     return std::nullopt;
 }
 
@@ -69,7 +78,68 @@ bool may_fold(std::string_view text)
     });
 }
 
+// Cuts the runs to the part [start, end) of the text they covered and lengthens the run
+// holding byte `styled`, the cut byte beside the ellipsis, by the ellipsis. Runs short of
+// `styled` leave an ellipsis at the end to the last run's style, which goes on past them;
+// one at the start gets a run of that style.
+void cut_runs(std::vector<TextRun>& runs, std::size_t start, std::size_t end, std::size_t styled, TextOverflow cut)
+{
+    std::vector<TextRun> kept;
+    std::size_t at = 0;
+    std::optional<std::size_t> ellipsis_run;
+    for (const TextRun& run : runs) {
+        const std::size_t run_end = at + run.len;
+        const bool holds_styled = styled >= at && styled < run_end;
+        const std::size_t from = std::max(at, start), to = std::min(run_end, end);
+        if (from < to || holds_styled) {
+            kept.push_back(run);
+            kept.back().len = from < to ? to - from : 0;
+            if (holds_styled)
+                ellipsis_run = kept.size() - 1;
+        }
+        at = run_end;
+    }
+    if (ellipsis_run)
+        kept[*ellipsis_run].len += kEllipsis.size();
+    else if (cut == TextOverflow::EllipsisStart && !runs.empty())
+        kept.insert(kept.begin(), [&] {
+            TextRun run = runs.back();
+            run.len = kEllipsis.size();
+            return run;
+        }());
+    runs = std::move(kept);
+}
+
 } // namespace
+
+bool cut_with_ellipsis(std::string& text, std::size_t max_bytes, TextOverflow cut)
+{
+    std::vector<TextRun> no_runs;
+    return cut_with_ellipsis(text, no_runs, max_bytes, cut);
+}
+
+bool cut_with_ellipsis(std::string& text, std::vector<TextRun>& runs, std::size_t max_bytes, TextOverflow cut)
+{
+    assert(max_bytes >= kEllipsis.size());
+    if (text.size() <= max_bytes)
+        return false;
+    const std::size_t room = max_bytes - kEllipsis.size();
+    if (cut == TextOverflow::EllipsisEnd) {
+        const std::size_t end = platform::unicode::grapheme_boundary_at_or_before(text, room);
+        cut_runs(runs, 0, end, end, cut);
+        text.resize(end);
+        text += kEllipsis;
+        return true;
+    }
+    const std::size_t start = platform::unicode::grapheme_boundary_at_or_after(text, text.size() - room);
+    cut_runs(runs, start, text.size(), start - 1, cut);
+    std::string kept;
+    kept.reserve(kEllipsis.size() + text.size() - start);
+    kept += kEllipsis;
+    kept.append(text, start);
+    text = std::move(kept);
+    return true;
+}
 
 bool fold_to_one_line(std::string& text, std::vector<TextRun>& runs)
 {
@@ -126,10 +196,13 @@ LayoutId Text::request_layout(Window& window, App& app)
 {
     style_ = window.text_style();
     line_height_ = style_.line_height_px(window.rem_size());
-    // Texts from outside reach one-line boxes (titles, logins, names): what would break or
-    // garble the line is shown as a space or a symbol instead.
-    if (style_.white_space == WhiteSpace::NoWrap)
+    // Texts from outside reach one-line boxes (titles, logins, names): of a long one only
+    // what a window can show is laid out, and what would break, garble or reorder the line
+    // is shown as a space or a symbol instead.
+    if (style_.white_space == WhiteSpace::NoWrap) {
+        cut_with_ellipsis(text_, runs_, kOneLineMaxBytes, style_.overflow.value_or(TextOverflow::EllipsisEnd));
         fold_to_one_line(text_, runs_);
+    }
     // Everything the measure needs, in one allocation. Measures repeat with the same
     // constraints during one layout; it remembers the answers.
     struct Measure {

@@ -127,10 +127,12 @@ public:
     void finish_frame();
 
     // The shapes and layouts made so far (not found in the cache) and the bytes of text
-    // they held: what frames cost in shaping, which tests bound.
+    // they held, and the bytes of text looked up, found or not: what frames cost in
+    // shaping and in cache keys, which tests bound.
     struct Stats {
         std::size_t made = 0;
         std::size_t bytes = 0;
+        std::size_t looked_up_bytes = 0;
     };
     [[nodiscard]] Stats stats() const;
 

@@ -1,6 +1,7 @@
 #include "norla/application.h"
 
 #include "norla/app_root.h"
+#include "norla/library_failure.h"
 #include "norla/single_instance.h"
 #include "norla/url_channel.h"
 #include "norla/url_loop.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
     // Read before the window opens, so that this run's own crash cannot replace it first.
     auto crashed_before = workspace::crash_report::take_pending_startup_crash_report();
     workspace::crash_report::install_crash_reporter();
+    // A library that cannot be loaded (libgit2, at the restored repository's first read)
+    // is shown in the window; its callers fail with the same error.
+    report_library_failures();
 
     workspace::register_actions();
     editor::register_actions();

@@ -292,8 +292,10 @@ struct TextSystem::Cache {
     FontTable fonts;
     Stats stats;
 
-    template<typename Build> std::shared_ptr<const TextLayoutData> get(std::string key, Build&& build)
+    template<typename Build>
+    std::shared_ptr<const TextLayoutData> get(std::string key, std::size_t text_bytes, Build&& build)
     {
+        stats.looked_up_bytes += text_bytes;
         if (auto found = entries.find(key); found != entries.end()) {
             found->second.used = frame;
             return found->second.data;
@@ -352,7 +354,7 @@ TextSystem::Stats TextSystem::stats() const
 
 ShapedLine TextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun> runs)
 {
-    auto data = cache_->get(cache_key('l', text, font_size, runs, std::nullopt, 0, TextAlign::Left), [&] {
+    auto data = cache_->get(cache_key('l', text, font_size, runs, std::nullopt, 0, TextAlign::Left), text.size(), [&] {
         return build_layout(*this, cache_->fonts, text, font_size, runs, false, std::nullopt, 0, TextAlign::Left);
     });
     return ShapedLine(std::move(data));
@@ -361,7 +363,7 @@ ShapedLine TextSystem::shape_line(std::string_view text, float font_size, std::s
 WrappedText TextSystem::layout_wrapped(std::string_view text, float font_size, std::span<const TextRun> runs,
     std::optional<float> wrap_width, float line_height, TextAlign align)
 {
-    auto data = cache_->get(cache_key('w', text, font_size, runs, wrap_width, line_height, align), [&] {
+    auto data = cache_->get(cache_key('w', text, font_size, runs, wrap_width, line_height, align), text.size(), [&] {
         return build_layout(*this, cache_->fonts, text, font_size, runs, true, wrap_width, line_height, align);
     });
     return WrappedText(std::move(data));

@@ -213,6 +213,8 @@ void GithubPage::apply_notifications(api::ApiResult<std::vector<api::GithubNotif
     std::vector<api::GithubNotification> notifications;
     if (result) {
         notifications = std::move(*result);
+        for (auto& notification : notifications)
+            github_shared::bound_shown_title(notification.subject.title);
         sentry_context::add_breadcrumb("github.page", "Refresh notifications succeeded",
             { { "count", nlohmann::json(std::uint64_t(notifications.size())) } });
         notifications_error.reset();

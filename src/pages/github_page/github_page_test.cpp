@@ -6,6 +6,7 @@
 #include <set>
 
 #include "pages/github_page/github_page_test_fixture.h"
+#include "pages/github_shared/text_helpers.h"
 #include "ui/ui_init.h"
 #include "workspace/auth_callback/auth_callback_target.h"
 #include "workspace/config/config_store.h"
@@ -360,6 +361,33 @@ TEST_F(GithubPageTest, NotificationNamesOutsideTheGithubRulesOpenNothing)
         on_page([&](GithubPage& page, auto& cx) { page.open_notification(entry, cx); });
     settle();
     EXPECT_TRUE(pages.opened.empty());
+}
+
+// The example world with the title of acme/widgets#42 10 MB long.
+class GithubPageLongTitleTest : public GithubPageTest {
+protected:
+    void SetUp() override
+    {
+        backend({ .inflated = { .title = 10'000'000 } });
+        GithubPageTest::SetUp();
+    }
+};
+
+TEST_F(GithubPageLongTitleTest, RowsShowAsMuchOfAHugeTitleAsATitleCanHold)
+{
+    open_signed_in();
+    // The notification's row and the pull request's: each drawn from a title cut where
+    // the answer came in.
+    std::size_t rows = 0;
+    for (const gui::ElementRecord& item : window->window().records()) {
+        if (!item.id.starts_with("github-variable-list-item-")
+            || item.text.find("Add retry budget to HTTP fetcher Add") == std::string::npos)
+            continue;
+        ++rows;
+        EXPECT_LE(item.text.size(), github_shared::kShownTitleMaxBytes + 200) << item.id;
+        EXPECT_NE(item.text.find("\u2026"), std::string::npos) << item.id;
+    }
+    EXPECT_EQ(rows, 2u);
 }
 
 TEST_F(GithubPageTest, MarkAsDoneRemovesTheRowWithoutOpeningIt)

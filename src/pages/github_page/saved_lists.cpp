@@ -7,6 +7,7 @@
 
 #include "kit/root.h"
 #include "pages/github_page/tab_dialog.h"
+#include "pages/github_shared/text_helpers.h"
 #include "ui/confirm_dialog.h"
 #include "workspace/config/config_store.h"
 
@@ -130,6 +131,8 @@ void GithubPage::apply_pull_requests(const api::GithubHomePullRequestTab& tab,
     if (result) {
         sentry_context::add_breadcrumb("github.page", "Refresh pull requests succeeded",
             { { "tab", nlohmann::json(tab.name) }, { "count", nlohmann::json(std::uint64_t(result->size())) } });
+        for (auto& pr : *result)
+            github_shared::bound_shown_title(pr.title);
         rows = pull_request_rows(std::move(*result));
     } else {
         error = result.error().to_string();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
+#include "pages/github_shared/text_helpers.h"
 #include "workspace/actions/actions.h"
 #include "workspace/config/app_settings.h"
 #include "workspace/navigation/navigation_history.h"
@@ -355,6 +356,58 @@ TEST_F(PrPageTest, TheOverviewShowsTheSummaryAndTheTimeline)
     click("github-pr-overview-timeline-commit-row-" + sha);
     EXPECT_EQ(state().active_tab, kChangesTab) << "a commit row opens the Changes tab on that commit";
     EXPECT_EQ(state().record.commit_filter, sha);
+}
+
+TEST_F(PrPageTest, ACommitRowShowsItsAuthorOnOneLineWhateverTheLoginHolds)
+{
+    open_page({ 1100, 1600 });
+    show_pull_request();
+    const auto& first = state().overview_timeline.front();
+    ASSERT_TRUE(std::holds_alternative<api::GithubPullRequestCommit>(first));
+    const std::string sha = std::get<api::GithubPullRequestCommit>(first).sha;
+    const std::string row = "github-pr-overview-timeline-commit-row-" + sha;
+    const float height = window->find(row)->bounds.size.height;
+    const std::pair<std::string, std::string> logins[] = {
+        { "mira\ndev", "mira dev" },
+        { "mira\r\ndev", "mira dev" },
+        { "mira\u2028dev", "mira dev" },
+        { "mira\u202Eved", "mira\uFFFDved" },
+    };
+    for (const auto& [login, shown_as] : logins) {
+        on_page([&](GithubPrDetailsPage& page, auto& cx) {
+            for (auto& commit : page.record.commits)
+                if (commit.sha == sha)
+                    for (auto* user : { &commit.author, &commit.committer })
+                        if (*user)
+                            (*user)->login = login;
+            ++page.record.timeline_revision;
+            cx.notify();
+        });
+        settle();
+        EXPECT_FLOAT_EQ(window->find(row)->bounds.size.height, height) << login;
+        const std::string shown = window->find(row)->text;
+        EXPECT_NE(shown.find(shown_as), std::string::npos) << shown;
+    }
+}
+
+// acme/widgets#42 with a title of 10 MB.
+class PrPageLongTitleTest : public PrPageTest {
+protected:
+    void SetUp() override
+    {
+        backend({ .inflated = { .title = 10'000'000 } });
+        PrPageTest::SetUp();
+    }
+};
+
+TEST_F(PrPageLongTitleTest, TheHeaderShowsAsMuchOfAHugeTitleAsATitleCanHold)
+{
+    show_pull_request();
+    ASSERT_TRUE(state().record.details);
+    const std::string title = text("pr-title");
+    EXPECT_LE(title.size(), github_shared::kShownTitleMaxBytes);
+    EXPECT_TRUE(title.starts_with("Add retry budget to HTTP fetcher Add retry")) << title.substr(0, 40);
+    EXPECT_TRUE(title.ends_with("\u2026"));
 }
 
 TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)

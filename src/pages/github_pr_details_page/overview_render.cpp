@@ -426,6 +426,9 @@ gui::AnyElement GithubPrDetailsPage::render_overview_timeline_item(
                              .child(gui::h_flex()
                                         .items_center()
                                         .gap(rems(0.375f))
+                                        .min_w(px(0))
+                                        .overflow_hidden()
+                                        .whitespace_nowrap()
                                         .text_size(rems(0.75f))
                                         .text_color(theme.colors.muted_foreground)
                                         .child(gui::div().font_family(theme.mono_font_family).child(texts.short_sha))
@@ -434,7 +437,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_timeline_item(
                                                    .tooltip(kit::tooltip("Copy sha"))
                                                    .child(kit::copy_button(
                                                        "copy-commit-sha-" + texts.short_sha, commit->sha)))
-                                        .child(texts.author)
+                                        .child(gui::div().min_w(px(0)).truncate().child(texts.author))
                                         .child("·")
                                         .child(texts.time ? relative_time(*texts.time) : std::string("-"))));
         if (record.commit_filter == commit->sha)

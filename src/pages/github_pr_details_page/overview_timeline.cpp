@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "pages/github_shared/text_helpers.h"
 #include "workspace/core/unicode_text.h"
 
 namespace workspace::github_pr_details_page {
@@ -175,6 +176,9 @@ std::vector<GithubPrOverviewTimelineItem> build_overview_timeline_items(
 
 std::string commit_subject(std::string_view message)
 {
+    // A message may be of any length and is read at every frame that shows its commit: a
+    // subject is looked for in its start only, and shown as a title is.
+    message = message.substr(0, 4 * github_shared::kShownTitleMaxBytes);
     while (!message.empty()) {
         const std::size_t end = message.find('\n');
         std::string_view line = message.substr(0, end);
@@ -182,7 +186,7 @@ std::string commit_subject(std::string_view message)
             line.remove_suffix(1);
         line = trim_unicode_whitespace(line);
         if (!line.empty())
-            return std::string(line);
+            return github_shared::shown_title(line);
         if (end == std::string_view::npos)
             break;
         message.remove_prefix(end + 1);

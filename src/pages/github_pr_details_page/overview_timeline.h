@@ -61,7 +61,8 @@ using GithubPrOverviewTimelineItem = std::variant<api::GithubPullRequestCommit, 
 [[nodiscard]] std::uint64_t resolve_review_comment_thread_root_id(const api::GithubPullRequestReviewComment& comment,
     const std::unordered_map<std::uint64_t, const api::GithubPullRequestReviewComment*>& by_id);
 
-// The first non-blank line of `message`, trimmed; "No commit message" without one.
+// The first non-blank line of `message` (looked for in its first 4 KiB), trimmed and cut
+// as a shown title is; "No commit message" without one.
 [[nodiscard]] std::string commit_subject(std::string_view message);
 
 // What a commit entry shows of its commit.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/github_shared/text_helpers.h"
+
 namespace workspace::github_pr_details_page {
 namespace {
 
@@ -164,9 +166,11 @@ TEST(OverviewTimeline, CommitTexts)
         { "Title\r\n", "Title" },
         { "", "No commit message" },
         { " \n\t\n", "No commit message" },
+        { std::string(10'000'000, 'x'), std::string(github_shared::kShownTitleMaxBytes - 3, 'x') + "\u2026" },
+        { std::string(10'000'000, '\n') + "Late", "No commit message" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(commit_subject(c.message), c.subject) << c.message;
+        EXPECT_EQ(commit_subject(c.message), c.subject) << c.message.substr(0, 40);
 
     auto c = commit("0123456789abcdef", std::nullopt, "2024-01-01T00:00:00Z");
     c.committer = api::GithubPullRequestCommitUser { .login = "cat", .avatar_url = "https://a/cat.png" };

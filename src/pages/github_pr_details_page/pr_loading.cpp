@@ -8,6 +8,7 @@
 
 #include "gfm_markdown_viewer/preview_segments.h"
 #include "pages/github_pr_details_page/merge_status.h"
+#include "pages/github_shared/text_helpers.h"
 #include "workspace/core/unicode_text.h"
 #include "workspace/stores/active_local_repo_store.h"
 
@@ -258,6 +259,7 @@ void GithubPrDetailsPage::apply_details(
     record.description_code_references = result->body
         ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
         : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
+    github_shared::bound_shown_title(result->title);
     record.details = std::move(*result);
     local.forget_match();
     record.details_error.reset();

@@ -8,6 +8,7 @@
 #include "pages/github_repo_page/github_repo_page.h"
 #include "pages/github_repo_page/list_tab_steps.h"
 #include "pages/github_shared/filter_tokens.h"
+#include "pages/github_shared/text_helpers.h"
 #include "workspace/core/unicode_text.h"
 
 namespace workspace::github_repo_page {
@@ -70,9 +71,11 @@ void GithubRepoPage::apply_issue_results(std::uint64_t seq, const std::string& r
                 issues.closed_split = split;
             }
         }
-        for (auto& issue : result->issues)
+        for (auto& issue : result->issues) {
+            github_shared::bound_shown_title(issue.title);
             rows.push_back(std::make_shared<const GithubRepoIssueRow>(
                 GithubRepoIssueRow { std::make_shared<const api::GithubIssue>(std::move(issue)) }));
+        }
     }
     issues.loaded_rows = rows.size();
     set_issue_rows(std::move(rows), cx);

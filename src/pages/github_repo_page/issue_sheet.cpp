@@ -183,6 +183,7 @@ void GithubIssueDetailsSheetView::apply_load(
         cx.notify();
         return;
     }
+    github_shared::bound_shown_title(result->title);
     auto references = issue_code_reference_requests(*result);
     description_references = std::move(references.description);
     comment_references = std::move(references.comments);

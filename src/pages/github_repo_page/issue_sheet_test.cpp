@@ -8,8 +8,11 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "gui/executor.h"
 #include "pages/github_repo_page/repo_page_test_fixture.h"
+#include "pages/github_shared/text_helpers.h"
 #include "workspace/navigation/github_navigation.h"
 
 namespace workspace::github_repo_page {
@@ -171,6 +174,21 @@ TEST_F(ManyLabelsIssueSheetTest, TheHeaderShowsAFewChipsAndCountsTheRest)
     EXPECT_EQ(labels.find(" l19 "), std::string::npos) << labels;
     EXPECT_EQ(text("issue-details-labels-more"), "+982");
     capture_light_and_dark("github_repo_page", "issue-sheet-many-labels");
+}
+
+TEST_F(IssueSheetTest, TheWrappedTitleShowsAsMuchOfAHugeTitleAsATitleCanHold)
+{
+    auto details = nlohmann::json::parse(world::answer("GET", kIssue17).body);
+    std::string title;
+    while (title.size() < 10'000'000)
+        title += "Fetcher retries forever on 503 ";
+    details["issue"]["title"] = std::move(title);
+    backend().respond("GET", std::string(kIssue17), 200, details.dump());
+    open_issue(17);
+    const std::string shown = text("issue-details-title");
+    EXPECT_LE(shown.size(), github_shared::kShownTitleMaxBytes);
+    EXPECT_TRUE(shown.starts_with("Fetcher retries forever on 503 Fetcher")) << shown.substr(0, 40);
+    EXPECT_TRUE(shown.ends_with("\u2026"));
 }
 
 TEST_F(IssueSheetTest, ALateAnswerOfAnEarlierLoadIsDropped)

@@ -59,9 +59,11 @@ void GithubRepoPage::apply_pull_request_results(std::uint64_t seq, const std::st
         if (result) {
             pull_requests.counts[i] = result->pull_request_count;
             pull_requests.total_pages[i] = result->total_pages;
-            for (auto& pr : result->pull_requests)
+            for (auto& pr : result->pull_requests) {
+                github_shared::bound_shown_title(pr.title);
                 rows.push_back(std::make_shared<const GithubRepoPullRequestRow>(
                     GithubRepoPullRequestRow { std::make_shared<const api::GithubPullRequest>(std::move(pr)) }));
+            }
             continue;
         }
         std::string text = result.error().to_string();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/text.h"
 #include "ui/text_match.h"
 
 namespace workspace::github_shared {
@@ -47,6 +48,19 @@ bool is_unauthorized_error_message(std::string_view text)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return lower.find("unauthorized") != std::string::npos;
+}
+
+std::string shown_title(std::string_view text)
+{
+    // A little past the cut, so that the cut sees the whole character cluster there.
+    std::string shown(text.substr(0, kShownTitleMaxBytes + 64));
+    gui::cut_with_ellipsis(shown, kShownTitleMaxBytes);
+    return shown;
+}
+
+void bound_shown_title(std::string& text)
+{
+    gui::cut_with_ellipsis(text, kShownTitleMaxBytes);
 }
 
 } // namespace workspace::github_shared

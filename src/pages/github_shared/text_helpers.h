@@ -2,6 +2,7 @@
 
 // Small text tests the GitHub pages share. Pure functions; any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,5 +24,14 @@ namespace workspace::github_shared {
 
 // Whether an error text is the backend's "unauthorized" answer (ASCII case ignored).
 [[nodiscard]] bool is_unauthorized_error_message(std::string_view text);
+
+// The most of a title from an answer a page shows, in a row, a header or wrapped: a
+// title may be written 256 characters long, so every written title fits whole; a longer
+// one is cut with "…". Cut once where the answer arrives, so that no frame handles more.
+inline constexpr std::size_t kShownTitleMaxBytes = 1024;
+// `text` cut to `kShownTitleMaxBytes` with "…", reading no more than that of it.
+[[nodiscard]] std::string shown_title(std::string_view text);
+// The same in place.
+void bound_shown_title(std::string& text);
 
 } // namespace workspace::github_shared

@@ -5,6 +5,8 @@
 #include "workspace/core/app_profile.h"
 #include "workspace/core/unicode_text.h"
 
+#include "deferred/openssl_crypto_deferred.h"
+
 #include <openssl/evp.h>
 
 #include <array>
@@ -239,6 +241,7 @@ Result<void> check_download_url(std::string_view url)
 
 Result<std::string> sha256_hex(const fs::path& path)
 {
+    TRY(platform::deferred::load(platform::deferred::openssl_crypto_deferred));
     OwnedFd file { ::open(path.c_str(), O_RDONLY | O_CLOEXEC) };
     if (file.fd < 0)
         return std::unexpected(system_error("failed to open " + path.string()));

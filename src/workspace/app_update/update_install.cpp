@@ -1,5 +1,7 @@
 #include "workspace/app_update/update_install.h"
 
+#include "deferred/libarchive_deferred.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -121,6 +123,7 @@ public:
     // The top-level folder, extracted whole.
     Result<fs::path> extract(const fs::path& archive_path)
     {
+        TRY(platform::deferred::load(platform::deferred::libarchive_deferred));
         TRY(check_compressed_stream(archive_path));
         TRY(count_entries(archive_path));
         ArchiveReader reader;

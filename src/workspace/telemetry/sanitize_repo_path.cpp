@@ -2,6 +2,8 @@
 
 #include "workspace/core/unicode_text.h"
 
+#include "deferred/openssl_crypto_deferred.h"
+
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
@@ -40,6 +42,9 @@ SanitizedRepoPath sanitize_repo_path(const std::filesystem::path& path)
     auto name = last_component(text);
     out.name = name && is_valid_utf8(*name) ? std::string(*name) : "repo";
 
+    // Without its hashing library the name goes alone, rather than ending the program.
+    if (!platform::deferred::load(platform::deferred::openssl_crypto_deferred))
+        return out;
     std::string utf8 = to_utf8_lossy(text);
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), digest);

@@ -3,6 +3,8 @@
 #include "tests/support/fake_backend/world.h"
 
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,29 @@ void add_users(world::Json& users, std::string_view prefix, std::size_t count)
         users.push_back(world::Json { { "login", std::string(prefix) + std::to_string(i) } });
 }
 
+// `text` repeated, with a space between, to `bytes`.
+std::string repeated_to(std::string_view text, std::size_t bytes)
+{
+    std::string out;
+    out.reserve(bytes + text.size() + 1);
+    while (out.size() < bytes)
+        out.append(text).push_back(' ');
+    out.resize(bytes);
+    return out;
+}
+
+void inflate_title(world::Data& data, std::size_t bytes)
+{
+    auto& details = data.pull_requests.at({ "acme/widgets", 42 }).details;
+    const std::string title = repeated_to(details["title"].get<std::string>(), bytes);
+    details["title"] = title;
+    if (world::Json* item = data.pull_request_item({ "acme/widgets", 42 }))
+        (*item)["title"] = title;
+    for (world::Json& notification : data.notifications)
+        if (notification["subject"].value("url", "").ends_with("/acme/widgets/pulls/42"))
+            notification["subject"]["title"] = title;
+}
+
 void inflate(world::Data& data, const FakeBackendOptions::Inflated& inflated)
 {
     auto& details = data.pull_requests.at({ "acme/widgets", 42 }).details;
@@ -37,6 +62,31 @@ void inflate(world::Data& data, const FakeBackendOptions::Inflated& inflated)
     add_users(details["assignees"], "a", inflated.assignees);
     if (world::Json* issue = data.issue_item({ "acme/widgets", 17 }))
         add_labels((*issue)["labels"], inflated.issue_labels);
+    if (inflated.title > 0)
+        inflate_title(data, inflated.title);
+}
+
+void add_deep_path(world::Data& data, std::size_t levels)
+{
+    std::string path;
+    path.reserve(levels * 2 + 8);
+    for (std::size_t i = 0; i < levels; ++i)
+        path += "a/";
+    path += "deep.txt";
+    auto& pr = data.pull_requests.at({ "acme/widgets", 42 });
+    pr.files.push_back(
+        world::Json { { "filename", path }, { "status", "added" }, { "patch", "@@ -0,0 +1 @@\n+deep" } });
+    pr.details["changed_files"] = pr.files.size();
+    // One layer over each commit, shared by the refs that shared the commit.
+    std::map<const world::Snapshot*, std::shared_ptr<const world::Snapshot>> layered;
+    for (auto& [ref, snapshot] : data.repositories.at("acme/widgets").refs) {
+        auto& layer = layered[snapshot.get()];
+        if (!layer)
+            layer = std::make_shared<const world::Snapshot>(
+                world::Snapshot { world::object_id(snapshot->tree_sha + " deep"), snapshot,
+                    { { path, world::FileVersion { "deep\n" } } } });
+        snapshot = layer;
+    }
 }
 
 std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
@@ -54,6 +104,8 @@ std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
     }
     if (options.world == world::Size::fixed)
         inflate(*data, options.inflated);
+    if (options.deep_path_levels > 0 && options.world == world::Size::fixed)
+        add_deep_path(*data, options.deep_path_levels);
     return data;
 }
 

@@ -90,13 +90,20 @@ struct FakeBackendOptions {
     // Numbered entries added to the labels, requested reviewers and assignees of
     // acme/widgets#42 and to the labels of issue #17 (fixed world): answers of many, to
     // try the rows that show them. A million of one kind stays under the client's cap.
+    // `title`: the title of #42, in its details, its list item and its notification,
+    // made that many bytes long, its own words repeated (10 MB stays under the cap).
     struct Inflated {
         std::size_t labels = 0;
         std::size_t reviewers = 0;
         std::size_t assignees = 0;
         std::size_t issue_labels = 0;
+        std::size_t title = 0;
     };
     Inflated inflated;
+    // When set, a file "a/" × this many levels + "deep.txt" (fixed world): one more added
+    // file of acme/widgets#42 and a file of every commit of acme/widgets, to try a path
+    // deeper than the file trees show.
+    std::size_t deep_path_levels = 0;
 };
 
 class FakeBackend {
