@@ -406,6 +406,16 @@ void Window::begin_frame(bool first_attempt)
     mouse_listeners_.clear();
     dispatch_nodes_.clear();
     dispatch_nodes_.push_back({});
+    // Behind every element of every focus path: Tab moves the keyboard unless one took it.
+    auto move = [](TabDirection direction) {
+        return [direction](const Action&, Window& window, App& app) {
+            if (!window.move_focus(direction))
+                app.propagate();
+        };
+    };
+    dispatch_nodes_[0].actions.push_back({ typeid(FocusNext), DispatchPhase::Bubble, move(TabDirection::Forward) });
+    dispatch_nodes_[0].actions.push_back(
+        { typeid(FocusPrevious), DispatchPhase::Bubble, move(TabDirection::Backward) });
     dispatch_stack_ = { 0 };
     if (first_attempt)
         previous_input_handler_ = std::move(input_handler_);
@@ -444,7 +454,7 @@ void Window::draw()
     next_frame_.clear();
     app_.batch([&] {
         FrameInputs inputs { viewport_size(), scale_factor(), appearance(), rem_size_, base_text_style_,
-            is_window_active(), modifiers_, focused_, focus_path_, pressed_button_, pressed_hitbox_,
+            is_window_active(), modifiers_, focused_, focus_visible_, focus_path_, pressed_button_, pressed_hitbox_,
             active_drag_.has_value(), active_drag_ ? active_drag_->type : std::type_index(typeid(void)) };
         if (!view_caching_ || last_inputs_ != inputs)
             views_.clear();
@@ -641,6 +651,23 @@ void Window::focus(const FocusHandle& handle)
     if (platform_)
         platform_->input_method_changed(true);
     refresh();
+}
+
+bool Window::move_focus(TabDirection direction)
+{
+    std::vector<TabNode> nodes;
+    nodes.reserve(dispatch_nodes_.size());
+    for (const DispatchNode& node : dispatch_nodes_)
+        nodes.push_back({ node.parent, node.focus, node.role });
+    std::optional<FocusId> next = next_tab_stop(nodes, focused_, direction);
+    if (!next)
+        return false;
+    if (!focus_visible_) {
+        focus_visible_ = true;
+        refresh();
+    }
+    focus(FocusHandle::from_id(*next));
+    return true;
 }
 
 void Window::focus_after_press(const FocusHandle& handle)
@@ -1329,10 +1356,11 @@ bool Window::is_visible(Bounds bounds, std::uint32_t mask, bool opaque) const
     return opaque && !bounds.intersect(clip_to({ { 0, 0 }, viewport_size() }, mask)).empty();
 }
 
-void Window::begin_record(const ElementId& id, Bounds bounds)
+void Window::begin_record(const ElementId& id, Bounds bounds, bool focused)
 {
     RecordBegin begin { {}, top_mask(), current_opacity() > 0 };
     begin.record.id = id.text;
+    begin.record.focused = focused;
     begin.record.global_id = global_id();
     begin.record.bounds = bounds;
     begin.record.visible = is_visible(bounds, begin.mask, begin.opaque);
@@ -1406,7 +1434,7 @@ const ElementRecord* Window::find_record(const std::string& id) const
 
 // ---- dispatch tree ----
 
-void Window::begin_dispatch_node(const KeyContext* context, const FocusHandle* focus)
+void Window::begin_dispatch_node(const KeyContext* context, const FocusHandle* focus, FocusRole role)
 {
     DispatchNode node;
     node.parent = dispatch_stack_.back();
@@ -1414,6 +1442,7 @@ void Window::begin_dispatch_node(const KeyContext* context, const FocusHandle* f
         node.context.push_back(*context);
     if (focus && *focus)
         node.focus = focus->id();
+    node.role = role;
     dispatch_nodes_.push_back(std::move(node));
     dispatch_stack_.push_back(int(dispatch_nodes_.size() - 1));
 }
@@ -1545,6 +1574,8 @@ void Window::settle_moved_listeners()
 void Window::dispatch_mouse_down(const MouseDownEvent& event)
 {
     settle_moved_listeners();
+    // The pointer took over: controls stop showing where the keyboard is.
+    focus_visible_ = false;
     mouse_position_ = event.position;
     modifiers_ = event.modifiers;
     update_hovered();
@@ -1684,11 +1715,17 @@ bool Window::dispatch_keystroke(const Keystroke& keystroke)
         for (auto it = path.rbegin(); it != path.rend(); ++it)
             for (const auto& context : nodes[*it].context)
                 stack.push_back(context);
-        for (const KeyBinding* binding : app_.keymap().matching(keystroke, stack))
-            if (dispatch_action_on_path(*binding->action, path)) {
-                handled = true;
-                return;
-            }
+        const auto bindings = app_.keymap().matching(keystroke, stack);
+        auto run_bindings = [&](BindingPrecedence precedence) {
+            for (const KeyBinding* binding : bindings)
+                if (binding->precedence == precedence && dispatch_action_on_path(*binding->action, path))
+                    return true;
+            return false;
+        };
+        if (run_bindings(BindingPrecedence::Normal)) {
+            handled = true;
+            return;
+        }
 
         for (int node : path)
             for (const auto& listener : nodes[node].key_down) {
@@ -1698,6 +1735,11 @@ bool Window::dispatch_keystroke(const Keystroke& keystroke)
                     return;
                 }
             }
+
+        if (run_bindings(BindingPrecedence::Fallback)) {
+            handled = true;
+            return;
+        }
 
         if (keystroke.key_char && !keystroke.key_char->empty() && !keystroke.modifiers.blocks_text() && input_handler_
             && input_handler_->accepts_text_input()) {

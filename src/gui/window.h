@@ -54,6 +54,7 @@
 #include "gui/scene.h"
 #include "gui/scroll_handle.h"
 #include "gui/style.h"
+#include "gui/tab_order.h"
 
 namespace gui {
 
@@ -112,6 +113,7 @@ struct ElementRecord {
     bool enabled = true;
     bool selected = false;
     bool visible = true;
+    bool focused = false; // it tracks the focused handle
 };
 
 // Contexts pushed by elements while painting one frame; pop order mirrors push order.
@@ -187,6 +189,12 @@ public:
     void focus_after_press(const FocusHandle& handle);
     // Handles on the focus path of the last frame, leaf first.
     const std::vector<FocusId>& focus_path() const { return focus_path_; }
+    // Gives the keyboard to the next (or previous) stop of the last frame's tab order (see
+    // tab_order.h) and shows focus; returns whether there was a stop to go to.
+    bool move_focus(TabDirection direction);
+    // True while the keyboard went where it is by the keyboard (Tab, Shift+Tab): controls
+    // draw their focus ring then, as desktop toolkits do; a press hides it again.
+    bool focus_visible() const { return focus_visible_; }
     Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     // The key contexts from the root to the focused element, as of the last frame.
@@ -281,8 +289,9 @@ public:
     // Mouse listeners see every event of their type; they check their hitbox.
     template<typename E> void on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f);
 
-    // The dispatch tree (keys, actions, focus) follows elements that join it.
-    void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus);
+    // The dispatch tree (keys, actions, focus) follows elements that join it; `role` puts
+    // the node in the tab order (a stop needs a focus handle) or makes it a focus trap.
+    void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus, FocusRole role = FocusRole::None);
     void end_dispatch_node();
     void on_key_down(std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)> f);
     void on_key_up(std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)> f);
@@ -296,7 +305,7 @@ public:
     void defer_draw(AnyElement element, Point origin, int priority);
 
     // Element records for tests.
-    void begin_record(const ElementId& id, Bounds bounds);
+    void begin_record(const ElementId& id, Bounds bounds, bool focused = false);
     void record_state(bool enabled, bool selected);
     void record_text(const std::string& text);
     void end_record();
@@ -360,6 +369,7 @@ private:
         int parent = -1;
         std::vector<KeyContext> context; // zero or one
         FocusId focus = 0;
+        FocusRole role = FocusRole::None;
         std::vector<std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>> key_down;
         std::vector<std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)>> key_up;
         struct ActionListener {
@@ -404,6 +414,7 @@ private:
         bool active = false;
         Modifiers modifiers;
         std::optional<FocusId> focused;
+        bool focus_visible = false;
         std::vector<FocusId> focus_path;
         std::optional<MouseButton> pressed_button;
         std::optional<std::uint32_t> pressed_hitbox;
@@ -520,6 +531,7 @@ private:
     std::vector<DispatchNode> last_dispatch_nodes_;
     std::vector<int> dispatch_stack_;
     std::optional<FocusId> focused_;
+    bool focus_visible_ = false;
     std::uint64_t focus_requests_ = 0; // calls to `focus`
     std::optional<FocusHandle> press_focus_; // asked for by `focus_after_press` during a press
     std::uint64_t press_focus_requests_ = 0; // calls to `focus` when it was first asked
