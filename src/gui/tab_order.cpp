@@ -13,7 +13,7 @@ void register_focus_actions()
 }
 
 std::optional<FocusId> next_tab_stop(
-    std::span<const TabNode> nodes, std::optional<FocusId> focused, TabDirection direction)
+    std::span<const TabNode> nodes, std::optional<FocusId> focused, TabDirection direction, TabNeighbours gone)
 {
     const int count = int(nodes.size());
     int trap = -1;
@@ -39,8 +39,15 @@ std::optional<FocusId> next_tab_stop(
     }
     if (stops.empty())
         return std::nullopt;
+    const bool forward = direction == TabDirection::Forward;
+    if (at < 0 && focused) {
+        const FocusId neighbour = forward ? gone.next : gone.previous;
+        for (int stop : stops)
+            if (neighbour && nodes[stop].focus == neighbour)
+                return neighbour;
+    }
     const FocusId current = focused.value_or(0);
-    if (direction == TabDirection::Forward) {
+    if (forward) {
         for (int stop : stops)
             if (at >= 0 && stop > at && nodes[stop].focus != current)
                 return nodes[stop].focus;

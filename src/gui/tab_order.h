@@ -50,12 +50,21 @@ struct TabNode {
     FocusRole role = FocusRole::None;
 };
 
+// The stops that came after and before the focused element in the last frame that painted
+// it: where Tab and Shift+Tab go on from once it is gone (a suggestion button that a press
+// took away), as long as they are still on screen.
+struct TabNeighbours {
+    FocusId next = 0;
+    FocusId previous = 0;
+};
+
 // The handle Tab (Forward) or Shift+Tab (Backward) gives the keyboard to when `focused`
 // has it: the next stop in paint order inside the topmost trap (the whole tree without
 // one), wrapping at its ends. From a focused element that is no stop (a dialog's frame, a
-// page) it is the first stop painted after it, or the last before it; from an element
-// outside the trap or from nothing, the first or the last stop. None when there is no stop.
+// page) it is the first stop painted after it, or the last before it; from one no longer
+// on screen, its neighbour in `gone` when that is. From an element outside the trap or
+// from nothing, the first or the last stop. None when there is no stop.
 std::optional<FocusId> next_tab_stop(
-    std::span<const TabNode> nodes, std::optional<FocusId> focused, TabDirection direction);
+    std::span<const TabNode> nodes, std::optional<FocusId> focused, TabDirection direction, TabNeighbours gone = {});
 
 } // namespace gui

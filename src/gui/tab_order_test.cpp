@@ -29,6 +29,7 @@ struct FormView {
     FocusHandle terminal = FocusHandle::create();
     bool dialog = false;
     bool popover = false;
+    bool suggestion = false; // a stop that a press takes away
     std::vector<std::string> clicks;
     int editor_tabs = 0;
     int terminal_tabs = 0;
@@ -51,34 +52,34 @@ struct FormView {
     AnyElement render(Window&, Context<FormView>& cx)
     {
         auto weak = cx.weak_entity();
-        auto root
-            = div()
-                  .size_full()
-                  .relative_position()
-                  .child(stop("first", cx))
-                  .child(div().id("field").track_focus(field).tab_stop().h(px(20)))
-                  .child(stop("disabled", cx, false))
-                  .child(div()
-                             .id("editor")
-                             .key_context("Editor")
-                             .track_focus(editor)
-                             .tab_stop()
-                             .h(px(20))
-                             .on_action<InsertTab>([weak](const InsertTab&, Window&, App& app) {
-                                 (void)weak.update(app, [](FormView& v, Context<FormView>&) { ++v.editor_tabs; });
-                             }))
-                  .child(div()
-                             .id("terminal")
-                             .track_focus(terminal)
-                             .tab_stop()
-                             .h(px(20))
-                             .on_key_down([weak](const KeyDownEvent& e, Window& w, App& app) {
-                                 if (e.keystroke.key != "tab")
-                                     return;
-                                 (void)weak.update(app, [](FormView& v, Context<FormView>&) { ++v.terminal_tabs; });
-                                 w.stop_propagation();
-                             }))
-                  .child(stop("last", cx));
+        auto root = div().size_full().relative_position();
+        root.child(stop("first", cx));
+        root.child(div().id("field").track_focus(field).tab_stop().h(px(20)));
+        if (suggestion)
+            root.child(stop("suggestion", cx).on_click([weak](const ClickEvent&, Window&, App& app) {
+                (void)weak.update(app, [](FormView& v, Context<FormView>& cx) {
+                    v.suggestion = false;
+                    cx.notify();
+                });
+            }));
+        root.child(stop("disabled", cx, false));
+        root.child(
+            div().id("editor").key_context("Editor").track_focus(editor).tab_stop().h(px(20)).on_action<InsertTab>(
+                [weak](const InsertTab&, Window&, App& app) {
+                    (void)weak.update(app, [](FormView& v, Context<FormView>&) { ++v.editor_tabs; });
+                }));
+        root.child(div()
+                       .id("terminal")
+                       .track_focus(terminal)
+                       .tab_stop()
+                       .h(px(20))
+                       .on_key_down([weak](const KeyDownEvent& e, Window& w, App& app) {
+                           if (e.keystroke.key != "tab")
+                               return;
+                           (void)weak.update(app, [](FormView& v, Context<FormView>&) { ++v.terminal_tabs; });
+                           w.stop_propagation();
+                       }));
+        root.child(stop("last", cx));
         if (dialog)
             root.child(div()
                            .id("dialog")
@@ -150,6 +151,23 @@ TEST_F(TabOrderTest, TabVisitsTheStopsInPaintOrderAndWrapsAndShiftTabGoesBack)
         press(step.keys);
         EXPECT_EQ(focused(), step.focused) << step.keys;
     }
+}
+
+TEST_F(TabOrderTest, TabGoesOnFromWhereAControlThatWentAwayWas)
+{
+    update([](FormView& v) { v.suggestion = true; });
+    press("tab tab tab");
+    ASSERT_EQ(focused(), "suggestion");
+    press("enter");
+    EXPECT_EQ(focused(), "");
+    press("tab");
+    EXPECT_EQ(focused(), "editor");
+
+    update([](FormView& v) { v.suggestion = true; });
+    press("shift-tab");
+    ASSERT_EQ(focused(), "suggestion");
+    press("space shift-tab");
+    EXPECT_EQ(focused(), "field");
 }
 
 TEST_F(TabOrderTest, TheTopmostTrapHoldsTabUntilItCloses)

@@ -591,6 +591,7 @@ void Window::end_frame()
         platform_->set_cursor(frame_cursor_.value_or(CursorStyle::Arrow));
 
     std::vector<int> path = dispatch_path();
+    note_focus_painted(focused_ && !path.empty() && dispatch_nodes_[std::size_t(path.front())].focus == *focused_);
     previous_focus_path_ = std::move(focus_path_);
     focus_path_.clear();
     for (int node : path)
@@ -648,18 +649,38 @@ void Window::focus(const FocusHandle& handle)
     if (focused_ == handle.id())
         return;
     focused_ = handle.id();
+    focus_painted_ = false;
+    focus_neighbours_ = {};
     if (platform_)
         platform_->input_method_changed(true);
     refresh();
 }
 
+std::vector<TabNode> Window::tab_nodes(const std::vector<DispatchNode>& nodes)
+{
+    std::vector<TabNode> out;
+    out.reserve(nodes.size());
+    for (const DispatchNode& node : nodes)
+        out.push_back({ node.parent, node.focus, node.role });
+    return out;
+}
+
+void Window::note_focus_painted(bool painted)
+{
+    // Gone since the last frame, whose nodes are still at hand: remember what was beside it.
+    if (!painted && focus_painted_) {
+        const auto nodes = tab_nodes(last_dispatch_nodes_);
+        focus_neighbours_ = { next_tab_stop(nodes, focused_, TabDirection::Forward).value_or(0),
+            next_tab_stop(nodes, focused_, TabDirection::Backward).value_or(0) };
+    }
+    if (painted)
+        focus_neighbours_ = {};
+    focus_painted_ = painted;
+}
+
 bool Window::move_focus(TabDirection direction)
 {
-    std::vector<TabNode> nodes;
-    nodes.reserve(dispatch_nodes_.size());
-    for (const DispatchNode& node : dispatch_nodes_)
-        nodes.push_back({ node.parent, node.focus, node.role });
-    std::optional<FocusId> next = next_tab_stop(nodes, focused_, direction);
+    std::optional<FocusId> next = next_tab_stop(tab_nodes(dispatch_nodes_), focused_, direction, focus_neighbours_);
     if (!next)
         return false;
     if (!focus_visible_) {
@@ -692,6 +713,8 @@ void Window::blur()
     if (!focused_)
         return;
     focused_.reset();
+    focus_painted_ = false;
+    focus_neighbours_ = {};
     if (platform_)
         platform_->input_method_changed(true);
     refresh();

@@ -451,6 +451,8 @@ private:
     std::vector<int> dispatch_path() const; // leaf to root
     bool dispatch_action_on_path(const Action& action, const std::vector<int>& path);
     void handle_focus_changes();
+    void note_focus_painted(bool painted);
+    static std::vector<TabNode> tab_nodes(const std::vector<DispatchNode>& nodes);
     void push_text_style(const TextStyleRefinement& refinement);
 
     App& app_;
@@ -532,6 +534,8 @@ private:
     std::vector<int> dispatch_stack_;
     std::optional<FocusId> focused_;
     bool focus_visible_ = false;
+    bool focus_painted_ = false; // the last frame painted the focused element
+    TabNeighbours focus_neighbours_; // once it is gone: the stops that were beside it
     std::uint64_t focus_requests_ = 0; // calls to `focus`
     std::optional<FocusHandle> press_focus_; // asked for by `focus_after_press` during a press
     std::uint64_t press_focus_requests_ = 0; // calls to `focus` when it was first asked
