@@ -1,5 +1,6 @@
 #include "kit/button.h"
 
+#include "kit/actions.h"
 #include "kit/focus_ring.h"
 #include "kit/icon.h"
 #include "kit/key_badge.h"
@@ -112,6 +113,19 @@ gui::AnyElement Button::into_element() &&
         box.child(key_badge(*key_).inverted(variant_ == ButtonVariant::Primary));
     box.children(std::move(children_));
     return box;
+}
+
+void press_on_secondary_enter(gui::Div& box, bool enabled, ClickHandler press)
+{
+    // Before the input, which would otherwise take the key as its own Enter.
+    box.capture_action<input::Enter>(
+        [enabled, press = std::move(press)](const input::Enter& enter, gui::Window& window, gui::App& app) {
+            if (!enter.secondary || !enabled || !press) {
+                app.propagate();
+                return;
+            }
+            press(gui::ClickEvent {}, window, app);
+        });
 }
 
 gui::AnyElement ButtonGroup::into_element() &&

@@ -156,6 +156,12 @@ inline Button icon_button(gui::ElementId id, std::string icon)
     return Button(std::move(id)).icon(std::move(icon)).ghost();
 }
 
+// Gives Ctrl+Enter (the secondary Enter) in an input inside `box` to `press`, what the
+// box's primary button does on a click, while that button is `enabled` (not disabled, not
+// loading); otherwise the input has the key as usual. For composers, whose Enter is a
+// line break.
+void press_on_secondary_enter(gui::Div& box, bool enabled, ClickHandler press);
+
 class ButtonGroup {
 public:
     explicit ButtonGroup(gui::ElementId id)
