@@ -7,6 +7,11 @@ gui::Outline focus_ring(const Theme& theme)
     return { theme.colors.ring, 2, 1 };
 }
 
+gui::Outline toggle_focus_ring(const Theme& theme)
+{
+    return { theme.colors.ring, 2, 3 };
+}
+
 gui::Outline inner_focus_ring(const Theme& theme)
 {
     return { theme.colors.ring, 2, -2 };

@@ -14,6 +14,8 @@ namespace kit {
 
 // Outside the control, clear of it by a hair, so it reads on any fill.
 gui::Outline focus_ring(const Theme& theme);
+// Clear of a checkbox's or a radio's label, which has no frame of its own to stand off.
+gui::Outline toggle_focus_ring(const Theme& theme);
 // Inside the box: for controls that fill a clipped pane (a list, a tree).
 gui::Outline inner_focus_ring(const Theme& theme);
 // A softer one on the border of a focused input, whose border takes the ring colour too.

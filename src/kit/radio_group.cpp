@@ -41,7 +41,8 @@ gui::AnyElement RadioGroup::into_element() &&
             row.opacity(0.5f).cursor(gui::CursorStyle::NotAllowed);
         } else if (on_click_) {
             row.cursor_pointer()
-                .focus_visible(show_ring(focus_ring(Theme::of(app))))
+                .rounded(gui::px(Theme::of(app).radius)) // for the ring: the row paints no frame
+                .focus_visible(show_ring(toggle_focus_ring(Theme::of(app))))
                 .on_click([f = on_click_, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(i, w, app); });
         }
         group.child(std::move(row));

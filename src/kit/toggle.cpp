@@ -54,7 +54,8 @@ gui::AnyElement Toggle::into_element() &&
     } else if (on_click_) {
         bool next = !checked_;
         row.cursor_pointer()
-            .focus_visible(show_ring(focus_ring(theme)))
+            .rounded(gui::px(theme.radius)) // for the ring: the row paints no frame
+            .focus_visible(show_ring(toggle_focus_ring(theme)))
             .on_click([f = std::move(on_click_), next](
                           const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(next, w, app); });
     }
