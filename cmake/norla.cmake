@@ -94,7 +94,8 @@ endfunction()
 # to build and run them. With the tests, every build also links the same sources to a
 # replay main as `<name>_replay`, registered as a test that feeds the target each file of
 # its corpus folders (relative to the calling folder), so a change that breaks a target
-# or one of its seeds shows in the ordinary test run.
+# or one of its seeds shows in the ordinary test run; in a sanitizer build memory an
+# input leaves leaked fails it too.
 option(NORLA_FUZZ "Build the libFuzzer targets (needs clang 16 or newer)" OFF)
 if(NORLA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
@@ -129,6 +130,12 @@ function(norla_fuzz_target name)
     list(TRANSFORM F_CORPUS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${F_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
+    if(NORLA_SANITIZE)
+      # A leak is a finding (the replay checks after every input): leak detection is on
+      # however ctest is started, and only the system libraries' leaks are suppressed.
+      set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0")
+    endif()
   endif()
 endfunction()
 

@@ -2,7 +2,12 @@
 // the same text with the same extensions and options (its tree only, as ours is the tree
 // and then our model): once with the library's allocator as its own program runs it, once
 // with the arena our parse gives it, which is the stricter anchor. Each anchor row prints
-// the ratio of our time to the library's. Then the cost of a parsed-document cache hit.
+// the ratio of our time to the library's. Our parse read on one thread alone prints the
+// ratio of the parse (which cuts a long text into pieces side by side where it can) to
+// it: the README and the dense text hold details blocks, which leave only short texts
+// between them, and centred groups, so they are never cut and must cost what one thread
+// costs; the README without its details blocks is cut at its headings. Then the cost of a
+// parsed-document cache hit.
 
 #include "gfm_markdown_viewer/cmark_arena.h"
 #include "gfm_markdown_viewer/parse.h"
@@ -121,6 +126,18 @@ void parse_benchmark(benchmark::State& state, const std::string& name, const std
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
+// Our parse on the calling thread alone, after `parse_benchmark` of the same document.
+void one_thread_benchmark(benchmark::State& state, const std::string& name, const std::string& text)
+{
+    const auto start = Clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gfm_markdown_viewer::parse_gfm_on_one_thread(text));
+    const double one_thread = ms_per_iteration(start, state);
+    if (auto ours = our_times().find(name); ours != our_times().end())
+        state.counters["parse_over_one_thread"] = ours->second / one_thread;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
 // The library's parse with the same extensions and options as ours: with its own
 // allocator, the tree freed, as its own program calls it; or with our arena, whose
 // memory is taken back at once.
@@ -157,6 +174,16 @@ const std::string& readme_1mb()
     return text;
 }
 
+// The README's sections without their collapsible sections: a text cut at its headings.
+const std::string& headed_readme_1mb()
+{
+    static const std::string text = document_of_size(1 << 20, [](int n) {
+        std::string section = readme_section(n);
+        return section.substr(0, section.find("<details>"));
+    });
+    return text;
+}
+
 const std::string& dense_1mb()
 {
     static const std::string text = document_of_size(1 << 20, dense_section);
@@ -168,6 +195,12 @@ void BM_ParseReadme1MB(benchmark::State& state)
     parse_benchmark(state, "readme", readme_1mb());
 }
 BENCHMARK(BM_ParseReadme1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ParseReadme1MBOnOneThread(benchmark::State& state)
+{
+    one_thread_benchmark(state, "readme", readme_1mb());
+}
+BENCHMARK(BM_ParseReadme1MBOnOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_CmarkParseReadme1MB(benchmark::State& state)
 {
@@ -181,11 +214,29 @@ void BM_CmarkArenaParseReadme1MB(benchmark::State& state)
 }
 BENCHMARK(BM_CmarkArenaParseReadme1MB)->Unit(benchmark::kMillisecond);
 
+void BM_ParseHeadedReadme1MB(benchmark::State& state)
+{
+    parse_benchmark(state, "headed readme", headed_readme_1mb());
+}
+BENCHMARK(BM_ParseHeadedReadme1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ParseHeadedReadme1MBOnOneThread(benchmark::State& state)
+{
+    one_thread_benchmark(state, "headed readme", headed_readme_1mb());
+}
+BENCHMARK(BM_ParseHeadedReadme1MBOnOneThread)->Unit(benchmark::kMillisecond);
+
 void BM_ParseDenseFeatures1MB(benchmark::State& state)
 {
     parse_benchmark(state, "dense", dense_1mb());
 }
 BENCHMARK(BM_ParseDenseFeatures1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDenseFeatures1MBOnOneThread(benchmark::State& state)
+{
+    one_thread_benchmark(state, "dense", dense_1mb());
+}
+BENCHMARK(BM_ParseDenseFeatures1MBOnOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_CmarkParseDenseFeatures1MB(benchmark::State& state)
 {

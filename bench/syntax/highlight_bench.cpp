@@ -3,7 +3,8 @@
 // process of its own with no other threads), re-highlighting after a one-character edit, and the window a viewport pass
 // highlights after such an edit (100 visible lines, and those lines with the 100-line margins on both sides). The
 // highlighter shares its query work with a pool sized as the application's background
-// pool, as the editor's highlighting does.
+// pool, as the editor's highlighting does. Beside them, how long texts that a parser or a
+// query takes minutes over take to highlight or give up.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,5 +269,41 @@ BENCHMARK(ViewportAfterEdit)
     ->Args({ 1, 100 })
     ->Args({ 1, 300 })
     ->Unit(benchmark::kMillisecond);
+
+// Texts that a grammar's parser or its queries take minutes over, each highlighted with
+// the default budget: how long the highlighter takes to give up, and where it gave up.
+void PathologicalTextGivesUp(benchmark::State& state)
+{
+    struct Text {
+        const char* label;
+        const syntax::SyntaxLanguageConfig& config;
+        std::string text;
+    };
+    auto repeated = [](std::string_view piece, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += piece;
+        return out;
+    };
+    const Text texts[] = {
+        { "swift operators (parse)", syntax::languages::swift_config(),
+            "a" + repeated(" !== ", 5000) + "b\n" + repeated("<", 5000) + repeated(">", 5000) },
+        { "julia comparisons (query)", syntax::languages::julia_config(), repeated("a<", 4000) },
+        { "c# open type arguments (wrap-up)", syntax::languages::csharp_config(), repeated("<a ", 16000) },
+        { "swift hashes (lexer)", syntax::languages::swift_config(), repeated("#", 48000) },
+    };
+    const auto& text = texts[state.range(0)];
+    syntax::SyntaxHighlighter highlighter(text.config);
+    std::optional<std::uint64_t> given_up;
+    for (auto _ : state) {
+        auto lines = syntax::highlight_text_to_line_spans(highlighter, text.text);
+        given_up = highlighter.given_up_at();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["given_up_at"] = given_up ? static_cast<double>(*given_up) : -1;
+    state.counters["bytes"] = static_cast<double>(text.text.size());
+    state.SetLabel(text.label);
+}
+BENCHMARK(PathologicalTextGivesUp)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -89,8 +89,11 @@ syntax::QuerySplit background_split(std::weak_ptr<HighlightExecutor> executor)
     } };
 }
 
+// A pass that runs out of its budget still delivers its lines: those after the point
+// where it gave up come without spans, so they show plain. A cancelled pass stops at once.
 void stream_highlights(const std::string& text, const syntax::SyntaxLanguageConfig& config, StreamShared& shared,
-    const HighlightSlots& slots, std::uint64_t generation, syntax::QuerySplit split)
+    const HighlightSlots& slots, std::uint64_t generation, syntax::QuerySplit split,
+    std::shared_ptr<const std::atomic<bool>> cancelled)
 {
     auto bounds = syntax::compute_line_bounds(text);
     auto line_starts = syntax::line_starts_of(bounds);
@@ -103,6 +106,7 @@ void stream_highlights(const std::string& text, const syntax::SyntaxLanguageConf
 
     syntax::SyntaxHighlighter highlighter(config);
     highlighter.set_query_split(std::move(split));
+    highlighter.set_budget({ syntax::kHighlightTimeLimit, std::move(cancelled) });
     auto result = highlighter.highlight_text_stream(
         text,
         [&](const syntax::HighlightSpan& span) {
@@ -415,7 +419,9 @@ void Document::schedule_viewport_highlights(
     core_->executor->post_background([=, text = std::move(text)] {
         if (*cancelled)
             return;
+        // Lines after the point where the pass gave up come without spans: they show plain.
         syntax::SyntaxHighlighter highlighter(*config);
+        highlighter.set_budget({ syntax::kHighlightTimeLimit, cancelled });
         auto result = syntax::highlight_text_to_line_spans(highlighter, text);
         auto ex = executor.lock();
         if (!ex)
@@ -473,7 +479,8 @@ void Document::schedule_recompute_highlights()
                 shared->done = true;
                 return;
             }
-            stream_highlights(*shared_text, *config, *shared, *slots, generation, background_split(executor));
+            stream_highlights(
+                *shared_text, *config, *shared, *slots, generation, background_split(executor), cancelled);
         });
         poll_batches(weak, executor, slots, shared, cancelled, generation);
     });

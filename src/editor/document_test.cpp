@@ -157,6 +157,25 @@ TEST(Document, ColoursFollowTheBufferLinesAfterALoneCarriageReturn)
         document.line_highlight(1).spans->back(), (syntax::HighlightSpan { 4, 7, syntax::HighlightKind::String }));
 }
 
+TEST(Document, WhatTheHighlighterGivesUpOnShowsPlain)
+{
+    // Operators the Swift parser would take minutes over: the pass runs out of its budget
+    // and still fills every line, with no spans, instead of failing.
+    std::string text = "a";
+    for (int i = 0; i < 5000; ++i)
+        text += " !== ";
+    text += "b\n" + std::string(5000, '<') + std::string(5000, '>');
+    auto executor = manual_executor();
+    Document document(text, std::string_view("swift"), executor);
+    executor->advance(1s);
+    EXPECT_EQ(origins(document), (std::vector { Origin::WholeDocument, Origin::WholeDocument }));
+    for (std::uint64_t line = 0; line < document.len_lines(); ++line) {
+        auto spans = document.line_highlight(line).spans;
+        ASSERT_TRUE(spans);
+        EXPECT_TRUE(spans->empty());
+    }
+}
+
 TEST(Document, PassesRunOnTheBackgroundThreadAndApplyOnTheUiQueue)
 {
     auto executor = std::make_shared<QueueHighlightExecutor>();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace editor {
 
@@ -62,6 +63,7 @@ gui::Entity<Editor> Editor::new_with_loaded_file(
             editor.repo_file_ = std::move(*repo_file);
         }
         editor.file_path_ = std::move(file_path);
+        editor.links_ = load.links;
         editor.file_mtime_ = load.file_mtime;
         editor.index_mtime_ = load.index_mtime;
         editor.read_only_ = load.read_only;
@@ -86,9 +88,9 @@ gui::Entity<Editor> Editor::new_with_loaded_file(
 }
 
 gui::Entity<Editor> Editor::new_with_paths(
-    std::string repo_root, std::string file_path, gui::App& app, UntilShown until_shown)
+    std::string repo_root, std::string file_path, gui::App& app, UntilShown until_shown, LinkHandling links)
 {
-    EditorFileLoad load = load_file_for_editor(repo_root, file_path);
+    EditorFileLoad load = load_file_for_editor(repo_root, file_path, links);
     return new_with_loaded_file(std::move(repo_root), std::move(file_path), std::move(load), app, until_shown);
 }
 
@@ -128,6 +130,9 @@ std::optional<std::string> Editor::notice() const
         return "This file could not be read (" + read_error_ + "). It is shown read-only.";
     case ReadOnlyReason::MissingFromWorkTree:
         return std::nullopt;
+    case ReadOnlyReason::SymbolicLink:
+        return std::string("This file is a symbolic link: the text is the path it points to, as git stores it. It "
+                           "is shown read-only.");
     }
     return std::nullopt;
 }
@@ -174,10 +179,10 @@ void Editor::load_readonly_snapshot(
     cx.notify();
 }
 
-void Editor::reload_from_disk(std::string_view text, gui::Context<Editor>& cx)
+void Editor::reload_from_disk(std::string_view text, gui::Context<Editor>& cx, FileKind kind)
 {
-    read_only_ = false;
-    read_only_reason_.reset();
+    read_only_ = kind == FileKind::SymbolicLink;
+    read_only_reason_ = read_only_ ? std::optional(ReadOnlyReason::SymbolicLink) : std::nullopt;
     save_error_.reset();
     disk_change_pending_ = false;
     projection_->cancel_build();
@@ -207,17 +212,18 @@ void Editor::reload_from_disk(std::string_view text, gui::Context<Editor>& cx)
 void Editor::reload_discarding_edits(gui::Context<Editor>&)
 {
     std::string path = file_path_;
-    reload_task_ = gui::spawn_blocking([path] {
-        return read_text_file(path);
-    }).then(self_, [](Editor& editor, Result<std::string> text, gui::Context<Editor>& cx) {
+    LinkHandling links = links_;
+    reload_task_ = gui::spawn_blocking([path, links] {
+        return read_text_file(path, links);
+    }).then(self_, [](Editor& editor, Result<FileText> text, gui::Context<Editor>& cx) {
         if (!text) {
             editor.save_error_.reset();
             editor.disk_change_pending_ = true;
             cx.notify();
             return;
         }
-        editor.file_mtime_ = modification_time(editor.file_path_);
-        editor.reload_from_disk(*text, cx);
+        editor.file_mtime_ = modification_time(editor.file_path_, editor.links_);
+        editor.reload_from_disk(text->text, cx, text->kind);
         editor.schedule_diff_recompute();
     });
 }
@@ -264,12 +270,13 @@ void Editor::save(gui::Context<Editor>&)
         return;
     struct Job {
         std::string path;
+        LinkHandling links = LinkHandling::AsStored;
         std::string text;
         std::optional<RepoFile> repo_file;
         std::optional<std::string> index_text;
         bool index_dirty = false;
     };
-    Job job { file_path_, document_->slice_to_string(0, document_->len()), repo_file_, std::nullopt,
+    Job job { file_path_, links_, document_->slice_to_string(0, document_->len()), repo_file_, std::nullopt,
         git_state_.index_dirty };
     if (git_state_.bases && git_state_.bases->index)
         job.index_text = git_state_.bases->index;
@@ -279,8 +286,8 @@ void Editor::save(gui::Context<Editor>&)
     };
     uint64_t version = edit_version_;
     save_task_ = gui::spawn_blocking([job = std::move(job)]() -> Result<Outcome> {
-        TRY(write_file_atomically(job.path, job.text));
-        Outcome outcome { modification_time(job.path), std::nullopt };
+        TRY(write_file_atomically(job.path, job.text, job.links));
+        Outcome outcome { modification_time(job.path, job.links), std::nullopt };
         if (job.index_dirty && job.repo_file && job.index_text) {
             TRY_CONTEXT(git::diff::write_index_content(*job.repo_file, *job.index_text), "write index");
             outcome.index_time = modification_time(index_file_path(job.repo_file->repo_root));
@@ -325,7 +332,7 @@ void Editor::start_polling()
 {
     if (!file_watch_tried_ && repo_file_ && file_watching()) {
         file_watch_tried_ = true;
-        file_watch_ = FileWatch::create({ file_path_, index_file_path(repo_file_->repo_root) });
+        file_watch_ = FileWatch::create({ file_path_, index_file_path(repo_file_->repo_root) }, links_);
     }
     // A watch that broke may have missed changes: from now on the times are polled.
     if (file_watch_ && file_watch_->broken())
@@ -356,27 +363,37 @@ void Editor::poll_tick()
     auto stored_file = file_mtime_;
     auto stored_index = index_mtime_;
     bool dirty = dirty_;
+    LinkHandling links = links_;
     struct Poll {
         std::optional<FileTime> file_time;
         std::optional<FileTime> index_time;
-        std::optional<std::string> text;
+        std::optional<FileText> text;
         bool file_changed = false;
         bool index_changed = false;
+        bool followed_link = false;
     };
     poll_task_ = gui::spawn_blocking([=] {
-        Poll poll { modification_time(path), modification_time(index_path) };
+        Poll poll { modification_time(path, links), modification_time(index_path) };
         poll.file_changed = poll.file_time && poll.file_time != stored_file;
         poll.index_changed = poll.index_time && poll.index_time != stored_index;
-        // Unsaved edits are never replaced, so their file is not read.
+        // Unsaved edits are never replaced, so their file is not read. A file that cannot
+        // be read now (a FIFO in its place) counts as unchanged until it can.
         if (poll.file_changed && !dirty) {
-            auto text = read_text_file(path);
+            auto text = read_text_file(path, links);
             if (text)
                 poll.text = std::move(*text);
             else
                 poll.file_changed = false;
         }
+        struct stat info { };
+        poll.followed_link
+            = links == LinkHandling::Follow && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
         return poll;
     }).then(self_, [](Editor& editor, Poll poll, gui::Context<Editor>& cx) {
+        // A followed link's target changes where the watch of the link's folder sees
+        // nothing: from now on the times are polled.
+        if (poll.followed_link)
+            editor.file_watch_.reset();
         editor.apply_poll(
             poll.file_time, poll.index_time, std::move(poll.text), poll.file_changed, poll.index_changed, cx);
         editor.start_polling();
@@ -384,7 +401,7 @@ void Editor::poll_tick()
 }
 
 void Editor::apply_poll(std::optional<FileTime> file_time, std::optional<FileTime> index_time,
-    std::optional<std::string> text, bool file_changed, bool index_changed, gui::Context<Editor>& cx)
+    std::optional<FileText> text, bool file_changed, bool index_changed, gui::Context<Editor>& cx)
 {
     // A save may have stored this very time while the poll ran.
     file_changed = file_changed && file_time != file_mtime_;
@@ -394,7 +411,7 @@ void Editor::apply_poll(std::optional<FileTime> file_time, std::optional<FileTim
         file_mtime_ = file_time;
         cx.notify();
     } else if (file_changed && text) {
-        reload_from_disk(*text, cx);
+        reload_from_disk(text->text, cx, text->kind);
         file_mtime_ = file_time;
     }
     if (index_changed) {

@@ -164,9 +164,10 @@ public:
     static constexpr float kGutterWidth = 90;
 
     // Blocking: see `editor::load_file_for_editor`.
-    static EditorFileLoad load_file_for_editor(std::string_view repo_root, std::string_view file_path)
+    static EditorFileLoad load_file_for_editor(
+        std::string_view repo_root, std::string_view file_path, LinkHandling links = LinkHandling::AsStored)
     {
-        return editor::load_file_for_editor(repo_root, file_path);
+        return editor::load_file_for_editor(repo_root, file_path, links);
     }
     // What an editor made for a page does before a window first shows it.
     enum class UntilShown : uint8_t {
@@ -175,14 +176,15 @@ public:
     };
     // An editor of `load`. When the file lies inside the repository it loads the file's
     // HEAD and index texts, diffs against them and polls the file and the index every
-    // 500 ms; otherwise it edits the text without git state. An editor that waits costs
-    // nothing until it shows: a page made at start-up and mostly hidden reads no git state
-    // (so the git library does not start) before the first frame.
+    // 500 ms; otherwise it edits the text without git state. It reads, polls and saves
+    // the file taking links as `load.links` says. An editor that waits costs nothing
+    // until it shows: a page made at start-up and mostly hidden reads no git state (so
+    // the git library does not start) before the first frame.
     static gui::Entity<Editor> new_with_loaded_file(std::string repo_root, std::string file_path, EditorFileLoad load,
         gui::App& app, UntilShown until_shown = UntilShown::Work);
     // Loads on the calling thread, then as above.
-    static gui::Entity<Editor> new_with_paths(
-        std::string repo_root, std::string file_path, gui::App& app, UntilShown until_shown = UntilShown::Work);
+    static gui::Entity<Editor> new_with_paths(std::string repo_root, std::string file_path, gui::App& app,
+        UntilShown until_shown = UntilShown::Work, LinkHandling links = LinkHandling::AsStored);
     // From now on the file is polled only while a window shows this editor: one kept by a
     // hidden page no longer wakes the program twice a second. Shown again, it polls at once.
     void poll_only_while_shown() { poll_only_while_shown_ = true; }
@@ -213,8 +215,9 @@ public:
     // Shows `text` (not a working file), optionally with diffs; read-only.
     void load_readonly_snapshot(
         std::string_view text, std::optional<projection::DiffSet> diffs, gui::Context<Editor>& cx);
-    // Replaces the whole text with `text` as read from disk and resets the view.
-    void reload_from_disk(std::string_view text, gui::Context<Editor>& cx);
+    // Replaces the whole text with `text` as read from disk and resets the view; a link's
+    // text is read-only.
+    void reload_from_disk(std::string_view text, gui::Context<Editor>& cx, FileKind kind = FileKind::Regular);
     // Reads the file again and shows it, dropping unsaved edits (the "Reload" of the
     // changed-on-disk notice).
     void reload_discarding_edits(gui::Context<Editor>& cx);
@@ -499,8 +502,8 @@ private:
     gui::AnyElement render_notice(const std::string& message, const kit::Theme& theme, const gui::Entity<Editor>& self);
     void start_polling();
     void poll_tick();
-    void apply_poll(std::optional<FileTime> file_time, std::optional<FileTime> index_time,
-        std::optional<std::string> text, bool file_changed, bool index_changed, gui::Context<Editor>& cx);
+    void apply_poll(std::optional<FileTime> file_time, std::optional<FileTime> index_time, std::optional<FileText> text,
+        bool file_changed, bool index_changed, gui::Context<Editor>& cx);
     void set_dirty(bool dirty);
     void emit(EditorEvent event);
     // The caret's display row and column.
@@ -575,6 +578,7 @@ private:
     std::shared_ptr<GuiHighlightExecutor> executor_;
     std::unique_ptr<Document> document_;
     std::string file_path_;
+    LinkHandling links_ = LinkHandling::AsStored;
     std::optional<RepoFile> repo_file_;
     std::optional<GitStore> git_store_;
     BufferGitState git_state_;

@@ -1,8 +1,10 @@
 #include "editor/editor_test_support.h"
+#include "tests/support/fifo_trap.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace editor {
@@ -11,6 +13,17 @@ namespace {
 using git_test::ScratchRepo;
 using namespace editor::test;
 using namespace std::chrono_literals;
+
+void write_plain_file(const std::string& path, std::string_view text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string read_plain_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 struct EditorFileTest : ::testing::Test {
     gui::test::TestApp t;
@@ -151,7 +164,7 @@ TEST_F(EditorFileTest, AFileOutsideTheRepositoryEditsWithoutGitState)
 {
     test_support::ScratchDir elsewhere;
     std::string path = elsewhere.string() + "/loose.txt";
-    ASSERT_TRUE(write_file_atomically(path, "loose\n"));
+    ASSERT_TRUE(write_file_atomically(path, "loose\n", LinkHandling::AsStored));
     auto editor = Editor::new_with_paths(repo.path(), path, t);
     t.run_until_parked();
     type(t, editor, "still ");
@@ -163,6 +176,81 @@ TEST_F(EditorFileTest, AFileOutsideTheRepositoryEditsWithoutGitState)
     EXPECT_EQ(editor_text(t, editor), "still loose\n");
 }
 
+// A FIFO in place of the file is never opened: a reader would wait for a writer for
+// ever, and the poll with it. The text stays, and a file put back is shown.
+TEST_F(EditorFileTest, AFifoInPlaceOfTheFileIsNeverOpenedAndTheFileAfterItShows)
+{
+    auto editor = open("w.txt", "one\n");
+    repo.remove("w.txt");
+    {
+        test_support::FifoTrap fifo(repo.file_path("w.txt"));
+        touch_later(fifo.path());
+        t.advance_clock(Editor::kPollInterval);
+        t.advance_clock(Editor::kPollInterval);
+        EXPECT_EQ(fifo.readers(), 0);
+        EXPECT_EQ(editor_text(t, editor), "one\n");
+    }
+    repo.remove("w.txt");
+    write_from_outside(repo, "w.txt", "two\n");
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(editor_text(t, editor), "two\n");
+}
+
+// A link in place of the file is what git stores: its text, the path it points to,
+// shown read-only. What it points to is never read, so a change there shows nothing.
+TEST_F(EditorFileTest, ALinkInPlaceOfTheFileShowsItsTextAsGitStoresIt)
+{
+    test_support::ScratchDir outside;
+    std::string target = outside.string() + "/secret.txt";
+    write_plain_file(target, "outside\n");
+    auto editor = open("w.txt", "one\n");
+    std::filesystem::create_symlink(target, repo.file_path("w.tmp"));
+    std::filesystem::rename(repo.file_path("w.tmp"), repo.file_path("w.txt"));
+    touch_link_later(repo.file_path("w.txt"));
+    t.advance_clock(Editor::kPollInterval);
+    t.advance_clock(1s);
+
+    EXPECT_EQ(editor_text(t, editor), target);
+    EXPECT_TRUE(editor.read(t).read_only());
+    EXPECT_EQ(editor.read(t).read_only_reason(), ReadOnlyReason::SymbolicLink);
+    EXPECT_TRUE(editor.read(t).notice().has_value());
+    ASSERT_TRUE(editor.read(t).projection());
+    std::vector<std::string> removed;
+    for (const auto& row : editor.read(t).projection()->lines)
+        if (const auto* line = std::get_if<projection::RemovedLine>(&row))
+            removed.push_back(line->text.str());
+    EXPECT_EQ(removed, std::vector<std::string> { "one" });
+
+    write_plain_file(target, "changed outside\n");
+    touch_later(target);
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(editor_text(t, editor), target);
+    EXPECT_EQ(count_events<EditorEvent::Reloaded>(), 1);
+}
+
+// A save replaces the file by a rename and never writes through a link: one that took the
+// file's place meanwhile stays as it is, and so does what it points to; the edits stay.
+TEST_F(EditorFileTest, ASaveNeverWritesThroughALinkInPlaceOfTheFile)
+{
+    test_support::ScratchDir outside;
+    std::string target = outside.string() + "/secret.txt";
+    write_plain_file(target, "outside\n");
+    auto editor = open("w.txt", "one\n");
+    type(t, editor, "edit ");
+    std::filesystem::create_symlink(target, repo.file_path("w.tmp"));
+    std::filesystem::rename(repo.file_path("w.tmp"), repo.file_path("w.txt"));
+    editor.update(t.app(), [](Editor& e, gui::Context<Editor>& cx) { e.save(cx); });
+    t.run_until_parked();
+
+    EXPECT_EQ(count_events<EditorEvent::SaveFailed>(), 1);
+    EXPECT_NE(editor.read(t).notice().value_or("").find("symbolic link"), std::string::npos);
+    EXPECT_TRUE(editor.read(t).dirty());
+    EXPECT_EQ(editor_text(t, editor), "edit one\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(repo.file_path("w.txt")));
+    EXPECT_EQ(std::filesystem::read_symlink(repo.file_path("w.txt")), target);
+    EXPECT_EQ(read_plain_file(target), "outside\n");
+}
+
 // With watching on, as the application runs, an outside change is seen when it happens:
 // nothing is polled while the file and the index stay as they are.
 struct WatchedEditorFileTest : EditorFileTest {
@@ -171,7 +259,7 @@ struct WatchedEditorFileTest : EditorFileTest {
 
     void SetUp() override
     {
-        if (!FileWatch::create({ repo.path() + "/probe", repo.path() + "/.git/index" }))
+        if (!FileWatch::create({ repo.path() + "/probe", repo.path() + "/.git/index" }, LinkHandling::AsStored))
             GTEST_SKIP() << "no inotify watch on this filesystem";
     }
 
@@ -224,6 +312,50 @@ TEST_F(WatchedEditorFileTest, OutsideChangesShowWithoutAPollInterval)
     std::filesystem::rename(repo.file_path("notes.tmp"), repo.file_path("notes.txt"));
     settle_after_event(timers);
     EXPECT_EQ(editor_text(t, editor), "three\n");
+}
+
+TEST_F(WatchedEditorFileTest, AFifoInPlaceOfTheFileIsNeverOpenedAndTheWatchGoesOn)
+{
+    auto editor = open("w.txt", "one\n");
+    std::size_t timers = t.clock().pending_timers();
+    repo.remove("w.txt");
+    {
+        test_support::FifoTrap fifo(repo.file_path("w.txt"));
+        touch_later(fifo.path());
+        settle_after_event(timers);
+        EXPECT_EQ(fifo.readers(), 0);
+        EXPECT_EQ(editor_text(t, editor), "one\n");
+    }
+    repo.remove("w.txt");
+    write_from_outside(repo, "w.txt", "two\n");
+    settle_after_event(timers);
+    EXPECT_EQ(editor_text(t, editor), "two\n");
+}
+
+// Followed (a linked dotfile), a link that took the file's place is read at its target;
+// the watch of the link's folder never sees that target change, so from then on the
+// times are polled.
+TEST_F(WatchedEditorFileTest, AFollowedLinkInPlaceOfTheFileIsPolledAtItsTarget)
+{
+    repo.write("w.txt", "one\n");
+    auto editor = Editor::new_with_paths(
+        repo.path(), repo.file_path("w.txt"), t, Editor::UntilShown::Work, LinkHandling::Follow);
+    t.run_until_parked();
+    std::size_t timers = t.clock().pending_timers();
+    test_support::ScratchDir dotfiles;
+    std::string target = dotfiles.string() + "/w.txt";
+    write_plain_file(target, "linked\n");
+    touch_later(target);
+    std::filesystem::create_symlink(target, repo.file_path("w.tmp"));
+    std::filesystem::rename(repo.file_path("w.tmp"), repo.file_path("w.txt"));
+    settle_after_event(timers);
+    EXPECT_EQ(editor_text(t, editor), "linked\n");
+    EXPECT_FALSE(editor.read(t).read_only());
+
+    write_plain_file(target, "changed\n");
+    touch_later(target, 4);
+    t.advance_clock(Editor::kPollInterval);
+    EXPECT_EQ(editor_text(t, editor), "changed\n");
 }
 
 TEST_F(WatchedEditorFileTest, AFolderMovedAwayFallsBackToPolling)

@@ -9,8 +9,11 @@
 #include "tests/support/scratch_dir.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 namespace editor::test {
 
@@ -19,6 +22,19 @@ inline void touch_later(const std::string& path, int seconds = 2)
 {
     auto time = std::filesystem::last_write_time(path);
     std::filesystem::last_write_time(path, time + std::chrono::seconds(seconds));
+}
+
+// Sets a symbolic link's own modification time `seconds` past its current one; its
+// target's stays as it was.
+inline void touch_link_later(const std::string& path, int seconds = 2)
+{
+    struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0)
+        throw std::runtime_error("lstat " + path);
+    struct timespec times[2] = { info.st_atim, info.st_mtim };
+    times[1].tv_sec += seconds;
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("utimensat " + path);
 }
 
 // Writes `text` and moves the modification time on, as an outside program would.

@@ -3,6 +3,7 @@
 #include "git/repo_file.h"
 #include "git/store.h"
 #include "git/text.h"
+#include "git/worktree_file.h"
 #include "syntax/languages.h"
 
 #include <cerrno>
@@ -30,38 +31,47 @@ struct ReadError {
     std::string message;
 };
 
-std::expected<std::string, ReadError> read_bytes(const std::string& path)
+// The folder and the name of `path`, as `git::read_worktree_file` takes them.
+std::pair<std::string, std::string> folder_and_name(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        return std::unexpected(
-            ReadError { error == ENOENT ? ReadFailure::Missing : ReadFailure::Other, errno_text(error) });
-    }
-    std::string out;
-    struct stat info { };
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return std::unexpected(ReadError { ReadFailure::Other, errno_text(EISDIR) });
-    }
-    if (info.st_size > 0)
-        out.reserve(static_cast<size_t>(info.st_size));
-    char chunk[1 << 16];
-    while (true) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return { ".", path };
+    return { slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1) };
+}
+
+// Links are followed so that saving a linked file rewrites its target, never the link.
+std::string resolved_target(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        return resolved;
+    return path;
+}
+
+// What stands at `path`, read by the working tree's reader, which opens nothing but a
+// regular file (looked at first, opened without blocking and looked at again) and reads
+// a link's text. Followed, the link's target is read so.
+std::expected<FileText, ReadError> read_bytes(const std::string& path, LinkHandling links)
+{
+    std::string at = path;
+    if (links == LinkHandling::Follow) {
+        char resolved[PATH_MAX];
+        if (!::realpath(path.c_str(), resolved)) {
             int error = errno;
-            ::close(fd);
-            return std::unexpected(ReadError { ReadFailure::Other, errno_text(error) });
+            return std::unexpected(
+                ReadError { error == ENOENT ? ReadFailure::Missing : ReadFailure::Other, errno_text(error) });
         }
-        if (got == 0)
-            break;
-        out.append(chunk, static_cast<size_t>(got));
+        at = resolved;
     }
-    ::close(fd);
-    return out;
+    auto [folder, name] = folder_and_name(at);
+    auto file = git::read_worktree_file(folder, name);
+    if (!file)
+        return std::unexpected(ReadError { ReadFailure::Other, file.error().to_string() });
+    if (!*file)
+        return std::unexpected(ReadError { ReadFailure::Missing, errno_text(ENOENT) });
+    bool link = (*file)->kind == git::WorktreeFileKind::SymbolicLink;
+    return FileText { std::move((*file)->bytes), link ? FileKind::SymbolicLink : FileKind::Regular };
 }
 
 // The text of a file that is not in the work tree: its index version, else HEAD's.
@@ -103,21 +113,13 @@ Result<void> write_all(int fd, std::string_view text)
     return {};
 }
 
-// Links are followed so that saving a linked file rewrites its target, never the link.
-std::string resolved_target(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved))
-        return resolved;
-    return path;
-}
-
 } // namespace
 
-std::optional<FileTime> modification_time(const std::string& path)
+std::optional<FileTime> modification_time(const std::string& path, LinkHandling links)
 {
     struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
+    int status = links == LinkHandling::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (status != 0)
         return std::nullopt;
     return FileTime { static_cast<int64_t>(info.st_mtim.tv_sec), static_cast<int64_t>(info.st_mtim.tv_nsec) };
 }
@@ -130,17 +132,23 @@ std::string index_file_path(std::string_view repo_root)
     return path + ".git/index";
 }
 
-EditorFileLoad load_file_for_editor(std::string_view repo_root, std::string_view file_path)
+EditorFileLoad load_file_for_editor(std::string_view repo_root, std::string_view file_path, LinkHandling links)
 {
     EditorFileLoad load;
+    load.links = links;
     load.language = syntax::languages::detect_language_name_for_path(file_path);
     std::string path(file_path);
-    auto bytes = read_bytes(path);
-    if (bytes) {
-        if (git::is_valid_utf8(*bytes)) {
-            load.text = std::move(*bytes);
+    auto bytes = read_bytes(path, links);
+    if (bytes && bytes->kind == FileKind::SymbolicLink) {
+        // Shown as git shows it: the path the link points to.
+        load.text = git::decode_lossy(bytes->text);
+        load.read_only = true;
+        load.read_only_reason = ReadOnlyReason::SymbolicLink;
+    } else if (bytes) {
+        if (git::is_valid_utf8(bytes->text)) {
+            load.text = std::move(bytes->text);
         } else {
-            load.raw_bytes = std::move(*bytes);
+            load.raw_bytes = std::move(bytes->text);
             load.read_only = true;
             load.read_only_reason = ReadOnlyReason::NotUtf8;
         }
@@ -153,28 +161,34 @@ EditorFileLoad load_file_for_editor(std::string_view repo_root, std::string_view
         load.read_only_reason = ReadOnlyReason::Unreadable;
         load.error = bytes.error().message;
     }
-    load.file_mtime = modification_time(path);
+    load.file_mtime = modification_time(path, links);
     load.index_mtime = modification_time(index_file_path(repo_root));
     return load;
 }
 
-Result<std::string> read_text_file(const std::string& path)
+Result<FileText> read_text_file(const std::string& path, LinkHandling links)
 {
-    auto bytes = read_bytes(path);
+    auto bytes = read_bytes(path, links);
     if (!bytes)
         return platform::fail(bytes.error().message);
-    if (!git::is_valid_utf8(*bytes))
+    if (bytes->kind == FileKind::SymbolicLink)
+        bytes->text = git::decode_lossy(bytes->text);
+    else if (!git::is_valid_utf8(bytes->text))
         return platform::fail("not valid UTF-8");
     return std::move(*bytes);
 }
 
-Result<void> write_file_atomically(const std::string& path, std::string_view text)
+Result<void> write_file_atomically(const std::string& path, std::string_view text, LinkHandling links)
 {
-    std::string target = resolved_target(path);
+    std::string target = links == LinkHandling::Follow ? resolved_target(path) : path;
     mode_t mode = 0666;
     bool existed = false;
     struct stat info { };
-    if (::stat(target.c_str(), &info) == 0) {
+    if (::lstat(target.c_str(), &info) == 0) {
+        // Writing through it would change another file, and replacing it would drop a
+        // link the user has not seen: the save fails and the edits stay.
+        if (S_ISLNK(info.st_mode))
+            return platform::fail("the file is a symbolic link, which a save neither follows nor replaces");
         if (!S_ISREG(info.st_mode))
             return platform::fail("not a regular file");
         mode = info.st_mode & 07777;

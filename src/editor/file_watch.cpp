@@ -66,9 +66,10 @@ struct FileWatch::State {
         std::shared_ptr<gui::detail::TaskState<void>> ready;
         {
             std::lock_guard lock(mutex);
-            changed = true;
             broken = broken || lost;
+            // A waiter takes the change; otherwise the next wait finishes at once.
             ready = std::move(waiting);
+            changed = !ready;
         }
         if (ready)
             ready->complete({});
@@ -229,7 +230,7 @@ bool file_watching()
     return g_file_watching;
 }
 
-std::unique_ptr<FileWatch> FileWatch::create(const std::vector<std::string>& paths)
+std::unique_ptr<FileWatch> FileWatch::create(const std::vector<std::string>& paths, LinkHandling links)
 {
     Watcher& watcher = Watcher::get();
     if (!watcher.usable())
@@ -240,8 +241,9 @@ std::unique_ptr<FileWatch> FileWatch::create(const std::vector<std::string>& pat
         auto watched = split(path);
         struct stat link { };
         // A link's target lives elsewhere, where its folder's events do not reach.
-        bool is_link = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        int wd = (!watched || is_link || !is_local_filesystem(watched->folder))
+        bool followed_link
+            = links == LinkHandling::Follow && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        int wd = (!watched || followed_link || !is_local_filesystem(watched->folder))
             ? -1
             : watcher.add(watched->folder, watched->name, state);
         if (wd < 0) {

@@ -6,6 +6,7 @@
 // folders holding them are watched, so a file replaced by a rename (as editors save and
 // as git writes its index) is still seen.
 
+#include "editor/file_io.h"
 #include "gui/task.h"
 
 #include <memory>
@@ -22,10 +23,12 @@ bool file_watching();
 
 class FileWatch {
 public:
-    // A watch of `paths` (absolute); null when the kernel cannot give one that sees
-    // every change: no inotify, its limits reached, a folder missing, or a filesystem
-    // whose files may change on another machine (network and FUSE mounts).
-    static std::unique_ptr<FileWatch> create(const std::vector<std::string>& paths);
+    // A watch of `paths` (absolute), each taking links as `links` says; null when the
+    // kernel cannot give one that sees every change: no inotify, its limits reached, a
+    // folder missing, a link to follow (its target changes where its folder's events do
+    // not reach), or a filesystem whose files may change on another machine (network
+    // and FUSE mounts). A link taken as stored is watched as any file in its folder.
+    static std::unique_ptr<FileWatch> create(const std::vector<std::string>& paths, LinkHandling links);
     // No callback of the watch runs once this returns.
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;

@@ -113,29 +113,30 @@ void Editor::start_git_job(
         git_store_->op_counter().fetch_add(1);
     git_job_running_ = true;
     struct Outcome {
-        std::optional<std::string> text;
+        std::optional<FileText> text;
         std::optional<FileTime> file_time;
         std::optional<FileTime> index_time;
     };
     RepoFile file = *repo_file_;
     std::string path = file_path_;
+    LinkHandling links = links_;
     git::diff::DiffHunk hunk = group.hunk;
-    git_job_task_ = gui::spawn_blocking([file, path, hunk, index_text, restore_file]() -> Result<Outcome> {
+    git_job_task_ = gui::spawn_blocking([file, path, links, hunk, index_text, restore_file]() -> Result<Outcome> {
         if (index_text)
             TRY_CONTEXT(git::diff::write_index_content(file, *index_text), "write index");
         Outcome outcome;
         if (restore_file) {
             if (!git::diff::apply_hunk(file, hunk, Direction::Reverse, GIT_APPLY_LOCATION_WORKDIR)) {
-                std::string current = TRY_CONTEXT(read_text_file(path), "read file");
+                FileText current = TRY_CONTEXT(read_text_file(path, links), "read file");
                 std::string restored
-                    = TRY_CONTEXT(apply_hunk_keeping_line_endings(current, hunk, Direction::Reverse), "restore");
-                TRY_CONTEXT(write_file_atomically(path, restored), "write file");
+                    = TRY_CONTEXT(apply_hunk_keeping_line_endings(current.text, hunk, Direction::Reverse), "restore");
+                TRY_CONTEXT(write_file_atomically(path, restored, links), "write file");
             }
-            auto text = read_text_file(path);
+            auto text = read_text_file(path, links);
             if (text)
                 outcome.text = std::move(*text);
         }
-        outcome.file_time = modification_time(path);
+        outcome.file_time = modification_time(path, links);
         outcome.index_time = modification_time(index_file_path(file.repo_root));
         return outcome;
     }).then(self_, [job, index_text](Editor& editor, Result<Outcome> outcome, gui::Context<Editor>& cx) {
@@ -147,7 +148,7 @@ void Editor::start_git_job(
             return;
         }
         if (outcome->text)
-            editor.reload_from_disk(*outcome->text, cx);
+            editor.reload_from_disk(outcome->text->text, cx, outcome->text->kind);
         editor.file_mtime_ = outcome->file_time;
         editor.index_mtime_ = outcome->index_time;
         if (index_text && editor.git_state_.bases)

@@ -229,11 +229,11 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
     bool busy = r.busy();
     auto id_text = [](const char* prefix, uint64_t id) { return std::string(prefix) + std::to_string(id); };
 
-    // 8. Edit, Delete and Reply of one message.
+    // 8. Edit, Delete and Reply of one message. They keep their places while a write runs
+    // or a box is open, shown disabled: one that went away moved the others under the
+    // pointer that had just clicked.
     auto actions = [&](const ReviewComment& message, bool last) {
         auto group = gui::div().flex_row().items_center().gap(gui::rems(0.25f));
-        if (busy)
-            return group;
         SharedText body = message.body;
         uint64_t id = message.id;
         if (r.editable_ids.contains(id)) {
@@ -241,6 +241,7 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
                 id_text("review-comment-edit-", id), std::string(ui::icons::path(ui::icons::UiIconName::SquarePen)))
                                        .ghost()
                                        .xsmall()
+                                       .disabled(busy || r.editing_id == id)
                                        .tooltip("Edit comment")
                                        .on_click(editor_call(weak, [id, body](Editor& e, gui::Window& w) {
                                            e.start_review_comment_edit(id, body, w);
@@ -249,16 +250,18 @@ gui::AnyElement Editor::render_review_thread_card(const ReviewComment& first,
                 group.child(stop_press(kit::icon_button(id_text("review-comment-delete-", id), "delete")
                                            .ghost()
                                            .xsmall()
+                                           .disabled(busy)
                                            .tooltip("Delete comment")
                                            .on_click(editor_call(weak, [id](Editor& e, gui::Window& w) {
                                                e.request_review_comment_delete(id, w);
                                            }))));
         }
-        if (last && !r.replying_to_id)
+        if (last)
             group.child(stop_press(kit::icon_button(id_text("review-comment-reply-", id),
                 std::string(ui::icons::path(ui::icons::UiIconName::MessageCircleReply)))
                                        .ghost()
                                        .xsmall()
+                                       .disabled(busy || r.replying_to_id.has_value())
                                        .tooltip("Reply")
                                        .on_click(editor_call(weak,
                                            [id](Editor& e, gui::Window& w) { e.start_review_comment_reply(id, w); }))));

@@ -110,6 +110,24 @@ public:
         last_ = nullptr;
     }
 
+    // The ordinary slabs past the one in use; the larger ones there are freed.
+    std::vector<std::unique_ptr<std::byte[]>> take_spare()
+    {
+        std::vector<std::unique_ptr<std::byte[]>> spare;
+        for (std::size_t i = current_ + 1; i < slabs_.size(); ++i)
+            if (slabs_[i].size == kSlabSize)
+                spare.push_back(std::move(slabs_[i].data));
+        slabs_.resize(std::min(slabs_.size(), current_ + 1));
+        peak_ = std::min(peak_, current_);
+        return spare;
+    }
+
+    void adopt(std::vector<std::unique_ptr<std::byte[]>> spare)
+    {
+        for (auto& data : spare)
+            slabs_.push_back({ std::move(data), kSlabSize });
+    }
+
     int depth = 0;
 
 private:
@@ -201,6 +219,18 @@ cmark_mem* cmark_arena_allocator()
 std::size_t cmark_arena_bytes()
 {
     return arena.handed_out();
+}
+
+CmarkArenaSlabs take_spare_cmark_arena_slabs()
+{
+    CmarkArenaSlabs slabs;
+    slabs.slabs_ = arena.take_spare();
+    return slabs;
+}
+
+void adopt_cmark_arena_slabs(CmarkArenaSlabs slabs)
+{
+    arena.adopt(std::move(slabs.slabs_));
 }
 
 // Only trivially destructible locals live here between the jump target and the jump.

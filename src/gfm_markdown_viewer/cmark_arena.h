@@ -7,6 +7,8 @@
 #include <cmark-gfm.h>
 
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 namespace gfm_markdown_viewer {
 
@@ -41,5 +43,28 @@ private:
 // must hold nothing that needs destroying, since it is left without returning. Limits
 // nest; each applies while its step runs.
 [[nodiscard]] bool run_within_arena_limit(std::size_t limit, void (*step)(void* context), void* context);
+
+// Slabs taken out of one thread's arena, to serve another's. A parse converted in pieces on
+// threads of their own takes the slabs of the pieces' parses into its own thread's arena,
+// so that what it parses next reuses that memory instead of asking for more: the allocator
+// may keep what another thread frees for that thread alone.
+class CmarkArenaSlabs {
+public:
+    CmarkArenaSlabs() = default;
+
+private:
+    friend CmarkArenaSlabs take_spare_cmark_arena_slabs();
+    friend void adopt_cmark_arena_slabs(CmarkArenaSlabs slabs);
+    std::vector<std::unique_ptr<std::byte[]>> slabs_; // each of the arena's ordinary size
+};
+
+// Takes the slabs of this thread's arena past the one in use, which hold nothing; a larger
+// than ordinary one among them is freed. Since the end of the outermost scope frees all but
+// a couple, take them inside a scope that encloses the parse.
+[[nodiscard]] CmarkArenaSlabs take_spare_cmark_arena_slabs();
+
+// Adds `slabs` to this thread's arena, to serve its parsers before it makes new slabs; the
+// end of its outermost scope frees them as it frees its own.
+void adopt_cmark_arena_slabs(CmarkArenaSlabs slabs);
 
 } // namespace gfm_markdown_viewer

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "gfm_markdown_viewer/github_host.h"
 #include "gfm_markdown_viewer/image_fetch.h"
@@ -221,6 +222,12 @@ gui::AnyElement render_block_image(const InlineImageData& image, const MarkdownI
 gui::AnyElement render_inline_image(const InlineImageData& image, const MarkdownImageRenderContext& context)
 {
     std::string url = context.resolve_url(image);
+    // An address never fetched shows its placeholder for good, and then without an image
+    // element around it: one box less to lay out and paint, and no loader asked at each
+    // layout.
+    if (!is_fetchable_image_url(url) && !image.width && !image.height)
+        return attach_image_link_handler(
+            render_badge_placeholder(alt_or(image.alt, "image")), url, image.link, context);
     gui::Img element = sized_image_element(url, image);
     element.max_h(gui::px(420));
     return attach_image_link_handler(std::move(element), url, image.link, context);
@@ -278,57 +285,115 @@ gui::AnyElement render_table_cell_inlines(
     return row;
 }
 
-gui::AnyElement render_inline_with_images(
-    const Inlines& inlines, const MarkdownRenderOptions& options, bool interactive, gui::App& app, RenderIds& ids)
-{
-    MarkdownImageRenderContext context = image_context(options, interactive, app);
-    if (inlines.size() == 1)
-        if (auto image = inline_image_data(inlines.front()))
-            return render_block_image(*image, context);
+namespace {
 
-    auto lines = split_inlines_by_hard_breaks(inlines);
-    gui::Div column = gui::v_flex().min_w(gui::px(0));
-    bool added = false;
-    auto new_row
-        = [] { return gui::div().flex_row().flex_wrap().items_center().gap(gui::rems(0.25f)).min_w(gui::px(0)); };
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        gui::Div row = new_row();
-        bool row_used = false;
-        Inlines pending;
-        auto flush = [&] {
-            if (pending.empty())
-                return;
-            row.child(render_inline_selectable_text(pending, options, interactive, ids));
-            row_used = true;
-            pending.clear();
-        };
-        for (const Inline& node : lines[l]) {
-            auto image = inline_image_data(node);
-            if (!image) {
-                pending.push_back(node);
-                continue;
-            }
-            flush();
-            if (!is_block_image(*image)) {
-                row.child(render_inline_image(*image, context));
-                row_used = true;
-                continue;
-            }
-            if (row_used)
-                column.child(std::exchange(row, new_row())), added = true;
-            row_used = false;
-            column.child(render_block_image(*image, context));
-            added = true;
+// A row of prose and badges that wraps, as inline content does.
+gui::Div wrapping_row(gui::Div div)
+{
+    return std::move(div).flex_row().flex_wrap().items_center().gap(gui::rems(0.25f));
+}
+
+// The picture of each inline, if it shows one, read once.
+std::vector<std::optional<InlineImageData>> inline_images(std::span<const Inline> inlines)
+{
+    std::vector<std::optional<InlineImageData>> images;
+    images.reserve(inlines.size());
+    for (const Inline& node : inlines)
+        images.push_back(inline_image_data(node));
+    return images;
+}
+
+// Appends inlines [first, last), among which no hard break and no picture that stands on
+// a line of its own, to `row`: the runs of prose between pictures as texts, the pictures
+// as badges. Whether it appended anything.
+bool append_row_items(gui::Div& row, std::span<const Inline> inlines,
+    const std::vector<std::optional<InlineImageData>>& images, std::size_t first, std::size_t last,
+    const MarkdownRenderOptions& options, const MarkdownImageRenderContext& context, RenderIds& ids)
+{
+    bool used = false;
+    Inlines pending;
+    const auto flush = [&] {
+        if (pending.empty())
+            return;
+        row.child(render_inline_selectable_text(pending, options, context.interactive, ids));
+        used = true;
+        pending.clear();
+    };
+    for (std::size_t i = first; i < last; ++i) {
+        if (!images[i]) {
+            pending.push_back(inlines[i]);
+            continue;
         }
         flush();
-        if (row_used)
-            column.child(std::move(row)), added = true;
-        if (l + 1 < lines.size())
-            column.child(gui::div().h(gui::px(14))), added = true;
+        row.child(render_inline_image(*images[i], context));
+        used = true;
     }
+    flush();
+    return used;
+}
+
+gui::AnyElement render_lines_with_images(std::span<const Inline> inlines,
+    const std::vector<std::optional<InlineImageData>>& images, const MarkdownRenderOptions& options,
+    const MarkdownImageRenderContext& context, RenderIds& ids)
+{
+    if (inlines.size() == 1 && images.front())
+        return render_block_image(*images.front(), context);
+    gui::Div column = gui::v_flex().min_w(gui::px(0));
+    bool added = false;
+    std::size_t first = 0; // of the row being filled
+    const auto end_row = [&](std::size_t last) {
+        gui::Div row = wrapping_row(gui::div().min_w(gui::px(0)));
+        if (append_row_items(row, inlines, images, first, last, options, context, ids))
+            column.child(std::move(row)), added = true;
+    };
+    for (std::size_t i = 0; i < inlines.size(); ++i) {
+        if (inlines[i].as<Inline::LineBreak>()) {
+            end_row(i);
+            column.child(gui::div().h(gui::px(14))), added = true;
+            first = i + 1;
+        } else if (images[i] && is_block_image(*images[i])) {
+            end_row(i);
+            column.child(render_block_image(*images[i], context)), added = true;
+            first = i + 1;
+        }
+    }
+    end_row(inlines.size());
     if (!added)
         return gui::div();
     return column;
+}
+
+// Whether the inlines are one row of prose and badges: no hard break, and no picture
+// that stands on a line of its own (or alone).
+bool is_one_row(std::span<const Inline> inlines, const std::vector<std::optional<InlineImageData>>& images)
+{
+    if (inlines.size() == 1 && images.front())
+        return false;
+    for (std::size_t i = 0; i < inlines.size(); ++i)
+        if (inlines[i].as<Inline::LineBreak>() || (images[i] && is_block_image(*images[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+gui::AnyElement render_inline_with_images(
+    const Inlines& inlines, const MarkdownRenderOptions& options, bool interactive, gui::App& app, RenderIds& ids)
+{
+    return render_lines_with_images(
+        inlines, inline_images(inlines), options, image_context(options, interactive, app), ids);
+}
+
+gui::AnyElement render_inline_with_images_in(gui::Div frame, std::span<const Inline> inlines,
+    const MarkdownRenderOptions& options, bool interactive, gui::App& app, RenderIds& ids)
+{
+    const MarkdownImageRenderContext context = image_context(options, interactive, app);
+    const auto images = inline_images(inlines);
+    if (!is_one_row(inlines, images))
+        return std::move(frame).child(render_lines_with_images(inlines, images, options, context, ids));
+    gui::Div row = wrapping_row(std::move(frame));
+    (void)append_row_items(row, inlines, images, 0, inlines.size(), options, context, ids);
+    return row;
 }
 
 void ensure_markdown_image_fetcher(gui::App& app)

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "gfm_markdown_viewer/image.h"
 #include "gfm_markdown_viewer/render_options.h"
+#include "gui/div.h"
 #include "gui/element.h"
 
 namespace gfm_markdown_viewer {
@@ -54,6 +56,13 @@ struct MarkdownImageRenderContext {
 // images and attachments stand on lines of their own.
 [[nodiscard]] gui::AnyElement render_inline_with_images(
     const Inlines& inlines, const MarkdownRenderOptions& options, bool interactive, gui::App& app, RenderIds& ids);
+
+// The same inside `frame`, a paragraph's or heading's box, as `frame.child(…)` shows it.
+// One row of prose and badges (no hard break, no picture on a line of its own) wraps in
+// the frame itself: as the root of a layout, it asks each picture its size once, where
+// nested in the frame and a column it was asked again at the height the column found.
+[[nodiscard]] gui::AnyElement render_inline_with_images_in(gui::Div frame, std::span<const Inline> inlines,
+    const MarkdownRenderOptions& options, bool interactive, gui::App& app, RenderIds& ids);
 
 // Installs the markdown image fetcher into gui's remote images unless one is installed.
 void ensure_markdown_image_fetcher(gui::App& app);

@@ -81,13 +81,15 @@ std::size_t piece_depth(const ColumnPiece& piece)
     return inner.kind == PieceFrame::Kind::Item ? 0 : inner.depth; // an item's blocks start at 0
 }
 
-// Inlines [first, last) of prose holding images.
-gui::AnyElement render_prose_inlines(const Inlines& inlines, const ColumnPiece& piece,
+// Inlines [first, last) of prose holding images, in the paragraph's or heading's frame.
+gui::AnyElement render_prose_inlines(gui::Div frame, const Inlines& inlines, const ColumnPiece& piece,
     const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids)
 {
-    return render_inline_content(
-        Inlines(inlines.begin() + std::ptrdiff_t(piece.first), inlines.begin() + std::ptrdiff_t(piece.last)), options,
-        true, app, ids);
+    const auto shown = std::span(inlines).subspan(piece.first, piece.last - piece.first);
+    if (std::ranges::any_of(shown, [](const Inline& node) { return inline_contains_image(node); }))
+        return render_inline_with_images_in(std::move(frame), shown, options, true, app, ids);
+    return std::move(frame).child(
+        render_inline_selectable_text(Inlines(shown.begin(), shown.end()), options, true, ids));
 }
 
 gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std::size_t index,
@@ -106,10 +108,9 @@ gui::AnyElement render_piece(const Blocks& blocks, const ColumnPiece& piece, std
             element = std::move(frame).child(render_prose_piece(*piece.prose, piece.first, piece.last, options, ids));
         else if (piece.first > 0 && !(*inlines)[piece.first].as<Inline::LineBreak>())
             // The row goes on from the piece above: as far below it as its own rows are apart.
-            element
-                = std::move(frame).pt(gui::rems(0.25f)).child(render_prose_inlines(*inlines, piece, options, app, ids));
+            element = render_prose_inlines(std::move(frame).pt(gui::rems(0.25f)), *inlines, piece, options, app, ids);
         else
-            element = std::move(frame).child(render_prose_inlines(*inlines, piece, options, app, ids));
+            element = render_prose_inlines(std::move(frame), *inlines, piece, options, app, ids);
     } else if (const auto* list = block.as<Block::List>()) {
         element = render_list_items(*list, piece.first, piece.last, options, app, ids);
     } else if (const auto* details = block.as<Block::Details>()) {

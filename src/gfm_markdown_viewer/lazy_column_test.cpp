@@ -735,6 +735,24 @@ TEST(LazyColumn, AParagraphOfManyImagesBuildsOnlyTheRowsInView)
     EXPECT_NE(d.shown().find("b9999"), std::string::npos) << d.shown().substr(d.shown().size() - 200);
 }
 
+// A frame lays out each badge of a long paragraph as four boxes: its own (for its id and
+// link), its pill, the pill's text and the space before the next badge. A badge whose
+// address is never fetched has no image element around its pill, and the row of a piece
+// is the paragraph's box itself, not a row in a column in it.
+TEST(LazyColumn, EachBadgeOfAParagraphInPiecesTakesFourLayoutBoxes)
+{
+    std::string badges;
+    for (int i = 0; i < 10'000; ++i)
+        badges += "![b" + std::to_string(i) + "](b" + std::to_string(i) + ".svg) ";
+    LongDocument d(badges, { 1100, 800 });
+    // A frame that builds the pieces in view again, as a new width does.
+    d.window->window().refresh();
+    d.window->window().draw();
+    const auto built = double(d.ids("markdown-inline-image-").size());
+    ASSERT_GT(built, 100);
+    EXPECT_LT(double(d.window->window().layout_engine().node_count()) / built, 4.1);
+}
+
 // A copy from above a huge list or table to below it takes every item and row, built
 // or not, in order and numbered as in the list.
 TEST(LazyColumn, SelectionOverRunsNeverBuiltIsCopiedWhole)

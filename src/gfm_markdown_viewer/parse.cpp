@@ -10,9 +10,14 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <latch>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -54,27 +59,51 @@ const std::vector<cmark_syntax_extension*>& github_extensions()
     return extensions;
 }
 
+// The parser keeps the characters its extensions look for among inlines (autolinks,
+// strikethrough) in one table for the whole process: attaching an extension sets them,
+// and reading a tree's inlines sets them again and clears them when it ends. Inlines read
+// on two threads at once would lose them, so one thread at a time attaches or reads them.
+std::mutex& inline_table_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // The parser's tree of `text`, or none where it would take this thread's arena past
-// `limit` bytes.
+// `limit` bytes. The blocks are read side by side with other threads, the inlines one
+// thread at a time.
 cmark_node* parse_commonmark(std::string_view text, std::size_t limit)
 {
     struct Step {
         const std::vector<cmark_syntax_extension*>* extensions;
         std::string_view text;
+        cmark_parser* parser = nullptr;
         cmark_node* document = nullptr;
     } step { &github_extensions(), text };
-    const bool finished = run_within_arena_limit(
-        limit,
-        [](void* context) {
-            auto& step = *static_cast<Step*>(context);
-            cmark_parser* parser = cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator());
-            for (auto* extension : *step.extensions)
-                cmark_parser_attach_syntax_extension(parser, extension);
-            cmark_parser_feed(parser, step.text.data(), step.text.size());
-            step.document = cmark_parser_finish(parser);
-            cmark_parser_free(parser);
-        },
-        &step);
+    const auto within_limit = [&](void (*part)(Step&)) {
+        struct Part {
+            void (*part)(Step&);
+            Step* step;
+        } context { part, &step };
+        return run_within_arena_limit(
+            limit, [](void* c) { static_cast<Part*>(c)->part(*static_cast<Part*>(c)->step); }, &context);
+    };
+    {
+        const std::lock_guard lock(inline_table_mutex());
+        if (!within_limit([](Step& step) {
+                step.parser = cmark_parser_new_with_mem(kParserOptions, cmark_arena_allocator());
+                for (auto* extension : *step.extensions)
+                    cmark_parser_attach_syntax_extension(step.parser, extension);
+            }))
+            return nullptr;
+    }
+    if (!within_limit([](Step& step) { cmark_parser_feed(step.parser, step.text.data(), step.text.size()); }))
+        return nullptr;
+    const std::lock_guard lock(inline_table_mutex());
+    const bool finished = within_limit([](Step& step) {
+        step.document = cmark_parser_finish(step.parser);
+        cmark_parser_free(step.parser);
+    });
     return finished ? step.document : nullptr;
 }
 
@@ -740,11 +769,20 @@ std::optional<std::string> bound_table_cells(std::string_view text)
 constexpr std::size_t kParseFloorBytes = std::size_t { 32 } << 20;
 constexpr std::size_t kParseBytesPerByte = 80;
 
+// When a markdown piece of the outermost text is cut into pieces converted side by side:
+// from `from_bytes` on, into at most `count` pieces (0: one a processor, up to 4) of at
+// least `min_piece_bytes`.
+struct PieceRule {
+    std::size_t from_bytes = 0;
+    std::size_t min_piece_bytes = 1;
+    std::size_t count = 0;
+};
+
 struct ParseBudget {
     std::size_t limit = 0;
     std::size_t model = 0; // what the blocks converted so far hold, as estimated
     std::size_t left_out = 0; // bytes of text not shown
-    bool pieces = false; // the outermost text may be converted in pieces side by side
+    std::optional<PieceRule> pieces; // for the outermost text alone
 };
 
 // The budget of the parse running on this thread; each top-level parse sets its own.
@@ -815,6 +853,45 @@ std::size_t line_prefix(std::string_view text, std::size_t bytes)
     return bytes;
 }
 
+// A top-level block as a tag of a centred group: the tags are not shown, and the blocks
+// between them are grouped.
+enum class GroupTag { None, Open, Close };
+
+GroupTag group_tag(cmark_node* node)
+{
+    if (cmark_node_get_type(node) != CMARK_NODE_HTML_BLOCK)
+        return GroupTag::None;
+    const auto html = literal(node);
+    if (is_centered_div_open_tag(html))
+        return GroupTag::Open;
+    if (is_centered_div_close_tag(html))
+        return GroupTag::Close;
+    return GroupTag::None;
+}
+
+// Groups nest; a closing tag outside every group does nothing.
+std::size_t group_depth_after(GroupTag tag, std::size_t depth)
+{
+    switch (tag) {
+    case GroupTag::Open:
+        return depth == SIZE_MAX ? depth : depth + 1;
+    case GroupTag::Close:
+        return depth == 0 ? 0 : depth - 1;
+    case GroupTag::None:
+        break;
+    }
+    return depth;
+}
+
+// Whether every centred group opened at the top level of `document` is closed by its end.
+bool groups_closed(cmark_node* document)
+{
+    std::size_t depth = 0;
+    for (cmark_node* node = cmark_node_first_child(document); node; node = cmark_node_next(node))
+        depth = group_depth_after(group_tag(node), depth);
+    return depth == 0;
+}
+
 // Converts one parsed markdown piece; top-level centred div tags group the blocks
 // between them.
 void append_tree(Blocks& out, cmark_node* document, std::string_view text, std::size_t depth)
@@ -822,31 +899,41 @@ void append_tree(Blocks& out, cmark_node* document, std::string_view text, std::
     const Source source(text);
     std::size_t group_depth = 0;
     Blocks group;
-    const auto close_group = [&] {
-        if (!group.empty())
-            out.push_back(Block { Block::Container { std::exchange(group, {}), true } });
-    };
     for (cmark_node* node = cmark_node_first_child(document); node; node = cmark_node_next(node)) {
-        if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
-            const auto html = literal(node);
-            if (is_centered_div_open_tag(html)) {
-                if (group_depth != SIZE_MAX)
-                    ++group_depth;
-                continue;
-            }
-            if (is_centered_div_close_tag(html)) {
-                if (group_depth <= 1) {
-                    close_group();
-                    group_depth = 0;
-                } else {
-                    --group_depth;
-                }
-                continue;
-            }
+        const GroupTag tag = group_tag(node);
+        if (tag == GroupTag::None) {
+            append_blocks_from_node(group_depth > 0 ? group : out, node, depth, source);
+            continue;
         }
-        append_blocks_from_node(group_depth > 0 ? group : out, node, depth, source);
+        group_depth = group_depth_after(tag, group_depth);
+        if (group_depth == 0 && !group.empty())
+            out.push_back(Block { Block::Container { std::exchange(group, {}), true } });
     }
-    close_group();
+    if (!group.empty())
+        out.push_back(Block { Block::Container { std::move(group), true } });
+}
+
+std::size_t room_left(const ParseBudget& budget)
+{
+    return budget.limit > budget.model ? budget.limit - budget.model : 0;
+}
+
+// What the blocks converted from `document` will hold, or none where estimating it would
+// take the arena past `room` (reading the texts of the tree copies them into the arena).
+std::optional<std::size_t> estimate_model_within(cmark_node* document, std::size_t room)
+{
+    struct Estimate {
+        cmark_node* document;
+        std::size_t bytes = 0;
+    } estimate { document };
+    const bool estimated = run_within_arena_limit(
+        room,
+        [](void* context) {
+            auto& estimate = *static_cast<Estimate*>(context);
+            estimate.bytes = estimated_model_bytes(estimate.document);
+        },
+        &estimate);
+    return estimated ? std::optional(estimate.bytes) : std::nullopt;
 }
 
 // One attempt at a markdown piece: its blocks appended to `out` when its tree and blocks
@@ -864,28 +951,17 @@ Attempt attempt_segment(Blocks* out, std::string_view text, std::size_t depth, P
     const auto bounded = bound_table_cells(text);
     if (bounded)
         text = *bounded;
-    const std::size_t room = budget.limit > budget.model ? budget.limit - budget.model : 0;
+    const std::size_t room = room_left(budget);
     cmark_node* document = parse_commonmark(text, room);
     if (!document)
         return {};
-    struct Estimate {
-        cmark_node* document;
-        std::size_t bytes = 0;
-    } estimate { document };
-    // Reading the texts of the tree copies them into the arena too.
-    const bool estimated = run_within_arena_limit(
-        room,
-        [](void* context) {
-            auto& estimate = *static_cast<Estimate*>(context);
-            estimate.bytes = estimated_model_bytes(estimate.document);
-        },
-        &estimate);
-    if (!estimated)
+    const auto model = estimate_model_within(document, room);
+    if (!model)
         return {};
-    const std::size_t cost = cmark_arena_bytes() + estimate.bytes;
+    const std::size_t cost = cmark_arena_bytes() + *model;
     if (!out || cost > room)
         return { false, cost };
-    budget.model += estimate.bytes;
+    budget.model += *model;
     append_tree(*out, document, text, depth);
     return { true, cost };
 }
@@ -903,7 +979,7 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
         const Attempt attempt = attempt_segment(&out, text.substr(0, size), depth, budget);
         if (attempt.converted)
             break;
-        const std::size_t room = budget.limit > budget.model ? budget.limit - budget.model : 0;
+        const std::size_t room = room_left(budget);
         std::size_t next = size * 3 / 5;
         if (attempt.cost > 0) {
             next = scaled(size, room, attempt.cost);
@@ -919,6 +995,21 @@ void append_markdown_segment(Blocks& out, std::string_view text, std::size_t dep
 }
 
 // ---- pieces parsed side by side ----
+
+// The line at the start of `text` as the parser reads lines: a line feed, a carriage
+// return and line feed, or a lone carriage return ends one.
+struct LineExtent {
+    std::size_t content = 0;
+    std::size_t ending = 0;
+};
+
+LineExtent first_line_extent(std::string_view text)
+{
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    if (end == text.size())
+        return { end, 0 };
+    return { end, text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2u : 1u };
+}
 
 // A line that opens or closes a fenced code block as the parser reads one at the top
 // level: at most three spaces before a run of three or more backticks or tildes (an
@@ -999,7 +1090,7 @@ std::size_t count_ignoring_ascii_case(std::string_view line, std::string_view ne
 
 bool is_blank_line(std::string_view line)
 {
-    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+    return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 // An ATX heading at the first column: it ends every open block but a fenced code block
@@ -1007,7 +1098,7 @@ bool is_blank_line(std::string_view line)
 bool is_unindented_heading(std::string_view line)
 {
     const std::size_t run = std::min(line.find_first_not_of('#'), line.size());
-    return run >= 1 && run <= 6 && (run == line.size() || line[run] == ' ' || line[run] == '\t' || line[run] == '\r');
+    return run >= 1 && run <= 6 && (run == line.size() || line[run] == ' ' || line[run] == '\t');
 }
 
 } // namespace
@@ -1026,11 +1117,8 @@ std::vector<std::string_view> independent_pieces(std::string_view text, std::siz
     std::ptrdiff_t divs = 0, details = 0;
     bool after_blank = false;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t newline = text.find('\n', pos);
-        const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        std::string_view line = text.substr(pos, end - pos);
-        if (line.ends_with('\n'))
-            line.remove_suffix(1);
+        const LineExtent extent = first_line_extent(text.substr(pos));
+        const std::string_view line = text.substr(pos, extent.content);
         // Centred div groups and details blocks span their tags: cut only where every one
         // seen has closed.
         if (pos - piece_start >= target && pieces.size() + 1 < count && after_blank && !fence.open()
@@ -1048,7 +1136,7 @@ std::vector<std::string_view> independent_pieces(std::string_view text, std::siz
                 - std::ptrdiff_t(count_ignoring_ascii_case(line, "</details"));
         }
         after_blank = is_blank_line(line);
-        pos = end;
+        pos += extent.content + extent.ending;
     }
     pieces.push_back(text.substr(piece_start));
     return pieces;
@@ -1059,66 +1147,188 @@ namespace {
 // A markdown piece this long or longer is cut, where it can be, into pieces converted on
 // threads of their own: the parser's time grows with the text, and a 1 MB README would
 // otherwise keep its reader waiting a tenth of a second.
-constexpr std::size_t kPiecesFromBytes = 256 << 10;
-constexpr std::size_t kPieceMinBytes = 64 << 10;
+constexpr PieceRule kPieceRule { std::size_t(256) << 10, std::size_t(64) << 10, 0 };
 
-std::size_t piece_threads()
+// Pieces converted at once: one a processor, up to 4. Read from the system once, for
+// the first text long enough to be cut.
+std::size_t machine_piece_count()
 {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    static const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    return count;
+}
+
+// How many lines the parser counts in `text`, which ends with a line ending.
+int line_count(std::string_view text)
+{
+    int lines = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        ++lines;
+    // A carriage return with no line feed after it ends a line of its own.
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        lines += at + 1 == text.size() || text[at + 1] != '\n';
+    return lines;
+}
+
+// Whether the parser took line `line`, the last of its text, for a heading at the top
+// level of `document`; the heading leaves the tree when it did.
+bool take_heading_on_line(cmark_node* document, int line)
+{
+    cmark_node* last = cmark_node_last_child(document);
+    if (!last || cmark_node_get_type(last) != CMARK_NODE_HEADING || cmark_node_get_start_line(last) != line)
+        return false;
+    cmark_node_unlink(last);
+    return true;
+}
+
+// The tree of `piece`, a piece of a longer markdown text, when its blocks are those that
+// converting the longer text whole gives for it and fit in `budget` (then counted there).
+// `next_line` is the line that follows the piece there (none after the last piece), and
+// the piece is parsed with it: the cut before that line holds where the parser takes the
+// line for a heading at the top level, since such a heading closes every block open before
+// it and leaves the parser as a new parser is after reading the line alone, so that the
+// next piece parses on its own as it does in the whole. None where the cut does not hold,
+// a centred group runs across it, a table would be held to its bound (which depends on the
+// text it is counted in) or the piece does not fit.
+cmark_node* parse_piece(std::string_view piece, std::string_view next_line, ParseBudget& budget)
+{
+    assert(next_line.empty() || next_line.data() == piece.data() + piece.size());
+    const std::string_view text(piece.data(), piece.size() + next_line.size());
+    if (bound_table_cells(text))
+        return nullptr;
+    const std::size_t room = room_left(budget);
+    cmark_node* document = parse_commonmark(text, room);
+    if (!document || (!next_line.empty() && !take_heading_on_line(document, line_count(piece) + 1)))
+        return nullptr;
+    if (!next_line.empty() && !groups_closed(document))
+        return nullptr;
+    const auto model = estimate_model_within(document, room);
+    if (!model || cmark_arena_bytes() + *model > room)
+        return nullptr;
+    budget.model += *model;
+    return document;
+}
+
+// The pieces' threads wait for each other between parsing and converting: a piece is
+// converted once every piece was parsed and holds, so that an attempt that fails leaves
+// no blocks behind, only the parsers' memory, which the thread that goes on reuses.
+class PiecesAgree {
+public:
+    explicit PiecesAgree(std::size_t pieces)
+        : parsed_(std::ptrdiff_t(pieces))
+    {
+    }
+
+    // Says whether one piece holds, waits for the others, and returns whether all do.
+    bool all_hold(bool holds)
+    {
+        if (!holds)
+            failed_ = true;
+        parsed_.arrive_and_wait();
+        return !failed_;
+    }
+
+    // For `pieces` that will not be parsed: none holds, and nobody waits for them.
+    void withdraw(std::size_t pieces)
+    {
+        failed_ = true;
+        parsed_.count_down(std::ptrdiff_t(pieces));
+    }
+
+private:
+    std::latch parsed_;
+    std::atomic<bool> failed_ { false };
+};
+
+std::atomic<std::uint64_t> texts_converted_in_pieces { 0 };
+
+// The first line of `text` with its line ending.
+std::string_view first_line(std::string_view text)
+{
+    const LineExtent extent = first_line_extent(text);
+    return text.substr(0, extent.content + extent.ending);
 }
 
 // Appends the blocks of the top-level markdown piece `text` converted in pieces side by
 // side, when that gives what converting it whole gives; false (nothing appended) when it
-// cannot tell: no safe cut, tables held to their cell bound, or a piece that does not
-// fit in its share of the budget (whole, the text keeps its longest beginning that fits).
-bool append_markdown_in_pieces(Blocks& out, std::string_view text)
+// cannot tell: no cut that holds, tables held to their cell bound, or a piece that does
+// not fit in its share of the budget (whole, the text keeps its longest beginning that
+// fits).
+bool append_markdown_in_pieces(Blocks& out, std::string_view text, const PieceRule& rule)
 {
     ParseBudget& budget = *current_budget;
-    const std::size_t threads = std::min(piece_threads(), text.size() / kPieceMinBytes);
-    if (text.size() < kPiecesFromBytes || threads < 2 || budget.left_out > 0)
+    if (text.size() < rule.from_bytes || budget.left_out > 0)
         return false;
-    const std::vector<std::string_view> pieces = independent_pieces(text, threads);
+    const std::size_t count = std::min(rule.count > 0 ? rule.count : machine_piece_count(),
+        text.size() / std::max<std::size_t>(rule.min_piece_bytes, 1));
+    if (count < 2)
+        return false;
+    const std::vector<std::string_view> pieces = independent_pieces(text, count);
     if (pieces.size() < 2 || bound_table_cells(text))
         return false;
-    for (const std::string_view piece : pieces)
-        if (bound_table_cells(piece))
-            return false;
     // Shares a tenth short of the room: pieces that fit in them leave the whole room to spare.
-    const std::size_t room = budget.limit > budget.model ? budget.limit - budget.model : 0;
+    const std::size_t room = room_left(budget);
     struct Converted {
         Blocks blocks;
         ParseBudget budget;
-        bool failed = false;
+        bool held = false;
+        CmarkArenaSlabs slabs;
     };
     std::vector<Converted> converted(pieces.size());
+    PiecesAgree agree(pieces.size());
     const auto convert = [&](std::size_t i) {
         Converted& piece = converted[i];
         piece.budget.limit = std::size_t(double(room) * 0.9 * double(pieces[i].size()) / double(text.size()));
+        const std::string_view next_line = i + 1 < pieces.size() ? first_line(pieces[i + 1]) : std::string_view();
         ParseBudget* const outer = std::exchange(current_budget, &piece.budget);
-        try {
+        // Keeps the slabs of the piece's parse on this thread until they are taken.
+        const CmarkArenaScope keep;
+        {
             const CmarkArenaScope arena;
-            append_markdown_segment(piece.blocks, pieces[i], 0);
+            cmark_node* document = nullptr;
+            try {
+                document = parse_piece(pieces[i], next_line, piece.budget);
+            } catch (...) {
+                document = nullptr;
+            }
+            if (agree.all_hold(document != nullptr)) {
+                try {
+                    append_tree(piece.blocks, document, pieces[i], 0);
+                    // Raw HTML parsed again (details, centred groups) may not fit in the
+                    // piece's share, where it would in the whole.
+                    piece.held = piece.budget.left_out == 0;
+                } catch (...) {
+                    piece.held = false;
+                }
+            }
+        }
+        try {
+            piece.slabs = take_spare_cmark_arena_slabs();
         } catch (...) {
-            piece.failed = true;
+            // Then the thread frees them as it ends.
         }
         current_budget = outer;
     };
     {
         std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < pieces.size(); ++i)
-            helpers.emplace_back(convert, i);
+        helpers.reserve(pieces.size() - 1);
+        try {
+            for (std::size_t i = 1; i < pieces.size(); ++i)
+                helpers.emplace_back(convert, i);
+        } catch (const std::system_error&) {
+            agree.withdraw(pieces.size() - 1 - helpers.size());
+        }
         convert(0);
     }
-    std::size_t model = 0;
-    for (const Converted& piece : converted) {
-        if (piece.failed || piece.budget.left_out > 0)
-            return false;
-        model += piece.budget.model;
-    }
-    budget.model += model;
     for (Converted& piece : converted)
+        adopt_cmark_arena_slabs(std::move(piece.slabs));
+    if (!std::ranges::all_of(converted, &Converted::held))
+        return false;
+    ++texts_converted_in_pieces;
+    for (Converted& piece : converted) {
+        budget.model += piece.budget.model;
         out.insert(
             out.end(), std::make_move_iterator(piece.blocks.begin()), std::make_move_iterator(piece.blocks.end()));
+    }
     return true;
 }
 
@@ -1130,11 +1340,12 @@ Blocks parse_gfm_at(std::string_view text, std::size_t depth)
             return { plain_text_paragraph(trimmed) };
         return {};
     }
-    const bool in_pieces = depth == 0 && std::exchange(current_budget->pieces, false);
+    const std::optional<PieceRule> pieces
+        = depth == 0 ? std::exchange(current_budget->pieces, std::nullopt) : std::nullopt;
     Blocks out;
     for (const auto& segment : split_segments(text)) {
         if (const auto* markdown = std::get_if<MarkdownSegment>(&segment)) {
-            if (depth > 0 || !in_pieces || !append_markdown_in_pieces(out, markdown->text))
+            if (!pieces || !append_markdown_in_pieces(out, markdown->text, *pieces))
                 append_markdown_segment(out, markdown->text, depth);
             continue;
         }
@@ -1252,13 +1463,13 @@ SummarySplit extract_summary(std::string_view text)
 
 namespace {
 
-Blocks parse_gfm(std::string_view text, bool side_by_side)
+Blocks parse_gfm(std::string_view text, std::optional<PieceRule> pieces)
 {
     const CmarkArenaScope arena;
     if (current_budget)
         return parse_gfm_at(text, 0);
     ParseBudget budget { std::max(kParseFloorBytes, kParseBytesPerByte * text.size()) };
-    budget.pieces = side_by_side;
+    budget.pieces = pieces;
     struct Current {
         explicit Current(ParseBudget& budget) { current_budget = &budget; }
         ~Current() { current_budget = nullptr; }
@@ -1281,14 +1492,24 @@ std::uint64_t markdown_parses_on_this_thread()
     return parses_on_this_thread;
 }
 
+std::uint64_t markdown_texts_converted_in_pieces()
+{
+    return texts_converted_in_pieces;
+}
+
 Blocks parse_gfm(std::string_view text)
 {
-    return parse_gfm(text, true);
+    return parse_gfm(text, kPieceRule);
 }
 
 Blocks parse_gfm_on_one_thread(std::string_view text)
 {
-    return parse_gfm(text, false);
+    return parse_gfm(text, std::nullopt);
+}
+
+Blocks parse_gfm_cut_anywhere(std::string_view text, std::size_t count)
+{
+    return parse_gfm(text, PieceRule { 0, 1, count });
 }
 
 ParsedDocument parse_markdown(std::string_view text)

@@ -28,6 +28,10 @@ namespace gfm_markdown_viewer {
 // text in pieces on threads side by side where its top-level headings allow it.
 [[nodiscard]] Blocks parse_gfm_on_one_thread(std::string_view text);
 
+// The same blocks again, the text cut into up to `count` pieces side by side however short
+// it is, as `parse_gfm` cuts only a long text: for tests of the cutting.
+[[nodiscard]] Blocks parse_gfm_cut_anywhere(std::string_view text, std::size_t count);
+
 // `parse_gfm` behind a shared handle, without any cache.
 [[nodiscard]] ParsedDocument parse_markdown(std::string_view text);
 
@@ -35,10 +39,17 @@ namespace gfm_markdown_viewer {
 // whether a frame parsed, and on which thread.
 [[nodiscard]] std::uint64_t markdown_parses_on_this_thread();
 
-// `text` cut into at most `count` pieces of about equal length, each that parses on its own
-// as it does inside the whole: cuts fall before an unindented heading after a blank line,
-// outside code fences, raw HTML, centred divs and details blocks, and none is made in a
-// text that may define link references. The pieces join to the text.
+// How many markdown texts this process converted in pieces side by side, so that tests of
+// the cutting can tell that it took place.
+[[nodiscard]] std::uint64_t markdown_texts_converted_in_pieces();
+
+// `text` cut into at most `count` pieces of about equal length where, as far as a scan of
+// its lines tells, each parses on its own as it does inside the whole: cuts fall before an
+// unindented heading after a blank line, outside code fences, raw HTML, centred divs and
+// details blocks, and none is made in a text that may define link references. The scan
+// cannot see every container the parser sees (a fence in a list item, a fence line in raw
+// HTML), so the parse checks each cut with the parser and converts the text whole where
+// one does not hold. The pieces join to the text.
 [[nodiscard]] std::vector<std::string_view> independent_pieces(std::string_view text, std::size_t count);
 
 // ---- steps of the details pre-pass, exposed for their own tests ----

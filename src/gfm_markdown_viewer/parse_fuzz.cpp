@@ -1,7 +1,8 @@
 // Fuzz target: any bytes through the markdown parser, the cut into pieces, the HTML
 // fragment reader, the blob-reference finder and the height estimate. Crashes, sanitizer
-// reports and stack exhaustion are the findings; results are not checked, but for the
-// pieces joining back to the text.
+// reports and stack exhaustion are the findings, and two checked results: the pieces join
+// back to the text, and the text cut into pieces (however short it is, as the parse cuts
+// only a long one) converts to the blocks one pass gives.
 
 #include "gfm_markdown_viewer/height_estimation.h"
 #include "gfm_markdown_viewer/parse.h"
@@ -19,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto document = parse_markdown(text);
     (void)estimate_parsed_markdown_height_px(document, 20, 80);
+    if (parse_gfm_cut_anywhere(text, 4) != parse_gfm_on_one_thread(text))
+        __builtin_trap();
 
-    // Short texts are never cut by the parse itself: cut them here.
     std::size_t joined = 0;
     for (const auto piece : independent_pieces(text, 4)) {
         if (piece.data() != text.data() + joined)

@@ -1,14 +1,20 @@
 // The memory a parse holds at its peak, counted by this program's own allocator: every
-// `new` of the process passes through it, the parser's arena included. A text of short
-// lines or punctuation asks the parser for a few hundred bytes per byte; the parse stays
-// within 100, showing the beginning of such a text and saying how much it left out.
+// `new` of the process passes through it, the parser's arena included; and what the parse
+// adds to the resident memory of the process, which also holds what the allocator keeps
+// of the memory freed on each thread. A text of short lines or punctuation asks the parser
+// for a few hundred bytes per byte; the parse stays within 100, showing the beginning of
+// such a text and saying how much it left out.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "gfm_markdown_viewer/parse.h"
@@ -106,6 +112,50 @@ std::string last_text(const Blocks& blocks)
     return inline_to_plain_text(blocks.back().as<Block::Paragraph>()->inlines);
 }
 
+// A "Vm…:" figure of /proc/self/status, in bytes.
+std::size_t status_bytes(std::string_view field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field))
+            return std::stoull(line.substr(field.size())) * 1024;
+    return 0;
+}
+
+// What parsing `text` adds at its peak to the resident memory of a child process started
+// with the heap given back to the system, whose allocator then keeps what is freed (as it
+// may, depending on what it served before) rather than giving it back on its own; none
+// where the system cannot reset the peak.
+std::optional<std::size_t> resident_peak_growth(const std::string& text)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        malloc_trim(0);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        std::size_t growth = SIZE_MAX;
+        // Writing 5 sets the peak to what is resident now.
+        if (std::ofstream("/proc/self/clear_refs") << "5" << std::flush) {
+            const std::size_t before = status_bytes("VmRSS:");
+            (void)parse_gfm(text);
+            growth = status_bytes("VmHWM:") - before;
+        }
+        (void)!write(pipe_fds[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    std::size_t growth = SIZE_MAX;
+    const bool read_all = pid > 0 && read(pipe_fds[0], &growth, sizeof growth) == sizeof growth;
+    close(pipe_fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return read_all && growth != SIZE_MAX ? std::optional(growth) : std::nullopt;
+}
+
 TEST(ParseMemory, PeaksAtMostAHundredBytesPerByteOfText)
 {
     constexpr std::size_t kBytes = std::size_t { 1 } << 20;
@@ -118,6 +168,12 @@ TEST(ParseMemory, PeaksAtMostAHundredBytesPerByteOfText)
     std::string prose;
     for (int i = 0; prose.size() < kBytes; ++i)
         prose += "A sentence of plain prose, as a long comment has, number " + std::to_string(i) + ".\n";
+    // Headed texts are converted in pieces first: where a piece does not fit its share,
+    // the text is parsed again on one thread, after the pieces' memory was freed.
+    std::string headed_prose;
+    while (headed_prose.size() < kBytes * 3 / 8)
+        headed_prose += "# Part\n\n" + prose.substr(0, 4000) + "\n\n";
+    const std::string headed_lines = "# Part\n\n" + repeated("a\n", 4000);
     for (const Case& c : {
              Case { "one-character lines", repeated("a\n", kBytes), "a a a", true },
              Case { "one-character paragraphs", repeated("a\n\n", kBytes), "a", true },
@@ -125,6 +181,10 @@ TEST(ParseMemory, PeaksAtMostAHundredBytesPerByteOfText)
              Case { "emphasis", repeated("*a* ", kBytes), "a", true },
              Case { "brackets", repeated("[", kBytes), "[[[", true },
              Case { "prose", prose, "A sentence", false },
+             Case { "headed one-character lines", repeated(headed_lines, kBytes), "", true },
+             Case { "headed prose, then one-character lines", headed_prose + repeated(headed_lines, kBytes * 5 / 8), "",
+                 true },
+
          }) {
         SCOPED_TRACE(c.name);
         const std::size_t before = live_bytes.load();
@@ -132,6 +192,11 @@ TEST(ParseMemory, PeaksAtMostAHundredBytesPerByteOfText)
         Blocks blocks = parse_gfm(c.text);
         const std::size_t peak = peak_bytes.load() - before;
         EXPECT_LE(peak, 100 * c.text.size()) << peak / c.text.size() << " bytes per byte";
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer holds freed memory back on purpose
+        if (const auto resident = resident_peak_growth(c.text)) {
+            EXPECT_LE(*resident, 100 * c.text.size()) << *resident / c.text.size() << " resident bytes per byte";
+        }
+#endif
         ASSERT_FALSE(blocks.empty());
         const std::string note = last_text(blocks);
         EXPECT_EQ(note.find("of this text are not shown") != std::string::npos, c.cut) << note;

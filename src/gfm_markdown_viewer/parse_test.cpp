@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace gfm_markdown_viewer {
 namespace {
@@ -125,6 +128,27 @@ TEST(ParseMarkdown, SharesTheParse)
     const auto document = parse_markdown("# a");
     ASSERT_TRUE(document);
     EXPECT_EQ(dump(*document), "H1[T\"a\"]");
+}
+
+// Texts parsed on several threads at once (pieces of one text, or texts of their own on
+// the background pool) keep their autolinks and strikethrough: the parser looks for them
+// through one table for the whole process.
+TEST(ParseGfm, ParsesOnThreadsAtOnceKeepAutolinksAndStrikethrough)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "See www.example.com/" + std::to_string(i) + " or https://a.io and ~~old~~ text.\n\n";
+    const Blocks expected = parse_gfm_on_one_thread(text);
+    std::atomic<int> different { 0 };
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int round = 0; round < 50; ++round)
+                    different += parse_gfm_on_one_thread(text) != expected;
+            });
+    }
+    EXPECT_EQ(different, 0);
 }
 
 // Hostile nesting must neither exhaust the stack (run under the sanitizers) nor lose
@@ -333,42 +357,84 @@ TEST(IndependentPieces, ConvertLikeTheWholeText)
         around.push_back(plain + open + plain + plain + close + "\n" + plain);
     for (const std::string& text : around)
         EXPECT_GT(independent_pieces(text, 4).size(), 1u) << text.substr(plain.size(), 40);
-    for (const std::string& text :
-        { texts[0], texts[1], texts[2], around[0], around[1], around[2], around[3], around[4] }) {
+    // Whether the text is converted in pieces: a details block in every section leaves
+    // only short texts between them, the wide table is held to its bound, the dense text
+    // does not fit in the pieces' shares, and the details block around the middle splits
+    // the text before it is cut.
+    const std::pair<const std::string&, bool> converted[]
+        = { { texts[0], false }, { texts[1], false }, { texts[2], false }, { around[0], true }, { around[1], true },
+              { around[2], true }, { around[3], false }, { around[4], true } };
+    for (const auto& [text, in_pieces] : converted) {
+        const auto before = markdown_texts_converted_in_pieces();
         const std::string pieces = dump(parse_gfm(text));
+        EXPECT_EQ(markdown_texts_converted_in_pieces() - before, in_pieces ? 1u : 0u) << text.substr(0, 200);
         const std::string whole = dump(parse_gfm_on_one_thread(text));
         EXPECT_EQ(pieces.size(), whole.size());
         EXPECT_TRUE(pieces == whole) << text.substr(0, 200);
     }
 }
 
+// Constructions a line scanner misreads, just before where a long text is first cut:
+// converted in pieces, the text shows the blocks one pass shows, neither headings the
+// one pass keeps in code or in a comment nor a centred group broken apart.
+TEST(IndependentPieces, MisleadingConstructionsConvertLikeTheWholeText)
+{
+    std::string before;
+    while (before.size() < 100'000)
+        before += "Text with *emphasis* and a [link](https://example.com).\n\n";
+    std::string after;
+    for (int i = 0; after.size() < 200'000; ++i)
+        after += "# Section " + std::to_string(i) + "\n\nSome text of the section.\n\n";
+    struct Construction {
+        const char* name;
+        const char* markdown;
+    };
+    const Construction constructions[] = {
+        { "a fence in a list item closed at column 0", "- item\n  ```\n  code\n```\n\n" },
+        { "fence lines in an HTML block, then a comment", "<p>\n```\n</p>\n\n<!--\n```\n\n# hidden\n-->\n\n" },
+        { "a lone carriage return before a tilde fence", "text\r~~~\n\n# in code\n~~~\n\n" },
+        { "a fence opened on a list marker's line, then a comment",
+            "- ```\n  x\n  ```\n\n<!--\n```\n\n# hidden\n-->\n\n" },
+        { "a centred div between misread fences",
+            "- ```\n  ```\n<div align=\"center\">\n\n- ```\n  ```\n\n# Grouped\n\n</div>\n\n" },
+        { "a closing div tag in a code span",
+            "<div align=\"center\">\n\nClose it with `</div>`.\n\n# Grouped\n\n</div>\n\n" },
+    };
+    for (const Construction& construction : constructions) {
+        const std::string text = before + construction.markdown + after;
+        EXPECT_TRUE(parse_gfm(text) == parse_gfm_on_one_thread(text)) << construction.name;
+    }
+}
+
 // Texts of constructs in any order (headings, fences, raw HTML, divs, details, lists,
-// quotes, tables), now and then one left open or closed twice: converted in pieces, they
-// give what one thread gives.
+// quotes, tables, fences in list items and HTML blocks), now and then one left open or
+// closed twice: cut into pieces however short they are, they give what one pass gives.
 TEST(IndependentPieces, RandomTextsConvertLikeTheWholeText)
 {
     const char* const whole[] = { "```\n# c\n\n```\n", "~~~\n\n# c\n~~~\n", "    ```\n", "<!-- c\n\n# h\n-->\n",
         "<div align=\"center\">\n\n# h\n\n</div>\n", "<details>\n\n# h\n\n</details>\n", "<script>\n\n# h\n</script>\n",
         "<? x\n\n# h\n?>\n", "Text *a* [l](u) www.example.com \"q\" -- `code`\n", "- item\n\n- item\n", "1. item\n",
-        "> quote\n", "| a | b |\n|---|---|\n| 1 | 2 |\n", "#tag\n", "  # indented\n", "line\n# tight heading\n", "\n" };
+        "> quote\n", "| a | b |\n|---|---|\n| 1 | 2 |\n", "#tag\n", "  # indented\n", "line\n# tight heading\n", "\n",
+        "- item\n  ```\n", "- ```\n  ```\n", "<p>\n```\n</p>\n", "x\r~~~\n", "`</div>`\n", "> ```\n", "\r\n" };
     const char* const dangling[] = { "```\n", "~~~\n", "<!--\n", "-->\n", "<div>\n", "</div>\n", "<details>\n",
-        "</details>\n", "<pre>\n", "<!X\n" };
+        "</details>\n", "<pre>\n", "<!X\n", "<div align=\"center\">\n" };
     std::uint32_t state = 12345;
     const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
-    std::size_t cut = 0;
-    for (int round = 0; round < 6; ++round) {
+    constexpr int kRounds = 400;
+    const auto before = markdown_texts_converted_in_pieces();
+    for (int round = 0; round < kRounds; ++round) {
         std::string text;
-        while (text.size() < 300'000) {
+        for (int section = 0; section < 12; ++section) {
             text += "\n# Heading\n\n";
             for (std::uint32_t n = next() % 4; n > 0; --n)
                 text += whole[next() % std::size(whole)];
-            if (next() % 40 == 0)
+            if (next() % 8 == 0)
                 text += dangling[next() % std::size(dangling)];
         }
-        cut += independent_pieces(text, 4).size() > 1;
-        EXPECT_TRUE(dump(parse_gfm(text)) == dump(parse_gfm_on_one_thread(text))) << "round " << round;
+        EXPECT_TRUE(parse_gfm_cut_anywhere(text, 4) == parse_gfm_on_one_thread(text)) << text;
     }
-    EXPECT_GT(cut, 2u);
+    // Enough of them are converted in pieces for the comparison to tell.
+    EXPECT_GT(markdown_texts_converted_in_pieces() - before, std::uint64_t(kRounds / 4));
 }
 
 TEST(PrePass, FenceState)

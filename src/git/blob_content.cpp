@@ -1,6 +1,7 @@
 #include "git/blob_content.h"
 
 #include "git/libgit2.h"
+#include "git/repository.h"
 
 namespace git {
 namespace {
@@ -16,7 +17,7 @@ Result<std::string> load_blob(git_repository* repo, const git_oid* id)
 
 Result<std::optional<std::string>> read_tree_blob(git_repository* repo, git_tree* tree, std::string_view path)
 {
-    TreeEntryPtr entry = take_or_null(git_tree_entry_bypath, tree, std::string(path).c_str());
+    TreeEntryPtr entry = find_tree_entry(tree, path);
     if (!entry)
         return std::optional<std::string>();
     return std::optional<std::string>(TRY(load_blob(repo, git_tree_entry_id(entry.get()))));

@@ -181,6 +181,16 @@ TEST(RepoFile, CanonicalisesAndRefusesFilesOutsideTheRoot)
     EXPECT_EQ(escaped.error().to_string(),
         "file path " + git::quote(outside.string() + "/d") + " is not inside repo root " + git::quote(repo.path()));
 
+    // A link is a file of its own, as git stores it: it keeps its name wherever it
+    // points, also to a file outside or to another file of the root.
+    std::filesystem::create_symlink(outside.string() + "/secret.txt", repo.file_path("dir/out-link"));
+    std::filesystem::create_symlink("f.txt", repo.file_path("dir/in-link"));
+    for (const char* name : { "dir/out-link", "dir/in-link" }) {
+        auto link = RepoFile::create(repo.path(), repo.file_path(name));
+        ASSERT_TRUE(link) << link.error().to_string();
+        EXPECT_EQ(link->relative_path().value(), name);
+    }
+
     auto missing = RepoFile::create(repo.path(), repo.file_path("nope"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().chain().front(), "canonicalize file path " + git::quote(repo.file_path("nope")));

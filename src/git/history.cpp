@@ -94,7 +94,7 @@ Result<CommitDiff> commit_diff(git_repository* repo, std::string_view commit_id)
 Result<std::pair<std::string, std::optional<std::string>>> load_commit_file_content(
     git_repository* repo, git_tree* tree, const std::string& path)
 {
-    TreeEntryPtr entry = take_or_null(git_tree_entry_bypath, tree, path.c_str());
+    TreeEntryPtr entry = find_tree_entry(tree, path);
     if (!entry)
         return std::pair<std::string, std::optional<std::string>> {};
     BlobPtr blob = TRY_CONTEXT(take(git_blob_lookup, repo, git_tree_entry_id(entry.get())), "load blob from commit");

@@ -1,10 +1,13 @@
 #include "git/index_file.h"
 
+#include "tests/support/fifo_trap.h"
 #include "tests/support/git/scratch_repo.h"
+#include "tests/support/scratch_dir.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -118,6 +121,18 @@ TEST(IndexFile, CacheTreeNamesTheTreesGitRecorded)
     EXPECT_FALSE(file->cache_tree()->valid());
     EXPECT_FALSE(file->cache_tree()->child("a")->valid());
     EXPECT_EQ(id_text(file->cache_tree()->child("a")->child("b")->id), rev(repo, "HEAD:a/b"));
+}
+
+// Nothing but a regular file is read, and a FIFO in its place is never opened: the read
+// would wait for a writer for ever.
+TEST(IndexFile, OnlyARegularFileIsRead)
+{
+    test_support::ScratchDir dir;
+    test_support::FifoTrap fifo((dir / "index").string());
+    std::filesystem::create_directory(dir / "folder");
+    for (const std::string& path : { fifo.path(), (dir / "folder").string(), (dir / "missing").string() })
+        EXPECT_FALSE(IndexFile::read(path, 1 << 20)) << path;
+    EXPECT_EQ(fifo.readers(), 0);
 }
 
 TEST(IndexFile, DamageIsRefusedOrCostsOnlyTheCacheTree)

@@ -101,8 +101,12 @@ std::optional<FileBytes> FileBytes::uninitialized(size_t size)
 
 std::optional<MetadataFile> read_metadata_file(const std::string& path, size_t max_bytes)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Looked at before it is opened, and opened without blocking: a FIFO put in its place
+    // would hold the read until a writer came.
     struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)
         || static_cast<uint64_t>(info.st_size) > max_bytes)
         return std::nullopt;

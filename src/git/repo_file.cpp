@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace git::diff {
 namespace {
@@ -18,6 +19,25 @@ Result<std::string> canonicalize(std::string_view path)
         return platform::fail(std::strerror(errno));
     std::string out(resolved);
     std::free(resolved);
+    return out;
+}
+
+// The folder resolved, the name kept: a link is a file of its own in git, never the file
+// it points to.
+Result<std::string> canonicalize_keeping_name(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return canonicalize(path);
+    struct stat info;
+    if (::lstat(std::string(path).c_str(), &info) != 0)
+        return platform::fail(std::strerror(errno));
+    std::string_view folder = slash == std::string_view::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string out = TRY(canonicalize(folder));
+    if (out.back() != '/')
+        out += '/';
+    out += name;
     return out;
 }
 
@@ -46,7 +66,7 @@ Result<std::string> relative_to_root(std::string_view root, std::string_view pat
 Result<RepoFile> RepoFile::create(std::string_view repo_root, std::string_view file_path)
 {
     std::string root = TRY_CONTEXT(canonicalize(repo_root), "canonicalize repo root " + quote(repo_root));
-    std::string path = TRY_CONTEXT(canonicalize(file_path), "canonicalize file path " + quote(file_path));
+    std::string path = TRY_CONTEXT(canonicalize_keeping_name(file_path), "canonicalize file path " + quote(file_path));
     TRY(relative_to_root(root, path));
     return RepoFile { .repo_root = std::move(root), .path = std::move(path) };
 }

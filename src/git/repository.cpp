@@ -231,6 +231,29 @@ TreePtr find_head_tree(git_repository* repo)
     return object_as<git_tree>(take_or_null(git_revparse_single, repo, "HEAD^{tree}"));
 }
 
+TreeEntryPtr find_tree_entry(git_tree* tree, std::string_view path)
+{
+    path = path.substr(0, path.find('\0'));
+    git_repository* repo = git_tree_owner(tree);
+    TreePtr below; // the tree searched after the first, kept while its entry is read
+    for (;;) {
+        const size_t slash = path.find('/');
+        const std::string name(path.substr(0, slash));
+        if (name.empty())
+            return nullptr;
+        const git_tree_entry* entry = git_tree_entry_byname(tree, name.c_str());
+        if (!entry || (slash != std::string_view::npos && git_tree_entry_type(entry) != GIT_OBJECT_TREE))
+            return nullptr;
+        if (slash == std::string_view::npos || slash + 1 == path.size())
+            return take_or_null(git_tree_entry_dup, entry);
+        below = take_or_null(git_tree_lookup, repo, git_tree_entry_id(entry));
+        if (!below)
+            return nullptr;
+        tree = below.get();
+        path.remove_prefix(slash + 1);
+    }
+}
+
 CommitPtr find_head_commit(git_repository* repo)
 {
     return object_as<git_commit>(take_or_null(git_revparse_single, repo, "HEAD^{commit}"));

@@ -84,6 +84,12 @@ std::uint64_t repository_open_count();
 // reference) or does not peel to a tree. Those cases are not errors.
 TreePtr find_head_tree(git_repository* repo);
 
+// The entry of `tree` at the relative `path` ("/" between names, a final "/" allowed after
+// a folder's name; the path ends at a NUL), as `git_tree_entry_bypath` finds it but a name
+// at a time in a loop: libgit2 calls itself once per name, and the path comes from
+// outside. Null when there is none or a tree on the way cannot be read.
+TreeEntryPtr find_tree_entry(git_tree* tree, std::string_view path);
+
 // HEAD peeled to its commit, or null as for `find_head_tree`.
 CommitPtr find_head_commit(git_repository* repo);
 

@@ -20,11 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Whether the file is part of the working tree: it exists (a dangling link too) and no
-// folder on the way is a symbolic link, beyond which git never looks.
+// folder on the way is a symbolic link, beyond which git never looks. A FIFO, socket or
+// device is not, as the status sees it; adding one would open it and wait for ever.
 bool exists_in_worktree(std::string_view repo_path, std::string_view file_path)
 {
     struct stat info;
-    return !beyond_symbolic_link(repo_path, file_path) && ::lstat(join_path(repo_path, file_path).c_str(), &info) == 0;
+    if (beyond_symbolic_link(repo_path, file_path) || ::lstat(join_path(repo_path, file_path).c_str(), &info) != 0)
+        return false;
+    return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
 Result<void> ignore_not_found(int code)
@@ -40,7 +43,7 @@ TreeEntryPtr head_entry(git_tree* tree, const std::string& path)
 {
     if (!tree)
         return nullptr;
-    TreeEntryPtr entry = take_or_null(git_tree_entry_bypath, tree, path.c_str());
+    TreeEntryPtr entry = find_tree_entry(tree, path);
     if (entry && git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE)
         return nullptr;
     return entry;
@@ -264,20 +267,40 @@ Result<std::vector<std::string>> list_repo_head_files(std::string_view repo_path
 
 Result<void> collect_tree_files(git_repository* repo, git_tree* tree, std::string_view prefix, OrderedPaths& paths)
 {
-    size_t count = git_tree_entrycount(tree);
-    for (size_t i = 0; i < count; ++i) {
-        const git_tree_entry* entry = git_tree_entry_byindex(tree, i);
+    // A stack of open trees and one path string rather than a call and a copy of the path
+    // per level: the depth is the repository's, so it must cost neither stack nor the
+    // square of the depth.
+    struct Level {
+        TreePtr owned; // none for `tree`, which the caller owns
+        git_tree* tree = nullptr;
+        size_t next = 0;
+        size_t path_length = 0; // of `path` down to this tree
+    };
+    std::string path(prefix);
+    std::vector<Level> levels;
+    levels.push_back({ nullptr, tree, 0, path.size() });
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == git_tree_entrycount(level.tree)) {
+            levels.pop_back();
+            continue;
+        }
+        const git_tree_entry* entry = git_tree_entry_byindex(level.tree, level.next++);
         std::string_view name = git_tree_entry_name(entry);
         if (!is_valid_utf8(name))
             continue;
-        std::string path = prefix.empty() ? std::string(name) : std::string(prefix) + "/" + std::string(name);
+        path.resize(level.path_length);
+        if (!path.empty())
+            path += '/';
+        path += name;
         switch (git_tree_entry_type(entry)) {
         case GIT_OBJECT_BLOB:
-            paths.insert(std::move(path));
+            paths.insert(path);
             break;
         case GIT_OBJECT_TREE: {
             TreePtr subtree = TRY_CONTEXT(take(git_tree_lookup, repo, git_tree_entry_id(entry)), "find subtree");
-            TRY(collect_tree_files(repo, subtree.get(), path, paths));
+            git_tree* opened = subtree.get();
+            levels.push_back({ std::move(subtree), opened, 0, path.size() });
             break;
         }
         default:

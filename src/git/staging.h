@@ -55,8 +55,8 @@ using OrderedPaths = std::set<std::string, PathComponentsLess>;
 // submodules are not listed. An unborn HEAD gives an empty list.
 Result<std::vector<std::string>> list_repo_head_files(std::string_view repo_path);
 
-// Adds the files of `tree` under `prefix` to `paths`, recursing into subtrees; names
-// that are not UTF-8 are skipped. Error "find subtree" over libgit2's.
+// Adds the files of `tree` under `prefix` to `paths`, those of its subtrees too, however
+// deep; names that are not UTF-8 are skipped. Error "find subtree" over libgit2's.
 Result<void> collect_tree_files(git_repository* repo, git_tree* tree, std::string_view prefix, OrderedPaths& paths);
 
 } // namespace git::status

@@ -1,7 +1,9 @@
 #include "git/quote.h"
 #include "git/staging.h"
 #include "git/status.h"
+#include "git/store.h"
 
+#include "tests/support/fifo_trap.h"
 #include "tests/support/git/scratch_repo.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,20 @@ TEST(Staging, StageAndUnstageFilesAgreeWithTheGitProgram)
     EXPECT_EQ(porcelain(repo), "D  gone.txt\nM  kept.txt\nA  new.txt\n");
     ASSERT_TRUE(unstage_all(repo.path()));
     EXPECT_EQ(porcelain(repo), " D gone.txt\n M kept.txt\n?? new.txt\n");
+}
+
+// A FIFO in place of a file is not there, as the status shows it: staging stages the
+// deletion and never opens it, which would wait for a writer for ever.
+TEST(Staging, AFifoInPlaceOfAFileStagesItsDeletionWithoutOpeningIt)
+{
+    git_test::ScratchRepo repo;
+    repo.write("w.txt", "one\n");
+    repo.commit_all("base");
+    repo.remove("w.txt");
+    test_support::FifoTrap fifo(repo.file_path("w.txt"));
+    ASSERT_TRUE(stage_file(repo.path(), "w.txt"));
+    EXPECT_EQ(fifo.readers(), 0);
+    EXPECT_EQ(porcelain(repo), "D  w.txt\n");
 }
 
 TEST(Staging, StageAllStagesDeletionsToo)
@@ -154,6 +170,19 @@ TEST(HeadFiles, ListsEveryFileInComponentOrderWithoutSubmodules)
     repo.git({ "update-index", "--add", "--cacheinfo", "160000,1111111111111111111111111111111111111111,sub" });
     repo.git({ "commit", "-qm", "base" });
     EXPECT_EQ(list_repo_head_files(repo.path()).value(), (std::vector<std::string> { "a/b/c.txt", "a.txt", "z.sh" }));
+}
+
+// As the pull-request page takes a clone's files: listed, read and searched. Deeper than
+// libgit2's own path lookup, a call per name, goes on a thread's stack.
+TEST(HeadFiles, AFileTwoHundredThousandFoldersDeepIsListedReadAndSearched)
+{
+    git_test::ScratchRepo repo;
+    const std::string deep = git_test::commit_deep_file(repo, 200'000, "f.txt");
+    EXPECT_EQ(list_repo_head_files(repo.path()).value(), std::vector<std::string> { deep });
+    EXPECT_EQ(git::store::GitStore(repo.path()).load_bases(deep).value().head, "deep\n");
+    EXPECT_EQ(git::store::search_repo_head_contents(repo.path(), { deep, "gone.txt" }, "DEEP").value(),
+        std::unordered_set<std::string> { deep });
+    EXPECT_EQ(git::store::GitStore(repo.path()).load_bases(deep + "/x").value().head, std::nullopt) << "below a file";
 }
 
 namespace {

@@ -379,23 +379,42 @@ private:
         return true;
     }
 
+    // HEAD's `tree` under `prefix` beside the entries from `cursor_` on. A stack of open
+    // trees rather than a call per level: the depth is the repository's.
     bool walk(git_tree* tree, std::string& prefix, const CacheTreeNode* cache, std::vector<std::string>& out)
     {
-        size_t prefix_length = prefix.size();
-        for (size_t i = 0; i < git_tree_entrycount(tree); ++i) {
-            const git_tree_entry* item = git_tree_entry_byindex(tree, i);
-            prefix.resize(prefix_length);
+        struct Level {
+            TreePtr owned; // none for `tree`, which the caller owns
+            git_tree* tree = nullptr;
+            const CacheTreeNode* cache = nullptr;
+            size_t next = 0;
+            size_t prefix_length = 0; // of `prefix` down to this tree, its "/" included
+        };
+        std::vector<Level> levels;
+        levels.push_back({ nullptr, tree, cache, 0, prefix.size() });
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next == git_tree_entrycount(level.tree)) {
+                prefix.resize(level.prefix_length);
+                levels.pop_back();
+                if (!levels.empty())
+                    take_entries_under(prefix, out);
+                continue;
+            }
+            const git_tree_entry* item = git_tree_entry_byindex(level.tree, level.next++);
+            prefix.resize(level.prefix_length);
             prefix += git_tree_entry_name(item);
             if (git_tree_entry_type(item) == GIT_OBJECT_TREE) {
                 prefix += '/';
                 take_entries_before(prefix, out);
-                const CacheTreeNode* sub = cache ? cache->child(git_tree_entry_name(item)) : nullptr;
+                const CacheTreeNode* sub = level.cache ? level.cache->child(git_tree_entry_name(item)) : nullptr;
                 if (skip_if_unchanged(sub, *git_tree_entry_id(item), prefix))
                     continue;
                 TreePtr subtree = take_or_null(git_tree_lookup, repo_, git_tree_entry_id(item));
-                if (!subtree || !walk(subtree.get(), prefix, sub, out))
+                if (!subtree)
                     return false;
-                take_entries_under(prefix, out);
+                git_tree* opened = subtree.get();
+                levels.push_back({ std::move(subtree), opened, sub, 0, prefix.size() });
                 continue;
             }
             take_entries_before(prefix, out);
@@ -410,7 +429,6 @@ private:
             if (!matched)
                 out.push_back(prefix);
         }
-        prefix.resize(prefix_length);
         return true;
     }
 

@@ -302,3 +302,19 @@ TEST(Status, ScanNamesOnlyThePathsThatMayHaveChanged)
     EXPECT_EQ(staged->paths, (std::vector<std::string> { "dir1/file1.txt", "dir2/new.txt", "fresh" }));
     EXPECT_TRUE(staged->staged);
 }
+
+TEST(Status, ScanWalksAHeadTreeAHundredThousandFoldersDeep)
+{
+    git_test::ScratchRepo repo;
+    repo.write("x.txt", "x\n");
+    repo.git({ "add", "x.txt" });
+    // In HEAD and not in the index: a staged deletion.
+    const std::string deep = git_test::commit_deep_file(repo, 100'000, "f.txt");
+    auto opened = git::open_repository(repo.path());
+    auto index = git::IndexFile::read(repo.file_path(".git/index"));
+    ASSERT_TRUE(opened && index);
+    auto candidates = find_status_candidates(opened->get(), *index, index->modified());
+    ASSERT_TRUE(candidates);
+    EXPECT_EQ(candidates->paths, (std::vector<std::string> { deep, "x.txt" }));
+    EXPECT_TRUE(candidates->staged);
+}

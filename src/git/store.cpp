@@ -122,14 +122,11 @@ Result<std::unordered_set<std::string>> search_repo_head_contents(
         auto cached = folders.find(folder);
         if (cached != folders.end())
             return cached->second.get();
-        git_tree* found_tree = nullptr;
-        git_tree_entry* entry = nullptr;
-        if (git_tree_entry_bypath(&entry, tree.get(), folder.c_str()) == 0) {
-            if (git_tree_entry_type(entry) == GIT_OBJECT_TREE)
-                (void)git_tree_lookup(&found_tree, repo.get(), git_tree_entry_id(entry));
-            git_tree_entry_free(entry);
-        }
-        return folders.emplace(folder, TreePtr(found_tree)).first->second.get();
+        TreePtr found_tree;
+        if (TreeEntryPtr entry = find_tree_entry(tree.get(), folder);
+            entry && git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE)
+            found_tree = take_or_null(git_tree_lookup, repo.get(), git_tree_entry_id(entry.get()));
+        return folders.emplace(folder, std::move(found_tree)).first->second.get();
     };
     std::string folder;
     for (const std::string& path : paths) {

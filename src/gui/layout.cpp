@@ -333,8 +333,12 @@ Size LayoutEngine::compute_node(
         node.content = {};
         return {};
     }
+    // The containing block only resolves percentages: without any, the question a parent
+    // asks again once its own size is known has the answer given before (each pill in a
+    // wrapping row of badges was laid out once more for it).
     auto matches = [&](const CacheEntry& e) {
-        return e.known == known && e.avail_w == avail_w && e.avail_h == avail_h && e.containing == containing;
+        return e.known == known && e.avail_w == avail_w && e.avail_h == avail_h
+            && (e.containing == containing || !(node.percent_below || has_percentage(node.style)));
     };
     if (perform) {
         if (node.laid_out && matches(*node.laid_out))

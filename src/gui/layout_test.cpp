@@ -482,6 +482,44 @@ TEST(FlexLayout, WrappingBoxesBreakIntoLines)
     expect_boxes(cases);
 }
 
+// A parent asks its children again once its own size is known; the containing block it
+// then gives resolves percentages only, so a child without any gets the answer it gave
+// (a wrapping row of badges, each a box around a pill around its text, asked each text
+// half as often again before).
+TEST(FlexLayout, AChildWithoutPercentagesIsNotLaidOutAgainForANewContainingBlock)
+{
+    struct Case {
+        const char* name;
+        LayoutStyle text;
+        int measures; // of each text
+    };
+    LayoutStyle percent_text;
+    percent_text.max_width = pct(100);
+    for (const Case& c : { Case { "plain text", {}, 2 }, Case { "text with a percentage", percent_text, 3 } }) {
+        LayoutEngine engine;
+        int measures = 0;
+        LayoutStyle pill = row();
+        pill.height = px(18);
+        pill.padding = { px(0), px(8), px(0), px(8) };
+        std::vector<LayoutId> badges;
+        for (int i = 0; i < 10; ++i) {
+            const LayoutId text = engine.add_measured(c.text, [&measures](auto kw, auto, AvailableSpace aw, auto) {
+                ++measures;
+                return measure_words("badge", kw, aw);
+            });
+            const LayoutId pill_id = engine.add_node(pill, std::span(&text, 1));
+            badges.push_back(engine.add_node(col(), std::span(&pill_id, 1)));
+        }
+        LayoutStyle wrapping = row();
+        wrapping.wrap = FlexWrap::Wrap;
+        const LayoutId row_id = engine.add_node(wrapping, badges);
+        const LayoutId root = engine.add_node(col(), std::span(&row_id, 1));
+        engine.measure(root, 300, std::nullopt);
+        EXPECT_EQ(measures, 10 * c.measures) << c.name;
+        EXPECT_EQ(engine.bounds(badges.back()).size.width, 66.f) << c.name;
+    }
+}
+
 TEST(FlexLayout, RelativeOffsetsMoveOnlyTheBoxItself)
 {
     auto moved = [](Edges<Dimension> inset) {

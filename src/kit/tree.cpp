@@ -9,27 +9,58 @@
 namespace kit {
 namespace {
 
-void add_entries(const std::vector<TreeItem>& items, std::size_t depth, std::optional<std::size_t> parent,
-    std::vector<TreeEntry>& out)
+// The visible rows of `items` in reading order; a loop rather than a call per level, so
+// that the stack does not grow with the depth.
+void add_entries(const std::vector<TreeItem>& items, std::vector<TreeEntry>& out)
 {
-    for (const TreeItem& item : items) {
-        std::size_t row = out.size();
-        out.push_back({ &item, depth, parent });
+    struct Level {
+        const std::vector<TreeItem>* items;
+        std::size_t next = 0;
+        std::optional<std::size_t> parent;
+    };
+    std::vector<Level> levels { { &items, 0, std::nullopt } };
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.items->size()) {
+            levels.pop_back();
+            continue;
+        }
+        const TreeItem& item = (*level.items)[level.next++];
+        const std::size_t row = out.size();
+        out.push_back({ &item, levels.size() - 1, level.parent });
         if (item.expanded && !item.children.empty())
-            add_entries(item.children, depth + 1, row, out);
+            levels.push_back({ &item.children, 0, row });
     }
 }
 
-// The item with `id` and its ancestors, outermost first; empty when there is none.
-bool find_path(std::vector<TreeItem>& items, std::string_view id, std::vector<TreeItem*>& path)
+// The item with `id` and its ancestors, outermost first; empty when there is none. The
+// first in reading order with every item open wins.
+std::vector<TreeItem*> find_path(std::vector<TreeItem>& items, std::string_view id)
 {
-    for (TreeItem& item : items) {
+    struct Level {
+        std::vector<TreeItem>* items;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels { { &items, 0 } };
+    std::vector<TreeItem*> path;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.items->size()) {
+            levels.pop_back();
+            if (!path.empty())
+                path.pop_back();
+            continue;
+        }
+        TreeItem& item = (*level.items)[level.next++];
         path.push_back(&item);
-        if (item.id == id || find_path(item.children, id, path))
-            return true;
-        path.pop_back();
+        if (item.id == id)
+            return path;
+        if (item.children.empty())
+            path.pop_back();
+        else
+            levels.push_back({ &item.children, 0 });
     }
-    return false;
+    return {};
 }
 
 template<typename A, typename F> void on_tree_action(gui::Div& root, const gui::WeakEntity<TreeState>& weak, F f)
@@ -53,7 +84,7 @@ gui::Entity<TreeState> TreeState::create(gui::App& app)
 void TreeState::rebuild()
 {
     entries_.clear();
-    add_entries(items_, 0, std::nullopt, entries_);
+    add_entries(items_, entries_);
 }
 
 void TreeState::set_items(std::vector<TreeItem> items, gui::Context<TreeState>& cx)
@@ -102,8 +133,8 @@ void TreeState::set_selected_index(std::optional<std::size_t> row, gui::Context<
 
 bool TreeState::select_item(std::string_view id, gui::Context<TreeState>& cx)
 {
-    std::vector<TreeItem*> path;
-    if (!find_path(items_, id, path))
+    const std::vector<TreeItem*> path = find_path(items_, id);
+    if (path.empty())
         return false;
     for (std::size_t i = 0; i + 1 < path.size(); ++i)
         path[i]->expanded = true;

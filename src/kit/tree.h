@@ -21,6 +21,9 @@
 
 namespace kit {
 
+// One row and what it holds. Flattening and searching the items take no stack per level,
+// but copying, comparing and freeing them take a call per level: an owner keeps a tree
+// built from outside input to a bounded depth.
 struct TreeItem {
     std::string id;
     std::string label;

@@ -175,5 +175,45 @@ TEST(Tree, ScrollsASelectedRowIntoView)
     EXPECT_TRUE(f.w->find("tree-scrollbar"));
 }
 
+// Open folders "0" > "1" > … > "`depth - 1`", built in a loop; `free_chain` frees them in
+// one too, since freeing a row takes a call per level (the owner bounds real trees).
+std::vector<TreeItem> chain(std::size_t depth)
+{
+    TreeItem item = leaf(std::to_string(depth - 1));
+    for (std::size_t i = depth - 1; i-- > 0;) {
+        TreeItem parent = folder(std::to_string(i), {}, true);
+        parent.children.push_back(std::move(item));
+        item = std::move(parent);
+    }
+    std::vector<TreeItem> items;
+    items.push_back(std::move(item));
+    return items;
+}
+void free_chain(std::vector<TreeItem> items)
+{
+    while (!items.empty()) {
+        std::vector<TreeItem> children = std::move(items.front().children);
+        items = std::move(children);
+    }
+}
+
+TEST(Tree, RowsOfAHundredThousandLevelsAreListedAndFound)
+{
+    Fixture f(chain(100'000));
+    ASSERT_EQ(f.s().entries().size(), 100'000u);
+    EXPECT_EQ(f.s().entries().back().depth, 99'999u);
+    EXPECT_EQ(f.s().entries().back().parent, 99'998u);
+    f.state.update(f.t.app(), [&](TreeState& s, auto& cx) { s.set_expanded(0, false, cx); });
+    EXPECT_EQ(f.s().entries().size(), 1u);
+    bool found = false;
+    f.state.update(f.t.app(), [&](TreeState& s, auto& cx) { found = s.select_item("99999", cx); });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(f.selected_id(), "99999");
+    EXPECT_EQ(f.s().selected_index(), 99'999u) << "its folders opened";
+    std::vector<TreeItem> items;
+    f.state.update(f.t.app(), [&](TreeState& s, auto& cx) { items = s.exchange_items({}, cx); });
+    free_chain(std::move(items));
+}
+
 } // namespace
 } // namespace kit

@@ -2,8 +2,9 @@
 // scanner, with those scanners and the parser core built checked (assertions on, and the
 // sanitizers in a sanitizer build). The first line names the language ("markdown\n> a");
 // when it names none, the first byte picks one and the whole input is the text. Crashes,
-// failed assertions, sanitizer reports and spans out of order are the findings; a text
-// that runs out of highlighting time is not.
+// failed assertions, sanitizer reports, leaks and spans out of order are the findings; a
+// text that runs out of highlighting time is not, but a span past the point where the
+// highlighter says it gave up is.
 
 #include <cstddef>
 #include <cstdint>
@@ -87,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto spans = highlighter.highlight_text(text);
     if (!spans)
         return 0;
+    const std::uint64_t limit = highlighter.given_up_at().value_or(text.size());
     std::uint64_t end = 0;
     for (const auto& span : *spans) {
-        if (span.start < end || span.end <= span.start || span.end > text.size())
+        if (span.start < end || span.end <= span.start || span.end > limit)
             std::abort();
         end = span.end;
     }

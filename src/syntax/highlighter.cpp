@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -35,6 +36,23 @@ using ParserPtr = std::unique_ptr<TSParser, ParserDeleter>;
 using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 using CursorPtr = std::unique_ptr<TSQueryCursor, CursorDeleter>;
 
+// Matches a cursor keeps open at once. Unbounded, deep nesting (thousands of operators or
+// brackets) keeps a match open per level, and each step of the cursor then costs a pass
+// over all of them, between the points where it checks its deadline. Ordinary texts stay
+// far below this many.
+constexpr std::uint32_t kQueryMatchLimit = 1024;
+
+CursorPtr new_cursor()
+{
+    CursorPtr cursor(ts_query_cursor_new());
+    ts_query_cursor_set_match_limit(cursor.get(), kQueryMatchLimit);
+    return cursor;
+}
+
+// Captures handed out between two looks at the clock: the cursor itself only looks while
+// it searches, and not at all while every step finds a match.
+constexpr unsigned kCapturesPerDeadlineCheck = 32;
+
 // One parsed language region: the whole text, or the ranges an injection gave.
 struct Layer {
     const SyntaxLanguageConfig* config = nullptr;
@@ -53,13 +71,15 @@ struct Interval {
     std::uint32_t order = 0;
 };
 
+// When a call's work must stop: at a time, or when another thread cancels it.
 struct Deadline {
     Clock::time_point at;
+    const std::atomic<bool>* cancelled = nullptr;
     bool expired = false;
 
     bool check()
     {
-        if (!expired && Clock::now() > at)
+        if (!expired && (Clock::now() > at || (cancelled && cancelled->load(std::memory_order_relaxed))))
             expired = true;
         return expired;
     }
@@ -165,7 +185,7 @@ struct PendingInjection {
 
 struct HighlighterState {
     ParserPtr parser { ts_parser_new() };
-    CursorPtr cursor { ts_query_cursor_new() };
+    CursorPtr cursor = new_cursor();
     PredicateEvaluator predicates;
     std::string_view source;
     Deadline deadline;
@@ -173,6 +193,10 @@ struct HighlighterState {
     std::vector<Layer> layers;
     std::vector<Interval> intervals;
     std::uint32_t order = 0;
+    // Where the work gave up when the deadline passed: highlights are complete before it.
+    std::uint32_t given_up_at = UINT32_MAX;
+
+    void give_up_at(std::uint32_t byte) { given_up_at = std::min(given_up_at, byte); }
 };
 
 SyntaxHighlighter::SyntaxHighlighter(const SyntaxLanguageConfig& config)
@@ -194,6 +218,11 @@ void SyntaxHighlighter::set_query_split(QuerySplit split)
     split_ = std::move(split);
 }
 
+void SyntaxHighlighter::set_budget(HighlightBudget budget)
+{
+    budget_ = std::move(budget);
+}
+
 namespace {
 
 const char* read_source(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read)
@@ -207,6 +236,7 @@ const char* read_source(void* payload, std::uint32_t byte, TSPoint, std::uint32_
     return source->data() + byte;
 }
 
+// The layer's tree, or none when the deadline passed first.
 Result<TreePtr> parse_layer(TSParser* parser, std::string_view source, const SyntaxLanguageConfig& config,
     const std::vector<TSRange>& ranges, Deadline& deadline)
 {
@@ -220,7 +250,7 @@ Result<TreePtr> parse_layer(TSParser* parser, std::string_view source, const Syn
     if (!tree) {
         ts_parser_reset(parser);
         if (deadline.expired)
-            return platform::fail(fmt::format("parsing took longer than {} ms", kHighlightTimeLimit.count()));
+            return tree;
         return platform::fail("the parser gave no tree");
     }
     return tree;
@@ -248,7 +278,11 @@ std::vector<PendingInjection> find_injections(HighlighterState& state, const Lay
     std::vector<std::optional<std::size_t>> combined(config.injection_patterns().size());
     exec_query(state.cursor.get(), query, layer, state.query_options);
     TSQueryMatch match;
-    while (ts_query_cursor_next_match(state.cursor.get(), &match)) {
+    // After its deadline the cursor still hands out what it finished; that is not waited for.
+    for (unsigned count = 1; !state.deadline.expired && ts_query_cursor_next_match(state.cursor.get(), &match);
+         ++count) {
+        if (count % kCapturesPerDeadlineCheck == 0 && state.deadline.check())
+            break;
         const auto& predicates = config.injection_patterns()[match.pattern_index];
         if (!state.predicates.satisfies(predicates, match))
             continue;
@@ -445,9 +479,12 @@ struct ByteRange {
 // Runs the highlights query of `layer` on `tree` over `range` and hands `sink` every
 // capture of a node that starts in `keep`, in query order. A match that crosses a bound
 // between two parts is found on both sides; each side keeps the captures that start on it.
+// When `deadline` (the options' payload) passes, it stops and answers the byte before
+// which every capture was handed out; UINT32_MAX when it ran to the end.
 template<typename Sink>
-void scan_captures(const Layer& layer, const TSTree* tree, ByteRange range, ByteRange keep, TSQueryCursor* cursor,
-    PredicateEvaluator& evaluator, const TSQueryCursorOptions& options, Sink&& sink)
+std::uint32_t scan_captures(const Layer& layer, const TSTree* tree, ByteRange range, ByteRange keep,
+    TSQueryCursor* cursor, PredicateEvaluator& evaluator, const TSQueryCursorOptions& options, Deadline& deadline,
+    Sink&& sink)
 {
     const auto& config = *layer.config;
     const auto& special = config.highlight_captures();
@@ -458,9 +495,16 @@ void scan_captures(const Layer& layer, const TSTree* tree, ByteRange range, Byte
     bool checked_result = false;
     TSQueryMatch match;
     std::uint32_t capture_index = 0;
-    while (ts_query_cursor_next_capture(cursor, &match, &capture_index)) {
+    // Captures come in order of their start: those before the last one are all out.
+    std::uint32_t reached = keep.from;
+    // After its deadline the cursor still hands out what it finished; that is not waited for.
+    for (unsigned count = 1; !deadline.expired && ts_query_cursor_next_capture(cursor, &match, &capture_index);
+         ++count) {
+        if (count % kCapturesPerDeadlineCheck == 0 && deadline.check())
+            break;
         auto capture = match.captures[capture_index];
         auto start = ts_node_start_byte(capture.node);
+        reached = std::max(reached, start);
         if (start < keep.from || start >= keep.to)
             continue;
         if (checked_match != match.id) {
@@ -480,6 +524,7 @@ void scan_captures(const Layer& layer, const TSTree* tree, ByteRange range, Byte
                     event.value_end = ts_node_end_byte(match.captures[i].node);
         sink(event);
     }
+    return deadline.expired ? reached : UINT32_MAX;
 }
 
 // The byte range a layer's query runs over.
@@ -496,7 +541,7 @@ struct QueryPart {
     ByteRange keep;
     std::vector<Interval> intervals; // resolved here when the layer has no locals
     std::vector<CaptureEvent> events; // resolved in document order afterwards
-    bool expired = false;
+    std::uint32_t given_up_at = UINT32_MAX; // as scan_captures answers
 };
 
 // The parts of one split query, taken in turn by the highlighting thread and helpers.
@@ -506,7 +551,7 @@ struct SplitQuery {
     const Layer* layer = nullptr;
     TreePtr tree; // helpers query their own copies of it
     std::string_view source;
-    Clock::time_point deadline;
+    Deadline deadline;
     bool resolve_in_parts = false;
     std::vector<QueryPart> parts;
     std::atomic<std::size_t> next { 0 };
@@ -531,20 +576,19 @@ struct SplitQuery {
     void run(QueryPart& part)
     {
         TreePtr copy(ts_tree_copy(tree.get()));
-        CursorPtr cursor(ts_query_cursor_new());
+        CursorPtr cursor = new_cursor();
         PredicateEvaluator evaluator;
         evaluator.set_source(source);
-        Deadline part_deadline { deadline };
+        Deadline part_deadline = deadline;
         TSQueryCursorOptions options { &part_deadline, query_progress };
         if (resolve_in_parts) {
             CaptureResolver resolver(*layer, source, part.intervals);
-            scan_captures(*layer, copy.get(), part.range, part.keep, cursor.get(), evaluator, options,
-                [&](const CaptureEvent& event) { resolver.feed(event); });
+            part.given_up_at = scan_captures(*layer, copy.get(), part.range, part.keep, cursor.get(), evaluator,
+                options, part_deadline, [&](const CaptureEvent& event) { resolver.feed(event); });
         } else {
-            scan_captures(*layer, copy.get(), part.range, part.keep, cursor.get(), evaluator, options,
-                [&](const CaptureEvent& event) { part.events.push_back(event); });
+            part.given_up_at = scan_captures(*layer, copy.get(), part.range, part.keep, cursor.get(), evaluator,
+                options, part_deadline, [&](const CaptureEvent& event) { part.events.push_back(event); });
         }
-        part.expired = part_deadline.expired;
     }
 
     void wait_all()
@@ -567,6 +611,10 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
 {
     const auto& layer = state.layers[layer_index];
     auto extent = layer_extent(layer);
+    if (state.deadline.check()) {
+        state.give_up_at(extent.from);
+        return;
+    }
     // Splits fall inside the text; the first and last part keep what lies beyond it.
     auto from = extent.from;
     auto to = std::min<std::uint64_t>(extent.to, state.source.size());
@@ -576,8 +624,8 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
     const auto first = state.intervals.size();
     if (!split.post || parts < 2) {
         CaptureResolver resolver(layer, state.source, state.intervals);
-        scan_captures(layer, layer.tree.get(), extent, {}, state.cursor.get(), state.predicates, state.query_options,
-            [&](const CaptureEvent& event) { resolver.feed(event); });
+        state.give_up_at(scan_captures(layer, layer.tree.get(), extent, {}, state.cursor.get(), state.predicates,
+            state.query_options, state.deadline, [&](const CaptureEvent& event) { resolver.feed(event); }));
         number_from(state, first);
         return;
     }
@@ -586,7 +634,7 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
     query->layer = &layer;
     query->tree.reset(ts_tree_copy(layer.tree.get()));
     query->source = state.source;
-    query->deadline = state.deadline.at;
+    query->deadline = state.deadline;
     query->resolve_in_parts = layer.config->locals_pattern_count() == 0;
     query->parts.resize(parts);
     for (unsigned i = 0; i < parts; ++i) {
@@ -606,7 +654,7 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
 
     CaptureResolver resolver(layer, state.source, state.intervals);
     for (const auto& part : query->parts) {
-        state.deadline.expired = state.deadline.expired || part.expired;
+        state.give_up_at(part.given_up_at);
         state.intervals.insert(state.intervals.end(), part.intervals.begin(), part.intervals.end());
         for (const auto& event : part.events)
             resolver.feed(event);
@@ -614,26 +662,77 @@ void collect_highlights(HighlighterState& state, std::size_t layer_index, const 
     number_from(state, first);
 }
 
-Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& root, const InjectionResolver& resolver)
+// Whether the injections of `layer` are looked for.
+bool searches_injections(const Layer& layer)
+{
+    return layer.depth < kMaxInjectionDepth && layer.config->injections_query();
+}
+
+// The deadline passed while layer `index` had its injections parsed and highlighted,
+// those in `pending` still to do. Layers after `index` were not searched for injections
+// of their own yet, and layers come in no text order, so the text is given up from the
+// first place where a layer may be missing.
+void give_up_unbuilt(HighlighterState& state, std::size_t index, std::span<const PendingInjection> pending)
+{
+    for (const auto& injection : pending)
+        for (const auto& node : injection.nodes)
+            state.give_up_at(ts_node_start_byte(node));
+    for (auto later = index + 1; later < state.layers.size(); ++later)
+        if (searches_injections(state.layers[later]))
+            state.give_up_at(layer_extent(state.layers[later]).from);
+}
+
+// The language an injection names, or none.
+const SyntaxLanguageConfig* injection_config(
+    const PendingInjection& injection, const Layer& layer, const InjectionResolver& resolver)
+{
+    const SyntaxLanguageConfig* config = nullptr;
+    if (injection.uses_self)
+        config = layer.config;
+    else if (injection.uses_parent)
+        config = layer.parent;
+    else if (!injection.language.empty() && resolver)
+        config = resolver(injection.language);
+    return config && config->has_grammar() ? config : nullptr;
+}
+
+// Parses the text and records its highlights, then layer by layer parses the injections
+// each layer's query finds and records theirs. Each layer is highlighted as soon as it is
+// parsed, so that when the deadline passes the highlights recorded so far stand, up to
+// the first place where a layer or a highlight may be missing.
+Result<void> highlight_layers(HighlighterState& state, const SyntaxLanguageConfig& root,
+    const InjectionResolver& resolver, const QuerySplit& split)
 {
     auto tree = parse_layer(state.parser.get(), state.source, root, {}, state.deadline);
     if (!tree)
         return platform::fail("Highlight failed: " + tree.error().to_string());
+    if (!*tree) {
+        state.give_up_at(0);
+        return {};
+    }
     state.layers.push_back({ &root, nullptr, std::move(*tree), {}, 0 });
     for (std::size_t index = 0; index < state.layers.size(); ++index) {
-        if (state.layers[index].depth >= kMaxInjectionDepth)
-            continue;
-        auto injections = find_injections(state, state.layers[index]);
-        for (auto& injection : injections) {
+        std::vector<PendingInjection> injections;
+        if (searches_injections(state.layers[index]))
+            injections = find_injections(state, state.layers[index]);
+        if (state.deadline.expired) {
+            // The injections found need not be the first ones of the layer.
+            state.give_up_at(layer_extent(state.layers[index]).from);
+            give_up_unbuilt(state, index, {});
+            return {};
+        }
+        if (index == 0) {
+            collect_highlights(state, 0, split);
+            if (state.deadline.expired) {
+                give_up_unbuilt(state, 0, injections);
+                return {};
+            }
+        }
+        for (std::size_t next = 0; next < injections.size(); ++next) {
+            auto& injection = injections[next];
             const auto& layer = state.layers[index];
-            const SyntaxLanguageConfig* config = nullptr;
-            if (injection.uses_self)
-                config = layer.config;
-            else if (injection.uses_parent)
-                config = layer.parent;
-            else if (!injection.language.empty() && resolver)
-                config = resolver(injection.language);
-            if (!config || !config->has_grammar())
+            const auto* config = injection_config(injection, layer, resolver);
+            if (!config)
                 continue;
             // Matches of a combined injection need not arrive in text order.
             std::stable_sort(injection.nodes.begin(), injection.nodes.end(),
@@ -643,14 +742,20 @@ Result<void> build_layers(HighlighterState& state, const SyntaxLanguageConfig& r
             if (ranges.empty())
                 continue;
             auto injected = parse_layer(state.parser.get(), state.source, *config, ranges, state.deadline);
-            if (!injected) {
-                if (state.deadline.expired)
-                    return platform::fail("Highlight failed: " + injected.error().to_string());
+            if (!injected)
                 continue;
+            if (!*injected) {
+                give_up_unbuilt(state, index, std::span(injections).subspan(next));
+                return {};
             }
             auto depth = layer.depth + 1;
             auto* parent_config = layer.config;
             state.layers.push_back({ config, parent_config, std::move(*injected), std::move(ranges), depth });
+            collect_highlights(state, state.layers.size() - 1, split);
+            if (state.deadline.expired) {
+                give_up_unbuilt(state, index, std::span(injections).subspan(next + 1));
+                return {};
+            }
         }
     }
     return {};
@@ -724,24 +829,30 @@ bool walk_highlights(
 
 Result<bool> SyntaxHighlighter::find_highlights(std::string_view text)
 {
+    given_up_at_.reset();
     if (!config_->has_grammar() || text.empty() || text.size() > kMaxHighlightBytes)
         return false;
     auto& state = *state_;
     state.source = text;
-    state.deadline = { Clock::now() + kHighlightTimeLimit };
+    state.deadline = { Clock::now() + budget_.time, budget_.cancelled.get() };
     state.layers.clear();
     state.intervals.clear();
     state.order = 0;
+    state.given_up_at = UINT32_MAX;
     state.predicates.set_source(text);
 
-    TRY(build_layers(state, *config_, resolver_));
-    for (std::size_t index = 0; index < state.layers.size(); ++index)
-        collect_highlights(state, index, split_);
-    if (state.deadline.expired)
-        return platform::fail(
-            fmt::format("Event error: highlighting took longer than {} ms", kHighlightTimeLimit.count()));
+    TRY(highlight_layers(state, *config_, resolver_, split_));
 
     auto& intervals = state.intervals;
+    if (state.given_up_at < text.size()) {
+        // What lies before the point where the work stopped is coloured as a whole pass
+        // would colour it; what lies after is left plain rather than half done.
+        const auto cut = state.given_up_at;
+        std::erase_if(intervals, [cut](const Interval& interval) { return interval.start >= cut; });
+        for (auto& interval : intervals)
+            interval.end = std::min(interval.end, cut);
+        given_up_at_ = cut;
+    }
     auto before = [](const Interval& a, const Interval& b) {
         if (a.start != b.start)
             return a.start < b.start;

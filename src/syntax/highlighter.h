@@ -6,10 +6,12 @@
 // host. A highlighter is used by one thread at a time, which may hand parts of a call's
 // query work to helpers (QuerySplit); configurations are shared.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,9 +28,18 @@ using InjectionResolver = std::function<const SyntaxLanguageConfig*(std::string_
 
 // Texts above this size are shown without colours: parsing them costs too much.
 inline constexpr std::size_t kMaxHighlightBytes = 8 * 1024 * 1024;
-// Parsing and querying of one call stop after this long, so a pathological text fails
-// instead of holding its thread.
-inline constexpr std::chrono::milliseconds kHighlightTimeLimit { 20000 };
+// Parsing and querying of one call stop after this long, so a pathological text (a few
+// kilobytes of operators can keep the parser busy for minutes) gives up instead of
+// holding its thread; a 50,000-line file takes about a second in a debug build.
+inline constexpr std::chrono::milliseconds kHighlightTimeLimit { 3000 };
+
+// What one call may spend before it gives up; the text from where it stopped on is then
+// left plain (see SyntaxHighlighter::given_up_at).
+struct HighlightBudget {
+    std::chrono::milliseconds time = kHighlightTimeLimit;
+    // Set from any thread to give up at once, as when the text changed again; none: never.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
+};
 
 // Hands a job to another thread, as a pool's post does. The job may run late or never:
 // what no helper has started by then, the highlighting thread does itself.
@@ -58,10 +69,13 @@ public:
 
     // Later calls share their query work as `split` says.
     void set_query_split(QuerySplit split);
+    // Later calls spend at most `budget` each.
+    void set_budget(HighlightBudget budget);
 
-    // All spans of `text`, in source order, never overlapping and never merged. Errors
-    // read "Highlight failed: …" (the text could not be parsed in time) or
-    // "Event error: …" (a query could not run to its end).
+    // All spans of `text`, in source order, never overlapping and never merged. A call
+    // that runs out of its budget still succeeds: its spans end where it gave up, and the
+    // rest of the text has none. Errors read "Highlight failed: …" (the grammar cannot be
+    // used).
     Result<std::vector<HighlightSpan>> highlight_text(std::string_view text);
 
     // The same walk, delivering each span as soon as it is known and, after it, the end
@@ -70,6 +84,10 @@ public:
     Result<void> highlight_text_stream(std::string_view text,
         const std::function<StreamControl(const HighlightSpan&)>& on_span,
         const std::function<StreamControl(std::uint64_t)>& on_source_end);
+
+    // Where the last call ran out of its budget (or was cancelled): its spans all end by
+    // this byte offset and the text from it on is plain. None when it did not run out.
+    std::optional<std::uint64_t> given_up_at() const { return given_up_at_; }
 
 private:
     friend Result<std::vector<std::vector<HighlightSpan>>> highlight_text_to_line_spans(
@@ -82,6 +100,8 @@ private:
     const SyntaxLanguageConfig* config_;
     InjectionResolver resolver_;
     QuerySplit split_;
+    HighlightBudget budget_;
+    std::optional<std::uint64_t> given_up_at_;
     std::unique_ptr<HighlighterState> state_;
 };
 

@@ -1,12 +1,15 @@
 // The main of a fuzz target's replay program: feeds the target's entry point the empty
 // input and every file under the folders (or the files) named on the command line, in
 // name order. A finding aborts, as it does under the fuzzer. Finding no input at all is
-// a failure too, so that a moved corpus never passes unseen.
+// a failure too, so that a moved corpus never passes unseen. In a sanitizer build memory
+// that an input left unreachable is a finding as well: the leak check runs after every
+// input, so that the report names the input that leaked.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,21 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NORLA_REPLAY_CHECKS_LEAKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORLA_REPLAY_CHECKS_LEAKS 1
+#endif
+#endif
+
+#if defined(NORLA_REPLAY_CHECKS_LEAKS)
+// The sanitizer runtime's own (its header is not installed with GCC): reports what is
+// leaked now and answers non-zero when anything is, without ending the program. It does
+// nothing when leak detection is off (ASAN_OPTIONS=detect_leaks=0).
+extern "C" int __lsan_do_recoverable_leak_check();
+#endif
 
 namespace {
 
@@ -39,11 +57,32 @@ void feed(const std::string& input)
     (void)LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
 }
 
+// False, after the sanitizer's report, when memory is leaked now.
+bool nothing_leaked()
+{
+#if defined(NORLA_REPLAY_CHECKS_LEAKS)
+    return __lsan_do_recoverable_leak_check() == 0;
+#else
+    return true;
+#endif
+}
+
+// Ends a replay whose input leaked: the leak was reported, and the check at exit would
+// only report it again.
+[[noreturn]] void fail_on_leak(const char* input)
+{
+    std::fprintf(stderr, "memory leaked while replaying %s\n", input);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     feed({});
+    if (!nothing_leaked())
+        fail_on_leak("the empty input");
     std::size_t replayed = 0;
     for (int i = 1; i < argc; ++i) {
         for (const auto& path : inputs_under(argv[i])) {
@@ -55,6 +94,8 @@ int main(int argc, char** argv)
             }
             std::fprintf(stderr, "%s\n", path.c_str());
             feed(input);
+            if (!nothing_leaked())
+                fail_on_leak(path.c_str());
             ++replayed;
         }
     }

@@ -143,8 +143,10 @@ gui::Entity<GitConfigPage> GitConfigPage::create_for_path(std::string path, gui:
     std::optional<gui::Entity<Editor>> editor;
     if (!load_error) {
         // The folder stands in for a repository root; a bare relative name has none. The
-        // page exists from the start, mostly hidden.
-        editor = Editor::new_with_paths(fs::path(path).parent_path().string(), path, app, Editor::UntilShown::Wait);
+        // page exists from the start, mostly hidden. A linked config (kept with the user's
+        // dotfiles) is edited where it lives.
+        editor = Editor::new_with_paths(
+            fs::path(path).parent_path().string(), path, app, Editor::UntilShown::Wait, editor::LinkHandling::Follow);
     }
     gui::FocusHandle focus = editor ? gui::FocusHandle(editor->read(app).focus_handle()) : gui::FocusHandle::create();
     auto page = app.new_entity<GitConfigPage>(

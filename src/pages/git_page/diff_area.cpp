@@ -8,8 +8,6 @@
 #include "workspace/config/app_settings.h"
 #include "workspace/config/config_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace workspace::git_page {
@@ -25,33 +23,6 @@ constexpr size_t kBinaryProbeBytes = 1024;
 constexpr size_t kMaxSvgBytes = 8u << 20;
 // Declared picture sizes above this many pixels fail before anything is allocated.
 constexpr int64_t kMaxPreviewPixels = 32'000'000;
-// Files larger than this are not read into the editor, as the git layer reads none larger.
-constexpr int64_t kMaxFileBytes = int64_t(64) << 20;
-
-// The file as the editor loads it, unless reading it could hang (a pipe or device in the
-// working tree) or exhaust memory: then an empty read-only text saying why.
-editor::EditorFileLoad load_bounded(const std::string& root, const std::string& absolute)
-{
-    struct stat info { };
-    if (::stat(absolute.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        std::optional<std::string> refusal;
-        if (!S_ISREG(info.st_mode))
-            refusal = "it is not a regular file";
-        else if (info.st_size > kMaxFileBytes)
-            refusal = "it is larger than 64 MiB";
-        if (refusal) {
-            editor::EditorFileLoad load;
-            load.read_only = true;
-            load.read_only_reason = editor::ReadOnlyReason::Unreadable;
-            load.error = std::move(*refusal);
-            load.file_mtime = editor::modification_time(absolute);
-            load.index_mtime = editor::modification_time(editor::index_file_path(root));
-            return load;
-        }
-    }
-    return Editor::load_file_for_editor(root, absolute);
-}
-
 std::vector<std::string_view> path_components(std::string_view path)
 {
     std::vector<std::string_view> parts;
@@ -263,7 +234,11 @@ void DiffArea::open_file_now(const OpenFileRequest& request, gui::Context<DiffAr
     std::string root = request.repo_root;
     std::string path = request.path;
     std::string absolute = joined_path(root, path);
-    file_load_task_ = gui::spawn_blocking([root, absolute] { return load_bounded(root, absolute); })
+    // Links as git stores them: the file shown is the link, never what it points to.
+    // Nothing but a regular file is opened, so a FIFO in the working tree cannot hold
+    // the read, and none beyond the size limit is read.
+    file_load_task_ = gui::spawn_blocking(
+        [root, absolute] { return Editor::load_file_for_editor(root, absolute, editor::LinkHandling::AsStored); })
                           .then(cx.weak_entity(),
                               [generation, root, path, split](
                                   DiffArea& area, editor::EditorFileLoad load, gui::Context<DiffArea>& cx) {

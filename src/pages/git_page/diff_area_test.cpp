@@ -7,6 +7,7 @@
 #include "kit/assets.h"
 #include "kit/root.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/kit/kit_test_window.h"
 #include "tests/support/off_ui_thread.h"
@@ -224,7 +225,7 @@ TEST_F(DiffAreaTest, EachKindOfFileOpensAsItsContentAllows)
     }
 
     // Nothing that could hang the read or exhaust memory is read: a pipe, a huge file.
-    ASSERT_EQ(::mkfifo(repo.file_path("pipe.txt").c_str(), 0600), 0);
+    test_support::FifoTrap fifo(repo.file_path("pipe.txt"));
     repo.write("huge.log", "x");
     std::filesystem::resize_file(repo.file_path("huge.log"), (uint64_t(64) << 20) + 1);
     for (const char* path : { "folder.txt", "pipe.txt", "huge.log" }) {
@@ -236,6 +237,58 @@ TEST_F(DiffAreaTest, EachKindOfFileOpensAsItsContentAllows)
         EXPECT_TRUE(editor().notice().has_value());
         EXPECT_EQ(editor_text(), "");
     }
+    EXPECT_EQ(fifo.readers(), 0);
+
+    // A link shows what git stores for it, the path it points to, and never the file
+    // there (here outside the repository).
+    test_support::ScratchDir outside;
+    std::string target = (outside / "secret.txt").string();
+    std::filesystem::create_symlink(target, repo.file_path("link.txt"));
+    open("link.txt");
+    ASSERT_TRUE(read().editor());
+    EXPECT_EQ(editor_text(), target);
+    EXPECT_EQ(editor().read_only_reason(), editor::ReadOnlyReason::SymbolicLink);
+    EXPECT_TRUE(editor().repo_file().has_value());
+}
+
+// The shown file replaced by a FIFO holds nothing up: nothing opens it, other files
+// still open, and once a file stands in its place again its text shows.
+TEST_F(DiffAreaTest, AShownFileReplacedByAFifoHoldsNothingUp)
+{
+    repo.write("w.txt", "one\n");
+    repo.write("other.txt", "other\n");
+    repo.commit_all("base");
+    repo.write("w.txt", "two\n");
+    repo.write("other.txt", "other two\n");
+    apply_status();
+    open("w.txt");
+    auto later = [&](std::filesystem::file_time_type::duration by) {
+        std::filesystem::last_write_time(
+            repo.file_path("w.txt"), std::filesystem::last_write_time(repo.file_path("w.txt")) + by);
+    };
+    repo.remove("w.txt");
+    {
+        test_support::FifoTrap fifo(repo.file_path("w.txt"));
+        later(2s);
+        t.advance_clock(Editor::kPollInterval);
+        apply_status();
+        EXPECT_EQ(read().open_path(), "w.txt");
+        EXPECT_EQ(editor_text(), "two\n");
+        open("other.txt");
+        EXPECT_EQ(editor_text(), "other two\n");
+        open("w.txt");
+        ASSERT_TRUE(read().editor());
+        EXPECT_EQ(editor().read_only_reason(), editor::ReadOnlyReason::Unreadable);
+        t.advance_clock(Editor::kPollInterval);
+        EXPECT_EQ(fifo.readers(), 0);
+    }
+    repo.remove("w.txt");
+    repo.write("w.txt", "three\n");
+    later(4s);
+    t.advance_clock(Editor::kPollInterval);
+    apply_status();
+    EXPECT_EQ(editor_text(), "three\n");
+    EXPECT_FALSE(editor().read_only());
 }
 
 TEST_F(DiffAreaTest, BinaryProbeLooksAtTheFirstKilobyteOnly)

@@ -19,6 +19,7 @@
 #include "kit/toggle.h"
 #include "kit/tooltip.h"
 #include "pages/github_shared/file_chrome.h"
+#include "pages/github_shared/path_tree.h"
 #include "platform/unicode/utf8.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_icon.h"
@@ -292,6 +293,13 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                       .text_color(theme.colors.danger)
                       .whitespace_normal()
                       .child(*changes.tree_search_error));
+    if (changes.tree_cut_paths > 0)
+        top.child(gui::div()
+                      .id("github-pr-tree-cut-note")
+                      .text_size(rems(0.75f))
+                      .text_color(theme.colors.muted_foreground)
+                      .whitespace_normal()
+                      .child(github_shared::cut_paths_note(changes.tree_cut_paths)));
 
     return gui::v_flex()
         .id("github-pr-files-sidebar")

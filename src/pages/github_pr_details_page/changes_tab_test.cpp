@@ -246,6 +246,35 @@ TEST_F(ChangesTabTest, ASupersededFilesAnswerIsDropped)
     EXPECT_FALSE(state().changes.files_loading);
 }
 
+TEST_F(ChangesTabTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
+{
+    std::string deep;
+    for (int i = 0; i < 100'000; ++i)
+        deep += "a/";
+    deep += "f.txt";
+    backend().respond("GET", "/github/pr/42/files", 200,
+        R"({"files": [{"filename": ")" + deep + R"(", "status": "added", "patch": "@@ -0,0 +1 @@\n+deep"},
+                      {"filename": "src/fetch.rs", "status": "modified"}]})");
+    show(false);
+    // The deep file comes first and is selected, its row scrolled into view.
+    EXPECT_EQ(state().changes.selected_file_path, deep);
+    const kit::TreeEntry* row = state().changes_tree_state.read(t).selected_entry();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->depth, 32u);
+    EXPECT_EQ(row->label(), "… (99968 more folders)/f.txt");
+    EXPECT_TRUE(window->find("github-pr-tree-row-" + deep).has_value());
+    EXPECT_EQ(
+        text("github-pr-tree-cut-note"), "1 path goes deeper than 32 folders; past them, the rest of it is one row.");
+    EXPECT_EQ(text("github-pr-files-count"), "2");
+
+    // Another list replaces the tree, and the deep one is freed.
+    backend().respond("GET", "/github/pr/42/files", 200, std::string(kMixedFiles));
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
+    settle();
+    EXPECT_EQ(state().changes.changed_files.size(), 5u);
+    EXPECT_FALSE(window->find("github-pr-tree-cut-note").has_value());
+}
+
 TEST_F(ChangesTabTest, ChoosingACommitReloadsItsFilesAtItsRefs)
 {
     show(false);

@@ -71,8 +71,11 @@ void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
     std::optional<std::set<std::string>> expanded;
     if (local_project_mode()) {
         expanded.emplace();
+        // No deeper than the tree shows folders: each one costs its whole path.
         auto open_folders_of = [&](const std::string& path) {
-            for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            std::size_t depth = 0;
+            for (auto slash = path.find('/'); slash != std::string::npos && depth++ < github_shared::kMaxPathTreeDepth;
+                 slash = path.find('/', slash + 1))
                 expanded->insert(path.substr(0, slash));
         };
         for (const auto& [path, file] : changes.changed_files)
@@ -81,6 +84,7 @@ void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
             open_folders_of(*target);
     }
     PathTree tree = build_path_tree_items_with_expansion(visible, expanded);
+    changes.tree_cut_paths = tree.cut_paths;
     if (!target || !std::ranges::binary_search(visible, *target))
         target = tree.first_file;
     std::optional<std::string> outcome;

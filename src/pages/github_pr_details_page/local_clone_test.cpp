@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/git/scratch_repo.h"
 #include "tests/support/off_ui_thread.h"
 #include "workspace/palette/page_palettes.h"
@@ -329,6 +333,33 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
     settle();
     EXPECT_FALSE(state().changes.selected_local_project_file);
     EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+}
+
+// A listed file the clone's HEAD no longer holds is read from the working tree as git
+// stores it: a link shows the path it points to, never the file there, and a FIFO is
+// never opened (the read would wait for a writer for ever).
+TEST_F(UnchangedFilesTest, AWorkingTreeFileIsReadAsGitStoresIt)
+{
+    show_unchanged(true);
+    test_support::ScratchDir outside;
+    const std::string secret = (outside / "secret.txt").string();
+    std::ofstream(secret) << "outside\n";
+    clone.repo.git({ "rm", "-q", "--cached", "docs/guide.md", "README.md" });
+    clone.repo.git({ "commit", "-q", "-m", "drop" });
+    clone.repo.remove("docs/guide.md");
+    std::filesystem::create_symlink(secret, clone.repo.file_path("docs/guide.md"));
+    clone.repo.remove("README.md");
+    test_support::FifoTrap fifo(clone.repo.file_path("README.md"));
+
+    auto shown = [&](const std::string& path) {
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        settle();
+        const editor::Document& document = state().diff_editor.read(t).document();
+        return document.slice_to_string(0, document.len());
+    };
+    EXPECT_EQ(shown("docs/guide.md"), secret);
+    EXPECT_EQ(shown("README.md"), "");
+    EXPECT_EQ(fifo.readers(), 0);
 }
 
 TEST_F(UnchangedFilesTest, AnUnchangedMarkdownFileHasItsOwnPreview)

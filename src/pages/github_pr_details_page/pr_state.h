@@ -331,6 +331,7 @@ struct ChangesState {
     TaskSlot tree_search_task;
     ErrorText tree_search_error;
     std::uint64_t tree_search_generation = 0;
+    std::size_t tree_cut_paths = 0; // paths the tree shows cut short
     bool tree_search_input_reset_pending = false;
 
     // ---- the file viewer ----

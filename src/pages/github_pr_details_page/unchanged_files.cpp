@@ -5,13 +5,14 @@
 
 #include "git/staging.h"
 #include "git/store.h"
+#include "git/worktree_file.h"
 #include "pages/github_pr_details_page/changed_files.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "syntax/languages.h"
 #include "workspace/common/file_preview.h"
 #include "workspace/core/unicode_text.h"
 
-#include <fstream>
+#include <sys/stat.h>
 
 namespace workspace::github_pr_details_page {
 namespace {
@@ -20,7 +21,7 @@ using Page = GithubPrDetailsPage;
 using PageContext = gui::Context<GithubPrDetailsPage>;
 
 // A file larger than this is not read into the viewer.
-constexpr std::uintmax_t kMaxLocalFileBytes = std::uintmax_t(16) << 20;
+constexpr size_t kMaxLocalFileBytes = size_t(16) << 20;
 
 std::string shown_path(std::string_view bytes)
 {
@@ -53,17 +54,18 @@ LocalFileRead read_local_file(const std::filesystem::path& root, const std::stri
         read.text = to_utf8_lossy(*read.bytes);
         return read;
     }
-    const std::filesystem::path full = root / relative;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(full, error);
-    if (error)
-        return read;
-    if (size > kMaxLocalFileBytes)
+    // As git stores it: a link's text, never the file it points to; nothing but a
+    // regular file is opened, so a FIFO cannot hold the read.
+    const std::string full = (root / relative).string();
+    struct stat info { };
+    if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+        && static_cast<uintmax_t>(info.st_size) > kMaxLocalFileBytes)
         return { {}, std::nullopt, "File is too large to show" };
-    std::ifstream in(full, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    read.text = to_utf8_lossy(bytes);
-    read.bytes = std::move(bytes);
+    auto file = git::read_worktree_file(root.string(), relative, kMaxLocalFileBytes);
+    if (!file || !*file)
+        return read;
+    read.text = to_utf8_lossy((*file)->bytes);
+    read.bytes = std::move((*file)->bytes);
     return read;
 }
 

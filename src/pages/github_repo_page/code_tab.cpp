@@ -114,6 +114,7 @@ void GithubRepoPage::load_code_tree_if_needed(PageContext& cx)
                       }
                       RepoCodeTree& tree = *result;
                       page.code.files_by_path = std::move(tree.files_by_path);
+                      page.code.tree_cut_paths = tree.cut_paths;
                       page.code.selected_path.reset();
                       page.code_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
                           state.set_items(std::move(tree.items), tcx);

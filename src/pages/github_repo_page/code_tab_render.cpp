@@ -14,6 +14,7 @@
 #include "kit/spinner.h"
 #include "pages/github_repo_page/readme_links.h"
 #include "pages/github_shared/file_chrome.h"
+#include "pages/github_shared/path_tree.h"
 #include "ui/dropdown_select.h"
 #include "ui/selectable_row.h"
 #include "workspace/common/file_preview.h"
@@ -148,21 +149,33 @@ gui::AnyElement GithubRepoPage::render_code_sidebar(gui::Window&, PageContext& c
         body = centred(muted_line("github-repo-files-empty", "No files found", theme.colors.muted_foreground));
     else
         body = render_code_tree(cx);
-    return gui::v_flex()
-        .id("github-repo-files-sidebar")
-        .size_full()
-        .bg(theme.colors.sidebar)
-        .border_r()
-        .border_color(theme.colors.border)
-        .child(std::move(header))
-        .child(gui::v_flex()
-                   .id("github-repo-tree-container")
-                   .flex_1()
-                   .min_h(px(0))
-                   .p_x(rems(0.25f))
-                   .p_y(rems(0.25f))
-                   .key_context("GithubRepoCodeTree")
-                   .child(std::move(body)));
+    auto sidebar = gui::v_flex()
+                       .id("github-repo-files-sidebar")
+                       .size_full()
+                       .bg(theme.colors.sidebar)
+                       .border_r()
+                       .border_color(theme.colors.border)
+                       .child(std::move(header));
+    if (code.tree_cut_paths > 0 && !code.tree_loading && !code.tree_error)
+        sidebar.child(gui::div()
+                          .id("github-repo-tree-cut-note")
+                          .flex_none()
+                          .p_x(rems(0.75f))
+                          .p_y(rems(0.5f))
+                          .border_b()
+                          .border_color(theme.colors.border)
+                          .text_size(rems(0.75f))
+                          .text_color(theme.colors.muted_foreground)
+                          .whitespace_normal()
+                          .child(github_shared::cut_paths_note(code.tree_cut_paths)));
+    return std::move(sidebar).child(gui::v_flex()
+                                        .id("github-repo-tree-container")
+                                        .flex_1()
+                                        .min_h(px(0))
+                                        .p_x(rems(0.25f))
+                                        .p_y(rems(0.25f))
+                                        .key_context("GithubRepoCodeTree")
+                                        .child(std::move(body)));
 }
 
 gui::AnyElement GithubRepoPage::render_code_tree(PageContext& cx)

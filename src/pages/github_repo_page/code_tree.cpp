@@ -50,7 +50,10 @@ RepoCodeTree build_repo_code_tree_items(const std::vector<CodeFileRef>& files)
         paths.push_back(file->path); // the builder drops the same path listed again
     }
     // A big repository opens folded; selecting a file opens the folders above it.
-    tree.items = github_shared::build_path_tree_items_of_views(std::move(paths), std::set<std::string> {}).items;
+    github_shared::PathTree rows
+        = github_shared::build_path_tree_items_of_views(std::move(paths), std::set<std::string> {});
+    tree.items = std::move(rows.items);
+    tree.cut_paths = rows.cut_paths;
     return tree;
 }
 

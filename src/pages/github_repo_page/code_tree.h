@@ -33,11 +33,13 @@ using CodeFilesByPath = std::unordered_map<std::string, CodeFileRef>;
 [[nodiscard]] std::vector<CodeFileRef> code_files_from_tree(api::GithubRepositoryTree&& tree);
 
 // The rows (every directory closed, directories before files, names in byte order; a
-// path that is both a file and a directory is one node) and the map from path to file (a
-// later file with the same path wins).
+// path that is both a file and a directory is one node; paths cut as
+// `github_shared::kMaxPathTreeDepth` says, `cut_paths` of them) and the map from path to
+// file (a later file with the same path wins).
 struct RepoCodeTree {
     std::vector<kit::TreeItem> items;
     CodeFilesByPath files_by_path;
+    std::size_t cut_paths = 0;
 };
 [[nodiscard]] RepoCodeTree build_repo_code_tree_items(const std::vector<CodeFileRef>& files);
 

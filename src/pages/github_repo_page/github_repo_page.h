@@ -87,6 +87,7 @@ struct CodeState {
     bool tree_loading = false;
     gui::Task<void> tree_task;
     std::optional<std::string> tree_error;
+    std::size_t tree_cut_paths = 0; // paths the tree shows cut short
     CodeFileRef selected_file;
     // Content answers are applied only while it equals their path.
     std::optional<std::string> selected_path;
@@ -250,9 +251,10 @@ public:
     void refresh_pull_requests(Context& cx);
     // Fetches open and closed issues, one after the other, likewise.
     void refresh_issues(Context& cx);
-    // The counts on the header's tabs: the reported totals, else the loaded rows.
-    [[nodiscard]] std::uint64_t pull_request_tab_count() const;
-    [[nodiscard]] std::uint64_t issue_tab_count() const;
+    // The counts on the header's tabs: the reported totals, else the loaded rows, none
+    // until a state answered.
+    [[nodiscard]] std::optional<std::uint64_t> pull_request_tab_count() const;
+    [[nodiscard]] std::optional<std::uint64_t> issue_tab_count() const;
     // A state tab's count: the matching rows while a search text is set, else the
     // reported total, else the loaded rows.
     [[nodiscard]] std::uint64_t pull_request_state_count(RepoPullRequestStateTab tab, gui::App& app) const;

@@ -86,6 +86,46 @@ TEST_F(RepoPageTest, ShowingARepositoryFetchesTheDetailsFirstAndTheRestOnceTheyA
     EXPECT_EQ(take_requests().count(request("")), 1u);
 }
 
+TEST_F(RepoPageTest, TheTabsShowNoCountUntilTheListsAnswer)
+{
+    open_page({ 1200, 720 });
+    // The first state of each list is held; the rest follow it in the same call.
+    auto open_state = [](std::string path) {
+        return [path](const test_support::RecordedRequest& r) {
+            return r.path == path && r.query.find("state=open") != std::string::npos;
+        };
+    };
+    auto pulls = backend().hold(open_state("/github/repos/acme/widgets/pr"));
+    auto issues = backend().hold(open_state("/github/repos/acme/widgets/issues"));
+    GithubRepoPageHandle::show_with_target(t, "acme", "widgets", RepoOverviewTarget {});
+    // Settling would wait for the held calls: the details answer is applied by hand.
+    for (int i = 0; i < 1000 && !(pulls.requested() && issues.requested()); ++i) {
+        gui::Dispatcher::current()->drain_foreground();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(pulls.requested() && issues.requested());
+    // `find` would settle too: the frame is drawn and read directly.
+    gui::Window& frame = window->window();
+    frame.draw();
+    ASSERT_TRUE(frame.find_record("repo-title"));
+    EXPECT_FALSE(frame.find_record("github-repo-pulls-count")) << "not \"0\" while the lists load";
+    EXPECT_FALSE(frame.find_record("github-repo-issues-count"));
+
+    pulls.release();
+    issues.release();
+    settle();
+    EXPECT_EQ(text("github-repo-pulls-count"), "4");
+    EXPECT_EQ(text("github-repo-issues-count"), "4");
+
+    // Every state failing tells no count either.
+    backend().respond("GET", "/github/repos/acme/gadgets/pr", 500, R"({"error":"down"})");
+    backend().respond("GET", "/github/repos/acme/gadgets/issues", 500, R"({"error":"down"})");
+    show("acme", "gadgets");
+    ASSERT_TRUE(state().pull_requests.error);
+    EXPECT_FALSE(window->find("github-repo-pulls-count"));
+    EXPECT_FALSE(window->find("github-repo-issues-count"));
+}
+
 TEST_F(RepoPageTest, TabsReplaceThePathAndOneBackLeavesThePage)
 {
     NavigationHistory::navigate(t, "/git");
@@ -520,6 +560,37 @@ TEST_F(RepoPageTest, CodeTabShowsFilesOnceAndFollowsTheTree)
     settle();
     settle();
     EXPECT_EQ(state().code.selected_path, "src/retry.rs");
+}
+
+TEST_F(RepoPageTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
+{
+    std::string deep;
+    for (int i = 0; i < 100'000; ++i)
+        deep += "a/";
+    deep += "f.txt";
+    backend().respond("GET", "/github/repos/acme/widgets/trees/main", 200,
+        R"({"sha": "t1", "truncated": false, "tree": [
+              {"path": ")"
+            + deep + R"(", "mode": "100644", "type": "blob", "sha": "d1", "size": 4},
+              {"path": "README.md", "mode": "100644", "type": "blob", "sha": "r1", "size": 4}]})");
+    show();
+    set_tab(kCodeTab);
+    EXPECT_EQ(
+        text("github-repo-tree-cut-note"), "1 path goes deeper than 32 folders; past them, the rest of it is one row.");
+    select(deep);
+    EXPECT_EQ(state().code.selected_path, deep);
+    const kit::TreeEntry* row = state().code_tree_state.read(t).selected_entry();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->depth, 32u);
+    EXPECT_EQ(row->label(), "… (99968 more folders)/f.txt");
+    EXPECT_TRUE(window->find("github-repo-tree-row-" + deep));
+    EXPECT_EQ(text("github-repo-code-file-name"), "f.txt");
+
+    // A refresh frees the tree and builds it again.
+    GithubRepoPageHandle::refresh(t);
+    settle();
+    EXPECT_EQ(state().code.selected_path, deep);
+    EXPECT_EQ(state().code_tree_state.read(t).selected_entry()->label(), "… (99968 more folders)/f.txt");
 }
 
 TEST_F(RepoPageTest, ContentFailuresAndMissingTexts)

@@ -376,21 +376,24 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_comment_item(
     auto weak = cx.weak_entity();
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.25f));
-    // One comment's test, not the whole set: a frame draws only the comments in view.
-    if (!busy() && is_own_issue_comment(comment, issue_sheet_viewer_login(app))) {
-        if (!editing)
-            buttons.child(
-                kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
-                    .ghost()
-                    .xsmall()
-                    .tooltip("Edit comment")
-                    .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
-                        view.start_issue_comment_edit(cid, window, cx);
-                    })));
+    // One comment's test, not the whole set: a frame draws only the comments in view. The
+    // buttons keep their places while a write runs or the edit box is open, shown disabled:
+    // one that went away moved the others under the pointer that had just clicked.
+    if (is_own_issue_comment(comment, issue_sheet_viewer_login(app))) {
+        buttons.child(
+            kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
+                .ghost()
+                .xsmall()
+                .disabled(busy() || editing)
+                .tooltip("Edit comment")
+                .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
+                    view.start_issue_comment_edit(cid, window, cx);
+                })));
         buttons.child(
             kit::icon_button("issue-sheet-comment-delete-" + id, "delete")
                 .ghost()
                 .xsmall()
+                .disabled(busy())
                 .tooltip("Delete comment")
                 .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
                     view.confirm_issue_comment_delete(cid, window, cx);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -426,7 +427,7 @@ TEST_F(IssueSheetTest, EditingSendsOnlyARealChange)
         backend().clear_requests();
         click("issue-sheet-comment-edit-8101");
         ASSERT_EQ(view().editing_comment_id, 8101u) << c.name;
-        EXPECT_FALSE(window->find("issue-sheet-comment-edit-8101")) << c.name << ": edit hidden while editing";
+        EXPECT_TRUE(disabled("issue-sheet-comment-edit-8101")) << c.name << ": edit disabled while editing";
         EXPECT_TRUE(window->find("issue-sheet-comment-delete-8101")) << c.name << ": delete stays";
         set_input(view().comment_edit_input, c.typed);
         EXPECT_EQ(!disabled("issue-sheet-comment-edit-save-8101"), c.save_enabled) << c.name;
@@ -579,6 +580,28 @@ TEST_F(IssueSheetTest, ADescriptionFailureShowsInItsEditor)
     EXPECT_NE(text("issue-sheet-description-error").find("403"), std::string::npos);
 }
 
+// Edit opens its box in the card; the card's buttons keep their places, so that a second
+// click lands where the first did.
+TEST_F(IssueSheetTest, EditMovesNoButtonOfTheCard)
+{
+    open_issue(17);
+    const std::string buttons[] = { "issue-sheet-comment-edit-8101", "issue-sheet-comment-delete-8101" };
+    std::map<std::string, gui::Bounds> before;
+    for (const auto& id : buttons) {
+        auto found = window->find(id);
+        ASSERT_TRUE(found) << id;
+        before[id] = found->bounds;
+    }
+    click("issue-sheet-comment-edit-8101");
+    ASSERT_EQ(view().editing_comment_id, 8101u);
+    for (const auto& [id, bounds] : before) {
+        auto found = window->find(id);
+        ASSERT_TRUE(found) << id << " went away";
+        EXPECT_EQ(found->bounds, bounds) << id << " moved";
+    }
+    EXPECT_TRUE(disabled("issue-sheet-comment-edit-8101")) << "a second press would start over";
+}
+
 TEST_F(IssueSheetTest, WhileAWriteRunsNoOtherStarts)
 {
     using Flag = bool GithubIssueDetailsSheetView::*;
@@ -592,8 +615,8 @@ TEST_F(IssueSheetTest, WhileAWriteRunsNoOtherStarts)
             cx.notify();
         });
         settle();
-        EXPECT_FALSE(window->find("issue-sheet-comment-delete-8101"));
-        EXPECT_FALSE(window->find("issue-sheet-comment-edit-8101"));
+        EXPECT_TRUE(disabled("issue-sheet-comment-delete-8101"));
+        EXPECT_TRUE(disabled("issue-sheet-comment-edit-8101"));
         EXPECT_TRUE(disabled("issue-sheet-description-edit-17"));
         EXPECT_TRUE(disabled("issue-sheet-comment-create"));
         backend().clear_requests();

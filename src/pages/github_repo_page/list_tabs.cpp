@@ -143,12 +143,12 @@ std::string GithubRepoPage::search_text(const gui::Entity<kit::InputState>& inpu
 
 // ---- counts ----
 
-std::uint64_t GithubRepoPage::pull_request_tab_count() const
+std::optional<std::uint64_t> GithubRepoPage::pull_request_tab_count() const
 {
     return list_tab_count(pull_requests.counts, pull_requests.loaded_rows);
 }
 
-std::uint64_t GithubRepoPage::issue_tab_count() const
+std::optional<std::uint64_t> GithubRepoPage::issue_tab_count() const
 {
     return list_tab_count(issues.counts, issues.loaded_rows);
 }

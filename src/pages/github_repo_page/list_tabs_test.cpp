@@ -577,5 +577,66 @@ TEST_F(ListTabsTest, ConfirmingARowOpensThePullRequestOrTheIssue)
     EXPECT_EQ(state().issue_sheet.upgrade()->read(t).number, 9u);
 }
 
+// The large world's repository: hundreds of pull requests and issues, in many pages.
+class LargeRepoPageTest : public RepoPageTest {
+protected:
+    void SetUp() override
+    {
+        backend({ .world = test_support::world::Size::large });
+        RepoPageTest::SetUp();
+    }
+};
+
+// In the window where tabs were found cut and in the smallest window the workspace allows,
+// with the counts of hundreds and the paging beside the list tabs: the wheel brings every
+// tab of every bar into view, a click then selects it, and no row's text is cut mid-word.
+TEST_F(LargeRepoPageTest, EveryTabIsReachableInNarrowWindows)
+{
+    show(std::string(test_support::world::large::kOwner), std::string(test_support::world::large::kRepo),
+        RepoPullRequestListTarget {});
+    ASSERT_TRUE(window->find("pr-pagination"));
+    struct Bar {
+        const char* id;
+        std::size_t page_tab; // the page's tab showing the bar
+        std::size_t tabs;
+        const char* pagination; // beside the bar, if any
+    };
+    const Bar bars[] = {
+        { "github-repo-pull-request-list-tabs", kPullRequestsTab, 3, "pr-pagination" },
+        { "github-repo-issue-list-tabs", kIssuesTab, 3, "issue-pagination" },
+        { "github-repo-tabs", kIssuesTab, 5, nullptr },
+    };
+    for (gui::Size size : { gui::Size { 1000, 800 }, gui::Size { 820, 560 } }) {
+        SCOPED_TRACE(size.width);
+        window->resize(size);
+        for (const Bar& bar : bars) {
+            SCOPED_TRACE(bar.id);
+            set_tab(bar.page_tab);
+            for (std::size_t i = 0; i < bar.tabs; ++i) {
+                SCOPED_TRACE(i);
+                const gui::Bounds box = window->find(bar.id)->bounds;
+                float right = std::min(box.right(), size.width);
+                if (bar.pagination)
+                    if (auto paging = window->find(bar.pagination))
+                        right = std::min(right, paging->bounds.left());
+                const gui::Bounds visible { box.origin, { right - box.left(), box.size.height } };
+                ASSERT_TRUE(wheel_tab_into_view(bar.id, i, visible));
+                click_at(*tab_of(bar.id, i));
+                EXPECT_TRUE(tab_of(bar.id, i)->selected);
+            }
+            if (bar.pagination) {
+                auto paging = window->find(bar.pagination);
+                ASSERT_TRUE(paging);
+                EXPECT_LE(paging->bounds.right(), size.width) << "the paging is pushed out of the window";
+            }
+            std::vector<gui::Bounds> scrolled;
+            for (const Bar& shown : bars)
+                if (auto found = window->find(shown.id))
+                    scrolled.push_back(found->bounds);
+            EXPECT_EQ(texts_cut_sideways({ { 0, 0 }, size }, scrolled), std::vector<std::string> {});
+        }
+    }
+}
+
 } // namespace
 } // namespace workspace::github_repo_page

@@ -24,18 +24,23 @@ namespace workspace::github_repo_page {
 [[nodiscard]] bool has_visible_text(const std::optional<std::string>& text);
 
 // The count on a list tab: the sum of the reported totals when every one is known, else
-// the number of loaded rows.
+// the number of loaded rows when some state answered, else none (nothing answered yet, or
+// every fetch failed: the list is not known to be empty).
 template<std::size_t N>
-[[nodiscard]] std::uint64_t list_tab_count(
+[[nodiscard]] std::optional<std::uint64_t> list_tab_count(
     const std::array<std::optional<std::uint64_t>, N>& totals, std::uint64_t loaded_rows)
 {
     std::uint64_t sum = 0;
+    std::size_t known = 0;
     for (const auto& total : totals) {
         if (!total)
-            return loaded_rows;
+            continue;
         sum += *total;
+        ++known;
     }
-    return sum;
+    if (known == 0)
+        return std::nullopt;
+    return known == N ? sum : loaded_rows;
 }
 
 } // namespace workspace::github_repo_page

@@ -261,6 +261,7 @@ TEST(OverviewFacts, TitleFallbacksAndTabCounts)
     EXPECT_EQ(list_tab_count(Totals { 4, 2, 1 }, 99), 7u);
     EXPECT_EQ(list_tab_count(Totals { 4, std::nullopt, 1 }, 30), 30u) << "a missing total: the loaded rows, no mix";
     EXPECT_EQ(list_tab_count(Totals { 0, 0, 0 }, 0), 0u);
+    EXPECT_EQ(list_tab_count(Totals {}, 0), std::nullopt) << "nothing answered: no count rather than 0";
 }
 
 } // namespace

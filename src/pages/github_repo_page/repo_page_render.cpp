@@ -190,12 +190,12 @@ gui::AnyElement GithubRepoPage::render_header(gui::Window&, PageContext& cx)
                                 .text_size(rems(0.9375f))
                                 .font_weight(gui::FontWeight::Semibold)
                                 .child(repo_page_title(owner, repo)));
-    auto labelled = [&](std::string label, std::string id, std::uint64_t count) {
-        return gui::AnyElement(gui::h_flex()
-                                   .items_center()
-                                   .gap(rems(0.375f))
-                                   .child(std::move(label))
-                                   .child(count_tag(std::move(id), count, theme)));
+    // No count until the lists answered: a list not fetched yet is not empty.
+    auto labelled = [&](std::string label, std::string id, std::optional<std::uint64_t> count) {
+        auto tab = gui::h_flex().items_center().gap(rems(0.375f)).child(std::move(label));
+        if (count)
+            tab.child(count_tag(std::move(id), *count, theme));
+        return gui::AnyElement(std::move(tab));
     };
     auto tabs
         = kit::tab_bar("github-repo-tabs")
@@ -205,6 +205,7 @@ gui::AnyElement GithubRepoPage::render_header(gui::Window&, PageContext& cx)
               .tab_element(labelled("Pull Requests", "github-repo-pulls-count", pull_request_tab_count()))
               .tab_element(labelled("Issues", "github-repo-issues-count", issue_tab_count()))
               .selected(active_tab)
+              .fade_into(theme.colors.sidebar)
               .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
                   (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_tab(index, window, cx); });
               });

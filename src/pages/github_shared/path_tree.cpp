@@ -60,8 +60,9 @@ public:
     }
 
     // The rows of paths [begin, end), which share their first `offset` bytes, under the
-    // node at `parent_path`: folders first, then files, each in byte order.
-    std::vector<kit::TreeItem> level(std::size_t begin, std::size_t end, std::size_t offset,
+    // node at `parent_path`, `depth` folders down: folders first, then files, each in byte
+    // order. Calls itself for each folder, so never more than `kMaxPathTreeDepth` + 1 deep.
+    std::vector<kit::TreeItem> level(std::size_t begin, std::size_t end, std::size_t offset, std::size_t depth,
         const std::string& parent_path, std::optional<std::string>& first_file)
     {
         std::vector<Group> groups;
@@ -80,17 +81,24 @@ public:
             group.end = i;
             groups.push_back(group);
         }
+        const bool last_folder_level = depth == kMaxPathTreeDepth;
         std::vector<kit::TreeItem> items;
         items.reserve(groups.size());
         for (const bool directories_pass : { true, false }) {
             for (const Group& group : groups) {
-                if (group.is_directory() != directories_pass)
+                if (directories_pass && last_folder_level && group.is_directory()) {
+                    add_cut_rows(group, offset, items, first_file);
+                    continue;
+                }
+                const bool folder = group.is_directory() && !last_folder_level;
+                if (directories_pass ? !folder : folder || !group.is_file)
                     continue;
                 std::string path
                     = parent_path.empty() ? std::string(group.name) : parent_path + "/" + std::string(group.name);
                 kit::TreeItem item { .id = {}, .label = std::string(group.name) };
-                if (group.is_directory()) {
-                    item.children = level(group.first, group.end, offset + group.name.size() + 1, path, first_file);
+                if (folder) {
+                    item.children
+                        = level(group.first, group.end, offset + group.name.size() + 1, depth + 1, path, first_file);
                     item.expanded = !expanded_ || expanded_->contains(path);
                 }
                 if (group.is_file && !first_file)
@@ -102,12 +110,40 @@ public:
         return items;
     }
 
+    [[nodiscard]] std::size_t cut_paths() const { return cut_paths_; }
+
 private:
+    // One row for each of the group's paths that go on below its name, which would be
+    // the first folder too deep to show.
+    void add_cut_rows(const Group& group, std::size_t offset, std::vector<kit::TreeItem>& items,
+        std::optional<std::string>& first_file)
+    {
+        for (std::size_t i = group.first; i < group.end; ++i) {
+            const std::string_view path = paths_[i];
+            const std::string_view rest = path.substr(offset);
+            const auto hidden = static_cast<std::size_t>(std::ranges::count(rest, '/'));
+            items.push_back({ .id = std::string(path),
+                .label = "… (" + std::to_string(hidden) + (hidden == 1 ? " more folder)/" : " more folders)/")
+                    + std::string(rest.substr(rest.rfind('/') + 1)) });
+            if (!first_file)
+                first_file = std::string(path);
+            ++cut_paths_;
+        }
+    }
+
     std::span<const std::string_view> paths_;
     const std::optional<std::set<std::string>>& expanded_;
+    std::size_t cut_paths_ = 0;
 };
 
 } // namespace
+
+std::string cut_paths_note(std::size_t cut_paths)
+{
+    return (cut_paths == 1 ? std::string("1 path goes") : std::to_string(cut_paths) + " paths go") + " deeper than "
+        + std::to_string(kMaxPathTreeDepth) + " folders; past them, the rest of " + (cut_paths == 1 ? "it" : "each")
+        + " is one row.";
+}
 
 PathTree build_path_tree_items_with_expansion(
     const std::vector<std::string>& paths, const std::optional<std::set<std::string>>& expanded)
@@ -123,7 +159,9 @@ PathTree build_path_tree_items_of_views(
     const auto [unique_end, end] = std::ranges::unique(paths);
     paths.erase(unique_end, end);
     PathTree tree;
-    tree.items = Builder(paths, expanded).level(0, paths.size(), 0, std::string(), tree.first_file);
+    Builder builder(paths, expanded);
+    tree.items = builder.level(0, paths.size(), 0, 0, std::string(), tree.first_file);
+    tree.cut_paths = builder.cut_paths();
     return tree;
 }
 

@@ -1,5 +1,5 @@
 // The file tree built from sorted paths against a plain build through ordered maps, over
-// many random listings of awkward names.
+// many random listings of awkward names, and paths too deep to show whole.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,90 @@ TEST(PathTree, SortedBuildMatchesAPlainBuildOfEveryListing)
         ASSERT_EQ(got.items, want.items) << "round " << round;
         ASSERT_EQ(got.first_file, want.first_file) << "round " << round;
     }
+}
+
+// `folders` folders "d/" and then `tail`.
+std::string below(std::size_t folders, std::string_view tail)
+{
+    std::string path;
+    path.reserve(folders * 2 + tail.size());
+    for (std::size_t i = 0; i < folders; ++i)
+        path += "d/";
+    return path + std::string(tail);
+}
+
+// The rows `depth` levels down the first row's line of first children, as "label=id" (a
+// "+" after a folder), and the depth of the line's last row.
+struct Line {
+    std::vector<std::string> rows;
+    std::size_t end_depth = 0;
+};
+Line line_of(const std::vector<kit::TreeItem>& items, std::size_t depth)
+{
+    Line line;
+    const std::vector<kit::TreeItem>* level = &items;
+    for (; !level->empty(); ++line.end_depth) {
+        if (line.end_depth == depth)
+            for (const kit::TreeItem& item : *level)
+                line.rows.push_back(item.label + (item.children.empty() ? "" : "+") + "=" + item.id);
+        if (level->front().children.empty())
+            break;
+        level = &level->front().children;
+    }
+    return line;
+}
+
+TEST(PathTree, PathsDeeperThanTheLimitEndInOneRowOfTheirRest)
+{
+    constexpr std::size_t kLast = kMaxPathTreeDepth;
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        std::vector<std::string> rows_at_last_depth;
+        std::size_t cut_paths;
+        std::string first_file;
+    };
+    const Case cases[] = {
+        { "as deep as shown: whole", { below(kLast, "f") }, { "f=" + below(kLast, "f") }, 0, below(kLast, "f") },
+        { "one folder more: cut", { below(kLast + 1, "f") }, { "… (1 more folder)/f=" + below(kLast + 1, "f") }, 1,
+            below(kLast + 1, "f") },
+        // A name that is a file and a folder too deep is a file row after the cut rows,
+        // which stand where their folder would.
+        { "cut rows, then files",
+            { below(kLast, "x"), below(kLast, "z/w/v"), below(kLast, "x/y"), below(kLast - 1, "g") },
+            { "… (1 more folder)/y=" + below(kLast, "x/y"), "… (2 more folders)/v=" + below(kLast, "z/w/v"),
+                "x=" + below(kLast, "x") },
+            2, below(kLast, "x/y") },
+    };
+    for (const Case& c : cases) {
+        const PathTree tree = build_path_tree_items_with_expansion(c.paths, std::nullopt);
+        const Line line = line_of(tree.items, kLast);
+        EXPECT_EQ(line.rows, c.rows_at_last_depth) << c.name;
+        EXPECT_EQ(line.end_depth, kLast) << c.name;
+        EXPECT_EQ(tree.cut_paths, c.cut_paths) << c.name;
+        EXPECT_EQ(tree.first_file, c.first_file) << c.name;
+    }
+    EXPECT_EQ(cut_paths_note(1), "1 path goes deeper than 32 folders; past them, the rest of it is one row.");
+    EXPECT_EQ(cut_paths_note(3), "3 paths go deeper than 32 folders; past them, the rest of each is one row.");
+}
+
+TEST(PathTree, AHundredThousandLevelsAreBuiltCutAndFreed)
+{
+    std::string path;
+    for (int i = 0; i < 100'000; ++i)
+        path += "a/";
+    path += "f.txt";
+    for (const bool folded : { false, true }) {
+        const PathTree tree = build_path_tree_items_with_expansion(
+            { path, "b.txt" }, folded ? std::optional(std::set<std::string> {}) : std::nullopt);
+        ASSERT_EQ(tree.items.size(), 2u);
+        EXPECT_EQ(tree.items[1].id, "b.txt");
+        EXPECT_EQ(tree.items[0].expanded, !folded);
+        const Line line = line_of(tree.items, kMaxPathTreeDepth);
+        EXPECT_EQ(line.rows, std::vector<std::string> { "… (99968 more folders)/f.txt=" + path });
+        EXPECT_EQ(tree.first_file, path);
+        EXPECT_EQ(tree.cut_paths, 1u);
+    } // and freed here
 }
 
 } // namespace

@@ -129,27 +129,31 @@ bool is_auth_scheme(std::string_view word)
 // "[REDACTED]"; returns where the value ends.
 std::size_t redact_value_at(std::string_view text, std::size_t at, std::string& out)
 {
-    if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
-        char quote = text[at];
-        std::size_t close = text.find(quote, at + 1);
-        std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
-        out += quote;
-        out += kRedacted;
-        if (close != std::string_view::npos)
+    // "Authorization: Bearer abc" — the scheme word is not the secret, the word after it
+    // is. A loop steps over the scheme words, which a hostile text can repeat endlessly.
+    for (;;) {
+        if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
+            char quote = text[at];
+            std::size_t close = text.find(quote, at + 1);
+            std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
             out += quote;
+            out += kRedacted;
+            if (close != std::string_view::npos)
+                out += quote;
+            return end;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !is_value_end(text[end]))
+            ++end;
+        if (is_auth_scheme(text.substr(at, end - at)) && end < text.size() && text[end] == ' ') {
+            out.append(text.substr(at, end - at + 1));
+            at = end + 1;
+            continue;
+        }
+        if (end > at)
+            out += kRedacted;
         return end;
     }
-    std::size_t end = at;
-    while (end < text.size() && !is_value_end(text[end]))
-        ++end;
-    // "Authorization: Bearer abc" — the scheme word is not the secret, the word after it is.
-    if (is_auth_scheme(text.substr(at, end - at)) && end < text.size() && text[end] == ' ') {
-        out.append(text.substr(at, end - at + 1));
-        return redact_value_at(text, end + 1, out);
-    }
-    if (end > at)
-        out += kRedacted;
-    return end;
 }
 
 // Where the separator after a key ends ("=", ":", a closing quote and blanks around

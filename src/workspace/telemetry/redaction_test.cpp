@@ -111,4 +111,12 @@ TEST(Redaction, FreeTextValuesAfterSensitiveKeysSchemesAndUrls)
         EXPECT_EQ(redact_sensitive_text(c.text), c.expected) << c.text;
 }
 
+TEST(Redaction, AnEndlessRunOfSchemeWordsKeepsThemAndRedactsTheValue)
+{
+    std::string schemes;
+    for (int i = 0; i < 500'000; ++i)
+        schemes += "Bearer ";
+    EXPECT_EQ(redact_sensitive_text("token=" + schemes + "abc"), "token=" + schemes + "[REDACTED]");
+}
+
 } // namespace

@@ -55,6 +55,14 @@ std::expected<FakeBackendArguments, std::string> parse_fake_backend_arguments(st
         } else if (name == "--inflate" && has_value) {
             if (!parse_inflated(args[++i], parsed.options.inflated))
                 return usage();
+        } else if (name == "--deep-path" && has_value) {
+            const std::string text = args[++i];
+            char* end = nullptr;
+            const unsigned long long levels = std::strtoull(text.c_str(), &end, 10);
+            // A million levels make a path of 2 MB, well inside an answer.
+            if (text.empty() || text[0] == '-' || *end != '\0' || levels == 0 || levels > 1'000'000)
+                return usage();
+            parsed.options.deep_path_levels = static_cast<std::size_t>(levels);
         } else if (name == "--port" && has_value) {
             char* end = nullptr;
             const char* text = args[++i];
@@ -70,6 +78,9 @@ std::expected<FakeBackendArguments, std::string> parse_fake_backend_arguments(st
     // serving it unchanged would look as if the option had worked.
     if (parsed.options.pull_request_head && parsed.options.world == world::Size::large)
         return std::unexpected(std::string("norla-fake-backend: --pull-request-head sets the head of acme/widgets#42, "
+                                           "which only the fixed world has; it cannot be given with --world large"));
+    if (parsed.options.deep_path_levels > 0 && parsed.options.world == world::Size::large)
+        return std::unexpected(std::string("norla-fake-backend: --deep-path adds a file to acme/widgets and its #42, "
                                            "which only the fixed world has; it cannot be given with --world large"));
     return parsed;
 }

@@ -13,7 +13,8 @@ namespace test_support {
 // The usage line the program prints for arguments it does not take.
 inline constexpr std::string_view kFakeBackendUsage
     = "usage: norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version "
-      "VERSION]] [--pull-request-head SHA] [--inflate labels|reviewers|assignees|issue-labels|title=COUNT]...";
+      "VERSION]] [--pull-request-head SHA] [--inflate labels|reviewers|assignees|issue-labels|title=COUNT]... "
+      "[--deep-path LEVELS]";
 
 struct FakeBackendArguments {
     int port = 0; // 0: a free one

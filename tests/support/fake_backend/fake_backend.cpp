@@ -3,6 +3,8 @@
 #include "tests/support/fake_backend/world.h"
 
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,6 +66,29 @@ void inflate(world::Data& data, const FakeBackendOptions::Inflated& inflated)
         inflate_title(data, inflated.title);
 }
 
+void add_deep_path(world::Data& data, std::size_t levels)
+{
+    std::string path;
+    path.reserve(levels * 2 + 8);
+    for (std::size_t i = 0; i < levels; ++i)
+        path += "a/";
+    path += "deep.txt";
+    auto& pr = data.pull_requests.at({ "acme/widgets", 42 });
+    pr.files.push_back(
+        world::Json { { "filename", path }, { "status", "added" }, { "patch", "@@ -0,0 +1 @@\n+deep" } });
+    pr.details["changed_files"] = pr.files.size();
+    // One layer over each commit, shared by the refs that shared the commit.
+    std::map<const world::Snapshot*, std::shared_ptr<const world::Snapshot>> layered;
+    for (auto& [ref, snapshot] : data.repositories.at("acme/widgets").refs) {
+        auto& layer = layered[snapshot.get()];
+        if (!layer)
+            layer = std::make_shared<const world::Snapshot>(
+                world::Snapshot { world::object_id(snapshot->tree_sha + " deep"), snapshot,
+                    { { path, world::FileVersion { "deep\n" } } } });
+        snapshot = layer;
+    }
+}
+
 std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
 {
     auto data = options.world == world::Size::large ? world::make_large_data() : world::make_fixed_data();
@@ -79,6 +104,8 @@ std::unique_ptr<world::Data> make_data(const FakeBackendOptions& options)
     }
     if (options.world == world::Size::fixed)
         inflate(*data, options.inflated);
+    if (options.deep_path_levels > 0 && options.world == world::Size::fixed)
+        add_deep_path(*data, options.deep_path_levels);
     return data;
 }
 

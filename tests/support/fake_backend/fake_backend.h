@@ -100,6 +100,10 @@ struct FakeBackendOptions {
         std::size_t title = 0;
     };
     Inflated inflated;
+    // When set, a file "a/" × this many levels + "deep.txt" (fixed world): one more added
+    // file of acme/widgets#42 and a file of every commit of acme/widgets, to try a path
+    // deeper than the file trees show.
+    std::size_t deep_path_levels = 0;
 };
 
 class FakeBackend {

@@ -515,13 +515,36 @@ TEST(FakeBackendFixedWorld, StaysTheSameAfterEveryWrite)
     }
 }
 
-// The program's command line: what it takes, and the pull request head refused where it
-// would do nothing (the large world has no acme/widgets#42).
-TEST(FakeBackendArguments, TakesItsOptionsAndRefusesTheHeadWithTheLargeWorld)
+TEST(FakeBackendFixedWorld, ADeepPathIsAChangedFileAndAFileOfEveryCommit)
+{
+    FakeBackend backend({ .deep_path_levels = 100'000 });
+    std::string deep;
+    for (int i = 0; i < 100'000; ++i)
+        deep += "a/";
+    deep += "deep.txt";
+    const std::string q = "?org=acme&repo=widgets";
+    Json details = read_json(backend.port(), "/github/pr/42" + q)["pullRequest"];
+    Json files = read_json(backend.port(), "/github/pr/42/files" + q)["files"];
+    ASSERT_EQ(files.size(), details["changed_files"].get<std::size_t>());
+    EXPECT_EQ(files.back()["filename"], deep);
+    for (const char* ref : { "main", "feature/retry-budget" }) {
+        Json tree = read_json(backend.port(), "/github/repos/acme/widgets/trees/" + std::string(ref) + "?recursive=1");
+        ASSERT_TRUE(tree.is_object()) << ref;
+        EXPECT_EQ(std::ranges::count(tree["tree"], Json(deep), [](const Json& entry) { return entry["path"]; }), 1)
+            << ref;
+        EXPECT_LT(tree["tree"].size(), 300u) << "folders below 256 levels get no entries: " << ref;
+    }
+}
+
+// The program's command line: what it takes, and the options refused where they would do
+// nothing (the large world has no acme/widgets#42).
+TEST(FakeBackendArguments, TakesItsOptionsAndRefusesFixedWorldOnesWithTheLargeWorld)
 {
     const std::string usage(kFakeBackendUsage);
     const std::string refusal = "norla-fake-backend: --pull-request-head sets the head of acme/widgets#42, which only "
                                 "the fixed world has; it cannot be given with --world large";
+    const std::string deep_refusal = "norla-fake-backend: --deep-path adds a file to acme/widgets and its #42, which "
+                                     "only the fixed world has; it cannot be given with --world large";
     struct Case {
         std::vector<const char*> args;
         std::string error; // empty: taken
@@ -544,6 +567,11 @@ TEST(FakeBackendArguments, TakesItsOptionsAndRefusesTheHeadWithTheLargeWorld)
         { { "--inflate", "milestones=5" }, usage },
         { { "--inflate", "labels=-1" }, usage },
         { { "--inflate", "labels=20000000" }, usage },
+        { { "--deep-path", "100000" }, {} },
+        { { "--deep-path", "0" }, usage },
+        { { "--deep-path", "-5" }, usage },
+        { { "--deep-path", "1000001" }, usage },
+        { { "--world", "large", "--deep-path", "5" }, deep_refusal },
     };
     for (const Case& c : cases) {
         std::string line;
@@ -572,6 +600,8 @@ TEST(FakeBackendArguments, TakesItsOptionsAndRefusesTheHeadWithTheLargeWorld)
     EXPECT_EQ(inflated->options.inflated.assignees, 3u);
     EXPECT_EQ(inflated->options.inflated.title, 10'000'000u);
     EXPECT_EQ(inflated->options.inflated.labels, 0u);
+    EXPECT_EQ(
+        parse_fake_backend_arguments(std::vector<const char*> { "--deep-path", "7" })->options.deep_path_levels, 7u);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // the application can be tried without the real service:
 //
 //     norla-fake-backend [--port PORT] [--world fixed|large] [--offer-update ARCHIVE [--offer-version VERSION]]
-//                        [--pull-request-head SHA] [--inflate WHAT=COUNT]...
+//                        [--pull-request-head SHA] [--inflate WHAT=COUNT]... [--deep-path LEVELS]
 //     API_BASE_URL=http://127.0.0.1:PORT norla
 //
 // The world keeps what the application writes (comments, reviews, merges, labels, people,
@@ -14,6 +14,10 @@
 //
 // --inflate adds COUNT numbered entries to acme/widgets#42's labels, reviewers (requested)
 // or assignees, or to issue #17's issue-labels (fixed world), to try answers of many.
+//
+// --deep-path adds the file "a/" × LEVELS + "deep.txt" (1 to 1,000,000 levels) to the
+// changed files of acme/widgets#42 and to every commit of acme/widgets (fixed world), to
+// try a path deeper than the file trees show.
 //
 // With --offer-update the update check offers VERSION (default 0.3.0) with ARCHIVE as its
 // artifact, served at /downloads/<file name> with its real size and SHA-256.

@@ -644,12 +644,18 @@ std::optional<CannedResponse> pull_request(Data& d, const Call& call)
     return std::nullopt;
 }
 
+// Folders deeper than this get no entries of their own: each entry holds its whole path,
+// so those of one path of 100,000 levels would take 10 GB (the client reads only files).
+constexpr std::size_t kMaxListedFolderDepth = 256;
+
 std::string make_tree(const Snapshot& snapshot)
 {
     std::map<std::string, const FileVersion*> files = snapshot.all_files();
     std::set<std::string> folders;
     for (const auto& [path, file] : files) {
-        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        std::size_t depth = 0;
+        for (std::size_t slash = path.find('/'); slash != std::string::npos && depth++ < kMaxListedFolderDepth;
+             slash = path.find('/', slash + 1))
             folders.insert(path.substr(0, slash));
     }
     std::vector<std::pair<std::string, Json>> entries;

@@ -1,10 +1,12 @@
 #include "tests/support/git/scratch_repo.h"
 
 #include "git/libgit2.h"
+#include "git/repository.h"
 #include "tests/support/off_ui_thread.h"
 
 #include <fmt/format.h>
 #include <git2.h>
+#include <git2/sys/mempack.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +179,99 @@ ScratchRepo& ScratchRepo::add_bare_remote(std::string_view name)
     remote_ = std::make_unique<ScratchRepo>(RepoKind::Bare);
     git({ "remote", "add", std::string(name), remote_->path() });
     return *remote_;
+}
+
+namespace {
+
+void check_libgit2(int code, const char* what)
+{
+    if (code >= 0)
+        return;
+    const git_error* error = git_error_last();
+    throw std::runtime_error(std::string(what) + ": " + (error ? error->message : "libgit2 failed"));
+}
+
+} // namespace
+
+std::string commit_deep_file(const ScratchRepo& repo, std::size_t folders, std::string_view name)
+{
+    // The objects are made in a store in memory alone (written beside the repository's
+    // own stores, each would first be looked for on disk), then packed one by one
+    // (packing a commit walks its trees one call per level).
+    git_odb* odb_handle = nullptr;
+    check_libgit2(git_odb_new(&odb_handle), "make an object database");
+    git::Owned<git_odb> odb(odb_handle);
+    git_odb_backend* memory = nullptr;
+    check_libgit2(git_mempack_new(&memory), "make an object store in memory");
+    check_libgit2(git_odb_add_backend(odb.get(), memory, 1), "add the store in memory"); // owned by the database
+    git_repository* objects_handle = nullptr;
+    check_libgit2(git_repository_wrap_odb(&objects_handle, odb.get()), "wrap the object database");
+    git::RepositoryPtr objects(objects_handle);
+    std::vector<git_oid> written;
+    written.reserve(folders + 3);
+
+    git_oid id;
+    check_libgit2(git_blob_create_from_buffer(&id, objects.get(), "deep\n", 5), "write the file");
+    written.push_back(id);
+    std::string entry(name);
+    git_filemode_t mode = GIT_FILEMODE_BLOB;
+    for (std::size_t level = 0; level <= folders; ++level) {
+        git_treebuilder* builder = nullptr;
+        check_libgit2(git_treebuilder_new(&builder, objects.get(), nullptr), "make a tree");
+        int result = git_treebuilder_insert(nullptr, builder, entry.c_str(), &id, mode);
+        if (result >= 0)
+            result = git_treebuilder_write(&id, builder);
+        git_treebuilder_free(builder);
+        check_libgit2(result, "write a tree");
+        written.push_back(id);
+        entry = "a";
+        mode = GIT_FILEMODE_TREE;
+    }
+    git_tree* tree_handle = nullptr;
+    check_libgit2(git_tree_lookup(&tree_handle, objects.get(), &id), "find the tree");
+    git::TreePtr tree(tree_handle);
+    git_signature* signature_handle = nullptr;
+    check_libgit2(git_signature_new(&signature_handle, std::string(kAuthorName).c_str(),
+                      std::string(kAuthorEmail).c_str(), 1704110400, 0),
+        "make the signature");
+    git::SignaturePtr signature(signature_handle);
+    git_oid commit;
+    check_libgit2(git_commit_create(&commit, objects.get(), nullptr, signature.get(), signature.get(), nullptr,
+                      "Deep file", tree.get(), 0, nullptr),
+        "commit");
+    written.push_back(commit);
+
+    auto opened = git::open_repository(repo.path());
+    if (!opened)
+        throw std::runtime_error(opened.error().to_string());
+    git_packbuilder* packer = nullptr;
+    check_libgit2(git_packbuilder_new(&packer, objects.get()), "make a pack");
+    int result = 0;
+    for (const git_oid& object : written)
+        if (result >= 0)
+            result = git_packbuilder_insert(packer, &object, nullptr);
+    if (result >= 0)
+        result = git_packbuilder_write(
+            packer, (std::string(git_repository_path(opened->get())) + "objects/pack").c_str(), 0, nullptr, nullptr);
+    git_packbuilder_free(packer);
+    check_libgit2(result, "write the pack");
+
+    git_reference* head_handle = nullptr;
+    check_libgit2(git_reference_lookup(&head_handle, opened->get(), "HEAD"), "find HEAD");
+    git::ReferencePtr head(head_handle);
+    const char* branch = git_reference_symbolic_target(head.get());
+    if (!branch)
+        throw std::runtime_error("HEAD names no branch");
+    git_reference* moved_handle = nullptr;
+    check_libgit2(
+        git_reference_create(&moved_handle, opened->get(), branch, &commit, 1, "deep file"), "move the branch");
+    git::ReferencePtr moved(moved_handle);
+
+    std::string path;
+    path.reserve(folders * 2 + name.size());
+    for (std::size_t i = 0; i < folders; ++i)
+        path += "a/";
+    return path + std::string(name);
 }
 
 } // namespace git_test

@@ -78,6 +78,12 @@ private:
     std::unique_ptr<ScratchRepo> remote_;
 };
 
+// Points the current branch at a new commit without parents whose tree holds one file,
+// `name` below `folders` nested folders "a", and returns the file's path. The objects go
+// straight into a pack (a hundred thousand loose ones take seconds to write); the work
+// tree and the index are left as they are, as no checkout could hold such a path.
+std::string commit_deep_file(const ScratchRepo& repo, std::size_t folders, std::string_view name);
+
 // `text` without trailing line breaks and blanks: git's output as a value to compare.
 std::string trim(std::string text);
 
