@@ -225,6 +225,10 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
                 scroll_offset_.y = 0;
         }
 
+        if (window.revealing_focus() && (focus_ || tab_stop_))
+            if (auto focus = frame_focus(window); focus && focus->is_focused(window))
+                window.report_focused_bounds(bounds);
+        const std::uint64_t reports = window.focused_bounds_reports();
         window.with_text_style(style_.text, [&] {
             window.with_content_mask(clip_bounds(bounds, window.rem_size()), [&] {
                 window.with_element_offset(scroll_offset_, [&] {
@@ -233,9 +237,43 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
                 });
             });
         });
+        if (frame_scroll_ && window.focused_bounds_reports() != reports)
+            scroll_focus_into_view(bounds, window);
         if (group_ && hitbox_)
             window.pop_group(*group_);
     });
+}
+
+void Div::scroll_focus_into_view(Bounds bounds, Window& window)
+{
+    const std::optional<Bounds> target = window.focused_bounds();
+    if (!target)
+        return;
+    // Room for the focus ring around it.
+    constexpr float kMargin = 8;
+    const Bounds view = clip_bounds(bounds, window.rem_size()).value_or(bounds);
+    const ScrollHandle& handle = *frame_scroll_;
+    const Point current = handle.offset();
+    Point next = current;
+    // Its start wins over its end when it is larger than the view.
+    auto axis = [&](float& offset, float start, float end, float view_start, float view_end) {
+        if (end + kMargin > view_end)
+            offset -= end + kMargin - view_end;
+        if (start - kMargin < view_start)
+            offset += view_start - (start - kMargin);
+    };
+    if (style_.overflow_y == Overflow::Scroll)
+        axis(next.y, target->top(), target->bottom(), view.top(), view.bottom());
+    if (style_.overflow_x == Overflow::Scroll)
+        axis(next.x, target->left(), target->right(), view.left(), view.right());
+    const Point max = handle.max_offset();
+    next = { std::clamp(next.x, max.x, 0.f), std::clamp(next.y, max.y, 0.f) };
+    if (next == current)
+        return;
+    handle.set_offset(next);
+    window.note_focus_scrolled(next - current);
+    // This frame's children took their places already; the next one draws them scrolled.
+    window.redraw_scrolled();
 }
 
 const Style& Div::paint_style(Window& window, Style& scratch, bool focus_shown) const

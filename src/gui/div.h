@@ -7,7 +7,7 @@
 //
 // Scrolling: a div with overflow scroll keeps its offset under its id (or in a
 // `ScrollHandle` given to `track_scroll`) and handles wheel events over it when it can
-// still move in that direction.
+// still move in that direction; it scrolls what Tab moves the keyboard to into view.
 
 #include <functional>
 #include <memory>
@@ -249,6 +249,8 @@ private:
     // The handle this box tracks this frame: its own, or the window's under its id.
     std::optional<FocusHandle> frame_focus(Window& window) const;
     void join_dispatch(Bounds bounds, const std::optional<FocusHandle>& focus, Window& window);
+    // A scrolled box around what Tab just focused: scrolls it into view.
+    void scroll_focus_into_view(Bounds bounds, Window& window);
     void register_mouse_listeners(Window& window);
     void paint_tooltip(Window& window, App& app);
 

@@ -240,5 +240,39 @@ TEST_F(TabOrderTest, TheFocusRingShowsWhileTheKeyboardMovedFocusUntilAPress)
     EXPECT_FALSE(ring_shown());
 }
 
+// Ten stops in a box that shows three and a half.
+struct ScrolledView {
+    AnyElement render(Window&, Context<ScrolledView>&)
+    {
+        auto column = div().id("column").h(px(100)).overflow_y_scroll();
+        for (int i = 0; i < 10; ++i)
+            column.child(div().id(ElementId("row", i)).tab_stop().flex_none().h(px(30)));
+        return div().size_full().child(std::move(column));
+    }
+};
+
+TEST(TabOrder, AScrolledBoxBringsWhatTabFocusedIntoView)
+{
+    test::TestApp t;
+    register_focus_actions();
+    t.app().bind_keys(
+        { KeyBinding::make_fallback("tab", FocusNext {}), KeyBinding::make_fallback("shift-tab", FocusPrevious {}) });
+    auto window = t.open_window<ScrolledView>([](Window&, App& app) { return app.new_entity(ScrolledView {}); });
+    auto shown = [&](int row) {
+        window.draw();
+        const Bounds column = window.find("column")->bounds;
+        const Bounds bounds = window.find("row-" + std::to_string(row))->bounds;
+        return bounds.top() >= column.top() && bounds.bottom() <= column.bottom();
+    };
+    ASSERT_FALSE(shown(6));
+    window.simulate_keystrokes("tab tab tab tab tab tab tab");
+    EXPECT_TRUE(window.find("row-6")->focused);
+    EXPECT_TRUE(shown(6));
+    window.simulate_keystrokes("tab tab tab");
+    EXPECT_TRUE(shown(9));
+    window.simulate_keystrokes("tab"); // round to the first
+    EXPECT_TRUE(shown(0));
+}
+
 } // namespace
 } // namespace gui

@@ -590,6 +590,8 @@ void Window::end_frame()
     if (platform_)
         platform_->set_cursor(frame_cursor_.value_or(CursorStyle::Arrow));
 
+    reveal_focus_ = false;
+    focused_bounds_.reset();
     std::vector<int> path = dispatch_path();
     note_focus_painted(focused_ && !path.empty() && dispatch_nodes_[std::size_t(path.front())].focus == *focused_);
     previous_focus_path_ = std::move(focus_path_);
@@ -683,12 +685,23 @@ bool Window::move_focus(TabDirection direction)
     std::optional<FocusId> next = next_tab_stop(tab_nodes(dispatch_nodes_), focused_, direction, focus_neighbours_);
     if (!next)
         return false;
-    if (!focus_visible_) {
-        focus_visible_ = true;
-        refresh();
-    }
+    focus_visible_ = true;
+    reveal_focus_ = true;
+    refresh();
     focus(FocusHandle::from_id(*next));
     return true;
+}
+
+void Window::report_focused_bounds(Bounds bounds)
+{
+    focused_bounds_ = bounds;
+    ++focused_bounds_reports_;
+}
+
+void Window::note_focus_scrolled(Point delta)
+{
+    if (focused_bounds_)
+        focused_bounds_ = focused_bounds_->offset(delta);
 }
 
 void Window::focus_after_press(const FocusHandle& handle)

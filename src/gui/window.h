@@ -195,6 +195,16 @@ public:
     // True while the keyboard went where it is by the keyboard (Tab, Shift+Tab): controls
     // draw their focus ring then, as desktop toolkits do; a press hides it again.
     bool focus_visible() const { return focus_visible_; }
+    // In the frame after a move by Tab, what took the keyboard is brought into view: the
+    // focused box reports its bounds as it prepaints, and each scrolled box around it, once
+    // its children prepainted, scrolls them in and says how far (see `Div`).
+    bool revealing_focus() const { return reveal_focus_; }
+    void report_focused_bounds(Bounds bounds);
+    // Counts the reports: a scrolled box compares it before and after its children.
+    std::uint64_t focused_bounds_reports() const { return focused_bounds_reports_; }
+    // The reported bounds, moved by the scrolls made for them since.
+    std::optional<Bounds> focused_bounds() const { return focused_bounds_; }
+    void note_focus_scrolled(Point delta);
     Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     // The key contexts from the root to the focused element, as of the last frame.
@@ -534,6 +544,9 @@ private:
     std::vector<int> dispatch_stack_;
     std::optional<FocusId> focused_;
     bool focus_visible_ = false;
+    bool reveal_focus_ = false;
+    std::optional<Bounds> focused_bounds_;
+    std::uint64_t focused_bounds_reports_ = 0;
     bool focus_painted_ = false; // the last frame painted the focused element
     TabNeighbours focus_neighbours_; // once it is gone: the stops that were beside it
     std::uint64_t focus_requests_ = 0; // calls to `focus`
