@@ -216,7 +216,9 @@ public:
     void dispatch_mouse_move(const MouseMoveEvent& event);
     void dispatch_scroll_wheel(const ScrollWheelEvent& event);
     void dispatch_modifiers_changed(const ModifiersChangedEvent& event);
-    // Runs the full key dispatch; returns whether anything handled the keystroke.
+    // Runs the full key dispatch: interceptors, key-down capture, the keymap's bindings,
+    // key-down bubble, the fallback bindings (see keymap.h), then text to the input
+    // handler. Returns whether anything handled the keystroke.
     bool dispatch_keystroke(const Keystroke& keystroke);
     // Dispatches `action` along the focus path, then to app listeners; returns whether a
     // listener handled it.
