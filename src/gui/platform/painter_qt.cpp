@@ -228,8 +228,15 @@ QRect visible_rect(const Primitive& primitive, const QRect& window)
             }
         },
         primitive.kind);
-    if (primitive.clip)
-        area = area.intersected(detail::to_qrect(*primitive.clip));
+    // The painter rounds each edge of a clip to the nearest device pixel, so it lets a
+    // primitive paint up to half a device pixel (at most half a logical one) past a clip;
+    // past an empty one, nowhere.
+    if (primitive.clip) {
+        const QRectF clip = detail::to_qrect(*primitive.clip);
+        if (clip.isEmpty())
+            return {};
+        area = area.intersected(clip.adjusted(-0.5, -0.5, 0.5, 0.5));
+    }
     if (area.isEmpty())
         return {};
     return area.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(window);
@@ -733,8 +740,10 @@ private:
         for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
             const int top = edges[e], bottom = edges[e + 1];
             covered.clear();
+            // `over` holds what later fills cover of the whole fill; beside `rect` (one of the
+            // clip's rectangles) it covers nothing of it.
             for (const QRect& o : over)
-                if (o.top() <= top && o.bottom() + 1 >= bottom)
+                if (o.top() <= top && o.bottom() + 1 >= bottom && o.left() <= rect.right() && o.right() >= rect.left())
                     covered.emplace_back(std::max(o.left(), rect.left()), std::min(o.right() + 1, rect.right() + 1));
             std::sort(covered.begin(), covered.end());
             int x = rect.left();

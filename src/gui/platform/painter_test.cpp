@@ -245,6 +245,103 @@ TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
     }
 }
 
+// Where two frames of one size differ, in device pixels: "" when nowhere.
+std::string differences(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    QRect bounds;
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* line_a = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* line_b = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (line_a[x] != line_b[x]) {
+                bounds |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    }
+    if (count == 0)
+        return {};
+    return std::to_string(count) + " device pixels differ within " + std::to_string(bounds.x()) + ","
+        + std::to_string(bounds.y()) + " " + std::to_string(bounds.width()) + "x" + std::to_string(bounds.height());
+}
+
+// Damage of two rectangles side by side, the second holding part of an opaque fill
+// painted later: filling the window's background in the first leaves the pixels between
+// it and the later fill as they are.
+TEST(FramePainter, RepaintedRectanglesBesideALaterFillLeaveThePixelsBetween)
+{
+    auto scene_with = [](Hsla changing) {
+        Scene scene;
+        scene.push({ QuadPrimitive { bounds(0, 0, 320, 240), {}, rgb(0xf8fafc), {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(20, 20, 30, 30), { 3, 3, 3, 3 }, changing, {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(60, 10, 100, 60), { 6, 6, 6, 6 }, rgb(0x0ea5e9), {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(250, 20, 30, 30), { 3, 3, 3, 3 }, changing, {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(260, 0, 12, 100), {}, rgb(0x334155), {}, {} }, {}, 1 });
+        return scene;
+    };
+    for (float scale : { 1.f, 2.f }) {
+        const QSize size(int(kSize.width), int(kSize.height));
+        FramePainter painter;
+        QImage canvas = blank(scale);
+        const Scene first = scene_with(rgb(0x16a34a));
+        {
+            const QRegion all = painter.begin_frame(first, false, size);
+            QPainter p(&canvas);
+            painter.paint(p, first, all, Qt::white);
+        }
+        const Scene second = scene_with(rgb(0xdc2626));
+        const QRegion damage = painter.begin_frame(second, true, size);
+        ASSERT_EQ(damage.rectCount(), 2) << "two boxes changed";
+        {
+            QPainter p(&canvas);
+            painter.paint(p, second, damage, Qt::white);
+        }
+        EXPECT_EQ(differences(canvas, painted_in_full(second, scale)), "") << "scale " << scale;
+    }
+}
+
+// The painter rounds a clip's edges to whole device pixels, so a rounded box that starts
+// or ends just past a clip edge that cuts a pixel still paints into that pixel: the frame
+// painted whole and the frame repainted where the box changed colour keep those pixels.
+TEST(FramePainter, ABoxJustPastAClipEdgeThatCutsAPixelStillPaintsIt)
+{
+    const struct {
+        float scale;
+        float edge; // the clip's top is at 10 + edge, its bottom at 50 + edge
+    } cases[] = { { 1, 0.5f }, { 1, 0.375f }, { 2, 0.25f }, { 2, 0.625f }, { 2, 0.5f } };
+    for (const auto& c : cases) {
+        auto scene_with = [&](Hsla color) {
+            Scene scene;
+            const Bounds clip = bounds(0, 10 + c.edge, 200, 40);
+            scene.push({ QuadPrimitive { bounds(0, 0, 320, 240), {}, rgb(0xf8fafc), {}, {} }, {}, 1 });
+            // One ending at the clip's top, one starting at its bottom.
+            scene.push({ QuadPrimitive { bounds(10, c.edge - 10, 80, 20), { 4, 4, 4, 4 }, color, {}, {} }, clip, 1 });
+            scene.push({ QuadPrimitive { bounds(100, 50 + c.edge, 80, 20), { 4, 4, 4, 4 }, color, {}, {} }, clip, 1 });
+            return scene;
+        };
+        const QSize size(int(kSize.width), int(kSize.height));
+        const std::string name = "clip edges at ." + std::to_string(c.edge) + ", scale " + std::to_string(c.scale);
+        FramePainter painter;
+        QImage canvas = blank(c.scale);
+        const Scene first = scene_with(rgb(0x1d4ed8));
+        {
+            const QRegion all = painter.begin_frame(first, false, size);
+            QPainter p(&canvas);
+            painter.paint(p, first, all, Qt::white);
+        }
+        EXPECT_EQ(differences(canvas, painted_in_full(first, c.scale)), "") << name << ", whole";
+        const Scene second = scene_with(rgb(0xdc2626));
+        const QRegion damage = painter.begin_frame(second, true, size);
+        {
+            QPainter p(&canvas);
+            painter.paint(p, second, damage, Qt::white);
+        }
+        EXPECT_EQ(differences(canvas, painted_in_full(second, c.scale)), "") << name << ", repainted";
+    }
+}
+
 // Painted in bands of rows on several threads, a frame has exactly the pixels painted in
 // one go gives it: fills, shapes and cell text cut at band edges, whole frames and damage.
 TEST(FramePainter, PaintingInBandsGivesTheSameFrame)
