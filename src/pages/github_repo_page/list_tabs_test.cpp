@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
+#include "gui/executor.h"
 #include "pages/github_repo_page/repo_page_test_fixture.h"
 #include "workspace/actions/actions.h"
 
@@ -262,6 +265,61 @@ TEST_F(ListTabsTest, StaleAnswersAreDropped)
     EXPECT_EQ(pull_numbers(RepoPullRequestStateTab::Open), (std::vector<std::uint64_t> { 7 }))
         << "no widgets row on the gadgets page";
     EXPECT_EQ(std::ranges::count(issue_numbers(RepoIssueStateTab::Open), 23u), 0);
+}
+
+TEST_F(ListTabsTest, AStateTabShowsNoCountUntilItsStateAnswers)
+{
+    // acme/gadgets has one open pull request and nothing else: the zeros are answers.
+    struct Case {
+        GithubRepoTarget target;
+        const char* tabs; // the state tabs' bar
+        std::vector<std::pair<std::string, std::string>> counts; // tag id, text once answered
+    };
+    const Case cases[] = {
+        { RepoPullRequestListTarget {}, "github-repo-pull-request-list-tabs",
+            { { "github-repo-pr-count-open", "1" }, { "github-repo-pr-count-merged", "0" },
+                { "github-repo-pr-count-closed", "0" } } },
+        { RepoIssueListTarget {}, "github-repo-issue-list-tabs",
+            { { "github-repo-issue-count-open", "0" }, { "github-repo-issue-count-closed", "0" },
+                { "github-repo-issue-count-not-planned", "0" } } },
+    };
+    auto first_state = [](std::string path) {
+        return [path](const test_support::RecordedRequest& r) {
+            return r.path == path && r.query.find("state=open") != std::string::npos;
+        };
+    };
+    for (const Case& c : cases) {
+        // The first state of each list is held; the others follow it in the same call.
+        auto pulls = backend().hold(first_state("/github/repos/acme/gadgets/pr"));
+        auto issues = backend().hold(first_state("/github/repos/acme/gadgets/issues"));
+        GithubRepoPageHandle::show_with_target(t, "acme", "gadgets", c.target);
+        // Settling would wait for the held calls: the details answer is applied by hand.
+        for (int i = 0; i < 1000 && !(pulls.requested() && issues.requested()); ++i) {
+            gui::Dispatcher::current()->drain_foreground();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(pulls.requested() && issues.requested()) << c.tabs;
+        // `find` would settle too: the frame is drawn and read directly.
+        gui::Window& frame = window->window();
+        frame.draw();
+        ASSERT_TRUE(frame.find_record(c.tabs));
+        for (const auto& [id, count] : c.counts)
+            EXPECT_FALSE(frame.find_record(id)) << id << ": not \"0\" while the list loads";
+        pulls.release();
+        issues.release();
+        settle();
+        for (const auto& [id, count] : c.counts)
+            EXPECT_EQ(text(id), count) << id;
+    }
+
+    // Every state failing tells no count either, on either list.
+    backend().respond("GET", "/github/repos/acme/gadgets/pr", 500, R"({"error":"down"})");
+    backend().respond("GET", "/github/repos/acme/gadgets/issues", 500, R"({"error":"down"})");
+    for (const Case& c : cases) {
+        show("acme", "gadgets", c.target);
+        for (const auto& [id, count] : c.counts)
+            EXPECT_FALSE(window->find(id)) << id << " after a failure";
+    }
 }
 
 TEST_F(ListTabsTest, IssuesSplitIntoOpenClosedAndNotPlanned)
