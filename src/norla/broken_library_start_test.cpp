@@ -3,8 +3,9 @@
 // is the start's first git call. It used to end there, through a panic or the loader's
 // SIGBUS, and write a crash report at every start. Now it says which library could not be
 // loaded and why, and stays up; a second start does the same and finds no crash to offer.
-// The libraries the start's sign-in check loads (libcurl for its request) are checked the
-// same way: a truncated copy ended the program inside the loader.
+// The libraries the start's sign-in check loads (libcurl for its request, libsecret for
+// the keychain's read) are checked the same way: a truncated copy ended the program inside
+// the loader.
 
 #include "deferred/libgit2_deferred.h"
 #include "tests/support/git/scratch_repo.h"
@@ -226,7 +227,7 @@ TEST_F(BrokenLibraryStart, TheStartSaysWhichLibraryCouldNotBeLoadedAndStaysUp)
 
 TEST_F(BrokenLibraryStart, ATruncatedLibraryOfTheSignInCheckIsReportedAndTheStartStaysUp)
 {
-    for (const char* soname : { "libcurl.so.4" }) {
+    for (const char* soname : { "libcurl.so.4", "libsecret-1.so.0" }) {
         SCOPED_TRACE(soname);
         const platform::deferred::Library library { .soname = soname };
         const std::optional<fs::path> installed = platform::deferred::find_library_file(library);
