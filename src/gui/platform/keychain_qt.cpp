@@ -22,8 +22,9 @@ constexpr const char* kService = "norla";
 // truncated copy raised SIGBUS inside the loader at start), and a broken copy is an error
 // naming the library, its file and the reason, told once to the failure hook, that every
 // call of the store answers with instead of letting the keychain map the file. One rule
-// differs: a library that no folder holds is no error, as the keychain then speaks to
-// KWallet or says that no secret service is available.
+// differs: a library that none of the loader's folders holds is left to the keychain and
+// is no error, as the keychain then speaks to KWallet or says that no secret service is
+// available.
 platform::deferred::Library libsecret { .soname = "libsecret-1.so.0" };
 
 // Loads libsecret the first time; later calls, from any thread, wait for that load and
