@@ -185,7 +185,7 @@ Result<void> fetch(std::string_view repo_path)
         RemoteCallbackState state;
         git_fetch_options options;
         git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
-        options.callbacks = remote_callbacks(state, RemoteOperation::Fetch);
+        options.callbacks = TRY_CONTEXT(remote_callbacks(state, RemoteOperation::Fetch), "fetch remote " + quote(name));
         int code = git_remote_fetch(remote.get(), nullptr, &options, nullptr);
         if (code < 0)
             return std::unexpected(network_error(code, state).context("fetch remote " + quote(name)));

@@ -14,12 +14,10 @@ namespace platform::http {
 
 namespace {
 
-using detail::Libcurl;
-using detail::libcurl;
 using detail::load_libcurl;
 
 struct ShareDeleter {
-    void operator()(CURLSH* share) const { libcurl().share_cleanup(share); }
+    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
 
 struct Origin {
@@ -30,16 +28,16 @@ struct Origin {
 };
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { libcurl().url_cleanup(url); }
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
 std::string url_part(CURLU* url, CURLUPart part, unsigned int flags = 0)
 {
     char* text = nullptr;
-    if (libcurl().url_get(url, part, &text, flags) != CURLUE_OK || !text)
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text)
         return {};
     std::string out(text);
-    libcurl().free(text);
+    curl_free(text);
     return out;
 }
 
@@ -48,8 +46,8 @@ Result<Origin> origin_of(const std::string& text)
 {
     if (text.empty())
         return platform::fail("empty url");
-    std::unique_ptr<CURLU, UrlDeleter> url(libcurl().url());
-    if (!url || libcurl().url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return platform::fail("invalid url");
     Origin origin { url_part(url.get(), CURLUPART_SCHEME), url_part(url.get(), CURLUPART_HOST),
         url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT) };
@@ -143,16 +141,16 @@ struct Client::Shared {
 private:
     Result<void> make_share()
     {
-        const Libcurl& curl = *TRY(load_libcurl());
-        share.reset(curl.share_init());
+        TRY(load_libcurl());
+        share.reset(curl_share_init());
         if (!share)
             return platform::fail("could not create the shared connection and cookie store");
-        curl.share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Shared::lock);
-        curl.share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-        curl.share_setopt(share.get(), CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Shared::lock);
+        curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+        curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this);
         for (auto data :
             { CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT }) {
-            if (curl.share_setopt(share.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK)
+            if (curl_share_setopt(share.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK)
                 return platform::fail("could not create the shared connection and cookie store");
         }
         return {};
