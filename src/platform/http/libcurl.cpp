@@ -36,6 +36,7 @@ Result<Libcurl> open_libcurl()
     need("curl_easy_perform", curl.easy_perform);
     need("curl_easy_getinfo", curl.easy_getinfo);
     need("curl_easy_cleanup", curl.easy_cleanup);
+    need("curl_easy_reset", curl.easy_reset);
     need("curl_easy_strerror", curl.easy_strerror);
     need("curl_share_init", curl.share_init);
     need("curl_share_setopt", curl.share_setopt);

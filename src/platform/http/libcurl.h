@@ -19,6 +19,7 @@ struct Libcurl {
     decltype(&::curl_easy_perform) easy_perform;
     decltype(&::curl_easy_getinfo) easy_getinfo;
     decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_reset) easy_reset;
     decltype(&::curl_easy_strerror) easy_strerror;
     decltype(&::curl_share_init) share_init;
     decltype(&::curl_share_setopt) share_setopt;
