@@ -33,6 +33,7 @@
 #include <malloc.h>
 #include <regex>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -56,8 +57,13 @@ public:
     explicit BackendProgram(const fs::path& log)
         : log_(log)
     {
+        const pid_t test = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            // It ends with the test's process, even one that crashed.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != test)
+                ::_exit(1);
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
