@@ -238,14 +238,12 @@ gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
     const bool unchanged = trim_unicode_whitespace(forms.description_input->read(app).value())
         == trim_unicode_whitespace(forms.description_base.value_or(""));
     auto weak = cx.weak_entity();
-    forms.description_input->update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
-        if (state.disabled() != forms.description_update_in_flight)
-            state.set_disabled(forms.description_update_in_flight, icx);
-    });
     auto column = gui::v_flex()
                       .id("pr-description-editor")
                       .gap(rems(0.5f))
-                      .child(kit::text_input(*forms.description_input).id("pr-description-input"));
+                      .child(kit::text_input(*forms.description_input)
+                                 .id("pr-description-input")
+                                 .disabled(forms.description_update_in_flight));
     if (forms.description_error)
         column.child(gui::div()
                          .text_size(rems(0.75f))

@@ -132,9 +132,13 @@ TEST_F(OverviewWritesTest, ALabelChangeDuringADescriptionSaveLetsBothOutcomesArr
     show_pull_request();
     on_page([this](GithubPrDetailsPage& p, auto& cx) { p.start_pr_description_edit(window->window(), cx); });
     set_text(*state().forms.description_input, "A new description");
+    settle();
     auto save = backend().hold("PATCH", "/github/pr/42");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_pr_description_edit(cx); });
     ASSERT_TRUE(save.wait_until_requested());
+    window->window().draw_if_dirty();
+    EXPECT_FALSE(window->window().is_dirty()) << "drawing the running save asks for no other frame";
+    EXPECT_FALSE(window->window().find_record("pr-description-input")->enabled);
     // The label change refreshes the details while the save is still on its way.
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.add_label_value("during-save", cx); });
     save.release();

@@ -392,15 +392,8 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
     const bool people_editable = open_and_unmerged() && !forms.people_update_in_flight;
     // An input takes no text while a change of its kind runs or its suggestions load: an
     // Enter then would be ignored without a word.
-    auto enable = [&](const gui::Entity<kit::InputState>& input, bool enabled) {
-        input.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
-            if (state.disabled() == enabled)
-                state.set_disabled(!enabled, icx);
-        });
-    };
-    enable(inputs.label_input, labels_editable && !options.label_options_loading);
-    enable(inputs.reviewer_input, people_editable && !options.people_options_loading);
-    enable(inputs.assignee_input, people_editable && !options.people_options_loading);
+    const bool label_input_disabled = !labels_editable || options.label_options_loading;
+    const bool people_input_disabled = !people_editable || options.people_options_loading;
     auto weak = cx.weak_entity();
     auto labels_of = [](const api::GithubPullRequestDetails& d) -> const auto&
     {
@@ -464,7 +457,8 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
                     auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
                     if (count > 0)
                         column.child(popover_rows("pr-label-rows", count, scroll, label_row));
-                    column.child(kit::text_input(inputs.label_input).id("pr-label-input"));
+                    column.child(
+                        kit::text_input(inputs.label_input).id("pr-label-input").disabled(label_input_disabled));
                     for (const auto& name : label_suggestions(app))
                         column.child(
                             suggestion_row("pr-label-suggestion-" + name, gui::AnyElement(name), theme)
@@ -529,7 +523,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
                 auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
                 if (count > 0)
                     column.child(popover_rows(prefix + "rows", count, scroll, person_row));
-                column.child(kit::text_input(input).id(reviewers ? "pr-reviewer-input" : "pr-assignee-input"));
+                column.child(kit::text_input(input)
+                                 .id(reviewers ? "pr-reviewer-input" : "pr-assignee-input")
+                                 .disabled(people_input_disabled));
                 for (const auto& user : people_suggestions(reviewers, app))
                     column.child(suggestion_row(prefix + "suggestion-" + user.login,
                         gui::h_flex()

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <sstream>
 
+#include "gui/executor.h"
+#include "gui/input_handler.h"
+#include "gui/keystroke.h"
 #include "pages/github_pr_details_page/people_rules.h"
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 
@@ -192,13 +195,19 @@ TEST_F(PeopleLabelsTest, InputsTakeNoTextWhileAChangeOfTheirKindRunsOrTheirSugge
             p.forms.label_update_in_flight = p.forms.people_update_in_flight = false;
             p.options.label_options_loading = p.options.people_options_loading = false;
             c.set(p);
-            p.forms.labels_popover_open = true;
+            p.forms.labels_popover_open = p.forms.reviewers_popover_open = p.forms.assignees_popover_open = true;
             cx.notify();
         });
         settle();
-        EXPECT_EQ(!state().inputs.label_input.read(t).disabled(), c.label) << c.name;
-        EXPECT_EQ(!state().inputs.reviewer_input.read(t).disabled(), c.people) << c.name;
-        EXPECT_EQ(!state().inputs.assignee_input.read(t).disabled(), c.people) << c.name;
+        auto enabled = [&](const char* id) { return window->find(id) && window->find(id)->enabled; };
+        EXPECT_EQ(enabled("pr-label-input"), c.label) << c.name;
+        EXPECT_EQ(enabled("pr-reviewer-input"), c.people) << c.name;
+        EXPECT_EQ(enabled("pr-assignee-input"), c.people) << c.name;
+        on_page([](GithubPrDetailsPage& p, auto& cx) {
+            p.forms.reviewers_popover_open = p.forms.assignees_popover_open = false;
+            cx.notify();
+        });
+        settle();
         // What the user types into a disabled input goes nowhere, Enter included. (While the
         // label suggestions load, their popover shows no input at all.)
         if (window->find("pr-label-input")) {
@@ -216,6 +225,37 @@ TEST_F(PeopleLabelsTest, InputsTakeNoTextWhileAChangeOfTheirKindRunsOrTheirSugge
         });
         settle();
     }
+}
+
+// The frame that shows a label change running is the only one the change asks for: the
+// inputs are drawn disabled without anything written into them, and typing meanwhile goes
+// nowhere.
+TEST_F(PeopleLabelsTest, AChangeRunningDisablesTheInputsWithoutAnotherFrame)
+{
+    show_pull_request();
+    click("pr-labels-edit-inline");
+    window->simulate_text("needs-docs");
+    ASSERT_TRUE(window->find("pr-label-input")->enabled);
+    auto held = backend().hold("POST", "/github/pr/42/labels");
+    // Frames and keys without settling, which would wait for the held change.
+    gui::Window& w = window->window();
+    w.draw_if_dirty();
+    const std::uint64_t frames = w.frame_number();
+    w.dispatch_keystroke(gui::Keystroke::from("enter"));
+    ASSERT_TRUE(held.wait_until_requested());
+    w.draw_if_dirty();
+    gui::Dispatcher::current()->drain_foreground();
+    EXPECT_FALSE(w.is_dirty()) << "drawing the running change asks for no other frame";
+    EXPECT_EQ(w.frame_number(), frames + 1);
+    ASSERT_TRUE(w.find_record("pr-label-input"));
+    EXPECT_FALSE(w.find_record("pr-label-input")->enabled);
+    ASSERT_TRUE(w.input_handler());
+    w.input_handler()->replace_text_in_range(std::nullopt, "x");
+    EXPECT_EQ(state().inputs.label_input.read(t).value(), "needs-docs") << "typing while it runs goes nowhere";
+    held.release();
+    settle();
+    EXPECT_EQ(state().inputs.label_input.read(t).value(), "") << "added and cleared";
+    EXPECT_TRUE(window->find("pr-label-input")->enabled);
 }
 
 // A popover opened from its button has its input ready: what the user types next goes in,
