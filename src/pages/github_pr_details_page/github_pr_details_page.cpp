@@ -167,17 +167,17 @@ bool GithubPrDetailsPage::is_refreshing() const
 void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, PageContext& cx)
 {
     active_tab = tab;
-    if (current_pr)
+    if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
     add_pr_breadcrumb("Changed PR tab", { { "active_tab", nlohmann::json(std::uint64_t(tab)) } });
     cx.notify();
-    if (current_pr)
+    if (current_pr_)
         NavigationHistory::set_pathname(cx,
             route_path(tab == kChangesTab ? RouteId::GithubPrTab : RouteId::GithubPr,
-                { .owner = current_pr->owner,
-                    .repo = current_pr->repo,
-                    .number = current_pr->number,
+                { .owner = current_pr_->owner,
+                    .repo = current_pr_->repo,
+                    .number = current_pr_->number,
                     .tab = tab == kChangesTab ? "changes" : "" }));
     if (tab != kChangesTab)
         return;
@@ -203,10 +203,10 @@ sentry_context::Data GithubPrDetailsPage::sentry_pr_data() const
 {
     using Value = nlohmann::json;
     sentry_context::Data data;
-    if (current_pr) {
-        data["owner"] = Value(current_pr->owner);
-        data["repo"] = Value(current_pr->repo);
-        data["number"] = Value(current_pr->number);
+    if (current_pr_) {
+        data["owner"] = Value(current_pr_->owner);
+        data["repo"] = Value(current_pr_->repo);
+        data["number"] = Value(current_pr_->number);
     }
     if (changes.selected_file_path)
         data["selected_file"] = Value(*changes.selected_file_path);

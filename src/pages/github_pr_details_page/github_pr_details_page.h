@@ -105,6 +105,8 @@ public:
     void fetch_merge_readiness_for_context(
         const std::string& owner, const std::string& repo, std::uint64_t number, gui::Context<GithubPrDetailsPage>& cx);
     void refresh_review_people_options_for_current_context(gui::Context<GithubPrDetailsPage>& cx);
+    // The pull request shown (none before the first load).
+    [[nodiscard]] const std::optional<CurrentPrContext>& current_pr() const { return current_pr_; }
     // Whether the part of the page in view is loading (the handle's answer).
     [[nodiscard]] bool is_refreshing() const;
 
@@ -301,7 +303,6 @@ public:
     void record_pr_error(std::string_view operation, std::string_view message, sentry_context::Data data = {}) const;
 
     // ---- state (UI thread) ----
-    std::optional<CurrentPrContext> current_pr;
     GithubPrBackTarget back_target;
     std::size_t active_tab = kOverviewTab;
     PrRecord record;
@@ -370,10 +371,11 @@ private:
     gui::AnyElement render_review_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_merge_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void build_pr_actions_menu(kit::PopupMenu& menu);
-    void apply_review_result(const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestReview> result,
-        gui::Context<GithubPrDetailsPage>& cx);
+    // `same`: the pull request the write was for is still the one shown.
+    void apply_review_result(
+        api::ApiResult<api::GithubPullRequestReview> result, bool same, gui::Context<GithubPrDetailsPage>& cx);
     void apply_merge_result(const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestMergeResult> result,
-        gui::Context<GithubPrDetailsPage>& cx);
+        bool same, gui::Context<GithubPrDetailsPage>& cx);
     void apply_merge_method_rule();
     void reset_merge_form(gui::Context<GithubPrDetailsPage>& cx);
     void push_page_notification(kit::Notification notification, gui::App& app) const;
@@ -452,6 +454,7 @@ private:
     void replace_diff_editor_for(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
     gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
 
+    std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
     std::optional<std::uint64_t> timeline_built_revision_;
     std::optional<std::uint64_t> overview_references_revision_; // the lists whose code links were fetched

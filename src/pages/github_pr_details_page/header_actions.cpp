@@ -143,7 +143,7 @@ void GithubPrDetailsPage::cancel_review(PageContext& cx)
 
 void GithubPrDetailsPage::submit_pull_request_review(gui::Window&, PageContext& cx)
 {
-    if (forms.review_submit_in_flight)
+    if (forms.review_write.in_flight())
         return;
     auto refuse = [&](std::string_view text) {
         forms.review_error = std::string(text);
@@ -158,36 +158,31 @@ void GithubPrDetailsPage::submit_pull_request_review(gui::Window&, PageContext& 
     if (decision != ReviewDecision::Approve && trim_unicode_whitespace(text).empty())
         return refuse("A review comment is required for this review type");
 
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
     const api::GithubPullRequestReviewEvent event = decision == ReviewDecision::Approve
         ? api::GithubPullRequestReviewEvent::Approve
         : decision == ReviewDecision::RequestChanges ? api::GithubPullRequestReviewEvent::RequestChanges
                                                      : api::GithubPullRequestReviewEvent::Comment;
-    forms.review_submit_in_flight = true;
     forms.review_error.reset();
     cx.notify();
-    forms.review_task = gui::spawn_blocking([client = api_client_, target, event, text] {
-        return client.submit_pull_request_review(target.owner, target.repo, target.number, event, text);
-    })
-                            .then(cx.weak_entity(),
-                                [target](Page& page, api::ApiResult<api::GithubPullRequestReview> result,
-                                    PageContext& cx) { page.apply_review_result(target, std::move(result), cx); });
+    forms.review_write.start([](Page& page) -> PrWrite& { return page.forms.review_write; }, api_client_,
+        write_target(*record.details), cx,
+        [event, text](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.submit_pull_request_review(pr.owner, pr.repo, pr.number, event, text);
+        },
+        [](Page& page, api::ApiResult<api::GithubPullRequestReview> result, bool same, PageContext& cx) {
+            page.apply_review_result(std::move(result), same && page.record.details, cx);
+        });
 }
 
 void GithubPrDetailsPage::apply_review_result(
-    const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestReview> result, PageContext& cx)
+    api::ApiResult<api::GithubPullRequestReview> result, bool same, PageContext& cx)
 {
-    forms.review_submit_in_flight = false;
-    forms.review_task = {};
-    const bool same = record.details && current_pr == target;
     if (!result) {
         const std::string text = result.error().summary();
         if (same)
             forms.review_error = text;
         add_pr_breadcrumb("Submit PR review failed");
         record_pr_error("github.pr.review.submit", text);
-        cx.notify();
         return;
     }
     add_pr_breadcrumb("Submit PR review succeeded");
@@ -213,7 +208,6 @@ void GithubPrDetailsPage::apply_review_result(
     if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
         GithubPageHandle::refresh(cx);
     cx.app().refresh_windows();
-    cx.notify();
 }
 
 gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageContext& cx)
@@ -222,7 +216,7 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
     const kit::Theme& theme = kit::Theme::of(app);
     const bool author = viewer_is_author(app);
     const std::string text = input_text(inputs.review_body_input, app);
-    const bool can_submit = !forms.review_submit_in_flight && record.details
+    const bool can_submit = !forms.review_write.in_flight() && record.details
         && !(author && forms.review_decision != ReviewDecision::Comment)
         && (forms.review_decision == ReviewDecision::Approve || !trim_unicode_whitespace(text).empty());
     auto weak = cx.weak_entity();
@@ -260,12 +254,12 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
                                            }));
               if (forms.review_error)
                   column.child(message_line(*forms.review_error, colors.danger, "pr-review-error"));
-              column.child(form_buttons("pr-review-cancel", forms.review_submit_in_flight,
+              column.child(form_buttons("pr-review-cancel", forms.review_write.in_flight(),
                   on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_review(cx); }),
                   { .id = "pr-review-submit",
                       .label = "Submit review",
                       .disabled = !can_submit,
-                      .loading = forms.review_submit_in_flight,
+                      .loading = forms.review_write.in_flight(),
                       .on_click = on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
                           page.submit_pull_request_review(window, cx);
                       }) }));
@@ -324,7 +318,7 @@ void GithubPrDetailsPage::cancel_merge(PageContext& cx)
 
 void GithubPrDetailsPage::submit_pull_request_merge(PageContext& cx)
 {
-    if (forms.merge_in_flight)
+    if (forms.merge_write.in_flight())
         return;
     auto refuse = [&](std::string text) {
         forms.merge_error = std::move(text);
@@ -341,29 +335,25 @@ void GithubPrDetailsPage::submit_pull_request_merge(PageContext& cx)
     if (!readiness.can_merge_now)
         return refuse(readiness.message);
 
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    const CurrentPrContext target = write_target(*record.details);
     const std::string head = readiness.current_head_sha;
     const Method method = forms.selected_merge_method;
     const std::string title = input_text(inputs.merge_title_input, cx);
     const std::string message = input_text(inputs.merge_message_input, cx);
-    forms.merge_in_flight = true;
     forms.merge_error.reset();
     cx.notify();
-    forms.merge_task = gui::spawn_blocking([client = api_client_, target, head, method, title, message] {
-        return client.merge_pull_request(target.owner, target.repo, target.number, method, head, title, message);
-    })
-                           .then(cx.weak_entity(),
-                               [target](Page& page, api::ApiResult<api::GithubPullRequestMergeResult> result,
-                                   PageContext& cx) { page.apply_merge_result(target, std::move(result), cx); });
+    forms.merge_write.start([](Page& page) -> PrWrite& { return page.forms.merge_write; }, api_client_, target, cx,
+        [head, method, title, message](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.merge_pull_request(pr.owner, pr.repo, pr.number, method, head, title, message);
+        },
+        [target](Page& page, api::ApiResult<api::GithubPullRequestMergeResult> result, bool same, PageContext& cx) {
+            page.apply_merge_result(target, std::move(result), same, cx);
+        });
 }
 
-void GithubPrDetailsPage::apply_merge_result(
-    const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestMergeResult> result, PageContext& cx)
+void GithubPrDetailsPage::apply_merge_result(const CurrentPrContext& target,
+    api::ApiResult<api::GithubPullRequestMergeResult> result, bool same, PageContext& cx)
 {
-    forms.merge_in_flight = false;
-    forms.merge_task = {};
-    const bool same = current_pr == target;
     if (!result) {
         const std::string text = result.error().summary();
         if (same)
@@ -373,13 +363,11 @@ void GithubPrDetailsPage::apply_merge_result(
         const auto& api_error = result.error().api_error();
         if (same && api_error && (api_error->status == 405 || api_error->status == 409))
             fetch_merge_readiness_for_context(target.owner, target.repo, target.number, cx);
-        cx.notify();
         return;
     }
     if (!result->merged) {
         if (same)
             forms.merge_error = result->message;
-        cx.notify();
         return;
     }
     add_pr_breadcrumb("Merge pull request succeeded");
@@ -392,7 +380,6 @@ void GithubPrDetailsPage::apply_merge_result(
     if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
         GithubPageHandle::refresh(cx);
     cx.app().refresh_windows();
-    cx.notify();
 }
 
 gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageContext& cx)
@@ -469,12 +456,12 @@ gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageCont
             column.child(message_line(readiness->message,
                 readiness->status == Status::Ready ? theme.colors.muted_foreground : colors.pending,
                 "pr-merge-message-line"));
-        column.child(form_buttons("pr-merge-cancel", forms.merge_in_flight,
+        column.child(form_buttons("pr-merge-cancel", forms.merge_write.in_flight(),
             on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_merge(cx); }),
             { .id = "pr-merge-submit",
                 .label = "Merge pull request",
-                .disabled = !possible || forms.merge_in_flight,
-                .loading = forms.merge_in_flight,
+                .disabled = !possible || forms.merge_write.in_flight(),
+                .loading = forms.merge_write.in_flight(),
                 .on_click = on_page_click(
                     weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pull_request_merge(cx); }) }));
         return gui::AnyElement(std::move(column));
@@ -517,12 +504,12 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
     };
     menu.item(kit::menu_item("Update branch")
                   .icon("icons/git-merge.svg")
-                  .disabled(forms.update_branch_in_flight || conflicts)
+                  .disabled(forms.update_branch_write.in_flight() || conflicts)
                   .on_click(on_page([](Page& page, PageContext& cx) { page.submit_update_branch(cx); })));
     const bool to_draft = !details->draft;
     menu.item(kit::menu_item(to_draft ? "Convert to draft" : "Ready for review")
                   .icon(to_draft ? "icons/git-pull-request-draft.svg" : "icons/git-pull-request-arrow.svg")
-                  .disabled(forms.status_action_in_flight)
+                  .disabled(forms.status_action_write.in_flight())
                   .on_click(on_page([to_draft](Page& page, PageContext& cx) {
                       page.submit_pull_request_status_action(to_draft, cx);
                   })));
@@ -530,20 +517,19 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
 
 void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
 {
-    if (forms.update_branch_in_flight || !record.details)
+    if (forms.update_branch_write.in_flight() || !record.details)
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.update_branch_in_flight = true;
-    forms.update_branch_task = gui::spawn_blocking([client = api_client_, target] {
-        return client.update_pull_request_branch(target.owner, target.repo, target.number);
-    }).then(cx.weak_entity(), [target](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.update_branch_in_flight = false;
-        page.forms.update_branch_task = {};
-        if (result) {
-            if (page.current_pr == target)
-                page.refresh_current_page(cx);
-        } else {
+    forms.update_branch_write.start([](Page& page) -> PrWrite& { return page.forms.update_branch_write; }, api_client_,
+        write_target(*record.details), cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.update_pull_request_branch(pr.owner, pr.repo, pr.number);
+        },
+        [](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+            if (result) {
+                if (same)
+                    page.refresh_current_page(cx);
+                return;
+            }
             const std::string text = result.error().summary();
             if (ascii_lowercase(text).find("no new commits") != std::string::npos)
                 page.push_page_notification(kit::Notification { .type = kit::NotificationType::Info,
@@ -554,32 +540,29 @@ void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
                     kit::Notification {
                         .type = kit::NotificationType::Error, .title = "Update branch failed", .message = text },
                     cx);
-        }
-        cx.notify();
-    });
+        });
     cx.notify();
 }
 
 void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageContext& cx)
 {
-    if (forms.status_action_in_flight || !record.details)
+    if (forms.status_action_write.in_flight() || !record.details)
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.status_action_in_flight = true;
-    forms.status_action_task = gui::spawn_blocking([client = api_client_, target, node = details.node_id, to_draft] {
-        return to_draft ? client.convert_pull_request_to_draft(target.owner, target.repo, target.number, node)
-                        : client.mark_pull_request_ready_for_review(target.owner, target.repo, target.number, node);
-    }).then(cx.weak_entity(), [target, to_draft](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.status_action_in_flight = false;
-        page.forms.status_action_task = {};
-        if (result) {
-            page.add_pr_breadcrumb(
-                to_draft ? "Convert pull request to draft succeeded" : "Mark pull request ready for review succeeded");
-            if (page.current_pr == target)
-                page.apply_pull_request_status_action_success(to_draft, cx);
-            cx.app().refresh_windows();
-        } else {
+    forms.status_action_write.start([](Page& page) -> PrWrite& { return page.forms.status_action_write; }, api_client_,
+        write_target(*record.details), cx,
+        [node = record.details->node_id, to_draft](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return to_draft ? client.convert_pull_request_to_draft(pr.owner, pr.repo, pr.number, node)
+                            : client.mark_pull_request_ready_for_review(pr.owner, pr.repo, pr.number, node);
+        },
+        [to_draft](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+            if (result) {
+                page.add_pr_breadcrumb(to_draft ? "Convert pull request to draft succeeded"
+                                                : "Mark pull request ready for review succeeded");
+                if (same)
+                    page.apply_pull_request_status_action_success(to_draft, cx);
+                cx.app().refresh_windows();
+                return;
+            }
             const std::string text = result.error().summary();
             page.add_pr_breadcrumb(
                 to_draft ? "Convert pull request to draft failed" : "Mark pull request ready for review failed");
@@ -589,9 +572,7 @@ void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageC
                                             .message = text,
                                             .identity = std::string(kStatusNotification) },
                 cx);
-        }
-        cx.notify();
-    });
+        });
     cx.notify();
 }
 
@@ -619,8 +600,8 @@ void GithubPrDetailsPage::apply_pull_request_status_action_success(bool draft, P
         report.rebaseable = previous ? previous->rebaseable : std::nullopt;
         record.merge_readiness = std::move(report);
         forms.selected_merge_method = Method::Merge;
-    } else if (current_pr) {
-        const CurrentPrContext context = *current_pr;
+    } else if (current_pr_) {
+        const CurrentPrContext context = *current_pr_;
         fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
     }
     cx.notify();

@@ -67,7 +67,7 @@ TEST_F(HeaderActionsTest, AReviewIsSentPerDecisionAndTheRefusalsSendNothing)
             ASSERT_EQ(sent.size(), 1u) << c.name;
             EXPECT_EQ(sent[0], *c.sent) << c.name;
             EXPECT_FALSE(state().forms.review_popover_open) << c.name;
-            EXPECT_FALSE(state().forms.review_submit_in_flight) << c.name;
+            EXPECT_FALSE(state().forms.review_write.in_flight()) << c.name;
             EXPECT_TRUE(has_breadcrumb("github.pr", "Submit PR review succeeded")) << c.name;
         } else {
             EXPECT_TRUE(sent.empty()) << c.name;
@@ -157,7 +157,7 @@ TEST_F(HeaderActionsTest, MergeRefusalsAndFailures)
         settle();
         EXPECT_EQ(state().forms.merge_error, "Head branch was modified") << f.status;
         EXPECT_EQ(!backend().requests_to("/github/pr/42/merge-readiness").empty(), f.refetch) << f.status;
-        EXPECT_FALSE(state().forms.merge_in_flight);
+        EXPECT_FALSE(state().forms.merge_write.in_flight());
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(HeaderActionsTest, UpdateBranchOutcomes)
         if (!c.notification.empty()) {
             EXPECT_EQ(last_notification(), c.notification) << c.status;
         }
-        EXPECT_FALSE(state().forms.update_branch_in_flight);
+        EXPECT_FALSE(state().forms.update_branch_write.in_flight());
     }
 }
 

@@ -271,18 +271,18 @@ void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window& window
     LocalPostAction post { LocalPostAction::Kind::OpenGitPageAtMergeBase, record.details->base_ref_name };
     const auto availability = local_availability(cx);
     const auto clone = local_clone(cx);
-    if (!current_pr)
+    if (!current_pr_)
         return;
     const bool has_changes = clone && clone->has_changes;
     // Whether the clone must be stashed first is read off the UI thread; the answer asks
     // or hands the clone over, unless another pull request is shown by then.
     auto prepare_or_open = [&](const std::filesystem::path& path) {
-        const CurrentPrContext target = *current_pr;
+        const CurrentPrContext target = *current_pr_;
         local.local_prepare_check_task = gui::spawn_blocking([path, has_changes] {
             return should_prepare_local_branch_before_opening_git_page(path, has_changes);
         }).then(cx.weak_entity(), [path, post, target](Page& page, bool prepare, PageContext& cx) {
             page.local.local_prepare_check_task = {};
-            if (page.current_pr != target)
+            if (page.current_pr() != target)
                 return;
             if (!prepare) {
                 page.execute_local_project_post_action(post, path, std::nullopt, cx);

@@ -307,7 +307,7 @@ gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& win
     gui::App& app = cx;
     const api::GithubPullRequestDetails& details = *record.details;
     const std::string number = std::to_string(details.number);
-    const bool writing = forms.description_update_in_flight || forms.overview_comment_busy();
+    const bool writing = forms.overview_comment_busy();
     auto weak = cx.weak_entity();
 
     auto heading = gui::h_flex()

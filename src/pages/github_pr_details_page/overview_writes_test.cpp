@@ -46,7 +46,7 @@ TEST_F(OverviewWritesTest, ARefreshDuringAPostKeepsThePostsOutcome)
     GithubPrDetailsPageHandle::refresh(t); // the conversation's read slot, not the post's
     held.release();
     settle();
-    EXPECT_FALSE(state().forms.issue_comment_update_in_flight) << "the busy flag never stays set";
+    EXPECT_FALSE(state().forms.issue_comment_write.in_flight()) << "the busy flag never stays set";
     EXPECT_EQ(state().inputs.comment_input.read(t).value(), "") << "the post's outcome arrived";
 }
 
@@ -89,7 +89,7 @@ TEST_F(OverviewWritesTest, AComposersTextStaysWithItsPullRequestAndALateFailureI
         else
             held.release();
         settle();
-        ASSERT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 39 })) << c.name;
+        ASSERT_EQ(state().current_pr(), (CurrentPrContext { "acme", "widgets", 39 })) << c.name;
         EXPECT_EQ(comment_text(), "") << c.name << ": never in #39's composer";
         EXPECT_FALSE(state().forms.comment_error) << c.name << ": #39 has no error of #42";
         EXPECT_FALSE(state().forms.overview_comment_busy()) << c.name;
@@ -143,8 +143,8 @@ TEST_F(OverviewWritesTest, ALabelChangeDuringADescriptionSaveLetsBothOutcomesArr
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.add_label_value("during-save", cx); });
     save.release();
     settle();
-    EXPECT_FALSE(state().forms.description_update_in_flight);
-    EXPECT_FALSE(state().forms.label_update_in_flight);
+    EXPECT_FALSE(state().forms.description_write.in_flight());
+    EXPECT_FALSE(state().forms.label_write.in_flight());
     EXPECT_FALSE(state().forms.description_editing) << "the save's outcome arrived";
     EXPECT_EQ(backend().requests_to("/github/pr/42/labels").size(), 1u);
     EXPECT_FALSE(state().forms.label_error);

@@ -159,7 +159,7 @@ std::vector<User> GithubPrDetailsPage::people_suggestions(bool reviewers, gui::A
 
 void GithubPrDetailsPage::add_label_value(std::string text, PageContext& cx)
 {
-    if (forms.label_update_in_flight)
+    if (forms.label_write.in_flight())
         return;
     if (!record.details) {
         forms.label_error = "No pull request selected";
@@ -179,7 +179,7 @@ void GithubPrDetailsPage::add_label_value(std::string text, PageContext& cx)
 
 void GithubPrDetailsPage::remove_label(std::string text, PageContext& cx)
 {
-    if (forms.label_update_in_flight)
+    if (forms.label_write.in_flight())
         return;
     if (!record.details) {
         forms.label_error = "No pull request selected";
@@ -194,21 +194,22 @@ void GithubPrDetailsPage::remove_label(std::string text, PageContext& cx)
 
 void GithubPrDetailsPage::start_label_change(std::string name, bool add, PageContext& cx)
 {
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.label_update_in_flight = true;
     forms.label_error.reset();
     cx.notify();
-    forms.label_task = gui::spawn_blocking([client = api_client_, target, name, add] {
-        return add ? client.add_pull_request_label(target.owner, target.repo, target.number, name)
-                   : client.remove_pull_request_label(target.owner, target.repo, target.number, name);
-    }).then(cx.weak_entity(), [target, name, add](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.label_update_in_flight = false;
-        page.forms.label_task = {};
-        if (!result) {
-            if (page.current_pr == target)
-                page.forms.label_error = result.error().summary();
-        } else if (page.current_pr == target && page.record.details) {
+    forms.label_write.start([](Page& page) -> PrWrite& { return page.forms.label_write; }, api_client_,
+        write_target(*record.details), cx,
+        [name, add](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return add ? client.add_pull_request_label(pr.owner, pr.repo, pr.number, name)
+                       : client.remove_pull_request_label(pr.owner, pr.repo, pr.number, name);
+        },
+        [name, add](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+            if (!result) {
+                if (same)
+                    page.forms.label_error = result.error().summary();
+                return;
+            }
+            if (!same || !page.record.details)
+                return;
             auto& labels = page.record.details->labels;
             if (add) {
                 upsert_label(labels, api::GithubPullRequestLabel { .name = name });
@@ -219,16 +220,14 @@ void GithubPrDetailsPage::start_label_change(std::string name, bool add, PageCon
             ++page.record.people_revision;
             page.forms.label_error.reset();
             page.refresh_pull_request_details_for_current_context(cx);
-        }
-        cx.notify();
-    });
+        });
 }
 
 // ---- assignees and requested reviewers ----
 
 void GithubPrDetailsPage::add_person(bool reviewer, std::string text, PageContext& cx)
 {
-    if (forms.people_update_in_flight)
+    if (forms.people_write.in_flight())
         return;
     if (!record.details) {
         forms.people_error = "No pull request selected";
@@ -250,33 +249,33 @@ void GithubPrDetailsPage::add_person(bool reviewer, std::string text, PageContex
         return;
     }
     const User entry = find_filter_option_user(options.people_options, login);
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.people_update_in_flight = true;
     forms.people_error.reset();
     cx.notify();
-    forms.people_task = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
-        return reviewer ? client.request_pull_request_reviewer(target.owner, target.repo, target.number, login)
-                        : client.add_pull_request_assignee(target.owner, target.repo, target.number, login);
-    }).then(cx.weak_entity(), [target, entry, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.people_update_in_flight = false;
-        page.forms.people_task = {};
-        if (!result) {
-            if (page.current_pr == target)
-                page.forms.people_error = result.error().summary();
-        } else if (page.current_pr == target && page.record.details) {
+    forms.people_write.start([](Page& page) -> PrWrite& { return page.forms.people_write; }, api_client_,
+        write_target(details), cx,
+        [login, reviewer](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return reviewer ? client.request_pull_request_reviewer(pr.owner, pr.repo, pr.number, login)
+                            : client.add_pull_request_assignee(pr.owner, pr.repo, pr.number, login);
+        },
+        [entry, reviewer](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+            if (!result) {
+                if (same)
+                    page.forms.people_error = result.error().summary();
+                return;
+            }
+            if (!same || !page.record.details)
+                return;
             auto& details = *page.record.details;
             upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
             ++page.record.people_revision;
             page.clear_text(reviewer ? page.inputs.reviewer_input : page.inputs.assignee_input, cx);
             page.forms.people_error.reset();
-        }
-        cx.notify();
-    });
+        });
 }
 
 void GithubPrDetailsPage::remove_person(bool reviewer, std::string text, PageContext& cx)
 {
-    if (forms.people_update_in_flight)
+    if (forms.people_write.in_flight())
         return;
     if (!record.details) {
         forms.people_error = "No pull request selected";
@@ -286,30 +285,29 @@ void GithubPrDetailsPage::remove_person(bool reviewer, std::string text, PageCon
     const std::string login(trim_unicode_whitespace(text));
     if (login.empty())
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.people_update_in_flight = true;
     forms.people_error.reset();
     cx.notify();
-    forms.people_task = gui::spawn_blocking([client = api_client_, target, login, reviewer] {
-        return reviewer ? client.remove_pull_request_reviewer(target.owner, target.repo, target.number, login)
-                        : client.remove_pull_request_assignee(target.owner, target.repo, target.number, login);
-    }).then(cx.weak_entity(), [target, login, reviewer](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.people_update_in_flight = false;
-        page.forms.people_task = {};
-        if (!result) {
-            if (page.current_pr == target)
-                page.forms.people_error = result.error().summary();
-        } else if (page.current_pr == target) {
+    forms.people_write.start([](Page& page) -> PrWrite& { return page.forms.people_write; }, api_client_,
+        write_target(*record.details), cx,
+        [login, reviewer](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return reviewer ? client.remove_pull_request_reviewer(pr.owner, pr.repo, pr.number, login)
+                            : client.remove_pull_request_assignee(pr.owner, pr.repo, pr.number, login);
+        },
+        [login, reviewer](Page& page, api::ApiResult<void> result, bool same, PageContext&) {
+            if (!result) {
+                if (same)
+                    page.forms.people_error = result.error().summary();
+                return;
+            }
+            if (!same)
+                return;
             if (page.record.details) {
                 auto& list = reviewer ? page.record.details->requested_reviewers : page.record.details->assignees;
                 std::erase_if(list, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); });
                 ++page.record.people_revision;
             }
             page.forms.people_error.reset();
-        }
-        cx.notify();
-    });
+        });
 }
 
 void GithubPrDetailsPage::add_assignee_value(std::string login, PageContext& cx)
@@ -388,8 +386,8 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_overview_people(gui::
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
     const auto& details = *record.details;
-    const bool labels_editable = open_and_unmerged() && !forms.label_update_in_flight;
-    const bool people_editable = open_and_unmerged() && !forms.people_update_in_flight;
+    const bool labels_editable = open_and_unmerged() && !forms.label_write.in_flight();
+    const bool people_editable = open_and_unmerged() && !forms.people_write.in_flight();
     // An input takes no text while a change of its kind runs or its suggestions load: an
     // Enter then would be ignored without a word.
     const bool label_input_disabled = !labels_editable || options.label_options_loading;

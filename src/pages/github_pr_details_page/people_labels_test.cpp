@@ -101,7 +101,7 @@ TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
         }
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(sent[0], (nlohmann::json { { "labels", { *c.sent } } })) << c.name;
-        EXPECT_FALSE(state().forms.label_update_in_flight) << c.name;
+        EXPECT_FALSE(state().forms.label_write.in_flight()) << c.name;
         EXPECT_FALSE(backend().requests_to("/github/pr/42").empty()) << c.name << ": the details follow";
     }
 }
@@ -175,56 +175,68 @@ TEST_F(PeopleLabelsTest, ReviewerSuggestionsDropTheAuthorAfterTheLimit)
 
 TEST_F(PeopleLabelsTest, InputsTakeNoTextWhileAChangeOfTheirKindRunsOrTheirSuggestionsLoad)
 {
+    using Act = std::function<void(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&)>;
     struct Case {
         const char* name;
-        std::function<void(GithubPrDetailsPage&)> set;
+        std::string held_method, held_path; // the request left running; none: nothing runs
+        Act start;
         bool label, people; // whether each kind's input stays enabled
     };
     const Case cases[] = {
-        { "nothing running", [](auto&) {}, true, true },
-        { "a label change", [](auto& p) { p.forms.label_update_in_flight = true; }, false, true },
-        { "label suggestions loading", [](auto& p) { p.options.label_options_loading = true; }, false, true },
-        { "a people change", [](auto& p) { p.forms.people_update_in_flight = true; }, true, false },
-        { "people suggestions loading", [](auto& p) { p.options.people_options_loading = true; }, true, false },
-        { "a closed pull request", [](auto& p) { p.record.details->state = api::GithubPullRequestState::Closed; },
+        { "nothing running", "", "", [](auto&, auto&) {}, true, true },
+        { "a label change", "POST", "/github/pr/42/labels",
+            [](auto& p, auto& cx) { p.add_label_value("needs-docs", cx); }, false, true },
+        { "a people change", "POST", "/github/pr/42/assignees",
+            [](auto& p, auto& cx) { p.add_assignee_value("jonas-k", cx); }, true, false },
+        { "the suggestions loading", "POST", "/github/pr/filter-options",
+            [](auto& p, auto& cx) { p.refresh_review_people_options_for_current_context(cx); }, false, false },
+        { "a closed pull request", "", "",
+            [](auto& p, auto& cx) {
+                p.record.details->state = api::GithubPullRequestState::Closed;
+                cx.notify();
+            },
             false, false },
     };
     for (const Case& c : cases) {
         show_pull_request();
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.forms.label_update_in_flight = p.forms.people_update_in_flight = false;
-            p.options.label_options_loading = p.options.people_options_loading = false;
-            c.set(p);
             p.forms.labels_popover_open = p.forms.reviewers_popover_open = p.forms.assignees_popover_open = true;
             cx.notify();
         });
         settle();
-        auto enabled = [&](const char* id) { return window->find(id) && window->find(id)->enabled; };
+        std::optional<test_support::HeldAnswer> held;
+        if (!c.held_path.empty())
+            held = backend().hold(c.held_method, c.held_path);
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            c.start(p, cx);
+            cx.notify();
+        });
+        if (held) {
+            ASSERT_TRUE(held->wait_until_requested()) << c.name;
+        }
+        // A frame without settling, which would wait for the held request.
+        draw_without_parking(*window);
+        const gui::Window& w = window->window();
+        auto enabled = [&](const char* id) { return w.find_record(id) && w.find_record(id)->enabled; };
         EXPECT_EQ(enabled("pr-label-input"), c.label) << c.name;
         EXPECT_EQ(enabled("pr-reviewer-input"), c.people) << c.name;
         EXPECT_EQ(enabled("pr-assignee-input"), c.people) << c.name;
+        if (held)
+            held->release();
         on_page([](GithubPrDetailsPage& p, auto& cx) {
-            p.forms.reviewers_popover_open = p.forms.assignees_popover_open = false;
-            cx.notify();
-        });
-        settle();
-        // What the user types into a disabled input goes nowhere, Enter included. (While the
-        // label suggestions load, their popover shows no input at all.)
-        if (window->find("pr-label-input")) {
-            backend().clear_requests();
-            window->simulate_click("pr-label-input");
-            window->simulate_text("needs-docs");
-            window->simulate_keystrokes("enter");
-            settle();
-            EXPECT_EQ(bodies_to("POST", "/github/pr/42/labels").size(), c.label ? 1u : 0u) << c.name;
-            EXPECT_EQ(state().inputs.label_input.read(t).value(), "") << c.name << ": sent and cleared, or never typed";
-        }
-        on_page([](GithubPrDetailsPage& p, auto& cx) {
-            p.forms.labels_popover_open = false;
+            p.forms.labels_popover_open = p.forms.reviewers_popover_open = p.forms.assignees_popover_open = false;
             cx.notify();
         });
         settle();
     }
+    // With nothing running, what is typed goes in and Enter sends it.
+    show_pull_request();
+    backend().clear_requests();
+    click("pr-labels-edit-inline");
+    window->simulate_text("needs-docs");
+    press("enter");
+    EXPECT_EQ(bodies_to("POST", "/github/pr/42/labels").size(), 1u);
+    EXPECT_EQ(text("pr-label-input"), "") << "sent and cleared";
 }
 
 // The frame that shows a label change running is the only one the change asks for: the

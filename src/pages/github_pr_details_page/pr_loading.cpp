@@ -47,12 +47,12 @@ void GithubPrDetailsPage::load_pull_request(
     std::string owner, std::string repo, std::uint64_t number, const GithubPrOpenTarget& target, PageContext& cx)
 {
     active_tab = target.open_changes || target.review_comment_id ? kChangesTab : kOverviewTab;
-    const std::optional<CurrentPrContext> previous = std::move(current_pr);
-    current_pr = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
-    if (previous != current_pr)
+    const std::optional<CurrentPrContext> previous = std::move(current_pr_);
+    current_pr_ = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
+    if (previous != current_pr_)
         swap_comment_draft(previous, cx);
     sentry_context::sync_github_pr_context(
-        current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+        current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
     add_pr_breadcrumb("Load pull request started");
     reset_for_load(target, cx);
 
@@ -63,7 +63,7 @@ void GithubPrDetailsPage::load_pull_request(
     start_review_comments(Fetch::Load, cx);
     start_commits(Fetch::Load, cx);
     start_checks(Fetch::Load, cx);
-    const CurrentPrContext context = *current_pr;
+    const CurrentPrContext context = *current_pr_;
     fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
     fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
     cx.notify();
@@ -104,7 +104,7 @@ void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContex
             drafts.insert_or_assign(comment_draft_key(*previous), std::move(text));
     }
     std::string shown;
-    if (auto draft = drafts.find(comment_draft_key(*current_pr)); draft != drafts.end()) {
+    if (auto draft = drafts.find(comment_draft_key(*current_pr_)); draft != drafts.end()) {
         shown = std::move(draft->second);
         drafts.erase(draft);
     }
@@ -123,10 +123,10 @@ void GithubPrDetailsPage::clear_diff_editor(PageContext& cx)
 
 void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     refresh_pull_request_details_for_current_context(cx);
-    const CurrentPrContext context = *current_pr;
+    const CurrentPrContext context = *current_pr_;
     fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
     refresh_commits_for_current_pull_request(cx);
     refresh_checks_for_current_pull_request(cx);
@@ -145,12 +145,12 @@ void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
 
 void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     const std::size_t tab = active_tab;
     // The file the user was reading stays selected when the new list still has it.
     std::optional<std::string> kept = current_selected_tree_path();
-    CurrentPrContext context = *current_pr;
+    CurrentPrContext context = *current_pr_;
     load_pull_request(std::move(context.owner), std::move(context.repo), context.number,
         GithubPrOpenTarget { .open_changes = tab == kChangesTab }, cx);
     active_tab = tab;
@@ -160,7 +160,7 @@ void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
 
 void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.details_error.reset();
     start_details(Fetch::Refresh, cx);
@@ -168,7 +168,7 @@ void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageC
 
 void GithubPrDetailsPage::refresh_reviews_for_current_pull_request(MarkLoading mark, PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     if (mark == MarkLoading::Yes) {
         record.reviews_loading = true;
@@ -179,7 +179,7 @@ void GithubPrDetailsPage::refresh_reviews_for_current_pull_request(MarkLoading m
 
 void GithubPrDetailsPage::refresh_review_comments_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.review_comments_loading = true;
     record.review_comments_error.reset();
@@ -188,7 +188,7 @@ void GithubPrDetailsPage::refresh_review_comments_for_current_pull_request(PageC
 
 void GithubPrDetailsPage::refresh_commits_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.commits_loading = true;
     record.commits_error.reset();
@@ -197,7 +197,7 @@ void GithubPrDetailsPage::refresh_commits_for_current_pull_request(PageContext& 
 
 void GithubPrDetailsPage::refresh_checks_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.checks_loading = true;
     record.checks_error.reset();
@@ -206,7 +206,7 @@ void GithubPrDetailsPage::refresh_checks_for_current_pull_request(PageContext& c
 
 void GithubPrDetailsPage::refresh_issue_comments_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.issue_comments_loading = true;
     record.issue_comments_error.reset();
@@ -233,7 +233,7 @@ void GithubPrDetailsPage::report_part_success(Fetch fetch, std::string_view part
 void GithubPrDetailsPage::start_details(Fetch fetch, PageContext& cx)
 {
     record.details_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_details(pr.owner, pr.repo, pr.number);
         },
@@ -278,7 +278,7 @@ void GithubPrDetailsPage::apply_details(
 void GithubPrDetailsPage::start_commits(Fetch fetch, PageContext& cx)
 {
     record.commits_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_commits(pr.owner, pr.repo, pr.number);
         },
@@ -327,7 +327,7 @@ void GithubPrDetailsPage::apply_commits(
 void GithubPrDetailsPage::start_checks(Fetch fetch, PageContext& cx)
 {
     record.checks_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_checks(pr.owner, pr.repo, pr.number);
         },
@@ -350,7 +350,7 @@ void GithubPrDetailsPage::start_checks(Fetch fetch, PageContext& cx)
 void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
 {
     record.issue_comments_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_issue_comments(pr.owner, pr.repo, pr.number);
         },
@@ -374,7 +374,7 @@ void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
 void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
 {
     record.reviews_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_reviews(pr.owner, pr.repo, pr.number);
         },
@@ -399,7 +399,7 @@ void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
 void GithubPrDetailsPage::start_review_comments(Fetch fetch, PageContext& cx)
 {
     record.review_comments_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_review_comments(pr.owner, pr.repo, pr.number);
         },
@@ -453,7 +453,7 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
 
 void GithubPrDetailsPage::refresh_review_people_options_for_current_context(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     options.people_options_loading = true;
     options.label_options_loading = true;
@@ -465,7 +465,7 @@ void GithubPrDetailsPage::refresh_review_people_options_for_current_context(Page
         LoweredNames logins_lower, names_lower;
     };
     options.people_options_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) -> api::ApiResult<Fetched> {
             const std::string repository = pr.owner + "/" + pr.repo;
             auto options = client.fetch_github_pull_request_filter_options(std::span(&repository, 1));
@@ -531,9 +531,9 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     // The clone's unchanged files are not shown while one commit is.
     if (record.commit_filter)
         set_show_local_project_files(false, cx);
-    if (current_pr)
+    if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
     changes.pending_tree_path = current_selected_tree_path();
     reload_files_for_current_pull_request(cx);
     cx.notify();

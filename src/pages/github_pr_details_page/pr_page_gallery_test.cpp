@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_pr_details_page/pr_page_test_fixture.h"
 #include "tests/support/page/page_test.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
@@ -190,12 +191,12 @@ TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
     capture("labels-popover-reviewers");
 
     // While a label change runs, the input, the remove buttons and the trigger wait.
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.forms.label_update_in_flight = true;
-        cx.notify();
-    });
+    auto held = backend().hold("POST", "/github/pr/42/labels");
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.add_label_value("needs-docs", cx); });
+    ASSERT_TRUE(held.wait_until_requested());
+    capture_without_parking(t, *window, "labels-popover-change-running");
+    held.release();
     settle();
-    capture("labels-popover-change-running");
 }
 
 TEST_F(PrPageGallery, CommentEditAndReplyBoxes)

@@ -234,8 +234,8 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::markdown_options
     })
                        .with_state(markdown_state)
                        .with_syntax_cache(highlight_cache);
-    if (current_pr)
-        options = std::move(options).with_github_issue_reference_context(current_pr->owner, current_pr->repo);
+    if (current_pr_)
+        options = std::move(options).with_github_issue_reference_context(current_pr_->owner, current_pr_->repo);
     return options;
 }
 
@@ -261,7 +261,7 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
         return true;
     const GfmLinkRoute route = route_gfm_link(url,
         LinkSource {
-            .current_pr = current_pr, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
+            .current_pr = current_pr_, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
     return std::visit(
         [&](const auto& to) -> bool {
             using T = std::decay_t<decltype(to)>;
@@ -277,7 +277,7 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
                 if (to.review_comment_id) {
                     if (active_tab != kChangesTab)
                         set_active_tab(kChangesTab, window, cx);
-                    return handle_review_comment_link_target(current_pr->number, *to.review_comment_id, cx);
+                    return handle_review_comment_link_target(current_pr_->number, *to.review_comment_id, cx);
                 }
                 if (active_tab != kOverviewTab)
                     set_active_tab(kOverviewTab, window, cx);
