@@ -43,6 +43,7 @@
 #include "pages/github_pr_details_page/local_clone.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
+#include "pages/github_pr_details_page/people_panel.h"
 #include "pages/github_pr_details_page/pr_state.h"
 #include "ui/command_palette_command.h"
 #include "workspace/api/api_client.h"
@@ -104,7 +105,6 @@ public:
     void refresh_issue_comments_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
     void fetch_merge_readiness_for_context(
         const std::string& owner, const std::string& repo, std::uint64_t number, gui::Context<GithubPrDetailsPage>& cx);
-    void refresh_review_people_options_for_current_context(gui::Context<GithubPrDetailsPage>& cx);
     // The pull request shown (none before the first load).
     [[nodiscard]] const std::optional<CurrentPrContext>& current_pr() const { return current_pr_; }
     // Whether the part of the page in view is loading (the handle's answer).
@@ -278,19 +278,14 @@ public:
     void submit_pull_request_status_action(bool to_draft, gui::Context<GithubPrDetailsPage>& cx);
     void apply_pull_request_status_action_success(bool draft, gui::Context<GithubPrDetailsPage>& cx);
 
-    // ---- labels and people ----
-    // One label change and one people change at a time; a name already there (ASCII case
-    // ignored) sends nothing, and the author is never asked to review.
-    void add_label_value(std::string name, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_label(std::string name, gui::Context<GithubPrDetailsPage>& cx);
-    void add_assignee_value(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_assignee(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void add_requested_reviewer_value(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_requested_reviewer(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    // The suggestions the popovers show for their inputs' text.
-    [[nodiscard]] std::vector<std::string> label_suggestions(gui::App& app) const;
-    [[nodiscard]] std::vector<api::GithubPullRequestFilterOptionUser> people_suggestions(
-        bool reviewers, gui::App& app) const;
+    // ---- the parts ----
+    // The labels, reviewers and assignees.
+    [[nodiscard]] PeoplePanel& people() { return people_; }
+    [[nodiscard]] const PeoplePanel& people() const { return people_; }
+    // Where the parts' writes go.
+    [[nodiscard]] const api::ApiClient& api_client() const { return api_client_; }
+    // The shown pull request is open and not merged (false without details).
+    [[nodiscard]] bool open_and_unmerged() const;
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -306,7 +301,6 @@ public:
     GithubPrBackTarget back_target;
     std::size_t active_tab = kOverviewTab;
     PrRecord record;
-    PeopleOptions options;
     OverviewForms forms;
     ChangesState changes;
     LocalCloneState local;
@@ -325,7 +319,7 @@ public:
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
-        gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
+        PeopleInputs people_inputs, gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
 
     enum class Fetch : std::uint8_t { Load, Refresh };
     void start_details(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
@@ -379,26 +373,6 @@ private:
     void apply_merge_method_rule();
     void reset_merge_form(gui::Context<GithubPrDetailsPage>& cx);
     void push_page_notification(kit::Notification notification, gui::App& app) const;
-    [[nodiscard]] bool open_and_unmerged() const;
-    void start_label_change(std::string name, bool add, gui::Context<GithubPrDetailsPage>& cx);
-    void add_person(bool reviewer, std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_person(bool reviewer, std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    static void clear_text(const gui::Entity<kit::InputState>& input, gui::App& app);
-    void subscribe_people_inputs(gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_reviewer_entry(
-        const MergedReviewer& reviewer, ReviewerStatus status, gui::Context<GithubPrDetailsPage>& cx);
-    // What the reviewers row, the review row and the review-request banner show, made
-    // again only when the details, the reviews or the signed-in login changed.
-    struct PeopleRows {
-        std::uint64_t people_revision = UINT64_MAX;
-        std::uint64_t timeline_revision = UINT64_MAX;
-        std::optional<std::string> viewer;
-        OverviewReviewers reviewers; // with the signed-in user as the viewer
-    };
-    const PeopleRows& people_rows(gui::App& app);
-    enum class SuggestionList : std::uint8_t { Labels, Reviewers, Assignees };
-    // The options a popover suggests, made again only when its query or lists changed.
-    const std::vector<std::size_t>& suggestion_indexes_for(SuggestionList list, gui::App& app) const;
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     // The fetched previews of `body`'s code links; none without any.
@@ -411,7 +385,6 @@ private:
     void schedule_overview_code_reference_fetches(gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_summary(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    std::optional<gui::AnyElement> render_overview_people(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_description_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_review_request_banner(gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_merge_status_panel(
@@ -466,17 +439,7 @@ private:
         std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> previews;
     };
     std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
-    PeopleRows people_rows_;
-    struct SuggestionMemo {
-        std::uint64_t people_revision = UINT64_MAX;
-        std::uint64_t options_revision = UINT64_MAX;
-        std::vector<bool> taken; // by option: already on the pull request
-        std::optional<std::string> query;
-        std::vector<std::size_t> indexes;
-    };
-    mutable std::array<SuggestionMemo, 3> suggestion_memos_; // by SuggestionList
-    // The popovers' lists of what the pull request has.
-    std::array<gui::ListScrollHandle, 3> popover_rows_scroll_; // by SuggestionList
+    PeoplePanel people_;
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

@@ -42,7 +42,7 @@ TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
     EXPECT_TRUE(page.record.merge_readiness);
     EXPECT_FALSE(page.changes.changed_files.empty());
     EXPECT_FALSE(page.is_refreshing());
-    EXPECT_FALSE(page.options.people_options_loading);
+    EXPECT_FALSE(page.people().options_loading());
     for (const auto* commit = page.record.commits.data();
          commit + 1 < page.record.commits.data() + page.record.commits.size(); ++commit)
         EXPECT_GE(commit->committed_at.value_or(""), (commit + 1)->committed_at.value_or("")) << "newest first";

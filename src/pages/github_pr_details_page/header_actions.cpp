@@ -39,11 +39,6 @@ std::string input_text(const gui::Entity<kit::InputState>& input, gui::App& app)
     return input.read(app).value();
 }
 
-void clear_input(const gui::Entity<kit::InputState>& input, gui::App& app)
-{
-    input.update(app, [](kit::InputState& state, gui::Context<kit::InputState>& cx) { state.set_value("", cx); });
-}
-
 struct MethodChoice {
     Method method;
     std::string_view id;

@@ -264,7 +264,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
     const auto review = review_pending
         ? std::nullopt
         : review_status(
-            record.reviews_listed ? people_rows(app).reviewers : OverviewReviewers {}, record.merge_readiness);
+            record.reviews_listed ? people_.reviewers(*this, app) : OverviewReviewers {}, record.merge_readiness);
     const auto conflicts = conflicts_state(details, record.merge_readiness);
     const bool checks_area = record.checks || record.checks_loading || record.checks_error;
 

@@ -121,7 +121,7 @@ void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
                     list.push_back(std::move(comment));
                 ++page.record.timeline_revision;
                 page.forms.comment_error.reset();
-                clear_text(page.inputs.comment_input, cx);
+                clear_input(page.inputs.comment_input, cx);
             }
         });
 }

@@ -140,14 +140,14 @@ TEST_F(OverviewWritesTest, ALabelChangeDuringADescriptionSaveLetsBothOutcomesArr
     EXPECT_FALSE(window->window().is_dirty()) << "drawing the running save asks for no other frame";
     EXPECT_FALSE(window->window().find_record("pr-description-input")->enabled);
     // The label change refreshes the details while the save is still on its way.
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.add_label_value("during-save", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.people().add_label(p, "during-save", cx); });
     save.release();
     settle();
     EXPECT_FALSE(state().forms.description_write.in_flight());
-    EXPECT_FALSE(state().forms.label_write.in_flight());
+    EXPECT_FALSE(state().people().label_change_running());
     EXPECT_FALSE(state().forms.description_editing) << "the save's outcome arrived";
     EXPECT_EQ(backend().requests_to("/github/pr/42/labels").size(), 1u);
-    EXPECT_FALSE(state().forms.label_error);
+    EXPECT_FALSE(state().people().label_error());
     EXPECT_FALSE(state().forms.description_error);
 }
 

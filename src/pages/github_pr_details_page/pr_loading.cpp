@@ -58,7 +58,7 @@ void GithubPrDetailsPage::load_pull_request(
 
     start_details(Fetch::Load, cx);
     start_issue_comments(Fetch::Load, cx);
-    refresh_review_people_options_for_current_context(cx);
+    people_.fetch_options(api_client_, *current_pr_, cx);
     start_reviews(Fetch::Load, cx);
     start_review_comments(Fetch::Load, cx);
     start_commits(Fetch::Load, cx);
@@ -75,7 +75,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     // Another pull request opens at its top.
     timeline_list_state.reset(0);
     timeline_built_revision_.reset();
-    options.reset_for_load();
+    people_.reset_for_load(cx);
     forms.reset_for_load();
     changes.reset_for_load(target.review_comment_id);
     local.reset_for_load();
@@ -84,13 +84,9 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     overview_references_revision_.reset();
     ++code_reference_revision_;
     body_previews_cache_.clear();
-    for (const auto& scroll : popover_rows_scroll_)
-        scroll.set_scroll_top(0);
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
     changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
-    for (auto* input : { &inputs.assignee_input, &inputs.reviewer_input, &inputs.label_input })
-        input->update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
 }
 
 void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
@@ -134,7 +130,7 @@ void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
         refresh_issue_comments_for_current_pull_request(cx);
         refresh_reviews_for_current_pull_request(MarkLoading::Yes, cx);
         refresh_review_comments_for_current_pull_request(cx);
-        refresh_review_people_options_for_current_context(cx);
+        people_.fetch_options(api_client_, *current_pr_, cx);
     } else if (active_tab == kChangesTab) {
         changes.pending_tree_path = current_selected_tree_path();
         refresh_review_comments_for_current_pull_request(cx);
@@ -446,65 +442,6 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
                 page.forms.selected_merge_method = merge_method_for_report(page.forms.selected_merge_method, *result);
                 page.record.merge_readiness = std::move(*result);
                 page.add_pr_breadcrumb("Load PR merge readiness succeeded");
-            }
-            cx.notify();
-        });
-}
-
-void GithubPrDetailsPage::refresh_review_people_options_for_current_context(PageContext& cx)
-{
-    if (!current_pr_)
-        return;
-    options.people_options_loading = true;
-    options.label_options_loading = true;
-    options.people_options_error.reset();
-    options.label_options_error.reset();
-    struct Fetched {
-        api::GithubPullRequestFilterOptions options;
-        std::vector<std::string> logins, names;
-        LoweredNames logins_lower, names_lower;
-    };
-    options.people_options_task = fetch_part(
-        api_client_, *current_pr_, cx,
-        [](const api::ApiClient& client, const CurrentPrContext& pr) -> api::ApiResult<Fetched> {
-            const std::string repository = pr.owner + "/" + pr.repo;
-            auto options = client.fetch_github_pull_request_filter_options(std::span(&repository, 1));
-            if (!options)
-                return std::unexpected(options.error());
-            Fetched fetched { .options = std::move(*options) };
-            for (const auto& user : fetched.options.assignees)
-                fetched.logins.push_back(user.login);
-            for (const auto& label : fetched.options.labels)
-                fetched.names.push_back(label.name);
-            fetched.logins_lower = lower_names(fetched.logins);
-            fetched.names_lower = lower_names(fetched.names);
-            return fetched;
-        },
-        [](Page& page, api::ApiResult<Fetched> result, PageContext& cx) {
-            auto& options = page.options;
-            ++options.revision;
-            options.people_options_task = {};
-            options.people_options_loading = false;
-            options.label_options_loading = false;
-            if (!result) {
-                const std::string text = result.error().summary();
-                options.people_options_error = text;
-                options.label_options_error = text;
-                options.people_options.clear();
-                options.label_options.clear();
-                options.people_logins.clear();
-                options.label_names.clear();
-                options.people_lower = {};
-                options.label_lower = {};
-            } else {
-                options.people_options_error.reset();
-                options.label_options_error.reset();
-                options.people_options = std::move(result->options.assignees);
-                options.label_options = std::move(result->options.labels);
-                options.people_logins = std::move(result->logins);
-                options.label_names = std::move(result->names);
-                options.people_lower = std::move(result->logins_lower);
-                options.label_lower = std::move(result->names_lower);
             }
             cx.notify();
         });

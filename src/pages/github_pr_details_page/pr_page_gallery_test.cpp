@@ -183,8 +183,7 @@ TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
         page.record.reviews.push_back(review(801, "ana-lee", S::ChangesRequested));
         page.record.reviews.push_back(review(802, "bo-chen", S::Commented));
         ++page.record.timeline_revision;
-        page.forms.labels_popover_open = true;
-        cx.notify();
+        page.people().set_popover_open(PeoplePanel::List::Labels, true, cx);
     });
     settle();
     EXPECT_TRUE(window->find("github-pr-reviewer-ana-lee").has_value());
@@ -192,7 +191,7 @@ TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
 
     // While a label change runs, the input, the remove buttons and the trigger wait.
     auto held = backend().hold("POST", "/github/pr/42/labels");
-    on_page([](GithubPrDetailsPage& page, auto& cx) { page.add_label_value("needs-docs", cx); });
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.people().add_label(page, "needs-docs", cx); });
     ASSERT_TRUE(held.wait_until_requested());
     capture_without_parking(t, *window, "labels-popover-change-running");
     held.release();

@@ -30,6 +30,7 @@
 #include "gui/scroll_handle.h"
 #include "gui/task.h"
 #include "kit/text_input.h"
+#include "pages/github_pr_details_page/people_panel.h"
 #include "pages/github_pr_details_page/people_rules.h"
 #include "pages/github_pr_details_page/pr_context.h"
 #include "pages/github_pr_details_page/pr_write.h"
@@ -125,43 +126,20 @@ struct PrRecord {
 using github_shared::put_back;
 using github_shared::replace_or_append;
 
-// The people and label suggestions of the Overview's popovers.
-struct PeopleOptions {
-    std::vector<api::GithubPullRequestFilterOptionUser> people_options;
-    std::vector<api::GithubPullRequestFilterOptionLabel> label_options;
-    bool people_options_loading = false;
-    bool label_options_loading = false;
-    TaskSlot people_options_task; // one fetch serves both lists
-    ErrorText people_options_error;
-    ErrorText label_options_error;
-    // The options' logins and names, and their lower-cased forms, made once per fetch
-    // so that filtering on every keystroke lower-cases only the query.
-    std::vector<std::string> people_logins;
-    LoweredNames people_lower;
-    std::vector<std::string> label_names;
-    LoweredNames label_lower;
-    // Moves on with every change of the options.
-    std::uint64_t revision = 0;
-
-    void reset_for_load();
-};
-
 // The text inputs the page creates once and keeps for every pull request.
 struct PageInputs {
     gui::Entity<kit::InputState> merge_title_input; // "Commit title (optional)"
     gui::Entity<kit::InputState> merge_message_input; // "Commit message (optional)", 5 rows
     gui::Entity<kit::InputState> review_body_input; // "Add an overall review comment..."
     gui::Entity<kit::InputState> comment_input; // "Add comment...", 6 rows
-    gui::Entity<kit::InputState> assignee_input; // "Assign a user..."
-    gui::Entity<kit::InputState> reviewer_input; // "Request review..."
-    gui::Entity<kit::InputState> label_input; // "Add a label..."
     gui::Entity<kit::InputState> tree_search_input; // "Search in file contents..."
 
-    static PageInputs create(gui::Window& window, gui::App& app);
+    // With the people panel's, which go to `made_people`.
+    static PageInputs create(gui::Window& window, gui::App& app, std::optional<PeopleInputs>& made_people);
 };
 
 // The Overview's forms: merge, review, the conversation composer, comment editing and
-// replying, the description editor, and the people and label popovers. Writes keep their
+// replying, and the description editor. Writes keep their
 // own slots (pr_write.h).
 struct OverviewForms {
     api::GithubPullRequestMergeMethod selected_merge_method = api::GithubPullRequestMergeMethod::Merge; // kept
@@ -203,14 +181,6 @@ struct OverviewForms {
     std::optional<gui::Entity<kit::InputState>> description_input; // created on first use
     ErrorText description_error;
     PrWrite description_write;
-
-    bool assignees_popover_open = false;
-    bool reviewers_popover_open = false;
-    bool labels_popover_open = false;
-    PrWrite people_write;
-    ErrorText people_error;
-    PrWrite label_write;
-    ErrorText label_error;
 
     // A conversation comment, description, edit or reply write is running: the Overview
     // offers no comment buttons meanwhile.
