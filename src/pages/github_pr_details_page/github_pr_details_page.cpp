@@ -106,13 +106,14 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
 }
 
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
-    PageInputs page_inputs, PeopleInputs people_inputs, gui::Entity<editor::Editor> editor,
+    PageInputs page_inputs, MergeInputs merge_inputs, PeopleInputs people_inputs, gui::Entity<editor::Editor> editor,
     gui::Entity<kit::TreeState> tree_state)
     : inputs(std::move(page_inputs))
     , diff_editor(std::move(editor))
     , changes_tree_state(std::move(tree_state))
     , highlight_cache(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , people_(std::move(people_inputs))
+    , merge_(std::move(merge_inputs))
     , focus_handle_(std::move(focus))
     , page_window_(window)
     , api_client_(std::move(client))
@@ -128,10 +129,11 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         gfm_markdown_viewer::ensure_markdown_image_fetcher(cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
+        std::optional<MergeInputs> merge_inputs;
         std::optional<PeopleInputs> people_inputs;
-        PageInputs inputs = PageInputs::create(window, cx, people_inputs);
-        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), std::move(inputs), std::move(*people_inputs),
-            std::move(editor), kit::TreeState::create(cx));
+        PageInputs inputs = PageInputs::create(window, cx, merge_inputs, people_inputs);
+        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), std::move(inputs), std::move(*merge_inputs),
+            std::move(*people_inputs), std::move(editor), kit::TreeState::create(cx));
         page.self_ = cx.weak_entity();
         page.install_diff_editor_review_comment_handlers(cx);
         page.people_.subscribe_inputs(cx);

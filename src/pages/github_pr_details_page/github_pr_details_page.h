@@ -41,6 +41,7 @@
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/changed_files.h"
 #include "pages/github_pr_details_page/local_clone.h"
+#include "pages/github_pr_details_page/merge_panel.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
 #include "pages/github_pr_details_page/people_panel.h"
@@ -271,9 +272,6 @@ public:
     void choose_review_decision(std::size_t index, gui::Context<GithubPrDetailsPage>& cx);
     void cancel_review(gui::Context<GithubPrDetailsPage>& cx);
     void submit_pull_request_review(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void set_merge_popover_open(bool open, gui::Context<GithubPrDetailsPage>& cx);
-    void cancel_merge(gui::Context<GithubPrDetailsPage>& cx);
-    void submit_pull_request_merge(gui::Context<GithubPrDetailsPage>& cx);
     void submit_update_branch(gui::Context<GithubPrDetailsPage>& cx);
     void submit_pull_request_status_action(bool to_draft, gui::Context<GithubPrDetailsPage>& cx);
     void apply_pull_request_status_action_success(bool draft, gui::Context<GithubPrDetailsPage>& cx);
@@ -282,6 +280,9 @@ public:
     // The labels, reviewers and assignees.
     [[nodiscard]] PeoplePanel& people() { return people_; }
     [[nodiscard]] const PeoplePanel& people() const { return people_; }
+    // The Merge popover.
+    [[nodiscard]] MergePanel& merge() { return merge_; }
+    [[nodiscard]] const MergePanel& merge() const { return merge_; }
     // Where the parts' writes go.
     [[nodiscard]] const api::ApiClient& api_client() const { return api_client_; }
     // The shown pull request is open and not merged (false without details).
@@ -319,7 +320,8 @@ public:
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
-        PeopleInputs people_inputs, gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
+        MergeInputs merge_inputs, PeopleInputs people_inputs, gui::Entity<editor::Editor> diff_editor,
+        gui::Entity<kit::TreeState> tree_state);
 
     enum class Fetch : std::uint8_t { Load, Refresh };
     void start_details(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
@@ -363,15 +365,10 @@ private:
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_review_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_merge_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void build_pr_actions_menu(kit::PopupMenu& menu);
     // `same`: the pull request the write was for is still the one shown.
     void apply_review_result(
         api::ApiResult<api::GithubPullRequestReview> result, bool same, gui::Context<GithubPrDetailsPage>& cx);
-    void apply_merge_result(const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestMergeResult> result,
-        bool same, gui::Context<GithubPrDetailsPage>& cx);
-    void apply_merge_method_rule();
-    void reset_merge_form(gui::Context<GithubPrDetailsPage>& cx);
     void push_page_notification(kit::Notification notification, gui::App& app) const;
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -440,6 +437,7 @@ private:
     };
     std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
     PeoplePanel people_;
+    MergePanel merge_;
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

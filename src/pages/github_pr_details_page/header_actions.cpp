@@ -1,5 +1,5 @@
-// The header's actions: the Merge and Review popovers and the actions menu (view on
-// GitHub, update branch, draft and ready for review). Each write keeps a slot of its own
+// The header's actions: the Review popover, the Merge popover's place (merge_panel.h) and
+// the actions menu (view on GitHub, update branch, draft and ready for review). Each write keeps a slot of its own
 // and always reports its outcome; an answer for a pull request no longer shown clears its
 // busy flag and changes nothing else.
 
@@ -10,7 +10,6 @@
 #include "kit/popover.h"
 #include "kit/radio_group.h"
 #include "kit/root.h"
-#include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
@@ -28,7 +27,6 @@ using gui::px;
 using gui::rems;
 using Page = GithubPrDetailsPage;
 using PageContext = gui::Context<GithubPrDetailsPage>;
-using Method = api::GithubPullRequestMergeMethod;
 
 constexpr std::string_view kAuthorRefusal
     = "Pull request authors cannot approve or request changes on their own pull requests.";
@@ -37,33 +35,6 @@ constexpr std::string_view kStatusNotification = "pr-status-action";
 std::string input_text(const gui::Entity<kit::InputState>& input, gui::App& app)
 {
     return input.read(app).value();
-}
-
-struct MethodChoice {
-    Method method;
-    std::string_view id;
-    std::string_view label;
-};
-constexpr MethodChoice kMethods[] = {
-    { Method::Merge, "pr-merge-method-merge", "Create a merge commit" },
-    { Method::Squash, "pr-merge-method-squash", "Squash and merge" },
-    { Method::Rebase, "pr-merge-method-rebase", "Rebase and merge" },
-};
-
-const MethodChoice& method_choice(Method method)
-{
-    for (const auto& choice : kMethods)
-        if (choice.method == method)
-            return choice;
-    return kMethods[0];
-}
-
-gui::AnyElement message_line(std::string text, gui::Hsla color, std::string id = {})
-{
-    auto line = gui::div().text_size(rems(0.75f)).text_color(color).child(std::move(text));
-    if (!id.empty())
-        line.id(std::move(id));
-    return line;
 }
 
 } // namespace
@@ -86,7 +57,7 @@ gui::AnyElement GithubPrDetailsPage::render_header_actions(gui::Window& window, 
 {
     auto actions = gui::h_flex().id("pr-header-actions").items_center().gap(rems(0.375f));
     if (!record.details || !record.details->draft)
-        actions.child(render_merge_popover(window, cx));
+        actions.child(merge_.render_popover(*this, cx));
     actions.child(render_review_popover(window, cx));
     return actions;
 }
@@ -277,205 +248,6 @@ gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageCon
         .content(std::move(content));
 }
 
-// ---- merge ----
-
-void GithubPrDetailsPage::apply_merge_method_rule()
-{
-    if (record.merge_readiness)
-        forms.selected_merge_method = merge_method_for_report(forms.selected_merge_method, *record.merge_readiness);
-}
-
-void GithubPrDetailsPage::reset_merge_form(PageContext& cx)
-{
-    apply_merge_method_rule();
-    forms.merge_error.reset();
-    clear_input(inputs.merge_title_input, cx);
-    clear_input(inputs.merge_message_input, cx);
-}
-
-void GithubPrDetailsPage::set_merge_popover_open(bool open, PageContext& cx)
-{
-    forms.merge_popover_open = open;
-    if (open && forms.merge_form_reset_pending) {
-        forms.merge_form_reset_pending = false;
-        reset_merge_form(cx);
-    }
-    cx.notify();
-}
-
-void GithubPrDetailsPage::cancel_merge(PageContext& cx)
-{
-    forms.merge_popover_open = false;
-    forms.merge_form_reset_pending = false;
-    reset_merge_form(cx);
-    cx.notify();
-}
-
-void GithubPrDetailsPage::submit_pull_request_merge(PageContext& cx)
-{
-    if (forms.merge_write.in_flight())
-        return;
-    auto refuse = [&](std::string text) {
-        forms.merge_error = std::move(text);
-        cx.notify();
-    };
-    if (!record.details)
-        return refuse("No pull request selected");
-    if (!record.merge_readiness)
-        return refuse("Merge readiness is not available yet.");
-    const auto& readiness = *record.merge_readiness;
-    if (std::ranges::find(readiness.available_methods, forms.selected_merge_method)
-        == readiness.available_methods.end())
-        return refuse("No merge method is available.");
-    if (!readiness.can_merge_now)
-        return refuse(readiness.message);
-
-    const CurrentPrContext target = write_target(*record.details);
-    const std::string head = readiness.current_head_sha;
-    const Method method = forms.selected_merge_method;
-    const std::string title = input_text(inputs.merge_title_input, cx);
-    const std::string message = input_text(inputs.merge_message_input, cx);
-    forms.merge_error.reset();
-    cx.notify();
-    forms.merge_write.start([](Page& page) -> PrWrite& { return page.forms.merge_write; }, api_client_, target, cx,
-        [head, method, title, message](const api::ApiClient& client, const CurrentPrContext& pr) {
-            return client.merge_pull_request(pr.owner, pr.repo, pr.number, method, head, title, message);
-        },
-        [target](Page& page, api::ApiResult<api::GithubPullRequestMergeResult> result, bool same, PageContext& cx) {
-            page.apply_merge_result(target, std::move(result), same, cx);
-        });
-}
-
-void GithubPrDetailsPage::apply_merge_result(const CurrentPrContext& target,
-    api::ApiResult<api::GithubPullRequestMergeResult> result, bool same, PageContext& cx)
-{
-    if (!result) {
-        const std::string text = result.error().summary();
-        if (same)
-            forms.merge_error = text;
-        add_pr_breadcrumb("Merge pull request failed");
-        record_pr_error("github.pr.merge", text);
-        const auto& api_error = result.error().api_error();
-        if (same && api_error && (api_error->status == 405 || api_error->status == 409))
-            fetch_merge_readiness_for_context(target.owner, target.repo, target.number, cx);
-        return;
-    }
-    if (!result->merged) {
-        if (same)
-            forms.merge_error = result->message;
-        return;
-    }
-    add_pr_breadcrumb("Merge pull request succeeded");
-    if (same) {
-        forms.merge_popover_open = false;
-        forms.merge_form_reset_pending = true;
-        forms.merge_error.reset();
-        reload_current_pull_request(cx);
-    }
-    if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
-        GithubPageHandle::refresh(cx);
-    cx.app().refresh_windows();
-}
-
-gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageContext& cx)
-{
-    gui::App& app = cx;
-    const kit::Theme& theme = kit::Theme::of(app);
-    const OverviewColors colors = OverviewColors::of(theme);
-    auto weak = cx.weak_entity();
-    const auto& readiness = record.merge_readiness;
-    const bool allowed = readiness
-        && std::ranges::find(readiness->available_methods, forms.selected_merge_method)
-            != readiness->available_methods.end();
-    const bool possible = allowed && readiness->can_merge_now;
-    const bool commit_fields = allowed && forms.selected_merge_method != Method::Rebase;
-    using Status = api::GithubPullRequestMergeReadinessStatus;
-    const bool method_group = readiness && !readiness->available_methods.empty()
-        && (readiness->status == Status::Ready || readiness->status == Status::Blocked);
-
-    auto content = [=, this](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
-        auto column = gui::v_flex()
-                          .id("pr-merge-popover-content")
-                          .w(px(380))
-                          .gap(rems(0.625f))
-                          .p(rems(0.75f))
-                          .child(gui::div()
-                                     .text_size(rems(0.875f))
-                                     .font_weight(gui::FontWeight::Medium)
-                                     .text_color(theme.colors.foreground)
-                                     .child("Merge pull request"));
-        if (record.merge_readiness_loading && !readiness)
-            column.child(gui::h_flex()
-                             .id("pr-merge-checking")
-                             .items_center()
-                             .gap(rems(0.5f))
-                             .text_size(rems(0.875f))
-                             .text_color(theme.colors.muted_foreground)
-                             .child(kit::spinner().small())
-                             .child("Checking merge readiness..."));
-        if (method_group) {
-            column.child(
-                message_line("Choose how GitHub should merge this pull request.", theme.colors.muted_foreground));
-            auto group = kit::radio_group("pr-merge-method-group");
-            std::optional<std::size_t> selected;
-            const auto methods = readiness->available_methods;
-            for (std::size_t i = 0; i < methods.size(); ++i) {
-                const MethodChoice& choice = method_choice(methods[i]);
-                group.child(kit::radio(std::string(choice.id)).label(std::string(choice.label)));
-                if (methods[i] == forms.selected_merge_method)
-                    selected = i;
-            }
-            column.child(std::move(group).selected_index(selected).on_click(
-                [weak, methods](std::size_t index, gui::Window&, gui::App& app) {
-                    if (index >= methods.size())
-                        return;
-                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                        page.forms.selected_merge_method = methods[index];
-                        page.forms.merge_error.reset();
-                        cx.notify();
-                    });
-                }));
-        }
-        if (commit_fields)
-            column
-                .child(
-                    message_line("Leave the fields empty to let GitHub generate the default commit title and message.",
-                        theme.colors.muted_foreground))
-                .child(kit::text_input(inputs.merge_title_input).id("pr-merge-title"))
-                .child(kit::text_input(inputs.merge_message_input).id("pr-merge-message"));
-        if (forms.merge_error)
-            column.child(message_line(*forms.merge_error, colors.danger, "pr-merge-message-line"));
-        else if (record.merge_readiness_error)
-            column.child(message_line(*record.merge_readiness_error, colors.danger, "pr-merge-message-line"));
-        else if (readiness && !readiness->message.empty())
-            column.child(message_line(readiness->message,
-                readiness->status == Status::Ready ? theme.colors.muted_foreground : colors.pending,
-                "pr-merge-message-line"));
-        column.child(form_buttons("pr-merge-cancel", forms.merge_write.in_flight(),
-            on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_merge(cx); }),
-            { .id = "pr-merge-submit",
-                .label = "Merge pull request",
-                .disabled = !possible || forms.merge_write.in_flight(),
-                .loading = forms.merge_write.in_flight(),
-                .on_click = on_page_click(
-                    weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pull_request_merge(cx); }) }));
-        return gui::AnyElement(std::move(column));
-    };
-    return kit::popover("pr-merge-popover")
-        .anchor(gui::Corner::TopRight)
-        .open(forms.merge_popover_open)
-        .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_merge_popover_open(open, cx); });
-        })
-        .trigger(kit::button("pr-merge-button")
-                     .small()
-                     .icon("icons/git-merge.svg")
-                     .label("Merge")
-                     .child(kit::icon("chevron-down").size(rems(0.875f)))
-                     .disabled(!record.details))
-        .content(std::move(content));
-}
-
 // ---- the actions menu ----
 
 void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
@@ -576,9 +348,7 @@ void GithubPrDetailsPage::apply_pull_request_status_action_success(bool draft, P
     if (!record.details)
         return;
     record.details->draft = draft;
-    forms.merge_popover_open = false;
-    forms.merge_form_reset_pending = true;
-    forms.merge_error.reset();
+    merge_.follow_draft_change(draft);
     if (draft) {
         const auto previous = record.merge_readiness;
         record.merge_readiness_loading = false;
@@ -594,7 +364,6 @@ void GithubPrDetailsPage::apply_pull_request_status_action_success(bool draft, P
         report.auto_merge_enabled = previous ? previous->auto_merge_enabled : false;
         report.rebaseable = previous ? previous->rebaseable : std::nullopt;
         record.merge_readiness = std::move(report);
-        forms.selected_merge_method = Method::Merge;
     } else if (current_pr_) {
         const CurrentPrContext context = *current_pr_;
         fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);

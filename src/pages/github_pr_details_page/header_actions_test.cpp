@@ -136,10 +136,10 @@ TEST_F(HeaderActionsTest, MergeRefusalsAndFailures)
         backend().clear_requests();
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
             r.arrange(p);
-            p.submit_pull_request_merge(cx);
+            p.merge().submit(p, cx);
         });
         settle();
-        EXPECT_EQ(state().forms.merge_error, r.error) << r.name;
+        EXPECT_EQ(state().merge().error(), r.error) << r.name;
         EXPECT_TRUE(bodies_to("PUT", "/github/pr/42/merge").empty()) << r.name;
     }
 
@@ -153,11 +153,11 @@ TEST_F(HeaderActionsTest, MergeRefusalsAndFailures)
         on_page([](GithubPrDetailsPage& p, auto&) { p.record.merge_readiness->can_merge_now = true; });
         backend().respond("PUT", "/github/pr/42/merge", f.status, R"({"error":"Head branch was modified"})");
         backend().clear_requests();
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_pull_request_merge(cx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.merge().submit(p, cx); });
         settle();
-        EXPECT_EQ(state().forms.merge_error, "Head branch was modified") << f.status;
+        EXPECT_EQ(state().merge().error(), "Head branch was modified") << f.status;
         EXPECT_EQ(!backend().requests_to("/github/pr/42/merge-readiness").empty(), f.refetch) << f.status;
-        EXPECT_FALSE(state().forms.merge_write.in_flight());
+        EXPECT_FALSE(state().merge().merge_running());
     }
 }
 
@@ -170,14 +170,16 @@ TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
     ASSERT_EQ(state().changes.selected_file_path, "src/fetch.rs");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.merge_readiness->can_merge_now = true;
-        p.forms.selected_merge_method = p.record.merge_readiness->available_methods.front();
-        p.inputs.merge_title_input.update(cx, [](kit::InputState& s, auto& icx) { s.set_value("  ", icx); });
-        p.inputs.merge_message_input.update(cx, [](kit::InputState& s, auto& icx) { s.set_value(" body ", icx); });
+        p.merge().choose_method(p.record.merge_readiness->available_methods.front(), cx);
     });
+    click("pr-merge-button");
+    click("pr-merge-title");
+    window->simulate_text("  ");
+    click("pr-merge-message");
+    window->simulate_text(" body ");
     const std::string head = state().record.merge_readiness->current_head_sha;
     backend().clear_requests();
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_pull_request_merge(cx); });
-    settle();
+    click("pr-merge-submit");
     const auto sent = bodies_to("PUT", "/github/pr/42/merge");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].value("expectedHeadSha", ""), head);
@@ -193,25 +195,25 @@ TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
         R"({"mergeResult":{"merged":false,"sha":"","message":"Base branch was modified","method":"merge"}})");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.merge_readiness->can_merge_now = true;
-        p.forms.merge_popover_open = true;
-        p.submit_pull_request_merge(cx);
+        p.merge().set_popover_open(p, true, cx);
+        p.merge().submit(p, cx);
     });
     settle();
-    EXPECT_EQ(state().forms.merge_error, "Base branch was modified");
-    EXPECT_TRUE(state().forms.merge_popover_open);
+    EXPECT_EQ(state().merge().error(), "Base branch was modified");
+    EXPECT_TRUE(state().merge().popover_open());
 }
 
 TEST_F(HeaderActionsTest, DraftAndReadyChangeTheReportAndTheMergePopover)
 {
     show_pull_request();
     on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.forms.merge_popover_open = true;
+        p.merge().set_popover_open(p, true, cx);
         p.submit_pull_request_status_action(true, cx);
     });
     settle();
     const auto& page = state();
     EXPECT_TRUE(page.record.details->draft);
-    EXPECT_FALSE(page.forms.merge_popover_open);
+    EXPECT_FALSE(page.merge().popover_open());
     ASSERT_TRUE(page.record.merge_readiness);
     EXPECT_EQ(page.record.merge_readiness->status, api::GithubPullRequestMergeReadinessStatus::Draft);
     EXPECT_EQ(page.record.merge_readiness->message, "This pull request is still marked as a draft.");
@@ -223,7 +225,7 @@ TEST_F(HeaderActionsTest, DraftAndReadyChangeTheReportAndTheMergePopover)
     EXPECT_FALSE(state().record.details->draft);
     EXPECT_FALSE(backend().requests_to("/github/pr/42/merge-readiness").empty());
     EXPECT_TRUE(window->find("pr-merge-button").has_value());
-    EXPECT_TRUE(state().forms.merge_form_reset_pending) << "the next opening starts with an empty form";
+    EXPECT_TRUE(state().merge().form_reset_pending()) << "the next opening starts with an empty form";
 }
 
 TEST_F(HeaderActionsTest, UpdateBranchOutcomes)

@@ -29,6 +29,15 @@ inline void clear_input(const gui::Entity<kit::InputState>& input, gui::App& app
     input.update(app, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
 }
 
+// A form's small line of text (a hint, a refusal, a failure).
+inline gui::AnyElement message_line(std::string text, gui::Hsla color, std::string id = {})
+{
+    auto line = gui::div().text_size(gui::rems(0.75f)).text_color(color).child(std::move(text));
+    if (!id.empty())
+        line.id(std::move(id));
+    return line;
+}
+
 // A form's confirm button as it stands in its row.
 struct ConfirmButton {
     std::string id;

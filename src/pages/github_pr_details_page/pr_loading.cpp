@@ -77,6 +77,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     timeline_built_revision_.reset();
     people_.reset_for_load(cx);
     forms.reset_for_load();
+    merge_.reset_for_load();
     changes.reset_for_load(target.review_comment_id);
     local.reset_for_load();
     code_reference_previews.clear();
@@ -439,7 +440,7 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
                 page.add_pr_breadcrumb("Load PR merge readiness failed");
                 page.record_pr_error("github.pr.merge_readiness", text);
             } else {
-                page.forms.selected_merge_method = merge_method_for_report(page.forms.selected_merge_method, *result);
+                page.merge_.follow_readiness(*result);
                 page.record.merge_readiness = std::move(*result);
                 page.add_pr_breadcrumb("Load PR merge readiness succeeded");
             }

@@ -134,14 +134,14 @@ TEST_F(PrPageGallery, MergePopoverCheckingAndWithMethods)
     on_page([](GithubPrDetailsPage& page, auto& cx) {
         page.record.merge_readiness.reset();
         page.record.merge_readiness_loading = true;
-        page.set_merge_popover_open(true, cx);
+        page.merge().set_popover_open(page, true, cx);
     });
     settle();
     EXPECT_TRUE(window->find("pr-merge-checking").has_value());
     capture("merge-popover-checking");
 
     on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.forms.merge_popover_open = false;
+        page.merge().set_popover_open(page, false, cx);
         page.fetch_merge_readiness_for_context("acme", "widgets", 42, cx);
     });
     settle();
@@ -149,8 +149,8 @@ TEST_F(PrPageGallery, MergePopoverCheckingAndWithMethods)
         using M = api::GithubPullRequestMergeMethod;
         page.record.merge_readiness->available_methods = { M::Merge, M::Squash, M::Rebase };
         page.record.merge_readiness->status = api::GithubPullRequestMergeReadinessStatus::Ready;
-        page.forms.selected_merge_method = M::Squash;
-        page.set_merge_popover_open(true, cx);
+        page.merge().choose_method(M::Squash, cx);
+        page.merge().set_popover_open(page, true, cx);
     });
     settle();
     EXPECT_TRUE(window->find("pr-merge-method-group").has_value());

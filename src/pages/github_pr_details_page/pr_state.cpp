@@ -49,9 +49,6 @@ void PrRecord::reset_for_load()
 
 void OverviewForms::reset_for_load()
 {
-    merge_popover_open = false;
-    merge_form_reset_pending = true;
-    merge_error.reset();
 
     review_decision = ReviewDecision::Comment;
     review_popover_open = false;
@@ -149,7 +146,8 @@ void LocalCloneState::forget_match()
     local_repo_match_task = {};
 }
 
-PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<PeopleInputs>& made_people)
+PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
+    std::optional<PeopleInputs>& made_people)
 {
     auto input = [&](std::string placeholder, int rows = 1) {
         auto entity = kit::InputState::create(window, app);
@@ -160,9 +158,10 @@ PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<
         });
         return entity;
     };
-    // Made in this order, the people's among the others, as every frame has known them.
+    // Made in this order, the merge's and the people's among the others, as every frame has known them.
     auto merge_title = input("Commit title (optional)");
     auto merge_message = input("Commit message (optional)", 5);
+    made_merge = MergeInputs { .title = std::move(merge_title), .message = std::move(merge_message) };
     auto review_body = input("Add an overall review comment...", 4);
     auto comment = input("Add comment...", 6);
     auto assignee = input("Assign a user...");
@@ -172,8 +171,6 @@ PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<
     made_people
         = PeopleInputs { .assignee = std::move(assignee), .reviewer = std::move(reviewer), .label = std::move(label) };
     return PageInputs {
-        .merge_title_input = std::move(merge_title),
-        .merge_message_input = std::move(merge_message),
         .review_body_input = std::move(review_body),
         .comment_input = std::move(comment),
         .tree_search_input = std::move(tree_search),

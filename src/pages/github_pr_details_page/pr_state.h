@@ -30,6 +30,7 @@
 #include "gui/scroll_handle.h"
 #include "gui/task.h"
 #include "kit/text_input.h"
+#include "pages/github_pr_details_page/merge_panel.h"
 #include "pages/github_pr_details_page/people_panel.h"
 #include "pages/github_pr_details_page/people_rules.h"
 #include "pages/github_pr_details_page/pr_context.h"
@@ -128,25 +129,19 @@ using github_shared::replace_or_append;
 
 // The text inputs the page creates once and keeps for every pull request.
 struct PageInputs {
-    gui::Entity<kit::InputState> merge_title_input; // "Commit title (optional)"
-    gui::Entity<kit::InputState> merge_message_input; // "Commit message (optional)", 5 rows
     gui::Entity<kit::InputState> review_body_input; // "Add an overall review comment..."
     gui::Entity<kit::InputState> comment_input; // "Add comment...", 6 rows
     gui::Entity<kit::InputState> tree_search_input; // "Search in file contents..."
 
-    // With the people panel's, which go to `made_people`.
-    static PageInputs create(gui::Window& window, gui::App& app, std::optional<PeopleInputs>& made_people);
+    // With the merge and people panels', which go to `made_merge` and `made_people`.
+    static PageInputs create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
+        std::optional<PeopleInputs>& made_people);
 };
 
-// The Overview's forms: merge, review, the conversation composer, comment editing and
+// The Overview's forms: review, the conversation composer, comment editing and
 // replying, and the description editor. Writes keep their
 // own slots (pr_write.h).
 struct OverviewForms {
-    api::GithubPullRequestMergeMethod selected_merge_method = api::GithubPullRequestMergeMethod::Merge; // kept
-    bool merge_popover_open = false;
-    bool merge_form_reset_pending = true;
-    PrWrite merge_write;
-    ErrorText merge_error;
     PrWrite status_action_write;
     PrWrite update_branch_write;
 
