@@ -55,7 +55,7 @@ void install_palette(gui::WeakEntity<Page> weak, gui::App& app)
             palette::PageCommands part;
             if (auto page = weak.upgrade()) {
                 const Page& state = page->read(app);
-                const auto availability = state.local_availability(app);
+                const auto availability = state.clone_panel().availability(state, app);
                 if (std::holds_alternative<LocalOtherBranch>(availability))
                     part.config.commands.push_back(CommandPaletteCommand::switch_to_pr_branch());
                 else if (std::holds_alternative<LocalAtPrHead>(availability))
@@ -84,7 +84,7 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
         // After the palette's own update, so it closes first.
         cx.defer([window = window.id()](Page& page, PageContext& cx) {
             if (gui::Window* w = cx.app().window(window))
-                page.prompt_or_switch_local_branch_to_pr_branch(*w, cx);
+                page.clone_panel().prompt_or_switch(page, *w, cx);
         });
         return CommandPaletteResult {};
     }

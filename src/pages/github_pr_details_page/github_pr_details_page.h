@@ -41,6 +41,7 @@
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/changed_files.h"
 #include "pages/github_pr_details_page/local_clone.h"
+#include "pages/github_pr_details_page/local_clone_panel.h"
 #include "pages/github_pr_details_page/merge_panel.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
@@ -61,16 +62,6 @@ enum class MarkLoading : std::uint8_t { No, Yes };
 // The trimmed text to send for an edit; none when it is empty or equals the trimmed body
 // the edit started from.
 [[nodiscard]] std::optional<std::string> next_overview_comment_body(std::string_view text, std::string_view base);
-
-// What follows a successful switch or sync of the local clone.
-struct LocalPostAction {
-    enum class Kind : std::uint8_t {
-        CheckHeadThenOpenGitPage, // sync first when HEAD is not the pull-request head
-        OpenGitPageAtMergeBase,
-    };
-    Kind kind = Kind::OpenGitPageAtMergeBase;
-    std::string base_branch;
-};
 
 class GithubPrDetailsPage {
 public:
@@ -222,8 +213,6 @@ public:
         std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void start_overview_review_comment_reply(
         std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // Prepares the local clone and opens the Git page at the merge base.
-    void open_overview_pr_alert_in_git_page(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
     // The page's palette actions: the clone's command and pull requests opened from a
     // GitHub URL (keeping the back target); none for the shell's.
@@ -231,27 +220,7 @@ public:
         const ui::command_palette::CommandPaletteAction& action, gui::Window& window,
         gui::Context<GithubPrDetailsPage>& cx);
 
-    // ---- the local clone ----
-    // The repository open on the Git page when it is a clone of this pull request.
-    [[nodiscard]] std::optional<ActiveLocalRepo> active_local_repo_for_pull_request(gui::App& app) const;
-    // That repository, else the clone the search found.
-    [[nodiscard]] std::optional<ActiveLocalRepo> local_clone(gui::App& app) const;
-    [[nodiscard]] GithubPrLocalProjectAvailability local_availability(gui::App& app) const;
-    // Looks for a clone among the recent repositories off the UI thread, unless the Git
-    // page's repository is one; one search at a time, a stale one's answer dropped.
-    void refresh_resolved_local_repo_match(gui::Context<GithubPrDetailsPage>& cx);
-    // Switches a clone on another branch, asking first when it has changes.
-    void prompt_or_switch_local_branch_to_pr_branch(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void confirm_switch_local_branch_with_stash(
-        std::optional<LocalPostAction> post, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void switch_local_branch_to_pr_branch(
-        bool stash, std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
-    // Brings a clone on the pull-request branch to its head (a fast-forward only).
-    void update_local_branch_to_pr_head(
-        bool stash, std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
-    void start_sync_local_branch_to_pr_head(const std::filesystem::path& path, bool stash,
-        std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
-    // `head`: the clone's HEAD when known (none: not at the pull-request head).
+    // ---- the local clone's unchanged files ----
     // Shows the clone's unchanged files beside the changed ones (only with the clone at the
     // pull-request head), listing them once per clone.
     void set_show_local_project_files(bool show, gui::Context<GithubPrDetailsPage>& cx);
@@ -259,10 +228,8 @@ public:
     // Shows an unchanged file read-only, as the clone's HEAD holds it.
     void set_selected_local_project_file(
         std::shared_ptr<const GithubPrLocalProjectFile> file, gui::Context<GithubPrDetailsPage>& cx);
-    void execute_local_project_post_action(const LocalPostAction& post, const std::filesystem::path& path,
-        const std::optional<std::string>& head, gui::Context<GithubPrDetailsPage>& cx);
-    void confirm_open_git_page_with_stash(const std::filesystem::path& path, const LocalPostAction& post,
-        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // Lists the files of the clone at `path` (a switch or sync of it ended).
+    void load_local_project_files(const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- the header's actions ----
     // The signed-in user wrote the shown pull request (login compared ignoring ASCII case).
@@ -283,6 +250,11 @@ public:
     // The Merge popover.
     [[nodiscard]] MergePanel& merge() { return merge_; }
     [[nodiscard]] const MergePanel& merge() const { return merge_; }
+    // The local clone: finding, switching and syncing it.
+    [[nodiscard]] LocalClonePanel& clone_panel() { return clone_panel_; }
+    [[nodiscard]] const LocalClonePanel& clone_panel() const { return clone_panel_; }
+    // The window the page is drawn in.
+    [[nodiscard]] gui::WindowId page_window() const { return page_window_; }
     // Where the parts' writes go.
     [[nodiscard]] const api::ApiClient& api_client() const { return api_client_; }
     // The shown pull request is open and not merged (false without details).
@@ -304,7 +276,6 @@ public:
     PrRecord record;
     OverviewForms forms;
     ChangesState changes;
-    LocalCloneState local;
     PageInputs inputs;
     gui::Entity<editor::Editor> diff_editor;
     gui::Entity<kit::TreeState> changes_tree_state;
@@ -343,12 +314,8 @@ private:
     void swap_comment_draft(const std::optional<CurrentPrContext>& previous, gui::Context<GithubPrDetailsPage>& cx);
     void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
 
-    void sync_local_snapshot(const ActiveLocalRepo& snapshot, gui::Context<GithubPrDetailsPage>& cx);
     // The file options popover: the clone's switch, its branch button, message and errors.
     gui::Div render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const;
-    void apply_local_branch_result(bool switched, Result<ActiveLocalRepo> result, const std::filesystem::path& path,
-        const std::optional<LocalPostAction>& post, gui::Context<GithubPrDetailsPage>& cx);
-    void load_local_project_files(const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
     void load_local_project_snapshot_into_diff_editor(
         const std::string& path, const std::string& text, gui::Context<GithubPrDetailsPage>& cx);
     void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
@@ -394,7 +361,6 @@ private:
         gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_check_row(
         const OverviewCheckRow& row, bool last, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_overview_conflicts_action(const ConflictsRow& row, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_timeline_item(const GithubPrOverviewTimelineItem& entry, bool first, bool last,
         gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_conversation_item(
@@ -438,6 +404,7 @@ private:
     std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
     PeoplePanel people_;
     MergePanel merge_;
+    LocalClonePanel clone_panel_;
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

@@ -309,7 +309,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
     if (conflicts) {
         std::optional<gui::AnyElement> action;
         if (conflicts->state == ConflictsState::Conflicts || conflicts->state == ConflictsState::OutOfDate)
-            action = render_overview_conflicts_action(*conflicts, cx);
+            action = clone_panel_.render_conflicts_action(*this, *conflicts, cx);
         panel.child(render_overview_status_row("github-pr-overview-conflicts-status", conflicts->text.title,
             conflicts->text.description, status_icon(conflicts->text.icon, colors, theme), preceded, std::move(action),
             theme));

@@ -79,7 +79,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     forms.reset_for_load();
     merge_.reset_for_load();
     changes.reset_for_load(target.review_comment_id);
-    local.reset_for_load();
+    clone_panel_.reset_for_load();
     code_reference_previews.clear();
     code_reference_fetches.clear();
     overview_references_revision_.reset();
@@ -258,7 +258,7 @@ void GithubPrDetailsPage::apply_details(
         : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
     github_shared::bound_shown_title(result->title);
     record.details = std::move(*result);
-    local.forget_match();
+    clone_panel_.forget_match();
     record.details_error.reset();
     report_part_success(fetch, "details");
     const auto references = record.description_code_references;
@@ -266,7 +266,7 @@ void GithubPrDetailsPage::apply_details(
     sync_review_comments(cx);
     maybe_fetch_selected_file_contents(cx);
     prefetch_overview_root_review_comment_files(cx);
-    refresh_resolved_local_repo_match(cx);
+    clone_panel_.refresh_match(*this, cx);
     if (!trim_unicode_whitespace(changes.tree_search_query).empty())
         refresh_tree_text_search(cx);
     cx.notify();

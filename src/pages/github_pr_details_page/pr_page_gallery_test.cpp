@@ -95,8 +95,7 @@ TEST_F(PrPageGallery, PanelWithConflictsAndFailingChecks)
         checks.other_checks.push_back(failing);
         checks.missing_required_contexts = { "security/scan" };
         record.checks_details_expanded = true;
-        page.local.resolved_local_repo = ActiveLocalRepo { .path = "/tmp/widgets" };
-        page.local.resolved_local_repo_known = true;
+        page.clone_panel().adopt_found_clone(ActiveLocalRepo { .path = "/tmp/widgets" });
         cx.notify();
     });
     settle();

@@ -66,11 +66,11 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
     const kit::Theme& theme = kit::Theme::of(app);
 
     // Look for the local clone once the details are in, after this render.
-    if (!record.commit_filter && record.details && !local.resolved_local_repo_known
-        && !local.local_repo_match_task.is_active() && !active_local_repo_for_pull_request(app))
-        cx.defer([](Page& page, PageContext& cx) { page.refresh_resolved_local_repo_match(cx); });
+    if (clone_panel_.needs_search(*this, app))
+        cx.defer([](Page& page, PageContext& cx) { page.clone_panel().refresh_match(page, cx); });
     // The unchanged files go when the clone leaves the pull-request head.
-    if (changes.show_local_project_files && !std::holds_alternative<LocalAtPrHead>(local_availability(app)))
+    if (changes.show_local_project_files
+        && !std::holds_alternative<LocalAtPrHead>(clone_panel_.availability(*this, app)))
         cx.defer([](Page& page, PageContext& cx) { page.set_show_local_project_files(false, cx); });
     if (highlight_cache->take_new_highlights())
         cx.notify();
@@ -101,7 +101,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         })
         .on_action<SwitchToPrBranch>(on_page<SwitchToPrBranch>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
-                page.prompt_or_switch_local_branch_to_pr_branch(window, cx);
+                page.clone_panel().prompt_or_switch(page, window, cx);
             }))
         .on_action<ShowFileSearch>(on_page<ShowFileSearch>(
             weak, [](Page& page, gui::Window& window, PageContext& cx) { page.show_file_search_action(window, cx); }))
