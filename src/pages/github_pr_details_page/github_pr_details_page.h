@@ -351,16 +351,8 @@ private:
     gui::AnyElement render_overview_summary(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_description_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_review_request_banner(gui::Context<GithubPrDetailsPage>& cx);
-    std::optional<gui::AnyElement> render_merge_status_panel(
-        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_timeline_header(gui::Context<GithubPrDetailsPage>& cx);
     static gui::AnyElement render_overview_skeleton(const kit::Theme& theme);
-    static gui::AnyElement render_overview_status_row(std::string id, std::string title, std::string description,
-        gui::AnyElement icon, bool bordered, std::optional<gui::AnyElement> action, const kit::Theme& theme);
-    gui::AnyElement render_overview_checks_card(const api::GithubPullRequestChecksSummary& summary, bool bordered,
-        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_overview_check_row(
-        const OverviewCheckRow& row, bool last, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_timeline_item(const GithubPrOverviewTimelineItem& entry, bool first, bool last,
         gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_conversation_item(

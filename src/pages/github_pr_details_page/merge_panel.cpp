@@ -72,6 +72,12 @@ void MergePanel::follow_draft_change(bool draft)
         method_ = Method::Merge;
 }
 
+void MergePanel::set_checks_expanded(bool open, PageContext& cx)
+{
+    checks_expanded_ = open;
+    cx.notify();
+}
+
 void MergePanel::reset_form(const GithubPrDetailsPage& page, gui::App& app)
 {
     if (page.record.merge_readiness)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The header's Merge popover: the method chosen among those the readiness report allows,
-// the optional commit title and message, and the merge write (one at a time, in its own
-// slot, always reporting its outcome). It keeps its own state and reaches the page only
+// The header's Merge popover and the Overview's merge status: the method chosen among
+// those the readiness report allows, the optional commit title and message, the merge
+// write (one at a time, in its own slot, always reporting its outcome), and the review,
+// checks and conflicts rows. It keeps its own state and reaches the page only
 // through the page's public interface: the details and the readiness report shown, the
 // client, the telemetry, and the readiness fetch and the reload that follow a merge.
 // UI thread only.
@@ -15,6 +16,7 @@
 #include "kit/text_input.h"
 #include "pages/github_pr_details_page/pr_context.h"
 #include "pages/github_pr_details_page/pr_write.h"
+#include "workspace/api/github_pull_request_checks.h"
 #include "workspace/api/github_pull_request_merge.h"
 
 namespace workspace::github_pr_details_page {
@@ -60,7 +62,17 @@ public:
 
     gui::AnyElement render_popover(const GithubPrDetailsPage& page, PrPageContext& cx) const;
 
+    // ---- the Overview's merge status ----
+    // The review row, the checks card and the conflicts row (none when there is nothing to
+    // say and nothing on its way); the page's details are in.
+    std::optional<gui::AnyElement> render_status(GithubPrDetailsPage& page, PrPageContext& cx) const;
+    // Whether the checks card lists every check (kept by a load).
+    [[nodiscard]] bool checks_expanded() const { return checks_expanded_; }
+    void set_checks_expanded(bool open, PrPageContext& cx);
+
 private:
+    gui::AnyElement render_checks_card(
+        const api::GithubPullRequestChecksSummary& summary, bool bordered, PrPageContext& cx) const;
     void reset_form(const GithubPrDetailsPage& page, gui::App& app);
     static void apply_result(GithubPrDetailsPage& page, const CurrentPrContext& target,
         api::ApiResult<api::GithubPullRequestMergeResult> result, bool same, PrPageContext& cx);
@@ -71,6 +83,7 @@ private:
     bool form_reset_pending_ = true;
     PrWrite write_;
     std::optional<std::string> error_;
+    bool checks_expanded_ = false;
 };
 
 } // namespace workspace::github_pr_details_page

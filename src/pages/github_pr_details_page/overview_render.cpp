@@ -295,7 +295,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
     summary.child(render_description_section(window, cx));
     if (auto banner = render_review_request_banner(cx))
         summary.child(std::move(*banner));
-    if (auto panel = render_merge_status_panel(window, cx))
+    if (auto panel = merge_.render_status(*this, cx))
         summary.child(std::move(*panel));
     summary.child(render_timeline_header(cx));
     return summary;

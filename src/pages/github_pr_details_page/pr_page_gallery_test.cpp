@@ -94,7 +94,7 @@ TEST_F(PrPageGallery, PanelWithConflictsAndFailingChecks)
         failing.completed_at = "2024-01-01T00:03:07Z";
         checks.other_checks.push_back(failing);
         checks.missing_required_contexts = { "security/scan" };
-        record.checks_details_expanded = true;
+        page.merge().set_checks_expanded(true, cx);
         page.clone_panel().adopt_found_clone(ActiveLocalRepo { .path = "/tmp/widgets" });
         cx.notify();
     });

@@ -84,7 +84,6 @@ struct PrRecord {
     bool checks_loading = false;
     TaskSlot checks_task;
     ErrorText checks_error;
-    bool checks_details_expanded = false; // kept by a load
 
     std::optional<api::GithubPullRequestMergeReadiness> merge_readiness;
     bool merge_readiness_loading = false;
