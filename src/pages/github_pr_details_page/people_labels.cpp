@@ -142,7 +142,7 @@ PeoplePanel::PeoplePanel(PeopleInputs inputs)
 {
 }
 
-const gui::Entity<kit::InputState>& PeoplePanel::input_of(List list) const
+const gui::Entity<kit::InputState>& PeoplePanel::input(List list) const
 {
     return list == List::Labels ? inputs_.label : list == List::Reviewers ? inputs_.reviewer : inputs_.assignee;
 }
@@ -152,7 +152,7 @@ void PeoplePanel::subscribe_inputs(PageContext& cx)
     auto weak = cx.weak_entity();
     gui::App& app = cx;
     for (List list : { List::Labels, List::Assignees, List::Reviewers }) {
-        app.subscribe<kit::InputPressEnter>(input_of(list),
+        app.subscribe<kit::InputPressEnter>(input(list),
                [weak, list](const gui::Entity<kit::InputState>& input, const kit::InputPressEnter&, gui::App& app) {
                    std::string text = input.read(app).value();
                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
@@ -165,7 +165,7 @@ void PeoplePanel::subscribe_inputs(PageContext& cx)
             .detach();
     }
     for (List list : { List::Labels, List::Assignees, List::Reviewers }) {
-        app.subscribe<kit::InputChanged>(input_of(list),
+        app.subscribe<kit::InputChanged>(input(list),
                [weak, list](const gui::Entity<kit::InputState>&, const kit::InputChanged&, gui::App& app) {
                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
                        PeoplePanel& panel = page.people();
@@ -197,7 +197,7 @@ void PeoplePanel::reset_for_load(gui::App& app)
     for (const auto& scroll : popover_rows_scroll_)
         scroll.set_scroll_top(0);
     for (List list : { List::Assignees, List::Reviewers, List::Labels })
-        input_of(list).update(
+        input(list).update(
             app, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
 }
 
@@ -278,7 +278,7 @@ const std::vector<std::size_t>& PeoplePanel::suggestion_indexes_for(
         }
         memo = { record.people_revision, options_revision_, taken.taken(), std::nullopt, {} };
     }
-    const std::string& query = input_of(list).read(app).value();
+    const std::string& query = input(list).read(app).value();
     if (memo.query != query) {
         memo.indexes = suggestion_indexes(names, labels ? label_lower_ : people_lower_, memo.taken, query,
             labels ? kLabelSuggestions : kPeopleSuggestions);
@@ -402,7 +402,7 @@ void PeoplePanel::add_person(GithubPrDetailsPage& page, List list, std::string t
     }
     const auto& people = reviewer ? details.requested_reviewers : details.assignees;
     if (std::ranges::any_of(people, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); })) {
-        clear_input(input_of(list), cx);
+        clear_input(input(list), cx);
         return;
     }
     const User entry = find_filter_option_user(people_options_, login);
@@ -426,7 +426,7 @@ void PeoplePanel::add_person(GithubPrDetailsPage& page, List list, std::string t
             auto& details = *page.record.details;
             upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
             ++page.record.people_revision;
-            clear_input(panel.input_of(list), cx);
+            clear_input(panel.input(list), cx);
             panel.people_error_.reset();
         });
 }
@@ -584,7 +584,7 @@ gui::AnyElement PeoplePanel::render_people_popover(GithubPrDetailsPage& page, Li
     const bool input_disabled = !editable || people_options_loading_;
     const std::size_t count = (reviewers ? details.requested_reviewers : details.assignees).size();
     const std::string prefix = reviewers ? "pr-reviewer-" : "pr-assignee-";
-    const auto& input = input_of(list);
+    const auto& list_input = input(list);
     auto weak = cx.weak_entity();
     auto person_row = [weak, editable, list, reviewers, prefix](std::size_t i, gui::App& app) -> gui::AnyElement {
         auto user = entry_of<User>(
@@ -611,7 +611,7 @@ gui::AnyElement PeoplePanel::render_people_popover(GithubPrDetailsPage& page, Li
     };
     return kit::popover(reviewers ? "pr-reviewers-popover" : "pr-assignees-popover")
         .open(popover_open_[std::size_t(list)])
-        .track_focus(input.read(app).focus_handle())
+        .track_focus(list_input.read(app).focus_handle())
         .on_open_change([weak, list](bool open, gui::Window&, gui::App& app) {
             (void)weak.update(
                 app, [&](Page& page, PageContext& cx) { page.people().set_popover_open(list, open, cx); });
@@ -620,13 +620,13 @@ gui::AnyElement PeoplePanel::render_people_popover(GithubPrDetailsPage& page, Li
                      .ghost()
                      .xsmall()
                      .disabled(!editable))
-        .content([=, this, &page, &input, scroll = popover_rows_scroll_[std::size_t(list)]](
+        .content([=, this, &page, &list_input, scroll = popover_rows_scroll_[std::size_t(list)]](
                      kit::PopoverState&, gui::Window&, auto& pcx) {
             gui::App& app = pcx;
             auto column = gui::v_flex().w(px(260)).gap(rems(0.375f)).p(rems(0.5f));
             if (count > 0)
                 column.child(popover_rows(prefix + "rows", count, scroll, person_row));
-            column.child(kit::text_input(input)
+            column.child(kit::text_input(list_input)
                              .id(reviewers ? "pr-reviewer-input" : "pr-assignee-input")
                              .disabled(input_disabled));
             for (const auto& user : people_suggestions(page, list, app))

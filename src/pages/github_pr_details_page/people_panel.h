@@ -52,6 +52,10 @@ public:
     // Fetches the people and label options of `pr`'s repository (one fetch serves both).
     void fetch_options(const api::ApiClient& client, const CurrentPrContext& pr, PrPageContext& cx);
     [[nodiscard]] bool options_loading() const { return people_options_loading_ || label_options_loading_; }
+    [[nodiscard]] std::size_t people_option_count() const { return people_options_.size(); }
+    [[nodiscard]] std::size_t label_option_count() const { return label_options_.size(); }
+    // The input of a popover.
+    [[nodiscard]] const gui::Entity<kit::InputState>& input(List list) const;
 
     // ---- the writes ----
     // A name already there (ASCII case ignored) sends nothing, and the author is never
@@ -81,7 +85,6 @@ public:
 
 private:
     void start_label_change(GithubPrDetailsPage& page, std::string name, bool add, PrPageContext& cx);
-    [[nodiscard]] const gui::Entity<kit::InputState>& input_of(List list) const;
     const std::vector<std::size_t>& suggestion_indexes_for(
         const GithubPrDetailsPage& page, List list, gui::App& app) const;
     gui::AnyElement render_labels(GithubPrDetailsPage& page, PrPageContext& cx);
