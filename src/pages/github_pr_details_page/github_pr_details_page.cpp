@@ -106,14 +106,15 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
 }
 
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
-    PageInputs page_inputs, MergeInputs merge_inputs, PeopleInputs people_inputs, gui::Entity<editor::Editor> editor,
-    gui::Entity<kit::TreeState> tree_state)
+    PageInputs page_inputs, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
+    PeopleInputs people_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
     : inputs(std::move(page_inputs))
     , diff_editor(std::move(editor))
     , changes_tree_state(std::move(tree_state))
     , highlight_cache(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , people_(std::move(people_inputs))
     , merge_(std::move(merge_inputs))
+    , review_(std::move(review_input))
     , focus_handle_(std::move(focus))
     , page_window_(window)
     , api_client_(std::move(client))
@@ -130,10 +131,11 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
         std::optional<MergeInputs> merge_inputs;
+        std::optional<gui::Entity<kit::InputState>> review_input;
         std::optional<PeopleInputs> people_inputs;
-        PageInputs inputs = PageInputs::create(window, cx, merge_inputs, people_inputs);
+        PageInputs inputs = PageInputs::create(window, cx, merge_inputs, review_input, people_inputs);
         Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), std::move(inputs), std::move(*merge_inputs),
-            std::move(*people_inputs), std::move(editor), kit::TreeState::create(cx));
+            std::move(*review_input), std::move(*people_inputs), std::move(editor), kit::TreeState::create(cx));
         page.self_ = cx.weak_entity();
         page.install_diff_editor_review_comment_handlers(cx);
         page.people_.subscribe_inputs(cx);

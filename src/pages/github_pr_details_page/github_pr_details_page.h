@@ -234,11 +234,6 @@ public:
     // ---- the header's actions ----
     // The signed-in user wrote the shown pull request (login compared ignoring ASCII case).
     [[nodiscard]] bool viewer_is_author(gui::App& app) const;
-    void set_review_popover_open(bool open, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // 0 Comment, 1 Approve, 2 Request changes; the author may only comment.
-    void choose_review_decision(std::size_t index, gui::Context<GithubPrDetailsPage>& cx);
-    void cancel_review(gui::Context<GithubPrDetailsPage>& cx);
-    void submit_pull_request_review(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void submit_update_branch(gui::Context<GithubPrDetailsPage>& cx);
     void submit_pull_request_status_action(bool to_draft, gui::Context<GithubPrDetailsPage>& cx);
     void apply_pull_request_status_action_success(bool draft, gui::Context<GithubPrDetailsPage>& cx);
@@ -250,6 +245,9 @@ public:
     // The Merge popover.
     [[nodiscard]] MergePanel& merge() { return merge_; }
     [[nodiscard]] const MergePanel& merge() const { return merge_; }
+    // The Review popover.
+    [[nodiscard]] ReviewPanel& review() { return review_; }
+    [[nodiscard]] const ReviewPanel& review() const { return review_; }
     // The local clone: finding, switching and syncing it.
     [[nodiscard]] LocalClonePanel& clone_panel() { return clone_panel_; }
     [[nodiscard]] const LocalClonePanel& clone_panel() const { return clone_panel_; }
@@ -291,8 +289,8 @@ public:
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
-        MergeInputs merge_inputs, PeopleInputs people_inputs, gui::Entity<editor::Editor> diff_editor,
-        gui::Entity<kit::TreeState> tree_state);
+        MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input, PeopleInputs people_inputs,
+        gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
 
     enum class Fetch : std::uint8_t { Load, Refresh };
     void start_details(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
@@ -331,11 +329,7 @@ private:
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_review_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void build_pr_actions_menu(kit::PopupMenu& menu);
-    // `same`: the pull request the write was for is still the one shown.
-    void apply_review_result(
-        api::ApiResult<api::GithubPullRequestReview> result, bool same, gui::Context<GithubPrDetailsPage>& cx);
     void push_page_notification(kit::Notification notification, gui::App& app) const;
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -396,6 +390,7 @@ private:
     std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
     PeoplePanel people_;
     MergePanel merge_;
+    ReviewPanel review_;
     LocalClonePanel clone_panel_;
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;

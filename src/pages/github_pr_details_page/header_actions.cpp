@@ -1,7 +1,7 @@
-// The header's actions: the Review popover, the Merge popover's place (merge_panel.h) and
-// the actions menu (view on GitHub, update branch, draft and ready for review). Each write keeps a slot of its own
-// and always reports its outcome; an answer for a pull request no longer shown clears its
-// busy flag and changes nothing else.
+// The header's actions: the places of the Merge and Review popovers (merge_panel.h,
+// review_panel.h) and the actions menu (view on GitHub, update branch, draft and ready for review). Each write keeps a
+// slot of its own and always reports its outcome; an answer for a pull request no longer shown clears its busy flag and
+// changes nothing else.
 
 #include "gui/div.h"
 #include "kit/button.h"
@@ -28,14 +28,7 @@ using gui::rems;
 using Page = GithubPrDetailsPage;
 using PageContext = gui::Context<GithubPrDetailsPage>;
 
-constexpr std::string_view kAuthorRefusal
-    = "Pull request authors cannot approve or request changes on their own pull requests.";
 constexpr std::string_view kStatusNotification = "pr-status-action";
-
-std::string input_text(const gui::Entity<kit::InputState>& input, gui::App& app)
-{
-    return input.read(app).value();
-}
 
 } // namespace
 
@@ -53,199 +46,13 @@ void GithubPrDetailsPage::push_page_notification(kit::Notification notification,
         kit::push_notification(*window, app, std::move(notification));
 }
 
-gui::AnyElement GithubPrDetailsPage::render_header_actions(gui::Window& window, PageContext& cx)
+gui::AnyElement GithubPrDetailsPage::render_header_actions(gui::Window&, PageContext& cx)
 {
     auto actions = gui::h_flex().id("pr-header-actions").items_center().gap(rems(0.375f));
     if (!record.details || !record.details->draft)
         actions.child(merge_.render_popover(*this, cx));
-    actions.child(render_review_popover(window, cx));
+    actions.child(review_.render_popover(*this, cx));
     return actions;
-}
-
-// ---- review ----
-
-void GithubPrDetailsPage::set_review_popover_open(bool open, gui::Window& window, PageContext& cx)
-{
-    forms.review_popover_open = open;
-    if (open) {
-        if (forms.review_form_reset_pending) {
-            forms.review_form_reset_pending = false;
-            forms.review_decision = ReviewDecision::Comment;
-            forms.review_error.reset();
-            clear_input(inputs.review_body_input, cx);
-        }
-        if (viewer_is_author(cx) && forms.review_decision != ReviewDecision::Comment)
-            forms.review_decision = ReviewDecision::Comment;
-        window.on_next_frame([input = inputs.review_body_input](
-                                 gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
-    }
-    cx.notify();
-}
-
-void GithubPrDetailsPage::choose_review_decision(std::size_t index, PageContext& cx)
-{
-    const ReviewDecision decision = index == 1 ? ReviewDecision::Approve
-        : index == 2                           ? ReviewDecision::RequestChanges
-                                               : ReviewDecision::Comment;
-    if (decision != ReviewDecision::Comment && viewer_is_author(cx)) {
-        forms.review_decision = ReviewDecision::Comment;
-        forms.review_error = std::string(kAuthorRefusal);
-    } else {
-        forms.review_decision = decision;
-        forms.review_error.reset();
-    }
-    cx.notify();
-}
-
-void GithubPrDetailsPage::cancel_review(PageContext& cx)
-{
-    forms.review_popover_open = false;
-    forms.review_form_reset_pending = false;
-    forms.review_decision = ReviewDecision::Comment;
-    forms.review_error.reset();
-    clear_input(inputs.review_body_input, cx);
-    cx.notify();
-}
-
-void GithubPrDetailsPage::submit_pull_request_review(gui::Window&, PageContext& cx)
-{
-    if (forms.review_write.in_flight())
-        return;
-    auto refuse = [&](std::string_view text) {
-        forms.review_error = std::string(text);
-        cx.notify();
-    };
-    if (!record.details)
-        return refuse("No pull request selected");
-    const std::string text = input_text(inputs.review_body_input, cx);
-    const ReviewDecision decision = forms.review_decision;
-    if (viewer_is_author(cx) && decision != ReviewDecision::Comment)
-        return refuse(kAuthorRefusal);
-    if (decision != ReviewDecision::Approve && trim_unicode_whitespace(text).empty())
-        return refuse("A review comment is required for this review type");
-
-    const api::GithubPullRequestReviewEvent event = decision == ReviewDecision::Approve
-        ? api::GithubPullRequestReviewEvent::Approve
-        : decision == ReviewDecision::RequestChanges ? api::GithubPullRequestReviewEvent::RequestChanges
-                                                     : api::GithubPullRequestReviewEvent::Comment;
-    forms.review_error.reset();
-    cx.notify();
-    forms.review_write.start([](Page& page) -> PrWrite& { return page.forms.review_write; }, api_client_,
-        write_target(*record.details), cx,
-        [event, text](const api::ApiClient& client, const CurrentPrContext& pr) {
-            return client.submit_pull_request_review(pr.owner, pr.repo, pr.number, event, text);
-        },
-        [](Page& page, api::ApiResult<api::GithubPullRequestReview> result, bool same, PageContext& cx) {
-            page.apply_review_result(std::move(result), same && page.record.details, cx);
-        });
-}
-
-void GithubPrDetailsPage::apply_review_result(
-    api::ApiResult<api::GithubPullRequestReview> result, bool same, PageContext& cx)
-{
-    if (!result) {
-        const std::string text = result.error().summary();
-        if (same)
-            forms.review_error = text;
-        add_pr_breadcrumb("Submit PR review failed");
-        record_pr_error("github.pr.review.submit", text);
-        return;
-    }
-    add_pr_breadcrumb("Submit PR review succeeded");
-    if (same) {
-        forms.review_popover_open = false;
-        forms.review_form_reset_pending = false;
-        forms.review_decision = ReviewDecision::Comment;
-        forms.review_error.reset();
-        clear_input(inputs.review_body_input, cx);
-        auto existing = std::ranges::find(record.reviews, result->id, &api::GithubPullRequestReview::id);
-        if (existing != record.reviews.end())
-            *existing = std::move(*result);
-        else
-            record.reviews.push_back(std::move(*result));
-        ++record.timeline_revision;
-        if (const auto login = current_github_login(cx)) {
-            std::erase_if(record.details->requested_reviewers,
-                [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
-            ++record.people_revision;
-        }
-        refresh_reviews_for_current_pull_request(MarkLoading::No, cx);
-    }
-    if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
-        GithubPageHandle::refresh(cx);
-    cx.app().refresh_windows();
-}
-
-gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageContext& cx)
-{
-    gui::App& app = cx;
-    const kit::Theme& theme = kit::Theme::of(app);
-    const bool author = viewer_is_author(app);
-    const std::string text = input_text(inputs.review_body_input, app);
-    const bool can_submit = !forms.review_write.in_flight() && record.details
-        && !(author && forms.review_decision != ReviewDecision::Comment)
-        && (forms.review_decision == ReviewDecision::Approve || !trim_unicode_whitespace(text).empty());
-    auto weak = cx.weak_entity();
-    const OverviewColors colors = OverviewColors::of(theme);
-
-    auto approve = kit::radio("pr-review-decision-approve").label("Approve");
-    auto request_changes = kit::radio("pr-review-decision-request-changes").label("Request changes");
-    if (author) {
-        approve.disabled().tooltip("Pull request authors cannot approve their own pull requests.");
-        request_changes.disabled().tooltip("Pull request authors cannot request changes on their own pull requests.");
-    }
-    auto content
-        = [=, this, text = std::string(text)](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
-              (void)text;
-              auto column = gui::v_flex()
-                                .id("pr-review-popover-content")
-                                .w(px(360))
-                                .gap(rems(0.625f))
-                                .p(rems(0.75f))
-                                .child(gui::div()
-                                           .text_size(rems(0.875f))
-                                           .font_weight(gui::FontWeight::Medium)
-                                           .text_color(theme.colors.foreground)
-                                           .child("Submit review"))
-                                .child(kit::text_input(inputs.review_body_input).id("pr-review-body"))
-                                .child(kit::radio_group("pr-review-decision-group")
-                                           .selected_index(std::size_t(forms.review_decision))
-                                           .child(kit::radio("pr-review-decision-comment").label("Comment"))
-                                           .child(kit::Radio(approve))
-                                           .child(kit::Radio(request_changes))
-                                           .on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
-                                               (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                                                   page.choose_review_decision(index, cx);
-                                               });
-                                           }));
-              if (forms.review_error)
-                  column.child(message_line(*forms.review_error, colors.danger, "pr-review-error"));
-              column.child(form_buttons("pr-review-cancel", forms.review_write.in_flight(),
-                  on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_review(cx); }),
-                  { .id = "pr-review-submit",
-                      .label = "Submit review",
-                      .disabled = !can_submit,
-                      .loading = forms.review_write.in_flight(),
-                      .on_click = on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
-                          page.submit_pull_request_review(window, cx);
-                      }) }));
-              return gui::AnyElement(std::move(column));
-          };
-    return kit::popover("pr-review-popover")
-        .anchor(gui::Corner::TopRight)
-        .open(forms.review_popover_open)
-        .track_focus(inputs.review_body_input.read(app).focus_handle())
-        .on_open_change([weak](bool open, gui::Window& window, gui::App& app) {
-            (void)weak.update(
-                app, [&](Page& page, PageContext& cx) { page.set_review_popover_open(open, window, cx); });
-        })
-        .trigger(kit::button("pr-review-button")
-                     .small()
-                     .icon("icons/eye.svg")
-                     .label("Review")
-                     .child(kit::icon("chevron-down").size(rems(0.875f)))
-                     .disabled(!record.details))
-        .content(std::move(content));
 }
 
 // ---- the actions menu ----

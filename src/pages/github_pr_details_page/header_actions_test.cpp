@@ -24,7 +24,7 @@ protected:
     void type_review(std::string text)
     {
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.inputs.review_body_input.update(cx, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
+            p.review().body_input().update(cx, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
         });
     }
 };
@@ -50,28 +50,27 @@ TEST_F(HeaderActionsTest, AReviewIsSentPerDecisionAndTheRefusalsSendNothing)
         { "the author commenting", "mira-dev", 0, "note", Json { { "event", "COMMENT" }, { "body", "note" } }, {} },
     };
     for (const Case& c : cases) {
-        sign_in_as(c.login);
+        // The author's choice is forced back by the decision handler: it is made signed in
+        // as someone else, to check that submitting refuses it too.
+        sign_in_as("tess-w");
         show_pull_request();
         backend().clear_requests();
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.set_review_popover_open(true, window->window(), cx); });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().set_popover_open(p, true, window->window(), cx); });
         type_review(c.text);
-        on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            // The author's choice is forced back by the decision handler; drive the field
-            // directly to check that submitting refuses it too.
-            p.forms.review_decision = ReviewDecision(c.decision);
-            p.submit_pull_request_review(window->window(), cx);
-        });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, c.decision, cx); });
+        sign_in_as(c.login);
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().submit(p, cx); });
         settle();
         const auto sent = bodies_to("POST", "/github/pr/42/reviews");
         if (c.sent) {
             ASSERT_EQ(sent.size(), 1u) << c.name;
             EXPECT_EQ(sent[0], *c.sent) << c.name;
-            EXPECT_FALSE(state().forms.review_popover_open) << c.name;
-            EXPECT_FALSE(state().forms.review_write.in_flight()) << c.name;
+            EXPECT_FALSE(state().review().popover_open()) << c.name;
+            EXPECT_FALSE(state().review().review_running()) << c.name;
             EXPECT_TRUE(has_breadcrumb("github.pr", "Submit PR review succeeded")) << c.name;
         } else {
             EXPECT_TRUE(sent.empty()) << c.name;
-            EXPECT_EQ(state().forms.review_error, c.error) << c.name;
+            EXPECT_EQ(state().review().error(), c.error) << c.name;
         }
     }
 }
@@ -80,16 +79,16 @@ TEST_F(HeaderActionsTest, TheAuthorMayOnlyComment)
 {
     sign_in_as("Mira-Dev");
     show_pull_request();
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.choose_review_decision(1, cx); });
-    EXPECT_EQ(state().forms.review_decision, ReviewDecision::Comment);
-    EXPECT_EQ(state().forms.review_error,
-        "Pull request authors cannot approve or request changes on their own pull requests.");
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.choose_review_decision(0, cx); });
-    EXPECT_FALSE(state().forms.review_error);
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, 1, cx); });
+    EXPECT_EQ(state().review().decision(), ReviewDecision::Comment);
+    EXPECT_EQ(
+        state().review().error(), "Pull request authors cannot approve or request changes on their own pull requests.");
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, 0, cx); });
+    EXPECT_FALSE(state().review().error());
 
     sign_in_as("jonas-k");
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.choose_review_decision(2, cx); });
-    EXPECT_EQ(state().forms.review_decision, ReviewDecision::RequestChanges);
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, 2, cx); });
+    EXPECT_EQ(state().review().decision(), ReviewDecision::RequestChanges);
 }
 
 TEST_F(HeaderActionsTest, AReviewJoinsTheListAndDropsTheViewerFromTheRequestedReviewers)
@@ -101,8 +100,8 @@ TEST_F(HeaderActionsTest, AReviewJoinsTheListAndDropsTheViewerFromTheRequestedRe
         api::GithubPullRequestFilterOptionUser me;
         me.login = "JONAS-K";
         p.record.details->requested_reviewers.push_back(me);
-        p.forms.review_decision = ReviewDecision::Approve;
-        p.submit_pull_request_review(window->window(), cx);
+        p.review().choose_decision(p, 1, cx);
+        p.review().submit(p, cx);
     });
     settle();
     EXPECT_GE(state().record.reviews.size(), reviews);

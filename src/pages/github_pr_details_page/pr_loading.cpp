@@ -78,6 +78,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     people_.reset_for_load(cx);
     forms.reset_for_load();
     merge_.reset_for_load();
+    review_.reset_for_load();
     changes.reset_for_load(target.review_comment_id);
     clone_panel_.reset_for_load();
     code_reference_previews.clear();

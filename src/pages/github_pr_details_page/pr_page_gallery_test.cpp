@@ -109,7 +109,9 @@ TEST_F(PrPageGallery, ReviewPopover)
 {
     show();
     settle();
-    on_page([this](GithubPrDetailsPage& page, auto& cx) { page.set_review_popover_open(true, window->window(), cx); });
+    on_page([this](GithubPrDetailsPage& page, auto& cx) {
+        page.review().set_popover_open(page, true, window->window(), cx);
+    });
     settle();
     EXPECT_TRUE(window->find("pr-review-popover-content").has_value());
     capture("review-popover-author");
@@ -118,8 +120,8 @@ TEST_F(PrPageGallery, ReviewPopover)
     other.github_login = "jonas-k";
     AuthStateStore::set(t, AuthAuthenticated { other });
     on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.choose_review_decision(2, cx);
-        page.inputs.review_body_input.update(
+        page.review().choose_decision(page, 2, cx);
+        page.review().body_input().update(
             cx, [](kit::InputState& s, auto& icx) { s.set_value("Please split the budget out.", icx); });
     });
     settle();

@@ -50,11 +50,6 @@ void PrRecord::reset_for_load()
 void OverviewForms::reset_for_load()
 {
 
-    review_decision = ReviewDecision::Comment;
-    review_popover_open = false;
-    review_form_reset_pending = true;
-    review_error.reset();
-
     comment_error.reset();
     overview_edit_target.reset();
     overview_edit_base_body.reset();
@@ -147,7 +142,7 @@ void LocalCloneState::forget_match()
 }
 
 PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
-    std::optional<PeopleInputs>& made_people)
+    std::optional<gui::Entity<kit::InputState>>& made_review, std::optional<PeopleInputs>& made_people)
 {
     auto input = [&](std::string placeholder, int rows = 1) {
         auto entity = kit::InputState::create(window, app);
@@ -158,11 +153,11 @@ PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<
         });
         return entity;
     };
-    // Made in this order, the merge's and the people's among the others, as every frame has known them.
+    // Made in this order, the panels' among the others, as every frame has known them.
     auto merge_title = input("Commit title (optional)");
     auto merge_message = input("Commit message (optional)", 5);
     made_merge = MergeInputs { .title = std::move(merge_title), .message = std::move(merge_message) };
-    auto review_body = input("Add an overall review comment...", 4);
+    made_review = input("Add an overall review comment...", 4);
     auto comment = input("Add comment...", 6);
     auto assignee = input("Assign a user...");
     auto reviewer = input("Request review...");
@@ -171,7 +166,6 @@ PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<
     made_people
         = PeopleInputs { .assignee = std::move(assignee), .reviewer = std::move(reviewer), .label = std::move(label) };
     return PageInputs {
-        .review_body_input = std::move(review_body),
         .comment_input = std::move(comment),
         .tree_search_input = std::move(tree_search),
     };

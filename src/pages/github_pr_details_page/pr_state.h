@@ -35,6 +35,7 @@
 #include "pages/github_pr_details_page/people_rules.h"
 #include "pages/github_pr_details_page/pr_context.h"
 #include "pages/github_pr_details_page/pr_write.h"
+#include "pages/github_pr_details_page/review_panel.h"
 #include "pages/github_shared/comment_lists.h"
 #include "workspace/api/github_pull_request_checks.h"
 #include "workspace/api/github_pull_request_comments.h"
@@ -63,8 +64,6 @@ using ErrorText = std::optional<std::string>;
     });
 }
 
-// The decision of the review form.
-enum class ReviewDecision : std::uint8_t { Comment, Approve, RequestChanges };
 using TaskSlot = gui::Task<void>;
 
 // The pull request and its lists, as the backend last gave them.
@@ -128,27 +127,21 @@ using github_shared::replace_or_append;
 
 // The text inputs the page creates once and keeps for every pull request.
 struct PageInputs {
-    gui::Entity<kit::InputState> review_body_input; // "Add an overall review comment..."
     gui::Entity<kit::InputState> comment_input; // "Add comment...", 6 rows
     gui::Entity<kit::InputState> tree_search_input; // "Search in file contents..."
 
-    // With the merge and people panels', which go to `made_merge` and `made_people`.
+    // With the merge, review and people panels', which go to `made_merge`, `made_review`
+    // and `made_people`.
     static PageInputs create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
-        std::optional<PeopleInputs>& made_people);
+        std::optional<gui::Entity<kit::InputState>>& made_review, std::optional<PeopleInputs>& made_people);
 };
 
-// The Overview's forms: review, the conversation composer, comment editing and
+// The Overview's forms: the conversation composer, comment editing and
 // replying, and the description editor. Writes keep their
 // own slots (pr_write.h).
 struct OverviewForms {
     PrWrite status_action_write;
     PrWrite update_branch_write;
-
-    ReviewDecision review_decision = ReviewDecision::Comment;
-    bool review_popover_open = false;
-    bool review_form_reset_pending = false;
-    PrWrite review_write;
-    ErrorText review_error;
 
     ErrorText comment_error;
     PrWrite issue_comment_write; // posting or deleting a conversation comment
