@@ -12,6 +12,11 @@
 // keeps what is shown until the answers replace it. Everything runs on the UI thread;
 // backend calls run on the blocking pool and come back through a weak reference, so the
 // answers of a dropped task or a gone page are never applied.
+//
+// Parts that keep their own state behind a few calls: the people panel (labels, reviewers,
+// assignees), the merge panel (the Merge popover and the merge status), the review panel
+// (the Review popover) and the local clone panel. The page keeps loading, routing, the
+// Overview's timeline and, for now, the Changes tab.
 
 #include <array>
 #include <cstddef>
