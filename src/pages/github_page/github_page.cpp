@@ -278,7 +278,7 @@ void GithubPage::record_github_error(
 
 void GithubPage::open_notification(std::size_t entry, PageContext& cx)
 {
-    const auto& entries = notification_list.read(cx).delegate().visible_entries();
+    const auto& entries = notification_list.read(cx).delegate().entries();
     if (entry >= entries.size() || entries[entry].is_header())
         return;
     const api::GithubNotification notification = *entries[entry].row->notification;
