@@ -593,6 +593,16 @@ TEST_F(RepoPageTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     EXPECT_EQ(state().code_tree_state.read(t).selected_entry()->label(), "… (99968 more folders)/f.txt");
 }
 
+TEST_F(RepoPageTest, AFileNameWithLineBreaksShowsOnOneLine)
+{
+    backend().respond("GET", "/github/repos/acme/widgets/trees/main", 200,
+        R"({"sha": "t1", "truncated": false, "tree": [
+              {"path": "notes\r\nto self.md", "mode": "100644", "type": "blob", "sha": "n1", "size": 4}]})");
+    show();
+    set_tab(kCodeTab);
+    EXPECT_EQ(text("github-repo-tree-row-notes\r\nto self.md"), "notesto self.md");
+}
+
 TEST_F(RepoPageTest, ContentFailuresAndMissingTexts)
 {
     const std::string fetch_rs = "/github/file?org=acme&repo=widgets&path=src%2Ffetch.rs&ref=main";
