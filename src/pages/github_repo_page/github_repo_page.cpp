@@ -163,7 +163,7 @@ bool GithubRepoPage::is_refreshing() const
     case kOverviewTab:
         return code.tree_loading;
     case kReadmeTab:
-        return readme.loading;
+        return readme.loading();
     case kCodeTab:
         return code.tree_loading || code.file_loading;
     case kPullRequestsTab:
@@ -232,7 +232,7 @@ void GithubRepoPage::refresh_current_page(PageContext& cx)
         load_code_tree_if_needed(cx);
         break;
     case kReadmeTab:
-        reset_readme_state();
+        readme.reset();
         load_readme_if_needed(cx);
         break;
     case kCodeTab: {

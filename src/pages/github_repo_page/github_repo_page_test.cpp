@@ -232,8 +232,8 @@ TEST_F(RepoPageTest, StaleAnswersAreDropped)
     on_page([](GithubRepoPage& page, auto& cx) { page.set_selected_branch("feature/retry-budget", cx); });
     readme.release({ 200, R"({"path":"README.md","content":"# stale"})" });
     settle();
-    EXPECT_NE(state().readme.content, std::optional<std::string>("# stale"));
-    EXPECT_EQ(state().readme.branch, "feature/retry-budget");
+    EXPECT_NE(state().readme.content(), std::optional<std::string>("# stale"));
+    EXPECT_EQ(state().readme.branch(), "feature/retry-budget");
 
     // A tree asked before a reset.
     set_tab(kOverviewTab);
