@@ -235,13 +235,9 @@ void GithubRepoPage::refresh_current_page(PageContext& cx)
         readme.reset();
         load_readme_if_needed(cx);
         break;
-    case kCodeTab: {
-        std::optional<std::string> keep = code.selected_path;
-        reset_code_state(cx);
-        code.pending_path = std::move(keep);
-        load_code_tree_if_needed(cx);
+    case kCodeTab:
+        reload_code_tree(cx);
         break;
-    }
     case kPullRequestsTab:
         refresh_pull_requests(cx);
         break;

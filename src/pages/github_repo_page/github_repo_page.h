@@ -220,6 +220,11 @@ public:
     [[nodiscard]] CodeFileRef find_code_file_for_repo_path(std::string_view path) const;
     // Selects and reveals the file `path` resolves to; false (nothing changed) without one.
     bool select_code_file_by_repo_path(std::string_view path, Context& cx);
+    // Shows the file `path` resolves to on the Code tab: at once while the tree is loaded
+    // (a "File not found" note when none matches), else once it has loaded.
+    void open_code_path(std::string path, gui::Window& window, Context& cx);
+    // The tree again, the selected file opened again once it is in.
+    void reload_code_tree(Context& cx);
     // A path picked in the file search (bytes, decoded lossily).
     void select_code_file_from_palette(std::string_view path, Context& cx);
     // The Preview button: flips the preview of a Markdown or SVG file.

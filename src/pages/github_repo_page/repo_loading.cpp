@@ -213,25 +213,7 @@ bool GithubRepoPage::handle_readme_gfm_link(const std::string& link, gui::Window
     if (window.modifiers().secondary())
         return false;
     if (std::optional<std::string> target = readme_link_repo_path(link, readme.path())) {
-        if (!code.files_by_path.empty()) {
-            const bool found = select_code_file_by_repo_path(*target, cx);
-            code.pending_path.reset();
-            set_active_tab(kCodeTab, window, cx);
-            if (!found) {
-                code.selected_file.reset();
-                code.selected_path.reset();
-                code.file_loading = false;
-                code.file_error = "File not found: " + *target;
-                show_code_text("", cx);
-                cx.notify();
-            }
-            return true;
-        }
-        code.pending_path = *target;
-        set_active_tab(kCodeTab, window, cx);
-        load_code_tree_if_needed(cx);
-        if (!code.files_by_path.empty() && select_code_file_by_repo_path(*target, cx))
-            code.pending_path.reset();
+        open_code_path(std::move(*target), window, cx);
         return true;
     }
     std::optional<ui::command_palette::CommandPaletteAction> action = ui::github_url::parse_github_url_action(link);
