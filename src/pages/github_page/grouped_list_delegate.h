@@ -17,16 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "kit/icon.h"
 #include "kit/list_item.h"
-#include "kit/theme.h"
 #include "pages/github_page/grouped_rows.h"
 #include "pages/github_shared/list_chrome.h"
 #include "ui/variable_list.h"
 
 namespace workspace::github_page {
 
-// What an empty list shows: an inbox icon over `text`, in an element of id `id`.
+// What an empty list shows: `text` in an element of id `id`.
 struct EmptyListText {
     std::string_view id;
     std::string_view text;
@@ -73,16 +71,7 @@ public:
     }
     gui::AnyElement render_empty(gui::Window&, Context& cx)
     {
-        const auto& colors = kit::Theme::of(cx).colors;
-        return gui::v_flex()
-            .id(std::string(Derived::kEmpty.id))
-            .size_full()
-            .items_center()
-            .justify_center()
-            .gap(gui::rems(0.5f))
-            .text_color(colors.muted_foreground)
-            .child(kit::icon("icons/inbox.svg").size(gui::rems(1.5f)).color(colors.muted_foreground))
-            .child(gui::div().text_size(gui::rems(0.875f)).child(std::string(Derived::kEmpty.text)));
+        return github_shared::empty_list_state(std::string(Derived::kEmpty.id), std::string(Derived::kEmpty.text), cx);
     }
     [[nodiscard]] bool is_loading() const { return loading; }
     gui::Task<void> perform_search(const std::string& query, gui::Window&, Context&)
