@@ -92,7 +92,7 @@ protected:
     std::vector<std::string> tab_names()
     {
         std::vector<std::string> out;
-        for (const auto& state : state().pull_request_tabs)
+        for (const auto& state : state().saved_lists().tabs())
             out.push_back(state.tab.name);
         return out;
     }
