@@ -66,20 +66,63 @@ std::string make_scratch_dir()
     return pattern;
 }
 
+namespace {
+
+// Bytes of the regular files under `dir`, as far as they can be listed.
+std::uintmax_t bytes_under(const std::string& dir)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code size_error;
+        if (it->is_regular_file(size_error))
+            bytes += it->file_size(size_error);
+    }
+    return bytes;
+}
+
+// Whether a git process still works in a repository under `dir`: a gc holds `gc.pid`
+// while it runs, and every writer holds a lock file.
+bool git_at_work(const std::string& dir)
+{
+    std::error_code error;
+    const fs::path git = fs::path(dir) / ".git";
+    if (fs::exists(git / "gc.pid", error))
+        return true;
+    for (const char* lock : { "index.lock", "packed-refs.lock", "HEAD.lock", "config.lock" })
+        if (fs::exists(git / lock, error))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool remove_scratch_dir(const std::string& dir)
 {
-    // git may still be writing in the background (an automatic gc, a commit-graph):
-    // what it adds while the tree is removed makes one pass fail, so try a few times.
+    // The fixtures turn git's background gc and maintenance off; should a git process still
+    // work in the tree (one started by hand, a gc of an older git), wait for it, and try
+    // again while what it adds makes a pass fail: a tree of 200,000 files is half a
+    // gigabyte.
+    constexpr auto kPatience = std::chrono::seconds(60);
+    const auto give_up = Clock::now() + kPatience;
     std::error_code error;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        error.clear();
-        fs::remove_all(dir, error);
-        if (!error && !fs::exists(dir, error))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (auto pause = std::chrono::milliseconds(50);; pause = std::min(pause * 2, std::chrono::milliseconds(2000))) {
+        const bool last = Clock::now() >= give_up;
+        // A lock or gc.pid left by a killed git would hold the removal for ever.
+        if (last || !git_at_work(dir)) {
+            error.clear();
+            fs::remove_all(dir, error);
+            if (!fs::exists(dir, error))
+                return true;
+        }
+        if (last)
+            break;
+        std::this_thread::sleep_for(pause);
     }
-    std::fprintf(stderr, "could not remove the scratch folder %s: %s\n", dir.c_str(),
-        error ? error.message().c_str() : "it is still there");
+    std::fprintf(stderr, "could not remove the scratch folder %s in %lld s (%s); %.1f MB left there\n", dir.c_str(),
+        static_cast<long long>(kPatience.count()), error ? error.message().c_str() : "it is still there",
+        double(bytes_under(dir)) / 1e6);
     return false;
 }
 
@@ -92,6 +135,9 @@ void isolate_environment()
         ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
         ::setenv("GIT_CONFIG_GLOBAL", (home + "/.gitconfig").c_str(), 1);
+        // No gc or maintenance in the background: it would still write while a benchmark
+        // times the next command or removes the repository.
+        std::ofstream(home + "/.gitconfig") << "[gc]\n\tauto = 0\n[maintenance]\n\tauto = false\n";
         for (const char* name : { "GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME" })
             ::setenv(name, "Bench", 1);
         for (const char* name : { "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL" })

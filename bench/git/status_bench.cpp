@@ -53,6 +53,10 @@ std::string make_tree(int files)
 {
     std::string dir = git_bench::make_scratch_dir();
     git_bench::run_git_or_die(dir, { "init", "-q", "-b", "main" });
+    // The commit of 200,000 files would start an automatic gc in the background, still
+    // writing packs while the rounds are timed and the tree is removed.
+    git_bench::run_git_or_die(dir, { "config", "gc.auto", "0" });
+    git_bench::run_git_or_die(dir, { "config", "maintenance.auto", "false" });
     int folders = files / kFilesPerFolder;
     for (int folder = 0; folder < folders; ++folder) {
         for (int file = 0; file < kFilesPerFolder; ++file)

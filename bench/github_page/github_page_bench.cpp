@@ -7,7 +7,9 @@
 // - a frame of each list scrolling (target < 4 ms): the wheel event, the scene and its
 //   rasterising into the window's backing store as the window paints it, not waiting for
 //   the pools; the anchor is the same scene painted the plain way (the window cleared,
-//   every primitive painted, the whole window copied);
+//   every primitive painted, the whole window copied). Each list's line gives its median
+//   and worst frame beside the anchor's, the list's area and what a frame repainted of it
+//   (the median of logical pixels, and in how many frames pixels were moved instead);
 // - switching to a saved list whose rows are cached: painted in the next frame;
 // - a pin toggle and a reorder of the saved lists, their database writes included
 //   (target < 16 ms);
@@ -17,7 +19,11 @@
 //   whatever the titles hold), with the resident memory after them.
 //
 // Run a release build: build/release/bench/github_page/github_page_bench
-// (`--long-titles` runs only the long titles' case).
+// (`--long-titles` runs only the long titles' case, `--scroll` only the scroll frames,
+// `--items N` lists N items in each panel instead of 1,000). `--scroll-frames N` scrolls
+// the pull-request list N frames and prints what each repainted, for counting one frame's
+// instructions: valgrind --tool=callgrind --toggle-collect='*one_scroll_frame*'
+// github_page_bench --scroll-frames 20, then divide the total by 20.
 
 #include <chrono>
 #include <cstdio>
@@ -58,7 +64,8 @@ using workspace::github_page::GithubPage;
 namespace api = workspace::api;
 namespace page_ns = workspace::github_page;
 
-constexpr std::size_t kItems = 1'000;
+// Items in each panel (`--items`).
+std::size_t g_items = 1'000;
 
 std::string repo_name(std::size_t i)
 {
@@ -81,7 +88,7 @@ std::string long_title(std::size_t title_bytes)
 std::string notifications_json(std::size_t long_titles = 0, std::size_t title_bytes = 0)
 {
     api::GithubNotificationsResponse response;
-    for (std::size_t i = 0; i < kItems; ++i) {
+    for (std::size_t i = 0; i < g_items; ++i) {
         api::GithubNotification n;
         n.id = std::to_string(9'000'000 + i);
         n.repository.name = repo_name(i % 100);
@@ -103,7 +110,7 @@ std::string notifications_json(std::size_t long_titles = 0, std::size_t title_by
 std::string repositories_json()
 {
     api::GithubUserRepositoriesResponse response;
-    for (std::size_t i = 0; i < kItems; ++i) {
+    for (std::size_t i = 0; i < g_items; ++i) {
         api::GithubUserRepository r;
         r.owner = "acme";
         r.repo = fmt::format("project-{:04}", i);
@@ -119,7 +126,7 @@ std::string repositories_json()
 std::string pull_requests_json()
 {
     api::GithubPullRequestsResponse response;
-    for (std::size_t i = 0; i < kItems; ++i) {
+    for (std::size_t i = 0; i < g_items; ++i) {
         api::GithubPullRequest pr;
         pr.number = i + 1;
         pr.title = fmt::format("Pull request {} tightens the retry budget", i);
@@ -199,22 +206,52 @@ void report(const char* what, std::vector<double> times, double target)
 {
     auto s = git_bench::spread(std::move(times));
     std::printf("%-52s median %7.2f ms   worst %7.2f ms   (target < %.0f ms)\n", what, s.median, s.worst, target);
+    std::fflush(stdout);
 }
 
+// One list's scroll frames in one round: ours and the anchor's times, and what each of
+// ours repainted (logical px) and whether it moved pixels.
+struct ScrollRound {
+    std::vector<double> ours, plain, painted;
+    int moved = 0;
+    gui::Size area; // the scrolled list's clip
+};
+
 // A list's scroll frames over every round: the median of each round and of all, the
-// worst, and the anchor's median with the ratio.
-template<typename Rounds> void report_scroll(const char* what, const Rounds& rounds)
+// worst, the anchor's median and worst with the ratio, the list's area and what a frame
+// repainted of it.
+void report_scroll(const char* what, const std::vector<ScrollRound>& rounds)
 {
-    std::vector<double> ours, plain;
+    std::vector<double> ours, plain, painted;
     std::string medians;
+    int moved = 0;
     for (const auto& round : rounds) {
         ours.insert(ours.end(), round.ours.begin(), round.ours.end());
         plain.insert(plain.end(), round.plain.begin(), round.plain.end());
+        painted.insert(painted.end(), round.painted.begin(), round.painted.end());
+        moved += round.moved;
         medians += fmt::format("{}{:.2f}", medians.empty() ? "" : ", ", git_bench::spread(round.ours).median);
     }
     auto o = git_bench::spread(ours), a = git_bench::spread(plain);
-    std::printf("%-52s median %7.2f ms   worst %7.2f ms   (target < 4 ms; rounds %s); anchor %.2f ms, ratio %.2f\n",
-        what, o.median, o.worst, medians.c_str(), a.median, o.median / a.median);
+    const gui::Size area = rounds.empty() ? gui::Size {} : rounds.front().area;
+    std::printf("%-52s median %7.2f ms   worst %7.2f ms   (target < 4 ms; rounds %s); anchor median %.2f ms, worst "
+                "%.2f ms, ratio %.2f; list %.0f x %.0f px, repainted %.0f px a frame (median), pixels moved in %d of "
+                "%zu frames\n",
+        what, o.median, o.worst, medians.c_str(), a.median, a.worst, o.median / a.median, area.width, area.height,
+        git_bench::spread(painted).median, moved, ours.size());
+    std::fflush(stdout);
+}
+
+// One frame of a list scrolling by the wheel, as the window paints it. Not inlined, so
+// that an instruction count can be limited to it.
+[[gnu::noinline]] void one_scroll_frame(
+    gui::Window& win, gui::test::TestApp& t, bench::FramePresenter& presenter, gui::Point at)
+{
+    win.dispatch_scroll_wheel({ at, { gui::ScrollDelta::Unit::Pixels, { 0, -90 } }, {} });
+    gui::Dispatcher::current()->drain_foreground();
+    t.app().flush_effects();
+    win.draw_if_dirty();
+    presenter.present(win.scene());
 }
 
 // The home page whose notifications answer holds three titles of `title_bytes`: the turn
@@ -244,28 +281,116 @@ void measure_long_titles(std::size_t title_bytes)
         title_bytes, opened, s.median, s.worst, each.c_str(), git_bench::resident_mib() - before);
 }
 
-} // namespace
+// The points of the three lists, notifications, repositories and pull requests, in the
+// 1400 x 860 window.
+constexpr gui::Point kNotifications { 320, 300 }, kRepositories { 320, 700 }, kPullRequests { 1000, 500 };
 
-int main(int argc, char** argv)
+// 60 frames of one list scrolling from its top, each as the window paints it;
+// beside each the same scene painted the plain way.
+ScrollRound scroll_round(PageWindow& w, bench::FramePresenter& ours, bench::FramePresenter& plain, gui::Point at)
 {
-    const auto home = std::filesystem::temp_directory_path() / ("norla-home-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-
-    if (argc > 1 && std::string_view(argv[1]) == "--long-titles") {
-        for (std::size_t bytes : { 40, 1'000'000, 10'000'000 })
-            measure_long_titles(bytes);
-        std::filesystem::remove_all(home);
-        return 0;
+    gui::Window& win = w.window->window();
+    ScrollRound out;
+    w.window->simulate_mouse_move(at);
+    w.frame();
+    ours.present(win.scene());
+    for (int i = 0; i < 60; ++i) {
+        auto start = Clock::now();
+        win.dispatch_scroll_wheel({ at, { gui::ScrollDelta::Unit::Pixels, { 0, -90 } }, {} });
+        gui::Dispatcher::current()->drain_foreground();
+        w.t.app().flush_effects();
+        win.draw_if_dirty();
+        const double scene = ms_since(start);
+        ours.present(win.scene());
+        out.ours.push_back(ms_since(start));
+        out.painted.push_back(double(ours.painted_pixels()));
+        out.moved += ours.moved() ? 1 : 0;
+        if (const auto& move = win.scene().move())
+            out.area = move->area.size;
+        auto painted = Clock::now();
+        plain.present_plain(win.scene());
+        out.plain.push_back(scene + ms_since(painted));
     }
+    return out;
+}
 
+// Scrolling each list from its top, each frame as the window paints it, three rounds;
+// then the scene alone.
+void measure_scrolling(PageWindow& w)
+{
+    gui::Window& win = w.window->window();
+    bench::FramePresenter ours(win.viewport_size()), plain(win.viewport_size());
+    std::vector<ScrollRound> notif_scroll, repo_scroll, pr_scroll;
+    for (int round = 0; round < 3; ++round) {
+        for (gui::Point top : { kNotifications, kRepositories, kPullRequests })
+            w.window->simulate_scroll(top, { 0, 1e9f });
+        notif_scroll.push_back(scroll_round(w, ours, plain, kNotifications));
+        repo_scroll.push_back(scroll_round(w, ours, plain, kRepositories));
+        pr_scroll.push_back(scroll_round(w, ours, plain, kPullRequests));
+    }
+    // Layout, rows and scene alone, not rasterised.
+    auto scroll = [&](gui::Point at) {
+        std::vector<double> frames;
+        for (int i = 0; i < 60; ++i) {
+            auto start = Clock::now();
+            w.window->simulate_scroll(at, { 0, -90 });
+            w.frame();
+            frames.push_back(ms_since(start));
+        }
+        return frames;
+    };
+    w.rasterise = false;
+    for (gui::Point top : { kNotifications, kRepositories, kPullRequests })
+        w.window->simulate_scroll(top, { 0, 1e9f });
+    auto notif_scene = scroll(kNotifications);
+    auto repo_scene = scroll(kRepositories);
+    auto pr_scene = scroll(kPullRequests);
+    w.rasterise = true;
+    report_scroll("notifications: scroll frame", notif_scroll);
+    report_scroll("repositories: scroll frame", repo_scroll);
+    report_scroll("pull requests: scroll frame", pr_scroll);
+    report("notifications: scroll frame, scene only", notif_scene, 4);
+    report("repositories: scroll frame, scene only", repo_scene, 4);
+    report("pull requests: scroll frame, scene only", pr_scene, 4);
+}
+
+// The pull-request list scrolled `frames` frames from its top by `one_scroll_frame`,
+// with what each repainted; painted on this thread alone, so that counting this thread's
+// instructions counts the rasterising too.
+void count_scroll_frames(int frames)
+{
+    PageWindow w;
+    gui::Window& win = w.window->window();
+    bench::FramePresenter presenter(win.viewport_size());
+    presenter.paint_on_one_thread();
+    w.window->simulate_scroll(kPullRequests, { 0, 1e9f });
+    w.window->simulate_mouse_move(kPullRequests);
+    w.frame();
+    presenter.present(win.scene());
+    qint64 painted = 0;
+    int moved = 0;
+    for (int i = 0; i < frames; ++i) {
+        one_scroll_frame(win, w.t, presenter, kPullRequests);
+        painted += presenter.painted_pixels();
+        moved += presenter.moved() ? 1 : 0;
+    }
+    std::printf("pull requests: %d scroll frames, %lld logical px repainted a frame on average, pixels moved in %d\n",
+        frames, static_cast<long long>(painted / frames), moved);
+}
+
+// Keystrokes, scrolling, saved-list switches, pins and reorders on one page window, or
+// only the scrolling.
+void run_page(bool scroll_only)
+{
     PageWindow w;
     std::printf("notification rows %zu, repositories %zu, pull requests %zu\n",
         w.state().notification_list.read(w.t).delegate().grouped().rows().size(),
         w.state().repository_list.read(w.t).delegate<page_ns::GithubRepositoryListDelegate>().rows().size(),
         w.state().pull_request_tabs[0].rows.size());
+    if (scroll_only) {
+        measure_scrolling(w);
+        return;
+    }
 
     // Keystrokes: each prefix of a query, filtered and drawn.
     std::vector<double> notif_keys, repo_keys, pr_keys;
@@ -298,60 +423,11 @@ int main(int argc, char** argv)
             w.window->simulate_keystrokes("backspace");
         w.frame();
     }
+    report("notifications: keystroke filtered and drawn", notif_keys, 16);
+    report("repositories: keystroke filtered and drawn", repo_keys, 16);
+    report("pull requests: keystroke filtered and drawn", pr_keys, 16);
 
-    // Scrolling each list from its top, each frame as the window paints it; beside it the
-    // same scene painted the plain way.
-    gui::Window& win = w.window->window();
-    bench::FramePresenter ours(win.viewport_size()), plain(win.viewport_size());
-    struct Scroll {
-        std::vector<double> ours, plain;
-    };
-    auto presented = [&](gui::Point at) {
-        Scroll out;
-        w.window->simulate_mouse_move(at);
-        w.frame();
-        ours.present(win.scene());
-        for (int i = 0; i < 60; ++i) {
-            auto start = Clock::now();
-            win.dispatch_scroll_wheel({ at, { gui::ScrollDelta::Unit::Pixels, { 0, -90 } }, {} });
-            gui::Dispatcher::current()->drain_foreground();
-            w.t.app().flush_effects();
-            win.draw_if_dirty();
-            const double scene = ms_since(start);
-            ours.present(win.scene());
-            out.ours.push_back(ms_since(start));
-            auto painted = Clock::now();
-            plain.present_plain(win.scene());
-            out.plain.push_back(scene + ms_since(painted));
-        }
-        return out;
-    };
-    std::vector<Scroll> notif_scroll, repo_scroll, pr_scroll;
-    for (int round = 0; round < 3; ++round) {
-        for (gui::Point top : { gui::Point { 320, 300 }, gui::Point { 320, 700 }, gui::Point { 1000, 500 } })
-            w.window->simulate_scroll(top, { 0, 1e9f });
-        notif_scroll.push_back(presented({ 320, 300 }));
-        repo_scroll.push_back(presented({ 320, 700 }));
-        pr_scroll.push_back(presented({ 1000, 500 }));
-    }
-    // Layout, rows and scene alone, not rasterised.
-    auto scroll = [&](gui::Point at) {
-        std::vector<double> frames;
-        for (int i = 0; i < 60; ++i) {
-            auto start = Clock::now();
-            w.window->simulate_scroll(at, { 0, -90 });
-            w.frame();
-            frames.push_back(ms_since(start));
-        }
-        return frames;
-    };
-    w.rasterise = false;
-    for (gui::Point top : { gui::Point { 320, 300 }, gui::Point { 320, 700 }, gui::Point { 1000, 500 } })
-        w.window->simulate_scroll(top, { 0, 1e9f });
-    auto notif_scene = scroll({ 320, 300 });
-    auto repo_scene = scroll({ 320, 700 });
-    auto pr_scene = scroll({ 1000, 500 });
-    w.rasterise = true;
+    measure_scrolling(w);
 
     // Switching between the two cached saved lists.
     std::vector<double> switches;
@@ -377,21 +453,55 @@ int main(int argc, char** argv)
         w.frame();
         reorders.push_back(ms_since(start));
     }
-
-    report("notifications: keystroke filtered and drawn", notif_keys, 16);
-    report("repositories: keystroke filtered and drawn", repo_keys, 16);
-    report("pull requests: keystroke filtered and drawn", pr_keys, 16);
-    report_scroll("notifications: scroll frame", notif_scroll);
-    report_scroll("repositories: scroll frame", repo_scroll);
-    report_scroll("pull requests: scroll frame", pr_scroll);
-    report("notifications: scroll frame, scene only", notif_scene, 4);
-    report("repositories: scroll frame, scene only", repo_scene, 4);
-    report("pull requests: scroll frame, scene only", pr_scene, 4);
     report("switch to a cached saved list, next frame", switches, 16);
     report("pin toggle with its database write", pins, 16);
     report("reorder saved lists with their database write", reorders, 16);
-    for (std::size_t bytes : { 40, 1'000'000, 10'000'000 })
-        measure_long_titles(bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto home = std::filesystem::temp_directory_path() / ("norla-home-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+
+    bool long_titles_only = false, scroll_only = false;
+    int counted_frames = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--long-titles")
+            long_titles_only = true;
+        else if (arg == "--scroll")
+            scroll_only = true;
+        else if (arg == "--items" && i + 1 < argc)
+            g_items = std::size_t(std::max(1, std::atoi(argv[++i])));
+        else if (arg == "--scroll-frames" && i + 1 < argc)
+            counted_frames = std::max(1, std::atoi(argv[++i]));
+        else {
+            std::fprintf(
+                stderr, "usage: github_page_bench [--long-titles | --scroll | --scroll-frames N] [--items N]\n");
+            return 2;
+        }
+    }
+    if (long_titles_only) {
+        for (std::size_t bytes : { 40, 1'000'000, 10'000'000 })
+            measure_long_titles(bytes);
+        std::filesystem::remove_all(home);
+        return 0;
+    }
+    if (counted_frames > 0) {
+        count_scroll_frames(counted_frames);
+        std::filesystem::remove_all(home);
+        return 0;
+    }
+    // The page's window and dispatcher go before the long titles' own.
+    run_page(scroll_only);
+    if (!scroll_only)
+        for (std::size_t bytes : { 40, 1'000'000, 10'000'000 })
+            measure_long_titles(bytes);
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -1,12 +1,15 @@
 // What a user waits for on the repository page of acme/atlas, a tree of 100,000 files and
 // 5,000 branches (the fake backend's large world, served on loopback):
 //
-// - the Code tab's tree loaded until painted, and the share after the answer (target:
-//   under 300 ms after the tree answer);
+// - the Code tab's tree loaded until painted, and the part after the answer, timed from
+//   the moment the backend lets the answer go (it is held until the page asked and the
+//   backend made it) until the frame that shows it: the answer's transfer and JSON decode
+//   and the rows built on the pool, their hand-over and the paint (target: under 300 ms
+//   after the tree answer);
 // - a frame of the tree scrolling with every folder open (target: under 4 ms);
 // - a keystroke in the file search palette over every file (target: under 16 ms);
 // - a keystroke in the branch dropdown over every branch (target: under 16 ms);
-// - a 1 MB README painted after its answer (target: under 100 ms).
+// - a 1 MB README painted after its answer, timed the same way (target: under 100 ms).
 //
 // Run a release build: build/release/bench/github_repo_page/repo_page_bench
 
@@ -15,6 +18,7 @@
 #include "gfm_markdown_viewer/parse.h"
 #include "pages/github_repo_page/github_repo_page.h"
 #include "pages/github_shared/path_tree.h"
+#include "platform/json/record.h"
 #include "tests/support/page/page_test.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
@@ -95,6 +99,23 @@ public:
         return times;
     }
 
+    // Loads with `load` until painted, the answer to `path` held until the page asked;
+    // returns the whole time and the time after the answer, both in ms.
+    template<typename Load> std::pair<double, double> load_with_held_answer(const std::string& path, Load load)
+    {
+        test_support::HeldAnswer held = backend().hold("GET", path);
+        const auto start = Clock::now();
+        on_page(load);
+        if (!held.wait_until_requested(std::chrono::seconds(60))) {
+            std::fprintf(stderr, "the page never asked for %s\n", path.c_str());
+            std::exit(1);
+        }
+        const auto answered = Clock::now();
+        held.release();
+        settle();
+        return { ms_since(start), ms_since(answered) };
+    }
+
     void run();
 };
 
@@ -104,22 +125,32 @@ void Bench::run()
     std::printf(
         "repository acme/atlas: %zu files, %zu branches\n", state().code.files_by_path.size(), state().branches.size());
 
-    // The tree: the whole load, and the request and parse alone, so the rest is what
-    // follows the answer.
+    // The tree: the whole load and the part after its answer, each timed as it happens;
+    // beside them the request and parse alone.
     std::vector<double> loads;
+    std::vector<double> afters;
     std::vector<double> answers;
     const workspace::api::ApiClient client = workspace::WorkspaceApi::get(t);
+    const std::string tree_path = fmt::format("/github/repos/{}/{}/trees/main", large::kOwner, large::kRepo);
     for (int round = 0; round < 5; ++round) {
         auto start = Clock::now();
         (void)client.fetch_github_repository_tree(large::kOwner, large::kRepo, "main");
         answers.push_back(ms_since(start));
-        start = Clock::now();
-        on_page([](Page& page, auto& cx) {
+        auto [whole, after] = load_with_held_answer(tree_path, [](Page& page, auto& cx) {
             page.reset_code_state(cx);
             page.load_code_tree_if_needed(cx);
         });
-        settle();
-        loads.push_back(ms_since(start));
+        loads.push_back(whole);
+        afters.push_back(after);
+    }
+    // The answer's JSON decoded alone, from the body as it arrives.
+    std::vector<double> decodes;
+    const auto raw
+        = client.http_client().send(client.authed_request(platform::http::Method::Get, tree_path + "?recursive=1"));
+    for (int round = 0; round < 5 && raw && raw->body; ++round) {
+        auto start = Clock::now();
+        (void)platform::json::read<workspace::api::GithubRepositoryTree>(*raw->body);
+        decodes.push_back(ms_since(start));
     }
     std::vector<double> builds;
     const auto listing = client.fetch_github_repository_tree(large::kOwner, large::kRepo, "main");
@@ -130,9 +161,15 @@ void Bench::run()
             workspace::github_repo_page::code_files_from_tree(std::move(copy)));
         builds.push_back(ms_since(start));
     }
+    if (state().code.files_by_path.empty() || decodes.empty() || builds.empty()) {
+        std::fprintf(stderr, "the tree did not load\n");
+        std::exit(1);
+    }
     std::printf("tree loaded until painted: median %.1f ms; the request and parse alone: median %.1f ms; after the "
-                "answer: %.1f ms (target < 300 ms), of which the rows built on the pool %.1f ms\n",
-        median(loads), median(answers), median(loads) - median(answers), median(builds));
+                "answer: median %.1f ms, worst %.1f ms (target < 300 ms; its transfer and JSON decode, which takes "
+                "%.1f ms alone, the rows built on the pool, %.1f ms alone, the hand-over and the paint)\n",
+        median(loads), median(answers), median(afters), git_bench::spread(afters).worst, median(decodes),
+        median(builds));
 
     // Scrolling with every folder open: all 100,000 rows and their folders.
     std::vector<std::string> paths;
@@ -178,6 +215,7 @@ void Bench::run()
     });
     settle();
     std::vector<double> readme_loads;
+    std::vector<double> readme_afters;
     std::vector<double> readme_answers;
     std::vector<double> readme_frames;
     std::vector<double> readme_parses;
@@ -195,19 +233,24 @@ void Bench::run()
         start = Clock::now();
         (void)gfm_markdown_viewer::parse_gfm_on_one_thread(text);
         readme_parses_one_thread.push_back(ms_since(start));
-        start = Clock::now();
-        on_page([](Page& page, auto& cx) {
-            page.reset_readme_state();
-            page.load_readme_if_needed(cx);
-        });
-        settle();
-        readme_loads.push_back(ms_since(start));
+        auto [whole, after] = load_with_held_answer(
+            fmt::format("/github/repos/{}/{}/readme", large::kOwner, large::kRepo), [](Page& page, auto& cx) {
+                page.reset_readme_state();
+                page.load_readme_if_needed(cx);
+            });
+        readme_loads.push_back(whole);
+        readme_afters.push_back(after);
         readme_frames.push_back(frame());
     }
+    if (!state().readme.document) {
+        std::fprintf(stderr, "the README did not load\n");
+        std::exit(1);
+    }
     std::printf("1 MB README loaded until painted: median %.1f ms; the request and its JSON alone: median %.1f ms; "
-                "after the answer (parse on the pool, then paint): %.1f ms (target < 100 ms), the parse alone "
-                "%.1f ms (on one thread %.1f ms); a frame once shown: median %.1f ms\n",
-        median(readme_loads), median(readme_answers), median(readme_loads) - median(readme_answers),
+                "after the answer (its transfer and JSON decode, the parse on the pool, then paint): median %.1f ms, "
+                "worst %.1f ms (target < 100 ms); the parse alone %.1f ms (on one thread %.1f ms); a frame once "
+                "shown: median %.1f ms\n",
+        median(readme_loads), median(readme_answers), median(readme_afters), git_bench::spread(readme_afters).worst,
         median(readme_parses), median(readme_parses_one_thread), median(readme_frames));
 }
 

@@ -45,12 +45,17 @@ public:
         QRegion region = painter_.begin_frame(scene, painted_, size);
         QRegion shown = region;
         // A scroll moves the pixels it can instead of painting them, as the window does.
+        moved_ = false;
         if (const auto& scroll = painter_.scroll()) {
-            if (store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y()))
+            moved_ = store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y());
+            if (moved_)
                 shown += scroll->area.translated(scroll->delta);
             else
                 region = shown = painter_.unmoved_damage();
         }
+        painted_pixels_ = 0;
+        for (const QRect& rect : region)
+            painted_pixels_ += qint64(rect.width()) * rect.height();
         store_.beginPaint(region);
         {
             QPainter painter(store_.paintDevice());
@@ -60,6 +65,14 @@ public:
         store_.flush(shown);
         painted_ = true;
     }
+
+    // Paints every frame on the calling thread, never in bands on the pools: an
+    // instruction count of the calling thread then holds the whole rasterising.
+    void paint_on_one_thread() { painter_.set_parallel_painting(0, 1); }
+
+    // What the last `present` painted, in logical pixels, and whether it moved pixels.
+    qint64 painted_pixels() const { return painted_pixels_; }
+    bool moved() const { return moved_; }
 
     // The anchor of a frame benchmark: the same scene painted the plain way, the window
     // cleared, every primitive painted and the whole window copied.
@@ -83,6 +96,8 @@ private:
     QBackingStore store_ { &target_ };
     gui::FramePainter painter_;
     bool painted_ = false;
+    qint64 painted_pixels_ = 0;
+    bool moved_ = false;
 };
 
 } // namespace bench

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <fmt/format.h>
 
 namespace editor {
@@ -440,7 +442,7 @@ TEST(EditorReview, ReplyEditAndAFailedDelete)
         if (const auto* row = std::get_if<projection::ReviewCommentRow>(&line); row && row->comment_id == 9001)
             ++reply_rows;
     EXPECT_GT(reply_rows, 188 / 20u);
-    EXPECT_FALSE(f.window.find("review-comment-reply-9002")) << "no Reply while a reply box is open";
+    EXPECT_FALSE(f.window.find("review-comment-reply-9002")->enabled) << "no second Reply while a reply box is open";
     f.type_into(f.state().reply_input, "Thanks!");
     f.window.simulate_click("review-comment-reply-save-9002");
     f.settle();
@@ -486,6 +488,64 @@ TEST(EditorReview, ReplyEditAndAFailedDelete)
     EXPECT_FALSE(f.state().deleting_id);
     EXPECT_TRUE(f.state().editable_ids.contains(9002));
     EXPECT_TRUE(f.header_row(9001));
+}
+
+// Reply and Edit open a box in the card; every control of the card keeps its place, so
+// that a second click lands where the first did: after Reply on one's own comment, Delete
+// slid under the pointer.
+TEST(EditorReview, ReplyAndEditMoveNoControlOfTheCard)
+{
+    Fixture f(DiffViewMode::Inline);
+    // One's own comment on a range of lines, alone in its thread.
+    const uint64_t from = *f.editor.read(f.t).display_row_for_line(5);
+    const uint64_t to = *f.editor.read(f.t).display_row_for_line(3);
+    f.with_window([&](Editor& e, gui::Window& w) {
+        e.start_review_comment_create_drag(from);
+        e.update_review_comment_create_drag_from_display_line(true, to);
+        e.finish_review_comment_create_drag(w);
+    });
+    f.type_into(f.state().create_input, "Budget per client?");
+    f.with_window([](Editor& e, gui::Window& w) { e.save_review_comment_create(w); });
+    f.settle();
+    ASSERT_TRUE(f.state().find(9004));
+    ASSERT_TRUE(f.state().editable_ids.contains(9004));
+
+    struct Case {
+        const char* what;
+        uint64_t message;
+        uint64_t thread;
+        const char* pressed; // the control's id without the message's
+        const char* cancel; // the box's Cancel, likewise
+    };
+    const Case cases[] = {
+        { "Reply on one's own range comment", 9004, 9004, "review-comment-reply-", "review-comment-reply-cancel-" },
+        { "Edit on one's own range comment", 9004, 9004, "review-comment-edit-", "review-comment-edit-cancel-" },
+        { "Reply on one's own reply", 9002, 9001, "review-comment-reply-", "review-comment-reply-cancel-" },
+        { "Edit on one's own reply", 9002, 9001, "review-comment-edit-", "review-comment-edit-cancel-" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string message = std::to_string(c.message);
+        const std::string controls[] = { "review-comment-edit-" + message, "review-comment-delete-" + message,
+            "review-comment-reply-" + message, "review-comment-toggle-" + std::to_string(c.thread) };
+        std::map<std::string, float> before;
+        for (const auto& id : controls) {
+            auto found = f.window.find(id);
+            ASSERT_TRUE(found) << id;
+            before[id] = found->bounds.left();
+        }
+        f.window.simulate_click(c.pressed + message);
+        f.settle();
+        ASSERT_TRUE(f.window.find(c.cancel + message)) << "no box opened";
+        for (const auto& [id, x] : before) {
+            auto found = f.window.find(id);
+            ASSERT_TRUE(found) << id << " went away";
+            EXPECT_EQ(found->bounds.left(), x) << id << " moved";
+        }
+        EXPECT_FALSE(f.window.find(c.pressed + message)->enabled) << "a second press opens nothing";
+        f.window.simulate_click(c.cancel + message);
+        f.settle();
+    }
 }
 
 // A person looks at these: both threads open in the split view, and in the inline view a

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
-#include <mutex>
 
 #include "gfm_markdown_viewer/height_estimation.h"
 #include "gfm_markdown_viewer/render_blocks.h"
@@ -13,7 +12,10 @@
 #include "gfm_markdown_viewer/syntax_cache.h"
 #include "gfm_markdown_viewer/text_util.h"
 #include "gui/div.h"
+#include "gui/task.h"
+#include "gui/window.h"
 #include "kit/theme.h"
+#include "platform/base/ui_thread.h"
 #include "platform/hash/stable_hasher.h"
 
 namespace gfm_markdown_viewer {
@@ -21,21 +23,42 @@ namespace gfm_markdown_viewer {
 namespace {
 
 constexpr std::size_t kMaxCachedContent = 150'000;
-constexpr std::size_t kPreviewCacheSize = 16;
+constexpr std::size_t kRecentHighlights = 16;
 constexpr std::size_t kKeyPiece = 4096;
 
 using SharedRuns = std::shared_ptr<const std::vector<InlineSpan>>;
 
-struct PreviewHighlights {
-    std::mutex mutex;
-    std::deque<std::pair<std::uint64_t, SharedRuns>> entries; // oldest first
-};
-
-PreviewHighlights& preview_highlights()
+// The last texts highlighted for cards, oldest first: a card shown again, in this window
+// or another, is coloured at once. Main thread.
+std::deque<std::pair<std::uint64_t, SharedRuns>>& recent_highlights()
 {
-    static PreviewHighlights cache;
-    return cache;
+    static std::deque<std::pair<std::uint64_t, SharedRuns>> recent;
+    return recent;
 }
+
+SharedRuns recent_runs(std::uint64_t key)
+{
+    for (const auto& [k, runs] : recent_highlights())
+        if (k == key)
+            return runs;
+    return nullptr;
+}
+
+void remember_runs(std::uint64_t key, SharedRuns runs)
+{
+    auto& recent = recent_highlights();
+    if (recent.size() >= kRecentHighlights)
+        recent.pop_front();
+    recent.emplace_back(key, std::move(runs));
+}
+
+// One window's highlight of one text, shared by the cards showing it: the runs once they
+// arrived, the work on the background pool until then. The window drops it after a frame
+// without such a card, which cancels the work or drops its result.
+struct CardHighlight {
+    SharedRuns runs;
+    gui::Task<void> task;
+};
 
 // The language of the file: its extension, else its name.
 std::optional<std::string> card_language(std::string_view path)
@@ -72,27 +95,54 @@ std::uint64_t content_key(const std::optional<std::string>& language, std::strin
     return hasher.finish();
 }
 
-std::vector<InlineSpan> highlight(const std::optional<std::string>& language, std::string_view text)
+// Finding the grammar can compile its queries, and a hostile text keeps the highlighter
+// busy until its budget runs out (3 s): both belong on the pool. None highlights plain.
+SharedRuns highlight_off_ui_thread(const std::optional<std::string>& language, std::string_view text)
 {
-    return highlight_code_now(code_block_language_config(language), text).value_or(std::vector<InlineSpan> {});
+    norla::expect_off_ui_thread("code reference card highlight");
+    return std::make_shared<const std::vector<InlineSpan>>(
+        highlight_code_now(code_block_language_config(language), text).value_or(std::vector<InlineSpan> {}));
 }
 
-SharedRuns cached_content_runs(const std::optional<std::string>& language, std::string_view content)
+// The runs of `text` when known, else none, starting the highlight for the window being
+// built unless it is under way.
+SharedRuns card_runs(const std::optional<std::string>& language, std::string_view text, gui::App& app)
 {
-    std::uint64_t key = content_key(language, content);
-    PreviewHighlights& cache = preview_highlights();
-    {
-        std::lock_guard lock(cache.mutex);
-        for (const auto& [k, runs] : cache.entries)
-            if (k == key)
-                return runs;
+    if (!language || text.empty())
+        return nullptr;
+    const std::uint64_t key = content_key(language, text);
+    if (SharedRuns runs = recent_runs(key))
+        return runs;
+    gui::Window* window = gui::App::building_window();
+    if (!window)
+        return nullptr;
+    auto state = window->use_keyed_state<CardHighlight>(
+        fmt::format("gfm-code-reference-highlight/{:016x}", key), [&](gui::Context<CardHighlight>& cx) {
+            auto work = gui::spawn_background(
+                [language, owned = std::string(text)] { return highlight_off_ui_thread(language, owned); })
+                            .then(cx.weak_entity(),
+                                [key](CardHighlight& highlight, SharedRuns runs, gui::Context<CardHighlight>& cx) {
+                                    remember_runs(key, runs);
+                                    highlight.runs = std::move(runs);
+                                    highlight.task = {};
+                                    cx.notify();
+                                });
+            return CardHighlight { nullptr, std::move(work) };
+        });
+    return state.read(app).runs;
+}
+
+std::vector<LineSpans> plain_lines(const std::vector<std::string>& lines)
+{
+    std::vector<LineSpans> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) {
+        LineSpans plain { std::make_shared<const std::string>(line), {} };
+        if (!line.empty())
+            plain.spans.push_back({ 0, line.size(), nullptr, std::nullopt, { .code = true } });
+        out.push_back(std::move(plain));
     }
-    auto runs = std::make_shared<const std::vector<InlineSpan>>(highlight(language, content));
-    std::lock_guard lock(cache.mutex);
-    if (cache.entries.size() >= kPreviewCacheSize)
-        cache.entries.pop_front();
-    cache.entries.emplace_back(key, runs);
-    return runs;
+    return out;
 }
 
 std::uint64_t card_hash(const GithubCodeReferencePreview& preview)
@@ -104,16 +154,20 @@ std::uint64_t card_hash(const GithubCodeReferencePreview& preview)
     return hasher.finish();
 }
 
-std::vector<LineSpans> card_lines(const GithubCodeReferencePreview& preview)
+// The referenced lines, plain until the highlight of the whole file (up to 150,000 bytes,
+// so that lines inside a multi-line string or comment are coloured as such) or of the
+// lines alone arrived.
+std::vector<LineSpans> card_lines(const GithubCodeReferencePreview& preview, gui::App& app)
 {
-    auto language = card_language(preview.path);
+    const auto language = card_language(preview.path);
     std::vector<std::size_t> indices;
     if (preview.content && preview.content->size() <= kMaxCachedContent) {
-        SharedRuns runs = cached_content_runs(language, *preview.content);
         std::size_t first = preview.start_line > 0 ? std::size_t(preview.start_line - 1) : 0;
         for (std::size_t k = 0; k < preview.lines.size(); ++k)
             indices.push_back(first + k);
-        return split_spans_per_line(preview.lines, *preview.content, *runs, indices);
+        if (SharedRuns runs = card_runs(language, *preview.content, app))
+            return split_spans_per_line(preview.lines, *preview.content, *runs, indices);
+        return plain_lines(preview.lines);
     }
     std::string joined;
     for (std::size_t k = 0; k < preview.lines.size(); ++k) {
@@ -122,7 +176,9 @@ std::vector<LineSpans> card_lines(const GithubCodeReferencePreview& preview)
         joined += preview.lines[k];
         indices.push_back(k);
     }
-    return split_spans_per_line(preview.lines, joined, highlight(language, joined), indices);
+    if (SharedRuns runs = card_runs(language, joined, app))
+        return split_spans_per_line(preview.lines, joined, *runs, indices);
+    return plain_lines(preview.lines);
 }
 
 } // namespace
@@ -150,7 +206,7 @@ gui::AnyElement render_github_code_reference_preview_card(const GithubCodeRefere
         ? fmt::format("Line {}", preview.start_line)
         : fmt::format("Lines {}-{}", preview.start_line, preview.end_line);
 
-    std::vector<LineSpans> lines = card_lines(preview);
+    std::vector<LineSpans> lines = card_lines(preview, app);
     if (lines.empty())
         lines.push_back({ std::make_shared<const std::string>(), {} });
     MarkdownRenderState state;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Cards that show the lines a blob line reference points at: repository and path, the
-// line range, and the numbered, highlighted lines. Whole files (up to 150,000 bytes) are
-// highlighted once into a small process-wide cache, so lines inside a multi-line string
-// or comment are coloured as such.
+// line range, and the numbered, highlighted lines. The whole file (up to 150,000 bytes)
+// is highlighted, so lines inside a multi-line string or comment are coloured as such,
+// on the background pool: a card shows its lines plain until the colours arrive, then
+// its window draws again. The last few highlights are kept for the process.
 
 #include <string>
 #include <string_view>

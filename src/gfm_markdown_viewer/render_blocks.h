@@ -95,6 +95,8 @@ struct TableRunView {
 [[nodiscard]] gui::AnyElement render_centered_frame(gui::AnyElement block);
 [[nodiscard]] gui::AnyElement render_code_block(
     const Block::CodeBlock& block, const MarkdownRenderOptions& options, gui::App& app, RenderIds& ids);
+// A code card; its lines are plain until their highlight, started for the window building
+// the frame, arrives on the pool and that window draws again. Main thread.
 [[nodiscard]] gui::AnyElement render_github_code_reference_preview_card(
     const GithubCodeReferencePreview& preview, gui::App& app);
 

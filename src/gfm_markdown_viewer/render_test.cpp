@@ -6,8 +6,11 @@
 #include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/parsed_cache.h"
 #include "gfm_markdown_viewer/render.h"
+#include "gfm_markdown_viewer/selectable_text.h"
+#include "gfm_markdown_viewer/spans.h"
 #include "gfm_markdown_viewer/syntax_cache.h"
 #include "gui/div.h"
+#include "kit/theme.h"
 #include "tests/support/kit/kit_test_window.h"
 
 namespace gfm_markdown_viewer {
@@ -257,6 +260,59 @@ TEST(RenderMarkdown, ALongPartBetweenCodeCardsIsParsedInTheBackground)
     r.t.run_until_parked();
     EXPECT_TRUE(r.shown().starts_with("The opening words")) << r.shown().substr(0, 80);
     EXPECT_EQ(markdown_parses_on_this_thread(), parses);
+}
+
+// A code card highlights its file on the pool, never in a frame: its lines show plain
+// until the colours arrive, then take those of the whole file's highlight (a line inside
+// a comment opened above the card too). A card gone before they arrive drops them.
+TEST(RenderMarkdown, ACodeCardIsHighlightedOnThePool)
+{
+    // Each run its own file: the highlights of the last files shown are kept for the process.
+    static int run = 0;
+    const std::string content = "int budget = 3;\n/* retries\nstill the comment\nend */\nint limit = 3;\n// run "
+        + std::to_string(++run) + "\n";
+    const std::vector<std::string> lines { "still the comment", "end */", "int limit = 3;" };
+    const std::string url = "https://github.com/octo/norla/blob/main/src/retry.cpp#L3-L5";
+    Rendered r("A short body.");
+    r.previews[url] = GithubCodeReferencePreview { lines, url, "octo/norla", "src/retry.cpp", "main", 3, 5, content };
+    r.window->window().set_view_caching(false);
+
+    // The colours the card drew when it highlighted in the frame, of each line's first run
+    // (the colour a frame's text keeps for tests).
+    gui::App& app = r.t.app();
+    const gui::Hsla plain = kit::Theme::of(app).colors.foreground;
+    auto runs = highlight_code_now(code_block_language_config("cpp"), content);
+    ASSERT_TRUE(runs);
+    std::vector<gui::Hsla> highlighted;
+    for (const LineSpans& line : split_spans_per_line(lines, content, *runs, { 2, 3, 4 })) {
+        const InlineSpan& first = line.spans.at(0);
+        highlighted.push_back(first.highlight ? syntax_color(*first.highlight, theme_is_dark(app)) : plain);
+        EXPECT_NE(highlighted.back(), plain) << *line.text << " has a coloured start";
+    }
+    // Read from the last frame without drawing again: `find` would settle.
+    auto shown_colours = [&] {
+        std::vector<gui::Hsla> out;
+        for (const std::string& line : lines)
+            for (const gui::Primitive& primitive : r.window->window().scene().primitives())
+                if (const auto* text = std::get_if<gui::TextPrimitive>(&primitive.kind); text && text->text == line)
+                    out.push_back(text->color);
+        return out;
+    };
+    const std::vector<gui::Hsla> all_plain(lines.size(), plain);
+    auto show = [&](std::string text) {
+        r.text = std::move(text);
+        r.window->window().refresh();
+        r.window->window().draw();
+    };
+
+    show(url + "\n");
+    EXPECT_EQ(shown_colours(), all_plain) << "the first frame waits for no highlight";
+    show("The card is gone.");
+    r.t.run_until_parked();
+    show(url + "\n");
+    EXPECT_EQ(shown_colours(), all_plain) << "the highlight of a card gone was dropped";
+    r.t.run_until_parked();
+    EXPECT_EQ(shown_colours(), highlighted);
 }
 
 TEST(SelectableText, DragSelectsAcrossBlocksAndCopiesPlainText)

@@ -406,6 +406,16 @@ void Window::begin_frame(bool first_attempt)
     mouse_listeners_.clear();
     dispatch_nodes_.clear();
     dispatch_nodes_.push_back({});
+    // Behind every element of every focus path: Tab moves the keyboard unless one took it.
+    auto move = [](TabDirection direction) {
+        return [direction](const Action&, Window& window, App& app) {
+            if (!window.move_focus(direction))
+                app.propagate();
+        };
+    };
+    dispatch_nodes_[0].actions.push_back({ typeid(FocusNext), DispatchPhase::Bubble, move(TabDirection::Forward) });
+    dispatch_nodes_[0].actions.push_back(
+        { typeid(FocusPrevious), DispatchPhase::Bubble, move(TabDirection::Backward) });
     dispatch_stack_ = { 0 };
     if (first_attempt)
         previous_input_handler_ = std::move(input_handler_);
@@ -444,7 +454,7 @@ void Window::draw()
     next_frame_.clear();
     app_.batch([&] {
         FrameInputs inputs { viewport_size(), scale_factor(), appearance(), rem_size_, base_text_style_,
-            is_window_active(), modifiers_, focused_, focus_path_, pressed_button_, pressed_hitbox_,
+            is_window_active(), modifiers_, focused_, focus_visible_, focus_path_, pressed_button_, pressed_hitbox_,
             active_drag_.has_value(), active_drag_ ? active_drag_->type : std::type_index(typeid(void)) };
         if (!view_caching_ || last_inputs_ != inputs)
             views_.clear();
@@ -580,7 +590,10 @@ void Window::end_frame()
     if (platform_)
         platform_->set_cursor(frame_cursor_.value_or(CursorStyle::Arrow));
 
+    reveal_focus_ = false;
+    focused_bounds_.reset();
     std::vector<int> path = dispatch_path();
+    note_focus_painted(focused_ && !path.empty() && dispatch_nodes_[std::size_t(path.front())].focus == *focused_);
     previous_focus_path_ = std::move(focus_path_);
     focus_path_.clear();
     for (int node : path)
@@ -638,9 +651,57 @@ void Window::focus(const FocusHandle& handle)
     if (focused_ == handle.id())
         return;
     focused_ = handle.id();
+    focus_painted_ = false;
+    focus_neighbours_ = {};
     if (platform_)
         platform_->input_method_changed(true);
     refresh();
+}
+
+std::vector<TabNode> Window::tab_nodes(const std::vector<DispatchNode>& nodes)
+{
+    std::vector<TabNode> out;
+    out.reserve(nodes.size());
+    for (const DispatchNode& node : nodes)
+        out.push_back({ node.parent, node.focus, node.role });
+    return out;
+}
+
+void Window::note_focus_painted(bool painted)
+{
+    // Gone since the last frame, whose nodes are still at hand: remember what was beside it.
+    if (!painted && focus_painted_) {
+        const auto nodes = tab_nodes(last_dispatch_nodes_);
+        focus_neighbours_ = { next_tab_stop(nodes, focused_, TabDirection::Forward).value_or(0),
+            next_tab_stop(nodes, focused_, TabDirection::Backward).value_or(0) };
+    }
+    if (painted)
+        focus_neighbours_ = {};
+    focus_painted_ = painted;
+}
+
+bool Window::move_focus(TabDirection direction)
+{
+    std::optional<FocusId> next = next_tab_stop(tab_nodes(dispatch_nodes_), focused_, direction, focus_neighbours_);
+    if (!next)
+        return false;
+    focus_visible_ = true;
+    reveal_focus_ = true;
+    refresh();
+    focus(FocusHandle::from_id(*next));
+    return true;
+}
+
+void Window::report_focused_bounds(Bounds bounds)
+{
+    focused_bounds_ = bounds;
+    ++focused_bounds_reports_;
+}
+
+void Window::note_focus_scrolled(Point delta)
+{
+    if (focused_bounds_)
+        focused_bounds_ = focused_bounds_->offset(delta);
 }
 
 void Window::focus_after_press(const FocusHandle& handle)
@@ -665,6 +726,8 @@ void Window::blur()
     if (!focused_)
         return;
     focused_.reset();
+    focus_painted_ = false;
+    focus_neighbours_ = {};
     if (platform_)
         platform_->input_method_changed(true);
     refresh();
@@ -1329,10 +1392,11 @@ bool Window::is_visible(Bounds bounds, std::uint32_t mask, bool opaque) const
     return opaque && !bounds.intersect(clip_to({ { 0, 0 }, viewport_size() }, mask)).empty();
 }
 
-void Window::begin_record(const ElementId& id, Bounds bounds)
+void Window::begin_record(const ElementId& id, Bounds bounds, bool focused)
 {
     RecordBegin begin { {}, top_mask(), current_opacity() > 0 };
     begin.record.id = id.text;
+    begin.record.focused = focused;
     begin.record.global_id = global_id();
     begin.record.bounds = bounds;
     begin.record.visible = is_visible(bounds, begin.mask, begin.opaque);
@@ -1406,7 +1470,7 @@ const ElementRecord* Window::find_record(const std::string& id) const
 
 // ---- dispatch tree ----
 
-void Window::begin_dispatch_node(const KeyContext* context, const FocusHandle* focus)
+void Window::begin_dispatch_node(const KeyContext* context, const FocusHandle* focus, FocusRole role)
 {
     DispatchNode node;
     node.parent = dispatch_stack_.back();
@@ -1414,6 +1478,7 @@ void Window::begin_dispatch_node(const KeyContext* context, const FocusHandle* f
         node.context.push_back(*context);
     if (focus && *focus)
         node.focus = focus->id();
+    node.role = role;
     dispatch_nodes_.push_back(std::move(node));
     dispatch_stack_.push_back(int(dispatch_nodes_.size() - 1));
 }
@@ -1545,6 +1610,8 @@ void Window::settle_moved_listeners()
 void Window::dispatch_mouse_down(const MouseDownEvent& event)
 {
     settle_moved_listeners();
+    // The pointer took over: controls stop showing where the keyboard is.
+    focus_visible_ = false;
     mouse_position_ = event.position;
     modifiers_ = event.modifiers;
     update_hovered();
@@ -1684,11 +1751,17 @@ bool Window::dispatch_keystroke(const Keystroke& keystroke)
         for (auto it = path.rbegin(); it != path.rend(); ++it)
             for (const auto& context : nodes[*it].context)
                 stack.push_back(context);
-        for (const KeyBinding* binding : app_.keymap().matching(keystroke, stack))
-            if (dispatch_action_on_path(*binding->action, path)) {
-                handled = true;
-                return;
-            }
+        const auto bindings = app_.keymap().matching(keystroke, stack);
+        auto run_bindings = [&](BindingPrecedence precedence) {
+            for (const KeyBinding* binding : bindings)
+                if (binding->precedence == precedence && dispatch_action_on_path(*binding->action, path))
+                    return true;
+            return false;
+        };
+        if (run_bindings(BindingPrecedence::Normal)) {
+            handled = true;
+            return;
+        }
 
         for (int node : path)
             for (const auto& listener : nodes[node].key_down) {
@@ -1698,6 +1771,11 @@ bool Window::dispatch_keystroke(const Keystroke& keystroke)
                     return;
                 }
             }
+
+        if (run_bindings(BindingPrecedence::Fallback)) {
+            handled = true;
+            return;
+        }
 
         if (keystroke.key_char && !keystroke.key_char->empty() && !keystroke.modifiers.blocks_text() && input_handler_
             && input_handler_->accepts_text_input()) {

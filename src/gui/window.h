@@ -54,6 +54,7 @@
 #include "gui/scene.h"
 #include "gui/scroll_handle.h"
 #include "gui/style.h"
+#include "gui/tab_order.h"
 
 namespace gui {
 
@@ -112,6 +113,7 @@ struct ElementRecord {
     bool enabled = true;
     bool selected = false;
     bool visible = true;
+    bool focused = false; // it tracks the focused handle
 };
 
 // Contexts pushed by elements while painting one frame; pop order mirrors push order.
@@ -187,6 +189,22 @@ public:
     void focus_after_press(const FocusHandle& handle);
     // Handles on the focus path of the last frame, leaf first.
     const std::vector<FocusId>& focus_path() const { return focus_path_; }
+    // Gives the keyboard to the next (or previous) stop of the last frame's tab order (see
+    // tab_order.h) and shows focus; returns whether there was a stop to go to.
+    bool move_focus(TabDirection direction);
+    // True while the keyboard went where it is by the keyboard (Tab, Shift+Tab): controls
+    // draw their focus ring then, as desktop toolkits do; a press hides it again.
+    bool focus_visible() const { return focus_visible_; }
+    // In the frame after a move by Tab, what took the keyboard is brought into view: the
+    // focused box reports its bounds as it prepaints, and each scrolled box around it, once
+    // its children prepainted, scrolls them in and says how far (see `Div`).
+    bool revealing_focus() const { return reveal_focus_; }
+    void report_focused_bounds(Bounds bounds);
+    // Counts the reports: a scrolled box compares it before and after its children.
+    std::uint64_t focused_bounds_reports() const { return focused_bounds_reports_; }
+    // The reported bounds, moved by the scrolls made for them since.
+    std::optional<Bounds> focused_bounds() const { return focused_bounds_; }
+    void note_focus_scrolled(Point delta);
     Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     // The key contexts from the root to the focused element, as of the last frame.
@@ -198,7 +216,9 @@ public:
     void dispatch_mouse_move(const MouseMoveEvent& event);
     void dispatch_scroll_wheel(const ScrollWheelEvent& event);
     void dispatch_modifiers_changed(const ModifiersChangedEvent& event);
-    // Runs the full key dispatch; returns whether anything handled the keystroke.
+    // Runs the full key dispatch: interceptors, key-down capture, the keymap's bindings,
+    // key-down bubble, the fallback bindings (see keymap.h), then text to the input
+    // handler. Returns whether anything handled the keystroke.
     bool dispatch_keystroke(const Keystroke& keystroke);
     // Dispatches `action` along the focus path, then to app listeners; returns whether a
     // listener handled it.
@@ -281,8 +301,9 @@ public:
     // Mouse listeners see every event of their type; they check their hitbox.
     template<typename E> void on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f);
 
-    // The dispatch tree (keys, actions, focus) follows elements that join it.
-    void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus);
+    // The dispatch tree (keys, actions, focus) follows elements that join it; `role` puts
+    // the node in the tab order (a stop needs a focus handle) or makes it a focus trap.
+    void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus, FocusRole role = FocusRole::None);
     void end_dispatch_node();
     void on_key_down(std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)> f);
     void on_key_up(std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)> f);
@@ -296,7 +317,7 @@ public:
     void defer_draw(AnyElement element, Point origin, int priority);
 
     // Element records for tests.
-    void begin_record(const ElementId& id, Bounds bounds);
+    void begin_record(const ElementId& id, Bounds bounds, bool focused = false);
     void record_state(bool enabled, bool selected);
     void record_text(const std::string& text);
     void end_record();
@@ -360,6 +381,7 @@ private:
         int parent = -1;
         std::vector<KeyContext> context; // zero or one
         FocusId focus = 0;
+        FocusRole role = FocusRole::None;
         std::vector<std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>> key_down;
         std::vector<std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)>> key_up;
         struct ActionListener {
@@ -404,6 +426,7 @@ private:
         bool active = false;
         Modifiers modifiers;
         std::optional<FocusId> focused;
+        bool focus_visible = false;
         std::vector<FocusId> focus_path;
         std::optional<MouseButton> pressed_button;
         std::optional<std::uint32_t> pressed_hitbox;
@@ -440,6 +463,8 @@ private:
     std::vector<int> dispatch_path() const; // leaf to root
     bool dispatch_action_on_path(const Action& action, const std::vector<int>& path);
     void handle_focus_changes();
+    void note_focus_painted(bool painted);
+    static std::vector<TabNode> tab_nodes(const std::vector<DispatchNode>& nodes);
     void push_text_style(const TextStyleRefinement& refinement);
 
     App& app_;
@@ -520,6 +545,12 @@ private:
     std::vector<DispatchNode> last_dispatch_nodes_;
     std::vector<int> dispatch_stack_;
     std::optional<FocusId> focused_;
+    bool focus_visible_ = false;
+    bool reveal_focus_ = false;
+    std::optional<Bounds> focused_bounds_;
+    std::uint64_t focused_bounds_reports_ = 0;
+    bool focus_painted_ = false; // the last frame painted the focused element
+    TabNeighbours focus_neighbours_; // once it is gone: the stops that were beside it
     std::uint64_t focus_requests_ = 0; // calls to `focus`
     std::optional<FocusHandle> press_focus_; // asked for by `focus_after_press` during a press
     std::uint64_t press_focus_requests_ = 0; // calls to `focus` when it was first asked

@@ -194,6 +194,10 @@ TEST(GalleryLists, RendersListsLightAndDark)
     EXPECT_FLOAT_EQ(w.find("gallery-split-panel-0")->bounds.size.width, 240);
 
     ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "lists"));
+
+    // The pointer on the tree's scroll bar widens its thumb over a track.
+    w.simulate_mouse_move(w.find("tree-scrollbar")->bounds.center());
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "lists-scrollbar-hovered"));
 }
 
 } // namespace

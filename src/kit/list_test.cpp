@@ -311,10 +311,11 @@ TEST(Scrollbar, DraggingTheThumbAndPressingTheTrackScrollTheList)
     EXPECT_FLOAT_EQ(scroll.scroll_top(), content - viewport);
     EXPECT_TRUE(f.log.empty()); // no row was pressed
 
-    // A press on the track centres the thumb there.
-    f.w->simulate_click_at({ grab.x, bar->bounds.top() + thumb.height / 2 + 30 });
+    // A press on the track above the thumb (now at the end) pages up.
+    const float page = viewport - 40;
+    f.w->simulate_click_at({ grab.x, bar->bounds.top() + thumb.height / 2 });
     f.w->draw();
-    EXPECT_NEAR(scroll.scroll_top(), 30 * per_px, 0.01);
+    EXPECT_NEAR(scroll.scroll_top(), content - viewport - page, 0.01);
     EXPECT_TRUE(f.log.empty());
 }
 

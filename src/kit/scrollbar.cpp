@@ -30,6 +30,8 @@ float scroll_top_for_thumb(float thumb_top, float track, float viewport, float c
 namespace {
 // Of a page, what stays in sight after Page Up or Page Down.
 constexpr float kPageOverlap = 40;
+// Between the thumb and the strip's right edge, and around the thumb on its track.
+constexpr float kThumbInset = 2;
 } // namespace
 
 float VerticalScroll::viewport() const
@@ -116,11 +118,18 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
     const auto& c = Theme::of(app).colors;
 
     window.begin_record(id_, bounds);
+    const bool active = drag->grab || hitbox_->is_hovered(window);
+    const float width = active ? kScrollbarHoveredThumbWidth : kScrollbarThumbWidth;
+    const float left = bounds.right() - kThumbInset - width;
+    if (active) {
+        gui::QuadPrimitive track;
+        track.bounds = gui::bounds(left - kThumbInset, bounds.top(), width + 2 * kThumbInset, bounds.size.height);
+        track.background = c.muted_foreground.opacity(0.12f);
+        window.paint_quad(track);
+    }
     gui::QuadPrimitive quad;
-    quad.bounds = gui::bounds(bounds.left() + 2, bounds.top() + thumb_->top, bounds.size.width - 4, thumb_->height);
-    float radius = (bounds.size.width - 4) / 2;
-    quad.radii = { radius, radius, radius, radius };
-    bool active = drag->grab || hitbox_->is_hovered(window);
+    quad.bounds = gui::bounds(left, bounds.top() + thumb_->top, width, thumb_->height);
+    quad.radii = { width / 2, width / 2, width / 2, width / 2 };
     quad.background = c.muted_foreground.opacity(active ? 0.7f : 0.4f);
     window.paint_quad(quad);
     window.end_record();
@@ -136,7 +145,7 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
             w.redraw_scrolled();
         }
     };
-    window.on_mouse_event<gui::MouseDownEvent>([hitbox, thumb, drag, scroll_to](const gui::MouseDownEvent& e,
+    window.on_mouse_event<gui::MouseDownEvent>([hitbox, thumb, drag, scroll](const gui::MouseDownEvent& e,
                                                    gui::DispatchPhase phase, gui::Window& w, gui::App&) {
         if (phase != gui::DispatchPhase::Bubble || e.button != gui::MouseButton::Left || !hitbox.is_hovered(w))
             return;
@@ -144,8 +153,8 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
         if (y >= thumb.top && y <= thumb.top + thumb.height) {
             drag->grab = y - thumb.top;
         } else {
-            drag->grab = thumb.height / 2;
-            scroll_to(e.position.y, *drag->grab, w);
+            scroll.step(y < thumb.top ? VerticalScroll::Step::PageUp : VerticalScroll::Step::PageDown);
+            w.redraw_scrolled();
         }
         w.refresh();
         w.stop_propagation(); // not a press on the row below
@@ -156,6 +165,7 @@ void Scrollbar::paint(gui::Bounds bounds, gui::Window& window, gui::App& app)
                 return;
             if (e.pressed_button != gui::MouseButton::Left) {
                 drag->grab.reset();
+                w.refresh();
                 return;
             }
             scroll_to(e.position.y, *drag->grab, w);

@@ -2,9 +2,11 @@
 
 // A vertical scrollbar over a virtual list's scroll handle or a scroll container's. Put it
 // as the last child of a relatively positioned box that holds the list or the container:
-// it covers the box's right edge, hides while the content fits, and scrolls when its thumb
-// is dragged or its track is pressed (the thumb then centres on the pointer and follows it
-// until release).
+// it covers a strip along the box's right edge, hides while the content fits, and scrolls
+// when its thumb is dragged (following the pointer until release) or its track is pressed
+// (a page towards the pointer). At rest the thumb is a thin line at the edge; with the
+// pointer anywhere on the strip, or while dragged, it widens over a faint track, as
+// desktop scroll bars do, so the whole strip is there to grab.
 
 #include <optional>
 #include <variant>
@@ -17,14 +19,20 @@ namespace kit {
 
 // The thumb on a track of `track` px for a view of `viewport` px over `content` px
 // scrolled by `scroll_top`; none while everything fits. The thumb is proportional to the
-// visible share of the content but never shorter than `kMinScrollbarThumb`.
+// visible share of the content but never shorter than `kMinScrollbarThumb` (nor than the
+// track); it travels the track less its own height, its top at the track's top at offset
+// 0 and its bottom at the track's bottom at the last offset.
 struct ScrollbarThumb {
     float top = 0; // from the top of the track
     float height = 0;
     bool operator==(const ScrollbarThumb&) const = default;
 };
-inline constexpr float kMinScrollbarThumb = 20;
-inline constexpr float kScrollbarWidth = 10;
+inline constexpr float kMinScrollbarThumb = 24;
+// The strip that takes the pointer, and the thumb's width in it at rest and while the
+// pointer is on the strip or drags the thumb.
+inline constexpr float kScrollbarWidth = 16;
+inline constexpr float kScrollbarThumbWidth = 6;
+inline constexpr float kScrollbarHoveredThumbWidth = 10;
 std::optional<ScrollbarThumb> scrollbar_thumb(float track, float viewport, float content, float scroll_top);
 // The scroll offset that puts the thumb's top at `thumb_top` (clamped to the track).
 float scroll_top_for_thumb(float thumb_top, float track, float viewport, float content);

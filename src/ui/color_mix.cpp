@@ -7,8 +7,8 @@ namespace ui {
 
 namespace {
 
-struct Lab {
-    float l, a, b;
+struct LinearRgb {
+    float r, g, b;
 };
 
 float to_linear(float c)
@@ -22,7 +22,20 @@ float to_srgb(float c)
     return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
 }
 
-Lab to_oklab(gui::Rgba c)
+LinearRgb to_linear_rgb(Oklab lab)
+{
+    float l = lab.l + 0.3963377774f * lab.a + 0.2158037573f * lab.b;
+    float m = lab.l - 0.1055613458f * lab.a - 0.0638541728f * lab.b;
+    float s = lab.l - 0.0894841775f * lab.a - 1.2914855480f * lab.b;
+    l = l * l * l, m = m * m * m, s = s * s * s;
+    return { 4.0767416621f * l - 3.3077115913f * m + 0.2309699292f * s,
+        -1.2684380046f * l + 2.6097574011f * m - 0.3413193965f * s,
+        -0.0041960863f * l - 0.7034186147f * m + 1.7076147010f * s };
+}
+
+} // namespace
+
+Oklab to_oklab(gui::Rgba c)
 {
     float r = to_linear(c.r), g = to_linear(c.g), b = to_linear(c.b);
     float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
@@ -33,18 +46,20 @@ Lab to_oklab(gui::Rgba c)
         0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s };
 }
 
-gui::Rgba from_oklab(Lab lab, float alpha)
+gui::Rgba from_oklab(Oklab lab, float alpha)
 {
-    float l = lab.l + 0.3963377774f * lab.a + 0.2158037573f * lab.b;
-    float m = lab.l - 0.1055613458f * lab.a - 0.0638541728f * lab.b;
-    float s = lab.l - 0.0894841775f * lab.a - 1.2914855480f * lab.b;
-    l = l * l * l, m = m * m * m, s = s * s * s;
-    return { to_srgb(4.0767416621f * l - 3.3077115913f * m + 0.2309699292f * s),
-        to_srgb(-1.2684380046f * l + 2.6097574011f * m - 0.3413193965f * s),
-        to_srgb(-0.0041960863f * l - 0.7034186147f * m + 1.7076147010f * s), alpha };
+    LinearRgb c = to_linear_rgb(lab);
+    return { to_srgb(c.r), to_srgb(c.g), to_srgb(c.b), alpha };
 }
 
-} // namespace
+bool in_srgb_gamut(Oklab lab)
+{
+    // A hair of slack: a colour converted there and back lands a rounding error outside.
+    constexpr float kSlack = 1e-4f;
+    LinearRgb c = to_linear_rgb(lab);
+    auto inside = [](float v) { return v >= -kSlack && v <= 1 + kSlack; };
+    return inside(c.r) && inside(c.g) && inside(c.b);
+}
 
 gui::Hsla mix_oklab(gui::Hsla a, gui::Hsla b, float weight)
 {
@@ -53,10 +68,20 @@ gui::Hsla mix_oklab(gui::Hsla a, gui::Hsla b, float weight)
     float alpha = weight * ra.a + (1 - weight) * rb.a;
     if (alpha <= 0)
         return gui::transparent_black();
-    Lab la = to_oklab(ra), lb = to_oklab(rb);
+    Oklab la = to_oklab(ra), lb = to_oklab(rb);
     float wa = weight * ra.a / alpha, wb = (1 - weight) * rb.a / alpha;
-    Lab mixed { wa * la.l + wb * lb.l, wa * la.a + wb * lb.a, wa * la.b + wb * lb.b };
+    Oklab mixed { wa * la.l + wb * lb.l, wa * la.a + wb * lb.a, wa * la.b + wb * lb.b };
     return gui::Hsla::from_rgba(from_oklab(mixed, alpha));
+}
+
+gui::Hsla over(gui::Hsla top, gui::Hsla bottom)
+{
+    if (top.a >= 1)
+        return top;
+    gui::Rgba t = top.to_rgba(), b = bottom.to_rgba();
+    const float a = std::clamp(t.a, 0.f, 1.f);
+    auto blend = [a](float front, float back) { return a * front + (1 - a) * back; };
+    return gui::Hsla::from_rgba({ blend(t.r, b.r), blend(t.g, b.g), blend(t.b, b.b), 1 });
 }
 
 } // namespace ui

@@ -228,8 +228,15 @@ QRect visible_rect(const Primitive& primitive, const QRect& window)
             }
         },
         primitive.kind);
-    if (primitive.clip)
-        area = area.intersected(detail::to_qrect(*primitive.clip));
+    // The painter rounds each edge of a clip to the nearest device pixel, so it lets a
+    // primitive paint up to half a device pixel (at most half a logical one) past a clip;
+    // past an empty one, nowhere.
+    if (primitive.clip) {
+        const QRectF clip = detail::to_qrect(*primitive.clip);
+        if (clip.isEmpty())
+            return {};
+        area = area.intersected(clip.adjusted(-0.5, -0.5, 0.5, 0.5));
+    }
     if (area.isEmpty())
         return {};
     return area.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(window);
@@ -460,6 +467,49 @@ static QRegion join_damage(const std::vector<QRect>& damage)
     return region;
 }
 
+// What a box paints for `FramePainter::moved_damage`: one colour (its background, or
+// nothing) in every pixel inside its border and clip and away from its corners.
+template<typename Item> static void describe_box(const QuadPrimitive& quad, Item& item)
+{
+    const Edges<float>& bw = quad.border_widths;
+    const bool border
+        = (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0) && !quad.border_color.is_transparent();
+    item.box = true;
+    item.plain = all_zero(quad.radii) && !border;
+    item.outer = detail::to_qrect(quad.bounds);
+    item.interior = border ? item.outer.adjusted(bw.left, bw.top, -bw.right, -bw.bottom) : item.outer;
+    if (item.clip)
+        item.interior = item.interior.intersected(*item.clip);
+    // The arcs of the outline and of the border's inner edge lie within the largest radius
+    // of the corner, as the painter clamps it.
+    const float limit = float(std::min(item.outer.width(), item.outer.height())) / 2;
+    const float largest
+        = std::max({ quad.radii.top_left, quad.radii.top_right, quad.radii.bottom_right, quad.radii.bottom_left });
+    item.corner = std::clamp(largest, 0.f, std::max(limit, 0.f));
+}
+
+// The whole pixels (logical px) where a box surely paints its one colour: wholly inside
+// its interior and outside its corners' squares.
+template<typename Item> static QRegion box_interior_pixels(const Item& item)
+{
+    const QRectF& in = item.interior;
+    if (in.isEmpty())
+        return {};
+    const QRect whole(QPoint(int(std::ceil(in.left())), int(std::ceil(in.top()))),
+        QPoint(int(std::floor(in.right())) - 1, int(std::floor(in.bottom())) - 1));
+    if (whole.isEmpty())
+        return {};
+    QRegion pixels(whole);
+    if (item.corner > 0) {
+        const QRectF& o = item.outer;
+        const qreal c = item.corner;
+        for (const QRectF& square : { QRectF(o.left(), o.top(), c, c), QRectF(o.right() - c, o.top(), c, c),
+                 QRectF(o.left(), o.bottom() - c, c, c), QRectF(o.right() - c, o.bottom() - c, c, c) })
+            pixels -= square.toAlignedRect();
+    }
+    return pixels;
+}
+
 void FramePainter::move_pixels(QImage& image, QRect area, QPoint delta, float scale)
 {
     const QRect source = QRect(QPoint(int(area.x() * scale), int(area.y() * scale)),
@@ -499,13 +549,10 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
         if (primitive.clip)
             h.add(*primitive.clip);
         item.hash = h.value();
-        if (const auto* quad = std::get_if<QuadPrimitive>(&primitive.kind))
-            item.plain = all_zero(quad->radii)
-                && ((quad->border_widths.top <= 0 && quad->border_widths.right <= 0 && quad->border_widths.bottom <= 0
-                        && quad->border_widths.left <= 0)
-                    || quad->border_color.is_transparent());
         if (primitive.clip)
             item.clip = detail::to_qrect(*primitive.clip);
+        if (const auto* quad = std::get_if<QuadPrimitive>(&primitive.kind))
+            describe_box(*quad, item);
         items_.push_back(item);
         if (const auto* text = std::get_if<TextPrimitive>(&primitive.kind))
             layouts.push_back(text->layout);
@@ -528,13 +575,16 @@ QRegion FramePainter::begin_frame(const Scene& scene, bool follows_painted, QSiz
 
 QRegion FramePainter::moved_damage(const Scene::Move& move, const QRegion& damage)
 {
-    // Only whole pixels move: the clip and the move are in whole logical px, so at any whole
-    // scale in whole device px too (a backing store refuses others).
-    const QRectF area_f = detail::to_qrect(move.area);
-    const QRect area = area_f.toRect().intersected(QRect(QPoint(0, 0), size_));
+    // Only whole pixels move: the move is in whole logical px, and so, at any whole scale,
+    // are the device pixels of the whole logical pixels inside the clip (a backing store
+    // refuses other scales). The painter's clip holds those and, where the clip's edges
+    // cut pixels, the cut ones too: they are left out of the moved area, so that the
+    // damage (every primitive that moved, where it was and where it is) paints them.
+    const QRectF area_f = detail::to_qrect(move.area).intersected(QRectF(QPoint(0, 0), size_));
+    const QRect area(QPoint(int(std::ceil(area_f.left())), int(std::ceil(area_f.top()))),
+        QPoint(int(std::floor(area_f.right())) - 1, int(std::floor(area_f.bottom())) - 1));
     const QPoint delta(int(move.delta.x), int(move.delta.y));
-    if (QRectF(area) != area_f.intersected(QRectF(QPoint(0, 0), size_)) || float(delta.x()) != move.delta.x
-        || float(delta.y()) != move.delta.y)
+    if (area.isEmpty() || float(delta.x()) != move.delta.x || float(delta.y()) != move.delta.y)
         return damage;
     // Where moved pixels land with pixels from inside the clip.
     const QRect kept = area.intersected(area.translated(delta));
@@ -542,23 +592,29 @@ QRegion FramePainter::moved_damage(const Scene::Move& move, const QRegion& damag
         return damage;
     const QRectF kept_f(kept);
     const auto dx = float(delta.x()), dy = float(delta.y());
+    mark_staying_boxes();
     // A primitive's part inside `kept`, by what it paints there: those of this frame as they
-    // are, those of the last as the move put them. A plain box (a background) paints one
-    // colour all over: one that stayed paints the same moved pixels but near its edges.
+    // are, those of the last as the move put them. A box that stays (a background, a
+    // rounded and bordered panel around the list) paints one colour inside its border and
+    // away from its corners, so there it paints the same moved pixels: the last frame's is
+    // taken as staying, and what the move brings from its edges, its corners or outside it
+    // onto its inside, or from its inside onto those, is painted.
     std::vector<QRect> edges;
     auto moved_item = [&](const Item& item, QPoint by) -> std::optional<Item> {
-        if (item.plain && !by.isNull()) {
+        if (item.plain || item.stays) {
+            // Also a box outside `kept` whose pixels the move brings into it.
+            if (!by.isNull() && item.rect.united(item.rect.translated(by)).intersects(kept)) {
+                const QRegion inside = box_interior_pixels(item);
+                const QRegion edge = QRegion(item.rect).subtracted(inside);
+                const QRegion band
+                    = edge.united(edge.translated(by)).united(inside.xored(inside.translated(by))).intersected(kept);
+                edges.insert(edges.end(), band.begin(), band.end());
+            }
             QRect rect = item.rect.intersected(kept);
             if (rect.isEmpty())
                 return std::nullopt;
-            const QRegion band = QRegion(item.rect).xored(QRegion(item.rect.translated(by))).intersected(kept);
-            edges.insert(edges.end(), band.begin(), band.end());
             return Item { rect, item.hash };
         }
-        if (item.plain)
-            return item.rect.intersected(kept).isEmpty()
-                ? std::nullopt
-                : std::optional(Item { item.rect.intersected(kept), item.hash });
         QRect rect = item.rect.translated(by).intersected(kept);
         if (rect.isEmpty())
             return std::nullopt;
@@ -591,6 +647,31 @@ QRegion FramePainter::moved_damage(const Scene::Move& move, const QRegion& damag
         return damage;
     scroll_ = Scroll { kept.translated(-delta), delta };
     return damage.subtracted(QRegion(kept)).united(moved);
+}
+
+void FramePainter::mark_staying_boxes()
+{
+    // A box with corners or a border stays when the last frame painted one the same at the
+    // same place; plain boxes count as staying always (one that moved is painted where it
+    // was and where it is either way).
+    std::vector<std::pair<std::uint64_t, std::size_t>> last;
+    for (std::size_t k = 0; k < previous_items_.size(); ++k) {
+        Item& item = previous_items_[k];
+        item.stays = false; // as compared with the frame before it
+        if (item.box && !item.plain && !item.rect.isEmpty())
+            last.emplace_back(item.hash, k);
+    }
+    std::sort(last.begin(), last.end());
+    for (Item& item : items_) {
+        if (!item.box || item.plain || item.rect.isEmpty())
+            continue;
+        for (auto k = std::lower_bound(last.begin(), last.end(), std::pair(item.hash, std::size_t(0)));
+             k != last.end() && k->first == item.hash; ++k)
+            if (Item& other = previous_items_[k->second]; other.rect == item.rect) {
+                item.stays = other.stays = true;
+                break;
+            }
+    }
 }
 
 // What one frame's painting inside a region needs; bands of the window share it.
@@ -733,8 +814,10 @@ private:
         for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
             const int top = edges[e], bottom = edges[e + 1];
             covered.clear();
+            // `over` holds what later fills cover of the whole fill; beside `rect` (one of the
+            // clip's rectangles) it covers nothing of it.
             for (const QRect& o : over)
-                if (o.top() <= top && o.bottom() + 1 >= bottom)
+                if (o.top() <= top && o.bottom() + 1 >= bottom && o.left() <= rect.right() && o.right() >= rect.left())
                     covered.emplace_back(std::max(o.left(), rect.left()), std::min(o.right() + 1, rect.right() + 1));
             std::sort(covered.begin(), covered.end());
             int x = rect.left();

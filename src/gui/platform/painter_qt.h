@@ -81,9 +81,11 @@ public:
 
     // Pixels `begin_frame` counts on being moved rather than painted, when the scene moved
     // what the last frame painted inside a clip (a scroll): the caller moves the pixels of
-    // `area` (logical px) by `delta` in the window's backing store before painting the
-    // region; one that cannot paints `unmoved_damage()` instead. Every pixel the region
-    // leaves out then shows the same primitive, moved by whole pixels, as before.
+    // `area` (logical px, the whole pixels inside the clip) by `delta` in the window's
+    // backing store before painting the region; one that cannot, or paints at a scale
+    // that is not whole, paints `unmoved_damage()` instead. Every pixel the region leaves
+    // out then shows what painting the whole frame gives it: the same primitives, moved
+    // by whole pixels, as before.
     struct Scroll {
         QRect area;
         QPoint delta;
@@ -123,8 +125,16 @@ private:
         float x = 0, y = 0; // where, for shapes that move
         std::optional<QRectF> clip;
         bool plain = false; // a box of one colour, without corners or border
+        // A box (plain or not) paints one colour inside its border, its clip and away from
+        // its corners: `interior` inside the border and the clip, the corners `corner`
+        // px square at the corners of `outer`.
+        bool box = false;
+        QRectF interior, outer;
+        float corner = 0;
+        bool stays = false; // a box painted the same in both frames (moved_damage)
     };
     QRegion moved_damage(const Scene::Move& move, const QRegion& damage);
+    void mark_staying_boxes();
     std::vector<Item> items_;
     std::vector<Item> previous_items_;
     std::vector<std::shared_ptr<const void>> layouts_;

@@ -184,6 +184,7 @@ struct Rows {
 struct Scroller {
     std::vector<Entity<Rows>> groups;
     ScrollHandle scroll;
+    float header = 30;
     AnyElement render(Window&, Context<Scroller>&)
     {
         Div list = div().flex_1().min_h(px(0)).overflow_y_scroll().track_scroll(scroll).p(px(3)).gap(px(2));
@@ -192,13 +193,112 @@ struct Scroller {
         return v_flex()
             .size_full()
             .bg(rgb(0xf8fafc))
-            .child(div().h(px(30)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
+            .child(div().h(px(header)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
             .child(std::move(list));
     }
 };
 
+// A rounded, bordered panel holding a row of tabs and the scrolled rows, as the home page
+// lays its lists out, placed at fractions of a pixel on every side; over the rows, a
+// strip and a rounded, bordered badge that stay while the rows move, their edges inside
+// the list.
+struct Panel {
+    std::vector<Entity<Rows>> groups;
+    ScrollHandle scroll;
+    float top = 30, left = 8, right = 8, bottom = 8, tabs = 20;
+    AnyElement render(Window&, Context<Panel>&)
+    {
+        Div list = div().flex_1().min_h(px(0)).overflow_y_scroll().track_scroll(scroll).p(px(3)).gap(px(2));
+        for (const auto& group : groups)
+            list.child(view(group));
+        return v_flex()
+            .size_full()
+            .bg(rgb(0xf8fafc))
+            .child(div().flex_none().h(px(top)).bg(rgb(0x0f172a)).text_color(rgb(0xffffff)).child("Header"))
+            .child(v_flex()
+                       .flex_1()
+                       .min_h(px(0))
+                       .ml(px(left))
+                       .mr(px(right))
+                       .mb(px(bottom))
+                       .overflow_hidden()
+                       .rounded(px(9))
+                       .border(px(1))
+                       .border_color(rgb(0x94a3b8))
+                       .bg(rgb(0xffffff))
+                       .child(div().flex_none().h(px(tabs)).p_x(px(6)).child("Tabs"))
+                       .child(std::move(list)))
+            .child(div()
+                       .absolute()
+                       .right(px(right + 4))
+                       .top(px(top + tabs + 17.5f))
+                       .w(px(6))
+                       .h(px(61.25f))
+                       .bg(rgb(0xcbd5e1)))
+            .child(div()
+                       .absolute()
+                       .left(px(left + 150.5f))
+                       .top(px(top + tabs + 40.25f))
+                       .w(px(44))
+                       .h(px(26))
+                       .rounded(px(7))
+                       .border(px(1.5f))
+                       .border_color(rgb(0x334155))
+                       .bg(rgb(0xfef3c7)));
+    }
+};
+
+// Paints the scrolled frame of `window` incrementally over `canvas` as a window does: the
+// pixels moved where the painter says, then the damage painted; returns the damage.
+template<typename Root>
+QRegion paint_scrolled(FramePainter& painter, test::TestWindow& window, QImage& canvas, float scale)
+{
+    (void)sizeof(Root);
+    const QSize size(int(kSize.width), int(kSize.height));
+    window.window().redraw_scrolled();
+    window.draw();
+    QRegion damage = painter.begin_frame(window.scene(), true, size);
+    if (painter.scroll())
+        FramePainter::move_pixels(canvas, painter.scroll()->area, painter.scroll()->delta, scale);
+    QPainter p(&canvas);
+    painter.paint(p, window.scene(), damage, Qt::white);
+    return damage;
+}
+
+// Where two frames of one size differ, in device pixels: "" when nowhere.
+std::string differences(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    QRect bounds;
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* line_a = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* line_b = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (line_a[x] != line_b[x]) {
+                bounds |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    }
+    if (count == 0)
+        return {};
+    return std::to_string(count) + " device pixels differ within " + std::to_string(bounds.x()) + ","
+        + std::to_string(bounds.y()) + " " + std::to_string(bounds.width()) + "x" + std::to_string(bounds.height());
+}
+
+qint64 area_of(const QRegion& region)
+{
+    qint64 pixels = 0;
+    for (const QRect& rect : region)
+        pixels += qint64(rect.width()) * rect.height();
+    return pixels;
+}
+
 // A scroll moves what the last frame painted: the painter moves those pixels and paints
-// only the rows that came into view, and the frame has the pixels of one painted afresh.
+// only the rows that came into view, and the frame has the pixels of one painted afresh;
+// also where the scroll container starts inside a pixel (below a header of fractional
+// height), whose cut pixels are painted instead of moved.
 TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
 {
     const struct {
@@ -207,9 +307,10 @@ TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
         bool small; // and paints little: the rows that came into view
     } steps[] = { { 3, true, true }, { 20, true, true }, { 61, true, true }, { 60.5f, false, false },
         { 30, false, false }, { 10, true, true }, { 200, true, false } };
-    for (float scale : { 1.f, 2.f }) {
+    for (auto [scale, header] : { std::pair { 1.f, 30.f }, { 2.f, 30.f }, { 1.f, 30.25f }, { 2.f, 30.625f } }) {
         test::TestApp t;
         Scroller scroller;
+        scroller.header = header;
         for (int first = 0; first < 60; first += 6)
             scroller.groups.push_back(t.app().new_entity(Rows { first }));
         auto root = t.app().new_entity(std::move(scroller));
@@ -224,24 +325,164 @@ TEST(FramePainter, MovingPixelsOfAScrollGivesTheFullFrame)
         }
         for (const auto& step : steps) {
             root.read(t).scroll.set_offset({ 0, -step.to });
-            window.window().redraw_scrolled();
-            window.draw();
-            QRegion damage = painter.begin_frame(window.scene(), true, size);
-            if (painter.scroll())
-                FramePainter::move_pixels(canvas, painter.scroll()->area, painter.scroll()->delta, scale);
-            {
-                QPainter p(&canvas);
-                painter.paint(p, window.scene(), damage, Qt::white);
-            }
-            EXPECT_EQ(canvas, painted_in_full(window.scene(), scale)) << "scrolled to " << step.to << " at " << scale;
-            EXPECT_EQ(painter.scroll().has_value(), step.moves) << "scrolled to " << step.to;
-            qint64 repainted = 0;
-            for (const QRect& rect : damage)
-                repainted += qint64(rect.width()) * rect.height();
+            const QRegion damage = paint_scrolled<Scroller>(painter, window, canvas, scale);
+            const std::string name = "scrolled to " + std::to_string(step.to) + " at " + std::to_string(scale)
+                + ", header " + std::to_string(header);
+            EXPECT_EQ(differences(canvas, painted_in_full(window.scene(), scale)), "") << name;
+            EXPECT_EQ(painter.scroll().has_value(), step.moves) << name;
             if (step.small) {
-                EXPECT_LT(repainted, qint64(size.width()) * size.height() / 3) << "scrolled to " << step.to;
+                EXPECT_LT(area_of(damage), qint64(size.width()) * size.height() / 3) << name;
             }
         }
+    }
+}
+
+// The home page's lists scroll inside a rounded, bordered panel: a scroll step moves the
+// rows' pixels and repaints the rows that came into view, the pixel rows a fractional edge
+// of the list cuts and the panel's corners the move passes, not the whole list; a box that
+// stays over the rows is repainted where the move brings other pixels onto it. At every
+// step, and along a walk of steps back and forth, the frame has the pixels of one painted
+// whole, wherever the panel's edges fall inside a pixel, at scale 1 and 2.
+TEST(FramePainter, AScrollInsideARoundedBorderedPanelRepaintsWhatCameIntoView)
+{
+    const struct {
+        const char* name;
+        float scale, top, left, right, bottom, tabs;
+    } placements[] = {
+        { "on whole pixels", 1, 30, 8, 8, 8, 20 },
+        { "cut on every side", 1, 30.25f, 8.5f, 7.75f, 8.375f, 20.5f },
+        { "cut on every side at scale 2", 2, 30.625f, 8.25f, 8.75f, 8.125f, 19.75f },
+        { "on whole device pixels, between logical ones", 2, 30.5f, 7.5f, 8.5f, 7.5f, 20 },
+        { "at tenths of a pixel", 2, 29.1f, 7.3f, 8.7f, 7.9f, 19.6f },
+    };
+    const struct {
+        float to;
+        bool moves;
+    } steps[] = { { 3, true }, { 20, true }, { 61, true }, { 60.5f, false }, { 33.5f, true }, { 10.5f, true },
+        { 140, false }, { 139, true }, { 60, true } };
+    for (const auto& placement : placements) {
+        test::TestApp t;
+        Panel panel;
+        panel.top = placement.top, panel.left = placement.left, panel.right = placement.right;
+        panel.bottom = placement.bottom, panel.tabs = placement.tabs;
+        for (int first = 0; first < 60; first += 6)
+            panel.groups.push_back(t.app().new_entity(Rows { first }));
+        auto root = t.app().new_entity(std::move(panel));
+        auto window = t.open_window<Panel>([&](Window&, App&) { return root; }, kSize);
+        const QSize size(int(kSize.width), int(kSize.height));
+        const float scale = placement.scale;
+        FramePainter painter;
+        QImage canvas = blank(scale);
+        {
+            QRegion all = painter.begin_frame(window.scene(), false, size);
+            QPainter p(&canvas);
+            painter.paint(p, window.scene(), all, Qt::white);
+        }
+        const float list_width = kSize.width - placement.left - placement.right;
+        float at = 0;
+        for (const auto& step : steps) {
+            root.read(t).scroll.set_offset({ 0, -step.to });
+            const QRegion damage = paint_scrolled<Panel>(painter, window, canvas, scale);
+            const std::string name = std::string(placement.name) + ", scrolled from " + std::to_string(at) + " to "
+                + std::to_string(step.to);
+            EXPECT_EQ(differences(canvas, painted_in_full(window.scene(), scale)), "") << name;
+            EXPECT_EQ(painter.scroll().has_value(), step.moves) << name;
+            if (step.moves) {
+                // The rows that came into view, one row across the moved area's edge, the
+                // cut pixel rows, the panel's corners and the edges of what stays over the
+                // rows; the list itself is about 170 px high.
+                const float brought = std::abs(step.to - at) + 22 + 4 + 2 * 10 + 6;
+                EXPECT_LE(area_of(damage), qint64(brought * list_width) + 2 * 44 * 26) << name;
+            }
+            at = step.to;
+        }
+        // Steps of up to 100 px either way, some ending at a quarter pixel (no move).
+        unsigned seed = 12345;
+        for (int step = 0; step < 60; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const float to = std::clamp(std::floor(at) + float(int((seed >> 16) % 201) - 100), 0.f, 700.f)
+                + ((seed >> 8) % 7 == 0 ? 0.25f : 0.f);
+            root.read(t).scroll.set_offset({ 0, -to });
+            paint_scrolled<Panel>(painter, window, canvas, scale);
+            EXPECT_EQ(differences(canvas, painted_in_full(window.scene(), scale)), "")
+                << placement.name << ", walked from " << at << " to " << to;
+            at = to;
+        }
+    }
+}
+
+// Damage of two rectangles side by side, the second holding part of an opaque fill
+// painted later: filling the window's background in the first leaves the pixels between
+// it and the later fill as they are.
+TEST(FramePainter, RepaintedRectanglesBesideALaterFillLeaveThePixelsBetween)
+{
+    auto scene_with = [](Hsla changing) {
+        Scene scene;
+        scene.push({ QuadPrimitive { bounds(0, 0, 320, 240), {}, rgb(0xf8fafc), {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(20, 20, 30, 30), { 3, 3, 3, 3 }, changing, {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(60, 10, 100, 60), { 6, 6, 6, 6 }, rgb(0x0ea5e9), {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(250, 20, 30, 30), { 3, 3, 3, 3 }, changing, {}, {} }, {}, 1 });
+        scene.push({ QuadPrimitive { bounds(260, 0, 12, 100), {}, rgb(0x334155), {}, {} }, {}, 1 });
+        return scene;
+    };
+    for (float scale : { 1.f, 2.f }) {
+        const QSize size(int(kSize.width), int(kSize.height));
+        FramePainter painter;
+        QImage canvas = blank(scale);
+        const Scene first = scene_with(rgb(0x16a34a));
+        {
+            const QRegion all = painter.begin_frame(first, false, size);
+            QPainter p(&canvas);
+            painter.paint(p, first, all, Qt::white);
+        }
+        const Scene second = scene_with(rgb(0xdc2626));
+        const QRegion damage = painter.begin_frame(second, true, size);
+        ASSERT_EQ(damage.rectCount(), 2) << "two boxes changed";
+        {
+            QPainter p(&canvas);
+            painter.paint(p, second, damage, Qt::white);
+        }
+        EXPECT_EQ(differences(canvas, painted_in_full(second, scale)), "") << "scale " << scale;
+    }
+}
+
+// The painter rounds a clip's edges to whole device pixels, so a rounded box that starts
+// or ends just past a clip edge that cuts a pixel still paints into that pixel: the frame
+// painted whole and the frame repainted where the box changed colour keep those pixels.
+TEST(FramePainter, ABoxJustPastAClipEdgeThatCutsAPixelStillPaintsIt)
+{
+    const struct {
+        float scale;
+        float edge; // the clip's top is at 10 + edge, its bottom at 50 + edge
+    } cases[] = { { 1, 0.5f }, { 1, 0.375f }, { 2, 0.25f }, { 2, 0.625f }, { 2, 0.5f } };
+    for (const auto& c : cases) {
+        auto scene_with = [&](Hsla color) {
+            Scene scene;
+            const Bounds clip = bounds(0, 10 + c.edge, 200, 40);
+            scene.push({ QuadPrimitive { bounds(0, 0, 320, 240), {}, rgb(0xf8fafc), {}, {} }, {}, 1 });
+            // One ending at the clip's top, one starting at its bottom.
+            scene.push({ QuadPrimitive { bounds(10, c.edge - 10, 80, 20), { 4, 4, 4, 4 }, color, {}, {} }, clip, 1 });
+            scene.push({ QuadPrimitive { bounds(100, 50 + c.edge, 80, 20), { 4, 4, 4, 4 }, color, {}, {} }, clip, 1 });
+            return scene;
+        };
+        const QSize size(int(kSize.width), int(kSize.height));
+        const std::string name = "clip edges at ." + std::to_string(c.edge) + ", scale " + std::to_string(c.scale);
+        FramePainter painter;
+        QImage canvas = blank(c.scale);
+        const Scene first = scene_with(rgb(0x1d4ed8));
+        {
+            const QRegion all = painter.begin_frame(first, false, size);
+            QPainter p(&canvas);
+            painter.paint(p, first, all, Qt::white);
+        }
+        EXPECT_EQ(differences(canvas, painted_in_full(first, c.scale)), "") << name << ", whole";
+        const Scene second = scene_with(rgb(0xdc2626));
+        const QRegion damage = painter.begin_frame(second, true, size);
+        {
+            QPainter p(&canvas);
+            painter.paint(p, second, damage, Qt::white);
+        }
+        EXPECT_EQ(differences(canvas, painted_in_full(second, c.scale)), "") << name << ", repainted";
     }
 }
 

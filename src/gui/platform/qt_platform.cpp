@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -317,9 +318,12 @@ private:
         presented_frame_ = window_.frame_number();
         QRegion region = painter_.begin_frame(window_.scene(), follows, size);
         QRegion shown = region;
-        // A scroll moves the pixels it can instead of painting them.
+        // A scroll moves the pixels it can instead of painting them; whole logical pixels are
+        // whole device pixels only at a whole scale.
         if (const auto& scroll = painter_.scroll()) {
-            if (backing_store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y()))
+            const qreal scale = devicePixelRatio();
+            if (scale == std::floor(scale)
+                && backing_store_.scroll(QRegion(scroll->area), scroll->delta.x(), scroll->delta.y()))
                 shown += scroll->area.translated(scroll->delta);
             else
                 region = shown = painter_.unmoved_damage();

@@ -79,6 +79,10 @@ public:
     // ---- saved lists ----
     // Selects tab `index` of the tab bar (the last one is "Manage tabs").
     void set_active_pull_request_tab(std::size_t index, gui::Context<GithubPage>& cx);
+    // Selects the tab `step` places after the active one (before it when negative), round
+    // the bar: the keys of the next and previous tab. The keyboard goes to the list's search,
+    // or to the page for "Manage tabs", which has none.
+    void step_pull_request_tab(std::ptrdiff_t step, gui::Window& window, gui::Context<GithubPage>& cx);
     void ensure_active_pull_request_tab();
     // Shows the active list's cached rows.
     void apply_active_pull_request_rows(gui::Context<GithubPage>& cx);

@@ -1,6 +1,7 @@
 // Draws the home page signed out and signed in, with a collapsed notification section,
-// pinned repositories, the management view during a drag and the list dialog with
-// suggestions, light and dark, to build/screenshots/github_page/.
+// pinned repositories, saved lists in the smallest window, the management view during a
+// drag and the list dialog with suggestions, light and dark, to
+// build/screenshots/github_page/.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,20 @@ TEST_F(GithubPageGallery, SignedInPanels)
         t, [&](NotificationListState& s, auto& cx) { s.click(0, false, window->window(), cx); });
     settle();
     capture("collapsed-notification-section");
+}
+
+// Three saved lists in the smallest window: the tabs scrolled to the middle one, both
+// edges faded, "Manage tabs" beside them.
+TEST_F(GithubPageGallery, SavedListsInTheSmallestWindow)
+{
+    std::vector<api::GithubHomePullRequestTab> tabs;
+    for (auto [id, name] :
+        { std::pair { "atlas", "Atlas work" }, { "mine", "My Open PRs" }, { "review", "Need Review" } })
+        tabs.push_back({ .id = id, .name = name });
+    config::ConfigStore::persist_github_home_pull_request_tabs(tabs);
+    open_signed_in({ 820, 560 });
+    click("tab-1");
+    capture("saved-lists-narrow");
 }
 
 TEST_F(GithubPageGallery, ManageViewDuringADrag)

@@ -9,6 +9,7 @@
 #include "kit/tabs.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
+#include "workspace/actions/actions.h"
 #include "workspace/auth_callback/auth_callback_target.h"
 #include "workspace/stores/auth_state_store.h"
 
@@ -16,6 +17,10 @@ namespace workspace::github_page {
 namespace {
 
 using PageContext = gui::Context<GithubPage>;
+
+// Room for a saved list's tab beside "Manage tabs" and for rows that read, down to the
+// smallest window.
+constexpr float kPullRequestPanelMinWidth = 360;
 
 gui::Hsla error_color(const kit::Theme& theme)
 {
@@ -168,16 +173,26 @@ gui::AnyElement GithubPage::render_signed_in(gui::Window& window, PageContext& c
                                  .text_size(gui::rems(0.8125f))
                                  .text_color(theme.colors.muted_foreground)
                                  .child(home_date_text(now)));
+    // In a narrow window this column gives way to the saved lists.
     auto left = gui::v_flex()
-                    .flex_none()
                     .w(gui::px(600))
+                    .min_w(gui::px(360))
                     .h_full()
                     .gap(gui::rems(0.75f))
                     .child(render_notifications_panel(cx))
                     .child(render_repositories_panel(cx));
+    auto step = [weak = cx.weak_entity()](std::ptrdiff_t by) {
+        return [weak, by](const auto&, gui::Window& window, gui::App& app) {
+            (void)weak.update(
+                app, [&](GithubPage& page, PageContext& cx) { page.step_pull_request_tab(by, window, cx); });
+            window.stop_propagation();
+        };
+    };
     return gui::v_flex()
         .id("page-github")
         .track_focus(focus_handle_)
+        .on_action<NextPageTab>(step(1))
+        .on_action<PreviousPageTab>(step(-1))
         .size_full()
         .p(gui::rems(1.25f))
         .gap(gui::rems(1))
@@ -257,10 +272,11 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
                 count_chip(gui::ElementId("github-home-pr-tab-count", std::int64_t(i)), state.rows.size(), theme));
         tabs.tab_element(std::move(label));
     }
-    tabs.tab_element(gui::h_flex()
-                         .gap(gui::rems(0.375f))
-                         .child(kit::icon("icons/settings-2.svg").size(gui::rems(0.875f)))
-                         .child("Manage tabs"));
+    // Outside the scrolled tabs: however many lists there are, managing them is in view.
+    tabs.trailing_tab(gui::h_flex()
+                          .gap(gui::rems(0.375f))
+                          .child(kit::icon("icons/settings-2.svg").size(gui::rems(0.875f)))
+                          .child("Manage tabs"));
     auto weak = cx.weak_entity();
     tabs.selected(selected).on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
         (void)weak.update(app, [&](GithubPage& page, PageContext& cx) { page.set_active_pull_request_tab(index, cx); });
@@ -268,6 +284,7 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
 
     auto body = panel("github-home-pull-requests", theme)
                     .flex_1()
+                    .min_w(gui::px(kPullRequestPanelMinWidth))
                     .h_full()
                     .child(gui::div().flex_none().p_x(gui::rems(0.5f)).pt(gui::rems(0.25f)).child(std::move(tabs)));
     if (active_pull_request_tab_id == kManageTabsId)

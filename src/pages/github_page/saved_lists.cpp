@@ -74,6 +74,22 @@ void GithubPage::set_active_pull_request_tab(std::size_t index, PageContext& cx)
     cx.notify();
 }
 
+void GithubPage::step_pull_request_tab(std::ptrdiff_t step, gui::Window& window, PageContext& cx)
+{
+    // "Manage tabs" is the last of the bar's tabs.
+    const auto count = std::ptrdiff_t(pull_request_tabs.size() + 1);
+    const auto position = active_pull_request_tab_id ? tab_position(*active_pull_request_tab_id) : std::nullopt;
+    const auto active = std::ptrdiff_t(position.value_or(pull_request_tabs.size()));
+    set_active_pull_request_tab(std::size_t(((active + step) % count + count) % count), cx);
+    // The search that had the keyboard is not drawn with "Manage tabs": the keys would go
+    // nowhere.
+    if (active_pull_request_tab_id == kManageTabsId)
+        window.focus(focus_handle_);
+    else
+        window.on_next_frame(
+            [list = pull_request_list](gui::Window& w, gui::App& app) { list.read(app).focus(w, app); });
+}
+
 void GithubPage::ensure_active_pull_request_tab()
 {
     if (active_pull_request_tab_id == kManageTabsId || active_tab_state())

@@ -5,6 +5,7 @@
 
 #include "pages/github_page/github_page_test_fixture.h"
 #include "pages/github_page/tab_dialog.h"
+#include "workspace/actions/actions.h"
 #include "workspace/config/config_store.h"
 
 namespace workspace::github_page {
@@ -92,6 +93,70 @@ TEST_F(SavedListsTest, AListWhoseFetchFailedShowsNoCount)
     open_signed_in();
     ASSERT_TRUE(state().pull_requests_error);
     EXPECT_FALSE(window->find("github-home-pr-tab-count-0"));
+}
+
+// Three saved lists in the window where their tabs were found cut, and in the smallest
+// window the workspace allows: "Manage tabs" stays in the panel, and the wheel, the keys
+// of the next and previous tab and a click reach every list.
+TEST_F(SavedListsTest, EveryTabIsReachableInNarrowWindows)
+{
+    store({ list("atlas", "Atlas work"), list("mine", "My Open PRs"), list("review", "Need Review") });
+    open_signed_in({ 1000, 800 });
+    const std::string ids[] = { "atlas", "mine", "review" };
+    constexpr std::size_t kManage = 3;
+    for (gui::Size size : { gui::Size { 1000, 800 }, gui::Size { 820, 560 } }) {
+        SCOPED_TRACE(size.width);
+        window->resize(size);
+        settle();
+        const gui::Bounds panel = window->find("github-home-pull-requests")->bounds;
+        const auto manage = tab_of("github-home-pr-tabs", kManage);
+        ASSERT_TRUE(manage);
+        EXPECT_GE(manage->bounds.left(), panel.left());
+        EXPECT_LE(manage->bounds.right(), panel.right()) << "Manage tabs is cut";
+        // The saved lists' tabs show left of it.
+        const gui::Bounds lists { panel.origin, { manage->bounds.left() - panel.left(), panel.size.height } };
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(ids[i]);
+            ASSERT_TRUE(wheel_tab_into_view("github-home-pr-tabs", i, lists));
+            click_at(*tab_of("github-home-pr-tabs", i));
+            EXPECT_EQ(state().active_pull_request_tab_id, ids[i]);
+        }
+        click_at(*tab_of("github-home-pr-tabs", kManage));
+        EXPECT_EQ(state().active_pull_request_tab_id, std::string(kManageTabsId));
+
+        // From the keyboard, round the bar both ways, from the list's search where the page
+        // puts the keyboard (the search goes away with "Manage tabs", the keys still work);
+        // the tab chosen scrolls into view.
+        ASSERT_TRUE(wheel_tab_into_view("github-home-pr-tabs", 0, lists));
+        click_at(*tab_of("github-home-pr-tabs", 0));
+        ASSERT_EQ(state().active_pull_request_tab_id, ids[0]);
+        state().pull_request_list.read(t).focus(window->window(), t);
+        struct Step {
+            bool next;
+            std::size_t tab;
+        };
+        const Step steps[]
+            = { { true, 1 }, { true, 2 }, { true, kManage }, { true, 0 }, { false, kManage }, { false, 2 } };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.tab);
+            if (step.next)
+                window->dispatch_action(NextPageTab {});
+            else
+                window->dispatch_action(PreviousPageTab {});
+            settle();
+            EXPECT_EQ(
+                state().active_pull_request_tab_id, step.tab == kManage ? std::string(kManageTabsId) : ids[step.tab]);
+            const gui::Bounds tab = tab_of("github-home-pr-tabs", step.tab)->bounds;
+            const gui::Bounds shown = step.tab == kManage ? panel : lists;
+            EXPECT_TRUE(tab.left() >= shown.left() && tab.right() <= shown.right()) << "not in view";
+        }
+
+        // The rows' lines, in every panel, end in an ellipsis where they do not fit, never
+        // cut mid-word.
+        click_at(*tab_of("github-home-pr-tabs", 1));
+        EXPECT_EQ(texts_cut_sideways({ { 0, 0 }, size }, { window->find("github-home-pr-tabs")->bounds }),
+            std::vector<std::string> {});
+    }
 }
 
 TEST_F(SavedListsTest, AReplacedFetchClearsItsListsMarkSoItIsFetchedAgain)
@@ -207,6 +272,75 @@ TEST_F(SavedListsTest, AListCreatedInTheDialogBecomesTheActiveTabAndIsStored)
     EXPECT_EQ(team.tab.filters.repos, Texts { "acme/gadgets" });
     EXPECT_TRUE(team.loaded);
     EXPECT_EQ(team.rows.size(), 1u);
+}
+
+TEST_F(SavedListsTest, TheDialogIsFilledAndSubmittedFromTheKeyboardAlone)
+{
+    open_signed_in();
+    manage();
+    click("github-home-manage-add-pr-tab");
+    ASSERT_TRUE(dialog_open());
+    ASSERT_EQ(focused(), "github-tab-name-input");
+
+    // Tab visits every field once in reading order and comes around; the labels wait for a
+    // repository and are passed by.
+    Texts order;
+    for (std::string field : { "repo", "author", "assignee", "reviewer" }) {
+        order.push_back("github-tab-" + field + "-input");
+        for (const auto& record : window->window().records())
+            if (record.id.starts_with("github-tab-" + field + "-suggestion-"))
+                order.push_back(record.id);
+    }
+    ASSERT_TRUE(order[1].starts_with("github-tab-repo-suggestion-") && order[2].starts_with("github-tab-repo-"));
+    order.insert(order.end(),
+        { "github-tab-review", "github-tab-include-drafts", "github-tab-cancel", "github-tab-submit",
+            "github-tab-name-input" });
+    Texts visited;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        press("tab");
+        visited.push_back(focused());
+    }
+    EXPECT_EQ(visited, order);
+    press("shift-tab");
+    EXPECT_EQ(focused(), "github-tab-submit");
+    press("tab");
+    ASSERT_EQ(focused(), "github-tab-name-input");
+
+    window->simulate_text("Team");
+    // Space takes a repository from its suggestion, and Tab goes on from where it stood.
+    press("tab tab");
+    ASSERT_EQ(focused(), order[1]);
+    const std::string repository = order[1].substr(std::string_view("github-tab-repo-suggestion-").size());
+    press("space");
+    press("tab");
+    EXPECT_EQ(focused(), order[2]);
+    // On to the checkbox, which Space clears, and back to the review select, which Enter
+    // opens and chooses in.
+    while (focused() != "github-tab-include-drafts" && visited.size() < 4 * order.size()) {
+        press("tab");
+        visited.push_back(focused());
+    }
+    ASSERT_EQ(focused(), "github-tab-include-drafts");
+    press("space");
+    press("shift-tab");
+    ASSERT_EQ(focused(), "github-tab-review");
+    press("enter");
+    ASSERT_EQ(focused(), "select-list");
+    press("down");
+    press("enter");
+    EXPECT_EQ(focused(), "github-tab-review");
+    EXPECT_EQ(text("github-tab-review"), "Review required");
+
+    press("tab tab tab");
+    ASSERT_EQ(focused(), "github-tab-submit");
+    press("enter");
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
+    EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
+    const auto& team = state().pull_request_tabs[2].tab;
+    EXPECT_EQ(team.filters.repos, Texts { repository });
+    EXPECT_FALSE(team.filters.include_drafts);
+    EXPECT_EQ(team.filters.review_status, api::GithubPullRequestReviewStatus::Required);
 }
 
 TEST_F(SavedListsTest, DialogCreatesEditsAndChecksTheName)

@@ -205,20 +205,24 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
             });
     }
 
-    const std::size_t visible = visible_tree_path_count();
     auto header = gui::h_flex()
                       .id("github-pr-files-header")
                       .items_center()
                       .gap(rems(0.5f))
-                      .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Semibold).child("Files"))
-                      .child(gui::div()
-                                 .id("github-pr-files-count")
-                                 .p_x(rems(0.375f))
-                                 .rounded_full()
-                                 .bg(theme.colors.muted)
-                                 .text_size(rems(0.6875f))
-                                 .text_color(theme.colors.muted_foreground)
-                                 .child(std::to_string(visible)));
+                      .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Semibold).child("Files"));
+    // No count while the tree waits for its files or shows that they failed: a list not
+    // known is not empty.
+    const bool local_files_unknown
+        = local_project_mode() && (changes.local_project_files_loading || changes.local_project_files_error);
+    if (!changes.files_loading && !changes.files_error && !local_files_unknown)
+        header.child(gui::div()
+                         .id("github-pr-files-count")
+                         .p_x(rems(0.375f))
+                         .rounded_full()
+                         .bg(theme.colors.muted)
+                         .text_size(rems(0.6875f))
+                         .text_color(theme.colors.muted_foreground)
+                         .child(std::to_string(visible_tree_path_count())));
 
     using ui::dropdown_select::DropdownSelectConfig;
     auto commits = DropdownSelectConfig<GithubPrCommitSelectItem>("github-pr-commit-select")

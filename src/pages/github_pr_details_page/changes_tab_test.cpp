@@ -246,6 +246,43 @@ TEST_F(ChangesTabTest, ASupersededFilesAnswerIsDropped)
     EXPECT_FALSE(state().changes.files_loading);
 }
 
+TEST_F(ChangesTabTest, TheFilesCountWaitsForTheList)
+{
+    show(false);
+    EXPECT_EQ(text("github-pr-files-count"), "4");
+    auto held = backend().hold("GET", "/github/pr/42/files");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
+    ASSERT_TRUE(held.wait_until_requested());
+    // `text` would settle, which waits for the held list: the frame is drawn and read.
+    window->window().draw();
+    ASSERT_TRUE(window->window().find_record("github-pr-files-loading"));
+    EXPECT_FALSE(window->window().find_record("github-pr-files-count")) << "not \"0\" while the list loads";
+    held.release();
+    settle();
+    EXPECT_EQ(text("github-pr-files-count"), "1");
+
+    struct Case {
+        const char* what;
+        int status;
+        const char* body;
+        std::optional<std::string> commit;
+        const char* count; // none: no count
+    };
+    const Case cases[] = {
+        { "a failed list is not known to be empty", 500, R"({"error":"down"})", std::nullopt, nullptr },
+        { "an empty answer counts 0", 200, R"({"files": []})", std::string(world::kFirstCommitSha), "0" },
+    };
+    for (const Case& c : cases) {
+        backend().respond("GET", "/github/pr/42/files", c.status, c.body);
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(c.commit, cx); });
+        settle();
+        if (c.count)
+            EXPECT_EQ(text("github-pr-files-count"), c.count) << c.what;
+        else
+            EXPECT_FALSE(window->find("github-pr-files-count")) << c.what;
+    }
+}
+
 TEST_F(ChangesTabTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
 {
     std::string deep;

@@ -434,32 +434,72 @@ TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
     }
 }
 
-TEST_F(PrPageTest, AfterReplyAThreadsButtonsStayWhereTheyWere)
+// Reply and Edit open a box in a card of the conversation; every control of the card keeps
+// its place, so that a second click lands where the first did instead of on Delete.
+TEST_F(PrPageTest, ReplyAndEditMoveNoControlOfTheirCard)
 {
     show_pull_request();
     window->resize({ 1400, 6000 }); // the whole conversation in view
     settle();
-    std::optional<std::string> thread;
-    for (const auto& comment : state().record.review_comments)
-        if (window->find("pr-overview-comment-reply-" + std::to_string(comment.id))) {
-            thread = std::to_string(comment.id);
-            break;
-        }
-    ASSERT_TRUE(thread) << "no review thread in view";
-    const std::string ids[] = { "pr-overview-comment-edit-" + *thread, "pr-overview-comment-delete-" + *thread,
-        "pr-overview-comment-reply-" + *thread };
-    std::map<std::string, gui::Bounds> before;
-    for (const auto& id : ids)
-        if (auto found = window->find(id))
+    using Ids = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Ids controls; // of the card's row, the pressed one first
+        std::string cancel; // the box's Cancel
+    };
+    // 5001 is the user's conversation comment; 9003 someone's thread; 9002 the user's reply
+    // closing someone's thread.
+    const Case cases[] = {
+        { "Edit on one's own comment", { "pr-overview-comment-edit-5001", "pr-overview-comment-delete-5001" },
+            "pr-overview-edit-cancel-5001" },
+        { "Reply on someone's thread", { "pr-overview-comment-reply-9003" }, "pr-overview-reply-cancel-9003" },
+        { "Reply on one's own reply",
+            { "pr-overview-reply-action-9002", "pr-overview-reply-edit-9002", "pr-overview-reply-delete-9002" },
+            "pr-overview-reply-composer-cancel-9002" },
+        { "Edit on one's own reply",
+            { "pr-overview-reply-edit-9002", "pr-overview-reply-delete-9002", "pr-overview-reply-action-9002" },
+            "pr-overview-reply-edit-cancel-9002" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, gui::Bounds> before;
+        for (const auto& id : c.controls) {
+            auto found = window->find(id);
+            ASSERT_TRUE(found) << id;
             before[id] = found->bounds;
-    click("pr-overview-comment-reply-" + *thread);
-    ASSERT_TRUE(state().forms.overview_reply_target);
-    for (const auto& [id, bounds] : before) {
-        auto found = window->find(id);
-        ASSERT_TRUE(found) << id;
-        EXPECT_EQ(found->bounds, bounds) << id << " moved";
+        }
+        click(c.controls.front());
+        ASSERT_TRUE(window->find(c.cancel)) << "no box opened";
+        for (const auto& [id, bounds] : before) {
+            auto found = window->find(id);
+            ASSERT_TRUE(found) << id << " went away";
+            EXPECT_EQ(found->bounds, bounds) << id << " moved";
+        }
+        EXPECT_FALSE(window->find(c.controls.front())->enabled) << "a second press opens nothing";
+        click(c.cancel);
     }
-    EXPECT_FALSE(window->find("pr-overview-comment-reply-" + *thread)->enabled) << "a second reply while one is open";
+}
+
+// In the window where tabs were found cut and in the smallest window the workspace allows:
+// the wheel brings both tabs into view, a click selects each, and the Overview cuts no
+// one-line text mid-word.
+TEST_F(PrPageTest, EveryTabIsReachableInNarrowWindows)
+{
+    show_pull_request();
+    for (gui::Size size : { gui::Size { 1000, 800 }, gui::Size { 820, 560 } }) {
+        SCOPED_TRACE(size.width);
+        window->resize(size);
+        settle();
+        for (std::size_t tab : { kChangesTab, kOverviewTab }) {
+            SCOPED_TRACE(tab);
+            const gui::Bounds bar = window->find("pr-details-tabs")->bounds.intersect({ { 0, 0 }, size });
+            ASSERT_TRUE(wheel_tab_into_view("pr-details-tabs", tab, bar));
+            click_at(*tab_of("pr-details-tabs", tab));
+            EXPECT_EQ(state().active_tab, tab);
+        }
+        EXPECT_EQ(texts_cut_sideways({ { 0, 0 }, size }, { window->find("pr-details-tabs")->bounds }),
+            std::vector<std::string> {});
+    }
 }
 
 TEST_F(PrPageTest, TheTimelineIsRebuiltOnlyWhenItsListsChange)

@@ -475,13 +475,15 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     auto weak = cx.weak_entity();
 
     const bool is_review_comment = item.kind == Kind::ReviewThread;
-    // The buttons keep their places while a write runs or a reply is open, shown disabled:
+    // The buttons keep their places while a write runs or a box is open, shown disabled:
     // one that went away moved the others under the pointer that had just clicked.
     const bool editable = login && item.kind != Kind::Review
         && (is_review_comment ? owns_review_comment(item.id, *login) : owns_issue_comment(item.id, *login));
     const bool reply_offered
         = is_review_comment && !item.thread_comment_ids.empty() && item.thread_comment_ids.back() == item.id;
     const bool reply_disabled = busy || forms.overview_reply_target.has_value();
+    const bool editing = forms.overview_edit_target
+        && *forms.overview_edit_target == OverviewForms::EditTarget { item.id, is_review_comment };
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
     const std::string id = std::to_string(item.id);
@@ -489,7 +491,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
         buttons.child(kit::icon_button("pr-overview-comment-edit-" + id, "icons/square-pen.svg")
                           .ghost()
                           .xsmall()
-                          .disabled(busy)
+                          .disabled(busy || editing)
                           .tooltip("Edit comment")
                           .on_click(on_page_click(weak,
                               [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
@@ -533,8 +535,6 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
               .child(std::move(buttons));
 
     auto column = gui::v_flex().gap(rems(0.5f)).p(rems(0.75f)).child(std::move(header));
-    const bool editing = forms.overview_edit_target
-        && *forms.overview_edit_target == OverviewForms::EditTarget { item.id, is_review_comment };
     if (editing)
         column.child(render_overview_edit_box("pr-overview-edit-cancel-" + id, "pr-overview-edit-save-" + id, cx));
     else if (item.body)
@@ -576,6 +576,8 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
     const bool busy = forms.overview_comment_busy();
     auto weak = cx.weak_entity();
     const std::string id = std::to_string(reply.id);
+    const bool editing
+        = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
     if (login && owns_review_comment(reply.id, *login)) {
@@ -583,7 +585,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
             kit::icon_button("pr-overview-reply-edit-" + id, "icons/square-pen.svg")
                 .ghost()
                 .xsmall()
-                .disabled(busy)
+                .disabled(busy || editing)
                 .tooltip("Edit comment")
                 .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
                     page.start_overview_comment_edit(rid, true, window, cx);
@@ -628,8 +630,6 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
                                   gui::div().font_weight(gui::FontWeight::Medium).truncate().child(reply.author_login))
                               .child(muted(relative_time(reply.created_at), theme)))
                       .child(std::move(buttons)));
-    const bool editing
-        = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
     if (editing)
         row.child(
             render_overview_edit_box("pr-overview-reply-edit-cancel-" + id, "pr-overview-reply-edit-save-" + id, cx));

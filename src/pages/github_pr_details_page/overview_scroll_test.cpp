@@ -162,10 +162,13 @@ TEST_F(LongConversationTest, TheScrollBarTakesTheReaderToTheNewestEntry)
     EXPECT_TRUE(state().timeline_list_state.anchor().at_end);
     capture_light_and_dark("github_pr_details_page", "long-conversation-end");
 
-    // Half-way up the track: the middle of the conversation, far from both ends.
+    // The thumb dragged by its middle from the end to half-way up the track: the middle of
+    // the conversation, far from both ends.
+    const gui::Point at_end { grab.x, bar->bounds.bottom() - thumb->height / 2 };
     const gui::Point middle { grab.x, bar->bounds.center().y };
-    window->simulate_mouse_move(middle);
-    w.dispatch_mouse_down({ gui::MouseButton::Left, middle, {}, 1 });
+    window->simulate_mouse_move(at_end);
+    w.dispatch_mouse_down({ gui::MouseButton::Left, at_end, {}, 1 });
+    window->simulate_mouse_move(middle, gui::MouseButton::Left);
     w.dispatch_mouse_up({ gui::MouseButton::Left, middle, {}, 1 });
     settle();
     const std::size_t row = state().timeline_list_state.anchor().row;

@@ -201,6 +201,7 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window& window, PageCont
               .tab("Overview")
               .tab_element(gui::AnyElement(std::move(changes_label)))
               .selected(active_tab <= kChangesTab ? std::optional(active_tab) : std::nullopt)
+              .fade_into(theme.colors.sidebar)
               .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
                   (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_tab(index, window, cx); });
               });

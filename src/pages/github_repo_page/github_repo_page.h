@@ -255,10 +255,12 @@ public:
     // until a state answered.
     [[nodiscard]] std::optional<std::uint64_t> pull_request_tab_count() const;
     [[nodiscard]] std::optional<std::uint64_t> issue_tab_count() const;
-    // A state tab's count: the matching rows while a search text is set, else the
-    // reported total, else the loaded rows.
-    [[nodiscard]] std::uint64_t pull_request_state_count(RepoPullRequestStateTab tab, gui::App& app) const;
-    [[nodiscard]] std::uint64_t issue_state_count(RepoIssueStateTab tab, gui::App& app) const;
+    // A state tab's count, none until its state answered: the matching rows while a search
+    // text is set, else the reported total (for Not Planned, the loaded rows unless every
+    // closed issue came in one page).
+    [[nodiscard]] std::optional<std::uint64_t> pull_request_state_count(
+        RepoPullRequestStateTab tab, gui::App& app) const;
+    [[nodiscard]] std::optional<std::uint64_t> issue_state_count(RepoIssueStateTab tab, gui::App& app) const;
 
     // Every change of a filter that takes effect sends page 1 for every state.
     void add_pull_request_filter_token(RepoFilterTokenKind kind, std::string_view text, Context& cx);

@@ -330,11 +330,13 @@ gui::AnyElement GithubIssueDetailsSheetView::render_description_editor(ViewConte
                          .text_size(rems(0.75f))
                          .text_color(danger(theme))
                          .child(*description_edit_error));
+    const bool save_disabled = !changed || busy();
+    auto save = on_view_click(
+        weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_description_edit(cx); });
+    kit::press_on_secondary_enter(column, !save_disabled && !description_save_in_flight, save);
     column.child(editor_buttons("issue-sheet-description-cancel-" + number, description_save_in_flight,
         on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.cancel_issue_description_edit(cx); }),
-        "issue-sheet-description-save-" + number, !changed || busy(), description_save_in_flight,
-        on_view_click(
-            weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_description_edit(cx); })));
+        "issue-sheet-description-save-" + number, save_disabled, description_save_in_flight, std::move(save)));
     return column;
 }
 
@@ -374,21 +376,24 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_comment_item(
     auto weak = cx.weak_entity();
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.25f));
-    // One comment's test, not the whole set: a frame draws only the comments in view.
-    if (!busy() && is_own_issue_comment(comment, issue_sheet_viewer_login(app))) {
-        if (!editing)
-            buttons.child(
-                kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
-                    .ghost()
-                    .xsmall()
-                    .tooltip("Edit comment")
-                    .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
-                        view.start_issue_comment_edit(cid, window, cx);
-                    })));
+    // One comment's test, not the whole set: a frame draws only the comments in view. The
+    // buttons keep their places while a write runs or the edit box is open, shown disabled:
+    // one that went away moved the others under the pointer that had just clicked.
+    if (is_own_issue_comment(comment, issue_sheet_viewer_login(app))) {
+        buttons.child(
+            kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
+                .ghost()
+                .xsmall()
+                .disabled(busy() || editing)
+                .tooltip("Edit comment")
+                .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
+                    view.start_issue_comment_edit(cid, window, cx);
+                })));
         buttons.child(
             kit::icon_button("issue-sheet-comment-delete-" + id, "delete")
                 .ghost()
                 .xsmall()
+                .disabled(busy())
                 .tooltip("Delete comment")
                 .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
                     view.confirm_issue_comment_delete(cid, window, cx);
@@ -465,10 +470,12 @@ gui::AnyElement GithubIssueDetailsSheetView::render_comment_editor(std::uint64_t
                          .text_size(rems(0.75f))
                          .text_color(danger(theme))
                          .child(*comment_edit_error));
+    auto save
+        = on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_comment_edit(cx); });
+    kit::press_on_secondary_enter(column, savable && !comment_edit_in_flight, save);
     column.child(editor_buttons("issue-sheet-comment-edit-cancel-" + id, comment_edit_in_flight,
         on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.cancel_issue_comment_edit(cx); }),
-        "issue-sheet-comment-edit-save-" + id, !savable, comment_edit_in_flight,
-        on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_comment_edit(cx); })));
+        "issue-sheet-comment-edit-save-" + id, !savable, comment_edit_in_flight, std::move(save)));
     return column;
 }
 
@@ -493,6 +500,10 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_add_comment_section(gu
                          .text_size(rems(0.75f))
                          .text_color(danger(theme))
                          .child(*comment_action_error));
+    const bool disabled = busy() || empty;
+    auto send = on_view_click(
+        weak, [](View& view, gui::Window& window, ViewContext& cx) { view.submit_issue_comment_create(window, cx); });
+    kit::press_on_secondary_enter(column, !disabled && !comment_mutation_in_flight, send);
     column.child(gui::h_flex()
                      .items_center()
                      .justify_end()
@@ -502,10 +513,8 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_add_comment_section(gu
                                 .primary()
                                 .label("Comment")
                                 .loading(comment_mutation_in_flight)
-                                .disabled(busy() || empty)
-                                .on_click(on_view_click(weak, [](View& view, gui::Window& window, ViewContext& cx) {
-                                    view.submit_issue_comment_create(window, cx);
-                                }))));
+                                .disabled(disabled)
+                                .on_click(std::move(send))));
     return column;
 }
 

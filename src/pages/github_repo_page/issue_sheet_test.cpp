@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -426,7 +427,7 @@ TEST_F(IssueSheetTest, EditingSendsOnlyARealChange)
         backend().clear_requests();
         click("issue-sheet-comment-edit-8101");
         ASSERT_EQ(view().editing_comment_id, 8101u) << c.name;
-        EXPECT_FALSE(window->find("issue-sheet-comment-edit-8101")) << c.name << ": edit hidden while editing";
+        EXPECT_TRUE(disabled("issue-sheet-comment-edit-8101")) << c.name << ": edit disabled while editing";
         EXPECT_TRUE(window->find("issue-sheet-comment-delete-8101")) << c.name << ": delete stays";
         set_input(view().comment_edit_input, c.typed);
         EXPECT_EQ(!disabled("issue-sheet-comment-edit-save-8101"), c.save_enabled) << c.name;
@@ -440,6 +441,55 @@ TEST_F(IssueSheetTest, EditingSendsOnlyARealChange)
             EXPECT_EQ(backend().requests().size(), 0u) << c.name << ": nothing sent";
     }
     EXPECT_EQ(view().issue->comments[0].updated_at, "2025-03-05T17:40:00Z") << "the answer replaced it in place";
+}
+
+TEST_F(IssueSheetTest, CtrlEnterSendsWhatEachBoxsButtonSendsAndNothingWhileItIsDisabled)
+{
+    using Input = std::optional<gui::Entity<kit::InputState>>;
+    struct Case {
+        const char* name;
+        const char* open; // the button that opens the box, if any
+        Input GithubIssueDetailsSheetView::*input;
+        std::optional<std::string_view> idle; // typed for the button to be disabled; none: as it opened
+        std::string method;
+        std::string path;
+    };
+    const Case cases[] = {
+        { "the composer", nullptr, &GithubIssueDetailsSheetView::comment_input, " \n ", "POST",
+            std::string(kComments17) },
+        { "a comment's edit", "issue-sheet-comment-edit-8101", &GithubIssueDetailsSheetView::comment_edit_input, "  ",
+            "PATCH", "/github/repos/acme/widgets/issues/17/comments/8101" },
+        { "the description's edit", "issue-sheet-description-edit-17", &GithubIssueDetailsSheetView::description_input,
+            std::nullopt, "PATCH", std::string(kIssue17) },
+    };
+    for (const Case& c : cases) {
+        open_issue(17);
+        if (c.open)
+            click(c.open);
+        const Input& input = view().*c.input;
+        ASSERT_TRUE(input) << c.name;
+        input->read(t).focus(window->window());
+        if (c.idle)
+            set_input(input, *c.idle);
+        backend().clear_requests();
+        press("ctrl-enter");
+        EXPECT_EQ(count(c.method, c.path), 0u) << c.name << ": nothing to send";
+        set_input(input, "Sent with Ctrl+Enter");
+        press("ctrl-enter");
+        EXPECT_EQ(count(c.method, c.path), 1u) << c.name;
+        EXPECT_EQ(nlohmann::json::parse(body_of(c.method, c.path)).value("body", ""), "Sent with Ctrl+Enter") << c.name;
+    }
+}
+
+TEST_F(IssueSheetTest, TabGoesFromTheComposerToItsButtonAndEnterPressesIt)
+{
+    open_issue(17);
+    view().comment_input->read(t).focus(window->window());
+    set_input(view().comment_input, "Sent from the button");
+    press("tab");
+    ASSERT_EQ(focused(), "issue-sheet-comment-create");
+    press("enter");
+    EXPECT_EQ(body_of("POST", kComments17), R"({"body":"Sent from the button"})");
 }
 
 TEST_F(IssueSheetTest, AFailedEditKeepsTheEditorAndItsText)
@@ -530,6 +580,28 @@ TEST_F(IssueSheetTest, ADescriptionFailureShowsInItsEditor)
     EXPECT_NE(text("issue-sheet-description-error").find("403"), std::string::npos);
 }
 
+// Edit opens its box in the card; the card's buttons keep their places, so that a second
+// click lands where the first did.
+TEST_F(IssueSheetTest, EditMovesNoButtonOfTheCard)
+{
+    open_issue(17);
+    const std::string buttons[] = { "issue-sheet-comment-edit-8101", "issue-sheet-comment-delete-8101" };
+    std::map<std::string, gui::Bounds> before;
+    for (const auto& id : buttons) {
+        auto found = window->find(id);
+        ASSERT_TRUE(found) << id;
+        before[id] = found->bounds;
+    }
+    click("issue-sheet-comment-edit-8101");
+    ASSERT_EQ(view().editing_comment_id, 8101u);
+    for (const auto& [id, bounds] : before) {
+        auto found = window->find(id);
+        ASSERT_TRUE(found) << id << " went away";
+        EXPECT_EQ(found->bounds, bounds) << id << " moved";
+    }
+    EXPECT_TRUE(disabled("issue-sheet-comment-edit-8101")) << "a second press would start over";
+}
+
 TEST_F(IssueSheetTest, WhileAWriteRunsNoOtherStarts)
 {
     using Flag = bool GithubIssueDetailsSheetView::*;
@@ -543,8 +615,8 @@ TEST_F(IssueSheetTest, WhileAWriteRunsNoOtherStarts)
             cx.notify();
         });
         settle();
-        EXPECT_FALSE(window->find("issue-sheet-comment-delete-8101"));
-        EXPECT_FALSE(window->find("issue-sheet-comment-edit-8101"));
+        EXPECT_TRUE(disabled("issue-sheet-comment-delete-8101"));
+        EXPECT_TRUE(disabled("issue-sheet-comment-edit-8101"));
         EXPECT_TRUE(disabled("issue-sheet-description-edit-17"));
         EXPECT_TRUE(disabled("issue-sheet-comment-create"));
         backend().clear_requests();

@@ -109,7 +109,7 @@ gui::AnyElement issue_row_body(const api::GithubIssue& issue, const kit::Theme& 
                          .child(kit::avatar(name).xsmall().image(issue.user ? issue.user->avatar_url : std::nullopt))
                          .child(gui::div().text_color(c.foreground).child(name)))
               .child(github_shared::row_meta_text("\u00b7", theme))
-              .child(github_shared::row_meta_text("updated " + format_relative_time_at(issue.updated_at, now), theme));
+              .child(github_shared::row_meta_tail("updated " + format_relative_time_at(issue.updated_at, now), theme));
 
     auto body = gui::v_flex().gap(gui::rems(0.25f)).min_w(gui::px(0)).child(std::move(first)).child(std::move(second));
     if (auto labels = github_shared::row_label_chips(issue.labels, theme))

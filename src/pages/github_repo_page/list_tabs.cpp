@@ -153,25 +153,29 @@ std::optional<std::uint64_t> GithubRepoPage::issue_tab_count() const
     return list_tab_count(issues.counts, issues.loaded_rows);
 }
 
-std::uint64_t GithubRepoPage::pull_request_state_count(RepoPullRequestStateTab tab, gui::App& app) const
+std::optional<std::uint64_t> GithubRepoPage::pull_request_state_count(RepoPullRequestStateTab tab, gui::App& app) const
 {
     const std::size_t i = std::size_t(tab);
-    const auto visible = list_controls.pull_request_lists[i].read(app).delegate().visible_rows().size();
-    if (!search_text(list_controls.pull_request_search, app).empty() || !pull_requests.counts[i])
-        return visible;
+    // A state that never answered is not known to be empty, searched or not.
+    if (!pull_requests.counts[i])
+        return std::nullopt;
+    if (!search_text(list_controls.pull_request_search, app).empty())
+        return list_controls.pull_request_lists[i].read(app).delegate().visible_rows().size();
     return *pull_requests.counts[i];
 }
 
-std::uint64_t GithubRepoPage::issue_state_count(RepoIssueStateTab tab, gui::App& app) const
+std::optional<std::uint64_t> GithubRepoPage::issue_state_count(RepoIssueStateTab tab, gui::App& app) const
 {
-    const auto visible = list_controls.issue_lists[std::size_t(tab)].read(app).delegate().visible_rows().size();
     const auto& total = issues.counts[issue_page_slot(tab)];
+    if (!total)
+        return std::nullopt;
+    const auto visible = list_controls.issue_lists[std::size_t(tab)].read(app).delegate().visible_rows().size();
     if (!search_text(list_controls.issue_search, app).empty())
         return visible;
     if (tab != RepoIssueStateTab::Open && issues.closed_split)
         return (*issues.closed_split)[tab == RepoIssueStateTab::NotPlanned ? 1 : 0];
     // Of several pages of closed issues only the loaded not-planned ones are known.
-    if (!total || tab == RepoIssueStateTab::NotPlanned)
+    if (tab == RepoIssueStateTab::NotPlanned)
         return visible;
     return *total;
 }

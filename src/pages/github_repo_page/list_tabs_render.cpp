@@ -29,8 +29,8 @@ gui::AnyElement section_title(std::string text, const kit::Theme& theme)
         .child(std::move(text));
 }
 
-// A state tab: the state's icon, its name and the count in a small tag (none for Not
-// Planned, whose issues the backend does not count apart).
+// A state tab: the state's icon, its name and the count in a small tag, none until the
+// state answered: a list not fetched yet is not empty.
 gui::AnyElement repo_pull_request_list_tab(
     std::string id, std::string icon, std::string label, std::optional<std::uint64_t> count, const kit::Theme& theme)
 {

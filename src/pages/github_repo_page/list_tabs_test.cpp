@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
+#include "gui/executor.h"
 #include "pages/github_repo_page/repo_page_test_fixture.h"
 #include "workspace/actions/actions.h"
 
@@ -262,6 +265,61 @@ TEST_F(ListTabsTest, StaleAnswersAreDropped)
     EXPECT_EQ(pull_numbers(RepoPullRequestStateTab::Open), (std::vector<std::uint64_t> { 7 }))
         << "no widgets row on the gadgets page";
     EXPECT_EQ(std::ranges::count(issue_numbers(RepoIssueStateTab::Open), 23u), 0);
+}
+
+TEST_F(ListTabsTest, AStateTabShowsNoCountUntilItsStateAnswers)
+{
+    // acme/gadgets has one open pull request and nothing else: the zeros are answers.
+    struct Case {
+        GithubRepoTarget target;
+        const char* tabs; // the state tabs' bar
+        std::vector<std::pair<std::string, std::string>> counts; // tag id, text once answered
+    };
+    const Case cases[] = {
+        { RepoPullRequestListTarget {}, "github-repo-pull-request-list-tabs",
+            { { "github-repo-pr-count-open", "1" }, { "github-repo-pr-count-merged", "0" },
+                { "github-repo-pr-count-closed", "0" } } },
+        { RepoIssueListTarget {}, "github-repo-issue-list-tabs",
+            { { "github-repo-issue-count-open", "0" }, { "github-repo-issue-count-closed", "0" },
+                { "github-repo-issue-count-not-planned", "0" } } },
+    };
+    auto first_state = [](std::string path) {
+        return [path](const test_support::RecordedRequest& r) {
+            return r.path == path && r.query.find("state=open") != std::string::npos;
+        };
+    };
+    for (const Case& c : cases) {
+        // The first state of each list is held; the others follow it in the same call.
+        auto pulls = backend().hold(first_state("/github/repos/acme/gadgets/pr"));
+        auto issues = backend().hold(first_state("/github/repos/acme/gadgets/issues"));
+        GithubRepoPageHandle::show_with_target(t, "acme", "gadgets", c.target);
+        // Settling would wait for the held calls: the details answer is applied by hand.
+        for (int i = 0; i < 1000 && !(pulls.requested() && issues.requested()); ++i) {
+            gui::Dispatcher::current()->drain_foreground();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(pulls.requested() && issues.requested()) << c.tabs;
+        // `find` would settle too: the frame is drawn and read directly.
+        gui::Window& frame = window->window();
+        frame.draw();
+        ASSERT_TRUE(frame.find_record(c.tabs));
+        for (const auto& [id, count] : c.counts)
+            EXPECT_FALSE(frame.find_record(id)) << id << ": not \"0\" while the list loads";
+        pulls.release();
+        issues.release();
+        settle();
+        for (const auto& [id, count] : c.counts)
+            EXPECT_EQ(text(id), count) << id;
+    }
+
+    // Every state failing tells no count either, on either list.
+    backend().respond("GET", "/github/repos/acme/gadgets/pr", 500, R"({"error":"down"})");
+    backend().respond("GET", "/github/repos/acme/gadgets/issues", 500, R"({"error":"down"})");
+    for (const Case& c : cases) {
+        show("acme", "gadgets", c.target);
+        for (const auto& [id, count] : c.counts)
+            EXPECT_FALSE(window->find(id)) << id << " after a failure";
+    }
 }
 
 TEST_F(ListTabsTest, IssuesSplitIntoOpenClosedAndNotPlanned)
@@ -575,6 +633,67 @@ TEST_F(ListTabsTest, ConfirmingARowOpensThePullRequestOrTheIssue)
     settle();
     ASSERT_TRUE(state().issue_sheet.upgrade());
     EXPECT_EQ(state().issue_sheet.upgrade()->read(t).number, 9u);
+}
+
+// The large world's repository: hundreds of pull requests and issues, in many pages.
+class LargeRepoPageTest : public RepoPageTest {
+protected:
+    void SetUp() override
+    {
+        backend({ .world = test_support::world::Size::large });
+        RepoPageTest::SetUp();
+    }
+};
+
+// In the window where tabs were found cut and in the smallest window the workspace allows,
+// with the counts of hundreds and the paging beside the list tabs: the wheel brings every
+// tab of every bar into view, a click then selects it, and no row's text is cut mid-word.
+TEST_F(LargeRepoPageTest, EveryTabIsReachableInNarrowWindows)
+{
+    show(std::string(test_support::world::large::kOwner), std::string(test_support::world::large::kRepo),
+        RepoPullRequestListTarget {});
+    ASSERT_TRUE(window->find("pr-pagination"));
+    struct Bar {
+        const char* id;
+        std::size_t page_tab; // the page's tab showing the bar
+        std::size_t tabs;
+        const char* pagination; // beside the bar, if any
+    };
+    const Bar bars[] = {
+        { "github-repo-pull-request-list-tabs", kPullRequestsTab, 3, "pr-pagination" },
+        { "github-repo-issue-list-tabs", kIssuesTab, 3, "issue-pagination" },
+        { "github-repo-tabs", kIssuesTab, 5, nullptr },
+    };
+    for (gui::Size size : { gui::Size { 1000, 800 }, gui::Size { 820, 560 } }) {
+        SCOPED_TRACE(size.width);
+        window->resize(size);
+        for (const Bar& bar : bars) {
+            SCOPED_TRACE(bar.id);
+            set_tab(bar.page_tab);
+            for (std::size_t i = 0; i < bar.tabs; ++i) {
+                SCOPED_TRACE(i);
+                const gui::Bounds box = window->find(bar.id)->bounds;
+                float right = std::min(box.right(), size.width);
+                if (bar.pagination)
+                    if (auto paging = window->find(bar.pagination))
+                        right = std::min(right, paging->bounds.left());
+                const gui::Bounds visible { box.origin, { right - box.left(), box.size.height } };
+                ASSERT_TRUE(wheel_tab_into_view(bar.id, i, visible));
+                click_at(*tab_of(bar.id, i));
+                EXPECT_TRUE(tab_of(bar.id, i)->selected);
+            }
+            if (bar.pagination) {
+                auto paging = window->find(bar.pagination);
+                ASSERT_TRUE(paging);
+                EXPECT_LE(paging->bounds.right(), size.width) << "the paging is pushed out of the window";
+            }
+            std::vector<gui::Bounds> scrolled;
+            for (const Bar& shown : bars)
+                if (auto found = window->find(shown.id))
+                    scrolled.push_back(found->bounds);
+            EXPECT_EQ(texts_cut_sideways({ { 0, 0 }, size }, scrolled), std::vector<std::string> {});
+        }
+    }
 }
 
 } // namespace

@@ -205,6 +205,7 @@ gui::AnyElement GithubRepoPage::render_header(gui::Window&, PageContext& cx)
               .tab_element(labelled("Pull Requests", "github-repo-pulls-count", pull_request_tab_count()))
               .tab_element(labelled("Issues", "github-repo-issues-count", issue_tab_count()))
               .selected(active_tab)
+              .fade_into(theme.colors.sidebar)
               .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
                   (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_tab(index, window, cx); });
               });

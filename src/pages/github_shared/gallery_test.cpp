@@ -49,7 +49,9 @@ std::vector<GithubPullRequest> sample_prs()
     prs.push_back(make(
         1279, "Fix scrollbar jumping when rows change height while scrolling a long list", "dependabot[bot]", 200));
     prs.back().draft = true;
-    prs.back().labels = { { "dependencies", "0366d6" }, { "no colour", std::nullopt } };
+    // Colours near one page or the other: black and dark teal in the dark theme, white in the light.
+    prs.back().labels
+        = { { "blocked", "000000" }, { "infra", "114f5c" }, { "wontfix", "ffffff" }, { "no colour", std::nullopt } };
     prs.push_back(make(1270, "Variable list: keep the selection when rows shrink", "octo-cat_", 400));
     prs.back().state = api::GithubPullRequestState::Closed;
     prs.back().merged_at = hours_ago(30);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "gui/test/test_app.h"
 #include "pages/github_shared/asset_url.h"
@@ -8,6 +9,7 @@
 #include "pages/github_shared/text_helpers.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/kit/kit_test_window.h"
+#include "ui/color_contrast.h"
 #include "ui/color_mix.h"
 
 namespace workspace::github_shared {
@@ -83,13 +85,15 @@ TEST(GithubShared, LabelChipColoursFollowTheModeAndTheLabelsLightness)
         std::string color;
         const kit::Theme* theme;
         float background, text, border; // weights of the label colour
+        bool outline_kept = true; // false: too pale for the page, the outline is darkened
     };
     const Case cases[] = {
         { "d73a4a", &dark, 0.22f, 0.55f, 0.45f },
         { "d73a4a", &light, 0.14f, 0.65f, 0.60f },
-        { "#a2eeef", &light, 0.14f, 0.20f, 0.60f }, // lightness about 0.79
-        { "#9e9e9e", &light, 0.14f, 0.65f, 0.60f }, // lightness 0.62 is not above it
+        { "#a2eeef", &light, 0.14f, 0.20f, 0.60f, false }, // lightness about 0.79
+        { "#9e9e9e", &light, 0.14f, 0.65f, 0.60f, false }, // lightness 0.62 is not above it
         { "#0075caff", &light, 0.14f, 0.65f, 0.60f },
+        { "#0e8a16", &light, 0.14f, 0.65f, 0.60f },
     };
     for (const auto& c : cases) {
         auto label = gui::parse_hex_color(c.color.starts_with('#') ? c.color : "#" + c.color);
@@ -99,15 +103,60 @@ TEST(GithubShared, LabelChipColoursFollowTheModeAndTheLabelsLightness)
         const auto& t = c.theme->colors;
         EXPECT_EQ(colors->background, ui::mix_oklab(*label, t.background, c.background)) << c.color;
         EXPECT_EQ(colors->text, ui::mix_oklab(*label, t.foreground, c.text)) << c.color;
-        EXPECT_EQ(colors->border, ui::mix_oklab(*label, t.border, c.border)) << c.color;
+        EXPECT_EQ(colors->border == ui::mix_oklab(*label, t.border, c.border), c.outline_kept) << c.color;
     }
     auto text_of = [&](std::string color) { return label_chip_colors(color, light).value().text; };
     EXPECT_EQ(text_of("ff0000"), text_of("#ff0000"));
     EXPECT_EQ(text_of(" ff0000\n"), text_of("#ff0000"));
-    for (std::optional<std::string> bad : { std::optional<std::string>(), std::optional<std::string>("  "),
-             std::optional<std::string>("red"), std::optional<std::string>("#f00"),
-             std::optional<std::string>("#gggggg"), std::optional<std::string>("##ff0000") })
+    for (std::optional<std::string> bad :
+        { std::optional<std::string>(), std::optional<std::string>("  "), std::optional<std::string>("red"),
+            std::optional<std::string>("#f00"), std::optional<std::string>("#gggggg"),
+            std::optional<std::string>("##ff0000"), std::optional<std::string>(std::string(100'000, ' ') + "#ff0000") })
         EXPECT_FALSE(label_chip_colors(bad, light)) << bad.value_or("(none)");
+}
+
+TEST(GithubShared, LabelChipsKeepTheirTextAndOutlineReadableInBothThemes)
+{
+    const kit::Theme light = kit::Theme::for_mode(kit::ThemeMode::Light);
+    const kit::Theme dark = kit::Theme::for_mode(kit::ThemeMode::Dark);
+    auto hue = [](gui::Hsla color) {
+        const ui::Oklab lab = ui::to_oklab(color.to_rgba());
+        return std::atan2(lab.b, lab.a);
+    };
+    struct Case {
+        const char* name;
+        std::string color;
+        bool chromatic; // a hue of its own to keep
+    };
+    const Case cases[] = {
+        { "black", "#000000", false },
+        { "near-black", "#111111", false },
+        { "dark blue", "#00008b", true },
+        { "white", "#ffffff", false },
+        { "yellow", "#ffff00", true },
+        { "label yellow", "#fbca04", true },
+        { "mid grey", "#808080", false },
+        { "the large world's label-0001", "#000000", false },
+        { "the large world's label-0029", "#114f5c", true },
+        { "transparent", "#11223300", false },
+    };
+    for (const Case& c : cases) {
+        for (const kit::Theme* theme : { &light, &dark }) {
+            const std::string what = std::string(c.name) + (theme->is_dark() ? " (dark)" : " (light)");
+            auto chip = label_chip_colors(c.color, *theme);
+            ASSERT_TRUE(chip) << what;
+            const gui::Hsla page = theme->colors.background;
+            EXPECT_GE(ui::contrast_ratio(chip->text, chip->background), kLabelTextContrast) << what;
+            const gui::Hsla label = ui::over(*gui::parse_hex_color(c.color), page);
+            // Where the fill can hardly be told from the page, the outline draws the chip.
+            if (ui::contrast_ratio(label, page) < kLabelOutlineContrast) {
+                EXPECT_GE(ui::contrast_ratio(chip->border, page), kLabelOutlineContrast) << what << ": outline";
+            }
+            if (c.chromatic) {
+                EXPECT_NEAR(hue(chip->text), hue(label), 0.05f) << what << ": still the label's hue";
+            }
+        }
+    }
 }
 
 TEST(GithubShared, AuthorNamesAndBots)

@@ -1,6 +1,7 @@
 #include "pages/github_shared/pull_request_rows.h"
 
 #include "kit/icon.h"
+#include "ui/color_contrast.h"
 #include "ui/color_mix.h"
 #include "ui/text_match.h"
 #include "ui/ui_icon_name.h"
@@ -17,6 +18,9 @@ gui::Hsla hsl(float degrees, float saturation, float lightness)
     return gui::hsla(degrees / 360, saturation, lightness, 1);
 }
 
+// Asked for on top of a least contrast, so that colours rounded to 8-bit pixels keep it.
+constexpr float kPixelRoundingMargin = 0.05f;
+
 bool is_blank(const std::optional<std::string>& text)
 {
     return !text || ui::trim_unicode(*text).empty();
@@ -27,6 +31,11 @@ bool is_blank(const std::optional<std::string>& text)
 gui::AnyElement row_meta_text(std::string text, const kit::Theme& theme)
 {
     return gui::div().flex_none().text_color(theme.colors.muted_foreground).child(std::move(text));
+}
+
+gui::AnyElement row_meta_tail(std::string text, const kit::Theme& theme)
+{
+    return gui::div().min_w(gui::px(0)).truncate().text_color(theme.colors.muted_foreground).child(std::move(text));
 }
 
 gui::AnyElement row_comment_count(std::uint64_t count, const kit::Theme& theme)
@@ -136,22 +145,37 @@ ui::status_tag::StatusTag pull_request_status_tag(PullRequestListState state, co
 
 std::optional<kit::TagColors> label_chip_colors(const std::optional<std::string>& color, const kit::Theme& theme)
 {
-    if (is_blank(color))
+    // A colour is at most "#" and eight digits; anything longer is not looked through.
+    constexpr std::size_t kLongestColor = 64;
+    if (!color || color->size() > kLongestColor || is_blank(color))
         return std::nullopt;
     std::string hex(ui::trim_unicode(*color));
     if (!hex.starts_with('#'))
         hex.insert(0, "#");
-    auto label = gui::parse_hex_color(hex);
-    if (!label)
+    auto parsed = gui::parse_hex_color(hex);
+    if (!parsed)
         return std::nullopt;
     const auto& c = theme.colors;
-    if (theme.is_dark())
-        return kit::TagColors { ui::mix_oklab(*label, c.background, 0.22f), ui::mix_oklab(*label, c.foreground, 0.55f),
-            ui::mix_oklab(*label, c.border, 0.45f) };
-    // Light labels need more of the text colour to stay readable on their pale fill.
-    float text_weight = label->l > 0.62f ? 0.20f : 0.65f;
-    return kit::TagColors { ui::mix_oklab(*label, c.background, 0.14f),
-        ui::mix_oklab(*label, c.foreground, text_weight), ui::mix_oklab(*label, c.border, 0.60f) };
+    // A translucent label is seen over the page; contrast is measured on what is seen.
+    const gui::Hsla label = ui::over(*parsed, c.background);
+    kit::TagColors chip;
+    if (theme.is_dark()) {
+        chip = { ui::mix_oklab(label, c.background, 0.22f), ui::mix_oklab(label, c.foreground, 0.55f),
+            ui::mix_oklab(label, c.border, 0.45f) };
+    } else {
+        // Light labels need more of the text colour to stay readable on their pale fill.
+        float text_weight = label.l > 0.62f ? 0.20f : 0.65f;
+        chip = { ui::mix_oklab(label, c.background, 0.14f), ui::mix_oklab(label, c.foreground, text_weight),
+            ui::mix_oklab(label, c.border, 0.60f) };
+    }
+    // The mixes suit most colours. A dark label in the dark theme or a pale one in the light
+    // leaves its text too faint, and a label near the page's colour draws a fill the eye
+    // cannot tell from the page, leaving the outline alone to show the chip: those move in
+    // lightness only, keeping the label's hue.
+    chip.text = ui::with_contrast(chip.text, chip.background, kLabelTextContrast + kPixelRoundingMargin);
+    if (ui::contrast_ratio(label, c.background) < kLabelOutlineContrast)
+        chip.border = ui::with_contrast(chip.border, c.background, kLabelOutlineContrast + kPixelRoundingMargin);
+    return chip;
 }
 
 gui::AnyElement github_label_tag(const api::GithubPullRequestLabel& label, const kit::Theme& theme)
@@ -273,7 +297,7 @@ gui::AnyElement pull_request_list_row_body(const api::GithubPullRequest& pr, boo
             .child(pull_request_author_inline(pr.author, theme));
     }
     second.child(row_meta_text("\u2022", theme))
-        .child(row_meta_text("updated " + format_relative_time_at(pr.updated_at, now), theme));
+        .child(row_meta_tail("updated " + format_relative_time_at(pr.updated_at, now), theme));
 
     auto body = gui::v_flex().gap(gui::rems(0.25f)).min_w(gui::px(0)).child(std::move(first)).child(std::move(second));
     if (auto labels = row_label_chips(pr.labels, theme))

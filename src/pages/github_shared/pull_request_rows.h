@@ -33,8 +33,18 @@ enum class PullRequestListState : std::uint8_t { Open, Closed, Merged, Draft };
 // The state chip: a small status tag in the state's colour reading its text.
 [[nodiscard]] ui::status_tag::StatusTag pull_request_status_tag(PullRequestListState state, const kit::Theme& theme);
 
-// The colours of a label's chip; none when the label has no usable colour (missing,
-// blank, or not "#" and six or eight hex digits), which draws the kit's secondary tag.
+// The least contrast of a label chip's text against its fill, and of its outline against
+// the page where the label's colour is too near the page (below this same ratio) to show
+// the chip by itself.
+inline constexpr float kLabelTextContrast = 4.5f;
+inline constexpr float kLabelOutlineContrast = 3.0f;
+
+// The colours of a label's chip, tints of the label's colour in the theme's mode (a
+// translucent colour taken as seen over the page), whose text has kLabelTextContrast
+// against the fill and whose outline has kLabelOutlineContrast against the page where the
+// label's colour itself does not; none when the label has no usable colour (missing,
+// blank, longer than a colour, or not "#" and six or eight hex digits), which draws the
+// kit's secondary tag.
 [[nodiscard]] std::optional<kit::TagColors> label_chip_colors(
     const std::optional<std::string>& color, const kit::Theme& theme);
 // The chip of one label, reading its name.
@@ -69,9 +79,11 @@ inline constexpr std::size_t kWrappedLabelChips = 20;
 
 // The pieces every list row of pull requests and issues is made of: a muted word of its
 // second line; the comment count after its title; the second line, starting with
-// "#<number>", to which the row adds its phrase, author and update time; the row of its
-// first four label chips (none without labels).
+// "#<number>", to which the row adds its phrase, author and update time, ending in a tail
+// that takes the room left and is cut with an ellipsis where the line does not fit; the
+// row of its first four label chips (none without labels).
 [[nodiscard]] gui::AnyElement row_meta_text(std::string text, const kit::Theme& theme);
+[[nodiscard]] gui::AnyElement row_meta_tail(std::string text, const kit::Theme& theme);
 [[nodiscard]] gui::AnyElement row_comment_count(std::uint64_t count, const kit::Theme& theme);
 [[nodiscard]] gui::Div row_meta_line(std::uint64_t number, const kit::Theme& theme);
 [[nodiscard]] std::optional<gui::AnyElement> row_label_chips(

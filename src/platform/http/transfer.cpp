@@ -12,15 +12,16 @@
 
 namespace platform::http::detail {
 
+void EasyDeleter::operator()(CURL* easy) const
+{
+    curl_easy_cleanup(easy);
+}
+
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 std::string describe(std::chrono::milliseconds duration)
@@ -312,16 +313,10 @@ void set_method_and_body(CURL* easy, const Exchange& exchange)
 
 } // namespace
 
-Outcome perform_exchange(const Exchange& exchange, CURLSH* share, const ClientOptions& options,
+Outcome perform_exchange(CURL* e, const Exchange& exchange, CURLSH* share, const ClientOptions& options,
     Clock::time_point head_deadline, const BodySink* sink)
 {
     Progress progress { options, head_deadline, sink, exchange.max_body_size };
-    EasyHandle easy(curl_easy_init());
-    if (!easy) {
-        progress.outcome.error = Error("could not start a transfer");
-        return std::move(progress.outcome);
-    }
-    CURL* e = easy.get();
     char detail[CURL_ERROR_SIZE] = {};
     auto headers = header_list(exchange);
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(head_deadline - Clock::now());
@@ -355,6 +350,9 @@ Outcome perform_exchange(const Exchange& exchange, CURLSH* share, const ClientOp
     if (progress.outcome.head_received && curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK
         && location)
         progress.outcome.redirect_url = location;
+    // The error buffer, the header list and the callbacks' data die with this call; the
+    // connections stay.
+    curl_easy_reset(e);
     return std::move(progress.outcome);
 }
 

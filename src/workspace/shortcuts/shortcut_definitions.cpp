@@ -34,8 +34,8 @@ constexpr std::array<std::string_view, 3> kFileSearchPages
     = { kGitContext, kRepositoryCodeContext, kPullRequestChangesContext };
 constexpr std::array<std::string_view, 2> kDiffPages = { kGitContext, kPullRequestChangesContext };
 constexpr std::array<std::string_view, 2> kPullRequestPages = { kPullRequestContext, kPullRequestChangesContext };
-constexpr std::array<std::string_view, 4> kTabbedPages
-    = { kRepositoryContext, kRepositoryCodeContext, kPullRequestContext, kPullRequestChangesContext };
+constexpr std::array<std::string_view, 5> kTabbedPages = { kGithubHomeContext, kRepositoryContext,
+    kRepositoryCodeContext, kPullRequestContext, kPullRequestChangesContext };
 constexpr std::array<std::string_view, 1> kGitPage = { kGitContext };
 constexpr std::array<std::string_view, 3> kSecondaryPages = { kGitConfigContext, kSettingsContext, kAboutContext };
 
@@ -46,7 +46,8 @@ constexpr std::string_view kFileSearchPredicate = "WorkspaceGit || WorkspaceGith
 constexpr std::string_view kDiffPredicate = "WorkspaceGit || WorkspaceGithubPrChanges";
 constexpr std::string_view kPullRequestPredicate = "WorkspaceGithubPr || WorkspaceGithubPrChanges";
 constexpr std::string_view kTabbedPredicate
-    = "WorkspaceGithubRepo || WorkspaceGithubRepoCode || WorkspaceGithubPr || WorkspaceGithubPrChanges";
+    = "WorkspaceGithubHome || WorkspaceGithubRepo || WorkspaceGithubRepoCode || "
+      "WorkspaceGithubPr || WorkspaceGithubPrChanges";
 constexpr std::string_view kSecondaryPredicate = "WorkspaceGitConfig || WorkspaceSettings || WorkspaceAbout";
 
 using G = ShortcutGroup;
@@ -77,9 +78,11 @@ const std::array<ShortcutDefinition, ShortcutId::kCount> SHORTCUT_DEFINITIONS = 
       "cmd-alt-up", kDiffPredicate, kGitContext, kDiffPages, Id::PreviousAnnotation, G::Review },
     { "Next Annotation", "Jump to the next conflict or review comment.", "Git conflicts and PR Changes comments",
       "cmd-alt-down", kDiffPredicate, kGitContext, kDiffPages, Id::NextAnnotation, G::Review },
-    { "Previous Tab", "Move to the previous repository or pull request tab.", "Repository and pull request pages",
+    { "Previous Tab", "Move to the previous tab of the GitHub, repository or pull request page.",
+      "GitHub, repository and pull request pages",
       "cmd-shift-[", kTabbedPredicate, kRepositoryContext, kTabbedPages, Id::PreviousPageTab, G::Review },
-    { "Next Tab", "Move to the next repository or pull request tab.", "Repository and pull request pages",
+    { "Next Tab", "Move to the next tab of the GitHub, repository or pull request page.",
+      "GitHub, repository and pull request pages",
       "cmd-shift-]", kTabbedPredicate, kRepositoryContext, kTabbedPages, Id::NextPageTab, G::Review },
     { "Toggle Diff View", "Switch between inline and split diff view.", "Git page and PR Changes page",
       "cmd-/", kDiffPredicate, kGitContext, kDiffPages, Id::ToggleDiffView, G::Review },

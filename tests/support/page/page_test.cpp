@@ -1,5 +1,7 @@
 #include "tests/support/page/page_test.h"
 
+#include "gui/scene.h"
+#include "gui/text_system.h"
 #include "kit/assets.h"
 #include "ui/app_assets.h"
 #include "workspace/actions/actions.h"
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 
@@ -65,6 +68,22 @@ void PageTestBase::click(std::string_view id)
     window->draw();
     window->simulate_click(id);
     settle();
+}
+
+void PageTestBase::press(std::string_view keystrokes)
+{
+    window->draw();
+    window->simulate_keystrokes(keystrokes);
+    settle();
+}
+
+std::string PageTestBase::focused()
+{
+    window->draw();
+    for (const auto& record : window->window().records())
+        if (record.focused)
+            return record.id;
+    return "";
 }
 
 bool PageTestBase::dialog_open()
@@ -159,6 +178,73 @@ FakeBackend& PageTestBase::backend(FakeBackendOptions options)
             workspace::WorkspaceApi { workspace::api::ApiClient::with_base_url(backend_->base_url()).value() });
     }
     return *backend_;
+}
+
+std::vector<std::string> PageTestBase::texts_cut_sideways(gui::Bounds area, const std::vector<gui::Bounds>& except)
+{
+    constexpr float kSlack = 0.5f;
+    std::vector<std::string> cut;
+    for (const gui::Primitive& primitive : window->scene().primitives()) {
+        const auto* text = std::get_if<gui::TextPrimitive>(&primitive.kind);
+        if (!text || !primitive.clip || primitive.opacity <= 0)
+            continue;
+        const gui::ShapedLine line(text->layout);
+        const gui::Bounds drawn { text->origin, { line.width(), line.ascent() + line.descent() } };
+        const gui::Bounds& clip = *primitive.clip;
+        // Out of sight vertically (a scrolled list's rows) is no cut.
+        if (!drawn.intersects(area) || drawn.top() >= clip.bottom() || drawn.bottom() <= clip.top())
+            continue;
+        const gui::Bounds seen = clip.intersect(area);
+        if (drawn.left() >= seen.left() - kSlack && drawn.right() <= seen.right() + kSlack)
+            continue;
+        // Scrolled out of a part that scrolls sideways: its clip is the part's.
+        if (std::ranges::any_of(except, [&](const gui::Bounds& b) { return b.intersects(clip); }))
+            continue;
+        cut.push_back(text->text);
+    }
+    return cut;
+}
+
+std::optional<gui::ElementRecord> PageTestBase::tab_of(std::string_view bar, std::size_t index)
+{
+    window->draw();
+    const std::string id = "tab-" + std::to_string(index);
+    const std::string within = std::string(bar) + "/";
+    for (const gui::ElementRecord& record : window->window().records())
+        if (record.id == id && record.global_id.find(within) != std::string::npos)
+            return record;
+    return std::nullopt;
+}
+
+bool PageTestBase::wheel_tab_into_view(std::string_view bar, std::size_t index, gui::Bounds visible)
+{
+    constexpr int kMostNotches = 200;
+    constexpr float kNotch = 40;
+    for (int notch = 0; notch < kMostNotches; ++notch) {
+        auto tab = tab_of(bar, index);
+        auto box = window->find(bar);
+        if (!tab || !box)
+            return false;
+        const gui::Bounds& at = tab->bounds;
+        if (at.left() >= visible.left() - 0.5f && at.right() <= visible.right() + 0.5f)
+            return true;
+        // Wheel down moves on towards the end.
+        const float wheel = at.right() > visible.right() ? -kNotch : kNotch;
+        const gui::Bounds over = box->bounds.intersect(visible);
+        window->simulate_scroll({ over.left() + 4, over.center().y }, { 0, wheel });
+        settle();
+        auto moved = tab_of(bar, index);
+        if (!moved || moved->bounds == at)
+            return false;
+    }
+    return false;
+}
+
+void PageTestBase::click_at(const gui::ElementRecord& record)
+{
+    window->draw();
+    window->simulate_click_at(record.bounds.center());
+    settle();
 }
 
 void PageTestBase::capture_light_and_dark(std::string_view group, const std::string& name)

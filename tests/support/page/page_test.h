@@ -60,6 +60,10 @@ protected:
     std::string text(std::string_view id);
     // Draws, clicks the element `id` and settles.
     void click(std::string_view id);
+    // Types the blank-separated keystrokes ("tab shift-tab ctrl-enter") and settles.
+    void press(std::string_view keystrokes);
+    // The id of the element holding the keyboard in the last frame, "" for none.
+    std::string focused();
     bool dialog_open();
     // Clicks the open dialog's button `button` and settles.
     void answer(std::string_view button) { click(button); }
@@ -90,6 +94,20 @@ protected:
 
     // Writes the window in the light and the dark theme to the screenshot folder of `group`.
     void capture_light_and_dark(std::string_view group, const std::string& name);
+
+    // The one-line texts of the last frame, drawn inside `area`, that a clip or the edge of
+    // `area` cuts at their left or right instead of the text ending in an ellipsis, except
+    // those clipped by a box meeting one of `except` (a part that scrolls sideways).
+    std::vector<std::string> texts_cut_sideways(gui::Bounds area, const std::vector<gui::Bounds>& except = {});
+
+    // Tab `index` ("tab-<index>") of the tab bar with id `bar` in the last frame.
+    std::optional<gui::ElementRecord> tab_of(std::string_view bar, std::size_t index);
+    // Turns the wheel, as a mouse without a sideways wheel does, over tab bar `bar` (inside
+    // `visible`) until its tab `index` lies whole inside `visible`; whether it got there
+    // before the tabs stopped moving.
+    bool wheel_tab_into_view(std::string_view bar, std::size_t index, gui::Bounds visible);
+    // Presses the middle of `record`, as `click` does for an id, and settles.
+    void click_at(const gui::ElementRecord& record);
 
     ScratchDir scratch;
     std::int64_t now = 1'000'000;
