@@ -3,6 +3,7 @@
 #include "git/path_order.h"
 #include "git/repository.h"
 #include "git/status_candidates.h"
+#include "git/status_sources.h"
 
 #include "platform/base/thread_pool.h"
 #include "platform/base/work_pool.h"
@@ -346,3 +347,43 @@ TEST(Status, ScanWalksAHeadTreeAHundredThousandFoldersDeep)
     EXPECT_EQ(candidates->paths, (std::vector<std::string> { deep, "x.txt" }));
     EXPECT_TRUE(candidates->staged);
 }
+
+namespace {
+
+// What a watch of the status follows: every folder of the working tree but `.git` and
+// ignored ones holding no tracked file, and the git folders; none past the bound.
+TEST(StatusSources, NameTheFoldersAStatusComesFrom)
+{
+    git_test::ScratchRepo repo;
+    repo.write(".gitignore", "build/\nnode_modules/\n");
+    repo.write("src/lib/a.txt", "a\n");
+    repo.write("build/out/b.o", "b\n");
+    repo.write("build/kept/c.txt", "c\n");
+    repo.write("node_modules/pkg/d.js", "d\n");
+    repo.write("empty/.keep", "");
+    repo.git({ "add", ".gitignore", "src", "empty" });
+    repo.git({ "add", "-f", "build/kept/c.txt" });
+    repo.commit_all("base");
+    repo.git({ "branch", "topic/one" });
+    std::filesystem::create_directories(repo.file_path("vendor/.git/objects"));
+
+    git::RepositoryLease lease = git::lease_worktree_repository(repo.path()).value();
+    const auto sources = status_sources(lease.get());
+    ASSERT_TRUE(sources);
+    auto relative = [&](std::vector<std::string> paths, const std::string& root) {
+        for (std::string& path : paths)
+            path = path == root ? "." : path.substr(root.size() + 1);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_EQ(relative(sources->work_tree, repo.path()),
+        (std::vector<std::string> { ".", "build", "build/kept", "empty", "src", "src/lib", "vendor" }));
+    const std::vector<std::string> git = relative(sources->git, repo.path() + "/.git");
+    for (const char* folder : { ".", "refs", "refs/heads", "refs/heads/topic", "refs/tags" })
+        EXPECT_NE(std::find(git.begin(), git.end(), folder), git.end()) << folder;
+    EXPECT_EQ(std::find(git.begin(), git.end(), "objects"), git.end());
+
+    EXPECT_FALSE(status_sources(lease.get(), 5)) << "more folders than the bound";
+}
+
+} // namespace

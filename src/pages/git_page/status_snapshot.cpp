@@ -2,6 +2,7 @@
 
 #include "git/merge.h"
 #include "git/repository.h"
+#include "pages/git_page/status_poll.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,7 @@ GithubRemoteReading read_github_remote(const std::filesystem::path& repo, git_re
 }
 
 std::atomic<std::uint64_t> ref_reads { 0 };
+std::atomic<std::uint64_t> status_list_reads { 0 };
 
 // A file or folder as `stat` saw it: identity, size and times.
 struct FileStamp {
@@ -166,6 +168,35 @@ std::optional<RefFacts> find_facts(const std::string& repo, const std::vector<Fi
     return std::nullopt;
 }
 
+// The facts last kept for `repo`, whatever their files' stamps: for a poll whose watch saw
+// nothing change in the git folders since they were read.
+std::optional<RefFacts> last_facts(const std::string& repo)
+{
+    KeptFactsList& kept = kept_facts();
+    std::lock_guard lock(kept.mutex);
+    for (const KeptFacts& entry : kept.list)
+        if (entry.repo == repo)
+            return entry.facts;
+    return std::nullopt;
+}
+
+void forget_facts(const std::string& repo)
+{
+    KeptFactsList& kept = kept_facts();
+    std::lock_guard lock(kept.mutex);
+    std::erase_if(kept.list, [&](const KeptFacts& entry) { return entry.repo == repo; });
+}
+
+// Adds to the facts kept for `repo` what a later poll asked for, keeping their stamps.
+void keep_facts_unstamped(const std::string& repo, RefFacts facts)
+{
+    KeptFactsList& kept = kept_facts();
+    std::lock_guard lock(kept.mutex);
+    for (KeptFacts& entry : kept.list)
+        if (entry.repo == repo)
+            entry.facts = std::move(facts);
+}
+
 void keep_facts(const std::string& repo, std::vector<FileStamp> stamps, RefFacts facts)
 {
     KeptFactsList& kept = kept_facts();
@@ -209,10 +240,12 @@ std::optional<git::history::HistoryRevision> read_revision(git_repository* open)
 
 // The reads every snapshot makes; the error of the status or the unpublished test when
 // one fails. A poll (`reuse`) takes the facts of HEAD and the references kept from an
-// earlier snapshot while their files are unchanged; the history revision too, when
+// earlier snapshot while their files are unchanged (without even stating them while the
+// poll's watch saw nothing change in the git folders); the history revision too, when
 // `revision_wanted`.
 Result<StatusSnapshot> take_common(const std::filesystem::path& repo,
-    const std::optional<GithubRemoteReading>& last_github_remote, bool reuse, bool revision_wanted)
+    const std::optional<GithubRemoteReading>& last_github_remote, bool reuse, bool revision_wanted,
+    StatusPoll* poll = nullptr)
 {
     // One handle for every read, kept for the next poll: opening a repository reads its
     // configuration files, and a poll makes these reads about once a second.
@@ -220,16 +253,27 @@ Result<StatusSnapshot> take_common(const std::filesystem::path& repo,
     git::RepositoryLease handle = TRY(git::lease_worktree_repository(path));
     git_repository* open = handle.get();
     StatusSnapshot snapshot;
-    // Stamped before anything is read: a change made during the reads shows at the next poll.
-    std::optional<std::vector<FileStamp>> stamps = ref_state_stamps(open);
+    // Watched and stamped before anything is read: a change made during the reads shows at
+    // the next poll.
+    const bool git_changed = poll ? poll->begin_read(path, open) : true;
+    std::optional<std::vector<FileStamp>> stamps;
+    if (git_changed || !reuse)
+        stamps = ref_state_stamps(open);
+    status_list_reads.fetch_add(1, std::memory_order_relaxed);
     snapshot.entries = TRY(git::status::list_repo_status(open));
     const git::branch::WorkInProgress work = git::branch::work_in_progress(open);
     snapshot.merge_in_progress = work.merge;
     snapshot.rebase_in_progress = work.rebase;
-    const bool keepable = stamps && !snapshot.merge_in_progress && !snapshot.rebase_in_progress;
+    const bool in_progress = work.merge || work.rebase;
+    if (poll)
+        poll->end_read(in_progress);
     std::optional<RefFacts> facts;
-    if (keepable && reuse)
-        facts = find_facts(path, *stamps);
+    if (reuse && !in_progress)
+        facts = git_changed ? (stamps ? find_facts(path, *stamps) : std::nullopt) : last_facts(path);
+    // None kept to reuse: stamped now, before the facts are read.
+    if (!facts && !stamps && !in_progress)
+        stamps = ref_state_stamps(open);
+    const bool keepable = stamps && !in_progress;
     const bool fresh = !facts;
     if (fresh)
         facts = TRY(read_ref_facts(open));
@@ -244,6 +288,10 @@ Result<StatusSnapshot> take_common(const std::filesystem::path& repo,
     }
     if (keepable && (fresh || asked_more))
         keep_facts(path, *stamps, *facts);
+    else if (!keepable && git_changed)
+        forget_facts(path); // what is kept no longer stands for the files, which changed
+    else if (!stamps && asked_more)
+        keep_facts_unstamped(path, *facts);
     snapshot.branch_status = facts->branch_status;
     snapshot.head_commit_status = facts->head_commit_status;
     snapshot.has_unpublished_commits = facts->has_unpublished_commits;
@@ -284,10 +332,10 @@ Result<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, b
     return snapshot;
 }
 
-std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request)
+std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request, StatusPoll* poll)
 {
     const std::string path = request.repo_path.string();
-    auto common = take_common(request.repo_path, request.last_github_remote, true, request.history_wanted);
+    auto common = take_common(request.repo_path, request.last_github_remote, true, request.history_wanted, poll);
     if (!common)
         return std::nullopt;
     std::optional<StatusSnapshot> snapshot = std::move(*common);
@@ -303,6 +351,11 @@ std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& reques
 std::uint64_t ref_state_reads()
 {
     return ref_reads.load(std::memory_order_relaxed);
+}
+
+std::uint64_t status_reads()
+{
+    return status_list_reads.load(std::memory_order_relaxed);
 }
 
 bool should_refresh_history_for_poll(bool history_wanted, bool history_empty,

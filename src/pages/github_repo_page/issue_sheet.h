@@ -216,8 +216,8 @@ public:
 
 private:
     // A failed write: under its form while its issue is shown, else as a notification.
-    void report_write_failure(
-        const WriteTarget& target, std::optional<std::string>& field, std::string_view what, std::string text);
+    void report_write_failure(bool shown, const WriteTarget& target, std::optional<std::string>& field,
+        std::string_view what, std::string text);
     void close_comment_editor();
     void close_description_editor();
     void apply_load(std::uint64_t load_generation, api::ApiResult<api::GithubIssueDetails> result, Context& cx);
