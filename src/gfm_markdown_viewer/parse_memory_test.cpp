@@ -136,8 +136,9 @@ std::size_t status_bytes(std::string_view field)
 // What parsing `text` adds at its peak to the resident memory of a child process started
 // with the heap given back to the system, whose allocator then keeps what is freed (as it
 // may, depending on what it served before) rather than giving it back on its own; none
-// where the system cannot reset the peak.
-std::optional<std::size_t> resident_peak_growth(const std::string& text)
+// where the system cannot reset the peak. Unused under the sanitizer, which keeps freed
+// memory back on purpose.
+[[maybe_unused]] std::optional<std::size_t> resident_peak_growth(const std::string& text)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
