@@ -31,8 +31,9 @@ struct RefFacts {
 };
 
 // The files the facts are read from: HEAD, the configuration, merge, rebase, cherry-pick
-// and revert state, packed-refs, the stash's log and everything under `refs`. None when
-// there are too many to stamp or they lie too deep: the facts are read every time then.
+// and revert state, packed-refs, the stash's log and everything under `refs`, all in the
+// git folders `status::status_sources` lists for a watch. None when there are too many to
+// stamp or they lie too deep: the facts are read every time then.
 std::optional<std::vector<FileStamp>> ref_fact_stamps(git_repository* repo);
 
 // One reading of the facts of `repo`, begun before the caller's other reads of it: the
