@@ -644,5 +644,5 @@ template<typename T> template<typename F> Subscription Context<T>::observe_windo
 } // namespace gui
 
 // The parts that need the whole `Window`: this include still gives all of its interface.
-#include "gui/view_element.h" // IWYU pragma: export
-#include "gui/window_handle.h" // IWYU pragma: export
+#include "gui/view_element.h"
+#include "gui/window_handle.h"
