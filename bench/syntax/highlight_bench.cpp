@@ -23,7 +23,7 @@
 #include <tree_sitter/api.h>
 
 #include "bench_sources.h"
-#include "gui/executor.h"
+#include "platform/base/thread_pool.h"
 #include "syntax/highlighter.h"
 #include "syntax/languages.h"
 
@@ -113,7 +113,7 @@ private:
     std::mutex mutex_;
     std::condition_variable idle_;
     std::size_t pending_ = 0;
-    gui::ThreadPool pool_ { kThreads, [this] { job_done(); } };
+    platform::ThreadPool pool_ { kThreads, [this] { job_done(); } };
 };
 
 Helpers& helpers()

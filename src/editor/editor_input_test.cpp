@@ -6,6 +6,7 @@
 #include "gui/clipboard.h"
 #include "gui/input_handler.h"
 #include "gui/keymap.h"
+#include "kit/button.h"
 #include "tests/support/kit/kit_test_window.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,23 @@ TEST_F(EditorInputTest, EditingKeysUndoAndRedo)
     keys("ctrl-shift-z"); // a new change empties the redo history
     EXPECT_EQ(text(), "alpha \nama\n");
     EXPECT_TRUE(e().dirty());
+}
+
+// Tab indents in the editor beside other controls too: it never moves the keyboard away.
+TEST_F(EditorInputTest, TabIndentsAndKeepsTheKeyboardBesideOtherControls)
+{
+    open("one\n");
+    window = kit::test::open_kit_window(t,
+        [this](gui::Window&, gui::App&) {
+            return gui::AnyElement(
+                gui::div().size_full().child(kit::button("beside").label("Beside")).child(gui::view(*editor)));
+        },
+        { 800, 400 });
+    window->window().focus(e().focus_handle());
+    caret(0);
+    keys("tab tab");
+    EXPECT_EQ(text(), "        one\n");
+    EXPECT_TRUE(e().focus_handle().is_focused(window->window()));
 }
 
 TEST_F(EditorInputTest, CtrlDeleteDeletesAWordForward)

@@ -60,23 +60,23 @@ struct FileWatch::State {
     bool changed = false;
     bool broken = false;
     bool structure = false; // since `take_changes` last took it
-    std::shared_ptr<gui::detail::TaskState<void>> waiting;
+    std::optional<gui::Promise<void>> waiting;
     std::vector<std::string> structural_names; // set before the first watch, then read only
 
     // Under the watcher's lock, from its thread.
     void wake(bool lost, bool reshaped = false)
     {
-        std::shared_ptr<gui::detail::TaskState<void>> ready;
+        std::optional<gui::Promise<void>> ready;
         {
             std::lock_guard lock(mutex);
             broken = broken || lost;
             structure = structure || lost || reshaped;
             // A waiter takes the change; otherwise the next wait finishes at once.
-            ready = std::move(waiting);
+            ready = std::exchange(waiting, std::nullopt);
             changed = !ready;
         }
         if (ready)
-            ready->complete({});
+            ready->complete();
     }
 
     bool is_structural(const std::string& name) const
@@ -320,17 +320,17 @@ FileWatch::~FileWatch()
 
 gui::Task<void> FileWatch::next_change()
 {
-    auto task = std::make_shared<gui::detail::TaskState<void>>();
+    gui::Promise<void> change;
     bool ready = false;
     {
         std::lock_guard lock(state_->mutex);
         ready = std::exchange(state_->changed, false) || state_->broken;
         if (!ready)
-            state_->waiting = task;
+            state_->waiting = change;
     }
     if (ready)
-        task->complete({});
-    return gui::Task<void>(std::move(task));
+        change.complete();
+    return change.task();
 }
 
 bool FileWatch::broken() const

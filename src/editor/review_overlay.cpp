@@ -73,10 +73,11 @@ void sync_disabled(const gui::Entity<kit::InputState>& input, bool disabled, gui
         app, [&](kit::InputState& state, gui::Context<kit::InputState>& cx) { state.set_disabled(disabled, cx); });
 }
 
-// The input, and under it the error (cut to one line) beside Cancel and Save.
+// The input, and under it the error (cut to one line) beside Cancel and Save, which
+// `on_save` runs on a click, and on Ctrl+Enter in the input while it is enabled.
 gui::AnyElement input_box(const gui::Entity<kit::InputState>& input, bool input_disabled,
-    const std::optional<SharedText>& error, gui::AnyElement cancel, gui::AnyElement save, bool dark,
-    const kit::Theme& theme, gui::App& app)
+    const std::optional<SharedText>& error, gui::AnyElement cancel, kit::Button save, bool save_disabled,
+    const kit::ClickHandler& on_save, bool dark, const kit::Theme& theme, gui::App& app)
 {
     sync_disabled(input, input_disabled, app);
     auto message = gui::div().flex_1().min_w(gui::px(0));
@@ -86,9 +87,9 @@ gui::AnyElement input_box(const gui::Entity<kit::InputState>& input, bool input_
                           .text_size(gui::rems(0.75f))
                           .text_color(error_color(dark, theme))
                           .child(std::string(error->view())));
-    return gui::div()
-        .flex_col()
-        .gap(gui::rems(0.5f))
+    auto box = gui::div().flex_col().gap(gui::rems(0.5f));
+    kit::press_on_secondary_enter(box, !save_disabled, on_save);
+    return std::move(box)
         .child(kit::text_input(input).w(gui::relative(1)))
         .child(gui::div()
                    .flex_row()
@@ -96,7 +97,11 @@ gui::AnyElement input_box(const gui::Entity<kit::InputState>& input, bool input_
                    .justify_between()
                    .gap(gui::rems(0.5f))
                    .child(std::move(message))
-                   .child(gui::div().flex_row().gap(gui::rems(0.5f)).child(std::move(cancel)).child(std::move(save))));
+                   .child(gui::div()
+                              .flex_row()
+                              .gap(gui::rems(0.5f))
+                              .child(std::move(cancel))
+                              .child(std::move(save).disabled(save_disabled).on_click(on_save))));
 }
 
 } // namespace
@@ -364,13 +369,10 @@ gui::AnyElement Editor::render_review_comment_body(
                 .ghost()
                 .disabled(saving)
                 .on_click(editor_call(weak, [](Editor& e, gui::Window&) { e.cancel_review_comment_edit(); })),
-            kit::button("review-comment-edit-save-" + std::to_string(id))
-                .label("Save")
-                .small()
-                .primary()
-                .disabled(!r.edit_handler || r.busy())
-                .on_click(editor_call(weak, [id](Editor& e, gui::Window& w) { e.save_review_comment_edit(id, w); })),
-            theme.is_dark(), theme, app);
+            kit::button("review-comment-edit-save-" + std::to_string(id)).label("Save").small().primary(),
+            !r.edit_handler || r.busy(),
+            editor_call(weak, [id](Editor& e, gui::Window& w) { e.save_review_comment_edit(id, w); }), theme.is_dark(),
+            theme, app);
         return gui::div()
             .on_action<kit::input::Escape>(
                 editor_call(weak, [](Editor& e, gui::Window&) { e.on_review_comment_edit_input_escape(); }))
@@ -451,13 +453,10 @@ gui::AnyElement Editor::render_review_reply_box(gui::Window&, gui::App& app)
             .ghost()
             .disabled(submitting)
             .on_click(editor_call(weak, [](Editor& e, gui::Window&) { e.cancel_review_comment_reply(); })),
-        kit::button("review-comment-reply-save-" + target)
-            .label("Save")
-            .small()
-            .primary()
-            .disabled(!r.create_handler || r.busy())
-            .on_click(editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_reply(w); })),
-        theme.is_dark(), theme, app);
+        kit::button("review-comment-reply-save-" + target).label("Save").small().primary(),
+        !r.create_handler || r.busy(),
+        editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_reply(w); }), theme.is_dark(), theme,
+        app);
     return gui::div()
         .flex_col()
         .pt(gui::px(12))
@@ -512,13 +511,8 @@ std::optional<gui::AnyElement> Editor::render_review_comment_create_overlay(Pane
                 .ghost()
                 .disabled(submitting)
                 .on_click(editor_call(weak, [](Editor& e, gui::Window&) { e.cancel_review_comment_create(); })),
-            kit::button("review-comment-create-save")
-                .label("Save")
-                .small()
-                .primary()
-                .disabled(submitting || !r.create_handler)
-                .on_click(editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_create(w); })),
-            dark, theme, app);
+            kit::button("review-comment-create-save").label("Save").small().primary(), submitting || !r.create_handler,
+            editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_create(w); }), dark, theme, app);
         layer.child(gui::div()
                         .absolute()
                         .left(gui::px(0))

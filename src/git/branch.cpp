@@ -125,7 +125,8 @@ Result<void> delete_remote_branch(git_repository* repo, const std::string& name)
     RemoteCallbackState state;
     git_push_options options;
     git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
-    options.callbacks = remote_callbacks(state, RemoteOperation::Push);
+    options.callbacks
+        = TRY_CONTEXT(remote_callbacks(state, RemoteOperation::Push), "delete remote branch " + quote(name));
     std::string refspec = ":refs/heads/" + name.substr(slash + 1);
     char* specs[] = { refspec.data() };
     git_strarray refspecs { specs, 1 };

@@ -209,7 +209,7 @@ Result<void> push(std::string_view repo_path, bool force)
         set_lease(repo.get(), target, state);
     git_push_options options;
     git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
-    options.callbacks = remote_callbacks(state, RemoteOperation::Push);
+    options.callbacks = TRY(remote_callbacks(state, RemoteOperation::Push));
     std::string refspec
         = fmt::format("{}refs/heads/{}:refs/heads/{}", force ? "+" : "", target.local_branch, target.remote_branch);
     char* specs[] = { refspec.data() };

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,6 +21,19 @@ namespace {
 std::atomic<bool> deferring_certificates { false };
 std::string deferred_bundle; // written only while libgit2 starts, under its once-flag
 std::atomic<int> bundle_reads { 0 };
+
+struct BundleLoad {
+    std::mutex mutex;
+    bool loaded = false;
+    std::optional<std::string> file_for_testing;
+};
+
+// Never freed, as libgit2 is never shut down: other threads may still fetch after main.
+BundleLoad& bundle_load()
+{
+    static auto* load = new BundleLoad();
+    return *load;
+}
 
 } // namespace
 
@@ -69,15 +84,28 @@ Result<void> ensure_libgit2()
     return *started;
 }
 
-void ensure_libgit2_certificates()
+Result<void> ensure_libgit2_certificates()
 {
-    if (!ensure_libgit2())
-        return;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!deferred_bundle.empty())
-            (void)git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, deferred_bundle.c_str(), nullptr);
-    });
+    TRY(ensure_libgit2());
+    BundleLoad& load = bundle_load();
+    std::lock_guard lock(load.mutex);
+    const std::string& file = load.file_for_testing ? *load.file_for_testing : deferred_bundle;
+    // None named: libgit2 found no bundle at its start and has none to load either.
+    if (load.loaded || file.empty())
+        return {};
+    const int code = git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, file.c_str(), nullptr);
+    if (code < 0)
+        return std::unexpected(
+            libgit2_error(code).context(fmt::format("could not load the certificate bundle {}", file)));
+    load.loaded = true;
+    return {};
+}
+
+void set_certificate_bundle_for_testing(std::string file)
+{
+    BundleLoad& load = bundle_load();
+    std::lock_guard lock(load.mutex);
+    load.file_for_testing = std::move(file);
 }
 
 int certificate_bundle_reads()

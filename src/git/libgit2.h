@@ -79,10 +79,17 @@ using RefspecPtr = Owned<git_refspec>;
 // unread. Any thread.
 [[nodiscard]] Result<void> ensure_libgit2();
 
-// As `ensure_libgit2`, with the certificate bundle read: every fetch and push calls it
-// before libgit2 may open a TLS connection. Does nothing when libgit2 could not be loaded
-// (no fetch or push gets that far: it opens its repository first).
-void ensure_libgit2_certificates();
+// As `ensure_libgit2`, with the certificate bundle that libgit2's start named read into its
+// TLS library: every fetch and push calls it before libgit2 may open a TLS connection and
+// fails with its error, so that a bundle that cannot be read is said by the operation
+// instead of by every server's certificate failing to verify. Read once; a read that
+// failed is tried again by the next call. Error: `ensure_libgit2`'s, or "could not load
+// the certificate bundle <file>: <libgit2's message>". Any thread.
+[[nodiscard]] Result<void> ensure_libgit2_certificates();
+
+// Makes `ensure_libgit2_certificates` read `file` in place of the bundle libgit2's start
+// named (for tests: before the process' first network operation).
+void set_certificate_bundle_for_testing(std::string file);
 
 // How many times the TLS library has parsed a certificate file in this process (for
 // tests).

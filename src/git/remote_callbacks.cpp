@@ -54,10 +54,10 @@ int push_negotiation(const git_push_update** updates, size_t count, void* payloa
 
 } // namespace
 
-git_remote_callbacks remote_callbacks(RemoteCallbackState& state, RemoteOperation operation)
+Result<git_remote_callbacks> remote_callbacks(RemoteCallbackState& state, RemoteOperation operation)
 {
     // Every fetch and push is set up here, before libgit2 may open a TLS connection.
-    ensure_libgit2_certificates();
+    TRY(ensure_libgit2_certificates());
     git_remote_callbacks callbacks;
     git_remote_init_callbacks(&callbacks, GIT_REMOTE_CALLBACKS_VERSION);
     callbacks.credentials = credentials;

@@ -30,8 +30,8 @@ enum class RemoteOperation { Fetch, Push };
 
 // Callbacks with the credentials answer installed (and, for a push, the lease check and
 // the per-ref push verdict), all pointing at `state`. Reads the certificate bundle the
-// first time.
-git_remote_callbacks remote_callbacks(RemoteCallbackState& state, RemoteOperation operation);
+// first time. Error: the bundle's (`ensure_libgit2_certificates`), with nothing sent.
+[[nodiscard]] Result<git_remote_callbacks> remote_callbacks(RemoteCallbackState& state, RemoteOperation operation);
 
 // The error for a failed network call `code`: when every credential was refused or the
 // lease was broken, says so instead of libgit2's last message.

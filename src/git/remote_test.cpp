@@ -1,10 +1,13 @@
 #include "git/remote.h"
 
 #include "git/branch.h"
+#include "git/commit.h"
+#include "git/libgit2.h"
 #include "git/repository.h"
 
 #include "tests/support/git/scratch_repo.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -280,4 +283,54 @@ TEST(Fetch, OnlyANetworkOperationReadsTheCertificateBundle)
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "read 1 fetched 1 bundle reads 0 1 1");
+}
+
+// A certificate bundle that cannot be read fails the network operation that needs it,
+// naming the bundle, before anything is sent; it used to be dropped, so that every TLS
+// connection then failed on its server's certificate instead. A later operation reads the
+// bundle again. Checked in a fresh process, as above.
+TEST(Fetch, ACertificateBundleThatCannotBeReadFailsTheOperationNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchRepo repo;
+    repo.commit_all("root");
+    repo.add_bare_remote("origin");
+    repo.git({ "push", "-q", "origin", "main" });
+    test_support::ScratchDir folder;
+    const std::string missing = folder.string() + "/missing.pem";
+    const std::string damaged = folder.string() + "/damaged.pem";
+    const std::string working = folder.string() + "/working.pem";
+    std::ofstream(damaged) << "-----BEGIN CERTIFICATE-----\nnot a certificate\n-----END CERTIFICATE-----\n";
+    std::ofstream(working) << R"(-----BEGIN CERTIFICATE-----
+MIIBjjCCATWgAwIBAgIUN5UCHFAuwSxn1+TMx2dn60vlGqIwCgYIKoZIzj0EAwIw
+HDEaMBgGA1UEAwwRbm9ybGEgdGVzdCBidW5kbGUwIBcNMjYxMjI3MTAwNjI1WhgP
+MjEyNjEyMDMxMDA2MjVaMBwxGjAYBgNVBAMMEW5vcmxhIHRlc3QgYnVuZGxlMFkw
+EwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEBErNPOlMm8vnqhReIRIanqzvXQkM2pyH
+AQt2bcPc9tD/O4LTlR0RrcjiWu/vyg7lpJrPlq92vJnHT0EoEGlsBKNTMFEwHQYD
+VR0OBBYEFGhYijdGH+DtbSEN6ZQXO0Jq48E4MB8GA1UdIwQYMBaAFGhYijdGH+Dt
+bSEN6ZQXO0Jq48E4MA8GA1UdEwEB/wQFMAMBAf8wCgYIKoZIzj0EAwIDRwAwRAIg
+OPSpfyJR3hWGe87LI0z4Z6rM4BgajbN0ZsAiYjl1xiICIDZXO/sS0xNoR2FtxDyS
+dMqyFS2xMBZk7pBKhYNGkV/k
+-----END CERTIFICATE-----
+)";
+    auto report = [](const char* step, const Result<void>& result) {
+        std::fprintf(stderr, "%s: %s\n", step, result ? "done" : result.error().to_string().c_str());
+    };
+    EXPECT_EXIT(
+        {
+            git::set_certificate_bundle_for_testing(missing);
+            report("fetch", fetch(repo.path()));
+            git::set_certificate_bundle_for_testing(damaged);
+            report("push", git::commit::push(repo.path(), false));
+            git::set_certificate_bundle_for_testing(working);
+            report("fetch again", fetch(repo.path()));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0),
+        // The child makes a scratch folder of its own.
+        testing::AllOf(testing::ContainsRegex("fetch: fetch remote \"origin\": could not load the certificate bundle "
+                                              "/[^ ]+/missing\\.pem: failed to load CA certificates"),
+            testing::ContainsRegex(
+                "push: could not load the certificate bundle /[^ ]+/damaged\\.pem: failed to load CA certificates"),
+            testing::HasSubstr("fetch again: done")));
 }

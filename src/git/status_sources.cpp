@@ -101,8 +101,8 @@ std::optional<StatusSources> status_sources(git_repository* repo, std::size_t li
     if (!workdir)
         return std::nullopt;
     const std::string work_tree = without_trailing_slashes(workdir);
-    const std::string git_dir = without_trailing_slashes(git_repository_path(repo));
-    const std::string common = without_trailing_slashes(git_repository_commondir(repo));
+    const std::string git_dir = git_directory(repo);
+    const std::string common = common_directory(repo);
     const std::optional<IndexFile> index = IndexFile::read(join_path(git_dir, "index"));
 
     StatusSources sources;

@@ -5,6 +5,8 @@
 #include "git/status_candidates.h"
 #include "git/status_sources.h"
 
+#include "platform/base/thread_pool.h"
+#include "platform/base/work_pool.h"
 #include "tests/support/git/scratch_repo.h"
 
 #include <git2.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sstream>
 
 using namespace git::status;
@@ -274,6 +277,31 @@ TEST(Status, AFolderTooLargeForOneWorkerIsComparedWhole)
     ASSERT_TRUE(ours) << ours.error().to_string();
     EXPECT_EQ(ours->size(), 6u);
     EXPECT_EQ(*ours, git_program_status(repo));
+}
+
+// A status read on the only thread of its pool, or on one of two, lists what the git
+// program lists: the scan shares its folders with the pool's threads and never waits for
+// the pool to start one.
+TEST(Status, ReadOnAThreadOfASmallPoolAgreesWithTheGitProgram)
+{
+    git_test::ScratchRepo repo;
+    for (int i = 0; i < 2000; ++i)
+        repo.write("dir" + std::to_string(i % 8) + "/file" + std::to_string(i) + ".txt", "same\n");
+    repo.commit_all("base");
+    repo.write("dir3/file3.txt", "edited\n");
+    repo.remove("dir6/file6.txt");
+    repo.write("dir5/new.txt", "new\n");
+    const auto expected = git_program_status(repo);
+    for (const std::size_t threads : { 1, 2 }) {
+        SCOPED_TRACE(threads);
+        platform::ThreadPool pool(threads);
+        const platform::UsePartsPool use(platform::PartsPool::Blocking, pool);
+        std::promise<Result<std::vector<RepoStatusEntry>>> listed;
+        pool.post([&] { listed.set_value(list_repo_status(repo.path())); });
+        const auto rows = listed.get_future().get();
+        ASSERT_TRUE(rows) << rows.error().to_string();
+        EXPECT_EQ(*rows, expected);
+    }
 }
 
 TEST(Status, ScanNamesOnlyThePathsThatMayHaveChanged)

@@ -1,6 +1,7 @@
 #include "gui/div.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "gui/anchored.h"
 #include "gui/clock.h"
 #include "gui/platform.h"
+#include "gui/tab_order.h"
 
 namespace gui {
 
@@ -45,6 +47,19 @@ struct TooltipPressState {
 };
 
 constexpr auto kTooltipDelay = std::chrono::milliseconds(500);
+
+// Around the box's border, corners widened with it (a square corner stays square).
+void paint_outline(Bounds bounds, Corners<float> radii, const Outline& outline, Window& window)
+{
+    const float out = outline.offset + outline.width;
+    Bounds ring { { bounds.left() - out, bounds.top() - out },
+        { std::max(0.f, bounds.size.width + 2 * out), std::max(0.f, bounds.size.height + 2 * out) } };
+    auto widen = [out](float r) { return r > 0 ? std::max(0.f, r + out) : 0.f; };
+    const float w = outline.width;
+    window.paint_quad(
+        { ring, { widen(radii.top_left), widen(radii.top_right), widen(radii.bottom_right), widen(radii.bottom_left) },
+            transparent_black(), { w, w, w, w }, outline.color });
+}
 
 // Boxes without an id keep per-frame state under their position.
 std::string fmt_bounds_key(Bounds b)
@@ -210,6 +225,10 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
                 scroll_offset_.y = 0;
         }
 
+        if (window.revealing_focus() && (focus_ || tab_stop_))
+            if (auto focus = frame_focus(window); focus && focus->is_focused(window))
+                window.report_focused_bounds(bounds);
+        const std::uint64_t reports = window.focused_bounds_reports();
         window.with_text_style(style_.text, [&] {
             window.with_content_mask(clip_bounds(bounds, window.rem_size()), [&] {
                 window.with_element_offset(scroll_offset_, [&] {
@@ -218,12 +237,46 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
                 });
             });
         });
+        if (frame_scroll_ && window.focused_bounds_reports() != reports)
+            scroll_focus_into_view(bounds, window);
         if (group_ && hitbox_)
             window.pop_group(*group_);
     });
 }
 
-const Style& Div::paint_style(Window& window, Style& scratch) const
+void Div::scroll_focus_into_view(Bounds bounds, Window& window)
+{
+    const std::optional<Bounds> target = window.focused_bounds();
+    if (!target)
+        return;
+    // Room for the focus ring around it.
+    constexpr float kMargin = 8;
+    const Bounds view = clip_bounds(bounds, window.rem_size()).value_or(bounds);
+    const ScrollHandle& handle = *frame_scroll_;
+    const Point current = handle.offset();
+    Point next = current;
+    // Its start wins over its end when it is larger than the view.
+    auto axis = [&](float& offset, float start, float end, float view_start, float view_end) {
+        if (end + kMargin > view_end)
+            offset -= end + kMargin - view_end;
+        if (start - kMargin < view_start)
+            offset += view_start - (start - kMargin);
+    };
+    if (style_.overflow_y == Overflow::Scroll)
+        axis(next.y, target->top(), target->bottom(), view.top(), view.bottom());
+    if (style_.overflow_x == Overflow::Scroll)
+        axis(next.x, target->left(), target->right(), view.left(), view.right());
+    const Point max = handle.max_offset();
+    next = { std::clamp(next.x, max.x, 0.f), std::clamp(next.y, max.y, 0.f) };
+    if (next == current)
+        return;
+    handle.set_offset(next);
+    window.note_focus_scrolled(next - current);
+    // This frame's children took their places already; the next one draws them scrolled.
+    window.redraw_scrolled();
+}
+
+const Style& Div::paint_style(Window& window, Style& scratch, bool focus_shown) const
 {
     // A box styled by its group's hover needs no hitbox of its own.
     bool hovered = hitbox_ && hover_ && hitbox_->is_hovered(window);
@@ -231,9 +284,12 @@ const Style& Div::paint_style(Window& window, Style& scratch) const
     const ActiveDrag* drag = !drag_over_.empty() && hitbox_ ? window.active_drag() : nullptr;
     bool dragged_over = drag && hitbox_->is_hovered(window)
         && std::ranges::any_of(drag_over_, [&](const DragOver& d) { return d.type == drag->type; });
-    if (!hovered && !group_hovered_ && !pressed && !dragged_over)
+    focus_shown = focus_shown && focus_visible_;
+    if (!hovered && !group_hovered_ && !pressed && !dragged_over && !focus_shown)
         return style_;
     scratch = style_;
+    if (focus_shown)
+        focus_visible_(scratch);
     if (hovered)
         hover_(scratch);
     if (group_hovered_)
@@ -412,18 +468,66 @@ void Div::register_drag_listeners(Window& window)
     }
 }
 
+std::optional<FocusHandle> Div::frame_focus(Window& window) const
+{
+    if (focus_ || !tab_stop_)
+        return focus_;
+    // Kept while frames paint the box, like any element state.
+    struct ImplicitFocus {
+        FocusHandle handle = FocusHandle::create();
+    };
+    assert(id_ && "a tab stop without a focus handle of its own needs an id");
+    return window.state_by_key<ImplicitFocus>(window.global_id() + "#focus").handle;
+}
+
+void Div::join_dispatch(Bounds bounds, const std::optional<FocusHandle>& focus, Window& window)
+{
+    const bool stop = tab_stop_.value_or(false);
+    const FocusRole role = focus_trap_ ? FocusRole::Trap : stop ? FocusRole::TabStop : FocusRole::None;
+    window.begin_dispatch_node(key_context_ ? &*key_context_ : nullptr, focus ? &*focus : nullptr, role);
+    for (auto& f : key_down_)
+        window.on_key_down([f](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& a) {
+            if (phase == DispatchPhase::Bubble)
+                f(e, w, a);
+        });
+    for (auto& f : key_down_capture_)
+        window.on_key_down([f](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& a) {
+            if (phase == DispatchPhase::Capture)
+                f(e, w, a);
+        });
+    for (auto& listener : actions_) {
+        if (listener.phase == DispatchPhase::Capture)
+            window.capture_action(listener.type, listener.f);
+        else
+            window.on_action(listener.type, listener.f);
+    }
+    if (stop && !click_.empty()) {
+        // Enter or Space on a focused control: a click in its middle, with no modifiers.
+        const Point middle { bounds.left() + bounds.size.width / 2, bounds.top() + bounds.size.height / 2 };
+        window.on_action(typeid(Activate), [clicks = click_, middle](const Action&, Window& w, App& app) {
+            ClickEvent click;
+            click.down.position = middle;
+            click.up.position = middle;
+            for (const auto& f : clicks)
+                f(click, w, app);
+        });
+    }
+}
+
 void Div::paint(Bounds bounds, Window& window, App& app)
 {
     if (style_.display == Display::None || !style_.visible)
         return;
     window.with_element_id(id_ ? &*id_ : nullptr, [&] {
+        const std::optional<FocusHandle> focus = frame_focus(window);
+        const bool focus_shown = focus && window.focus_visible() && focus->is_focused(window);
         Style scratch;
-        const Style& style = paint_style(window, scratch);
+        const Style& style = paint_style(window, scratch, focus_shown);
         const float rem = window.rem_size();
         window.with_opacity(style.opacity, [&] {
             if (id_) {
                 // Recorded under the parent's path so tests find it by its own id.
-                window.begin_record(*id_, bounds);
+                window.begin_record(*id_, bounds, focus && focus->is_focused(window));
                 window.record_state(enabled_, selected_);
             }
             Corners<float> radii = style.radii_px(rem, bounds.size);
@@ -438,23 +542,10 @@ void Div::paint(Bounds bounds, Window& window, App& app)
             if (style.cursor && hitbox_)
                 window.set_cursor_style(*style.cursor, *hitbox_);
 
-            bool joins_dispatch
-                = key_context_ || focus_ || !key_down_.empty() || !key_down_capture_.empty() || !actions_.empty();
-            if (joins_dispatch) {
-                window.begin_dispatch_node(key_context_ ? &*key_context_ : nullptr, focus_ ? &*focus_ : nullptr);
-                for (auto& f : key_down_)
-                    window.on_key_down([f](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& a) {
-                        if (phase == DispatchPhase::Bubble)
-                            f(e, w, a);
-                    });
-                for (auto& f : key_down_capture_)
-                    window.on_key_down([f](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& a) {
-                        if (phase == DispatchPhase::Capture)
-                            f(e, w, a);
-                    });
-                for (auto& listener : actions_)
-                    window.on_action(listener.type, listener.f);
-            }
+            const bool joins_dispatch = key_context_ || focus || focus_trap_ || !key_down_.empty()
+                || !key_down_capture_.empty() || !actions_.empty();
+            if (joins_dispatch)
+                join_dispatch(bounds, focus, window);
             register_mouse_listeners(window);
 
             window.with_text_style(style.text, [&] {
@@ -467,6 +558,8 @@ void Div::paint(Bounds bounds, Window& window, App& app)
             });
             if (joins_dispatch)
                 window.end_dispatch_node();
+            if (style.outline)
+                paint_outline(bounds, radii, *style.outline, window);
             if (tooltip_)
                 paint_tooltip(window, app);
             if (id_)

@@ -7,7 +7,7 @@
 //
 // Scrolling: a div with overflow scroll keeps its offset under its id (or in a
 // `ScrollHandle` given to `track_scroll`) and handles wheel events over it when it can
-// still move in that direction.
+// still move in that direction; it scrolls what Tab moves the keyboard to into view.
 
 #include <functional>
 #include <memory>
@@ -49,6 +49,23 @@ public:
         focus_ = handle;
         return std::move(*this);
     }
+    // Puts this box in the tab order (see tab_order.h): Tab gives it the keyboard through
+    // the handle it tracks, or, when it tracks none, through one the window keeps under its
+    // id (for controls built afresh every frame; give the box an id). `Activate` clicks a
+    // stop that has click listeners. Off: the box keeps its handle, so a control disabled
+    // for a while keeps the keyboard where it is, but Tab passes it by.
+    Div&& tab_stop(bool on = true)
+    {
+        tab_stop_ = on;
+        return std::move(*this);
+    }
+    // Keeps Tab and Shift+Tab among the stops inside this box while it is the topmost trap
+    // on screen (a modal dialog, a sheet, a popover).
+    Div&& focus_trap()
+    {
+        focus_trap_ = true;
+        return std::move(*this);
+    }
     Div&& track_scroll(const ScrollHandle& handle)
     {
         scroll_handle_ = handle;
@@ -74,6 +91,13 @@ public:
     Div&& active(std::function<void(Style&)> refine)
     {
         active_ = std::move(refine);
+        return std::move(*this);
+    }
+    // Restyles this box while it has the keyboard and the window shows focus (it came by
+    // the keyboard: `Window::focus_visible`); a focus ring is an outline set here.
+    Div&& focus_visible(std::function<void(Style&)> refine)
+    {
+        focus_visible_ = std::move(refine);
         return std::move(*this);
     }
     Div&& group_hover(std::string group, std::function<void(Style&)> refine)
@@ -175,9 +199,20 @@ public:
     // `app.propagate()` to let them continue.
     template<typename A> Div&& on_action(std::function<void(const A&, Window&, App&)> f)
     {
-        actions_.push_back({ typeid(A), [f = std::move(f)](const Action& action, Window& window, App& app) {
-                                f(static_cast<const A&>(action), window, app);
-                            } });
+        actions_.push_back({ typeid(A),
+            [f = std::move(f)](
+                const Action& action, Window& window, App& app) { f(static_cast<const A&>(action), window, app); },
+            DispatchPhase::Bubble });
+        return std::move(*this);
+    }
+    // The same in the capture phase: before the focused element inside this box sees the
+    // action (a composer taking Ctrl+Enter from its input).
+    template<typename A> Div&& capture_action(std::function<void(const A&, Window&, App&)> f)
+    {
+        actions_.push_back({ typeid(A),
+            [f = std::move(f)](
+                const Action& action, Window& window, App& app) { f(static_cast<const A&>(action), window, app); },
+            DispatchPhase::Capture });
         return std::move(*this);
     }
 
@@ -189,6 +224,7 @@ private:
     struct ActionListener {
         std::type_index type;
         std::function<void(const Action&, Window&, App&)> f;
+        DispatchPhase phase;
     };
     struct DragSource {
         std::type_index type;
@@ -207,8 +243,14 @@ private:
     bool needs_hitbox() const;
     bool is_scrollable() const;
     std::optional<Bounds> clip_bounds(Bounds bounds, float rem) const;
-    // The style to paint with: the base style, or `scratch` refined by hover/active.
-    const Style& paint_style(Window& window, Style& scratch) const;
+    // The style to paint with: the base style, or `scratch` refined by hover/active (and
+    // by `focus_visible` when `focus_shown`).
+    const Style& paint_style(Window& window, Style& scratch, bool focus_shown) const;
+    // The handle this box tracks this frame: its own, or the window's under its id.
+    std::optional<FocusHandle> frame_focus(Window& window) const;
+    void join_dispatch(Bounds bounds, const std::optional<FocusHandle>& focus, Window& window);
+    // A scrolled box around what Tab just focused: scrolls it into view.
+    void scroll_focus_into_view(Bounds bounds, Window& window);
     void register_mouse_listeners(Window& window);
     void paint_tooltip(Window& window, App& app);
 
@@ -216,6 +258,9 @@ private:
     std::optional<ElementId> id_;
     std::optional<KeyContext> key_context_;
     std::optional<FocusHandle> focus_;
+    std::optional<bool> tab_stop_;
+    bool focus_trap_ = false;
+    std::function<void(Style&)> focus_visible_;
     std::optional<FocusHandle> focus_on_press_;
     std::optional<ScrollHandle> scroll_handle_;
     std::optional<ScrollHandle> frame_scroll_; // the handle scrolling it this frame, if any

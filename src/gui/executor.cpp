@@ -8,69 +8,49 @@
 namespace gui {
 
 namespace {
+
 Dispatcher* g_current = nullptr;
-}
 
-ThreadPool::ThreadPool(std::size_t threads, std::function<void()> on_job_done)
-    : thread_limit_(std::max<std::size_t>(1, threads))
-    , on_job_done_(std::move(on_job_done))
-{
-}
-
-ThreadPool::~ThreadPool()
-{
+// The background and blocking pools as the parts of calls use them: their jobs count as
+// the dispatcher's, so that `run_until_parked` waits for them too.
+class PostThrough final : public platform::WorkPool {
+public:
+    PostThrough(Dispatcher& dispatcher, void (Dispatcher::*post)(std::function<void()>), std::size_t threads)
+        : dispatcher_(dispatcher)
+        , post_(post)
+        , threads_(threads)
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
     }
-    wake_.notify_all();
-    for (auto& thread : threads_)
-        thread.join();
-}
+    void post(std::function<void()> job) override { (dispatcher_.*post_)(std::move(job)); }
+    std::size_t thread_count() const override { return threads_; }
 
-void ThreadPool::post(std::function<void()> job)
-{
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-        // Threads start lazily: most test processes never need the whole pool.
-        if (idle_ < jobs_.size() && threads_.size() < thread_limit_)
-            threads_.emplace_back([this] { work(); });
-    }
-    wake_.notify_one();
-}
+private:
+    Dispatcher& dispatcher_;
+    void (Dispatcher::*post_)(std::function<void()>);
+    std::size_t threads_;
+};
 
-void ThreadPool::work()
-{
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(mutex_);
-            ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            --idle_;
-            if (stopping_)
-                return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        job();
-        job = nullptr; // release captures before reporting completion
-        on_job_done_();
-    }
-}
+} // namespace
+
+struct Dispatcher::PartsPools {
+    PostThrough background;
+    PostThrough blocking;
+    platform::UsePartsPool use_background { platform::PartsPool::Compute, background };
+    platform::UsePartsPool use_blocking { platform::PartsPool::Blocking, blocking };
+};
 
 Dispatcher::Dispatcher(std::unique_ptr<Clock> clock)
     : clock_(std::move(clock))
     , main_thread_(std::this_thread::get_id())
 {
     unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    background_ = std::make_unique<ThreadPool>(cores - 1, [this] { job_done(); });
+    background_ = std::make_unique<platform::ThreadPool>(cores - 1, [this] { job_done(); });
     // Waiting threads cost little, and a page opens with about ten requests at once: each
     // has a thread of its own rather than waiting for another's answer.
-    blocking_ = std::make_unique<ThreadPool>(32, [this] { job_done(); });
-    image_loads_ = std::make_unique<ThreadPool>(8, [this] { job_done(); });
+    blocking_ = std::make_unique<platform::ThreadPool>(32, [this] { job_done(); });
+    image_loads_ = std::make_unique<platform::ThreadPool>(8, [this] { job_done(); });
+    parts_pools_.reset(new PartsPools { { *this, &Dispatcher::post_background, background_->thread_count() },
+        { *this, &Dispatcher::post_blocking, blocking_->thread_count() } });
     assert(g_current == nullptr && "one dispatcher per process at a time");
     g_current = this;
     norla::mark_ui_thread();
@@ -78,6 +58,7 @@ Dispatcher::Dispatcher(std::unique_ptr<Clock> clock)
 
 Dispatcher::~Dispatcher()
 {
+    parts_pools_.reset();
     background_.reset();
     blocking_.reset();
     image_loads_.reset();

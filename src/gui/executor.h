@@ -5,7 +5,9 @@
 // work; the blocking pool takes calls that wait (network, git, files) so they never
 // starve CPU work; the image pool takes picture loads, which may hang on a name lookup
 // or a server that never answers, so they never hold up a page's data. All posting
-// functions are thread-safe.
+// functions are thread-safe. While a dispatcher lives, the parallel parts of calls
+// (`platform::run_parts`) run on its background pool, and those that wait on files on its
+// blocking pool.
 
 #include <condition_variable>
 #include <cstddef>
@@ -15,29 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "gui/clock.h"
+#include "platform/base/thread_pool.h"
 
 namespace gui {
-
-class ThreadPool {
-public:
-    ThreadPool(std::size_t threads, std::function<void()> on_job_done);
-    ~ThreadPool(); // drops queued jobs, waits for running ones
-    void post(std::function<void()> job);
-
-private:
-    void work();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    std::size_t thread_limit_;
-    std::size_t idle_ = 0;
-    std::function<void()> on_job_done_;
-    bool stopping_ = false;
-};
 
 class Dispatcher {
 public:
@@ -85,9 +69,11 @@ private:
     std::uint64_t foreground_posts_ = 0; // guarded by mutex_
     std::size_t off_thread_jobs_ = 0; // queued or running in any pool
     std::function<void()> wake_;
-    std::unique_ptr<ThreadPool> background_;
-    std::unique_ptr<ThreadPool> blocking_;
-    std::unique_ptr<ThreadPool> image_loads_;
+    std::unique_ptr<platform::ThreadPool> background_;
+    std::unique_ptr<platform::ThreadPool> blocking_;
+    std::unique_ptr<platform::ThreadPool> image_loads_;
+    struct PartsPools;
+    std::unique_ptr<PartsPools> parts_pools_; // installed while the pools live
 };
 
 } // namespace gui

@@ -271,18 +271,26 @@ std::optional<int> Keymap::depth_of(const KeyBinding& binding, std::span<const K
 
 std::vector<const KeyBinding*> Keymap::matching(const Keystroke& keystroke, std::span<const KeyContext> stack) const
 {
-    std::vector<std::pair<int, std::size_t>> found; // depth, index
+    struct Found {
+        bool fallback;
+        int depth;
+        std::size_t index;
+    };
+    std::vector<Found> found;
     for (std::size_t i = 0; i < bindings_.size(); ++i) {
         if (!bindings_[i].keystroke.matches(keystroke))
             continue;
         if (auto depth = depth_of(bindings_[i], stack))
-            found.emplace_back(*depth, i);
+            found.push_back({ bindings_[i].precedence == BindingPrecedence::Fallback, *depth, i });
     }
-    std::sort(found.begin(), found.end(),
-        [](auto a, auto b) { return a.first != b.first ? a.first > b.first : a.second > b.second; });
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.fallback != b.fallback)
+            return b.fallback;
+        return a.depth != b.depth ? a.depth > b.depth : a.index > b.index;
+    });
     std::vector<const KeyBinding*> result;
-    for (auto [depth, index] : found)
-        result.push_back(&bindings_[index]);
+    for (const Found& f : found)
+        result.push_back(&bindings_[f.index]);
     return result;
 }
 

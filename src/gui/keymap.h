@@ -10,9 +10,12 @@
 //
 // Precedence among bindings for one keystroke: the binding whose predicate matched the
 // deepest context entry comes first (negations match at no depth; a binding without a
-// predicate is shallowest); ties go to the binding added later.
+// predicate is shallowest); ties go to the binding added later. Fallback bindings come
+// after all of those, whatever their contexts: the window tries them only once the focus
+// path's own key handling passed the keystroke by (see `BindingPrecedence`).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,10 +61,21 @@ private:
     std::string text_;
 };
 
+// Where a binding stands among the bindings of its keystroke.
+enum class BindingPrecedence : std::uint8_t {
+    // By the depth of the context it matched, then the later added.
+    Normal,
+    // What the keystroke does when nothing on the focus path took it, neither a binding
+    // nor an element's key-down listener (Tab moving the keyboard, which an editor or a
+    // terminal keeps for itself).
+    Fallback,
+};
+
 struct KeyBinding {
     Keystroke keystroke;
     std::shared_ptr<const Action> action;
     std::optional<KeyPredicate> predicate;
+    BindingPrecedence precedence = BindingPrecedence::Normal;
 
     // Parses the keystroke and the predicate (none when `context` is empty or absent).
     static Result<KeyBinding> create(std::string_view keystroke, std::shared_ptr<const Action> action,
@@ -72,6 +86,13 @@ struct KeyBinding {
     {
         return must(create(keystroke, std::make_shared<A>(std::move(action)), context));
     }
+    // As `make`, with the fallback precedence.
+    template<typename A> static KeyBinding make_fallback(std::string_view keystroke, A action)
+    {
+        KeyBinding binding = make(keystroke, std::move(action));
+        binding.precedence = BindingPrecedence::Fallback;
+        return binding;
+    }
 
 private:
     static KeyBinding must(Result<KeyBinding> binding);
@@ -81,7 +102,8 @@ class Keymap {
 public:
     // Adds a batch; nothing is ever removed.
     void add(std::vector<KeyBinding> bindings);
-    // Bindings for `keystroke` whose predicates match `stack`, highest precedence first.
+    // Bindings for `keystroke` whose predicates match `stack`, highest precedence first
+    // (the fallback bindings last).
     std::vector<const KeyBinding*> matching(const Keystroke& keystroke, std::span<const KeyContext> stack) const;
     // The highest-precedence binding of an action equal to `action` that matches `stack`.
     const KeyBinding* binding_for_action(const Action& action, std::span<const KeyContext> stack) const;

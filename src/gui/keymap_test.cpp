@@ -217,6 +217,8 @@ TEST(KeyDispatch, PrecedenceAndFallThroughFollowTheFocusPath)
         KeyBinding::make("ctrl-k", OpenPaletteStale {}, "Workspace && workspace_shortcuts_generation == 1"),
         KeyBinding::make(
             "ctrl-k", OpenPalette {}, "Workspace && !CommandPalette && workspace_shortcuts_generation == 2"),
+        // Added last, yet tried last.
+        KeyBinding::make_fallback("backspace", OpenPalette {}),
     });
     auto workspace = t.app().new_entity<Workspace>([](Context<Workspace>& cx) {
         return Workspace { cx.focus_handle(), cx.focus_handle(), cx.focus_handle(), cx.focus_handle(),
@@ -241,6 +243,9 @@ TEST(KeyDispatch, PrecedenceAndFallThroughFollowTheFocusPath)
             { "input escape", "close find" } },
         { "shortcut disabled inside an excluded context", &Workspace::palette, "ctrl-k", {} },
         { "keys with text reach the input handler", &Workspace::find_input, "a", { "typed a" } },
+        { "a fallback binding waits for the elements' own key handling", &Workspace::terminal, "backspace",
+            { "terminal backspace" } },
+        { "a fallback binding runs when nothing took the key", &Workspace::palette, "backspace", { "open palette" } },
     };
     for (const auto& c : cases) {
         workspace.update(t.app(), [&](Workspace& w, Context<Workspace>&) {

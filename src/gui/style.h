@@ -132,6 +132,15 @@ struct BoxShadow {
     bool operator==(const BoxShadow&) const = default;
 };
 
+// A line drawn around a box, outside its border (`offset` px away; a negative offset draws
+// it inside), following its corners; it takes no room in layout (a focus ring).
+struct Outline {
+    Hsla color;
+    float width = 2;
+    float offset = 2;
+    bool operator==(const Outline&) const = default;
+};
+
 enum class CursorStyle : std::uint8_t {
     Arrow,
     IBeam,
@@ -508,6 +517,11 @@ public:
     {
         return set([&](auto& s) { s.shadows = std::move(v); });
     }
+    // An outline around the box (see `Outline`).
+    D&& ring(Hsla color, float width = 2, float offset = 2)
+    {
+        return set([&](auto& s) { s.outline = Outline { color, width, offset }; });
+    }
     D&& shadow_md()
     {
         return shadow({ { hsla(0, 0, 0, 0.1f), { 0, 4 }, 6, -1 }, { hsla(0, 0, 0, 0.1f), { 0, 2 }, 4, -2 } });
@@ -623,6 +637,7 @@ struct Style : Styled<Style> {
     Hsla border_color = transparent_black();
     Corners<Length> corner_radii { gui::px(0), gui::px(0), gui::px(0), gui::px(0) };
     std::vector<BoxShadow> shadows;
+    std::optional<Outline> outline;
     float opacity = 1;
     bool visible = true;
     std::optional<CursorStyle> cursor;

@@ -174,5 +174,33 @@ TEST_F(TaskTest, DetachedChainRunsWithoutAnOwner)
     EXPECT_EQ(result, 6);
 }
 
+// A promise finishes its task from another thread, whether completed before or after the
+// continuation was added; once the task is dropped the promise says so and completing it
+// runs nothing.
+TEST_F(TaskTest, APromiseFinishesItsTaskFromAnyThreadUntilTheTaskIsDropped)
+{
+    std::vector<std::string> log;
+    Promise<std::string> early;
+    std::thread([early] { early.complete("early"); }).join();
+    Promise<std::string> late;
+    Task<void> first = early.task().then([&](std::string s) { log.push_back(s); });
+    Task<void> second = late.task().then([&](std::string s) { log.push_back(s); });
+    app->run_until_parked();
+    EXPECT_EQ(log, std::vector<std::string> { "early" });
+    std::thread([late] { late.complete("late"); }).join();
+    app->run_until_parked();
+    EXPECT_EQ(log, (std::vector<std::string> { "early", "late" }));
+
+    Promise<void> dropped;
+    bool ran = false;
+    Task<void> third = dropped.task().then([&] { ran = true; });
+    EXPECT_FALSE(dropped.cancelled());
+    third.cancel();
+    EXPECT_TRUE(dropped.cancelled());
+    dropped.complete();
+    app->run_until_parked();
+    EXPECT_FALSE(ran);
+}
+
 } // namespace
 } // namespace gui

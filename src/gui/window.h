@@ -48,23 +48,21 @@
 #include "gui/app.h"
 #include "gui/drag.h"
 #include "gui/element.h"
+#include "gui/element_record.h"
 #include "gui/focus.h"
+#include "gui/hitbox.h"
 #include "gui/input_events.h"
 #include "gui/layout.h"
 #include "gui/scene.h"
 #include "gui/scroll_handle.h"
 #include "gui/style.h"
+#include "gui/tab_order.h"
 
 namespace gui {
 
 namespace detail {
 struct ViewRecord;
-// A view's part in one frame: rendered now (and recorded), or reused from the last.
-struct ViewSlot {
-    std::string key;
-    ViewRecord* reused = nullptr;
-    std::shared_ptr<ViewRecord> fresh;
-};
+struct ViewSlot;
 } // namespace detail
 
 class Action;
@@ -81,37 +79,6 @@ struct WindowOptions {
     bool show = true;
     bool resizable = true;
     std::optional<Size> min_size;
-};
-
-enum class HitboxBehavior : std::uint8_t {
-    Normal,
-    // Hitboxes painted earlier (below) are not hovered where this one is.
-    BlockMouse,
-};
-
-// A region that takes part in hit testing this frame.
-struct Hitbox {
-    std::uint32_t id = 0;
-    Bounds bounds;
-    bool is_hovered(const Window& window) const;
-    // True when the press being dispatched is this region's: it is the topmost region
-    // under the pointer among those that take presses (`Window::take_presses`). Elements
-    // that start a selection or a drag check this rather than hover, so a button drawn
-    // over selectable text gets the press, whatever order the listeners run in.
-    bool is_press_target(const Window& window) const;
-    // True when a scroll wheel event at the pointer is for this region.
-    bool should_handle_scroll(const Window& window) const { return is_hovered(window); }
-};
-
-// What tests can ask about an element that had an id in the last frame.
-struct ElementRecord {
-    std::string id; // the element's own id
-    std::string global_id; // ids of its ancestors and itself, joined by "/"
-    Bounds bounds;
-    std::string text; // the texts painted inside it, joined by spaces
-    bool enabled = true;
-    bool selected = false;
-    bool visible = true;
 };
 
 // Contexts pushed by elements while painting one frame; pop order mirrors push order.
@@ -187,6 +154,22 @@ public:
     void focus_after_press(const FocusHandle& handle);
     // Handles on the focus path of the last frame, leaf first.
     const std::vector<FocusId>& focus_path() const { return focus_path_; }
+    // Gives the keyboard to the next (or previous) stop of the last frame's tab order (see
+    // tab_order.h) and shows focus; returns whether there was a stop to go to.
+    bool move_focus(TabDirection direction);
+    // True while the keyboard went where it is by the keyboard (Tab, Shift+Tab): controls
+    // draw their focus ring then, as desktop toolkits do; a press hides it again.
+    bool focus_visible() const { return focus_visible_; }
+    // In the frame after a move by Tab, what took the keyboard is brought into view: the
+    // focused box reports its bounds as it prepaints, and each scrolled box around it, once
+    // its children prepainted, scrolls them in and says how far (see `Div`).
+    bool revealing_focus() const { return reveal_focus_; }
+    void report_focused_bounds(Bounds bounds);
+    // Counts the reports: a scrolled box compares it before and after its children.
+    std::uint64_t focused_bounds_reports() const { return focused_bounds_reports_; }
+    // The reported bounds, moved by the scrolls made for them since.
+    std::optional<Bounds> focused_bounds() const { return focused_bounds_; }
+    void note_focus_scrolled(Point delta);
     Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     // The key contexts from the root to the focused element, as of the last frame.
@@ -198,7 +181,9 @@ public:
     void dispatch_mouse_move(const MouseMoveEvent& event);
     void dispatch_scroll_wheel(const ScrollWheelEvent& event);
     void dispatch_modifiers_changed(const ModifiersChangedEvent& event);
-    // Runs the full key dispatch; returns whether anything handled the keystroke.
+    // Runs the full key dispatch: interceptors, key-down capture, the keymap's bindings,
+    // key-down bubble, the fallback bindings (see keymap.h), then text to the input
+    // handler. Returns whether anything handled the keystroke.
     bool dispatch_keystroke(const Keystroke& keystroke);
     // Dispatches `action` along the focus path, then to app listeners; returns whether a
     // listener handled it.
@@ -281,8 +266,9 @@ public:
     // Mouse listeners see every event of their type; they check their hitbox.
     template<typename E> void on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> f);
 
-    // The dispatch tree (keys, actions, focus) follows elements that join it.
-    void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus);
+    // The dispatch tree (keys, actions, focus) follows elements that join it; `role` puts
+    // the node in the tab order (a stop needs a focus handle) or makes it a focus trap.
+    void begin_dispatch_node(const KeyContext* context, const FocusHandle* focus, FocusRole role = FocusRole::None);
     void end_dispatch_node();
     void on_key_down(std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)> f);
     void on_key_up(std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)> f);
@@ -296,7 +282,7 @@ public:
     void defer_draw(AnyElement element, Point origin, int priority);
 
     // Element records for tests.
-    void begin_record(const ElementId& id, Bounds bounds);
+    void begin_record(const ElementId& id, Bounds bounds, bool focused = false);
     void record_state(bool enabled, bool selected);
     void record_text(const std::string& text);
     void end_record();
@@ -360,6 +346,7 @@ private:
         int parent = -1;
         std::vector<KeyContext> context; // zero or one
         FocusId focus = 0;
+        FocusRole role = FocusRole::None;
         std::vector<std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>> key_down;
         std::vector<std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)>> key_up;
         struct ActionListener {
@@ -404,6 +391,7 @@ private:
         bool active = false;
         Modifiers modifiers;
         std::optional<FocusId> focused;
+        bool focus_visible = false;
         std::vector<FocusId> focus_path;
         std::optional<MouseButton> pressed_button;
         std::optional<std::uint32_t> pressed_hitbox;
@@ -440,6 +428,8 @@ private:
     std::vector<int> dispatch_path() const; // leaf to root
     bool dispatch_action_on_path(const Action& action, const std::vector<int>& path);
     void handle_focus_changes();
+    void note_focus_painted(bool painted);
+    static std::vector<TabNode> tab_nodes(const std::vector<DispatchNode>& nodes);
     void push_text_style(const TextStyleRefinement& refinement);
 
     App& app_;
@@ -520,6 +510,12 @@ private:
     std::vector<DispatchNode> last_dispatch_nodes_;
     std::vector<int> dispatch_stack_;
     std::optional<FocusId> focused_;
+    bool focus_visible_ = false;
+    bool reveal_focus_ = false;
+    std::optional<Bounds> focused_bounds_;
+    std::uint64_t focused_bounds_reports_ = 0;
+    bool focus_painted_ = false; // the last frame painted the focused element
+    TabNeighbours focus_neighbours_; // once it is gone: the stops that were beside it
     std::uint64_t focus_requests_ = 0; // calls to `focus`
     std::optional<FocusHandle> press_focus_; // asked for by `focus_after_press` during a press
     std::uint64_t press_focus_requests_ = 0; // calls to `focus` when it was first asked
@@ -538,41 +534,6 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // lets queued callbacks see the window is gone
 };
 
-// A handle to a window whose root view is a `V`. `update` fails with "window not found"
-// once the window is closed.
-template<typename V> class WindowHandle {
-public:
-    WindowHandle() = default;
-    WindowHandle(WindowId id, WeakEntity<V> root)
-        : id_(id)
-        , root_(std::move(root))
-    {
-    }
-    WindowId id() const { return id_; }
-
-    // Calls `f(V&, Window&, Context<V>&)`.
-    template<typename F> auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, V&, Window&, Context<V>&>>
-    {
-        Window* window = app.window(id_);
-        if (!window)
-            return platform::fail("window not found");
-        auto result = root_.update(app, [&](V& view, Context<V>& cx) { return f(view, *window, cx); });
-        if (!result)
-            return platform::fail("window not found");
-        return result;
-    }
-
-private:
-    WindowId id_ = 0;
-    WeakEntity<V> root_;
-};
-
-// Renders the view `entity` (an entity with `AnyElement render(Window&, Context<V>&)`).
-template<typename V> AnyElement view(const Entity<V>& entity);
-
-// Opens a window whose root view is built by `build(Window&, App&) -> Entity<V>`.
-template<typename V, typename F> Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build);
-
 // ---- implementation ----
 
 template<typename T, typename F> Entity<T> Window::use_keyed_state(const std::string& key, F&& init)
@@ -587,6 +548,12 @@ template<typename T, typename F> Entity<T> Window::use_keyed_state(const std::st
     Entity<T> result = *entity;
     keyed_states_.insert_or_assign(key, KeyedSlot { std::move(entity), typeid(T), true });
     return result;
+}
+
+// Drops the records of the views for which `reads(record)` holds.
+void Window::drop_views_reading(auto&& reads)
+{
+    std::erase_if(views_, [&](const auto& entry) { return !entry.second || reads(*entry.second); });
 }
 
 template<typename F> decltype(auto) Window::with_text_style(const TextStyleRefinement& refinement, F&& f)
@@ -666,57 +633,6 @@ template<typename E> void Window::on_mouse_event(std::function<void(const E&, Di
         {} });
 }
 
-namespace detail {
-// An element whose output the window may replay from the last frame (a view, or a part of
-// one): it runs its child's prepaint and paint only when they were not replayed.
-class RecordedElement : public Element {
-public:
-    void prepaint(Bounds bounds, Window& window, App& app) override
-    {
-        if (window.begin_view_prepaint(slot_, bounds))
-            return;
-        child_.prepaint(window, app);
-        window.end_view_prepaint(slot_);
-    }
-    void paint(Bounds, Window& window, App& app) override
-    {
-        if (window.begin_view_paint(slot_))
-            return;
-        child_.paint(window, app);
-        window.end_view_paint(slot_);
-    }
-
-protected:
-    AnyElement child_;
-    ViewSlot slot_;
-};
-
-template<typename V> class ViewElement final : public RecordedElement {
-public:
-    explicit ViewElement(Entity<V> entity)
-        : entity_(std::move(entity))
-    {
-    }
-    LayoutId request_layout(Window& window, App& app) override
-    {
-        if (auto reused = window.begin_view(slot_, entity_.entity_id()))
-            return *reused;
-        child_ = entity_.update(app, [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
-        LayoutId root = child_.request_layout(window, app);
-        window.end_view_layout(slot_, root);
-        return root;
-    }
-
-private:
-    Entity<V> entity_;
-};
-} // namespace detail
-
-template<typename V> AnyElement view(const Entity<V>& entity)
-{
-    return detail::ViewElement<V>(entity);
-}
-
 template<typename T> template<typename F> Subscription Context<T>::observe_window_appearance(Window& window, F f)
 {
     WeakEntity<T> self = weak_entity();
@@ -725,13 +641,8 @@ template<typename T> template<typename F> Subscription Context<T>::observe_windo
     });
 }
 
-template<typename V, typename F> Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build)
-{
-    auto window = std::make_shared<Window>(app, app.next_id(), options);
-    Entity<V> root = build(*window, app);
-    window->set_root([root](Window&, App&) { return view(root); }, root.entity_id());
-    WindowId id = app.add_window(window);
-    return WindowHandle<V>(id, root.downgrade());
-}
-
 } // namespace gui
+
+// The parts that need the whole `Window`: this include still gives all of its interface.
+#include "gui/view_element.h"
+#include "gui/window_handle.h"

@@ -2,6 +2,7 @@
 
 #include "gui/asset_source.h"
 #include "gui/keymap.h"
+#include "gui/tab_order.h"
 #include "kit/assets.h"
 #include "kit/theme.h"
 
@@ -9,6 +10,7 @@ namespace kit {
 
 void init(gui::App& app)
 {
+    gui::register_focus_actions();
     gui::register_action<Cancel>();
     gui::register_action<Confirm>();
     gui::register_action<SelectPrev>();
@@ -116,6 +118,13 @@ void init(gui::App& app)
         KeyBinding::make("escape", Cancel {}, "Sheet"),
         KeyBinding::make("enter", Confirm {}, "Dialog"),
         KeyBinding::make("escape", Cancel {}, "Popover"),
+
+        // Controls pressed from the keyboard, and Tab moving it when nothing takes Tab.
+        KeyBinding::make("enter", gui::Activate {}, "Button"),
+        KeyBinding::make("space", gui::Activate {}, "Button"),
+        KeyBinding::make("space", gui::Activate {}, "Toggle"),
+        KeyBinding::make_fallback("tab", gui::FocusNext {}),
+        KeyBinding::make_fallback("shift-tab", gui::FocusPrevious {}),
     });
     (void)Theme::of(app);
     // The kit's icons, unless the application installed a source with icons already.

@@ -3,7 +3,9 @@
 // The kit's own actions and its default key bindings. `kit::init` registers them and
 // installs the bindings; each binding lives in the context of the component it drives
 // ("Input", "List", "Dialog", "Tree", "Menu", "ScrollColumn"), so it beats context-free bindings of the
-// same keystroke while that component holds focus.
+// same keystroke while that component holds focus. Enter and Space press a focused control
+// ("Button": both; "Toggle", a checkbox, switch or radio: Space), and Tab and Shift+Tab move
+// the keyboard between controls when nothing focused takes them (see gui/tab_order.h).
 
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #include "kit/button.h"
 
+#include "kit/actions.h"
+#include "kit/focus_ring.h"
 #include "kit/icon.h"
 #include "kit/key_badge.h"
 #include "kit/spinner.h"
@@ -75,9 +77,14 @@ gui::AnyElement Button::into_element() &&
         box.border().border_color(*colors.border);
     box.style().corner_radii = { gui::px(round_left_ ? radius : 0), gui::px(round_right_ ? radius : 0),
         gui::px(round_right_ ? radius : 0), gui::px(round_left_ ? radius : 0) };
+    if (tab_stop_) {
+        static const gui::KeyContext kContext = *gui::KeyContext::parse("Button");
+        box.key_context(kContext).tab_stop(!inert);
+    }
     if (inert) {
         box.opacity(disabled_ ? 0.5f : 0.75f).cursor(gui::CursorStyle::NotAllowed);
     } else {
+        box.focus_visible(show_ring(focus_ring(theme)));
         box.cursor_pointer();
         if (colors.hover) {
             gui::Hsla hover = *colors.hover;
@@ -106,6 +113,19 @@ gui::AnyElement Button::into_element() &&
         box.child(key_badge(*key_).inverted(variant_ == ButtonVariant::Primary));
     box.children(std::move(children_));
     return box;
+}
+
+void press_on_secondary_enter(gui::Div& box, bool enabled, ClickHandler press)
+{
+    // Before the input, which would otherwise take the key as its own Enter.
+    box.capture_action<input::Enter>(
+        [enabled, press = std::move(press)](const input::Enter& enter, gui::Window& window, gui::App& app) {
+            if (!enter.secondary || !enabled || !press) {
+                app.propagate();
+                return;
+            }
+            press(gui::ClickEvent {}, window, app);
+        });
 }
 
 gui::AnyElement ButtonGroup::into_element() &&

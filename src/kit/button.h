@@ -3,6 +3,9 @@
 // Buttons: a label and/or an icon in one of five variants and the control sizes, with
 // disabled, loading (spinner or a given loading icon) and selected states, a tooltip and
 // a key badge after the label. A disabled or loading button ignores clicks.
+// A button is a tab stop (key context "Button"): Enter or Space presses it while it has
+// the keyboard, and it shows the focus ring when the keyboard took it there. A disabled
+// or loading button keeps the keyboard it has but Tab passes it by.
 // `ButtonGroup` joins buttons edge to edge.
 
 #include <functional>
@@ -105,6 +108,13 @@ public:
         rounded_ = on;
         return std::move(*this);
     }
+    // Off: Tab passes this button by (a part of a larger control, such as an input's
+    // clear button, which the control's own keys cover).
+    Button&& tab_stop(bool on)
+    {
+        tab_stop_ = on;
+        return std::move(*this);
+    }
     Button&& on_click(ClickHandler f)
     {
         on_click_ = std::move(f);
@@ -128,7 +138,7 @@ private:
     ButtonVariant variant_ = ButtonVariant::Secondary;
     ControlSize size_ = ControlSize::Medium;
     bool disabled_ = false, loading_ = false, selected_ = false, full_width_ = false;
-    bool bordered_ = true, rounded_ = true;
+    bool bordered_ = true, rounded_ = true, tab_stop_ = true;
     std::optional<gui::Length> height_;
     ClickHandler on_click_;
     std::vector<gui::AnyElement> children_;
@@ -145,6 +155,12 @@ inline Button icon_button(gui::ElementId id, std::string icon)
 {
     return Button(std::move(id)).icon(std::move(icon)).ghost();
 }
+
+// Gives Ctrl+Enter (the secondary Enter) in an input inside `box` to `press`, what the
+// box's primary button does on a click, while that button is `enabled` (not disabled, not
+// loading); otherwise the input has the key as usual. For composers, whose Enter is a
+// line break.
+void press_on_secondary_enter(gui::Div& box, bool enabled, ClickHandler press);
 
 class ButtonGroup {
 public:

@@ -9,6 +9,7 @@
 #include "kit/button.h"
 #include "kit/icon.h"
 #include "kit/key_badge.h"
+#include "kit/select.h"
 #include "kit/spinner.h"
 #include "kit/tabs.h"
 #include "kit/tag.h"
@@ -146,6 +147,50 @@ TEST(Gallery, RendersEveryComponentLightAndDark)
     close_dialog(w.window(), t.app());
     w.draw();
     ASSERT_TRUE(w.render_to_image((dir / "gallery-dark.png").string()));
+}
+
+// A row of controls with the keyboard moved onto each by Tab in turn, then an input given
+// the keyboard by a press: the focus ring of each, light and dark.
+TEST(Gallery, FocusRingsLightAndDark)
+{
+    gui::test::TestApp t;
+    std::optional<gui::Entity<InputState>> input;
+    std::optional<gui::Entity<SelectState>> choice;
+    auto w = test::open_kit_window(t,
+        [&](Window& window, App& app) -> gui::AnyElement {
+            if (!input) {
+                input = InputState::create(window, app);
+                input->update(app, [](InputState& s, auto& cx) { s.set_placeholder("List name", cx); });
+                choice = app.new_entity(SelectState(select_items({ "Any review state", "Approved" })));
+                choice->update(app, [](SelectState& s, auto& cx) { s.set_selected_value("Any review state", cx); });
+            }
+            auto noop = [](const gui::ClickEvent&, Window&, App&) {};
+            return gui::v_flex()
+                .p(gui::px(20))
+                .gap(gui::px(16))
+                .child(
+                    gui::h_flex()
+                        .gap(gui::px(12))
+                        .child(button("f-primary").label("Create list").primary().on_click(noop))
+                        .child(button("f-outline").label("Cancel").outline().on_click(noop))
+                        .child(icon_button("f-icon", "settings-2").on_click(noop))
+                        .child(
+                            checkbox("f-check").label("Include drafts").checked(true).on_click([](bool, Window&, App&) {
+                            })))
+                .child(gui::h_flex()
+                           .gap(gui::px(12))
+                           .child(select(*choice).id("f-select").w(gui::px(200)))
+                           .child(text_input(*input).id("f-input").w(gui::px(240))));
+        },
+        { 560, 140 });
+    for (const char* id : { "f-primary", "f-outline", "f-icon", "f-check", "f-select" }) {
+        w.simulate_keystrokes("tab");
+        ASSERT_TRUE(w.find(id)->focused) << id;
+        ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", std::string("focus-") + (id + 2)));
+    }
+    w.simulate_click("f-input");
+    ASSERT_TRUE(w.find("f-input")->focused);
+    ASSERT_TRUE(test::capture_light_and_dark(t, w, "kit", "focus-input"));
 }
 
 TEST(Toggles, ClickReportsTheNewValue)

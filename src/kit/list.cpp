@@ -6,6 +6,7 @@
 #include "gui/reused_value.h"
 #include "gui/window.h"
 #include "kit/actions.h"
+#include "kit/focus_ring.h"
 #include "kit/icon.h"
 #include "kit/scrollbar.h"
 #include "kit/spinner.h"
@@ -254,6 +255,9 @@ gui::AnyElement ListState::render(gui::Window& window, ListContext& cx)
     const bool loading = delegate_->loading(app);
 
     auto root = gui::v_flex().key_context("List").track_focus(focus_).flex_grow().flex_shrink().min_h(gui::px(0));
+    // A searchable list takes the keyboard in its search input, which lets the arrows through.
+    if (!searchable_)
+        root.tab_stop().focus_visible(show_ring(inner_focus_ring(theme)));
     if (searchable_) {
         root.child(gui::h_flex()
                        .flex_none()

@@ -7,6 +7,7 @@
 #include "gui/window.h"
 #include "kit/actions.h"
 #include "kit/button.h"
+#include "kit/focus_ring.h"
 #include "kit/theme.h"
 
 namespace kit {
@@ -173,9 +174,13 @@ gui::AnyElement NumberInput::into_element() &&
               .on_action<input::Up>([f = step(1)](const input::Up&, gui::Window& w, gui::App& app) { f(w, app); })
               .on_action<input::Down>([f = step(-1)](const input::Down&, gui::Window& w, gui::App& app) { f(w, app); });
     box.w(width_.value_or(gui::rems(8)));
+    if (focused)
+        box.style().outline = input_focus_ring(theme);
     ControlSize button_size = size_ == ControlSize::Large ? ControlSize::Small : ControlSize::XSmall;
+    // The input takes the keyboard; up and down step from there.
     box.child(icon_button(id + "-decrement", "minus")
                   .size(button_size)
+                  .tab_stop(false)
                   .tooltip("Decrease")
                   .disabled(s.value() <= s.range().min)
                   .on_click([f = step(-1)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(w, app); }));
@@ -185,6 +190,7 @@ gui::AnyElement NumberInput::into_element() &&
                   .child(text_input(s.input()).id(id + "-text").appearance(false).size(size_)));
     box.child(icon_button(id + "-increment", "plus")
                   .size(button_size)
+                  .tab_stop(false)
                   .tooltip("Increase")
                   .disabled(s.value() >= s.range().max)
                   .on_click([f = step(1)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(w, app); }));

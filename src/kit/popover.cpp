@@ -1,5 +1,6 @@
 #include "kit/popover.h"
 
+#include "gui/tab_order.h"
 #include "kit/actions.h"
 #include "kit/theme.h"
 
@@ -117,6 +118,11 @@ private:
             .on_click([weak, open](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                 (void)weak.update(
                     app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(!open, w, cx); });
+            })
+            // Enter or Space on a focused trigger that does nothing of its own.
+            .on_action<gui::Activate>([weak, open](const gui::Activate&, gui::Window& w, gui::App& app) {
+                (void)weak.update(
+                    app, [&](PopoverState& s, gui::Context<PopoverState>& cx) { s.request_open(!open, w, cx); });
             });
         overlay_ = open && config_.content_ ? frame(s, window, cx) : gui::AnyElement();
         return box;
@@ -133,6 +139,7 @@ private:
                          .occlude()
                          .key_context("Popover")
                          .track_focus(s.frame_focus_)
+                         .focus_trap()
                          .on_action<Cancel>([close](const Cancel&, gui::Window& w, gui::App& app) { close(w, app); });
         if (config_.overlay_closable_)
             frame.on_mouse_down_out([weak, close](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {

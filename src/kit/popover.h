@@ -22,7 +22,9 @@
 //
 // Focus: opening moves focus to the tracked handle (`track_focus`, which an element of the
 // content tracks) or to the content's frame; closing gives it back to what held it before,
-// as long as it is still inside the content.
+// as long as it is still inside the content. While open, the content is a focus trap (Tab
+// stays inside it), and `gui::Activate` (Enter or Space) on a focused trigger that does
+// nothing of its own, such as a button without a click handler, toggles it.
 //
 // The popover's state lives in the window under the popover's place in the tree (its id
 // and its ancestors' ids), for as long as frames render it. The box around the trigger

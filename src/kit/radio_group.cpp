@@ -1,5 +1,6 @@
 #include "kit/radio_group.h"
 
+#include "kit/focus_ring.h"
 #include "kit/theme.h"
 #include "kit/tooltip.h"
 
@@ -34,11 +35,15 @@ gui::AnyElement RadioGroup::into_element() &&
             row.child(radio.label_);
         if (radio.tooltip_)
             row.tooltip(kit::tooltip(*radio.tooltip_));
+        static const gui::KeyContext kContext = *gui::KeyContext::parse("Toggle");
+        row.key_context(kContext).tab_stop(!radio.disabled_ && on_click_);
         if (radio.disabled_) {
             row.opacity(0.5f).cursor(gui::CursorStyle::NotAllowed);
         } else if (on_click_) {
-            row.cursor_pointer().on_click(
-                [f = on_click_, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(i, w, app); });
+            row.cursor_pointer()
+                .rounded(gui::px(Theme::of(app).radius)) // for the ring: the row paints no frame
+                .focus_visible(show_ring(toggle_focus_ring(Theme::of(app))))
+                .on_click([f = on_click_, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(i, w, app); });
         }
         group.child(std::move(row));
     }

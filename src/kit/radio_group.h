@@ -2,7 +2,8 @@
 
 // Radio group: radios in a column, one selected (or none); clicking an enabled radio
 // reports its index to `on_click`, and the owner stores it (the group keeps no state). A
-// disabled radio still shows its tooltip.
+// disabled radio still shows its tooltip. Each enabled radio is a tab stop (key context
+// "Toggle"): Space chooses it.
 
 #include <functional>
 #include <optional>

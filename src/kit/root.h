@@ -3,7 +3,8 @@
 // The window's root view. It paints the application's view, then the sheet layer (one
 // sheet at the right edge; Escape, its close button or a click beside it closes it), the
 // dialog layer (a stack: the top dialog gets the keyboard, Enter runs its default button,
-// Escape closes it, and closing one gives the keyboard back to what had it) and the
+// Escape closes it, and closing one gives the keyboard back to what had it; Tab and
+// Shift+Tab stay inside the top dialog, or the sheet, while it is open) and the
 // notification layer (bottom right, clear of the pages' headers and their buttons; a
 // notification whose identity is already on screen replaces it). It also keeps the
 // window's rem and base text style in step with the theme.

@@ -1,6 +1,7 @@
 #include "kit/select.h"
 
 #include "kit/actions.h"
+#include "kit/focus_ring.h"
 #include "kit/icon.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
@@ -9,6 +10,7 @@ namespace kit {
 namespace {
 
 constexpr float kListPadding = 4;
+const gui::KeyContext kButton = *gui::KeyContext::parse("Button");
 
 } // namespace
 
@@ -138,6 +140,10 @@ gui::AnyElement Select::into_element() &&
                        .rounded(gui::px(theme.radius))
                        .text_size(text_size)
                        .cursor_pointer()
+                       // The popover around it opens on Enter or Space.
+                       .key_context(kButton)
+                       .tab_stop()
+                       .focus_visible(show_ring(focus_ring(theme)))
                        .child(gui::div()
                                   .flex_1()
                                   .min_w(gui::px(0))

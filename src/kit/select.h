@@ -9,7 +9,8 @@
 // highlight, which starts on the selected item; Escape closes without choosing. Setting
 // the value or the items from code emits nothing. A selected value that is not among the
 // items is kept (items may arrive later) and shows the placeholder meanwhile.
-// The list has the id "select-list", its rows ("select-item", n).
+// The list has the id "select-list", its rows ("select-item", n). The trigger is a tab
+// stop: Enter or Space opens the list, and choosing gives the keyboard back to it.
 
 #include <optional>
 #include <string>

@@ -9,6 +9,7 @@
 #include "gui/window.h"
 #include "kit/actions.h"
 #include "kit/button.h"
+#include "kit/focus_ring.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 
@@ -560,6 +561,7 @@ gui::Div TextInput::frame(const InputState& s, gui::App& app) const
                    .id(id_.value_or(gui::ElementId("text-input")))
                    .key_context(multi ? "Input multi_line" : "Input")
                    .track_focus(s.focus_handle())
+                   .tab_stop(!s.disabled())
                    .state_enabled(!s.disabled())
                    .gap(gui::rems(0.375f))
                    .text_size(gui::rems(control_text_rem(size_)))
@@ -574,6 +576,8 @@ gui::Div TextInput::frame(const InputState& s, gui::App& app) const
             .border_color(s.focused_ ? c.ring : c.input)
             .rounded(gui::px(theme.radius))
             .p_x(gui::rems(0.625f));
+        if (s.focused_)
+            box.style().outline = input_focus_ring(theme);
         if (multi)
             box.p_y(gui::px(6));
         else
@@ -633,6 +637,7 @@ void TextInput::add_children(gui::Div& box, const InputState& s, gui::App& app) 
     if (cleanable_ && !s.value().empty() && !s.disabled())
         box.child(icon_button("input-clear", "circle-x")
                       .xsmall()
+                      .tab_stop(false)
                       .tooltip("Clear")
                       .on_click([weak](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
                           (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {

@@ -11,6 +11,7 @@
 // Escape is the action `input::Escape`: the input handles it only to cancel a
 // composition; otherwise it propagates to ancestors and then to the next binding.
 // Up/down in a single-line input propagate too, so a list around it can move.
+// An enabled input is a tab stop; it shows the focus ring whenever it has the keyboard.
 //
 // The caret blinks while the input is focused (on the app's timers, `kCaretBlink` on and
 // off), stays solid right after typing or moving it, and stops when the input is blurred.

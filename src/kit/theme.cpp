@@ -53,7 +53,7 @@ ThemeColors Theme::light_colors()
     c.info = palette::blue_600();
     c.selection = rgba(0x2563eb40);
     c.caret = rgb(0x09090b);
-    c.ring = rgb(0x93c5fd);
+    c.ring = rgb(0x3b82f6); // a focus ring reads on white at 3:1 and more
     c.popover = rgb(0xffffff);
     c.popover_foreground = rgb(0x09090b);
     c.overlay = rgba(0x00000059);
@@ -95,7 +95,7 @@ ThemeColors Theme::dark_colors()
     c.info = rgb(0x60a5fa);
     c.selection = rgba(0x3b82f659);
     c.caret = rgb(0xfafafa);
-    c.ring = rgb(0x1d4ed8);
+    c.ring = rgb(0x3b82f6); // and on the dark background
     c.popover = rgb(0x18181b);
     c.popover_foreground = rgb(0xfafafa);
     c.overlay = rgba(0x0000008c);

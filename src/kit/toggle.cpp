@@ -1,5 +1,6 @@
 #include "kit/toggle.h"
 
+#include "kit/focus_ring.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
 
@@ -46,12 +47,17 @@ gui::AnyElement Toggle::into_element() &&
                    .child(std::move(control));
     if (!label_.empty())
         row.child(label_);
+    static const gui::KeyContext kContext = *gui::KeyContext::parse("Toggle");
+    row.key_context(kContext).tab_stop(!disabled_ && on_click_);
     if (disabled_) {
         row.opacity(0.5f);
     } else if (on_click_) {
         bool next = !checked_;
-        row.cursor_pointer().on_click([f = std::move(on_click_), next](
-                                          const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(next, w, app); });
+        row.cursor_pointer()
+            .rounded(gui::px(theme.radius)) // for the ring: the row paints no frame
+            .focus_visible(show_ring(toggle_focus_ring(theme)))
+            .on_click([f = std::move(on_click_), next](
+                          const gui::ClickEvent&, gui::Window& w, gui::App& app) { f(next, w, app); });
     }
     return row;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Switch and checkbox: a checked state and a label; clicking reports the new value to
-// `on_click`, and the owner stores it (the control keeps no state of its own).
+// `on_click`, and the owner stores it (the control keeps no state of its own). An enabled
+// one with a handler is a tab stop (key context "Toggle"): Space toggles it.
 
 #include <functional>
 #include <string>

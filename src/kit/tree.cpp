@@ -3,6 +3,7 @@
 #include "gui/reused_part.h"
 #include "gui/window.h"
 #include "kit/actions.h"
+#include "kit/focus_ring.h"
 #include "kit/scrollbar.h"
 
 namespace kit {
@@ -228,7 +229,11 @@ gui::AnyElement Tree::into_element() &&
     root.style() = style_;
     if (id_)
         root.id(*id_);
-    root.key_context("Tree").track_focus(s.focus_handle()).relative_position();
+    root.key_context("Tree")
+        .track_focus(s.focus_handle())
+        .tab_stop()
+        .focus_visible(show_ring(inner_focus_ring(Theme::of(app))))
+        .relative_position();
     on_tree_action<SelectNext>(root, weak, [](TreeState& s, auto& cx) { s.select_next(cx); });
     on_tree_action<SelectPrev>(root, weak, [](TreeState& s, auto& cx) { s.select_prev(cx); });
     on_tree_action<ExpandItem>(root, weak, [](TreeState& s, auto& cx) { s.expand_or_enter(cx); });

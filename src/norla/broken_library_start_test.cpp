@@ -3,6 +3,9 @@
 // is the start's first git call. It used to end there, through a panic or the loader's
 // SIGBUS, and write a crash report at every start. Now it says which library could not be
 // loaded and why, and stays up; a second start does the same and finds no crash to offer.
+// The libraries the start's sign-in check loads (libcurl for its request, libsecret for
+// the keychain's read) are checked the same way: a truncated copy ended the program inside
+// the loader.
 
 #include "deferred/libgit2_deferred.h"
 #include "tests/support/git/scratch_repo.h"
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -218,6 +222,29 @@ TEST_F(BrokenLibraryStart, TheStartSaysWhichLibraryCouldNotBeLoadedAndStaysUp)
             EXPECT_EQ(program.errors().find("panicked"), std::string::npos) << program.errors();
             EXPECT_EQ(crash_files(), std::vector<fs::path> {});
         }
+    }
+}
+
+TEST_F(BrokenLibraryStart, ATruncatedLibraryOfTheSignInCheckIsReportedAndTheStartStaysUp)
+{
+    for (const char* soname : { "libcurl.so.4", "libsecret-1.so.0" }) {
+        SCOPED_TRACE(soname);
+        const platform::deferred::Library library { .soname = soname };
+        const std::optional<fs::path> installed = platform::deferred::find_library_file(library);
+        ASSERT_TRUE(installed) << "the test needs the installed library";
+        const fs::path copy_path = root / "lib" / soname;
+        write_bytes(copy_path, read_bytes(*installed).substr(0, 100000));
+
+        Started program(environment());
+        const std::string expected = std::string("could not load ") + soname + " from " + copy_path.string()
+            + ": truncated: the file has 100000 bytes, its segments reach byte ";
+        ASSERT_TRUE(program.wait_for(expected, std::chrono::seconds(60))) << program.errors();
+        ::usleep(500 * 1000);
+        EXPECT_TRUE(program.running()) << describe(program.status()) << "\n" << program.errors();
+        program.stop();
+        EXPECT_EQ(program.errors().find("panicked"), std::string::npos) << program.errors();
+        EXPECT_EQ(crash_files(), std::vector<fs::path> {});
+        fs::remove(copy_path);
     }
 }
 

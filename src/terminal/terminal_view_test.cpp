@@ -5,6 +5,7 @@
 #include "gui/keymap.h"
 #include "gui/text_system.h"
 #include "gui/window.h"
+#include "kit/button.h"
 #include "tests/support/kit/kit_test_window.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,21 @@ TEST(TerminalView, ControlKeysReachTheShellBeforeTheAppsBindings)
     EXPECT_TRUE(commands->empty()) << commands->front();
     f.window->simulate_keystrokes("ctrl-j ctrl-shift-y alt-y");
     EXPECT_EQ(*commands, (std::vector<std::string> { "toggle", "command", "command" }));
+}
+
+// Tab and Shift+Tab are the shell's (completion, menus), not the window's moves between
+// controls, though a button stands beside the terminal.
+TEST(TerminalView, TabAndShiftTabReachTheShellAndTheKeyboardStays)
+{
+    ShellFixture f([](gui::AnyElement terminal) {
+        return gui::AnyElement(
+            gui::div().size_full().child(kit::button("beside").label("Beside")).child(std::move(terminal)));
+    });
+    f.run("stty -echo -icanon -isig -ixon -iexten; echo go; od -An -tx1 -N4; stty sane");
+    ASSERT_TRUE(f.wait_for_text("\ngo\n"));
+    f.window->simulate_keystrokes("tab shift-tab");
+    EXPECT_TRUE(f.wait_for_text(" 09 1b 5b 5a"));
+    EXPECT_TRUE(f.window->find("terminal-scaffold")->focused);
 }
 
 TEST(TerminalView, CopiesASelectionAcrossWrappedLines)

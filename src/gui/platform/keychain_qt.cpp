@@ -1,11 +1,12 @@
 #include "gui/platform/keychain.h"
 
+#include "platform/deferred/deferred_library.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <qt6keychain/keychain.h>
 
-#include <dlfcn.h>
 #include <thread>
 
 namespace gui {
@@ -14,6 +15,33 @@ namespace {
 
 // Every entry lives under the program's service name, keyed by item name.
 constexpr const char* kService = "norla";
+
+// The secret-service library, which the keychain maps and calls itself at its first job:
+// it has no stubs and its functions are the keychain's to look up. Otherwise it is loaded
+// by the deferred libraries' rules: its file is checked before anything maps it (a
+// truncated copy raised SIGBUS inside the loader at start), and a broken copy is an error
+// naming the library, its file and the reason, told once to the failure hook, that every
+// call of the store answers with instead of letting the keychain map the file. One rule
+// differs: a library that none of the loader's folders holds is left to the keychain and
+// is no error, as the keychain then speaks to KWallet or says that no secret service is
+// available.
+platform::deferred::Library libsecret { .soname = "libsecret-1.so.0" };
+
+// Loads libsecret the first time; later calls, from any thread, wait for that load and
+// answer as it did.
+Result<void> ensure_libsecret()
+{
+    static const bool installed = platform::deferred::find_library_file(libsecret).has_value();
+    if (!installed)
+        return {};
+    return platform::deferred::load(libsecret);
+}
+
+// A call's answer that failed before it reached the keychain.
+template<typename T> Task<Result<T>> failed(Error error)
+{
+    return ready(Result<T>(std::unexpected(std::move(error))));
+}
 
 // One entry holds the user name and the secret: the user name, a NUL byte, the secret.
 QByteArray pack(const std::string& user, const std::vector<std::uint8_t>& secret)
@@ -61,8 +89,10 @@ public:
     Task<Result<void>> write_credentials(std::string item, std::string user, std::vector<std::uint8_t> secret) override
     {
         if (user.find('\0') != std::string::npos)
-            return ready(Result<void>(std::unexpected(
-                Error("the user name holds a NUL character").context("write credentials \"" + item + "\""))));
+            return failed<void>(
+                Error("the user name holds a NUL character").context("write credentials \"" + item + "\""));
+        if (auto loaded = ensure_libsecret(); !loaded)
+            return failed<void>(std::move(loaded).error().context("write credentials \"" + item + "\""));
         auto state = std::make_shared<detail::TaskState<Result<void>>>();
         Task<Result<void>> task(state);
         auto* job = start_job<QKeychain::WritePasswordJob>(item);
@@ -79,6 +109,9 @@ public:
 
     Task<Result<std::optional<Credentials>>> read_credentials(std::string item) override
     {
+        if (auto loaded = ensure_libsecret(); !loaded)
+            return failed<std::optional<Credentials>>(
+                std::move(loaded).error().context("read credentials \"" + item + "\""));
         auto state = std::make_shared<detail::TaskState<Result<std::optional<Credentials>>>>();
         Task<Result<std::optional<Credentials>>> task(state);
         auto* job = start_job<QKeychain::ReadPasswordJob>(item);
@@ -106,6 +139,8 @@ public:
 
     Task<Result<void>> delete_credentials(std::string item) override
     {
+        if (auto loaded = ensure_libsecret(); !loaded)
+            return failed<void>(std::move(loaded).error().context("delete credentials \"" + item + "\""));
         auto state = std::make_shared<detail::TaskState<Result<void>>>();
         Task<Result<void>> task(state);
         auto* job = start_job<QKeychain::DeletePasswordJob>(item);
@@ -127,9 +162,9 @@ std::shared_ptr<CredentialStore> create_keychain_store()
     // The keychain loads the secret-service library (and GIO with it, about 10 ms of the
     // loader's work) on the UI thread when the first job runs, which at start is the
     // sign-in read the first content waits for. Loaded here beside the window's start,
-    // the job's own load finds it in place. Flags as the keychain's own load, so that it
-    // is the same load; without the library the job reports as before.
-    std::thread([] { (void)::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL); }).detach();
+    // the job's own load finds it in place, and the first job waits at most for the rest
+    // of this load.
+    std::thread([] { (void)ensure_libsecret(); }).detach();
     return std::make_shared<KeychainStore>();
 }
 

@@ -135,20 +135,19 @@ bool StatusPoll::watching() const
 
 namespace {
 
-// One tick: finishes `state` when the poll is due, else waits for the next.
-void arm_tick(
-    std::shared_ptr<gui::detail::TaskState<void>> state, std::shared_ptr<const StatusPoll> poll, gui::Duration delay)
+// One tick: finishes `due` when the poll is due, else waits for the next.
+void arm_tick(gui::Promise<void> due, std::shared_ptr<const StatusPoll> poll, gui::Duration delay)
 {
     gui::Dispatcher* dispatcher = gui::Dispatcher::current();
     if (!dispatcher)
         return;
-    dispatcher->schedule_off_main(delay, [state = std::move(state), poll = std::move(poll), delay]() mutable {
-        if (state->cancelled)
+    dispatcher->schedule_off_main(delay, [due = std::move(due), poll = std::move(poll), delay]() mutable {
+        if (due.cancelled())
             return;
         if (poll->due())
-            state->complete({});
+            due.complete();
         else
-            arm_tick(std::move(state), std::move(poll), delay);
+            arm_tick(std::move(due), std::move(poll), delay);
     });
 }
 
@@ -156,9 +155,9 @@ void arm_tick(
 
 gui::Task<void> next_due_poll(std::shared_ptr<const StatusPoll> poll, gui::Duration delay)
 {
-    auto state = std::make_shared<gui::detail::TaskState<void>>();
-    arm_tick(state, std::move(poll), delay);
-    return gui::Task<void>(std::move(state));
+    gui::Promise<void> due;
+    arm_tick(due, std::move(poll), delay);
+    return due.task();
 }
 
 } // namespace workspace::git_page

@@ -8,6 +8,7 @@
 
 #include "git/branch.h"
 #include "git/commit.h"
+#include "git/file_stamp.h"
 #include "git/history.h"
 #include "git/remote.h"
 #include "git/stash.h"
@@ -28,7 +29,7 @@ namespace workspace::git_page {
 // A later snapshot reads it again only when one of them changed.
 struct GithubRemoteReading {
     std::filesystem::path repo;
-    std::optional<git::branch::ConfigStamp> config;
+    std::optional<git::FileStamp> config;
     std::optional<std::string> head_branch;
     std::optional<git::branch::GithubRemoteRepo> remote;
     bool operator==(const GithubRemoteReading&) const = default;
@@ -82,9 +83,6 @@ class StatusPoll;
 // watch of the repository and is told what the read found (see status_poll.h).
 std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request, StatusPoll* poll = nullptr);
 
-// How many times a snapshot has read HEAD, the branches and the stash in this process (a
-// poll that finds their files unchanged reuses what was read); for tests.
-std::uint64_t ref_state_reads();
 // How many times a snapshot has read the changed files in this process; for tests.
 std::uint64_t status_reads();
 

@@ -274,6 +274,75 @@ TEST_F(SavedListsTest, AListCreatedInTheDialogBecomesTheActiveTabAndIsStored)
     EXPECT_EQ(team.rows.size(), 1u);
 }
 
+TEST_F(SavedListsTest, TheDialogIsFilledAndSubmittedFromTheKeyboardAlone)
+{
+    open_signed_in();
+    manage();
+    click("github-home-manage-add-pr-tab");
+    ASSERT_TRUE(dialog_open());
+    ASSERT_EQ(focused(), "github-tab-name-input");
+
+    // Tab visits every field once in reading order and comes around; the labels wait for a
+    // repository and are passed by.
+    Texts order;
+    for (std::string field : { "repo", "author", "assignee", "reviewer" }) {
+        order.push_back("github-tab-" + field + "-input");
+        for (const auto& record : window->window().records())
+            if (record.id.starts_with("github-tab-" + field + "-suggestion-"))
+                order.push_back(record.id);
+    }
+    ASSERT_TRUE(order[1].starts_with("github-tab-repo-suggestion-") && order[2].starts_with("github-tab-repo-"));
+    order.insert(order.end(),
+        { "github-tab-review", "github-tab-include-drafts", "github-tab-cancel", "github-tab-submit",
+            "github-tab-name-input" });
+    Texts visited;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        press("tab");
+        visited.push_back(focused());
+    }
+    EXPECT_EQ(visited, order);
+    press("shift-tab");
+    EXPECT_EQ(focused(), "github-tab-submit");
+    press("tab");
+    ASSERT_EQ(focused(), "github-tab-name-input");
+
+    window->simulate_text("Team");
+    // Space takes a repository from its suggestion, and Tab goes on from where it stood.
+    press("tab tab");
+    ASSERT_EQ(focused(), order[1]);
+    const std::string repository = order[1].substr(std::string_view("github-tab-repo-suggestion-").size());
+    press("space");
+    press("tab");
+    EXPECT_EQ(focused(), order[2]);
+    // On to the checkbox, which Space clears, and back to the review select, which Enter
+    // opens and chooses in.
+    while (focused() != "github-tab-include-drafts" && visited.size() < 4 * order.size()) {
+        press("tab");
+        visited.push_back(focused());
+    }
+    ASSERT_EQ(focused(), "github-tab-include-drafts");
+    press("space");
+    press("shift-tab");
+    ASSERT_EQ(focused(), "github-tab-review");
+    press("enter");
+    ASSERT_EQ(focused(), "select-list");
+    press("down");
+    press("enter");
+    EXPECT_EQ(focused(), "github-tab-review");
+    EXPECT_EQ(text("github-tab-review"), "Review required");
+
+    press("tab tab tab");
+    ASSERT_EQ(focused(), "github-tab-submit");
+    press("enter");
+    EXPECT_FALSE(dialog_open());
+    EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
+    EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
+    const auto& team = state().pull_request_tabs[2].tab;
+    EXPECT_EQ(team.filters.repos, Texts { repository });
+    EXPECT_FALSE(team.filters.include_drafts);
+    EXPECT_EQ(team.filters.review_status, api::GithubPullRequestReviewStatus::Required);
+}
+
 TEST_F(SavedListsTest, DialogCreatesEditsAndChecksTheName)
 {
     open_signed_in();

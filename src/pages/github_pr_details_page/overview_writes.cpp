@@ -57,16 +57,16 @@ gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Wi
                          .text_size(rems(0.75f))
                          .text_color(OverviewColors::of(theme).danger)
                          .child(*forms.comment_error));
-    column.child(gui::h_flex().justify_end().child(
-        kit::button("pr-overview-issue-comment-save")
-            .small()
-            .primary()
-            .label("Comment")
-            .disabled(forms.overview_comment_busy() || empty)
-            .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                (void)weak.update(
-                    app, [&](Page& page, PageContext& cx) { page.submit_overview_issue_comment_create(cx); });
-            })));
+    const bool disabled = forms.overview_comment_busy() || empty;
+    auto send = on_page_click(
+        weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_issue_comment_create(cx); });
+    kit::press_on_secondary_enter(column, !disabled, send);
+    column.child(gui::h_flex().justify_end().child(kit::button("pr-overview-issue-comment-save")
+                                                       .small()
+                                                       .primary()
+                                                       .label("Comment")
+                                                       .disabled(disabled)
+                                                       .on_click(std::move(send))));
     return column;
 }
 
@@ -251,14 +251,16 @@ gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
                          .text_size(rems(0.75f))
                          .text_color(OverviewColors::of(theme).danger)
                          .child(*forms.description_error));
+    ConfirmButton save { .id = "pr-description-edit-save-" + number,
+        .label = "Save",
+        .disabled = unchanged || forms.overview_comment_busy(),
+        .loading = forms.description_update_in_flight,
+        .on_click
+        = on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pr_description_edit(cx); }) };
+    confirm_on_secondary_enter(column, save);
     column.child(form_buttons("pr-description-edit-cancel-" + number, forms.description_update_in_flight,
         on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_pr_description_edit(cx); }),
-        { .id = "pr-description-edit-save-" + number,
-            .label = "Save",
-            .disabled = unchanged || forms.overview_comment_busy(),
-            .loading = forms.description_update_in_flight,
-            .on_click = on_page_click(
-                weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pr_description_edit(cx); }) }));
+        std::move(save)));
     return column;
 }
 
@@ -596,14 +598,16 @@ gui::AnyElement GithubPrDetailsPage::render_overview_edit_box(
                       .text_size(rems(0.75f))
                       .text_color(OverviewColors::of(theme).danger)
                       .child(*forms.overview_edit_error));
+    ConfirmButton save { .id = std::move(save_id),
+        .label = "Save",
+        .disabled = !can_save,
+        .loading = forms.overview_comment_update_in_flight,
+        .on_click = on_page_click(
+            weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_comment_edit(cx); }) };
+    confirm_on_secondary_enter(box, save);
     box.child(form_buttons(std::move(cancel_id), false,
         on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_overview_comment_edit(cx); }),
-        { .id = std::move(save_id),
-            .label = "Save",
-            .disabled = !can_save,
-            .loading = forms.overview_comment_update_in_flight,
-            .on_click = on_page_click(
-                weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_comment_edit(cx); }) }));
+        std::move(save)));
     return box;
 }
 
@@ -633,14 +637,16 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply_box(
                       .text_size(rems(0.75f))
                       .text_color(OverviewColors::of(theme).danger)
                       .child(*forms.overview_reply_error));
+    ConfirmButton save { .id = std::move(save_id),
+        .label = "Save",
+        .disabled = !can_save,
+        .on_click = on_page_click(
+            weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_review_comment_reply(cx); }) };
+    confirm_on_secondary_enter(box, save);
     box.child(form_buttons(std::move(cancel_id), false,
         on_page_click(
             weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_overview_review_comment_reply(cx); }),
-        { .id = std::move(save_id),
-            .label = "Save",
-            .disabled = !can_save,
-            .on_click = on_page_click(weak,
-                [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_review_comment_reply(cx); }) }));
+        std::move(save)));
     return box;
 }
 

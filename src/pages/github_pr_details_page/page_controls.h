@@ -1,7 +1,8 @@
 #pragma once
 
 // Small drawing helpers the page's forms share: a click that runs on the page while it
-// exists, and the right-aligned Cancel and confirm buttons under a form. UI thread only.
+// exists, the right-aligned Cancel and confirm buttons under a form, and Ctrl+Enter
+// pressing the confirm button. UI thread only.
 
 #include <string>
 #include <utility>
@@ -29,6 +30,12 @@ struct ConfirmButton {
     bool loading = false;
     kit::ClickHandler on_click;
 };
+
+// Ctrl+Enter in the form `box` presses `confirm` while it is enabled.
+inline void confirm_on_secondary_enter(gui::Div& box, const ConfirmButton& confirm)
+{
+    kit::press_on_secondary_enter(box, !confirm.disabled && !confirm.loading, confirm.on_click);
+}
 
 // "Cancel" (`cancel_id`, disabled by `cancel_disabled`), then the primary confirm button.
 inline gui::AnyElement form_buttons(

@@ -331,11 +331,13 @@ gui::AnyElement GithubIssueDetailsSheetView::render_description_editor(ViewConte
                          .text_size(rems(0.75f))
                          .text_color(danger(theme))
                          .child(*description_edit_error));
+    const bool save_disabled = !changed || busy();
+    auto save = on_view_click(
+        weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_description_edit(cx); });
+    kit::press_on_secondary_enter(column, !save_disabled && !description_save_in_flight, save);
     column.child(editor_buttons("issue-sheet-description-cancel-" + number, description_save_in_flight,
         on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.cancel_issue_description_edit(cx); }),
-        "issue-sheet-description-save-" + number, !changed || busy(), description_save_in_flight,
-        on_view_click(
-            weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_description_edit(cx); })));
+        "issue-sheet-description-save-" + number, save_disabled, description_save_in_flight, std::move(save)));
     return column;
 }
 
@@ -442,10 +444,12 @@ gui::AnyElement GithubIssueDetailsSheetView::render_comment_editor(std::uint64_t
                          .text_size(rems(0.75f))
                          .text_color(danger(theme))
                          .child(*comment_edit_error));
+    auto save
+        = on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_comment_edit(cx); });
+    kit::press_on_secondary_enter(column, savable && !comment_edit_in_flight, save);
     column.child(editor_buttons("issue-sheet-comment-edit-cancel-" + id, comment_edit_in_flight,
         on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.cancel_issue_comment_edit(cx); }),
-        "issue-sheet-comment-edit-save-" + id, !savable, comment_edit_in_flight,
-        on_view_click(weak, [](View& view, gui::Window&, ViewContext& cx) { view.submit_issue_comment_edit(cx); })));
+        "issue-sheet-comment-edit-save-" + id, !savable, comment_edit_in_flight, std::move(save)));
     return column;
 }
 
@@ -470,6 +474,10 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_add_comment_section(gu
                          .text_size(rems(0.75f))
                          .text_color(danger(theme))
                          .child(*comment_action_error));
+    const bool disabled = busy() || empty;
+    auto send = on_view_click(
+        weak, [](View& view, gui::Window& window, ViewContext& cx) { view.submit_issue_comment_create(window, cx); });
+    kit::press_on_secondary_enter(column, !disabled && !comment_mutation_in_flight, send);
     column.child(gui::h_flex()
                      .items_center()
                      .justify_end()
@@ -479,10 +487,8 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_add_comment_section(gu
                                 .primary()
                                 .label("Comment")
                                 .loading(comment_mutation_in_flight)
-                                .disabled(busy() || empty)
-                                .on_click(on_view_click(weak, [](View& view, gui::Window& window, ViewContext& cx) {
-                                    view.submit_issue_comment_create(window, cx);
-                                }))));
+                                .disabled(disabled)
+                                .on_click(std::move(send))));
     return column;
 }
 

@@ -366,6 +366,55 @@ TEST_F(IssueSheetTest, EditingSendsOnlyARealChange)
     EXPECT_EQ(view().issue->comments[0].updated_at, "2025-03-05T17:40:00Z") << "the answer replaced it in place";
 }
 
+TEST_F(IssueSheetTest, CtrlEnterSendsWhatEachBoxsButtonSendsAndNothingWhileItIsDisabled)
+{
+    using Input = std::optional<gui::Entity<kit::InputState>>;
+    struct Case {
+        const char* name;
+        const char* open; // the button that opens the box, if any
+        Input GithubIssueDetailsSheetView::*input;
+        std::optional<std::string_view> idle; // typed for the button to be disabled; none: as it opened
+        std::string method;
+        std::string path;
+    };
+    const Case cases[] = {
+        { "the composer", nullptr, &GithubIssueDetailsSheetView::comment_input, " \n ", "POST",
+            std::string(kComments17) },
+        { "a comment's edit", "issue-sheet-comment-edit-8101", &GithubIssueDetailsSheetView::comment_edit_input, "  ",
+            "PATCH", "/github/repos/acme/widgets/issues/17/comments/8101" },
+        { "the description's edit", "issue-sheet-description-edit-17", &GithubIssueDetailsSheetView::description_input,
+            std::nullopt, "PATCH", std::string(kIssue17) },
+    };
+    for (const Case& c : cases) {
+        open_issue(17);
+        if (c.open)
+            click(c.open);
+        const Input& input = view().*c.input;
+        ASSERT_TRUE(input) << c.name;
+        input->read(t).focus(window->window());
+        if (c.idle)
+            set_input(input, *c.idle);
+        backend().clear_requests();
+        press("ctrl-enter");
+        EXPECT_EQ(count(c.method, c.path), 0u) << c.name << ": nothing to send";
+        set_input(input, "Sent with Ctrl+Enter");
+        press("ctrl-enter");
+        EXPECT_EQ(count(c.method, c.path), 1u) << c.name;
+        EXPECT_EQ(nlohmann::json::parse(body_of(c.method, c.path)).value("body", ""), "Sent with Ctrl+Enter") << c.name;
+    }
+}
+
+TEST_F(IssueSheetTest, TabGoesFromTheComposerToItsButtonAndEnterPressesIt)
+{
+    open_issue(17);
+    view().comment_input->read(t).focus(window->window());
+    set_input(view().comment_input, "Sent from the button");
+    press("tab");
+    ASSERT_EQ(focused(), "issue-sheet-comment-create");
+    press("enter");
+    EXPECT_EQ(body_of("POST", kComments17), R"({"body":"Sent from the button"})");
+}
+
 TEST_F(IssueSheetTest, AFailedEditKeepsTheEditorAndItsText)
 {
     open_issue(17);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The loading half of the libraries the program calls through `norla_deferred_library`
-// (cmake/deferred_library.cmake). The generated code defines one `Library` per library,
+// (cmake/deferred_library.cmake; README.md beside this file says which they are and how
+// one is added or upgraded). The generated code defines one `Library` per library,
 // declared in "deferred/<name>.h" as `platform::deferred::<name>`; its stubs load it on
 // the first call of any of its functions and jump to what that load resolved.
 //

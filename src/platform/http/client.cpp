@@ -9,17 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace platform::http {
 
 namespace {
 
-using detail::Libcurl;
-using detail::libcurl;
 using detail::load_libcurl;
 
 struct ShareDeleter {
-    void operator()(CURLSH* share) const { libcurl().share_cleanup(share); }
+    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
 
 struct Origin {
@@ -30,16 +29,16 @@ struct Origin {
 };
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { libcurl().url_cleanup(url); }
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
 std::string url_part(CURLU* url, CURLUPart part, unsigned int flags = 0)
 {
     char* text = nullptr;
-    if (libcurl().url_get(url, part, &text, flags) != CURLUE_OK || !text)
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text)
         return {};
     std::string out(text);
-    libcurl().free(text);
+    curl_free(text);
     return out;
 }
 
@@ -48,8 +47,8 @@ Result<Origin> origin_of(const std::string& text)
 {
     if (text.empty())
         return platform::fail("empty url");
-    std::unique_ptr<CURLU, UrlDeleter> url(libcurl().url());
-    if (!url || libcurl().url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return platform::fail("invalid url");
     Origin origin { url_part(url.get(), CURLUPART_SCHEME), url_part(url.get(), CURLUPART_HOST),
         url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT) };
@@ -113,12 +112,58 @@ std::string url_for_messages(std::string_view url)
 } // namespace
 
 struct Client::Shared {
+    // Easy handles kept between exchanges, each with its open connections. More than this
+    // many are closed when their exchanges end.
+    static constexpr std::size_t kMaxIdleHandles = 8;
+
     ClientOptions options;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     std::once_flag set_up;
     Result<void> set_up_outcome;
-    // Declared last so that it goes first, while the locks it may call still exist.
+    // Goes after the handles attached to it and before the locks it calls.
     std::unique_ptr<CURLSH, ShareDeleter> share;
+    std::mutex idle_mutex;
+    // Declared last so that they go first. Connections are kept in the handles, not in
+    // the share: libcurl does not support a connection cache that threads use at once,
+    // and with one a thread wrote a connection's last-used time after another had freed
+    // it, which corrupted the heap when the blocking pool's threads sent requests
+    // together. A handle serves one request at a time, from whichever thread, and then
+    // the next with the connection it kept.
+    std::vector<detail::EasyHandle> idle;
+
+    // Gives a borrowed handle back when its request is done with it.
+    struct GiveBack {
+        Shared* shared;
+        void operator()(CURL* easy) const { shared->give_back(detail::EasyHandle(easy)); }
+    };
+    using BorrowedHandle = std::unique_ptr<CURL, GiveBack>;
+
+    // An idle handle, or a new one; null when libcurl cannot make one.
+    BorrowedHandle borrow_handle()
+    {
+        detail::EasyHandle handle;
+        {
+            std::lock_guard lock(idle_mutex);
+            if (!idle.empty()) {
+                handle = std::move(idle.back());
+                idle.pop_back();
+            }
+        }
+        if (!handle)
+            handle.reset(curl_easy_init());
+        return BorrowedHandle(handle.release(), GiveBack { this });
+    }
+
+    void give_back(detail::EasyHandle handle)
+    {
+        std::unique_lock lock(idle_mutex);
+        if (idle.size() < kMaxIdleHandles) {
+            idle.push_back(std::move(handle));
+            return;
+        }
+        lock.unlock();
+        handle.reset(); // closes its connections outside the lock
+    }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
     {
@@ -143,16 +188,15 @@ struct Client::Shared {
 private:
     Result<void> make_share()
     {
-        const Libcurl& curl = *TRY(load_libcurl());
-        share.reset(curl.share_init());
+        TRY(load_libcurl());
+        share.reset(curl_share_init());
         if (!share)
             return platform::fail("could not create the shared connection and cookie store");
-        curl.share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Shared::lock);
-        curl.share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-        curl.share_setopt(share.get(), CURLSHOPT_USERDATA, this);
-        for (auto data :
-            { CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT }) {
-            if (curl.share_setopt(share.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK)
+        curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Shared::lock);
+        curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+        curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this);
+        for (auto data : { CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION }) {
+            if (curl_share_setopt(share.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK)
                 return platform::fail("could not create the shared connection and cookie store");
         }
         return {};
@@ -195,8 +239,11 @@ Result<Response> Client::send(const Request& request) const
     const auto& options = shared_->options;
     auto head_deadline = detail::Clock::now() + options.response_timeout;
     const BodySink* sink = request.body_sink ? &request.body_sink : nullptr;
+    auto easy = shared_->borrow_handle();
+    if (!easy)
+        return std::unexpected(Error("could not start a transfer").context(context));
     for (int redirects = 0;; ++redirects) {
-        auto outcome = detail::perform_exchange(exchange, share, options, head_deadline, sink);
+        auto outcome = detail::perform_exchange(easy.get(), exchange, share, options, head_deadline, sink);
         if (!outcome.head_received)
             return std::unexpected(outcome.error.value_or(Error("no response")).context(context));
 

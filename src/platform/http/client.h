@@ -2,9 +2,10 @@
 
 // A blocking HTTP(S) client over libcurl.
 //
-// Copies share one connection pool and one in-memory cookie store: cookies a server sets
-// are sent back on later requests through any copy, live as long as the last copy, and
-// never touch the disk. Every copy may be used from any thread, several at once.
+// Copies share their open connections and one in-memory cookie store: a request reuses a
+// connection an earlier one left open (up to eight sets of them are kept), and cookies a
+// server sets are sent back on later requests through any copy, live as long as the last
+// copy, and never touch the disk. Every copy may be used from any thread, several at once.
 
 #include "platform/base/error.h"
 #include "platform/http/request.h"

@@ -556,4 +556,37 @@ TEST(HttpClient, HeadThatNeverEndsFailsTheRequest)
         response.error().to_string(), fmt::format("GET {}: the response head is larger than 256 KiB", server.url()));
 }
 
+// The server takes one connection only: a second request answered in time came over the
+// connection the first left open, here from another thread.
+TEST(HttpClient, ARequestReusesTheConnectionAnEarlierOneLeftOpenWhicheverThreadSendsIt)
+{
+    static constexpr std::string_view kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    auto server = RawServer([](int connection, const std::atomic<bool>& done) {
+        if (!write_all(connection, kAnswer))
+            return;
+        std::string seen;
+        char buffer[4096];
+        while (!done && seen.find("\r\n\r\n") == std::string::npos) {
+            pollfd readable { connection, POLLIN, 0 };
+            if (::poll(&readable, 1, 20) <= 0)
+                continue;
+            auto n = ::read(connection, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+        write_all(connection, kAnswer);
+    });
+    auto client = make_client({ .response_timeout = 2s });
+    auto first = client.send(get(server.url()));
+    ASSERT_TRUE(first && first->body);
+    EXPECT_EQ(*first->body, "ok");
+
+    Result<Response> second = std::unexpected(Error("not sent"));
+    std::thread([&] { second = client.send(get(server.url())); }).join();
+    ASSERT_TRUE(second) << second.error().to_string();
+    ASSERT_TRUE(second->body) << second->body.error().to_string();
+    EXPECT_EQ(*second->body, "ok");
+}
+
 } // namespace

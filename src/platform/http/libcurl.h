@@ -4,7 +4,10 @@
 // program's start. With the libraries it brings (two TLS stacks, LDAP, SASL, SSH,
 // Kerberos, HTTP/2, IDN) it was most of what the dynamic loader mapped and relocated
 // before `main` (about 14 ms) and several MB of the memory of the first frame, which sends
-// no request. Internal to the client.
+// no request. It is one of the deferred libraries (src/platform/deferred/): the client
+// calls libcurl's functions by their own names, and a copy that cannot be loaded is an
+// error naming the library, its file and the reason, told once to their failure hook.
+// Internal to the client.
 
 #include "platform/base/error.h"
 
@@ -12,32 +15,10 @@
 
 namespace platform::http::detail {
 
-// The libcurl functions the client calls, under libcurl's names without "curl_".
-struct Libcurl {
-    decltype(&::curl_easy_init) easy_init;
-    decltype(&::curl_easy_setopt) easy_setopt;
-    decltype(&::curl_easy_perform) easy_perform;
-    decltype(&::curl_easy_getinfo) easy_getinfo;
-    decltype(&::curl_easy_cleanup) easy_cleanup;
-    decltype(&::curl_easy_strerror) easy_strerror;
-    decltype(&::curl_share_init) share_init;
-    decltype(&::curl_share_setopt) share_setopt;
-    decltype(&::curl_share_cleanup) share_cleanup;
-    decltype(&::curl_slist_append) slist_append;
-    decltype(&::curl_slist_free_all) slist_free_all;
-    decltype(&::curl_url) url;
-    decltype(&::curl_url_set) url_set;
-    decltype(&::curl_url_get) url_get;
-    decltype(&::curl_url_cleanup) url_cleanup;
-    decltype(&::curl_free) free;
-};
-
-// libcurl, loaded and globally initialised the first time; an error naming what failed
-// when the library cannot be loaded, lacks a function or does not initialise. Any thread.
-Result<const Libcurl*> load_libcurl();
-
-// The library `load_libcurl` loaded; only for code that holds a libcurl handle, which
-// exists only once it has.
-const Libcurl& libcurl();
+// Loads libcurl and initialises it globally, the first time; later calls answer as the
+// first did. The client calls no libcurl function before this succeeded. Error: "could
+// not load libcurl.so.4 from <file>: <reason>" (`platform::deferred::load`), or "could
+// not initialise libcurl: <its message>". Any thread.
+[[nodiscard]] Result<void> load_libcurl();
 
 } // namespace platform::http::detail

@@ -12,15 +12,16 @@
 
 namespace platform::http::detail {
 
+void EasyDeleter::operator()(CURL* easy) const
+{
+    curl_easy_cleanup(easy);
+}
+
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { libcurl().easy_cleanup(easy); }
-};
 struct ListDeleter {
-    void operator()(curl_slist* list) const { libcurl().slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 std::string describe(std::chrono::milliseconds duration)
@@ -242,7 +243,7 @@ HeaderList header_list(const Exchange& exchange)
 {
     curl_slist* list = nullptr;
     auto append = [&](const std::string& line) {
-        if (auto* grown = libcurl().slist_append(list, line.c_str()))
+        if (auto* grown = curl_slist_append(list, line.c_str()))
             list = grown;
     };
     for (const auto& header : exchange.headers) {
@@ -285,7 +286,7 @@ Error transfer_error(CURLcode code, const char* detail, const ClientOptions& opt
     default:
         break;
     }
-    std::string message = (detail && *detail) ? detail : libcurl().easy_strerror(code);
+    std::string message = (detail && *detail) ? detail : curl_easy_strerror(code);
     // libcurl's texts start with a capital; ours are lower-case, but acronyms stay.
     if (message.size() > 1 && message[0] >= 'A' && message[0] <= 'Z' && message[1] >= 'a' && message[1] <= 'z')
         message[0] = static_cast<char>(message[0] - 'A' + 'a');
@@ -296,65 +297,62 @@ void set_method_and_body(CURL* easy, const Exchange& exchange)
 {
     if (!sends_body(exchange)) {
         if (exchange.method == "GET")
-            libcurl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         else
-            libcurl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
         return;
     }
     static const char kEmpty[] = "";
     const char* data = exchange.body ? exchange.body->data() : kEmpty;
     curl_off_t size = exchange.body ? static_cast<curl_off_t>(exchange.body->size()) : 0;
-    libcurl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-    libcurl().easy_setopt(easy, CURLOPT_POSTFIELDS, data);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
     if (exchange.method != "POST")
-        libcurl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
 }
 
 } // namespace
 
-Outcome perform_exchange(const Exchange& exchange, CURLSH* share, const ClientOptions& options,
+Outcome perform_exchange(CURL* e, const Exchange& exchange, CURLSH* share, const ClientOptions& options,
     Clock::time_point head_deadline, const BodySink* sink)
 {
     Progress progress { options, head_deadline, sink, exchange.max_body_size };
-    EasyHandle easy(libcurl().easy_init());
-    if (!easy) {
-        progress.outcome.error = Error("could not start a transfer");
-        return std::move(progress.outcome);
-    }
-    CURL* e = easy.get();
     char detail[CURL_ERROR_SIZE] = {};
     auto headers = header_list(exchange);
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(head_deadline - Clock::now());
 
-    libcurl().easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
-    libcurl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    libcurl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    libcurl().easy_setopt(e, CURLOPT_SHARE, share);
-    libcurl().easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
-    libcurl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    libcurl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L); // a proxy's answer is not the response
-    libcurl().easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
-    libcurl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long>(1, remaining.count())));
+    curl_easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L); // a proxy's answer is not the response
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long>(1, remaining.count())));
     if (!options.user_agent.empty())
-        libcurl().easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
-    libcurl().easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     set_method_and_body(e, exchange);
-    libcurl().easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-    libcurl().easy_setopt(e, CURLOPT_HEADERDATA, &progress);
-    libcurl().easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-    libcurl().easy_setopt(e, CURLOPT_WRITEDATA, &progress);
-    libcurl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
-    libcurl().easy_setopt(e, CURLOPT_XFERINFODATA, &progress);
-    libcurl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &progress);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode code = libcurl().easy_perform(e);
+    CURLcode code = curl_easy_perform(e);
     if (code != CURLE_OK && !progress.outcome.error)
         progress.outcome.error = transfer_error(code, detail, options);
 
     char* location = nullptr;
-    if (progress.outcome.head_received && libcurl().easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK
+    if (progress.outcome.head_received && curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK
         && location)
         progress.outcome.redirect_url = location;
+    // The error buffer, the header list and the callbacks' data die with this call; the
+    // connections stay.
+    curl_easy_reset(e);
     return std::move(progress.outcome);
 }
 

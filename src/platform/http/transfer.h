@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@
 namespace platform::http::detail {
 
 using Clock = std::chrono::steady_clock;
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const;
+};
+// A libcurl easy handle, with the connections it keeps open between exchanges.
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct Exchange {
     std::string method;
@@ -38,10 +45,11 @@ struct Outcome {
     std::optional<Error> error;
 };
 
-// Runs the exchange on a fresh easy handle attached to `share`. The head must arrive by
-// `head_deadline`; the body then obeys the options' body and stall time-outs. The body of
-// a 2xx response goes to `sink` when one is given.
-Outcome perform_exchange(const Exchange& exchange, CURLSH* share, const ClientOptions& options,
+// Runs the exchange on `easy` (reusing a connection it kept open), attached to `share`.
+// The head must arrive by `head_deadline`; the body then obeys the options' body and stall
+// time-outs. The body of a 2xx response goes to `sink` when one is given. Leaves `easy`
+// with its options reset, holding no pointer into the exchange.
+Outcome perform_exchange(CURL* easy, const Exchange& exchange, CURLSH* share, const ClientOptions& options,
     Clock::time_point head_deadline, const BodySink* sink);
 
 } // namespace platform::http::detail

@@ -70,6 +70,22 @@ void PageTestBase::click(std::string_view id)
     settle();
 }
 
+void PageTestBase::press(std::string_view keystrokes)
+{
+    window->draw();
+    window->simulate_keystrokes(keystrokes);
+    settle();
+}
+
+std::string PageTestBase::focused()
+{
+    window->draw();
+    for (const auto& record : window->window().records())
+        if (record.focused)
+            return record.id;
+    return "";
+}
+
 bool PageTestBase::dialog_open()
 {
     return kit::has_active_dialog(window->window(), t);

@@ -60,6 +60,10 @@ protected:
     std::string text(std::string_view id);
     // Draws, clicks the element `id` and settles.
     void click(std::string_view id);
+    // Types the blank-separated keystrokes ("tab shift-tab ctrl-enter") and settles.
+    void press(std::string_view keystrokes);
+    // The id of the element holding the keyboard in the last frame, "" for none.
+    std::string focused();
     bool dialog_open();
     // Clicks the open dialog's button `button` and settles.
     void answer(std::string_view button) { click(button); }
