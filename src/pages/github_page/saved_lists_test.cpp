@@ -337,7 +337,7 @@ TEST_F(SavedListsTest, TheDialogIsFilledAndSubmittedFromTheKeyboardAlone)
     EXPECT_FALSE(dialog_open());
     EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
     EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
-    const auto& team = state().pull_request_tabs[2].tab;
+    const auto& team = state().saved_lists().tabs()[2].tab;
     EXPECT_EQ(team.filters.repos, Texts { repository });
     EXPECT_FALSE(team.filters.include_drafts);
     EXPECT_EQ(team.filters.review_status, api::GithubPullRequestReviewStatus::Required);
