@@ -6,23 +6,31 @@
 // ratio of the parse (which cuts a long text into pieces side by side where it can) to
 // it: the README and the dense text hold details blocks, which leave only short texts
 // between them, and centred groups, so they are never cut and must cost what one thread
-// costs; the README without its details blocks is cut at its headings. Then the cost of a
+// costs; the README without its details blocks is cut at its headings. The pieces are
+// converted on a pool of the application's background pool's size. Then the cost of a
 // parsed-document cache hit.
 
 #include "gfm_markdown_viewer/cmark_arena.h"
 #include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/parsed_cache.h"
+#include "platform/base/thread_pool.h"
+#include "platform/base/work_pool.h"
 
 #include <benchmark/benchmark.h>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
+
+platform::ThreadPool background_pool(std::max(2u, std::thread::hardware_concurrency()) - 1);
+const platform::UsePartsPool use_background_pool(platform::PartsPool::Compute, background_pool);
 
 const char* const kHeader = "<div align=\"center\">\n\n"
                             "<picture>\n"

@@ -3,13 +3,16 @@
 // locks) on the same tree in the same run: wall time, peak memory of each as a process of
 // its own, and the ratios. Ours is timed both in process (what the Git page's poll waits
 // for) and as the `git_status_once` process (like for like with git). The rows are
-// checked against git's before anything is timed.
+// checked against git's before anything is timed. The scan's parts run on a pool the size of
+// the application's blocking pool, in process as in the process of its own.
 //
 // Usage: git_status_bench [FILES...]   (default: 5000 50000 200000)
 
 #include "bench_support.h"
 
 #include "git/status.h"
+#include "platform/base/thread_pool.h"
+#include "platform/base/work_pool.h"
 
 #include <fmt/format.h>
 
@@ -151,6 +154,8 @@ void measure(int files, const std::string& once, const std::string& launcher)
 int main(int argc, char** argv)
 {
     git_bench::isolate_environment();
+    platform::ThreadPool pool(32);
+    const platform::UsePartsPool use(platform::PartsPool::Blocking, pool);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));

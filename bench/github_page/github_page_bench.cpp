@@ -177,9 +177,9 @@ struct PageWindow {
         workspace::GithubPageHandle::refresh(t);
         t.run_until_parked();
         // Both saved lists fetched, so switching between them reads the cache.
-        page->update(t, [](GithubPage& p, auto& cx) { p.set_active_pull_request_tab(1, cx); });
+        page->update(t, [](GithubPage& p, auto& cx) { p.saved_lists().set_active(p, 1, cx); });
         t.run_until_parked();
-        page->update(t, [](GithubPage& p, auto& cx) { p.set_active_pull_request_tab(0, cx); });
+        page->update(t, [](GithubPage& p, auto& cx) { p.saved_lists().set_active(p, 0, cx); });
         t.run_until_parked();
         frame();
     }
@@ -386,7 +386,7 @@ void run_page(bool scroll_only)
     std::printf("notification rows %zu, repositories %zu, pull requests %zu\n",
         w.state().notification_list.read(w.t).delegate().grouped().rows().size(),
         w.state().repository_list.read(w.t).delegate<page_ns::GithubRepositoryListDelegate>().rows().size(),
-        w.state().pull_request_tabs[0].rows.size());
+        w.state().saved_lists().tabs()[0].rows.size());
     if (scroll_only) {
         measure_scrolling(w);
         return;
@@ -433,7 +433,7 @@ void run_page(bool scroll_only)
     std::vector<double> switches;
     for (int round = 0; round < 20; ++round) {
         auto start = Clock::now();
-        w.page->update(w.t, [&](GithubPage& p, auto& cx) { p.set_active_pull_request_tab(round % 2 ? 0 : 1, cx); });
+        w.page->update(w.t, [&](GithubPage& p, auto& cx) { p.saved_lists().set_active(p, round % 2 ? 0 : 1, cx); });
         w.frame();
         switches.push_back(ms_since(start));
     }
@@ -449,7 +449,7 @@ void run_page(bool scroll_only)
         w.frame();
         pins.push_back(ms_since(start));
         start = Clock::now();
-        w.page->update(w.t, [](GithubPage& p, auto& cx) { p.move_pull_request_tab(0, 2, cx); });
+        w.page->update(w.t, [](GithubPage& p, auto& cx) { p.saved_lists().move(p, 0, 2, cx); });
         w.frame();
         reorders.push_back(ms_since(start));
     }

@@ -235,14 +235,14 @@ void Bench::run()
         readme_parses_one_thread.push_back(ms_since(start));
         auto [whole, after] = load_with_held_answer(
             fmt::format("/github/repos/{}/{}/readme", large::kOwner, large::kRepo), [](Page& page, auto& cx) {
-                page.reset_readme_state();
+                page.readme.reset();
                 page.load_readme_if_needed(cx);
             });
         readme_loads.push_back(whole);
         readme_afters.push_back(after);
         readme_frames.push_back(frame());
     }
-    if (!state().readme.document) {
+    if (!state().readme.document()) {
         std::fprintf(stderr, "the README did not load\n");
         std::exit(1);
     }

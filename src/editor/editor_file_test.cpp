@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace editor {
@@ -356,6 +357,43 @@ TEST_F(WatchedEditorFileTest, AFollowedLinkInPlaceOfTheFileIsPolledAtItsTarget)
     touch_later(target, 4);
     t.advance_clock(Editor::kPollInterval);
     EXPECT_EQ(editor_text(t, editor), "changed\n");
+}
+
+// A watch of whole folders, as the Git page keeps of a working tree: a change of any entry
+// shows, a folder made or removed or an entry named structural says the folders to watch
+// may be others, and reading an entry shows nothing.
+TEST_F(WatchedEditorFileTest, AFolderWatchTakesAChangeOfAnyEntry)
+{
+    std::filesystem::create_directory(repo.file_path("src"));
+    auto watch = FileWatch::create_for_folders({ repo.path(), repo.file_path("src") }, { ".gitignore" });
+    ASSERT_TRUE(watch);
+    EXPECT_FALSE(watch->changed());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool structure;
+    } cases[] = {
+        { "a file written", [&] { repo.write("a.txt", "a\n"); }, false },
+        { "a file in a subfolder", [&] { repo.write("src/b.txt", "b\n"); }, false },
+        { "a file removed", [&] { std::filesystem::remove(repo.file_path("a.txt")); }, false },
+        { "a folder made", [&] { std::filesystem::create_directory(repo.file_path("made")); }, true },
+        { "an ignore file written", [&] { repo.write(".gitignore", "made/\n"); }, true },
+        { "a folder removed", [&] { std::filesystem::remove(repo.file_path("made")); }, true },
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!watch->changed() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(50ms); // the rest of the change's events
+        const FileWatch::Changes changes = watch->take_changes();
+        EXPECT_TRUE(changes.any) << c.name;
+        EXPECT_EQ(changes.structure, c.structure) << c.name;
+    }
+    EXPECT_EQ(read_plain_file(repo.file_path("src/b.txt")), "b\n");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(watch->changed()) << "a read";
+    EXPECT_FALSE(watch->take_changes().any);
 }
 
 TEST_F(WatchedEditorFileTest, AFolderMovedAwayFallsBackToPolling)

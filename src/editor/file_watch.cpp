@@ -1,5 +1,6 @@
 #include "editor/file_watch.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -58,21 +59,29 @@ struct FileWatch::State {
     std::mutex mutex;
     bool changed = false;
     bool broken = false;
-    std::shared_ptr<gui::detail::TaskState<void>> waiting;
+    bool structure = false; // since `take_changes` last took it
+    std::optional<gui::Promise<void>> waiting;
+    std::vector<std::string> structural_names; // set before the first watch, then read only
 
     // Under the watcher's lock, from its thread.
-    void wake(bool lost)
+    void wake(bool lost, bool reshaped = false)
     {
-        std::shared_ptr<gui::detail::TaskState<void>> ready;
+        std::optional<gui::Promise<void>> ready;
         {
             std::lock_guard lock(mutex);
             broken = broken || lost;
+            structure = structure || lost || reshaped;
             // A waiter takes the change; otherwise the next wait finishes at once.
-            ready = std::move(waiting);
+            ready = std::exchange(waiting, std::nullopt);
             changed = !ready;
         }
         if (ready)
-            ready->complete({});
+            ready->complete();
+    }
+
+    bool is_structural(const std::string& name) const
+    {
+        return std::ranges::find(structural_names, name) != structural_names.end();
     }
 };
 
@@ -89,7 +98,8 @@ public:
 
     bool usable() const { return inotify_ >= 0 && stop_ >= 0; }
 
-    // The folder's watch, shared with every other watch of it; -1 when none can be had.
+    // The folder's watch, shared with every other watch of it, for `name` in it (every
+    // entry when empty); -1 when none can be had.
     int add(const std::string& folder, const std::string& name, const std::shared_ptr<FileWatch::State>& state)
     {
         std::lock_guard lock(mutex_);
@@ -181,18 +191,24 @@ private:
     void dispatch(const inotify_event& event, const std::string& name)
     {
         if (event.mask & IN_Q_OVERFLOW) {
-            // Events were dropped: any file may have changed.
+            // Events were dropped: any file may have changed, folders may have been made.
             for (auto& [state, kept] : states_)
-                state->wake(false);
+                state->wake(false, true);
             return;
         }
         auto found = watches_.find(event.wd);
         if (found == watches_.end())
             return;
         const bool lost = (event.mask & kFolderLost) != 0;
-        for (const auto& [watched, state] : found->second)
-            if (lost || watched == name)
+        // A folder made, removed or moved in or out (not one whose attributes changed).
+        const bool folder
+            = (event.mask & IN_ISDIR) != 0 && (event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) != 0;
+        for (const auto& [watched, state] : found->second) {
+            if (watched.empty())
+                state->wake(lost, folder || state->is_structural(name));
+            else if (lost || watched == name)
                 state->wake(lost);
+        }
         if (event.mask & IN_IGNORED)
             watches_.erase(found); // the kernel dropped the watch; its number may come back
     }
@@ -232,20 +248,56 @@ bool file_watching()
 
 std::unique_ptr<FileWatch> FileWatch::create(const std::vector<std::string>& paths, LinkHandling links)
 {
-    Watcher& watcher = Watcher::get();
-    if (!watcher.usable())
-        return nullptr;
-    auto state = std::make_shared<State>();
-    std::vector<int> wds;
+    std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& path : paths) {
         auto watched = split(path);
         struct stat link { };
         // A link's target lives elsewhere, where its folder's events do not reach.
         bool followed_link
             = links == LinkHandling::Follow && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        int wd = (!watched || followed_link || !is_local_filesystem(watched->folder))
-            ? -1
-            : watcher.add(watched->folder, watched->name, state);
+        if (!watched || followed_link)
+            return nullptr;
+        entries.emplace_back(std::move(watched->folder), std::move(watched->name));
+    }
+    return watch(entries, std::make_shared<State>());
+}
+
+std::unique_ptr<FileWatch> FileWatch::create_for_folders(
+    const std::vector<std::string>& folders, std::vector<std::string> structural_names)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(folders.size());
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder.front() != '/')
+            return nullptr;
+        entries.emplace_back(folder, "");
+    }
+    auto state = std::make_shared<State>();
+    state->structural_names = std::move(structural_names);
+    return watch(entries, std::move(state));
+}
+
+std::unique_ptr<FileWatch> FileWatch::watch(
+    const std::vector<std::pair<std::string, std::string>>& entries, std::shared_ptr<State> state)
+{
+    Watcher& watcher = Watcher::get();
+    if (!watcher.usable())
+        return nullptr;
+    std::vector<int> wds;
+    wds.reserve(entries.size());
+    // Folders checked once each: a working tree's share one filesystem mostly.
+    std::optional<dev_t> local_device;
+    for (const auto& [folder, name] : entries) {
+        struct stat info { };
+        const bool same_device = local_device && ::stat(folder.c_str(), &info) == 0 && info.st_dev == *local_device;
+        if (!same_device) {
+            if (!is_local_filesystem(folder) || ::stat(folder.c_str(), &info) != 0) {
+                watcher.remove(wds, state.get());
+                return nullptr;
+            }
+            local_device = info.st_dev;
+        }
+        int wd = watcher.add(folder, name, state);
         if (wd < 0) {
             watcher.remove(wds, state.get());
             return nullptr;
@@ -268,23 +320,37 @@ FileWatch::~FileWatch()
 
 gui::Task<void> FileWatch::next_change()
 {
-    auto task = std::make_shared<gui::detail::TaskState<void>>();
+    gui::Promise<void> change;
     bool ready = false;
     {
         std::lock_guard lock(state_->mutex);
         ready = std::exchange(state_->changed, false) || state_->broken;
         if (!ready)
-            state_->waiting = task;
+            state_->waiting = change;
     }
     if (ready)
-        task->complete({});
-    return gui::Task<void>(std::move(task));
+        change.complete();
+    return change.task();
 }
 
 bool FileWatch::broken() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->broken;
+}
+
+FileWatch::Changes FileWatch::take_changes()
+{
+    std::lock_guard lock(state_->mutex);
+    Changes changes { std::exchange(state_->changed, false) || state_->broken,
+        std::exchange(state_->structure, false) || state_->broken };
+    return changes;
+}
+
+bool FileWatch::changed() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->changed || state_->broken;
 }
 
 } // namespace editor

@@ -26,7 +26,9 @@ std::size_t round_up(std::size_t n)
     return (n + kAlignment - 1) & ~(kAlignment - 1);
 }
 
-class Arena {
+} // namespace
+
+class CmarkArenaState {
 public:
     void* allocate(std::size_t size)
     {
@@ -110,16 +112,17 @@ public:
         last_ = nullptr;
     }
 
-    // The ordinary slabs past the one in use; the larger ones there are freed.
-    std::vector<std::unique_ptr<std::byte[]>> take_spare()
+    // Every ordinary slab; the larger ones are freed, and what was made in them is gone.
+    std::vector<std::unique_ptr<std::byte[]>> take_all()
     {
-        std::vector<std::unique_ptr<std::byte[]>> spare;
-        for (std::size_t i = current_ + 1; i < slabs_.size(); ++i)
-            if (slabs_[i].size == kSlabSize)
-                spare.push_back(std::move(slabs_[i].data));
-        slabs_.resize(std::min(slabs_.size(), current_ + 1));
-        peak_ = std::min(peak_, current_);
-        return spare;
+        std::vector<std::unique_ptr<std::byte[]>> taken;
+        for (Slab& slab : slabs_)
+            if (slab.size == kSlabSize)
+                taken.push_back(std::move(slab.data));
+        slabs_.clear();
+        release({ 0, 0, 0 });
+        peak_ = 0;
+        return taken;
     }
 
     void adopt(std::vector<std::unique_ptr<std::byte[]>> spare)
@@ -171,20 +174,32 @@ private:
     Limit limit_;
 };
 
-thread_local Arena arena;
+namespace {
+
+using Arena = CmarkArenaState;
+
+// Each thread's own arena, and the arena of a piece of work in use on the thread instead.
+thread_local Arena own_arena;
+thread_local Arena* used_arena = nullptr;
+
+Arena& arena()
+{
+    Arena* used = used_arena;
+    return used ? *used : own_arena;
+}
 
 void* arena_calloc(std::size_t count, std::size_t size)
 {
     if (size != 0 && count > SIZE_MAX / size)
         std::abort();
-    void* block = arena.allocate(count * size);
+    void* block = arena().allocate(count * size);
     std::memset(block, 0, count * size);
     return block;
 }
 
 void* arena_realloc(void* pointer, std::size_t size)
 {
-    return arena.reallocate(pointer, size);
+    return arena().reallocate(pointer, size);
 }
 
 void arena_free(void*)
@@ -196,55 +211,78 @@ cmark_mem kArenaMem { arena_calloc, arena_realloc, arena_free };
 } // namespace
 
 CmarkArenaScope::CmarkArenaScope()
-    : mark_slab_(arena.mark().slab)
-    , mark_used_(arena.mark().used)
-    , mark_handed_out_(arena.mark().handed_out)
+    : arena_(&arena())
+    , mark_slab_(arena_->mark().slab)
+    , mark_used_(arena_->mark().used)
+    , mark_handed_out_(arena_->mark().handed_out)
 {
-    ++arena.depth;
+    ++arena_->depth;
 }
 
 CmarkArenaScope::~CmarkArenaScope()
 {
-    arena.release({ mark_slab_, mark_used_, mark_handed_out_ });
-    if (--arena.depth == 0)
-        arena.reset();
+    assert(arena_ == &arena() && "a scope ends in the arena it began in");
+    arena_->release({ mark_slab_, mark_used_, mark_handed_out_ });
+    if (--arena_->depth == 0)
+        arena_->reset();
 }
 
 cmark_mem* cmark_arena_allocator()
 {
-    assert(arena.depth > 0);
+    assert(arena().depth > 0);
     return &kArenaMem;
 }
 
 std::size_t cmark_arena_bytes()
 {
-    return arena.handed_out();
-}
-
-CmarkArenaSlabs take_spare_cmark_arena_slabs()
-{
-    CmarkArenaSlabs slabs;
-    slabs.slabs_ = arena.take_spare();
-    return slabs;
-}
-
-void adopt_cmark_arena_slabs(CmarkArenaSlabs slabs)
-{
-    arena.adopt(std::move(slabs.slabs_));
+    return arena().handed_out();
 }
 
 // Only trivially destructible locals live here between the jump target and the jump.
 bool run_within_arena_limit(std::size_t limit, void (*step)(void* context), void* context)
 {
     std::jmp_buf jump;
-    const Arena::Limit outer = arena.set_limit({ limit, &jump });
+    Arena& limited = arena();
+    const Arena::Limit outer = limited.set_limit({ limit, &jump });
     if (setjmp(jump) != 0) {
-        arena.set_limit(outer);
+        limited.set_limit(outer);
         return false;
     }
     step(context);
-    arena.set_limit(outer);
+    limited.set_limit(outer);
     return true;
+}
+
+CmarkArena::CmarkArena()
+    : state_(std::make_unique<CmarkArenaState>())
+{
+    // Its own outermost scope, which lasts as long as it does.
+    state_->depth = 1;
+}
+
+CmarkArena::~CmarkArena() = default;
+
+CmarkArenaSlabs CmarkArena::hand_over()
+{
+    assert(used_arena != state_.get() && "handed over while in use");
+    CmarkArenaSlabs slabs;
+    slabs.slabs_ = state_->take_all();
+    return slabs;
+}
+
+UseCmarkArena::UseCmarkArena(CmarkArena& arena)
+    : previous_(std::exchange(used_arena, arena.state_.get()))
+{
+}
+
+UseCmarkArena::~UseCmarkArena()
+{
+    used_arena = previous_;
+}
+
+void adopt_cmark_arena_slabs(CmarkArenaSlabs slabs)
+{
+    arena().adopt(std::move(slabs.slabs_));
 }
 
 } // namespace gfm_markdown_viewer

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmark-gfm.h>
+
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace gfm_markdown_viewer {
 namespace {
@@ -92,6 +95,45 @@ TEST(CmarkArena, StopsAStepAtItsLimit)
         EXPECT_EQ(outer.blocks, 1000u);
     }
     EXPECT_EQ(cmark_arena_bytes(), before) << "the scope took everything back";
+}
+
+// A tree made in an arena of its own on one thread is read on another, and once handed
+// over its slabs serve the parsers of the thread that adopts them: they are not given back
+// to the allocator of the thread that made them.
+TEST(CmarkArena, AnArenaOfItsOwnMovesBetweenThreads)
+{
+    CmarkArena piece;
+    cmark_node* document = nullptr;
+    void* first_block = nullptr;
+    std::size_t own_bytes = 0;
+    std::thread([&] {
+        const UseCmarkArena use(piece);
+        first_block = cmark_arena_allocator()->calloc(1, 1);
+        cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, cmark_arena_allocator());
+        cmark_parser_feed(parser, "# Title\n", 8);
+        document = cmark_parser_finish(parser);
+        cmark_parser_free(parser);
+    }).join();
+    std::thread([&] {
+        {
+            const UseCmarkArena use(piece);
+            const CmarkArenaScope scope; // what the reading allocates goes back with it
+            cmark_node* text = cmark_node_first_child(cmark_node_first_child(document));
+            EXPECT_STREQ(cmark_node_get_literal(text), "Title");
+            EXPECT_GT(cmark_arena_bytes(), 0u);
+        }
+        own_bytes = cmark_arena_bytes();
+    }).join();
+    EXPECT_EQ(own_bytes, 0u) << "the reading thread's own arena was used";
+
+    // The adopting thread's arena fills the slabs it kept (a couple at most), then goes on
+    // in the adopted one.
+    const CmarkArenaScope scope;
+    adopt_cmark_arena_slabs(piece.hand_over());
+    bool reused = false;
+    for (int i = 0; i < 4 && !reused; ++i)
+        reused = cmark_arena_allocator()->calloc(900 << 10, 1) == first_block;
+    EXPECT_TRUE(reused);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gfm_markdown_viewer/selectable_text.h"
 #include "gui/div.h"
+#include "gui/reused_part_element.h"
 #include "gui/window.h"
 
 namespace gfm_markdown_viewer {
@@ -403,38 +404,28 @@ struct ColumnTexts {
 // handles the view read. What a piece shows comes from the document, the render state
 // (a change of the selection or of an open details block refreshes the window) and the
 // reads of its own build.
-class PieceElement final : public gui::detail::RecordedElement {
+class PieceElement final : public gui::ReusedPartElement {
 public:
     PieceElement(
         std::string key, std::function<gui::AnyElement(gui::App&)> build, TextRegistry* registry, PieceTexts& texts)
-        : key_(std::move(key))
+        : ReusedPartElement(std::move(key))
         , build_(std::move(build))
         , registry_(registry)
         , texts_(texts)
     {
     }
-    bool built() const { return built_; }
 
-    gui::LayoutId request_layout(gui::Window& window, gui::App& app) override
+protected:
+    gui::AnyElement build(gui::Window&, gui::App& app) override { return build_(app); }
+    void prepaint_replayed(gui::Bounds bounds, gui::Window&, gui::App&) override
     {
-        if (auto reused = window.begin_part(slot_, key_))
-            return *reused;
-        built_ = true;
-        child_ = build_(app);
-        gui::LayoutId root = child_.request_layout(window, app);
-        window.end_view_layout(slot_, root);
-        return root;
+        if (registry_)
+            record_moved(bounds.origin);
     }
-    void prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app) override
+    void prepaint_built(gui::Bounds bounds, gui::Window& window, gui::App& app) override
     {
-        if (window.begin_view_prepaint(slot_, bounds)) {
-            if (slot_.reused && registry_)
-                record_moved(bounds.origin);
-            return;
-        }
         const std::size_t first = registry_ ? registry_->entries().size() : 0;
-        child_.prepaint(window, app);
-        window.end_view_prepaint(slot_);
+        ReusedPartElement::prepaint_built(bounds, window, app);
         texts_.origin = bounds.origin;
         texts_.entries.clear();
         if (registry_)
@@ -453,11 +444,9 @@ private:
         }
     }
 
-    std::string key_;
     std::function<gui::AnyElement(gui::App&)> build_;
     TextRegistry* registry_ = nullptr;
     PieceTexts& texts_;
-    bool built_ = false;
 };
 
 // Cut once per document, details flags and prose options: cutting walks the whole

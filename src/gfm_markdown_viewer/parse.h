@@ -25,7 +25,8 @@ namespace gfm_markdown_viewer {
 [[nodiscard]] Blocks parse_gfm(std::string_view text);
 
 // The same blocks, the text read on the calling thread alone: `parse_gfm` converts a long
-// text in pieces on threads side by side where its top-level headings allow it.
+// text in pieces side by side, on the calling thread and the process's compute pool
+// (platform/base/work_pool.h), where its top-level headings allow it.
 [[nodiscard]] Blocks parse_gfm_on_one_thread(std::string_view text);
 
 // The same blocks again, the text cut into up to `count` pieces side by side however short

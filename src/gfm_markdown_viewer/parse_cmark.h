@@ -1,8 +1,8 @@
 #pragma once
 
 // The CommonMark parser with the GitHub extensions as the parse's files run it: the tree
-// of a text, made in the calling thread's parser arena within a byte limit, and the
-// readers of its nodes they share.
+// of a text, made in the parser arena the calling thread uses within a byte limit, and
+// the readers of its nodes they share.
 
 #include <cmark-gfm.h>
 
@@ -24,10 +24,10 @@ struct IterDeleter {
     void operator()(cmark_iter* iter) const { cmark_iter_free(iter); }
 };
 
-// The parser's tree of `text`, or none where it would take this thread's arena past
-// `limit` bytes (see `run_within_arena_limit`); the tree lives in the arena scope open on
-// the calling thread. Any thread: the blocks are read side by side with other threads,
-// the inlines one thread at a time.
+// The parser's tree of `text`, or none where it would take the arena the calling thread
+// uses past `limit` bytes (see cmark_arena.h); the tree lives in the scope open there. Any
+// thread: the blocks are read side by side with other threads, the inlines one thread at
+// a time.
 [[nodiscard]] cmark_node* parse_commonmark(std::string_view text, std::size_t limit);
 
 // The node's literal text; empty when it has none.

@@ -2,12 +2,15 @@
 // fragment reader, the blob-reference finder and the height estimate. Crashes, sanitizer
 // reports and stack exhaustion are the findings, and two checked results: the pieces join
 // back to the text, and the text cut into pieces (however short it is, as the parse cuts
-// only a long one) converts to the blocks one pass gives.
+// only a long one) converts to the blocks one pass gives. The pieces are converted side by
+// side on a pool, as the application converts them.
 
 #include "gfm_markdown_viewer/height_estimation.h"
 #include "gfm_markdown_viewer/parse.h"
 #include "gfm_markdown_viewer/parse_html.h"
 #include "gfm_markdown_viewer/preview_segments.h"
+#include "platform/base/thread_pool.h"
+#include "platform/base/work_pool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace gfm_markdown_viewer;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    static platform::ThreadPool pool(3);
+    static const platform::UsePartsPool use(platform::PartsPool::Compute, pool);
 
     const auto document = parse_markdown(text);
     (void)estimate_parsed_markdown_height_px(document, 20, 80);

@@ -3,21 +3,26 @@
 // adds to the resident memory of the process, which also holds what the allocator keeps
 // of the memory freed on each thread. A text of short lines or punctuation asks the parser
 // for a few hundred bytes per byte; the parse stays within 100, showing the beginning of
-// such a text and saying how much it left out.
+// such a text and saying how much it left out. Long texts are converted in pieces on a pool
+// of threads that live on, as the application's background pool does.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "gfm_markdown_viewer/parse.h"
+#include "platform/base/thread_pool.h"
+#include "platform/base/work_pool.h"
 
 namespace {
 
@@ -112,6 +117,12 @@ std::string last_text(const Blocks& blocks)
     return inline_to_plain_text(blocks.back().as<Block::Paragraph>()->inlines);
 }
 
+// As many threads as the application's background pool has.
+std::size_t background_threads()
+{
+    return std::max(2u, std::thread::hardware_concurrency()) - 1;
+}
+
 // A "Vm…:" figure of /proc/self/status, in bytes.
 std::size_t status_bytes(std::string_view field)
 {
@@ -125,8 +136,9 @@ std::size_t status_bytes(std::string_view field)
 // What parsing `text` adds at its peak to the resident memory of a child process started
 // with the heap given back to the system, whose allocator then keeps what is freed (as it
 // may, depending on what it served before) rather than giving it back on its own; none
-// where the system cannot reset the peak.
-std::optional<std::size_t> resident_peak_growth(const std::string& text)
+// where the system cannot reset the peak. Unused under the sanitizer, which keeps freed
+// memory back on purpose.
+[[maybe_unused]] std::optional<std::size_t> resident_peak_growth(const std::string& text)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
@@ -137,6 +149,9 @@ std::optional<std::size_t> resident_peak_growth(const std::string& text)
         malloc_trim(0);
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        // The parent's pool has no threads here.
+        platform::ThreadPool pool(background_threads());
+        const platform::UsePartsPool use(platform::PartsPool::Compute, pool);
         std::size_t growth = SIZE_MAX;
         // Writing 5 sets the peak to what is resident now.
         if (std::ofstream("/proc/self/clear_refs") << "5" << std::flush) {
@@ -174,6 +189,8 @@ TEST(ParseMemory, PeaksAtMostAHundredBytesPerByteOfText)
     while (headed_prose.size() < kBytes * 3 / 8)
         headed_prose += "# Part\n\n" + prose.substr(0, 4000) + "\n\n";
     const std::string headed_lines = "# Part\n\n" + repeated("a\n", 4000);
+    platform::ThreadPool pool(background_threads());
+    const platform::UsePartsPool use(platform::PartsPool::Compute, pool);
     for (const Case& c : {
              Case { "one-character lines", repeated("a\n", kBytes), "a a a", true },
              Case { "one-character paragraphs", repeated("a\n\n", kBytes), "a", true },

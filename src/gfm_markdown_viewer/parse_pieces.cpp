@@ -8,11 +8,11 @@
 #include "gfm_markdown_viewer/parse_tree.h"
 #include "gfm_markdown_viewer/text_util.h"
 
+#include "platform/base/work_pool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <latch>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -227,37 +227,6 @@ cmark_node* parse_piece(std::string_view piece, std::string_view next_line, Pars
     return document;
 }
 
-// The pieces' threads wait for each other between parsing and converting: a piece is
-// converted once every piece was parsed and holds, so that an attempt that fails leaves
-// no blocks behind, only the parsers' memory, which the thread that goes on reuses.
-class PiecesAgree {
-public:
-    explicit PiecesAgree(std::size_t pieces)
-        : parsed_(std::ptrdiff_t(pieces))
-    {
-    }
-
-    // Says whether one piece holds, waits for the others, and returns whether all do.
-    bool all_hold(bool holds)
-    {
-        if (!holds)
-            failed_ = true;
-        parsed_.arrive_and_wait();
-        return !failed_;
-    }
-
-    // For `pieces` that will not be parsed: none holds, and nobody waits for them.
-    void withdraw(std::size_t pieces)
-    {
-        failed_ = true;
-        parsed_.count_down(std::ptrdiff_t(pieces));
-    }
-
-private:
-    std::latch parsed_;
-    std::atomic<bool> failed_ { false };
-};
-
 std::atomic<std::uint64_t> texts_converted_in_pieces { 0 };
 
 // The first line of `text` with its line ending.
@@ -283,60 +252,52 @@ bool append_markdown_in_pieces(Blocks& out, std::string_view text, const PieceRu
         return false;
     // Shares a tenth short of the room: pieces that fit in them leave the whole room to spare.
     const std::size_t room = room_left(budget);
+    // Every piece is parsed, and a piece is converted only once every piece was parsed and
+    // holds, so that an attempt that fails leaves no blocks behind, only the parsers'
+    // memory, which this thread reuses. A piece's tree waits in the piece's own arena
+    // between the two, as its parse and its conversion may run on two threads.
     struct Converted {
+        CmarkArena arena;
+        cmark_node* document = nullptr;
         Blocks blocks;
         ParseBudget budget;
         bool held = false;
-        CmarkArenaSlabs slabs;
     };
     std::vector<Converted> converted(pieces.size());
-    PiecesAgree agree(pieces.size());
-    const auto convert = [&](std::size_t i) {
+    run_parts(platform::PartsPool::Compute, pieces.size(), pieces.size(), [&](std::size_t i) {
         Converted& piece = converted[i];
         piece.budget.limit = std::size_t(double(room) * 0.9 * double(pieces[i].size()) / double(text.size()));
         const std::string_view next_line = i + 1 < pieces.size() ? first_line(pieces[i + 1]) : std::string_view();
-        ParseBudget* const outer = std::exchange(current_budget, &piece.budget);
-        // Keeps the slabs of the piece's parse on this thread until they are taken.
-        const CmarkArenaScope keep;
-        {
-            const CmarkArenaScope arena;
-            cmark_node* document = nullptr;
-            try {
-                document = parse_piece(pieces[i], next_line, piece.budget);
-            } catch (...) {
-                document = nullptr;
-            }
-            if (agree.all_hold(document != nullptr)) {
-                try {
-                    append_tree(piece.blocks, document, pieces[i], 0);
-                    // Raw HTML parsed again (details, centred groups) may not fit in the
-                    // piece's share, where it would in the whole.
-                    piece.held = piece.budget.left_out == 0;
-                } catch (...) {
-                    piece.held = false;
-                }
-            }
-        }
+        const UseCmarkArena use(piece.arena);
         try {
-            piece.slabs = take_spare_cmark_arena_slabs();
+            piece.document = parse_piece(pieces[i], next_line, piece.budget);
         } catch (...) {
-            // Then the thread frees them as it ends.
+            piece.document = nullptr;
         }
-        current_budget = outer;
-    };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(pieces.size() - 1);
-        try {
-            for (std::size_t i = 1; i < pieces.size(); ++i)
-                helpers.emplace_back(convert, i);
-        } catch (const std::system_error&) {
-            agree.withdraw(pieces.size() - 1 - helpers.size());
-        }
-        convert(0);
+    });
+    if (std::ranges::all_of(converted, [](const Converted& piece) { return piece.document != nullptr; })) {
+        run_parts(platform::PartsPool::Compute, pieces.size(), pieces.size(), [&](std::size_t i) {
+            Converted& piece = converted[i];
+            const UseCmarkArena use(piece.arena);
+            ParseBudget* const outer = std::exchange(current_budget, &piece.budget);
+            try {
+                append_tree(piece.blocks, piece.document, pieces[i], 0);
+                // Raw HTML parsed again (details, centred groups) may not fit in the
+                // piece's share, where it would in the whole.
+                piece.held = piece.budget.left_out == 0;
+            } catch (...) {
+                piece.held = false;
+            }
+            current_budget = outer;
+        });
     }
-    for (Converted& piece : converted)
-        adopt_cmark_arena_slabs(std::move(piece.slabs));
+    for (Converted& piece : converted) {
+        try {
+            adopt_cmark_arena_slabs(piece.arena.hand_over());
+        } catch (...) {
+            // Then the piece's arena frees them as it goes.
+        }
+    }
     if (!std::ranges::all_of(converted, &Converted::held))
         return false;
     ++texts_converted_in_pieces;

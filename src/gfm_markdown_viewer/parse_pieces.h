@@ -21,13 +21,14 @@ struct PieceRule {
     std::size_t count = 0;
 };
 
-// A markdown piece this long or longer is cut, where it can be, into pieces converted on
-// threads of their own: the parser's time grows with the text, and a 1 MB README would
-// otherwise keep its reader waiting a tenth of a second.
+// A markdown piece this long or longer is cut, where it can be, into pieces converted side
+// by side: the parser's time grows with the text, and a 1 MB README would otherwise keep
+// its reader waiting a tenth of a second.
 inline constexpr PieceRule kPieceRule { std::size_t(256) << 10, std::size_t(64) << 10, 0 };
 
 // Appends the blocks of the top-level markdown piece `text` converted in pieces side by
-// side as `rule` says, when that gives what converting it whole gives, and counts them in
+// side as `rule` says, on the calling thread and the process's compute pool (see
+// platform/base/work_pool.h), when that gives what converting it whole gives, and counts them in
 // the parse's budget (`current_budget`); false (nothing appended) when it cannot tell: no
 // cut that holds, tables held to their cell bound, or a piece that does not fit in its
 // share of the budget (whole, the text keeps its longest beginning that fits).

@@ -1,10 +1,13 @@
 #include "gfm_markdown_viewer/parse.h"
 
 #include "gfm_markdown_viewer/model_dump_test_helper.h"
+#include "platform/base/thread_pool.h"
+#include "platform/base/work_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,8 +259,37 @@ TEST(ParseGfm, TableCellsStayInProportionToTheText)
     EXPECT_EQ(inline_to_plain_text(table_block.header.back()), "\xE2\x80\xA6 872 more columns are not shown");
 }
 
+// Pieces are converted side by side on a pool of their own, as the application's
+// background pool converts them.
+class IndependentPieces : public ::testing::Test {
+    platform::ThreadPool pool_ { 3 };
+    platform::UsePartsPool use_ { platform::PartsPool::Compute, pool_ };
+};
+
+// A long text parsed on a thread of a small pool, whose other thread is then the only one
+// free for its pieces, or none is: its pieces are converted and give what one pass gives.
+// Pieces that waited for each other to be parsed, or a parse that waited for the pool to
+// start them, would wait for ever.
+TEST(ParseGfm, ConvertsInPiecesOnAThreadOfASmallPool)
+{
+    std::string text;
+    for (int i = 0; text.size() < 40'000; ++i)
+        text += "# Part " + std::to_string(i) + "\n\nSee www.example.com, ~~old~~ and *new* text.\n\n- a\n- b\n\n";
+    const Blocks expected = parse_gfm_on_one_thread(text);
+    for (const std::size_t threads : { 1, 2 }) {
+        SCOPED_TRACE(threads);
+        platform::ThreadPool pool(threads);
+        const platform::UsePartsPool use(platform::PartsPool::Compute, pool);
+        const auto before = markdown_texts_converted_in_pieces();
+        std::promise<Blocks> parsed;
+        pool.post([&] { parsed.set_value(parse_gfm_cut_anywhere(text, 4)); });
+        EXPECT_TRUE(parsed.get_future().get() == expected);
+        EXPECT_EQ(markdown_texts_converted_in_pieces() - before, 1u);
+    }
+}
+
 // A text is cut only before a top-level heading that nothing open runs across.
-TEST(IndependentPieces, CutsOnlyWhereNothingRunsAcross)
+TEST_F(IndependentPieces, CutsOnlyWhereNothingRunsAcross)
 {
     const std::string filler = [] {
         std::string out;
@@ -307,7 +339,7 @@ TEST(IndependentPieces, CutsOnlyWhereNothingRunsAcross)
 // A long text converted in pieces side by side gives what converting it on one thread
 // gives: with headings in fences, comments, centred divs and details, with lists and
 // tables, with tables held to their bound and with a text too dense to show whole.
-TEST(IndependentPieces, ConvertLikeTheWholeText)
+TEST_F(IndependentPieces, ConvertLikeTheWholeText)
 {
     const auto repeated = [](const std::string& section, std::size_t bytes) {
         std::string out;
@@ -377,7 +409,7 @@ TEST(IndependentPieces, ConvertLikeTheWholeText)
 // Constructions a line scanner misreads, just before where a long text is first cut:
 // converted in pieces, the text shows the blocks one pass shows, neither headings the
 // one pass keeps in code or in a comment nor a centred group broken apart.
-TEST(IndependentPieces, MisleadingConstructionsConvertLikeTheWholeText)
+TEST_F(IndependentPieces, MisleadingConstructionsConvertLikeTheWholeText)
 {
     std::string before;
     while (before.size() < 100'000)
@@ -409,7 +441,7 @@ TEST(IndependentPieces, MisleadingConstructionsConvertLikeTheWholeText)
 // Texts of constructs in any order (headings, fences, raw HTML, divs, details, lists,
 // quotes, tables, fences in list items and HTML blocks), now and then one left open or
 // closed twice: cut into pieces however short they are, they give what one pass gives.
-TEST(IndependentPieces, RandomTextsConvertLikeTheWholeText)
+TEST_F(IndependentPieces, RandomTextsConvertLikeTheWholeText)
 {
     const char* const whole[] = { "```\n# c\n\n```\n", "~~~\n\n# c\n~~~\n", "    ```\n", "<!-- c\n\n# h\n-->\n",
         "<div align=\"center\">\n\n# h\n\n</div>\n", "<details>\n\n# h\n\n</details>\n", "<script>\n\n# h\n</script>\n",

@@ -1,14 +1,14 @@
 #include "git/commit_graph_cache.h"
 
+#include "git/file_stamp.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace git::commit_graph {
@@ -19,41 +19,34 @@ constexpr std::size_t kKept = 4;
 // A chain longer than the loader accepts is not looked into.
 constexpr std::size_t kMaxChainBytes = 512 * 41;
 
-// What changes when a file is replaced or written: its identity and its times. The change
-// time cannot be set back by anyone, so a write always shows.
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified_ns = 0, changed_ns = 0;
-    bool operator==(const Stamp&) const = default;
-};
-
-std::optional<Stamp> stamp_of(const std::filesystem::path& path)
+// The stamp of `path`, or none when it cannot be seen.
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path)
 {
-    struct stat status { };
-    if (::stat(path.c_str(), &status) != 0)
+    FileStamp stamp = stamp_file(path.string());
+    if (!stamp.exists)
         return std::nullopt;
-    auto ns = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
-    return Stamp { status.st_dev, status.st_ino, status.st_size, ns(status.st_mtim), ns(status.st_ctim) };
+    return stamp;
 }
 
 // The stamps of the files `CommitGraph::load` would read now: the single file, or the
 // chain and its layers. None when they cannot all be seen (the loader decides then).
-std::optional<std::vector<Stamp>> stamps_of(const std::filesystem::path& objects_dir)
+std::optional<std::vector<FileStamp>> stamps_of(const std::filesystem::path& objects_dir)
 {
     const auto info = objects_dir / "info";
     if (auto single = stamp_of(info / "commit-graph"))
-        return std::vector<Stamp> { *single };
+        return std::vector<FileStamp> { *single };
     const auto chain_path = info / "commit-graphs" / "commit-graph-chain";
     auto chain = stamp_of(chain_path);
     if (!chain)
-        return std::vector<Stamp> {};
-    if (chain->size < 0 || std::size_t(chain->size) > kMaxChainBytes)
+        return std::vector<FileStamp> {};
+    if (chain->size > kMaxChainBytes)
         return std::nullopt;
     std::ifstream file(chain_path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<Stamp> stamps { *chain };
+    // Bounded again: the chain may have grown since it was stamped.
+    std::string text(kMaxChainBytes, '\0');
+    file.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(std::max<std::streamsize>(file.gcount(), 0)));
+    std::vector<FileStamp> stamps { *chain };
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         auto layer = stamp_of(info / "commit-graphs" / ("graph-" + text.substr(start, end - start) + ".graph"));
@@ -67,7 +60,7 @@ std::optional<std::vector<Stamp>> stamps_of(const std::filesystem::path& objects
 
 struct Kept {
     std::filesystem::path objects_dir;
-    std::vector<Stamp> stamps;
+    std::vector<FileStamp> stamps;
     std::shared_ptr<const CommitGraph> graph; // null: no usable graph in those files
 };
 

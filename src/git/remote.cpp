@@ -7,7 +7,6 @@
 #include "git/text.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -252,24 +251,18 @@ Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_v
     return std::nullopt;
 }
 
-Result<std::optional<ConfigStamp>> config_stamp(git_repository* repo)
+Result<std::optional<FileStamp>> config_stamp(git_repository* repo)
 {
     const char* common = git_repository_commondir(repo);
     if (!common)
         return std::nullopt;
-    const std::filesystem::path config = std::filesystem::path(common) / "config";
-    std::error_code ec;
-    const auto modified = std::filesystem::last_write_time(config, ec);
-    if (ec)
+    FileStamp stamp = stamp_file((std::filesystem::path(common) / "config").string());
+    if (!stamp.exists)
         return std::nullopt;
-    const auto size = std::filesystem::file_size(config, ec);
-    if (ec)
-        return std::nullopt;
-    return ConfigStamp { std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(),
-        size };
+    return stamp;
 }
 
-Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path)
+Result<std::optional<FileStamp>> config_stamp(std::string_view repo_path)
 {
     RepositoryPtr repo = TRY(open_repository(repo_path));
     return config_stamp(repo.get());

@@ -2,6 +2,7 @@
 
 // The network-facing half of the branch module and the link between a clone and GitHub.
 
+#include "git/file_stamp.h"
 #include "git/libgit2.h"
 
 #include <cstdint>
@@ -63,17 +64,12 @@ std::optional<GithubRemoteRepo> parse_github_remote_repo(std::string_view url, s
 // changed.
 Result<std::optional<GithubRemoteRepo>> current_github_remote_repo(std::string_view repo_path);
 
-// The modification time and size of the configuration file the repository reads (the
-// `config` of its common git directory); none when it has none. An unchanged stamp means
-// its remotes and upstreams are as they were.
-struct ConfigStamp {
-    std::int64_t modified_ns = 0;
-    std::uintmax_t size = 0;
-    bool operator==(const ConfigStamp&) const = default;
-};
-Result<std::optional<ConfigStamp>> config_stamp(std::string_view repo_path);
+// The stamp of the configuration file the repository reads (the `config` of its common
+// git directory); none when it has none. An unchanged stamp means its remotes and
+// upstreams are as they were.
+Result<std::optional<FileStamp>> config_stamp(std::string_view repo_path);
 // The same, through a repository the caller holds open.
-Result<std::optional<ConfigStamp>> config_stamp(git_repository* repo);
+Result<std::optional<FileStamp>> config_stamp(git_repository* repo);
 
 // Fast-forwards `expected_branch` (which HEAD must be on) to `target_head_sha` after
 // fetching, with the reflog message "norla: sync to PR head". Refuses when the working

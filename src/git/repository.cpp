@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <list>
 #include <mutex>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace git {
@@ -32,25 +31,6 @@ Error not_found_cause(std::string_view path, Error library)
 
 std::atomic<std::uint64_t> open_count { 0 };
 
-using Stamp = RepositoryLease::Stamp;
-
-Stamp stamp_of(std::string path, bool identity_only)
-{
-    Stamp stamp { .path = std::move(path), .identity_only = identity_only };
-    struct stat info { };
-    if (::stat(stamp.path.c_str(), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = static_cast<std::uint64_t>(info.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-    if (identity_only)
-        return stamp;
-    stamp.size = static_cast<std::uint64_t>(info.st_size);
-    stamp.mtime_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp.ctime_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    return stamp;
-}
-
 std::string trimmed(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -59,25 +39,25 @@ std::string trimmed(std::string path)
 }
 
 // Where the handle's reads came from: what it caches of them is good while these hold.
-std::vector<Stamp> stamps_for(std::string_view path, git_repository* repo)
+std::vector<FileStamp> stamps_for(std::string_view path, git_repository* repo)
 {
-    const std::string git_dir = trimmed(git_repository_path(repo));
-    const std::string common = trimmed(git_repository_commondir(repo));
-    std::vector<Stamp> stamps;
-    stamps.push_back(stamp_of(std::string(path), true));
-    stamps.push_back(stamp_of(git_dir, true));
+    const std::string git_dir = git_directory(repo);
+    const std::string common = common_directory(repo);
+    std::vector<FileStamp> stamps;
+    stamps.push_back(stamp_file(std::string(path), true));
+    stamps.push_back(stamp_file(git_dir, true));
     if (const char* workdir = git_repository_workdir(repo)) {
         // A `.git` file names the git folder; a `.git` folder's times move with every lock.
         const std::string dot_git = join_path(trimmed(workdir), ".git");
         std::error_code error;
-        stamps.push_back(stamp_of(dot_git, std::filesystem::is_directory(dot_git, error)));
+        stamps.push_back(stamp_file(dot_git, std::filesystem::is_directory(dot_git, error)));
     }
     for (const std::string& dir : { git_dir, common }) {
-        stamps.push_back(stamp_of(dir + "/config", false));
-        stamps.push_back(stamp_of(dir + "/config.worktree", false));
+        stamps.push_back(stamp_file(dir + "/config"));
+        stamps.push_back(stamp_file(dir + "/config.worktree"));
     }
     for (const char* file : { "/objects/pack", "/objects/info/alternates", "/shallow", "/info/grafts", "/commondir" })
-        stamps.push_back(stamp_of(common + file, false));
+        stamps.push_back(stamp_file(common + file));
     // Where libgit2 looks for the global, XDG and system files, whether or not they are
     // there yet: one written later changes what the handle would read.
     const std::pair<git_config_level_t, const char*> levels[] = {
@@ -92,7 +72,7 @@ std::vector<Stamp> stamps_for(std::string_view path, git_repository* repo)
             while (!list.empty()) {
                 const size_t end = std::min(list.find(GIT_PATH_LIST_SEPARATOR), list.size());
                 if (end > 0)
-                    stamps.push_back(stamp_of(join_path(list.substr(0, end), name), false));
+                    stamps.push_back(stamp_file(join_path(list.substr(0, end), name)));
                 list.remove_prefix(std::min(end + 1, list.size()));
             }
         }
@@ -101,19 +81,13 @@ std::vector<Stamp> stamps_for(std::string_view path, git_repository* repo)
     return stamps;
 }
 
-bool still_holds(const std::vector<Stamp>& stamps)
-{
-    return std::ranges::all_of(
-        stamps, [](const Stamp& stamp) { return stamp_of(stamp.path, stamp.identity_only) == stamp; });
-}
-
 // The handles kept between leases, most recently given back first. A few: the Git page
 // reads one repository, a second read of it (a history page beside a poll) may run at the
 // same time, and a switch to another repository pushes the oldest out.
 struct KeptHandle {
     std::string path;
     RepositoryPtr repo;
-    std::vector<Stamp> stamps;
+    std::vector<FileStamp> stamps;
 };
 
 constexpr size_t kKeptHandles = 4;
@@ -179,7 +153,7 @@ Result<RepositoryLease> lease_repository(std::string_view path, std::source_loca
 {
     norla::expect_off_ui_thread(caller.function_name(), caller);
     RepositoryLease lease;
-    if (std::optional<KeptHandle> kept = take_kept(path); kept && still_holds(kept->stamps)) {
+    if (std::optional<KeptHandle> kept = take_kept(path); kept && stamps_hold(kept->stamps)) {
         lease.path_ = std::move(kept->path);
         lease.repo_ = std::move(kept->repo);
         lease.stamps_ = std::move(kept->stamps);
@@ -306,6 +280,16 @@ Result<std::vector<BranchHandle>> list_branch_handles(git_repository* repo, git_
 bool is_remote_head_alias(std::string_view name)
 {
     return name.size() >= 5 && name.ends_with("/HEAD");
+}
+
+std::string git_directory(git_repository* repo)
+{
+    return trimmed(git_repository_path(repo));
+}
+
+std::string common_directory(git_repository* repo)
+{
+    return trimmed(git_repository_commondir(repo));
 }
 
 std::string join_path(std::string_view root, std::string_view path)

@@ -4,6 +4,7 @@
 // within one call, released before returning. Writes open afresh; the reads that run again
 // and again (the Git page's poll, history pages) lease a handle kept open between calls.
 
+#include "git/file_stamp.h"
 #include "git/libgit2.h"
 
 #include <cstdint>
@@ -50,22 +51,11 @@ public:
 
     git_repository* get() const { return repo_.get(); }
 
-    // A file as `stat` saw it when the handle was opened; folders by identity alone when
-    // their times move with every lock file.
-    struct Stamp {
-        std::string path;
-        bool identity_only = false;
-        bool exists = false;
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t mtime_ns = 0, ctime_ns = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-
 private:
     friend Result<RepositoryLease> lease_repository(std::string_view, std::source_location);
     std::string path_;
     RepositoryPtr repo_;
-    std::vector<Stamp> stamps_;
+    std::vector<FileStamp> stamps_; // of the files the handle was opened from
     void give_back();
 };
 
@@ -115,6 +105,11 @@ Result<std::vector<BranchHandle>> list_branch_handles(git_repository* repo, git_
 
 // Whether a remote-tracking branch name is a remote's "<remote>/HEAD" alias.
 bool is_remote_head_alias(std::string_view name);
+
+// The repository's git directory and its common directory (the main worktree's, for a
+// linked worktree; else the same), without a trailing slash.
+std::string git_directory(git_repository* repo);
+std::string common_directory(git_repository* repo);
 
 // `root` joined with the relative `path` by one slash.
 std::string join_path(std::string_view root, std::string_view path);

@@ -2,6 +2,7 @@
 
 #include "git/libgit2.h"
 #include "git/repository.h"
+#include "platform/base/work_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -18,9 +18,10 @@
 namespace git::status {
 namespace {
 
-// As git shares its stat checks: a thread for every 500 entries, at most 20 (and no more
-// than there are cores). A thread costs less than stating 500 files, so a tree of 5,000
-// files is compared by ten.
+// As git shares its stat checks: a worker for every 500 entries, at most 20 (and no more
+// than there are cores), each a part on the blocking pool's threads (or the calling
+// thread's), since stating files waits on the file system. Handing a part to a thread
+// costs less than stating 500 files, so a tree of 5,000 files is compared by ten.
 constexpr size_t kEntriesPerWorker = 500;
 // Entries of one folder compared in one go: a large folder is shared among workers.
 constexpr size_t kEntriesPerItem = 512;
@@ -33,22 +34,6 @@ unsigned worker_count(size_t items)
     static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     size_t wanted = std::max<size_t>(1, items / kEntriesPerWorker);
     return static_cast<unsigned>(std::min<size_t>({ wanted, hardware, kMaxWorkers }));
-}
-
-// Runs `work(k)` for each k below `workers`, on as many threads as can be started.
-template<typename Work> void run_in_parallel(unsigned workers, const Work& work)
-{
-    std::vector<std::thread> threads;
-    for (unsigned k = 1; k < workers; ++k) {
-        try {
-            threads.emplace_back(work, k);
-        } catch (const std::system_error&) {
-            work(k);
-        }
-    }
-    work(0);
-    for (std::thread& thread : threads)
-        thread.join();
 }
 
 uint32_t mode_of(const struct stat& info)
@@ -134,7 +119,7 @@ public:
         std::vector<Found> found(workers);
         std::atomic<size_t> next_item { 0 };
         std::atomic<bool> failed { false };
-        run_in_parallel(workers, [&](unsigned k) {
+        platform::run_parts(platform::PartsPool::Blocking, workers, workers, [&](size_t k) {
             for (size_t i; (i = next_item++) < work_.size() && !failed;)
                 scan(work_[i], found[k], failed);
         });

@@ -3,7 +3,10 @@
 #include "git/path_order.h"
 #include "git/repository.h"
 #include "git/status_candidates.h"
+#include "git/status_sources.h"
 
+#include "platform/base/thread_pool.h"
+#include "platform/base/work_pool.h"
 #include "tests/support/git/scratch_repo.h"
 
 #include <git2.h>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sstream>
 
 using namespace git::status;
@@ -275,6 +279,31 @@ TEST(Status, AFolderTooLargeForOneWorkerIsComparedWhole)
     EXPECT_EQ(*ours, git_program_status(repo));
 }
 
+// A status read on the only thread of its pool, or on one of two, lists what the git
+// program lists: the scan shares its folders with the pool's threads and never waits for
+// the pool to start one.
+TEST(Status, ReadOnAThreadOfASmallPoolAgreesWithTheGitProgram)
+{
+    git_test::ScratchRepo repo;
+    for (int i = 0; i < 2000; ++i)
+        repo.write("dir" + std::to_string(i % 8) + "/file" + std::to_string(i) + ".txt", "same\n");
+    repo.commit_all("base");
+    repo.write("dir3/file3.txt", "edited\n");
+    repo.remove("dir6/file6.txt");
+    repo.write("dir5/new.txt", "new\n");
+    const auto expected = git_program_status(repo);
+    for (const std::size_t threads : { 1, 2 }) {
+        SCOPED_TRACE(threads);
+        platform::ThreadPool pool(threads);
+        const platform::UsePartsPool use(platform::PartsPool::Blocking, pool);
+        std::promise<Result<std::vector<RepoStatusEntry>>> listed;
+        pool.post([&] { listed.set_value(list_repo_status(repo.path())); });
+        const auto rows = listed.get_future().get();
+        ASSERT_TRUE(rows) << rows.error().to_string();
+        EXPECT_EQ(*rows, expected);
+    }
+}
+
 TEST(Status, ScanNamesOnlyThePathsThatMayHaveChanged)
 {
     git_test::ScratchRepo repo;
@@ -318,3 +347,43 @@ TEST(Status, ScanWalksAHeadTreeAHundredThousandFoldersDeep)
     EXPECT_EQ(candidates->paths, (std::vector<std::string> { deep, "x.txt" }));
     EXPECT_TRUE(candidates->staged);
 }
+
+namespace {
+
+// What a watch of the status follows: every folder of the working tree but `.git` and
+// ignored ones holding no tracked file, and the git folders; none past the bound.
+TEST(StatusSources, NameTheFoldersAStatusComesFrom)
+{
+    git_test::ScratchRepo repo;
+    repo.write(".gitignore", "build/\nnode_modules/\n");
+    repo.write("src/lib/a.txt", "a\n");
+    repo.write("build/out/b.o", "b\n");
+    repo.write("build/kept/c.txt", "c\n");
+    repo.write("node_modules/pkg/d.js", "d\n");
+    repo.write("empty/.keep", "");
+    repo.git({ "add", ".gitignore", "src", "empty" });
+    repo.git({ "add", "-f", "build/kept/c.txt" });
+    repo.commit_all("base");
+    repo.git({ "branch", "topic/one" });
+    std::filesystem::create_directories(repo.file_path("vendor/.git/objects"));
+
+    git::RepositoryLease lease = git::lease_worktree_repository(repo.path()).value();
+    const auto sources = status_sources(lease.get());
+    ASSERT_TRUE(sources);
+    auto relative = [&](std::vector<std::string> paths, const std::string& root) {
+        for (std::string& path : paths)
+            path = path == root ? "." : path.substr(root.size() + 1);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_EQ(relative(sources->work_tree, repo.path()),
+        (std::vector<std::string> { ".", "build", "build/kept", "empty", "src", "src/lib", "vendor" }));
+    const std::vector<std::string> git = relative(sources->git, repo.path() + "/.git");
+    for (const char* folder : { ".", "refs", "refs/heads", "refs/heads/topic", "refs/tags" })
+        EXPECT_NE(std::find(git.begin(), git.end(), folder), git.end()) << folder;
+    EXPECT_EQ(std::find(git.begin(), git.end(), "objects"), git.end());
+
+    EXPECT_FALSE(status_sources(lease.get(), 5)) << "more folders than the bound";
+}
+
+} // namespace

@@ -62,6 +62,8 @@ Dispatcher::~Dispatcher()
     background_.reset();
     blocking_.reset();
     image_loads_.reset();
+    // The clock's timer thread may hand a tick to the queue: it stops while the queue lives.
+    clock_.reset();
     if (g_current == this)
         g_current = nullptr;
     norla::unmark_ui_thread();
@@ -80,6 +82,7 @@ void Dispatcher::post_foreground(std::function<void()> job)
         if (foreground_.empty())
             wake = wake_;
         foreground_.push_back(std::move(job));
+        ++foreground_posts_;
     }
     changed_.notify_all();
     if (wake)
@@ -116,6 +119,17 @@ void Dispatcher::post_image_load(std::function<void()> job)
 void Dispatcher::schedule(Duration delay, std::function<void()> fire)
 {
     clock_->schedule(delay, std::move(fire));
+}
+
+void Dispatcher::schedule_off_main(Duration delay, std::function<void()> fire)
+{
+    clock_->schedule_off_main(delay, std::move(fire));
+}
+
+std::uint64_t Dispatcher::foreground_posts() const
+{
+    std::lock_guard lock(mutex_);
+    return foreground_posts_;
 }
 
 void Dispatcher::job_done()

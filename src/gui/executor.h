@@ -10,6 +10,8 @@
 // blocking pool.
 
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,6 +37,12 @@ public:
     void post_image_load(std::function<void()> job);
     // Calls `fire` on the main thread after `delay` on this dispatcher's clock.
     void schedule(Duration delay, std::function<void()> fire);
+    // Calls `fire` after `delay` without waking the main thread (see
+    // `Clock::schedule_off_main`): for a check that mostly finds nothing to do.
+    void schedule_off_main(Duration delay, std::function<void()> fire);
+    // How many jobs were posted to the foreground queue so far: each may wake the main
+    // thread. For tests of what wakes an idle program.
+    std::uint64_t foreground_posts() const;
 
     Clock& clock() { return *clock_; }
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
@@ -55,9 +63,10 @@ private:
 
     std::unique_ptr<Clock> clock_;
     std::thread::id main_thread_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> foreground_;
+    std::uint64_t foreground_posts_ = 0; // guarded by mutex_
     std::size_t off_thread_jobs_ = 0; // queued or running in any pool
     std::function<void()> wake_;
     std::unique_ptr<platform::ThreadPool> background_;

@@ -220,6 +220,30 @@ private:
     std::shared_ptr<detail::TaskState<T>> state_;
 };
 
+// The producing side of a task, for work that finishes outside `spawn_*` (an event a
+// watch waits for, a dialog's answer, a queue's turn): the producer keeps the promise (a
+// copy shares it) and completes it once, from any thread; `task()` gives the one task it
+// finishes. Completing it after that task was dropped does nothing.
+template<typename T> class Promise {
+public:
+    Promise()
+        : state_(std::make_shared<detail::TaskState<T>>())
+    {
+    }
+
+    // The task this promise finishes; taken once.
+    Task<T> task() const { return Task<T>(state_); }
+
+    void complete() const requires std::is_void_v<T> { state_->complete({}); }
+    void complete(detail::Stored<T> value) const requires(!std::is_void_v<T>) { state_->complete(std::move(value)); }
+
+    // Whether the task was dropped: work not yet done for it may be skipped.
+    bool cancelled() const { return state_->cancelled; }
+
+private:
+    std::shared_ptr<detail::TaskState<T>> state_;
+};
+
 // A task that is already finished.
 template<typename T> Task<std::decay_t<T>> ready(T&& value)
 {

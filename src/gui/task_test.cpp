@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/app.h"
@@ -114,12 +117,89 @@ TEST_F(TaskTest, TimersFireOnTheManualClockInDeadlineOrder)
     EXPECT_EQ(fired, (std::vector<int> { 10, 20, 30 }));
 }
 
+// The timer thread behind timers that must not wake the main thread: its callbacks run
+// in time order on a thread of their own, and those not due when it goes are dropped.
+TEST(TimerThreadTest, FiresInTimeOrderOffTheCallingThreadAndDropsWhatIsNotDue)
+{
+    std::mutex mutex;
+    std::condition_variable fired_all;
+    std::vector<int> fired;
+    bool off_thread = true;
+    bool late_fired = false;
+    const auto caller = std::this_thread::get_id();
+    {
+        TimerThread timers;
+        const auto now = std::chrono::steady_clock::now();
+        auto record = [&](int n) {
+            return [&, n] {
+                std::lock_guard lock(mutex);
+                fired.push_back(n);
+                off_thread = off_thread && std::this_thread::get_id() != caller;
+                fired_all.notify_all();
+            };
+        };
+        timers.schedule(now + 30ms, record(30));
+        timers.schedule(now + 10ms, record(10));
+        timers.schedule(now + 20ms, record(20));
+        timers.schedule(now + 1h, [&] { late_fired = true; });
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(fired_all.wait_for(lock, 10s, [&] { return fired.size() == 3; }));
+    }
+    EXPECT_EQ(fired, (std::vector<int> { 10, 20, 30 }));
+    EXPECT_TRUE(off_thread);
+    EXPECT_FALSE(late_fired);
+}
+
+// Timers off the main thread's loop fire on the manual clock with the others, and are
+// told apart from them.
+TEST_F(TaskTest, TimersOffTheMainThreadFireOnTheManualClockToo)
+{
+    std::vector<int> fired;
+    clock->schedule_off_main(20ms, [&] { fired.push_back(20); });
+    timer(10ms).then([&] { fired.push_back(10); }).detach();
+    EXPECT_EQ(clock->pending_timers(), 2u);
+    EXPECT_EQ(clock->pending_main_thread_timers(), 1u);
+    advance(15ms);
+    EXPECT_EQ(fired, std::vector<int> { 10 });
+    advance(10ms);
+    EXPECT_EQ(fired, (std::vector<int> { 10, 20 }));
+    EXPECT_EQ(clock->pending_timers(), 0u);
+}
+
 TEST_F(TaskTest, DetachedChainRunsWithoutAnOwner)
 {
     int result = 0;
     spawn_background([] { return 2; }).then([](int v) { return v * 3; }).then([&](int v) { result = v; }).detach();
     app->run_until_parked();
     EXPECT_EQ(result, 6);
+}
+
+// A promise finishes its task from another thread, whether completed before or after the
+// continuation was added; once the task is dropped the promise says so and completing it
+// runs nothing.
+TEST_F(TaskTest, APromiseFinishesItsTaskFromAnyThreadUntilTheTaskIsDropped)
+{
+    std::vector<std::string> log;
+    Promise<std::string> early;
+    std::thread([early] { early.complete("early"); }).join();
+    Promise<std::string> late;
+    Task<void> first = early.task().then([&](std::string s) { log.push_back(s); });
+    Task<void> second = late.task().then([&](std::string s) { log.push_back(s); });
+    app->run_until_parked();
+    EXPECT_EQ(log, std::vector<std::string> { "early" });
+    std::thread([late] { late.complete("late"); }).join();
+    app->run_until_parked();
+    EXPECT_EQ(log, (std::vector<std::string> { "early", "late" }));
+
+    Promise<void> dropped;
+    bool ran = false;
+    Task<void> third = dropped.task().then([&] { ran = true; });
+    EXPECT_FALSE(dropped.cancelled());
+    third.cancel();
+    EXPECT_TRUE(dropped.cancelled());
+    dropped.complete();
+    app->run_until_parked();
+    EXPECT_FALSE(ran);
 }
 
 } // namespace

@@ -48,7 +48,9 @@
 #include "gui/app.h"
 #include "gui/drag.h"
 #include "gui/element.h"
+#include "gui/element_record.h"
 #include "gui/focus.h"
+#include "gui/hitbox.h"
 #include "gui/input_events.h"
 #include "gui/layout.h"
 #include "gui/scene.h"
@@ -60,12 +62,7 @@ namespace gui {
 
 namespace detail {
 struct ViewRecord;
-// A view's part in one frame: rendered now (and recorded), or reused from the last.
-struct ViewSlot {
-    std::string key;
-    ViewRecord* reused = nullptr;
-    std::shared_ptr<ViewRecord> fresh;
-};
+struct ViewSlot;
 } // namespace detail
 
 class Action;
@@ -82,38 +79,6 @@ struct WindowOptions {
     bool show = true;
     bool resizable = true;
     std::optional<Size> min_size;
-};
-
-enum class HitboxBehavior : std::uint8_t {
-    Normal,
-    // Hitboxes painted earlier (below) are not hovered where this one is.
-    BlockMouse,
-};
-
-// A region that takes part in hit testing this frame.
-struct Hitbox {
-    std::uint32_t id = 0;
-    Bounds bounds;
-    bool is_hovered(const Window& window) const;
-    // True when the press being dispatched is this region's: it is the topmost region
-    // under the pointer among those that take presses (`Window::take_presses`). Elements
-    // that start a selection or a drag check this rather than hover, so a button drawn
-    // over selectable text gets the press, whatever order the listeners run in.
-    bool is_press_target(const Window& window) const;
-    // True when a scroll wheel event at the pointer is for this region.
-    bool should_handle_scroll(const Window& window) const { return is_hovered(window); }
-};
-
-// What tests can ask about an element that had an id in the last frame.
-struct ElementRecord {
-    std::string id; // the element's own id
-    std::string global_id; // ids of its ancestors and itself, joined by "/"
-    Bounds bounds;
-    std::string text; // the texts painted inside it, joined by spaces
-    bool enabled = true;
-    bool selected = false;
-    bool visible = true;
-    bool focused = false; // it tracks the focused handle
 };
 
 // Contexts pushed by elements while painting one frame; pop order mirrors push order.
@@ -569,41 +534,6 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // lets queued callbacks see the window is gone
 };
 
-// A handle to a window whose root view is a `V`. `update` fails with "window not found"
-// once the window is closed.
-template<typename V> class WindowHandle {
-public:
-    WindowHandle() = default;
-    WindowHandle(WindowId id, WeakEntity<V> root)
-        : id_(id)
-        , root_(std::move(root))
-    {
-    }
-    WindowId id() const { return id_; }
-
-    // Calls `f(V&, Window&, Context<V>&)`.
-    template<typename F> auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, V&, Window&, Context<V>&>>
-    {
-        Window* window = app.window(id_);
-        if (!window)
-            return platform::fail("window not found");
-        auto result = root_.update(app, [&](V& view, Context<V>& cx) { return f(view, *window, cx); });
-        if (!result)
-            return platform::fail("window not found");
-        return result;
-    }
-
-private:
-    WindowId id_ = 0;
-    WeakEntity<V> root_;
-};
-
-// Renders the view `entity` (an entity with `AnyElement render(Window&, Context<V>&)`).
-template<typename V> AnyElement view(const Entity<V>& entity);
-
-// Opens a window whose root view is built by `build(Window&, App&) -> Entity<V>`.
-template<typename V, typename F> Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build);
-
 // ---- implementation ----
 
 template<typename T, typename F> Entity<T> Window::use_keyed_state(const std::string& key, F&& init)
@@ -618,6 +548,12 @@ template<typename T, typename F> Entity<T> Window::use_keyed_state(const std::st
     Entity<T> result = *entity;
     keyed_states_.insert_or_assign(key, KeyedSlot { std::move(entity), typeid(T), true });
     return result;
+}
+
+// Drops the records of the views for which `reads(record)` holds.
+void Window::drop_views_reading(auto&& reads)
+{
+    std::erase_if(views_, [&](const auto& entry) { return !entry.second || reads(*entry.second); });
 }
 
 template<typename F> decltype(auto) Window::with_text_style(const TextStyleRefinement& refinement, F&& f)
@@ -697,57 +633,6 @@ template<typename E> void Window::on_mouse_event(std::function<void(const E&, Di
         {} });
 }
 
-namespace detail {
-// An element whose output the window may replay from the last frame (a view, or a part of
-// one): it runs its child's prepaint and paint only when they were not replayed.
-class RecordedElement : public Element {
-public:
-    void prepaint(Bounds bounds, Window& window, App& app) override
-    {
-        if (window.begin_view_prepaint(slot_, bounds))
-            return;
-        child_.prepaint(window, app);
-        window.end_view_prepaint(slot_);
-    }
-    void paint(Bounds, Window& window, App& app) override
-    {
-        if (window.begin_view_paint(slot_))
-            return;
-        child_.paint(window, app);
-        window.end_view_paint(slot_);
-    }
-
-protected:
-    AnyElement child_;
-    ViewSlot slot_;
-};
-
-template<typename V> class ViewElement final : public RecordedElement {
-public:
-    explicit ViewElement(Entity<V> entity)
-        : entity_(std::move(entity))
-    {
-    }
-    LayoutId request_layout(Window& window, App& app) override
-    {
-        if (auto reused = window.begin_view(slot_, entity_.entity_id()))
-            return *reused;
-        child_ = entity_.update(app, [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
-        LayoutId root = child_.request_layout(window, app);
-        window.end_view_layout(slot_, root);
-        return root;
-    }
-
-private:
-    Entity<V> entity_;
-};
-} // namespace detail
-
-template<typename V> AnyElement view(const Entity<V>& entity)
-{
-    return detail::ViewElement<V>(entity);
-}
-
 template<typename T> template<typename F> Subscription Context<T>::observe_window_appearance(Window& window, F f)
 {
     WeakEntity<T> self = weak_entity();
@@ -756,13 +641,8 @@ template<typename T> template<typename F> Subscription Context<T>::observe_windo
     });
 }
 
-template<typename V, typename F> Result<WindowHandle<V>> open_window(App& app, const WindowOptions& options, F&& build)
-{
-    auto window = std::make_shared<Window>(app, app.next_id(), options);
-    Entity<V> root = build(*window, app);
-    window->set_root([root](Window&, App&) { return view(root); }, root.entity_id());
-    WindowId id = app.add_window(window);
-    return WindowHandle<V>(id, root.downgrade());
-}
-
 } // namespace gui
+
+// The parts that need the whole `Window`: this include still gives all of its interface.
+#include "gui/view_element.h"
+#include "gui/window_handle.h"

@@ -1,8 +1,9 @@
 #pragma once
 
 // An element made when the frame lays it out: by then the window knows where in the tree
-// it sits (`window.global_id()`), so a component can keep window state keyed by its place
-// instead of asking its owner for a unique key.
+// it sits (`window.global_id()`), so a component written as a builder can keep window
+// state keyed by its place (`Window::use_keyed_state`) instead of asking its owner for a
+// unique key.
 
 #include <functional>
 

@@ -35,7 +35,7 @@ std::string home_folder()
 // refusal shown under it. The answer is given once, however the dialog ends.
 class FolderPromptState {
 public:
-    FolderPromptState(gui::Entity<InputState> input, std::shared_ptr<gui::detail::TaskState<Answer>> answer)
+    FolderPromptState(gui::Entity<InputState> input, gui::Promise<Answer> answer)
         : input_(std::move(input))
         , answer_(std::move(answer))
     {
@@ -58,7 +58,7 @@ public:
     {
         if (std::exchange(answered_, true))
             return;
-        answer_->complete(std::move(answer));
+        answer_.complete(std::move(answer));
     }
 
     // Reads the typed folder's names when it is another folder than the last one read.
@@ -126,7 +126,7 @@ public:
 
 private:
     gui::Entity<InputState> input_;
-    std::shared_ptr<gui::detail::TaskState<Answer>> answer_;
+    gui::Promise<Answer> answer_;
     bool answered_ = false;
     std::string home_ = home_folder();
     std::string listing_folder_; // asked for last
@@ -276,12 +276,12 @@ std::expected<std::string, std::string> accepted_folder(std::string_view typed, 
 
 gui::Task<std::optional<std::string>> DialogFolderPrompt::prompt_for_folder(std::string prompt)
 {
-    auto answer = std::make_shared<gui::detail::TaskState<Answer>>();
-    gui::Task<Answer> task(answer);
+    gui::Promise<Answer> answer;
+    gui::Task<Answer> task = answer.task();
     gui::App& app = gui::App::current();
     gui::Window* window = prompt_window(app);
     if (!window || !root_of(*window, app)) {
-        answer->complete(std::nullopt);
+        answer.complete(std::nullopt);
         return task;
     }
     auto input = InputState::create(*window, app);

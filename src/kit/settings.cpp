@@ -7,10 +7,10 @@
 #include <set>
 
 #include "gui/window.h"
+#include "kit/build_at_layout.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
 #include "kit/toggle.h"
-#include "kit/window_element.h"
 
 namespace kit {
 namespace {
@@ -110,7 +110,7 @@ bool SettingItem::matches(std::string_view query) const
 gui::AnyElement Settings::into_element() &&
 {
     auto self = std::make_shared<Settings>(std::move(*this));
-    return with_window([self](gui::Window& window, gui::App& app) { return self->render(window, app); });
+    return BuildAtLayout([self](gui::Window& window, gui::App& app) { return self->render(window, app); });
 }
 
 // One frame of the component: what each step of building it reads, and the number fields

@@ -57,19 +57,19 @@ public:
     }
     gui::Task<Result<std::optional<gui::Credentials>>> read_credentials(std::string) override
     {
-        reads_.push_back(std::make_shared<gui::detail::TaskState<Result<std::optional<gui::Credentials>>>>());
-        return gui::Task<Result<std::optional<gui::Credentials>>>(reads_.back());
+        reads_.emplace_back();
+        return reads_.back().task();
     }
     gui::Task<Result<void>> delete_credentials(std::string) override { return gui::ready(Result<void>()); }
 
     void answer_nothing_stored()
     {
         for (auto& read : std::exchange(reads_, {}))
-            read->complete(std::optional<gui::Credentials>());
+            read.complete(std::optional<gui::Credentials>());
     }
 
 private:
-    std::vector<std::shared_ptr<gui::detail::TaskState<Result<std::optional<gui::Credentials>>>>> reads_;
+    std::vector<gui::Promise<Result<std::optional<gui::Credentials>>>> reads_;
 };
 
 class WorkspaceViewTest : public ::testing::Test {

@@ -23,13 +23,13 @@
 #include "gui/anchored.h"
 #include "gui/div.h"
 #include "gui/window.h"
+#include "kit/build_at_layout.h"
 #include "kit/button.h"
 #include "kit/icon.h"
 #include "kit/list.h"
 #include "kit/list_item.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
-#include "kit/window_element.h"
 
 namespace ui::dropdown_select {
 
@@ -277,7 +277,7 @@ public:
     }
     gui::AnyElement into_element() &&
     {
-        return kit::with_window(
+        return kit::BuildAtLayout(
             [config = std::make_shared<DropdownSelectConfig<I>>(std::move(config_))](
                 gui::Window& window, gui::App& app) { return render(std::move(*config), window, app); });
     }

@@ -55,6 +55,13 @@ public:
             QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), fire);
         });
     }
+    void schedule_off_main(Duration delay, std::function<void()> fire) override
+    {
+        timers_.schedule(now() + std::max(delay, Duration::zero()), std::move(fire));
+    }
+
+private:
+    TimerThread timers_;
 };
 
 class QtClipboard final : public Clipboard {

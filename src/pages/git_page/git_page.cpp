@@ -115,6 +115,7 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
         page.self_ = weak;
         host->page = weak;
         page.selected_repo_ = selected;
+        page.poll_->set_repository(selected);
         for (const auto& path : recent)
             page.recent_repo_items_.emplace_back(path, selected);
         page.split_diff_view_ = diff_area.read(app).split_diff_view();
@@ -127,6 +128,13 @@ gui::Entity<GitPage> GitPage::create(gui::Window& window, gui::App& app)
             page.follow_branch_pr_lookup(cx);
             cx.notify();
         }));
+        // A poll that meets another list setting lays the list out again; a watched
+        // repository that stays as it is polls nothing, so the setting asks for the poll.
+        page.subscriptions_.push_back(
+            cx.observe_global<config::AppSettings>([](GitPage& page, gui::Context<GitPage>& cx) {
+                if (app_settings(cx).git_unified_file_view != page.unified_file_view_)
+                    page.poll_->force();
+            }));
 
         auto open_row = [](GitPage& page, const gui::Entity<kit::ListState>& list, kit::IndexPath index,
                             gui::Context<GitPage>& cx) {
@@ -260,6 +268,7 @@ void GitPage::switch_repository(std::filesystem::path path, gui::Context<GitPage
         return;
     std::optional<std::filesystem::path> previous = selected_repo_;
     selected_repo_ = path;
+    poll_->set_repository(selected_repo_);
     start_polling(cx);
 
     diff_area_.update(cx, [](DiffArea& area, gui::Context<DiffArea>& acx) { area.close_file_now(acx); });
@@ -420,6 +429,7 @@ void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t gene
     if (!snapshot) {
         empty_repository_view(history_requested, cx);
         repository_error_ = std::move(snapshot).error();
+        follow_poll_needs(cx);
         return;
     }
     bool history_loaded = snapshot->history.has_value();
@@ -435,6 +445,7 @@ void GitPage::apply_reload_result(std::filesystem::path repo, std::uint64_t gene
         refresh_branches(cx);
     if (sidebar_mode_ == GitSidebarMode::Changes)
         refresh_file_list(cx);
+    follow_poll_needs(cx);
     cx.notify();
 }
 
@@ -577,8 +588,10 @@ void GitPage::start_polling(gui::Context<GitPage>& cx)
 
 void GitPage::schedule_poll(std::chrono::milliseconds delay, gui::Context<GitPage>& cx)
 {
-    poll_task_ = gui::timer(delay).then(
-        cx.weak_entity(), [](GitPage& page, gui::Context<GitPage>& cx) { page.run_poll_tick(cx); });
+    // The ticks ask the poll off the UI thread; only one with something to read comes here.
+    poll_task_ = next_due_poll(poll_, delay).then(cx.weak_entity(), [](GitPage& page, gui::Context<GitPage>& cx) {
+        page.run_poll_tick(cx);
+    });
 }
 
 void GitPage::run_poll_tick(gui::Context<GitPage>& cx)
@@ -591,9 +604,9 @@ void GitPage::run_poll_tick(gui::Context<GitPage>& cx)
     StatusPollRequest request { *selected_repo_, sidebar_mode_ == GitSidebarMode::History, history_.revision(),
         history_.commits().empty(), reload_generation_, last_github_remote() };
     // The next tick is scheduled only when this one is done, so polls never overlap.
-    poll_task_ = gui::spawn_blocking([request] {
+    poll_task_ = gui::spawn_blocking([request, poll = poll_] {
         auto start = std::chrono::steady_clock::now();
-        auto snapshot = take_poll_snapshot(request);
+        auto snapshot = take_poll_snapshot(request, poll.get());
         return std::pair(std::move(snapshot), std::chrono::steady_clock::now() - start);
     }).then(cx.weak_entity(), [request](GitPage& page, auto result, gui::Context<GitPage>& cx) {
         page.apply_poll_result(request, std::move(result.first), result.second, cx);
@@ -607,8 +620,11 @@ void GitPage::apply_poll_result(const StatusPollRequest& request, std::optional<
     schedule_poll(poll_delay_, cx);
     if (!snapshot
         || !should_apply_status_refresh(
-            selected_repo_, request.repo_path, reload_generation_, request.reload_generation))
+            selected_repo_, request.repo_path, reload_generation_, request.reload_generation)) {
+        // The read took what the watch saw: the next poll reads again.
+        poll_->force();
         return;
+    }
     auto history = std::move(snapshot->history);
     auto revision = snapshot->history_revision;
     const bool history_due = snapshot->history_due;
@@ -636,7 +652,17 @@ void GitPage::apply_poll_result(const StatusPollRequest& request, std::optional<
         refresh_branches(cx);
     if (sidebar_mode_ == GitSidebarMode::Changes)
         refresh_file_list(cx);
+    follow_poll_needs(cx);
     cx.notify();
+}
+
+void GitPage::follow_poll_needs(gui::Context<GitPage>& cx) const
+{
+    // As `poll_changes_nothing` says: with any of these a poll applies its read whole, so
+    // every poll reads while one holds.
+    poll_->set_eager(repository_error_ || status_.rebase_in_progress || status_.merge_in_progress
+        || open_first_file_on_next_status_ || composer_.error()
+        || app_settings(cx).git_unified_file_view != unified_file_view_);
 }
 
 bool GitPage::poll_changes_nothing(const StatusSnapshot& snapshot, gui::Context<GitPage>& cx) const

@@ -9,9 +9,10 @@
 // selected repository and its status, queueing a git operation, reporting an outcome,
 // opening a file, reloading.
 //
-// The working tree is followed without a file watcher: a poll takes a status snapshot
-// every 800 ms (longer on trees that take longer to read; never two at once) and every
-// explicit reload takes one too. Each result carries the repository and the reload
+// The working tree is followed by a poll: every 800 ms (longer on trees that take longer
+// to read; never two at once) it asks whether the kernel's watch of the repository's
+// folders saw a change (status_poll.h) and, if so or where no watch can be had, takes a
+// status snapshot; every explicit reload takes one too. Each result carries the repository and the reload
 // generation it was taken for and is applied only while both are still current.
 // Git operations queue per repository (git_operations.h) and a reload waits behind them,
 // so a reload never cancels an operation or drops its outcome. UI thread only.
@@ -34,6 +35,7 @@
 #include "pages/git_page/history_sidebar.h"
 #include "pages/git_page/recent_repo_item.h"
 #include "pages/git_page/remote_operations.h"
+#include "pages/git_page/status_poll.h"
 #include "pages/git_page/status_snapshot.h"
 #include "pages/interactive_rebase_todo_view/interactive_rebase_todo_view.h"
 #include "terminal/terminal_view.h"
@@ -103,6 +105,8 @@ public:
     std::chrono::milliseconds poll_delay() const { return poll_delay_; }
     // Whether a status poll is due or running: only while a repository is chosen.
     bool polling() const { return poll_task_.is_active(); }
+    // Whether the kernel watches the repository's folders for the poll; for tests.
+    bool watching_status() const { return poll_->watching(); }
 
     // ---- the parts ----
     CommitComposer& composer() { return composer_; }
@@ -299,6 +303,8 @@ private:
     // Whether applying a poll's `snapshot` would leave the page as it is, so the poll
     // neither applies it nor draws.
     bool poll_changes_nothing(const StatusSnapshot& snapshot, gui::Context<GitPage>& cx) const;
+    // Tells the poll whether the page's state wants every poll to read (see status_poll.h).
+    void follow_poll_needs(gui::Context<GitPage>& cx) const;
     void apply_reload_result(std::filesystem::path repo, std::uint64_t generation, bool history_requested,
         Result<StatusSnapshot> snapshot, gui::Context<GitPage>& cx);
     // Forgets what was read from the repository (no repository, or none could be read).
@@ -392,6 +398,8 @@ private:
     // queued per repository and always applied).
     gui::Task<void> reload_task_;
     gui::Task<void> poll_task_;
+    // What the poll's ticks ask, off the UI thread, whether there is anything to read.
+    std::shared_ptr<StatusPoll> poll_ = std::make_shared<StatusPoll>();
     std::uint64_t reload_generation_ = 0;
     bool status_refreshing_ = false;
     std::chrono::milliseconds poll_delay_ = kPollInterval;

@@ -46,6 +46,8 @@ gui::AnyElement GitPage::render(gui::Window& window, gui::Context<GitPage>& cx)
 {
     gui::App& app = cx;
     terminal_view_.update(app, [&](auto& terminal, auto& tcx) { terminal.set_working_directory(selected_repo_, tcx); });
+    // A composer error or a file to open with the next status may have come since it.
+    follow_poll_needs(cx);
 
     const kit::Theme& theme = kit::Theme::of(app);
     gui::AnyElement body;

@@ -1,6 +1,7 @@
 #include "pages/git_page/git_page_harness.h"
 
 #include "editor/editor.h"
+#include "editor/file_watch.h"
 #include "gui/folder_prompt.h"
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
@@ -259,6 +260,68 @@ TEST_F(GitPageTest, AnOutsideChangeAppearsAtTheNextPollAndAGoneFileCloses)
     EXPECT_TRUE(state().status().entries.empty());
     EXPECT_FALSE(state().selected_file());
     EXPECT_TRUE(window->find("git-file-list-empty"));
+}
+
+// With the kernel's watch of the repository's folders, as the application runs: a poll of
+// a repository nobody touched reads nothing, draws nothing and wakes neither the UI
+// thread nor the pool; an outside change (a new file, a commit, a merge that stops at a
+// conflict) still shows at a poll.
+TEST_F(GitPageTest, AWatchedRepositoryIsReadOnlyWhenSomethingChanged)
+{
+    editor::set_file_watching(true);
+    struct Restore {
+        ~Restore() { editor::set_file_watching(false); }
+    } restore;
+    ScratchRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "changed\n");
+    config::ConfigStore::persist_recent_repository(repo.path());
+    open_page();
+    ASSERT_EQ(state().status().entries.size(), 1u);
+    // The first poll reads and starts watching.
+    t.advance_clock(state().poll_delay());
+    window->draw();
+    if (!state().watching_status())
+        GTEST_SKIP() << "no inotify watch of this filesystem";
+
+    // The terminal's shell prints its prompt and falls quiet.
+    t.advance_clock(2s);
+    window->draw();
+    ASSERT_EQ(t.clock().pending_main_thread_timers(), 0u);
+
+    gui::Dispatcher& dispatcher = *gui::Dispatcher::current();
+    const auto reads = status_reads();
+    const auto posts = dispatcher.foreground_posts();
+    const auto frames = window->window().frame_number();
+    for (int poll = 0; poll < 5; ++poll)
+        t.advance_clock(state().poll_delay());
+    EXPECT_EQ(status_reads(), reads) << "reads by five polls of an idle repository";
+    EXPECT_EQ(dispatcher.foreground_posts(), posts) << "jobs for the UI thread from five idle polls";
+    window->draw();
+    EXPECT_EQ(window->window().frame_number(), frames);
+    EXPECT_TRUE(state().polling());
+
+    // The kernel's event reaches the watch on its own thread: polls until it shows.
+    auto poll_until = [&](const char* what, auto shown) {
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (!shown() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(2ms);
+            t.advance_clock(state().poll_delay());
+            window->draw();
+        }
+        EXPECT_TRUE(shown()) << what;
+    };
+    repo.write("dir/b.txt", "b\n");
+    poll_until("a new file in a new folder", [&] { return state().status().entries.size() == 2; });
+    EXPECT_EQ(state().status().entries.back().path, "dir/b.txt");
+    repo.write("dir/c.txt", "c\n");
+    poll_until("a file in the folder made since", [&] { return state().status().entries.size() == 3; });
+    repo.commit_all("outside");
+    poll_until("a commit", [&] { return state().status().entries.empty(); });
+    (void)repo.merge_conflicting("a.txt", "theirs\n", "ours\n", "other");
+    poll_until("a merge stopped at a conflict", [&] { return state().status().merge_in_progress; });
+    EXPECT_TRUE(state().status().has_conflicts());
 }
 
 TEST_F(GitPageTest, APollThatMovesTheSelectedRowLeavesTheListWhereTheUserScrolledIt)

@@ -8,6 +8,7 @@
 
 #include "git/branch.h"
 #include "git/commit.h"
+#include "git/file_stamp.h"
 #include "git/history.h"
 #include "git/remote.h"
 #include "git/stash.h"
@@ -28,7 +29,7 @@ namespace workspace::git_page {
 // A later snapshot reads it again only when one of them changed.
 struct GithubRemoteReading {
     std::filesystem::path repo;
-    std::optional<git::branch::ConfigStamp> config;
+    std::optional<git::FileStamp> config;
     std::optional<std::string> head_branch;
     std::optional<git::branch::GithubRemoteRepo> remote;
     bool operator==(const GithubRemoteReading&) const = default;
@@ -75,13 +76,15 @@ inline constexpr unsigned kHistoryLimit = 200;
 Result<StatusSnapshot> take_reload_snapshot(const std::filesystem::path& repo, bool history_requested,
     const std::optional<GithubRemoteReading>& last_github_remote = std::nullopt);
 
-// A snapshot for a poll tick (none where a reload has an error): the history revision is read only while the history is
-// wanted, and the history itself only when `should_refresh_history_for_poll` says so.
-std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request);
+class StatusPoll;
 
-// How many times a snapshot has read HEAD, the branches and the stash in this process (a
-// poll that finds their files unchanged reuses what was read); for tests.
-std::uint64_t ref_state_reads();
+// A snapshot for a poll tick (none where a reload has an error): the history revision is read only while the history is
+// wanted, and the history itself only when `should_refresh_history_for_poll` says so. `poll`, when given, keeps its
+// watch of the repository and is told what the read found (see status_poll.h).
+std::optional<StatusSnapshot> take_poll_snapshot(const StatusPollRequest& request, StatusPoll* poll = nullptr);
+
+// How many times a snapshot has read the changed files in this process; for tests.
+std::uint64_t status_reads();
 
 bool should_refresh_history_for_poll(bool history_wanted, bool history_empty,
     const std::optional<git::history::HistoryRevision>& last,

@@ -1,5 +1,6 @@
 #include "pages/git_page/status_snapshot.h"
 
+#include "git/ref_facts.h"
 #include "git/repository.h"
 
 #include "tests/support/git/scratch_repo.h"
@@ -336,10 +337,10 @@ TEST(StatusSnapshot, PollsReadHeadAndTheBranchesAgainOnlyWhenTheirFilesChange)
         return snapshot;
     };
     poll();
-    auto reads = ref_state_reads();
+    auto reads = git::branch::ref_fact_reads();
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(poll());
-    EXPECT_EQ(ref_state_reads(), reads) << "reads by three polls of an unchanged repository";
+    EXPECT_EQ(git::branch::ref_fact_reads(), reads) << "reads by three polls of an unchanged repository";
 
     auto labels = [](const StatusSnapshot& s) { return s.history_revision->labels; };
     auto has_label
@@ -397,14 +398,14 @@ TEST(StatusSnapshot, PollsReadHeadAndTheBranchesAgainOnlyWhenTheirFilesChange)
     };
     for (const Case& c : cases) {
         c.change();
-        reads = ref_state_reads();
+        reads = git::branch::ref_fact_reads();
         auto snapshot = poll();
         ASSERT_TRUE(snapshot && snapshot->branch_status && snapshot->history_revision) << c.name;
-        EXPECT_GT(ref_state_reads(), reads) << c.name;
+        EXPECT_GT(git::branch::ref_fact_reads(), reads) << c.name;
         EXPECT_TRUE(c.seen(*snapshot)) << c.name;
-        reads = ref_state_reads();
+        reads = git::branch::ref_fact_reads();
         poll();
-        EXPECT_EQ(ref_state_reads(), reads) << c.name << ", polled again";
+        EXPECT_EQ(git::branch::ref_fact_reads(), reads) << c.name << ", polled again";
     }
 }
 

@@ -135,10 +135,7 @@ gui::Entity<GithubPage> GithubPage::create(gui::Window& window, gui::App& app)
     return app.new_entity<Page>([&](PageContext& cx) {
         Page page(cx.focus_handle(), client, repositories, notifications, pull_requests);
         page.window_id_ = window.id();
-        for (auto& tab : config::ConfigStore::load_or_seed_github_home_pull_request_tabs())
-            page.pull_request_tabs.push_back({ .tab = std::move(tab) });
-        if (!page.pull_request_tabs.empty())
-            page.active_pull_request_tab_id = page.pull_request_tabs.front().tab.id;
+        page.saved_lists_.load();
         page.signed_in = is_signed_in(cx);
         page.subscriptions_.push_back(cx.subscribe(pull_requests,
             [](Page& page, const gui::Entity<PullRequestListState>&, const ui::variable_list::VariableListEvent& event,
@@ -173,7 +170,7 @@ bool GithubPage::is_loading(gui::App& app) const
 
 void GithubPage::refresh_pull_requests(PageContext& cx)
 {
-    refresh_active_pull_request_tab(cx);
+    saved_lists_.refresh_active(*this, cx);
     refresh_notifications(cx);
     refresh_repositories(cx);
 }
@@ -278,7 +275,7 @@ void GithubPage::record_github_error(
 
 void GithubPage::open_notification(std::size_t entry, PageContext& cx)
 {
-    const auto& entries = notification_list.read(cx).delegate().visible_entries();
+    const auto& entries = notification_list.read(cx).delegate().entries();
     if (entry >= entries.size() || entries[entry].is_header())
         return;
     const api::GithubNotification notification = *entries[entry].row->notification;

@@ -31,13 +31,11 @@
 #include "pages/github_page/notification_list.h"
 #include "pages/github_page/pull_request_list.h"
 #include "pages/github_page/repository_list.h"
+#include "pages/github_page/saved_lists.h"
 #include "workspace/api/api_client.h"
 #include "workspace/telemetry/sentry_context.h"
 
 namespace workspace::github_page {
-
-// The active id while the management view is shown; never a saved list's id.
-inline constexpr std::string_view kManageTabsId = "github-home-manage-tabs";
 
 // "Good morning" for UTC hours 5 to 11, "Good afternoon" for 12 to 17, else "Good
 // evening"; followed by ", " and the trimmed name, else the trimmed login, when one is
@@ -77,43 +75,22 @@ public:
     void open_notification(std::size_t entry, gui::Context<GithubPage>& cx);
 
     // ---- saved lists ----
-    // Selects tab `index` of the tab bar (the last one is "Manage tabs").
-    void set_active_pull_request_tab(std::size_t index, gui::Context<GithubPage>& cx);
-    // Selects the tab `step` places after the active one (before it when negative), round
-    // the bar: the keys of the next and previous tab. The keyboard goes to the list's search,
-    // or to the page for "Manage tabs", which has none.
-    void step_pull_request_tab(std::ptrdiff_t step, gui::Window& window, gui::Context<GithubPage>& cx);
-    void ensure_active_pull_request_tab();
-    // Shows the active list's cached rows.
-    void apply_active_pull_request_rows(gui::Context<GithubPage>& cx);
-    // Fetches the active list; a fetch it replaces loses its loading mark.
-    void refresh_active_pull_request_tab(gui::Context<GithubPage>& cx);
-    // Stores a list from the dialog (replacing the list `editing_id` names, else appending)
-    // and shows it.
-    void save_pull_request_tab(
-        api::GithubHomePullRequestTab tab, std::optional<std::string> editing_id, gui::Context<GithubPage>& cx);
-    // Writes every list, in order, in one transaction.
-    void persist_pull_request_tabs() const;
-    // Moves list `from` before the list now at `to` (`to` may be the count: the end).
-    void move_pull_request_tab(std::size_t from, std::size_t to, gui::Context<GithubPage>& cx);
-    void delete_pull_request_tab(const std::string& id, gui::Context<GithubPage>& cx);
+    // The lists and the active one (saved_lists.h), and the dialogs that add, edit and
+    // delete one.
+    SavedLists& saved_lists() { return saved_lists_; }
+    const SavedLists& saved_lists() const { return saved_lists_; }
     void open_pull_request_tab_dialog(
         std::optional<api::GithubHomePullRequestTab> editing, gui::Window& window, gui::Context<GithubPage>& cx);
     void confirm_delete_pull_request_tab(
         api::GithubHomePullRequestTab tab, gui::Window& window, gui::Context<GithubPage>& cx);
-    // The saved list the active id names, if any.
-    [[nodiscard]] const GithubPullRequestTabState* active_tab_state() const;
 
     // ---- state (UI thread) ----
     api::ApiClient api;
     gui::Entity<kit::ListState> repository_list;
     gui::Entity<NotificationListState> notification_list;
     gui::Entity<PullRequestListState> pull_request_list;
-    std::vector<GithubPullRequestTabState> pull_request_tabs;
-    std::optional<std::string> active_pull_request_tab_id;
-    gui::ScrollHandle manage_tabs_scroll; // of the Manage tabs view
-    gui::Task<void> pull_requests_task, repositories_task, notifications_task;
-    std::optional<std::string> repositories_error, notifications_error, pull_requests_error;
+    gui::Task<void> repositories_task, notifications_task;
+    std::optional<std::string> repositories_error, notifications_error;
     bool focus_pull_request_search_pending = true;
     bool signed_in = false;
     // The wall clock the greeting and date read; tests replace it.
@@ -128,13 +105,8 @@ private:
     void apply_notifications(api::ApiResult<std::vector<api::GithubNotification>> result, gui::Context<GithubPage>& cx);
     void apply_repositories(
         api::ApiResult<std::vector<api::GithubUserRepository>> result, gui::Context<GithubPage>& cx);
-    void apply_pull_requests(const api::GithubHomePullRequestTab& tab,
-        api::ApiResult<std::vector<api::GithubPullRequest>> result, gui::Context<GithubPage>& cx);
-    void show_rows(std::vector<SharedPullRequestRow> rows, gui::Context<GithubPage>& cx);
     void open_repository_row(std::size_t row, gui::App& app) const;
     void open_pull_request_entry(std::size_t entry, gui::App& app) const;
-    [[nodiscard]] GithubPullRequestTabState* find_tab(std::string_view id);
-    [[nodiscard]] std::optional<std::size_t> tab_position(std::string_view id) const;
 
     gui::AnyElement render_sign_in_prompt(gui::Context<GithubPage>& cx);
     gui::AnyElement render_signed_in(gui::Window& window, gui::Context<GithubPage>& cx);
@@ -146,8 +118,7 @@ private:
 
     gui::FocusHandle focus_handle_;
     std::vector<gui::Subscription> subscriptions_;
-    // The saved list whose fetch runs in `pull_requests_task`.
-    std::optional<std::string> fetching_tab_id_;
+    SavedLists saved_lists_;
     gui::WindowId window_id_ = 0; // the page's window, for the lists' selections
 };
 

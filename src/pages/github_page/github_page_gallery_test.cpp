@@ -27,7 +27,7 @@ TEST_F(GithubPageGallery, SignedInPanels)
 {
     config::ConfigStore::pin_repo("acme/gadgets");
     open_signed_in();
-    ASSERT_FALSE(notifications().visible_entries().empty());
+    ASSERT_FALSE(notifications().entries().empty());
     capture("signed-in");
 
     // acme/widgets collapsed: its header alone, the other section open.

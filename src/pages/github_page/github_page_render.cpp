@@ -184,7 +184,7 @@ gui::AnyElement GithubPage::render_signed_in(gui::Window& window, PageContext& c
     auto step = [weak = cx.weak_entity()](std::ptrdiff_t by) {
         return [weak, by](const auto&, gui::Window& window, gui::App& app) {
             (void)weak.update(
-                app, [&](GithubPage& page, PageContext& cx) { page.step_pull_request_tab(by, window, cx); });
+                app, [&](GithubPage& page, PageContext& cx) { page.saved_lists().step(page, by, window, cx); });
             window.stop_propagation();
         };
     };
@@ -260,10 +260,11 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
 {
     const kit::Theme& theme = kit::Theme::of(cx);
     auto tabs = kit::tab_bar("github-home-pr-tabs");
-    std::optional<std::size_t> selected = pull_request_tabs.size();
-    for (std::size_t i = 0; i < pull_request_tabs.size(); ++i) {
-        const auto& state = pull_request_tabs[i];
-        if (active_pull_request_tab_id == state.tab.id)
+    const auto& lists = saved_lists_.tabs();
+    std::optional<std::size_t> selected = lists.size();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const auto& state = lists[i];
+        if (saved_lists_.active_id() == state.tab.id)
             selected = i;
         // No count until a fetch told it: an unfetched or failed list is not empty.
         auto label = gui::h_flex().gap(gui::rems(0.375f)).child(state.tab.name);
@@ -279,7 +280,8 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
                           .child("Manage tabs"));
     auto weak = cx.weak_entity();
     tabs.selected(selected).on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
-        (void)weak.update(app, [&](GithubPage& page, PageContext& cx) { page.set_active_pull_request_tab(index, cx); });
+        (void)weak.update(
+            app, [&](GithubPage& page, PageContext& cx) { page.saved_lists().set_active(page, index, cx); });
     });
 
     auto body = panel("github-home-pull-requests", theme)
@@ -287,11 +289,11 @@ gui::AnyElement GithubPage::render_pull_request_panel(gui::Window&, PageContext&
                     .min_w(gui::px(kPullRequestPanelMinWidth))
                     .h_full()
                     .child(gui::div().flex_none().p_x(gui::rems(0.5f)).pt(gui::rems(0.25f)).child(std::move(tabs)));
-    if (active_pull_request_tab_id == kManageTabsId)
+    if (saved_lists_.managing())
         return std::move(body).child(render_manage_pull_request_tabs(cx));
-    if (pull_requests_error)
-        body.child(error_line("github-pull-requests-error", *pull_requests_error, theme));
-    const auto* active = active_tab_state();
+    if (const auto& error = saved_lists_.error())
+        body.child(error_line("github-pull-requests-error", *error, theme));
+    const auto* active = saved_lists_.active();
     std::string placeholder
         = active ? "Search " + ui::lower_unicode(active->tab.name) + "..." : "Search pull requests...";
     return std::move(body).child(
@@ -338,11 +340,11 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
     // The page's own focus: the keys scroll the list of tabs while the page has them.
     auto column = [&](gui::Div content) {
         return kit::scroll_column(
-            "github-home-manage-tabs-column", std::move(content), manage_tabs_scroll, focus_handle_)
+            "github-home-manage-tabs-column", std::move(content), saved_lists_.manage_scroll(), focus_handle_)
             .flex_1()
             .min_h(gui::px(0));
     };
-    if (pull_request_tabs.empty())
+    if (saved_lists_.tabs().empty())
         return column(std::move(view).child(
             gui::v_flex()
                 .id("github-home-manage-empty")
@@ -357,7 +359,7 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
                 .child(gui::div().text_size(gui::rems(0.875f)).child("No saved pull request lists"))
                 .child(
                     kit::button("github-home-manage-empty-add-pr-tab").label("Create first list").on_click(open_new))));
-    for (std::size_t i = 0; i < pull_request_tabs.size(); ++i)
+    for (std::size_t i = 0; i < saved_lists_.tabs().size(); ++i)
         view.child(render_manage_row(i, cx));
     auto highlight
         = [ring = theme.colors.ring, bg = theme.colors.accent](gui::Style& style, const DraggedPullRequestTab&) {
@@ -379,8 +381,9 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
             .drag_over<DraggedPullRequestTab>(highlight)
             .on_drop<DraggedPullRequestTab>([weak](const DraggedPullRequestTab& dragged, gui::Window&, gui::App& app) {
                 (void)weak.update(app, [&](GithubPage& page, PageContext& cx) {
-                    if (auto from = page.tab_position(dragged.id))
-                        page.move_pull_request_tab(*from, page.pull_request_tabs.size(), cx);
+                    SavedLists& lists = page.saved_lists();
+                    if (auto from = lists.position_of(dragged.id))
+                        lists.move(page, *from, lists.tabs().size(), cx);
                 });
             })));
 }
@@ -388,7 +391,7 @@ gui::AnyElement GithubPage::render_manage_pull_request_tabs(PageContext& cx)
 gui::AnyElement GithubPage::render_manage_row(std::size_t index, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    const auto& tab = pull_request_tabs[index].tab;
+    const auto& tab = saved_lists_.tabs()[index].tab;
     auto weak = cx.weak_entity();
     auto summary = filter_summary(tab.filters);
     auto tags = gui::h_flex().flex_wrap().gap(gui::rems(0.25f));
@@ -434,8 +437,8 @@ gui::AnyElement GithubPage::render_manage_row(std::size_t index, PageContext& cx
         .on_drop<DraggedPullRequestTab>(
             [weak, index](const DraggedPullRequestTab& dragged, gui::Window&, gui::App& app) {
                 (void)weak.update(app, [&](GithubPage& page, PageContext& cx) {
-                    if (auto from = page.tab_position(dragged.id))
-                        page.move_pull_request_tab(*from, index, cx);
+                    if (auto from = page.saved_lists().position_of(dragged.id))
+                        page.saved_lists().move(page, *from, index, cx);
                 });
             })
         .child(std::move(handle))

@@ -165,7 +165,7 @@ TEST_F(GithubPageTest, FailedFetchesShowTheirErrorAndEmptyTheirList)
     open_signed_in();
     EXPECT_NE(text("github-notifications-error"), "<missing id>");
     EXPECT_NE(text("github-repositories-error"), "<missing id>");
-    EXPECT_TRUE(notifications().visible_entries().empty());
+    EXPECT_TRUE(notifications().entries().empty());
     EXPECT_EQ(text("github-repositories-empty"), "No repositories found");
     EXPECT_EQ(NotificationCountStore::get(t), 0u);
     auto crumbs = breadcrumbs("github.page");

@@ -78,7 +78,7 @@ protected:
     std::vector<std::string> notification_entries()
     {
         std::vector<std::string> out;
-        for (const auto& entry : notifications().visible_entries())
+        for (const auto& entry : notifications().entries())
             out.push_back(entry.is_header() ? "H " + entry.title : entry.row->notification->subject.title);
         return out;
     }
@@ -92,7 +92,7 @@ protected:
     std::vector<std::string> tab_names()
     {
         std::vector<std::string> out;
-        for (const auto& state : state().pull_request_tabs)
+        for (const auto& state : state().saved_lists().tabs())
             out.push_back(state.tab.name);
         return out;
     }

@@ -90,19 +90,19 @@ void publish_unread_count(std::size_t unread, gui::App& app)
 std::size_t GithubNotificationListDelegate::unread_count() const
 {
     return std::size_t(
-        std::ranges::count_if(grouped_.rows(), [](const auto& row) { return row->notification->unread; }));
+        std::ranges::count_if(grouped().rows(), [](const auto& row) { return row->notification->unread; }));
 }
 
 void GithubNotificationListDelegate::remove_thread(std::string_view thread_id)
 {
-    grouped_.replace_rows(
+    grouped_mut().replace_rows(
         [&](const SharedNotificationRow& row) { return row->notification->id == thread_id ? nullptr : row; });
 }
 
 bool GithubNotificationListDelegate::mark_thread_read(std::string_view thread_id)
 {
     bool changed = false;
-    grouped_.replace_rows([&](const SharedNotificationRow& row) -> SharedNotificationRow {
+    grouped_mut().replace_rows([&](const SharedNotificationRow& row) -> SharedNotificationRow {
         if (row->notification->id != thread_id || !row->notification->unread)
             return row;
         changed = true;
@@ -114,32 +114,10 @@ bool GithubNotificationListDelegate::mark_thread_read(std::string_view thread_id
     return changed;
 }
 
-float GithubNotificationListDelegate::item_height(std::size_t index) const
+gui::AnyElement GithubNotificationListDelegate::render_row(const GithubNotificationRow& row, Context& cx)
 {
-    const auto& entries = grouped_.entries();
-    if (index >= entries.size())
-        return 0;
-    return entries[index].is_header() ? kHeaderHeight : kRowHeight;
-}
-
-std::optional<kit::ListItem> GithubNotificationListDelegate::render_item(std::size_t index, gui::Window&, Context& cx)
-{
-    const auto& entries = grouped_.entries();
-    if (index >= entries.size())
-        return std::nullopt;
-    const auto& entry = entries[index];
-    // As tall as its slot, so a selected entry's highlight fills it; a header's own box
-    // leaves room for 1 px above and below.
-    auto item = kit::list_item(gui::ElementId("github-variable-list-item", std::int64_t(index)))
-                    .selected(selected_index_ == index)
-                    .min_h(gui::px(item_height(index)));
-    if (entry.is_header())
-        return std::move(item)
-            .p_y(gui::px(1))
-            .child(github_shared::repo_section_header(entry.title, entry.collapsed, cx));
-
     const kit::Theme& theme = kit::Theme::of(cx);
-    const auto& n = *entry.row->notification;
+    const auto& n = *row.notification;
     auto weak = cx.weak_entity();
     auto first_line = gui::h_flex().w_full().gap(gui::rems(0.375f));
     first_line.child(gui::div()
@@ -176,42 +154,13 @@ std::optional<kit::ListItem> GithubNotificationListDelegate::render_item(std::si
                            .overflow_hidden()
                            .child("Updated " + format_relative_time_at(n.updated_at, std::chrono::system_clock::now()))
                            .child(n.reason);
-    return std::move(item).child(gui::v_flex()
-                                     .w_full()
-                                     .h(gui::px(kRowHeight - 8))
-                                     .justify_center()
-                                     .gap(gui::rems(0.125f))
-                                     .child(std::move(first_line))
-                                     .child(std::move(second_line)));
-}
-
-gui::AnyElement GithubNotificationListDelegate::render_empty(gui::Window&, Context& cx)
-{
-    const auto& colors = kit::Theme::of(cx).colors;
     return gui::v_flex()
-        .id("github-notifications-empty")
-        .size_full()
-        .items_center()
+        .w_full()
+        .h(gui::px(kRowHeight - 8))
         .justify_center()
-        .gap(gui::rems(0.5f))
-        .text_color(colors.muted_foreground)
-        .child(kit::icon("icons/inbox.svg").size(gui::rems(1.5f)).color(colors.muted_foreground))
-        .child(gui::div().text_size(gui::rems(0.875f)).child("No notifications"));
-}
-
-gui::Task<void> GithubNotificationListDelegate::perform_search(const std::string& query, gui::Window&, Context&)
-{
-    prepare(query);
-    return gui::ready();
-}
-
-void GithubNotificationListDelegate::confirm(bool, gui::Window&, Context& cx)
-{
-    const auto& entries = grouped_.entries();
-    if (!selected_index_ || *selected_index_ >= entries.size() || !entries[*selected_index_].is_header())
-        return;
-    grouped_.toggle_collapsed(std::string(entries[*selected_index_].title));
-    cx.notify();
+        .gap(gui::rems(0.125f))
+        .child(std::move(first_line))
+        .child(std::move(second_line));
 }
 
 void GithubNotificationListDelegate::mark_done(const std::string& thread_id, Context& cx)

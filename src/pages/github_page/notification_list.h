@@ -15,8 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pages/github_page/grouped_rows.h"
-#include "ui/variable_list.h"
+#include "pages/github_page/grouped_list_delegate.h"
 #include "workspace/api/api_client.h"
 
 namespace workspace::github_page {
@@ -43,48 +42,35 @@ using SharedNotificationRow = std::shared_ptr<const GithubNotificationRow>;
 [[nodiscard]] std::string github_html_url_from_notification(
     std::string_view full_name, std::string_view type, const std::optional<std::string>& api_url);
 
-class GithubNotificationListDelegate {
+class GithubNotificationListDelegate
+    : public GroupedListDelegate<GithubNotificationListDelegate, GithubNotificationRow> {
 public:
-    using Context = ui::variable_list::VariableListContext<GithubNotificationListDelegate>;
-    static constexpr float kHeaderHeight = 26;
     static constexpr float kRowHeight = 56;
+    static constexpr EmptyListText kEmpty { "github-notifications-empty", "No notifications" };
 
     explicit GithubNotificationListDelegate(api::ApiClient api)
         : api_(std::move(api))
     {
     }
 
-    const GroupedRows<GithubNotificationRow>& grouped() const { return grouped_; }
-    const std::vector<RowEntry<GithubNotificationRow>>& visible_entries() const { return grouped_.entries(); }
     [[nodiscard]] std::size_t unread_count() const;
 
-    void set_rows(std::vector<SharedNotificationRow> rows) { grouped_.set_rows(std::move(rows)); }
-    void prepare(std::string query) { grouped_.prepare(std::move(query)); }
+    void prepare(std::string query) { grouped_mut().prepare(std::move(query)); }
     // Drops the thread's rows.
     void remove_thread(std::string_view thread_id);
     // Replaces the thread's unread rows by read copies; false when none was unread.
     bool mark_thread_read(std::string_view thread_id);
 
-    bool loading = false;
-
-    // ---- the variable list's delegate ----
-    [[nodiscard]] std::size_t items_count() const { return grouped_.entries().size(); }
-    [[nodiscard]] float item_height(std::size_t index) const;
-    std::optional<kit::ListItem> render_item(std::size_t index, gui::Window& window, Context& cx);
-    gui::AnyElement render_empty(gui::Window& window, Context& cx);
-    [[nodiscard]] bool is_loading() const { return loading; }
-    gui::Task<void> perform_search(const std::string& query, gui::Window& window, Context& cx);
-    void set_selected_index(std::optional<std::size_t> index) { selected_index_ = index; }
-    void confirm(bool secondary, gui::Window& window, Context& cx);
-
     // "Mark as done": drops the thread at once, updates the unread count and badge and
     // tells the backend (its answer is ignored).
     void mark_done(const std::string& thread_id, Context& cx);
 
+    // ---- rows, for the grouped list ----
+    [[nodiscard]] float row_height(const GithubNotificationRow&) const { return kRowHeight; }
+    gui::AnyElement render_row(const GithubNotificationRow& row, Context& cx);
+
 private:
     api::ApiClient api_;
-    GroupedRows<GithubNotificationRow> grouped_;
-    std::optional<std::size_t> selected_index_;
 };
 
 using NotificationListState = ui::variable_list::VariableListState<GithubNotificationListDelegate>;

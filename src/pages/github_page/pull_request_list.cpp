@@ -1,6 +1,5 @@
 #include "pages/github_page/pull_request_list.h"
 
-#include "kit/icon.h"
 #include "kit/theme.h"
 #include "pages/github_shared/list_chrome.h"
 #include "pages/github_shared/pull_request_rows.h"
@@ -41,67 +40,20 @@ std::vector<SharedPullRequestRow> pull_request_rows(std::vector<api::GithubPullR
     return rows;
 }
 
-float GithubPullRequestListDelegate::item_height(std::size_t index) const
+float GithubPullRequestListDelegate::row_height(const GithubPullRequestRow& row) const
 {
-    const auto& entries = grouped_.entries();
-    if (index >= entries.size())
-        return 0;
-    if (entries[index].is_header())
-        return kHeaderHeight;
-    return entries[index].row->pull_request->labels.empty() ? kRowHeight : kLabelledRowHeight;
+    return row.pull_request->labels.empty() ? kRowHeight : kLabelledRowHeight;
 }
 
-std::optional<kit::ListItem> GithubPullRequestListDelegate::render_item(std::size_t index, gui::Window&, Context& cx)
+gui::AnyElement GithubPullRequestListDelegate::render_row(const GithubPullRequestRow& row, Context& cx)
 {
-    const auto& entries = grouped_.entries();
-    if (index >= entries.size())
-        return std::nullopt;
-    const auto& entry = entries[index];
-    // As tall as its slot, so a selected entry's highlight fills it; a header's own box
-    // leaves room for 1 px above and below.
-    auto item = kit::list_item(gui::ElementId("github-variable-list-item", std::int64_t(index)))
-                    .selected(selected_index_ == index)
-                    .min_h(gui::px(item_height(index)));
-    if (entry.is_header())
-        return std::move(item)
-            .p_y(gui::px(1))
-            .child(github_shared::repo_section_header(entry.title, entry.collapsed, cx));
-    return std::move(item).child(gui::v_flex().w_full().child(
-        github_shared::pull_request_list_row_body(*entry.row->pull_request, true, kit::Theme::of(cx))));
-}
-
-gui::AnyElement GithubPullRequestListDelegate::render_empty(gui::Window&, Context& cx)
-{
-    const auto& colors = kit::Theme::of(cx).colors;
-    return gui::v_flex()
-        .id("github-pull-requests-empty")
-        .size_full()
-        .items_center()
-        .justify_center()
-        .gap(gui::rems(0.5f))
-        .text_color(colors.muted_foreground)
-        .child(kit::icon("icons/inbox.svg").size(gui::rems(1.5f)).color(colors.muted_foreground))
-        .child(gui::div().text_size(gui::rems(0.875f)).child("No pull request found"));
+    return gui::v_flex().w_full().child(
+        github_shared::pull_request_list_row_body(*row.pull_request, true, kit::Theme::of(cx)));
 }
 
 gui::AnyElement GithubPullRequestListDelegate::render_loading(gui::Window&, Context& cx)
 {
     return github_shared::pull_request_list_loading_skeleton(cx);
-}
-
-gui::Task<void> GithubPullRequestListDelegate::perform_search(const std::string& query, gui::Window&, Context&)
-{
-    grouped_.prepare(query);
-    return gui::ready();
-}
-
-void GithubPullRequestListDelegate::confirm(bool, gui::Window&, Context& cx)
-{
-    const auto& entries = grouped_.entries();
-    if (!selected_index_ || *selected_index_ >= entries.size() || !entries[*selected_index_].is_header())
-        return;
-    grouped_.toggle_collapsed(std::string(entries[*selected_index_].title));
-    cx.notify();
 }
 
 } // namespace workspace::github_page

@@ -11,8 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pages/github_page/grouped_rows.h"
-#include "ui/variable_list.h"
+#include "pages/github_page/grouped_list_delegate.h"
 #include "workspace/api/github_home_pull_request_tab.h"
 #include "workspace/api/github_pull_request.h"
 
@@ -41,33 +40,17 @@ struct GithubPullRequestTabState {
     bool counted = false; // the last fetch succeeded, so the rows are the list's count
 };
 
-class GithubPullRequestListDelegate {
+class GithubPullRequestListDelegate : public GroupedListDelegate<GithubPullRequestListDelegate, GithubPullRequestRow> {
 public:
-    using Context = ui::variable_list::VariableListContext<GithubPullRequestListDelegate>;
-    static constexpr float kHeaderHeight = 26;
     static constexpr float kRowHeight = 56;
     static constexpr float kLabelledRowHeight = 80;
+    static constexpr EmptyListText kEmpty { "github-pull-requests-empty", "No pull request found" };
 
-    const GroupedRows<GithubPullRequestRow>& grouped() const { return grouped_; }
-    const std::vector<RowEntry<GithubPullRequestRow>>& entries() const { return grouped_.entries(); }
-    void set_rows(std::vector<SharedPullRequestRow> rows) { grouped_.set_rows(std::move(rows)); }
-
-    bool loading = false;
-
-    // ---- the variable list's delegate ----
-    [[nodiscard]] std::size_t items_count() const { return grouped_.entries().size(); }
-    [[nodiscard]] float item_height(std::size_t index) const;
-    std::optional<kit::ListItem> render_item(std::size_t index, gui::Window& window, Context& cx);
-    gui::AnyElement render_empty(gui::Window& window, Context& cx);
     gui::AnyElement render_loading(gui::Window& window, Context& cx);
-    [[nodiscard]] bool is_loading() const { return loading; }
-    gui::Task<void> perform_search(const std::string& query, gui::Window& window, Context& cx);
-    void set_selected_index(std::optional<std::size_t> index) { selected_index_ = index; }
-    void confirm(bool secondary, gui::Window& window, Context& cx);
 
-private:
-    GroupedRows<GithubPullRequestRow> grouped_;
-    std::optional<std::size_t> selected_index_;
+    // ---- rows, for the grouped list ----
+    [[nodiscard]] float row_height(const GithubPullRequestRow& row) const;
+    gui::AnyElement render_row(const GithubPullRequestRow& row, Context& cx);
 };
 
 using PullRequestListState = ui::variable_list::VariableListState<GithubPullRequestListDelegate>;

@@ -1,11 +1,12 @@
 // The saved pull-request lists: the active list, fetching it, saving, moving and deleting
-// lists (every change written at once, in one transaction), and the dialogs.
+// lists (every change written at once, in one transaction), and the page's dialogs for them.
 
-#include "pages/github_page/github_page.h"
+#include "pages/github_page/saved_lists.h"
 
 #include <algorithm>
 
 #include "kit/root.h"
+#include "pages/github_page/github_page.h"
 #include "pages/github_page/tab_dialog.h"
 #include "pages/github_shared/text_helpers.h"
 #include "ui/confirm_dialog.h"
@@ -18,98 +19,98 @@ using PageContext = gui::Context<GithubPage>;
 
 } // namespace
 
-GithubPullRequestTabState* GithubPage::find_tab(std::string_view id)
+void SavedLists::load()
 {
-    auto found
-        = std::ranges::find(pull_request_tabs, id, [](const auto& state) { return std::string_view(state.tab.id); });
-    return found == pull_request_tabs.end() ? nullptr : &*found;
+    for (auto& tab : config::ConfigStore::load_or_seed_github_home_pull_request_tabs())
+        tabs_.push_back({ .tab = std::move(tab) });
+    if (!tabs_.empty())
+        active_id_ = tabs_.front().tab.id;
 }
 
-std::optional<std::size_t> GithubPage::tab_position(std::string_view id) const
+GithubPullRequestTabState* SavedLists::find(std::string_view id)
 {
-    for (std::size_t i = 0; i < pull_request_tabs.size(); ++i)
-        if (pull_request_tabs[i].tab.id == id)
+    auto found = std::ranges::find(tabs_, id, [](const auto& state) { return std::string_view(state.tab.id); });
+    return found == tabs_.end() ? nullptr : &*found;
+}
+
+std::optional<std::size_t> SavedLists::position_of(std::string_view id) const
+{
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].tab.id == id)
             return i;
     return std::nullopt;
 }
 
-const GithubPullRequestTabState* GithubPage::active_tab_state() const
+const GithubPullRequestTabState* SavedLists::active() const
 {
-    if (!active_pull_request_tab_id)
+    if (!active_id_)
         return nullptr;
-    auto position = tab_position(*active_pull_request_tab_id);
-    return position ? &pull_request_tabs[*position] : nullptr;
+    auto position = position_of(*active_id_);
+    return position ? &tabs_[*position] : nullptr;
 }
 
-void GithubPage::show_rows(std::vector<SharedPullRequestRow> rows, PageContext& cx)
+void SavedLists::show_active_rows(GithubPage& page, PageContext& cx)
 {
-    pull_request_list.update(cx, [&](PullRequestListState& s, auto& lcx) {
-        s.delegate_mut().set_rows(std::move(rows));
+    const auto* state = active();
+    page.pull_request_list.update(cx, [&](PullRequestListState& s, auto& lcx) {
+        s.delegate_mut().set_rows(state ? state->rows : std::vector<SharedPullRequestRow> {});
         lcx.notify();
     });
 }
 
-void GithubPage::set_active_pull_request_tab(std::size_t index, PageContext& cx)
+void SavedLists::set_active(GithubPage& page, std::size_t index, PageContext& cx)
 {
     std::string next;
     bool needs_fetch = false;
-    if (index == pull_request_tabs.size()) {
-        if (active_pull_request_tab_id == kManageTabsId)
+    if (index == tabs_.size()) {
+        if (managing())
             return;
         next = kManageTabsId;
-    } else if (index > pull_request_tabs.size()) {
+    } else if (index > tabs_.size()) {
         return;
     } else {
-        const auto& state = pull_request_tabs[index];
+        const auto& state = tabs_[index];
         next = state.tab.id;
         needs_fetch = !state.loaded && !state.loading;
-        if (active_pull_request_tab_id == next)
+        if (active_id_ == next)
             return;
     }
-    active_pull_request_tab_id = next;
-    const auto* state = active_tab_state();
-    show_rows(state ? state->rows : std::vector<SharedPullRequestRow> {}, cx);
+    active_id_ = next;
+    show_active_rows(page, cx);
     if (needs_fetch)
-        refresh_active_pull_request_tab(cx);
+        refresh_active(page, cx);
     cx.notify();
 }
 
-void GithubPage::step_pull_request_tab(std::ptrdiff_t step, gui::Window& window, PageContext& cx)
+void SavedLists::step(GithubPage& page, std::ptrdiff_t step, gui::Window& window, PageContext& cx)
 {
     // "Manage tabs" is the last of the bar's tabs.
-    const auto count = std::ptrdiff_t(pull_request_tabs.size() + 1);
-    const auto position = active_pull_request_tab_id ? tab_position(*active_pull_request_tab_id) : std::nullopt;
-    const auto active = std::ptrdiff_t(position.value_or(pull_request_tabs.size()));
-    set_active_pull_request_tab(std::size_t(((active + step) % count + count) % count), cx);
+    const auto count = std::ptrdiff_t(tabs_.size() + 1);
+    const auto position = active_id_ ? position_of(*active_id_) : std::nullopt;
+    const auto at = std::ptrdiff_t(position.value_or(tabs_.size()));
+    set_active(page, std::size_t(((at + step) % count + count) % count), cx);
     // The search that had the keyboard is not drawn with "Manage tabs": the keys would go
     // nowhere.
-    if (active_pull_request_tab_id == kManageTabsId)
-        window.focus(focus_handle_);
+    if (managing())
+        window.focus(page.focus_handle());
     else
         window.on_next_frame(
-            [list = pull_request_list](gui::Window& w, gui::App& app) { list.read(app).focus(w, app); });
+            [list = page.pull_request_list](gui::Window& w, gui::App& app) { list.read(app).focus(w, app); });
 }
 
-void GithubPage::ensure_active_pull_request_tab()
+void SavedLists::ensure_active()
 {
-    if (active_pull_request_tab_id == kManageTabsId || active_tab_state())
+    if (managing() || active())
         return;
-    active_pull_request_tab_id
-        = pull_request_tabs.empty() ? std::string(kManageTabsId) : pull_request_tabs.front().tab.id;
+    active_id_ = tabs_.empty() ? std::string(kManageTabsId) : tabs_.front().tab.id;
 }
 
-void GithubPage::apply_active_pull_request_rows(PageContext& cx)
+void SavedLists::refresh_active(GithubPage& page, PageContext& cx)
 {
-    const auto* state = active_tab_state();
-    show_rows(state ? state->rows : std::vector<SharedPullRequestRow> {}, cx);
-}
-
-void GithubPage::refresh_active_pull_request_tab(PageContext& cx)
-{
-    GithubPullRequestTabState* state = active_pull_request_tab_id ? find_tab(*active_pull_request_tab_id) : nullptr;
+    GithubPullRequestTabState* state = active_id_ ? find(*active_id_) : nullptr;
     if (!state) {
-        pull_requests_error.reset();
-        pull_request_list.update(cx, [](PullRequestListState& s, auto& lcx) {
+        error_.reset();
+        page.pull_request_list.update(cx, [](PullRequestListState& s, auto& lcx) {
             s.delegate_mut().loading = false;
             s.delegate_mut().set_rows({});
             lcx.notify();
@@ -118,29 +119,29 @@ void GithubPage::refresh_active_pull_request_tab(PageContext& cx)
     }
     api::GithubHomePullRequestTab tab = state->tab;
     sentry_context::add_breadcrumb("github.page", "Refresh pull requests started");
-    pull_requests_error.reset();
+    error_.reset();
     // The fetch this one replaces never applies, so its list must not stay marked loading:
     // selecting it again fetches it.
-    if (fetching_tab_id_ && *fetching_tab_id_ != tab.id)
-        if (GithubPullRequestTabState* replaced = find_tab(*fetching_tab_id_))
+    if (fetching_id_ && *fetching_id_ != tab.id)
+        if (GithubPullRequestTabState* replaced = find(*fetching_id_))
             replaced->loading = false;
     state->loading = true;
-    fetching_tab_id_ = tab.id;
-    pull_request_list.update(cx, [](PullRequestListState& s, auto& lcx) {
+    fetching_id_ = tab.id;
+    page.pull_request_list.update(cx, [](PullRequestListState& s, auto& lcx) {
         s.delegate_mut().loading = true;
         lcx.notify();
     });
-    pull_requests_task = gui::spawn_blocking([api = api, filters = tab.filters] {
+    task_ = gui::spawn_blocking([api = page.api, filters = tab.filters] {
         return api.fetch_github_pull_requests(filters);
     }).then(cx.weak_entity(), [tab](GithubPage& page, auto result, PageContext& cx) {
-        page.apply_pull_requests(tab, std::move(result), cx);
+        page.saved_lists().apply(page, tab, std::move(result), cx);
     });
 }
 
-void GithubPage::apply_pull_requests(const api::GithubHomePullRequestTab& tab,
+void SavedLists::apply(GithubPage& page, const api::GithubHomePullRequestTab& tab,
     api::ApiResult<std::vector<api::GithubPullRequest>> result, PageContext& cx)
 {
-    fetching_tab_id_.reset();
+    fetching_id_.reset();
     std::vector<SharedPullRequestRow> rows;
     std::optional<std::string> error;
     const bool counted = result.has_value();
@@ -154,81 +155,83 @@ void GithubPage::apply_pull_requests(const api::GithubHomePullRequestTab& tab,
         error = result.error().to_string();
         sentry_context::Data data { { "tab", nlohmann::json(tab.name) } };
         sentry_context::add_breadcrumb("github.page", "Refresh pull requests failed", data);
-        record_github_error("github.pull_requests.refresh", *error, data);
+        page.record_github_error("github.pull_requests.refresh", *error, data);
     }
-    if (GithubPullRequestTabState* state = find_tab(tab.id)) {
+    if (GithubPullRequestTabState* state = find(tab.id)) {
         state->rows = std::move(rows);
         state->loading = false;
         state->loaded = true;
         state->counted = counted;
     }
-    pull_requests_error = std::move(error);
-    pull_request_list.update(cx, [](PullRequestListState& s, auto& lcx) {
+    error_ = std::move(error);
+    page.pull_request_list.update(cx, [](PullRequestListState& s, auto& lcx) {
         s.delegate_mut().loading = false;
         lcx.notify();
     });
-    apply_active_pull_request_rows(cx);
+    show_active_rows(page, cx);
     cx.notify();
 }
 
-void GithubPage::save_pull_request_tab(
-    api::GithubHomePullRequestTab tab, std::optional<std::string> editing_id, PageContext& cx)
+void SavedLists::save(
+    GithubPage& page, api::GithubHomePullRequestTab tab, std::optional<std::string> editing_id, PageContext& cx)
 {
-    GithubPullRequestTabState* edited = editing_id ? find_tab(*editing_id) : nullptr;
+    GithubPullRequestTabState* edited = editing_id ? find(*editing_id) : nullptr;
     std::string id = tab.id;
     if (edited)
         *edited = { .tab = std::move(tab) };
     else
-        pull_request_tabs.push_back({ .tab = std::move(tab) });
-    active_pull_request_tab_id = std::move(id);
-    persist_pull_request_tabs();
-    apply_active_pull_request_rows(cx);
-    refresh_active_pull_request_tab(cx);
+        tabs_.push_back({ .tab = std::move(tab) });
+    active_id_ = std::move(id);
+    persist();
+    show_active_rows(page, cx);
+    refresh_active(page, cx);
     cx.notify();
 }
 
-void GithubPage::persist_pull_request_tabs() const
+void SavedLists::persist() const
 {
     std::vector<api::GithubHomePullRequestTab> tabs;
-    tabs.reserve(pull_request_tabs.size());
-    for (const auto& state : pull_request_tabs)
+    tabs.reserve(tabs_.size());
+    for (const auto& state : tabs_)
         tabs.push_back(state.tab);
     config::ConfigStore::persist_github_home_pull_request_tabs(tabs);
 }
 
-void GithubPage::move_pull_request_tab(std::size_t from, std::size_t to, PageContext& cx)
+void SavedLists::move(GithubPage& page, std::size_t from, std::size_t to, PageContext& cx)
 {
-    const std::size_t count = pull_request_tabs.size();
+    const std::size_t count = tabs_.size();
     if (from >= count || to > count || to == from || to == from + 1)
         return;
-    GithubPullRequestTabState moved = std::move(pull_request_tabs[from]);
-    pull_request_tabs.erase(pull_request_tabs.begin() + std::ptrdiff_t(from));
+    GithubPullRequestTabState moved = std::move(tabs_[from]);
+    tabs_.erase(tabs_.begin() + std::ptrdiff_t(from));
     if (from < to)
         --to;
-    pull_request_tabs.insert(pull_request_tabs.begin() + std::ptrdiff_t(to), std::move(moved));
-    ensure_active_pull_request_tab();
-    persist_pull_request_tabs();
-    apply_active_pull_request_rows(cx);
+    tabs_.insert(tabs_.begin() + std::ptrdiff_t(to), std::move(moved));
+    ensure_active();
+    persist();
+    show_active_rows(page, cx);
     cx.notify();
 }
 
-void GithubPage::delete_pull_request_tab(const std::string& id, PageContext& cx)
+void SavedLists::remove(GithubPage& page, const std::string& id, PageContext& cx)
 {
-    auto position = tab_position(id);
-    std::erase_if(pull_request_tabs, [&](const auto& state) { return state.tab.id == id; });
-    if (active_pull_request_tab_id == id) {
-        if (position && !pull_request_tabs.empty())
-            active_pull_request_tab_id = pull_request_tabs[std::min(*position, pull_request_tabs.size() - 1)].tab.id;
+    auto position = position_of(id);
+    std::erase_if(tabs_, [&](const auto& state) { return state.tab.id == id; });
+    if (active_id_ == id) {
+        if (position && !tabs_.empty())
+            active_id_ = tabs_[std::min(*position, tabs_.size() - 1)].tab.id;
         else
-            active_pull_request_tab_id.reset();
+            active_id_.reset();
     }
-    ensure_active_pull_request_tab();
-    persist_pull_request_tabs();
-    apply_active_pull_request_rows(cx);
-    if (const auto* state = active_tab_state(); state && !state->loaded)
-        refresh_active_pull_request_tab(cx);
+    ensure_active();
+    persist();
+    show_active_rows(page, cx);
+    if (const auto* state = active(); state && !state->loaded)
+        refresh_active(page, cx);
     cx.notify();
 }
+
+// ---- the dialogs ----
 
 void GithubPage::open_pull_request_tab_dialog(
     std::optional<api::GithubHomePullRequestTab> editing, gui::Window& window, PageContext& cx)
@@ -239,7 +242,7 @@ void GithubPage::open_pull_request_tab_dialog(
     auto on_save = [weak = cx.weak_entity()](
                        api::GithubHomePullRequestTab tab, std::optional<std::string> editing_id, gui::App& app) {
         (void)weak.update(app, [&](GithubPage& page, PageContext& cx) {
-            page.save_pull_request_tab(std::move(tab), std::move(editing_id), cx);
+            page.saved_lists().save(page, std::move(tab), std::move(editing_id), cx);
         });
     };
     auto dialog = GithubPullRequestTabDialog::create(
@@ -268,7 +271,7 @@ void GithubPage::confirm_delete_pull_request_tab(
             .confirm_style(kit::ConfirmStyle::Danger)
             .on_confirm([weak, id = tab.id](const gui::ClickEvent*, gui::Window&, gui::App& app) {
                 (void)weak.update(
-                    app, [&](GithubPage& page, PageContext& cx) { page.delete_pull_request_tab(id, cx); });
+                    app, [&](GithubPage& page, PageContext& cx) { page.saved_lists().remove(page, id, cx); });
                 return true;
             }));
 }

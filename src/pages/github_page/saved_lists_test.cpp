@@ -38,8 +38,8 @@ protected:
     }
     void manage()
     {
-        click("tab-" + std::to_string(state().pull_request_tabs.size()));
-        ASSERT_EQ(state().active_pull_request_tab_id, std::string(kManageTabsId));
+        click("tab-" + std::to_string(state().saved_lists().tabs().size()));
+        ASSERT_EQ(state().saved_lists().active_id(), std::string(kManageTabsId));
     }
     std::optional<gui::Entity<GithubPullRequestTabDialog>> open_dialog(
         std::optional<api::GithubHomePullRequestTab> editing = std::nullopt)
@@ -66,7 +66,7 @@ TEST_F(SavedListsTest, FirstStartSeedsTwoListsAndFetchesEachOnItsFirstSelectionO
     EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review" }));
     EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review" }));
     EXPECT_EQ(requests_to("/github/pr/search"), 1u);
-    EXPECT_EQ(state().pull_request_tabs[0].rows.size(), 3u);
+    EXPECT_EQ(state().saved_lists().tabs()[0].rows.size(), 3u);
     EXPECT_EQ(text("github-home-pr-tab-count-0"), "3");
     // Not fetched yet: no count rather than "0".
     EXPECT_FALSE(window->find("github-home-pr-tab-count-1"));
@@ -74,12 +74,12 @@ TEST_F(SavedListsTest, FirstStartSeedsTwoListsAndFetchesEachOnItsFirstSelectionO
 
     click("tab-1");
     EXPECT_EQ(requests_to("/github/pr/search"), 2u);
-    EXPECT_EQ(text("github-home-pr-tab-count-1"), std::to_string(state().pull_request_tabs[1].rows.size()));
+    EXPECT_EQ(text("github-home-pr-tab-count-1"), std::to_string(state().saved_lists().tabs()[1].rows.size()));
     click("tab-0"); // cached
     click("tab-0"); // already active
     click("tab-1");
     EXPECT_EQ(requests_to("/github/pr/search"), 2u);
-    EXPECT_EQ(pull_requests().grouped().rows(), state().pull_request_tabs[1].rows);
+    EXPECT_EQ(pull_requests().grouped().rows(), state().saved_lists().tabs()[1].rows);
 
     manage();
     EXPECT_TRUE(pull_requests().entries().empty());
@@ -91,7 +91,7 @@ TEST_F(SavedListsTest, AListWhoseFetchFailedShowsNoCount)
 {
     backend().respond("POST", "/github/pr/search", 500, R"({"error":"down"})");
     open_signed_in();
-    ASSERT_TRUE(state().pull_requests_error);
+    ASSERT_TRUE(state().saved_lists().error());
     EXPECT_FALSE(window->find("github-home-pr-tab-count-0"));
 }
 
@@ -119,17 +119,17 @@ TEST_F(SavedListsTest, EveryTabIsReachableInNarrowWindows)
             SCOPED_TRACE(ids[i]);
             ASSERT_TRUE(wheel_tab_into_view("github-home-pr-tabs", i, lists));
             click_at(*tab_of("github-home-pr-tabs", i));
-            EXPECT_EQ(state().active_pull_request_tab_id, ids[i]);
+            EXPECT_EQ(state().saved_lists().active_id(), ids[i]);
         }
         click_at(*tab_of("github-home-pr-tabs", kManage));
-        EXPECT_EQ(state().active_pull_request_tab_id, std::string(kManageTabsId));
+        EXPECT_EQ(state().saved_lists().active_id(), std::string(kManageTabsId));
 
         // From the keyboard, round the bar both ways, from the list's search where the page
         // puts the keyboard (the search goes away with "Manage tabs", the keys still work);
         // the tab chosen scrolls into view.
         ASSERT_TRUE(wheel_tab_into_view("github-home-pr-tabs", 0, lists));
         click_at(*tab_of("github-home-pr-tabs", 0));
-        ASSERT_EQ(state().active_pull_request_tab_id, ids[0]);
+        ASSERT_EQ(state().saved_lists().active_id(), ids[0]);
         state().pull_request_list.read(t).focus(window->window(), t);
         struct Step {
             bool next;
@@ -145,7 +145,7 @@ TEST_F(SavedListsTest, EveryTabIsReachableInNarrowWindows)
                 window->dispatch_action(PreviousPageTab {});
             settle();
             EXPECT_EQ(
-                state().active_pull_request_tab_id, step.tab == kManage ? std::string(kManageTabsId) : ids[step.tab]);
+                state().saved_lists().active_id(), step.tab == kManage ? std::string(kManageTabsId) : ids[step.tab]);
             const gui::Bounds tab = tab_of("github-home-pr-tabs", step.tab)->bounds;
             const gui::Bounds shown = step.tab == kManage ? panel : lists;
             EXPECT_TRUE(tab.left() >= shown.left() && tab.right() <= shown.right()) << "not in view";
@@ -166,41 +166,41 @@ TEST_F(SavedListsTest, AReplacedFetchClearsItsListsMarkSoItIsFetchedAgain)
     open_page({ 1400, 860 });
     GithubPageHandle::refresh(t);
     ASSERT_TRUE(held.wait_until_requested());
-    EXPECT_TRUE(state().pull_request_tabs[0].loading);
+    EXPECT_TRUE(state().saved_lists().tabs()[0].loading);
 
     // Replaces the first list's fetch (nothing may wait for the held answer meanwhile).
-    on_page([](GithubPage& page, auto& cx) { page.set_active_pull_request_tab(1, cx); });
-    EXPECT_FALSE(state().pull_request_tabs[0].loading);
+    on_page([](GithubPage& page, auto& cx) { page.saved_lists().set_active(page, 1, cx); });
+    EXPECT_FALSE(state().saved_lists().tabs()[0].loading);
     held.release();
     settle();
-    EXPECT_FALSE(state().pull_request_tabs[0].loaded);
-    EXPECT_TRUE(state().pull_request_tabs[0].rows.empty()); // its answer was never applied
-    EXPECT_TRUE(state().pull_request_tabs[1].loaded);
+    EXPECT_FALSE(state().saved_lists().tabs()[0].loaded);
+    EXPECT_TRUE(state().saved_lists().tabs()[0].rows.empty()); // its answer was never applied
+    EXPECT_TRUE(state().saved_lists().tabs()[1].loaded);
 
     backend().clear_requests();
     click("tab-0");
     EXPECT_EQ(requests_to("/github/pr/search"), 1u);
-    EXPECT_EQ(state().pull_request_tabs[0].rows.size(), 3u);
+    EXPECT_EQ(state().saved_lists().tabs()[0].rows.size(), 3u);
 }
 
 TEST_F(SavedListsTest, SavingAppendsOrReplacesInPlaceAndSurvivesARestart)
 {
     open_signed_in();
-    on_page([](GithubPage& page, auto& cx) { page.save_pull_request_tab(list("team", "Team"), std::nullopt, cx); });
+    on_page([](GithubPage& page, auto& cx) { page.saved_lists().save(page, list("team", "Team"), std::nullopt, cx); });
     settle();
     EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
-    EXPECT_EQ(state().active_pull_request_tab_id, "team");
-    EXPECT_TRUE(state().pull_request_tabs[2].loaded);
+    EXPECT_EQ(state().saved_lists().active_id(), "team");
+    EXPECT_TRUE(state().saved_lists().tabs()[2].loaded);
 
-    auto edited = state().pull_request_tabs[0].tab;
+    auto edited = state().saved_lists().tabs()[0].tab;
     edited.name = "Mine";
-    on_page([&](GithubPage& page, auto& cx) { page.save_pull_request_tab(edited, edited.id, cx); });
+    on_page([&](GithubPage& page, auto& cx) { page.saved_lists().save(page, edited, edited.id, cx); });
     settle();
     EXPECT_EQ(tab_names(), (Texts { "Mine", "Need Review", "Team" }));
     EXPECT_EQ(stored_names(), (Texts { "Mine", "Need Review", "Team" }));
 
     // A write that fails half-way (a second list under an existing id) stores nothing.
-    on_page([](GithubPage& page, auto& cx) { page.save_pull_request_tab(list("team", "Twin"), std::nullopt, cx); });
+    on_page([](GithubPage& page, auto& cx) { page.saved_lists().save(page, list("team", "Twin"), std::nullopt, cx); });
     settle();
     EXPECT_EQ(stored_names(), (Texts { "Mine", "Need Review", "Team" }));
 }
@@ -229,7 +229,7 @@ TEST_F(SavedListsTest, DraggingOntoARowOrTheEndZoneReorders)
         EXPECT_EQ(tab_names(), c.after);
         EXPECT_EQ(stored_names(), c.after);
     }
-    EXPECT_EQ(state().active_pull_request_tab_id, std::string(kManageTabsId));
+    EXPECT_EQ(state().saved_lists().active_id(), std::string(kManageTabsId));
 }
 
 TEST_F(SavedListsTest, DeletingAsksFirstAndTheLastDeleteLeavesTheEmptyState)
@@ -267,8 +267,8 @@ TEST_F(SavedListsTest, AListCreatedInTheDialogBecomesTheActiveTabAndIsStored)
     EXPECT_FALSE(dialog_open());
     EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
     EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
-    const auto& team = state().pull_request_tabs[2];
-    EXPECT_EQ(state().active_pull_request_tab_id, team.tab.id);
+    const auto& team = state().saved_lists().tabs()[2];
+    EXPECT_EQ(state().saved_lists().active_id(), team.tab.id);
     EXPECT_EQ(team.tab.filters.repos, Texts { "acme/gadgets" });
     EXPECT_TRUE(team.loaded);
     EXPECT_EQ(team.rows.size(), 1u);
@@ -337,7 +337,7 @@ TEST_F(SavedListsTest, TheDialogIsFilledAndSubmittedFromTheKeyboardAlone)
     EXPECT_FALSE(dialog_open());
     EXPECT_EQ(tab_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
     EXPECT_EQ(stored_names(), (Texts { "My Open PRs", "Need Review", "Team" }));
-    const auto& team = state().pull_request_tabs[2].tab;
+    const auto& team = state().saved_lists().tabs()[2].tab;
     EXPECT_EQ(team.filters.repos, Texts { repository });
     EXPECT_FALSE(team.filters.include_drafts);
     EXPECT_EQ(team.filters.review_status, api::GithubPullRequestReviewStatus::Required);
@@ -366,7 +366,7 @@ TEST_F(SavedListsTest, DialogCreatesEditsAndChecksTheName)
     EXPECT_FALSE(editing);
 
     saved.clear();
-    auto existing = state().pull_request_tabs[0].tab;
+    auto existing = state().saved_lists().tabs()[0].tab;
     existing.filters.sort = api::GithubPullRequestSearchSort::CreatedAsc;
     auto edit = *open_dialog(existing);
     EXPECT_TRUE(edit.read(t).is_edit());

@@ -1,5 +1,6 @@
-// The Code tab's state: loading the tree of the effective branch, selecting a file, its
-// contents fetched once per path and tree load, the SVG preview and the file search.
+// The Code tab's state: loading the tree of the effective branch, selecting a file (also
+// one a link names), its contents fetched once per path and tree load, the SVG preview
+// and the file search.
 
 #include "pages/github_repo_page/github_repo_page.h"
 
@@ -225,6 +226,37 @@ void GithubRepoPage::fetch_code_file_content(const CodeFileRef& file, PageContex
                       }
                       cx.notify();
                   });
+}
+
+void GithubRepoPage::open_code_path(std::string path, gui::Window& window, PageContext& cx)
+{
+    if (!code.files_by_path.empty()) {
+        const bool found = select_code_file_by_repo_path(path, cx);
+        code.pending_path.reset();
+        set_active_tab(kCodeTab, window, cx);
+        if (!found) {
+            code.selected_file.reset();
+            code.selected_path.reset();
+            code.file_loading = false;
+            code.file_error = "File not found: " + path;
+            show_code_text("", cx);
+            cx.notify();
+        }
+        return;
+    }
+    code.pending_path = path;
+    set_active_tab(kCodeTab, window, cx);
+    load_code_tree_if_needed(cx);
+    if (!code.files_by_path.empty() && select_code_file_by_repo_path(path, cx))
+        code.pending_path.reset();
+}
+
+void GithubRepoPage::reload_code_tree(PageContext& cx)
+{
+    std::optional<std::string> keep = code.selected_path;
+    reset_code_state(cx);
+    code.pending_path = std::move(keep);
+    load_code_tree_if_needed(cx);
 }
 
 CodeFileRef GithubRepoPage::find_code_file_for_repo_path(std::string_view path) const

@@ -8,7 +8,7 @@
 #include "gui/div.h"
 #include "gui/img.h"
 #include "kit/button.h"
-#include "kit/icon.h"
+#include "kit/files_tree_row.h"
 #include "kit/resizable.h"
 #include "kit/scroll_column.h"
 #include "kit/spinner.h"
@@ -185,26 +185,9 @@ gui::AnyElement GithubRepoPage::render_code_tree(PageContext& cx)
                           gui::App& app) -> kit::ListItem {
         const kit::Theme& theme = kit::Theme::of(app);
         auto item = ui::selectable_row::selectable_list_item("github-repo-tree-row-" + entry.id(), selected, theme);
-        auto line = gui::h_flex()
-                        .w_full()
-                        .min_w(px(0))
-                        .h(px(26))
-                        .items_center()
-                        .gap(rems(0.375f))
-                        .pl(px(12 + 15 * float(entry.depth)))
-                        .pr(px(8))
-                        .text_size(rems(0.8125f));
-        if (entry.has_children()) {
-            line.child(kit::icon(entry.is_expanded() ? "chevron-down" : "chevron-right")
-                           .size(rems(0.75f))
-                           .color(theme.colors.muted_foreground))
-                .child(kit::icon(entry.is_expanded() ? "icons/folder-open.svg" : "icons/folder.svg")
-                           .size(rems(0.875f))
-                           .color(theme.colors.muted_foreground));
-        } else {
-            line.child(gui::div().w(px(12)).flex_none()).child(github_shared::file_type_icon(entry.label(), theme));
-        }
-        line.child(gui::div().flex_1().min_w(px(0)).truncate().child(entry.label()));
+        auto line = kit::files_tree_row(entry, theme);
+        if (!entry.has_children())
+            line.file_icon(github_shared::file_type_icon(entry.label(), theme));
         return std::move(item)
             .child(std::move(line))
             .on_click([weak, path = entry.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {

@@ -163,7 +163,7 @@ bool GithubRepoPage::is_refreshing() const
     case kOverviewTab:
         return code.tree_loading;
     case kReadmeTab:
-        return readme.loading;
+        return readme.loading();
     case kCodeTab:
         return code.tree_loading || code.file_loading;
     case kPullRequestsTab:
@@ -232,16 +232,12 @@ void GithubRepoPage::refresh_current_page(PageContext& cx)
         load_code_tree_if_needed(cx);
         break;
     case kReadmeTab:
-        reset_readme_state();
+        readme.reset();
         load_readme_if_needed(cx);
         break;
-    case kCodeTab: {
-        std::optional<std::string> keep = code.selected_path;
-        reset_code_state(cx);
-        code.pending_path = std::move(keep);
-        load_code_tree_if_needed(cx);
+    case kCodeTab:
+        reload_code_tree(cx);
         break;
-    }
     case kPullRequestsTab:
         refresh_pull_requests(cx);
         break;

@@ -44,6 +44,7 @@
 #include "pages/github_repo_page/code_tree.h"
 #include "pages/github_repo_page/issue_sheet.h"
 #include "pages/github_repo_page/list_rows.h"
+#include "pages/github_repo_page/readme_section.h"
 #include "ui/command_palette_command.h"
 #include "workspace/api/api_client.h"
 #include "workspace/navigation/page_handles.h"
@@ -64,19 +65,8 @@ inline constexpr std::size_t kTabCount = 5;
 
 // What the branch, README and tree loads show for the backend's unauthorized answer.
 inline constexpr std::string_view kAuthenticationRequired = "Authentication required. Please sign in again.";
-
-// The README of the effective branch.
-struct ReadmeState {
-    std::optional<std::string> content;
-    gfm_markdown_viewer::ParsedDocument document; // `content` parsed
-    std::optional<std::string> path; // inside the repository, as the backend reported it
-    std::optional<std::string> branch; // the branch the last successful load was for
-    std::optional<std::string> error;
-    bool loading = false;
-    gui::Task<void> task;
-    gfm_markdown_viewer::MarkdownRenderState render_state;
-    gui::ScrollHandle scroll; // of the README's column
-};
+// A load's error as shown: the text above for the backend's unauthorized answer.
+[[nodiscard]] std::string load_error_text(const api::ApiCallError& error);
 
 // An SVG render's outcome: the picture or the renderer's error text.
 using SvgPreview = std::variant<std::shared_ptr<const gui::Image>, std::string>;
@@ -195,6 +185,8 @@ public:
     void refresh_current_page(Context& cx);
     // The selected branch, else the default branch, trimmed; none when both are blank.
     [[nodiscard]] std::optional<std::string> effective_branch() const;
+    // `owner`/`repo` is the repository shown, ASCII case aside: answers for another are dropped.
+    [[nodiscard]] bool shows(std::string_view owner, std::string_view repo) const;
     // A load concerning the active tab runs (the handle's answer).
     [[nodiscard]] bool is_refreshing() const;
 
@@ -209,7 +201,6 @@ public:
     void confirm_branch_select(std::optional<std::size_t> index, Context& cx);
 
     // ---- README ----
-    void reset_readme_state();
     // Loads the README of the effective branch on the Readme tab, once per branch unless
     // it failed.
     void load_readme_if_needed(Context& cx);
@@ -229,6 +220,11 @@ public:
     [[nodiscard]] CodeFileRef find_code_file_for_repo_path(std::string_view path) const;
     // Selects and reveals the file `path` resolves to; false (nothing changed) without one.
     bool select_code_file_by_repo_path(std::string_view path, Context& cx);
+    // Shows the file `path` resolves to on the Code tab: at once while the tree is loaded
+    // (a "File not found" note when none matches), else once it has loaded.
+    void open_code_path(std::string path, gui::Window& window, Context& cx);
+    // The tree again, the selected file opened again once it is in.
+    void reload_code_tree(Context& cx);
     // A path picked in the file search (bytes, decoded lossily).
     void select_code_file_from_palette(std::string_view path, Context& cx);
     // The Preview button: flips the preview of a Markdown or SVG file.
@@ -328,8 +324,7 @@ public:
     std::uint64_t branch_request_seq = 0;
     GithubRepoBranchSelect branch_select;
 
-    ReadmeState readme;
-    std::uint64_t readme_request_seq = 0;
+    ReadmeSection readme;
     CodeState code;
     std::uint64_t code_generation = 0;
     PullRequestListTab pull_requests;
@@ -369,7 +364,6 @@ private:
         api::ApiResult<api::GithubRepositoryDetails> result, Context& cx);
     // Fills the branch select with the branches listed so far and `branch`, selected.
     void seed_branch_select(const std::optional<std::string>& branch);
-    [[nodiscard]] bool shows(std::string_view owner, std::string_view repo) const;
     void fetch_code_file_content(const CodeFileRef& file, Context& cx);
     void show_code_text(std::string_view text, Context& cx);
     void replace_code_editor_for(const std::string& path, Context& cx);

@@ -232,8 +232,8 @@ TEST_F(RepoPageTest, StaleAnswersAreDropped)
     on_page([](GithubRepoPage& page, auto& cx) { page.set_selected_branch("feature/retry-budget", cx); });
     readme.release({ 200, R"({"path":"README.md","content":"# stale"})" });
     settle();
-    EXPECT_NE(state().readme.content, std::optional<std::string>("# stale"));
-    EXPECT_EQ(state().readme.branch, "feature/retry-budget");
+    EXPECT_NE(state().readme.content(), std::optional<std::string>("# stale"));
+    EXPECT_EQ(state().readme.branch(), "feature/retry-budget");
 
     // A tree asked before a reset.
     set_tab(kOverviewTab);
@@ -591,6 +591,16 @@ TEST_F(RepoPageTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     settle();
     EXPECT_EQ(state().code.selected_path, deep);
     EXPECT_EQ(state().code_tree_state.read(t).selected_entry()->label(), "… (99968 more folders)/f.txt");
+}
+
+TEST_F(RepoPageTest, AFileNameWithLineBreaksShowsOnOneLine)
+{
+    backend().respond("GET", "/github/repos/acme/widgets/trees/main", 200,
+        R"({"sha": "t1", "truncated": false, "tree": [
+              {"path": "notes\r\nto self.md", "mode": "100644", "type": "blob", "sha": "n1", "size": 4}]})");
+    show();
+    set_tab(kCodeTab);
+    EXPECT_EQ(text("github-repo-tree-row-notes\r\nto self.md"), "notesto self.md");
 }
 
 TEST_F(RepoPageTest, ContentFailuresAndMissingTexts)

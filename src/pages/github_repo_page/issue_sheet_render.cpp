@@ -7,6 +7,7 @@
 #include "gfm_markdown_viewer/render.h"
 #include "gui/div.h"
 #include "kit/button.h"
+#include "kit/comment_header.h"
 #include "kit/icon.h"
 #include "kit/scroll_column.h"
 #include "kit/spinner.h"
@@ -367,48 +368,21 @@ gui::AnyElement GithubIssueDetailsSheetView::render_issue_comment_item(
     const bool editing = editing_comment_id == comment.id;
     auto weak = cx.weak_entity();
 
-    auto buttons = gui::h_flex().items_center().gap(rems(0.25f));
-    // One comment's test, not the whole set: a frame draws only the comments in view. The
-    // buttons keep their places while a write runs or the edit box is open, shown disabled:
-    // one that went away moved the others under the pointer that had just clicked.
+    auto header = kit::comment_header(author, comment.user ? comment.user->avatar_url : std::nullopt, theme)
+                      .author_id("github-issue-comment-author-" + id)
+                      .text_size(rems(0.875f))
+                      .action_gap(rems(0.25f));
+    // One comment's test, not the whole set: a frame draws only the comments in view.
     if (is_own_issue_comment(comment, issue_sheet_viewer_login(app))) {
-        buttons.child(
-            kit::icon_button("issue-sheet-comment-edit-" + id, "icons/square-pen.svg")
-                .ghost()
-                .xsmall()
-                .disabled(busy() || editing)
-                .tooltip("Edit comment")
-                .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
-                    view.start_issue_comment_edit(cid, window, cx);
-                })));
-        buttons.child(
-            kit::icon_button("issue-sheet-comment-delete-" + id, "delete")
-                .ghost()
-                .xsmall()
-                .disabled(busy())
-                .tooltip("Delete comment")
-                .on_click(on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
-                    view.confirm_issue_comment_delete(cid, window, cx);
-                })));
+        header.action(kit::comment_edit_button("issue-sheet-comment-edit-" + id, busy() || editing,
+            on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
+                view.start_issue_comment_edit(cid, window, cx);
+            })));
+        header.action(kit::comment_delete_button("issue-sheet-comment-delete-" + id, busy(),
+            on_view_click(weak, [cid = comment.id](View& view, gui::Window& window, ViewContext& cx) {
+                view.confirm_issue_comment_delete(cid, window, cx);
+            })));
     }
-    auto header = gui::h_flex()
-                      .items_center()
-                      .justify_between()
-                      .gap(rems(0.5f))
-                      .child(gui::h_flex()
-                                 .items_center()
-                                 .gap(rems(0.5f))
-                                 .min_w(px(0))
-                                 .child(kit::Avatar(author)
-                                            .image(comment.user ? comment.user->avatar_url : std::nullopt)
-                                            .size(px(20)))
-                                 .child(gui::div()
-                                            .id("github-issue-comment-author-" + id)
-                                            .text_size(rems(0.875f))
-                                            .font_weight(gui::FontWeight::Medium)
-                                            .truncate()
-                                            .child(author)))
-                      .child(std::move(buttons));
 
     auto column = gui::v_flex()
                       .id("github-issue-comment-" + id)

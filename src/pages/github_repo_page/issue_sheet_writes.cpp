@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kit/root.h"
+#include "pages/github_repo_page/write_task.h"
 #include "pages/github_shared/comment_lists.h"
 #include "ui/confirm_dialog.h"
 #include "workspace/core/unicode_text.h"
@@ -49,25 +50,13 @@ void notify_write_failure(
                 .message = std::string(what) + " on issue #" + std::to_string(number) + " failed: " + text });
 }
 
-// Runs `call` on the blocking pool and `apply(view, result, cx)` on the sheet while it
-// exists; a failure once the sheet is gone still reaches the user.
-template<typename R, typename Apply>
-void start_write(gui::WeakEntity<View> weak, gui::WindowId window_id, std::string what, std::uint64_t number,
-    std::function<api::ApiResult<R>()> call, Apply apply)
+// What a write does once the sheet is gone: a failure still reaches the user.
+auto report_if_failed(gui::WindowId window_id, std::string what, std::uint64_t number)
 {
-    gui::spawn_blocking(std::move(call))
-        .then([weak, window_id, what = std::move(what), number, apply = std::move(apply)](
-                  api::ApiResult<R> result) mutable {
-            gui::App& app = gui::App::current();
-            auto view = weak.upgrade();
-            if (!view) {
-                if (!result)
-                    notify_write_failure(app, window_id, what, number, result.error().to_string());
-                return;
-            }
-            view->update(app, [&](View& v, ViewContext& cx) { apply(v, std::move(result), cx); });
-        })
-        .detach();
+    return [window_id, what = std::move(what), number](const auto& answer) {
+        if (!answer)
+            notify_write_failure(gui::App::current(), window_id, what, number, answer.error().to_string());
+    };
 }
 
 std::string trimmed_value(const std::optional<gui::Entity<kit::InputState>>& input, gui::App& app)
@@ -83,9 +72,9 @@ bool GithubIssueDetailsSheetView::shows(const WriteTarget& target) const
 }
 
 void GithubIssueDetailsSheetView::report_write_failure(
-    const WriteTarget& target, std::optional<std::string>& field, std::string_view what, std::string text)
+    bool shown, const WriteTarget& target, std::optional<std::string>& field, std::string_view what, std::string text)
 {
-    if (shows(target)) {
+    if (shown) {
         field = std::move(text);
         return;
     }
@@ -116,28 +105,25 @@ void GithubIssueDetailsSheetView::submit_issue_comment_create(gui::Window&, View
     const std::string text = trimmed_value(comment_input, cx);
     if (text.empty())
         return;
-    comment_mutation_in_flight = true;
     comment_action_error.reset();
-    cx.notify();
     const WriteTarget target = write_target();
-    start_write<api::GithubIssueDetailsComment>(
-        cx.weak_entity(), window_id_, "Adding a comment", target.number,
+    start_write(
+        *this, cx, [](View& view) -> bool& { return view.comment_mutation_in_flight; }, target,
         [client = api, target, text] {
             return client.create_issue_comment(target.owner, target.repo, target.number, text);
         },
-        [target](View& view, api::ApiResult<api::GithubIssueDetailsComment> result, ViewContext& cx) {
-            view.comment_mutation_in_flight = false;
+        [target](View& view, api::ApiResult<api::GithubIssueDetailsComment> result, bool shown, ViewContext& cx) {
             if (!result) {
                 view.report_write_failure(
-                    target, view.comment_action_error, "Adding a comment", result.error().to_string());
-            } else if (view.shows(target)) {
+                    shown, target, view.comment_action_error, "Adding a comment", result.error().to_string());
+            } else if (shown) {
                 view.upsert_issue_comment(std::move(*result));
                 view.comment_action_error.reset();
                 if (view.comment_input)
                     view.comment_input->update(cx, [](kit::InputState& state, auto& icx) { state.set_value("", icx); });
             }
-            cx.notify();
-        });
+        },
+        report_if_failed(window_id_, "Adding a comment", target.number));
 }
 
 // ---- editing ----
@@ -179,28 +165,25 @@ void GithubIssueDetailsSheetView::submit_issue_comment_edit(ViewContext& cx)
         cx.notify();
         return;
     }
-    comment_edit_in_flight = true;
     comment_edit_error.reset();
-    cx.notify();
     const WriteTarget target = write_target();
-    start_write<api::GithubIssueDetailsComment>(
-        cx.weak_entity(), window_id_, "Saving a comment", target.number,
+    start_write(
+        *this, cx, [](View& view) -> bool& { return view.comment_edit_in_flight; }, target,
         [client = api, target, id = *editing_comment_id, text] {
             return client.update_issue_comment(target.owner, target.repo, target.number, id, text);
         },
         [target, id = *editing_comment_id](
-            View& view, api::ApiResult<api::GithubIssueDetailsComment> result, ViewContext& cx) {
-            view.comment_edit_in_flight = false;
+            View& view, api::ApiResult<api::GithubIssueDetailsComment> result, bool shown, ViewContext&) {
             if (!result) {
                 view.report_write_failure(
-                    target, view.comment_edit_error, "Saving a comment", result.error().to_string());
-            } else if (view.shows(target)) {
+                    shown, target, view.comment_edit_error, "Saving a comment", result.error().to_string());
+            } else if (shown) {
                 view.upsert_issue_comment(std::move(*result));
                 if (view.editing_comment_id == id)
                     view.close_comment_editor();
             }
-            cx.notify();
-        });
+        },
+        report_if_failed(window_id_, "Saving a comment", target.number));
 }
 
 // ---- deleting ----
@@ -234,28 +217,25 @@ void GithubIssueDetailsSheetView::submit_issue_comment_delete(std::uint64_t comm
     const std::size_t index = std::size_t(found - comments.begin());
     auto removed = std::move(*found);
     comments.erase(found);
-    comment_mutation_in_flight = true;
     comment_action_error.reset();
-    cx.notify();
     const WriteTarget target = write_target();
-    start_write<void>(
-        cx.weak_entity(), window_id_, "Deleting a comment", target.number,
+    start_write(
+        *this, cx, [](View& view) -> bool& { return view.comment_mutation_in_flight; }, target,
         [client = api, target, comment_id] {
             return client.delete_issue_comment(target.owner, target.repo, target.number, comment_id);
         },
-        [target, index, removed = std::move(removed)](View& view, api::ApiResult<void> result, ViewContext& cx) {
-            view.comment_mutation_in_flight = false;
-            const bool shown = view.shows(target);
+        [target, index, removed = std::move(removed)](
+            View& view, api::ApiResult<void> result, bool shown, ViewContext&) {
             if (!result) {
                 if (shown)
                     github_shared::put_back(view.issue->comments, index, removed);
                 view.report_write_failure(
-                    target, view.comment_action_error, "Deleting a comment", result.error().to_string());
+                    shown, target, view.comment_action_error, "Deleting a comment", result.error().to_string());
             } else if (shown && view.editing_comment_id == removed.id) {
                 view.close_comment_editor();
             }
-            cx.notify();
-        });
+        },
+        report_if_failed(window_id_, "Deleting a comment", target.number));
 }
 
 // ---- the description ----
@@ -291,24 +271,20 @@ void GithubIssueDetailsSheetView::submit_issue_description_edit(ViewContext& cx)
         cx.notify();
         return;
     }
-    description_save_in_flight = true;
     description_edit_error.reset();
-    cx.notify();
     const WriteTarget target = write_target();
-    start_write<api::GithubIssueDescriptionUpdate>(
-        cx.weak_entity(), window_id_, "Saving the description", target.number,
+    start_write(
+        *this, cx, [](View& view) -> bool& { return view.description_save_in_flight; }, target,
         [client = api, target, text] {
             return client.update_issue_description(target.owner, target.repo, target.number, text);
         },
-        [target](View& view, api::ApiResult<api::GithubIssueDescriptionUpdate> result, ViewContext& cx) {
-            view.description_save_in_flight = false;
+        [target](View& view, api::ApiResult<api::GithubIssueDescriptionUpdate> result, bool shown, ViewContext& cx) {
             if (!result) {
                 view.report_write_failure(
-                    target, view.description_edit_error, "Saving the description", result.error().to_string());
-                cx.notify();
+                    shown, target, view.description_edit_error, "Saving the description", result.error().to_string());
                 return;
             }
-            if (view.shows(target)) {
+            if (shown) {
                 view.issue->body = result->body;
                 view.issue->updated_at = result->updated_at;
                 view.description_references = issue_description_code_references(result->body);
@@ -316,8 +292,8 @@ void GithubIssueDetailsSheetView::submit_issue_description_edit(ViewContext& cx)
                 view.schedule_issue_code_reference_fetches(view.generation, cx);
                 view.close_description_editor();
             }
-            cx.notify();
-        });
+        },
+        report_if_failed(window_id_, "Saving the description", target.number));
 }
 
 } // namespace workspace::github_repo_page

@@ -57,20 +57,6 @@ gui::Hsla themed(
     return theme.is_dark() ? gui::hsla(dark_h / 360, dark_s, dark_l, 1) : gui::hsla(light_h / 360, light_s, light_l, 1);
 }
 
-gui::AnyElement empty_list(const char* id, const char* text, const kit::Theme& theme)
-{
-    const auto& colors = theme.colors;
-    return gui::v_flex()
-        .id(id)
-        .size_full()
-        .items_center()
-        .justify_center()
-        .gap(gui::rems(0.5f))
-        .text_color(colors.muted_foreground)
-        .child(kit::icon("icons/inbox.svg").size(gui::rems(1.5f)).color(colors.muted_foreground))
-        .child(gui::div().text_size(gui::rems(0.875f)).child(text));
-}
-
 // The icon and colour of an issue row: open by its state (ASCII case ignored) or when it
 // was reopened, not planned for not_planned and duplicate, else completed.
 std::pair<std::string, gui::Hsla> issue_icon(const api::GithubIssue& issue, const kit::Theme& theme)
@@ -221,7 +207,7 @@ std::optional<kit::ListItem> GithubRepoPullRequestListDelegate::render_item(
 
 gui::AnyElement GithubRepoPullRequestListDelegate::render_empty(gui::Window&, Context& cx)
 {
-    return empty_list("github-repo-pull-requests-empty", "No pull request found", kit::Theme::of(cx));
+    return github_shared::empty_list_state("github-repo-pull-requests-empty", "No pull request found", cx);
 }
 
 gui::AnyElement GithubRepoPullRequestListDelegate::render_loading(gui::Window&, Context& cx)
@@ -255,7 +241,7 @@ std::optional<kit::ListItem> GithubRepoIssueListDelegate::render_item(std::size_
 
 gui::AnyElement GithubRepoIssueListDelegate::render_empty(gui::Window&, Context& cx)
 {
-    return empty_list("github-repo-issues-empty", "No issue found", kit::Theme::of(cx));
+    return github_shared::empty_list_state("github-repo-issues-empty", "No issue found", cx);
 }
 
 gui::AnyElement GithubRepoIssueListDelegate::render_loading(gui::Window&, Context& cx)

@@ -1,9 +1,8 @@
 // Showing a repository: what it forgets, the details fetch and what waits for it, the
-// branch list and switching branch, and the README.
+// branch list and switching branch, when the README loads and where its links lead.
 
 #include "pages/github_repo_page/github_repo_page.h"
 
-#include "gfm_markdown_viewer/parse.h"
 #include "pages/github_repo_page/overview_facts.h"
 #include "pages/github_repo_page/readme_links.h"
 #include "pages/github_shared/asset_url.h"
@@ -17,6 +16,13 @@ namespace {
 using Page = GithubRepoPage;
 using PageContext = GithubRepoPage::Context;
 
+bool blank(std::string_view text)
+{
+    return trim_unicode_whitespace(text).empty();
+}
+
+} // namespace
+
 std::string load_error_text(const api::ApiCallError& error)
 {
     std::string text = error.to_string();
@@ -24,13 +30,6 @@ std::string load_error_text(const api::ApiCallError& error)
         return std::string(kAuthenticationRequired);
     return text;
 }
-
-bool blank(std::string_view text)
-{
-    return trim_unicode_whitespace(text).empty();
-}
-
-} // namespace
 
 // ---- showing a repository ----
 
@@ -64,7 +63,7 @@ void GithubRepoPage::load_repository(
     details_loading = true;
     details_error.reset();
     columns = ScrollColumns {}; // another repository opens at the top of each column
-    reset_readme_state();
+    readme.reset();
     reset_code_state(cx);
 
     start_details_fetch(false, cx);
@@ -177,7 +176,7 @@ void GithubRepoPage::set_selected_branch(std::string_view name, PageContext& cx)
         return;
     selected_branch = branch;
     branch_select.select_value(branch);
-    reset_readme_state();
+    readme.reset();
     reset_code_state(cx);
     if (active_tab == kReadmeTab)
         load_readme_if_needed(cx);
@@ -197,55 +196,14 @@ void GithubRepoPage::confirm_branch_select(std::optional<std::size_t> index, Pag
 
 // ---- README ----
 
-void GithubRepoPage::reset_readme_state()
-{
-    ++readme_request_seq;
-    readme = ReadmeState {};
-}
-
 void GithubRepoPage::load_readme_if_needed(PageContext& cx)
 {
-    if (active_tab != kReadmeTab || readme.loading || readme.task.is_active() || !repository_details)
+    if (active_tab != kReadmeTab || !repository_details)
         return;
     const std::optional<std::string> branch = effective_branch();
     if (!branch || blank(owner) || blank(repo))
         return;
-    if (!readme.error && readme.branch && trim_unicode_whitespace(*readme.branch) == *branch)
-        return;
-    readme.loading = true;
-    readme.error.reset();
-    const std::uint64_t seq = ++readme_request_seq;
-    // Parsed on the pool and kept with the text: a large README then costs the UI thread
-    // only its drawing, whatever the viewer's cache keeps.
-    using Answer
-        = std::pair<api::ApiResult<std::optional<api::GithubRepositoryReadme>>, gfm_markdown_viewer::ParsedDocument>;
-    readme.task = gui::spawn_blocking([client = api_client_, o = owner, r = repo, b = *branch] {
-        Answer answer { client.fetch_github_repository_readme(o, r, b), nullptr };
-        if (answer.first && *answer.first && (*answer.first)->content)
-            answer.second = gfm_markdown_viewer::parse_markdown(*(*answer.first)->content);
-        return answer;
-    }).then(cx.weak_entity(), [seq, o = owner, r = repo, b = *branch](Page& page, Answer answer, PageContext& cx) {
-        if (!page.shows(o, r) || page.readme_request_seq != seq || page.effective_branch() != b)
-            return;
-        page.readme.task = {};
-        page.readme.loading = false;
-        auto& result = answer.first;
-        if (!result) {
-            page.readme.content.reset();
-            page.readme.path.reset();
-            page.readme.branch.reset();
-            page.readme.document.reset();
-            page.readme.error = load_error_text(result.error());
-        } else {
-            page.readme.content = *result ? (*result)->content : std::nullopt;
-            page.readme.path = *result ? (*result)->path : std::nullopt;
-            page.readme.document = std::move(answer.second);
-            page.readme.branch = b;
-            page.readme.error.reset();
-        }
-        cx.notify();
-    });
-    cx.notify();
+    readme.load(api_client_, owner, repo, *branch, cx);
 }
 
 bool GithubRepoPage::handle_readme_gfm_link(const std::string& link, gui::Window& window, PageContext& cx)
@@ -254,26 +212,8 @@ bool GithubRepoPage::handle_readme_gfm_link(const std::string& link, gui::Window
         return true;
     if (window.modifiers().secondary())
         return false;
-    if (std::optional<std::string> target = readme_link_repo_path(link, readme.path)) {
-        if (!code.files_by_path.empty()) {
-            const bool found = select_code_file_by_repo_path(*target, cx);
-            code.pending_path.reset();
-            set_active_tab(kCodeTab, window, cx);
-            if (!found) {
-                code.selected_file.reset();
-                code.selected_path.reset();
-                code.file_loading = false;
-                code.file_error = "File not found: " + *target;
-                show_code_text("", cx);
-                cx.notify();
-            }
-            return true;
-        }
-        code.pending_path = *target;
-        set_active_tab(kCodeTab, window, cx);
-        load_code_tree_if_needed(cx);
-        if (!code.files_by_path.empty() && select_code_file_by_repo_path(*target, cx))
-            code.pending_path.reset();
+    if (std::optional<std::string> target = readme_link_repo_path(link, readme.path())) {
+        open_code_path(std::move(*target), window, cx);
         return true;
     }
     std::optional<ui::command_palette::CommandPaletteAction> action = ui::github_url::parse_github_url_action(link);

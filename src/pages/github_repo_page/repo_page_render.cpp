@@ -351,13 +351,13 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubRepoPage::readme_markdown_optio
                 app, [&](Page& page, PageContext& cx) { handled = page.handle_readme_gfm_link(url, window, cx); });
             return handled;
         })
-                       .with_state(readme.render_state)
+                       .with_state(readme.render_state())
                        .with_syntax_cache(highlight_cache)
                        .with_asset_url_resolver(github_shared::make_asset_url_resolver(api_client_))
                        .with_github_issue_reference_context(owner, repo);
     options.full_height_code_blocks = true;
-    options.id_seed = readme_document_key(owner, repo, readme.branch);
-    options.image_base_url = readme_image_base_url(owner, repo, readme.branch, readme.path);
+    options.id_seed = readme_document_key(owner, repo, readme.branch());
+    options.image_base_url = readme_image_base_url(owner, repo, readme.branch(), readme.path());
     return options;
 }
 
@@ -365,11 +365,11 @@ gui::AnyElement GithubRepoPage::render_readme(gui::Window& window, PageContext& 
 {
     const kit::Theme& theme = kit::Theme::of(cx);
     gui::AnyElement content;
-    if (readme.loading)
+    if (readme.loading())
         content = waiting("github-repo-readme-loading", "Loading README...", theme);
-    else if (readme.error)
-        content = note("github-repo-readme-error", *readme.error, theme.colors.danger);
-    else if (!readme.content)
+    else if (readme.error())
+        content = note("github-repo-readme-error", *readme.error(), theme.colors.danger);
+    else if (!readme.content())
         content = note("github-repo-readme-empty", "No README found for this branch", theme.colors.muted_foreground);
     else
         content = gui::div()
@@ -379,15 +379,15 @@ gui::AnyElement GithubRepoPage::render_readme(gui::Window& window, PageContext& 
                       .rounded(px(theme.radius))
                       .border()
                       .border_color(theme.colors.border)
-                      .child(readme.document ? gfm_markdown_viewer::render_parsed_markdown(
-                                 readme.document, readme_markdown_options(cx), window, cx)
-                                             : gfm_markdown_viewer::render_markdown(
-                                                 *readme.content, readme_markdown_options(cx), window, cx));
+                      .child(readme.document() ? gfm_markdown_viewer::render_parsed_markdown(
+                                 readme.document(), readme_markdown_options(cx), window, cx)
+                                               : gfm_markdown_viewer::render_markdown(
+                                                   *readme.content(), readme_markdown_options(cx), window, cx));
     return kit::scroll_column("github-repo-readme-column",
         gui::div()
             .id("github-repo-readme-scroll")
             .child(gui::v_flex().w_full().child(content_column(std::move(content)))),
-        readme.scroll, focus_handle_)
+        readme.scroll(), focus_handle_)
         .size_full();
 }
 

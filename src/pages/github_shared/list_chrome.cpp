@@ -41,6 +41,20 @@ std::string repo_label(std::string_view owner, std::string_view repo)
     return label;
 }
 
+gui::AnyElement empty_list_state(std::string id, std::string text, gui::App& app)
+{
+    const auto& colors = kit::Theme::of(app).colors;
+    return gui::v_flex()
+        .id(std::move(id))
+        .size_full()
+        .items_center()
+        .justify_center()
+        .gap(gui::rems(0.5f))
+        .text_color(colors.muted_foreground)
+        .child(kit::icon("icons/inbox.svg").size(gui::rems(1.5f)).color(colors.muted_foreground))
+        .child(gui::div().text_size(gui::rems(0.875f)).child(std::move(text)));
+}
+
 gui::AnyElement repo_section_header(std::string name, bool collapsed, gui::App& app)
 {
     const kit::Theme& theme = kit::Theme::of(app);

@@ -31,13 +31,21 @@ struct Parts {
     std::mutex mutex;
     std::condition_variable all_done;
     std::size_t done = 0;
+    std::exception_ptr error; // the first a part threw
 
     // Takes and runs parts until none is left.
     void work()
     {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            (*part)(i);
+            std::exception_ptr thrown;
+            try {
+                (*part)(i);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             const std::lock_guard lock(mutex);
+            if (thrown && !error)
+                error = std::move(thrown);
             if (++done == count)
                 all_done.notify_all();
         }
@@ -95,6 +103,8 @@ void run_parts(PartsPool kind, std::size_t count, std::size_t max_threads, const
         post_jobs(kind, helpers, [parts] { parts->work(); });
     parts->work();
     parts->wait_all();
+    if (parts->error)
+        std::rethrow_exception(parts->error);
 }
 
 } // namespace platform

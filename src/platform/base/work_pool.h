@@ -46,7 +46,8 @@ private:
 // on the calling thread and on up to `max_threads - 1` jobs of the `kind` pool (with none
 // installed, all on the calling thread). The calling thread takes parts until none is
 // left, then waits only for the parts other threads have begun. Parts run side by side in
-// any order: they must not wait for one another, and must not throw. Any thread.
+// any order and must not wait for one another. When parts throw, the others still run and
+// the call throws the first exception once all have returned. Any thread.
 void run_parts(
     PartsPool kind, std::size_t count, std::size_t max_threads, const std::function<void(std::size_t)>& part);
 

@@ -10,6 +10,8 @@
 #include <latch>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,6 +109,22 @@ TEST(RunParts, EndsOnThePoolsOwnThreadAndOnABusyPool)
         EXPECT_TRUE(record.each_ran_once());
         EXPECT_EQ(record.threads, std::set { std::this_thread::get_id() });
     }
+}
+
+// A part that throws leaves the others to run, and the call throws once all returned.
+TEST(RunParts, AThrowingPartLetsTheOthersRun)
+{
+    ThreadPool pool(2);
+    const UsePartsPool use(PartsPool::Compute, pool);
+    Record record(16);
+    EXPECT_THROW(run_parts(PartsPool::Compute, 16, 4,
+                     [&](std::size_t i) {
+                         record.run(i);
+                         if (i % 5 == 0)
+                             throw std::runtime_error("part " + std::to_string(i));
+                     }),
+        std::runtime_error);
+    EXPECT_TRUE(record.each_ran_once());
 }
 
 // A part that runs parts of its own on the same small pool ends too.

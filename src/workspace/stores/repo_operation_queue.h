@@ -32,17 +32,17 @@ public:
     template<typename F> static auto enqueue(gui::App& app, const std::filesystem::path& repo, F work)
     {
         using R = std::invoke_result_t<F>;
-        auto state = std::make_shared<gui::detail::TaskState<R>>();
+        gui::Promise<R> result;
         auto lanes = of(app);
         const std::string key = lane_key(repo);
         auto shared_work = std::make_shared<F>(std::move(work));
-        lanes->submit(key, [state, shared_work, lanes, key] {
-            gui::Dispatcher::current()->post_blocking([state, shared_work, lanes, key] {
+        lanes->submit(key, [result, shared_work, lanes, key] {
+            gui::Dispatcher::current()->post_blocking([result, shared_work, lanes, key] {
                 if constexpr (std::is_void_v<R>) {
                     (*shared_work)();
-                    state->complete({});
+                    result.complete();
                 } else {
-                    state->complete((*shared_work)());
+                    result.complete((*shared_work)());
                 }
                 // After the result, so its continuation runs before the next operation
                 // starts and can queue follow-up work behind the ones already waiting.
@@ -50,7 +50,7 @@ public:
                     dispatcher->post_foreground([lanes, key] { lanes->finish(key); });
             });
         });
-        return gui::Task<R>(std::move(state));
+        return result.task();
     }
 
     // How many operations are queued or running for `repo`.
