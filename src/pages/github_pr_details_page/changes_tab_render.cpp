@@ -10,6 +10,7 @@
 #include "gui/div.h"
 #include "gui/img.h"
 #include "kit/button.h"
+#include "kit/files_tree_row.h"
 #include "kit/icon.h"
 #include "kit/popover.h"
 #include "kit/resizable.h"
@@ -20,7 +21,6 @@
 #include "kit/tooltip.h"
 #include "pages/github_shared/file_chrome.h"
 #include "pages/github_shared/path_tree.h"
-#include "platform/unicode/utf8.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_icon.h"
 #include "ui/selectable_row.h"
@@ -137,14 +137,6 @@ gui::AnyElement image_stage(std::string id, gui::AnyElement picture, const kit::
 }
 
 } // namespace
-
-// A repository name as shown: valid UTF-8, without line breaks.
-std::string shown_label(std::string_view name)
-{
-    std::string text = to_utf8_lossy(name);
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    return text;
-}
 
 gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window& window, PageContext& cx)
 {
@@ -373,49 +365,32 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
         if (!page)
             return item;
         const Page& state = page->read(app);
-        auto line = gui::h_flex()
-                        .w_full()
-                        .min_w(px(0))
-                        .h(px(26))
-                        .items_center()
-                        .gap(rems(0.375f))
-                        .pl(px(12 + 15 * float(entry.depth)))
-                        .pr(px(8))
-                        .text_size(rems(0.8125f));
-        if (entry.has_children()) {
-            line.child(kit::icon(entry.is_expanded() ? "chevron-down" : "chevron-right")
-                           .size(rems(0.75f))
-                           .color(theme.colors.muted_foreground))
-                .child(kit::icon(entry.is_expanded() ? "folder-open" : "folder")
-                           .size(rems(0.875f))
-                           .color(theme.colors.muted_foreground))
-                .child(gui::div().flex_1().min_w(px(0)).truncate().child(shown_label(entry.label())));
+        auto line = kit::files_tree_row(entry, theme);
+        if (entry.has_children())
             return std::move(item).child(std::move(line));
-        }
-        line.child(gui::div().w(px(12)).flex_none()).child(github_shared::file_type_icon(entry.label(), theme));
-        line.child(gui::div().flex_1().min_w(px(0)).truncate().child(shown_label(entry.label())));
+        line.file_icon(github_shared::file_type_icon(entry.label(), theme));
         if (auto count = comment_counts.find(entry.id()); count != comment_counts.end() && count->second > 0)
-            line.child(gui::h_flex()
-                           .id("github-pr-tree-comments-" + entry.id())
-                           .flex_none()
-                           .items_center()
-                           .gap(px(3))
-                           .p_x(px(5))
-                           .rounded_full()
-                           .bg(theme.colors.muted)
-                           .text_size(rems(0.6875f))
-                           .text_color(theme.colors.muted_foreground)
-                           .child(kit::icon("icons/message-circle.svg").size(rems(0.625f)))
-                           .child(std::to_string(count->second)));
+            line.trailing(gui::h_flex()
+                              .id("github-pr-tree-comments-" + entry.id())
+                              .flex_none()
+                              .items_center()
+                              .gap(px(3))
+                              .p_x(px(5))
+                              .rounded_full()
+                              .bg(theme.colors.muted)
+                              .text_size(rems(0.6875f))
+                              .text_color(theme.colors.muted_foreground)
+                              .child(kit::icon("icons/message-circle.svg").size(rems(0.625f)))
+                              .child(std::to_string(count->second)));
         if (auto file = state.changes.changed_files.find(entry.id()); file != state.changes.changed_files.end())
-            line.child(gui::div()
-                           .id("github-pr-tree-status-" + entry.id())
-                           .w(px(15))
-                           .flex_none()
-                           .text_size(rems(0.75f))
-                           .font_weight(gui::FontWeight::Semibold)
-                           .text_color(status_color(file->second->status, theme))
-                           .child(std::string(1, status_letter(file->second->status))));
+            line.trailing(gui::div()
+                              .id("github-pr-tree-status-" + entry.id())
+                              .w(px(15))
+                              .flex_none()
+                              .text_size(rems(0.75f))
+                              .font_weight(gui::FontWeight::Semibold)
+                              .text_color(status_color(file->second->status, theme))
+                              .child(std::string(1, status_letter(file->second->status))));
         return std::move(item)
             .child(std::move(line))
             .on_click([weak, path = entry.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {

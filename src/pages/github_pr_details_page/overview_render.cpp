@@ -8,6 +8,7 @@
 #include "gfm_markdown_viewer/render_blocks.h"
 #include "gui/div.h"
 #include "kit/button.h"
+#include "kit/comment_header.h"
 #include "kit/copy_button.h"
 #include "kit/icon.h"
 #include "kit/scroll_column.h"
@@ -484,54 +485,26 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     const bool editing = forms.overview_edit_target
         && *forms.overview_edit_target == OverviewForms::EditTarget { item.id, is_review_comment };
 
-    auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
     const std::string id = std::to_string(item.id);
+    auto header = kit::comment_header(item.author_login, item.author_avatar_url, theme)
+                      .text_size(rems(0.8125f))
+                      .note(std::string(review_phrase(item.review_state)))
+                      .note(relative_time(item.occurred_at));
     if (editable) {
-        buttons.child(kit::icon_button("pr-overview-comment-edit-" + id, "icons/square-pen.svg")
-                          .ghost()
-                          .xsmall()
-                          .disabled(busy || editing)
-                          .tooltip("Edit comment")
-                          .on_click(on_page_click(weak,
-                              [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
-                                  page.start_overview_comment_edit(id, is_review_comment, window, cx);
-                              })));
-        buttons.child(kit::icon_button("pr-overview-comment-delete-" + id, "delete")
-                          .ghost()
-                          .xsmall()
-                          .disabled(busy)
-                          .tooltip("Delete comment")
-                          .on_click(on_page_click(weak,
-                              [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
-                                  page.confirm_overview_comment_delete(id, is_review_comment, window, cx);
-                              })));
+        header.action(kit::comment_edit_button("pr-overview-comment-edit-" + id, busy || editing,
+            on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
+                page.start_overview_comment_edit(id, is_review_comment, window, cx);
+            })));
+        header.action(kit::comment_delete_button("pr-overview-comment-delete-" + id, busy,
+            on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
+                page.confirm_overview_comment_delete(id, is_review_comment, window, cx);
+            })));
     }
     if (reply_offered)
-        buttons.child(
-            kit::icon_button("pr-overview-comment-reply-" + id, "icons/message-circle-reply.svg")
-                .ghost()
-                .xsmall()
-                .disabled(reply_disabled)
-                .tooltip("Reply")
-                .on_click(on_page_click(weak, [id = item.id](Page& page, gui::Window& window, PageContext& cx) {
-                    page.start_overview_review_comment_reply(id, window, cx);
-                })));
-
-    auto header
-        = gui::h_flex()
-              .items_center()
-              .justify_between()
-              .gap(rems(0.5f))
-              .child(gui::h_flex()
-                         .items_center()
-                         .gap(rems(0.5f))
-                         .min_w(px(0))
-                         .text_size(rems(0.8125f))
-                         .child(kit::Avatar(item.author_login).image(item.author_avatar_url).size(px(20)))
-                         .child(gui::div().font_weight(gui::FontWeight::Medium).truncate().child(item.author_login))
-                         .child(muted(std::string(review_phrase(item.review_state)), theme))
-                         .child(muted(relative_time(item.occurred_at), theme)))
-              .child(std::move(buttons));
+        header.action(kit::comment_reply_button("pr-overview-comment-reply-" + id, reply_disabled,
+            on_page_click(weak, [id = item.id](Page& page, gui::Window& window, PageContext& cx) {
+                page.start_overview_review_comment_reply(id, window, cx);
+            })));
 
     auto column = gui::v_flex().gap(rems(0.5f)).p(rems(0.75f)).child(std::move(header));
     if (editing)
@@ -580,33 +553,19 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
     if (login && owns_review_comment(reply.id, *login)) {
-        buttons.child(
-            kit::icon_button("pr-overview-reply-edit-" + id, "icons/square-pen.svg")
-                .ghost()
-                .xsmall()
-                .disabled(busy || editing)
-                .tooltip("Edit comment")
-                .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                    page.start_overview_comment_edit(rid, true, window, cx);
-                })));
-        buttons.child(
-            kit::icon_button("pr-overview-reply-delete-" + id, "delete")
-                .ghost()
-                .xsmall()
-                .disabled(busy)
-                .tooltip("Delete comment")
-                .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                    page.confirm_overview_comment_delete(rid, true, window, cx);
-                })));
+        buttons.child(kit::comment_edit_button("pr-overview-reply-edit-" + id, busy || editing,
+            on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                page.start_overview_comment_edit(rid, true, window, cx);
+            })));
+        buttons.child(kit::comment_delete_button("pr-overview-reply-delete-" + id, busy,
+            on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                page.confirm_overview_comment_delete(rid, true, window, cx);
+            })));
     }
     if (!item.thread_comment_ids.empty() && item.thread_comment_ids.back() == reply.id)
         buttons.child(
-            kit::icon_button("pr-overview-reply-action-" + id, "icons/message-circle-reply.svg")
-                .ghost()
-                .xsmall()
-                .disabled(busy || forms.overview_reply_target.has_value())
-                .tooltip("Reply")
-                .on_click(on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+            kit::comment_reply_button("pr-overview-reply-action-" + id, busy || forms.overview_reply_target.has_value(),
+                on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
                     page.start_overview_review_comment_reply(rid, window, cx);
                 })));
 
