@@ -309,7 +309,7 @@ std::vector<Scrolling> measure_scrolling()
                     frame(1e9f);
                     s.t.run_until_parked();
                     frame(0);
-                    Scrolling run { s.state().overview_timeline.size(), card_open };
+                    Scrolling run { s.state().overview_timeline().size(), card_open };
                     for (int i = 0; i < 60; ++i) {
                         const long switches = thread_switches();
                         auto start = Clock::now();
@@ -478,7 +478,7 @@ int main(int argc, char** argv)
         }
     }
     auto keystroke = git_bench::spread(keystrokes), filter = git_bench::spread(filters);
-    const std::size_t timeline_entries = w.state().overview_timeline.size();
+    const std::size_t timeline_entries = w.state().overview_timeline().size();
     large_window.reset();
 
     // Every avatar hangs: the connection is taken and never answered.

@@ -28,7 +28,7 @@ void install_handle(gui::WeakEntity<Page> weak, gui::App& app)
             [weak](const std::string& owner, const std::string& repo, std::uint64_t number,
                 const GithubPrBackTarget& back, const GithubPrOpenTarget& open, gui::App& app) {
                 (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                    page.back_target = back;
+                    page.set_back_target(back);
                     page.load_pull_request(owner, repo, number, open, cx);
                 });
                 NavigationHistory::navigate(
@@ -94,8 +94,8 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
     }
     if (const auto* pr = action.get_if<Action::OpenGithubPullRequest>()) {
         // The back button keeps leading where the page was opened from.
-        if (back_target)
-            back_target = resolve_pr_back_target(back_target->owner, back_target->repo);
+        if (back_target_)
+            back_target_ = resolve_pr_back_target(back_target_->owner, back_target_->repo);
         load_pull_request(
             pr->owner, pr->repo, pr->number, GithubPrOpenTarget { pr->review_comment_id, pr->open_files }, cx);
         NavigationHistory::navigate(
@@ -111,7 +111,7 @@ GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId w
     : inputs(std::move(page_inputs))
     , diff_editor(std::move(editor))
     , changes_tree_state(std::move(tree_state))
-    , highlight_cache(gfm_markdown_viewer::SyntaxHighlightCache::create())
+    , highlight_cache_(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , people_(std::move(people_inputs))
     , merge_(std::move(merge_inputs))
     , review_(std::move(review_input))

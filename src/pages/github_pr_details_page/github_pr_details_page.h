@@ -262,6 +262,18 @@ public:
     [[nodiscard]] const api::ApiClient& api_client() const { return api_client_; }
     // The shown pull request is open and not merged (false without details).
     [[nodiscard]] bool open_and_unmerged() const;
+    // Where the back button leads (none: the pull-request list).
+    [[nodiscard]] const GithubPrBackTarget& back_target() const { return back_target_; }
+    // The handle's opening of a pull request sets it; a load keeps it.
+    void set_back_target(GithubPrBackTarget back) { back_target_ = std::move(back); }
+    // The Overview's timeline as last built, and its list (row heights, the reader's place).
+    [[nodiscard]] const std::vector<GithubPrOverviewTimelineItem>& overview_timeline() const
+    {
+        return overview_timeline_;
+    }
+    [[nodiscard]] const gui::ListState& timeline_list() const { return timeline_list_state_; }
+    // The review-comment writes under way (the diff editor's and the Overview's).
+    [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -274,7 +286,6 @@ public:
     void record_pr_error(std::string_view operation, std::string_view message, sentry_context::Data data = {}) const;
 
     // ---- state (UI thread) ----
-    GithubPrBackTarget back_target;
     std::size_t active_tab = kOverviewTab;
     PrRecord record;
     OverviewForms forms;
@@ -286,11 +297,6 @@ public:
     std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
         code_reference_previews;
     std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches; // in flight, by link
-    ReviewCommentWrites review_comment_writes;
-    std::vector<GithubPrOverviewTimelineItem> overview_timeline;
-    gui::ListState timeline_list_state { 300 };
-    gfm_markdown_viewer::MarkdownRenderState markdown_state;
-    std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache;
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
@@ -383,6 +389,12 @@ private:
 
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
+    GithubPrBackTarget back_target_; // where the back button leads; kept by a load
+    ReviewCommentWrites review_comment_writes_;
+    std::vector<GithubPrOverviewTimelineItem> overview_timeline_;
+    gui::ListState timeline_list_state_ { 300 };
+    gfm_markdown_viewer::MarkdownRenderState markdown_state_;
+    std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache_;
     std::optional<std::uint64_t> timeline_built_revision_;
     std::optional<std::uint64_t> overview_references_revision_; // the lists whose code links were fetched
     std::set<std::string, std::less<>> diff_reference_urls_; // the code links of the diff's comments at the last sync

@@ -215,7 +215,7 @@ TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
     show_pull_request({ .review_comment_id = 7 }, resolve_pr_back_target("acme", "widgets"));
     EXPECT_EQ(state().active_tab, kChangesTab) << "a review comment opens the Changes tab";
     EXPECT_EQ(state().changes.pending_review_comment_link, 7u);
-    EXPECT_EQ(state().back_target, (GithubPrBackRepo { "acme", "widgets" }));
+    EXPECT_EQ(state().back_target(), (GithubPrBackRepo { "acme", "widgets" }));
 
     take_request_paths();
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.reload_current_pull_request(cx); });
@@ -224,11 +224,11 @@ TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
     EXPECT_FALSE(state().changes.pending_review_comment_link);
     settle();
     EXPECT_TRUE(take_request_paths().contains("GET /github/pr/42/issue-comments"));
-    EXPECT_EQ(state().back_target, (GithubPrBackRepo { "acme", "widgets" })) << "a load keeps the back target";
+    EXPECT_EQ(state().back_target(), (GithubPrBackRepo { "acme", "widgets" })) << "a load keeps the back target";
 
     show_pull_request();
     EXPECT_EQ(state().active_tab, kOverviewTab);
-    EXPECT_FALSE(state().back_target);
+    EXPECT_FALSE(state().back_target());
     EXPECT_EQ(NavigationHistory::entries(t).size(), 1u) << "showing the same pull request again adds nothing";
 }
 
@@ -345,12 +345,12 @@ TEST_F(PrPageTest, TheOverviewShowsTheSummaryAndTheTimeline)
     open_page({ 1100, 1600 });
     show_pull_request();
     const auto& page = state();
-    ASSERT_FALSE(page.overview_timeline.empty());
+    ASSERT_FALSE(page.overview_timeline().empty());
     EXPECT_EQ(text("pr-overview-author"), "mira-dev");
     EXPECT_TRUE(window->find("pr-description").has_value());
 
     // The first entry has no connector above its marker: its frame is the topmost entry.
-    const auto& first = page.overview_timeline.front();
+    const auto& first = page.overview_timeline().front();
     ASSERT_TRUE(std::holds_alternative<api::GithubPullRequestCommit>(first));
     const std::string sha = std::get<api::GithubPullRequestCommit>(first).sha;
     click("github-pr-overview-timeline-commit-row-" + sha);
@@ -362,7 +362,7 @@ TEST_F(PrPageTest, ACommitRowShowsItsAuthorOnOneLineWhateverTheLoginHolds)
 {
     open_page({ 1100, 1600 });
     show_pull_request();
-    const auto& first = state().overview_timeline.front();
+    const auto& first = state().overview_timeline().front();
     ASSERT_TRUE(std::holds_alternative<api::GithubPullRequestCommit>(first));
     const std::string sha = std::get<api::GithubPullRequestCommit>(first).sha;
     const std::string row = "github-pr-overview-timeline-commit-row-" + sha;
@@ -512,17 +512,17 @@ TEST_F(PrPageTest, EveryTabIsReachableInNarrowWindows)
 TEST_F(PrPageTest, TheTimelineIsRebuiltOnlyWhenItsListsChange)
 {
     show_pull_request();
-    const std::size_t entries = state().overview_timeline.size();
-    const auto* data = state().overview_timeline.data();
+    const std::size_t entries = state().overview_timeline().size();
+    const auto* data = state().overview_timeline().data();
     on_page([](GithubPrDetailsPage&, auto& cx) { cx.notify(); });
     settle();
-    EXPECT_EQ(state().overview_timeline.data(), data) << "a render alone does not rebuild it";
-    EXPECT_EQ(state().timeline_list_state.count(), entries + 2);
+    EXPECT_EQ(state().overview_timeline().data(), data) << "a render alone does not rebuild it";
+    EXPECT_EQ(state().timeline_list().count(), entries + 2);
 
     GithubPrDetailsPageHandle::refresh(t);
     settle();
-    EXPECT_EQ(state().overview_timeline.size(), entries);
-    EXPECT_EQ(state().timeline_list_state.count(), entries + 2) << "same count: the rows and the scroll position stay";
+    EXPECT_EQ(state().overview_timeline().size(), entries);
+    EXPECT_EQ(state().timeline_list().count(), entries + 2) << "same count: the rows and the scroll position stay";
 }
 
 } // namespace

@@ -111,18 +111,18 @@ void GithubPrDetailsPage::ensure_overview_timeline()
 {
     if (timeline_built_revision_ == record.timeline_revision)
         return;
-    overview_timeline
+    overview_timeline_
         = build_overview_timeline_items(record.commits, record.issue_comments, record.reviews, record.review_comments);
     timeline_built_revision_ = record.timeline_revision;
     // The summary, one row per entry, the composer: the list keeps each row's height, and
     // the reader's place, across entries that come and go.
     std::vector<std::uint64_t> keys;
-    keys.reserve(overview_timeline.size() + 2);
+    keys.reserve(overview_timeline_.size() + 2);
     keys.push_back(kSummaryRowKey);
-    for (const auto& item : overview_timeline)
+    for (const auto& item : overview_timeline_)
         keys.push_back(timeline_row_key(item));
     keys.push_back(kComposerRowKey);
-    timeline_list_state.set_row_keys(std::move(keys));
+    timeline_list_state_.set_row_keys(std::move(keys));
 }
 
 gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_options(
@@ -189,21 +189,21 @@ gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& c
     ensure_overview_timeline();
     schedule_overview_code_reference_fetches(cx);
     // The page's own focus: the keys scroll the conversation while the page has them.
-    return kit::scrolled_list("pr-overview", "pr-overview-scroll", timeline_list_state, cx.weak_entity(),
+    return kit::scrolled_list("pr-overview", "pr-overview-scroll", timeline_list_state_, cx.weak_entity(),
         &GithubPrDetailsPage::render_overview_row, focus_handle_)
         .size_full();
 }
 
 gui::AnyElement GithubPrDetailsPage::render_overview_row(std::size_t index, gui::Window& window, PageContext& cx)
 {
-    const std::size_t n = overview_timeline.size();
+    const std::size_t n = overview_timeline_.size();
     gui::AnyElement content;
     if (!record.details)
         content = gui::div();
     else if (index == 0)
         content = render_overview_summary(window, cx);
     else if (index <= n)
-        content = render_overview_timeline_item(overview_timeline[index - 1], index == 1, index == n, window, cx);
+        content = render_overview_timeline_item(overview_timeline_[index - 1], index == 1, index == n, window, cx);
     else
         content = render_overview_add_comment_section(window, cx);
     return gui::h_flex()
@@ -377,7 +377,7 @@ gui::AnyElement GithubPrDetailsPage::render_timeline_header(PageContext& cx)
     error_line("Review comments: ", record.review_comments_error);
     const bool loading = record.commits_loading || record.issue_comments_loading || record.reviews_loading
         || record.review_comments_loading;
-    if (overview_timeline.empty() && loading)
+    if (overview_timeline_.empty() && loading)
         header.child(gui::h_flex()
                          .id("pr-timeline-loading")
                          .gap(rems(0.5f))
@@ -385,7 +385,7 @@ gui::AnyElement GithubPrDetailsPage::render_timeline_header(PageContext& cx)
                          .text_color(theme.colors.muted_foreground)
                          .child(kit::spinner().size(px(14)))
                          .child("Loading timeline..."));
-    else if (overview_timeline.empty())
+    else if (overview_timeline_.empty())
         header.child(gui::div()
                          .id("pr-timeline-empty")
                          .text_color(theme.colors.muted_foreground)

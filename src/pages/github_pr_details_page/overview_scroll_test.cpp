@@ -29,7 +29,7 @@ protected:
         GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
             t, std::string(large::kOwner), std::string(large::kRepo), large::kPullRequest, std::nullopt, {});
         settle();
-        ASSERT_GT(state().overview_timeline.size(), 1000u);
+        ASSERT_GT(state().overview_timeline().size(), 1000u);
     }
 
     gui::Bounds view() { return window->find("pr-overview-scroll")->bounds; }
@@ -52,13 +52,13 @@ protected:
         return "github-pr-overview-timeline-conversation-" + std::to_string(int(conversation.kind)) + "-"
             + std::to_string(conversation.id);
     }
-    std::string newest_entry_id() { return entry_id(state().overview_timeline.back()); }
+    std::string newest_entry_id() { return entry_id(state().overview_timeline().back()); }
 
     // The first entry whose top is in the view, and that top.
     std::pair<std::string, float> first_entry_in_view()
     {
         const gui::Bounds v = view();
-        for (const auto& item : state().overview_timeline)
+        for (const auto& item : state().overview_timeline())
             if (auto found = window->find(entry_id(item)); found && found->bounds.top() >= v.top())
                 return { entry_id(item), found->bounds.top() };
         return {};
@@ -88,7 +88,7 @@ TEST_F(LongConversationTest, PostingAndDeletingAtTheEndKeepTheEndInView)
     ASSERT_TRUE(in_view("pr-overview-issue-comment-save"));
 
     post_comment("Written at the end");
-    const auto& newest = std::get<GithubPrOverviewConversationItem>(state().overview_timeline.back());
+    const auto& newest = std::get<GithubPrOverviewConversationItem>(state().overview_timeline().back());
     ASSERT_EQ(newest.body, "Written at the end");
     EXPECT_TRUE(in_view(newest_entry_id())) << "the new comment shows";
     EXPECT_TRUE(in_view("pr-overview-issue-comment-save")) << "the composer stays in view";
@@ -97,7 +97,7 @@ TEST_F(LongConversationTest, PostingAndDeletingAtTheEndKeepTheEndInView)
     on_page([id](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_comment_delete(id, false, cx); });
     settle();
     settle();
-    EXPECT_NE(std::get<GithubPrOverviewConversationItem>(state().overview_timeline.back()).id, id);
+    EXPECT_NE(std::get<GithubPrOverviewConversationItem>(state().overview_timeline().back()).id, id);
     EXPECT_TRUE(in_view(newest_entry_id())) << "the entry before it shows";
     EXPECT_TRUE(in_view("pr-overview-issue-comment-save"));
 }
@@ -114,7 +114,7 @@ TEST_F(LongConversationTest, EntriesComingAndGoingAboveTheViewLeaveItWhereItIs)
     const auto& comments = state().record.issue_comments;
     ASSERT_FALSE(comments.empty());
     std::uint64_t above = 0;
-    for (const auto& item : state().overview_timeline) {
+    for (const auto& item : state().overview_timeline()) {
         if (entry_id(item) == first)
             break;
         if (const auto* c = std::get_if<GithubPrOverviewConversationItem>(&item);
@@ -143,8 +143,8 @@ TEST_F(LongConversationTest, TheScrollBarTakesTheReaderToTheNewestEntry)
     auto bar = window->find("scroll-column-scrollbar");
     ASSERT_TRUE(bar) << "the conversation has a scroll bar";
     EXPECT_NEAR(bar->bounds.right(), view().right(), 0.5f);
-    const auto thumb = kit::scrollbar_thumb(bar->bounds.size.height, view().size.height,
-        state().timeline_list_state.scroll_handle().content_size().height, 0);
+    const auto thumb = kit::scrollbar_thumb(
+        bar->bounds.size.height, view().size.height, state().timeline_list().scroll_handle().content_size().height, 0);
     ASSERT_TRUE(thumb);
     EXPECT_GT(thumb->height, kit::kMinScrollbarThumb - 0.5f);
 
@@ -159,7 +159,7 @@ TEST_F(LongConversationTest, TheScrollBarTakesTheReaderToTheNewestEntry)
     settle();
     EXPECT_TRUE(in_view(newest_entry_id())) << "the newest entry shows";
     EXPECT_TRUE(in_view("pr-overview-issue-comment-save"));
-    EXPECT_TRUE(state().timeline_list_state.anchor().at_end);
+    EXPECT_TRUE(state().timeline_list().anchor().at_end);
     capture_light_and_dark("github_pr_details_page", "long-conversation-end");
 
     // The thumb dragged by its middle from the end to half-way up the track: the middle of
@@ -171,8 +171,8 @@ TEST_F(LongConversationTest, TheScrollBarTakesTheReaderToTheNewestEntry)
     window->simulate_mouse_move(middle, gui::MouseButton::Left);
     w.dispatch_mouse_up({ gui::MouseButton::Left, middle, {}, 1 });
     settle();
-    const std::size_t row = state().timeline_list_state.anchor().row;
-    const std::size_t rows = state().timeline_list_state.count();
+    const std::size_t row = state().timeline_list().anchor().row;
+    const std::size_t rows = state().timeline_list().count();
     EXPECT_GT(row, rows / 4);
     EXPECT_LT(row, rows * 3 / 4);
 }

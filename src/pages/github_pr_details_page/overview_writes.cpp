@@ -341,7 +341,7 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
     const auto target_comment = *forms.overview_edit_target;
     // The diff editor may be saving or deleting the same comment.
     if (target_comment.is_review_comment
-        && !review_comment_writes.comment_ids.insert(target_comment.comment_id).second) {
+        && !review_comment_writes_.comment_ids.insert(target_comment.comment_id).second) {
         forms.overview_edit_error = "This comment is still being saved";
         cx.notify();
         return;
@@ -351,7 +351,7 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
     auto done = [review = target_comment.is_review_comment, id = target_comment.comment_id](
                     Page& page, auto result, bool same, PageContext& cx) {
         if (review)
-            page.review_comment_writes.comment_ids.erase(id);
+            page.review_comment_writes_.comment_ids.erase(id);
         if (!result) {
             const std::string text = result.error().summary();
             if (same)
@@ -489,7 +489,7 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
         auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
         if (found == list.end())
             return;
-        if (!review_comment_writes.comment_ids.insert(id).second) {
+        if (!review_comment_writes_.comment_ids.insert(id).second) {
             forms.overview_edit_error = "This comment is still being saved";
             cx.notify();
             return;
@@ -504,7 +504,7 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
         forms.comment_edit_write.start([](Page& page) -> PrWrite& { return page.forms.comment_edit_write; },
             api_client_, target, cx, call,
             [index, removed, id](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
-                page.review_comment_writes.comment_ids.erase(id);
+                page.review_comment_writes_.comment_ids.erase(id);
                 if (!result) {
                     const std::string text = result.error().summary();
                     if (same) {

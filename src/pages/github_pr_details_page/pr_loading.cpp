@@ -73,7 +73,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
 {
     record.reset_for_load();
     // Another pull request opens at its top.
-    timeline_list_state.reset(0);
+    timeline_list_state_.reset(0);
     timeline_built_revision_.reset();
     people_.reset_for_load(cx);
     forms.reset_for_load();

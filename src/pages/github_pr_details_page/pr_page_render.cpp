@@ -72,9 +72,9 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
     if (changes.show_local_project_files
         && !std::holds_alternative<LocalAtPrHead>(clone_panel_.availability(*this, app)))
         cx.defer([](Page& page, PageContext& cx) { page.set_show_local_project_files(false, cx); });
-    if (highlight_cache->take_new_highlights())
+    if (highlight_cache_->take_new_highlights())
         cx.notify();
-    else if (highlight_cache->has_pending())
+    else if (highlight_cache_->has_pending())
         window.request_animation_frame();
 
     auto weak = cx.weak_entity();
@@ -232,8 +232,8 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::markdown_options
         (void)weak.update(app, [&](Page& page, PageContext& cx) { handled = page.handle_gfm_link(url, window, cx); });
         return handled;
     })
-                       .with_state(markdown_state)
-                       .with_syntax_cache(highlight_cache);
+                       .with_state(markdown_state_)
+                       .with_syntax_cache(highlight_cache_);
     if (current_pr_)
         options = std::move(options).with_github_issue_reference_context(current_pr_->owner, current_pr_->repo);
     return options;
@@ -283,8 +283,8 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
                     set_active_tab(kOverviewTab, window, cx);
                 return true;
             } else if constexpr (std::is_same_v<T, LinkToOtherPullRequest>) {
-                if (back_target)
-                    back_target = resolve_pr_back_target(back_target->owner, back_target->repo);
+                if (back_target_)
+                    back_target_ = resolve_pr_back_target(back_target_->owner, back_target_->repo);
                 load_pull_request(to.owner, to.repo, to.number,
                     GithubPrOpenTarget {
                         .review_comment_id = to.review_comment_id, .open_changes = to.review_comment_id.has_value() },

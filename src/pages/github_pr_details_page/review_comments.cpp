@@ -249,7 +249,7 @@ void GithubPrDetailsPage::submit_review_comment_create(
             .start_side = request.start_side ? std::optional(side_text(*request.start_side)) : std::nullopt,
         };
     }
-    review_comment_writes.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes.jobs; },
+    review_comment_writes_.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes_.jobs; },
         api_client_, write_target(*record.details), cx,
         [body = request.body.str(), reply = request.in_reply_to_id, payload](
             const api::ApiClient& client, const CurrentPrContext& pr) {
@@ -292,16 +292,16 @@ void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::stri
         return refuse_review_comment_write(kCommitFilterRefusal, finish_edit, cx);
     if (!record.details)
         return refuse_review_comment_write(kNoDetailsRefusal, finish_edit, cx);
-    if (!review_comment_writes.comment_ids.insert(id).second)
+    if (!review_comment_writes_.comment_ids.insert(id).second)
         return refuse_review_comment_write(kBusyRefusal, finish_edit, cx);
-    review_comment_writes.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes.jobs; },
+    review_comment_writes_.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes_.jobs; },
         api_client_, write_target(*record.details), cx,
         [id, body = std::move(body)](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, body);
         },
         [id, editor = diff_editor.downgrade()](
             Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
-            page.review_comment_writes.comment_ids.erase(id);
+            page.review_comment_writes_.comment_ids.erase(id);
             std::optional<git::SharedText> error;
             if (!result) {
                 const std::string text = result.error().summary();
@@ -357,7 +357,7 @@ void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageCon
     auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
     if (found == list.end())
         return;
-    if (!review_comment_writes.comment_ids.insert(id).second)
+    if (!review_comment_writes_.comment_ids.insert(id).second)
         return refuse_review_comment_write(kBusyRefusal, finish_delete, cx);
     const std::size_t index = std::size_t(found - list.begin());
     auto removed = std::move(*found);
@@ -370,14 +370,14 @@ void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageCon
     sync_review_comments(cx);
     cx.notify();
 
-    review_comment_writes.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes.jobs; },
+    review_comment_writes_.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes_.jobs; },
         api_client_, write_target(*record.details), cx,
         [id](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id);
         },
         [id, index, removed = std::move(removed), editor = diff_editor.downgrade()](
             Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
-            page.review_comment_writes.comment_ids.erase(id);
+            page.review_comment_writes_.comment_ids.erase(id);
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same) {

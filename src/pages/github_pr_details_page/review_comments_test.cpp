@@ -333,7 +333,7 @@ TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
         EXPECT_EQ(page_ids(), c.after) << c.name;
         EXPECT_FALSE(editor_state().deleting_id) << c.name;
         EXPECT_TRUE(state().changes.review_comment_write_error) << c.name;
-        EXPECT_TRUE(state().review_comment_writes.comment_ids.empty()) << c.name;
+        EXPECT_TRUE(state().review_comment_writes().comment_ids.empty()) << c.name;
     }
 }
 
@@ -367,8 +367,8 @@ TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
     EXPECT_EQ(std::ranges::count_if(
                   backend().requests_to("/github/pr/42/comments"), [](const auto& r) { return r.method == "POST"; }),
         1);
-    EXPECT_TRUE(state().review_comment_writes.jobs.in_flight() == 0);
-    EXPECT_TRUE(state().review_comment_writes.comment_ids.empty());
+    EXPECT_TRUE(state().review_comment_writes().jobs.in_flight() == 0);
+    EXPECT_TRUE(state().review_comment_writes().comment_ids.empty());
     EXPECT_FALSE(state().changes.review_comment_write_error);
 }
 
