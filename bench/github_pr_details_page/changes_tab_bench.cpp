@@ -174,7 +174,7 @@ void Bench::run()
     for (char letter : std::string("return")) {
         typed += letter;
         on_page([&](Page& page, auto& cx) {
-            page.inputs.tree_search_input.update(
+            page.inputs().tree_search_input.update(
                 cx, [&](kit::InputState& input, auto& icx) { input.set_value(typed, icx); });
             page.tree_search_input_changed(cx);
         });
@@ -192,7 +192,7 @@ void Bench::run()
     for (const char* query : { "compute", "fn ", "let", "struct", "zzzz-none", "value" }) {
         auto start = Clock::now();
         on_page([&](Page& page, auto& cx) {
-            page.inputs.tree_search_input.update(
+            page.inputs().tree_search_input.update(
                 cx, [&](kit::InputState& input, auto& icx) { input.set_value(query, icx); });
             page.tree_search_input_changed(cx);
         });

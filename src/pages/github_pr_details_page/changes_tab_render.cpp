@@ -183,7 +183,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
         window.on_next_frame([weak](gui::Window&, gui::App& app) {
             (void)weak.update(app, [](Page& page, PageContext& cx) {
                 page.changes.tree_search_input_reset_pending = false;
-                page.inputs.tree_search_input.update(
+                page.inputs_.tree_search_input.update(
                     cx, [](kit::InputState& input, gui::Context<kit::InputState>& icx) { input.set_value("", icx); });
             });
         });
@@ -240,7 +240,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                       .items_center()
                       .gap(rems(0.375f))
                       .child(gui::div().flex_1().min_w(px(0)).child(
-                          kit::text_input(inputs.tree_search_input)
+                          kit::text_input(inputs_.tree_search_input)
                               .id("github-pr-tree-search")
                               .prefix(kit::icon("search").size(rems(0.875f)).color(theme.colors.muted_foreground))
                               .cleanable()

@@ -474,7 +474,7 @@ TEST_F(ChangesTabTest, AStaleSearchResultIsDropped)
     show();
     auto type = [this](std::string query) {
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.inputs.tree_search_input.update(
+            p.inputs().tree_search_input.update(
                 cx, [&](kit::InputState& input, auto& icx) { input.set_value(query, icx); });
             p.tree_search_input_changed(cx);
         });

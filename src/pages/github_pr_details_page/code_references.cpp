@@ -12,9 +12,9 @@ void GithubPrDetailsPage::schedule_code_reference_fetches(
     std::span<const gfm_markdown_viewer::GithubBlobLineReference> references, gui::Context<GithubPrDetailsPage>& cx)
 {
     for (const auto& reference : references) {
-        if (code_reference_previews.contains(reference.url) || code_reference_fetches.contains(reference.url))
+        if (code_reference_previews.contains(reference.url) || code_reference_fetches_.contains(reference.url))
             continue;
-        code_reference_fetches.insert_or_assign(reference.url,
+        code_reference_fetches_.insert_or_assign(reference.url,
             // Failures, empty answers and ranges past the end all draw the card without code.
             gui::spawn_blocking([client = api_client_, reference] {
                 return github_shared::fetch_github_code_reference_preview(client, reference);
@@ -23,7 +23,7 @@ void GithubPrDetailsPage::schedule_code_reference_fetches(
                     [url = reference.url](GithubPrDetailsPage& page, std::optional<Preview> preview, auto& cx) {
                         page.code_reference_previews.insert_or_assign(url, std::move(preview));
                         ++page.code_reference_revision_;
-                        page.code_reference_fetches.erase(url);
+                        page.code_reference_fetches_.erase(url);
                         // Only a link of the diff's comments changes what the editor shows.
                         if (page.diff_reference_urls_.contains(url))
                             page.sync_review_comments(cx);

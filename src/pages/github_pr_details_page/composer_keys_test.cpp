@@ -60,7 +60,7 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsWhatEachBoxsButtonSendsAndNothingFromAnEm
         bool blank_is_idle = true;
     };
     const std::vector<Case> cases = {
-        { "the conversation's composer", false, [&] { return state().inputs.comment_input; } },
+        { "the conversation's composer", false, [&] { return state().inputs().comment_input; } },
         { "an edit of a conversation comment", false,
             [&] {
                 const auto id = state().record.issue_comments.front().id;
@@ -137,8 +137,8 @@ TEST_F(ComposerKeysTest, TabGoesFromTheComposerToItsButtonAndEnterPressesIt)
 {
     show(false);
     take_writes();
-    state().inputs.comment_input.read(t).focus(window->window());
-    type(state().inputs.comment_input, "Sent from the button");
+    state().inputs().comment_input.read(t).focus(window->window());
+    type(state().inputs().comment_input, "Sent from the button");
     press("tab");
     ASSERT_EQ(focused(), "pr-overview-issue-comment-save");
     press("enter");
@@ -152,8 +152,8 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsNothingMoreWhileASendIsUnderWay)
     show(false);
     take_writes();
     auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
-    state().inputs.comment_input.read(t).focus(window->window());
-    type(state().inputs.comment_input, "Once");
+    state().inputs().comment_input.read(t).focus(window->window());
+    type(state().inputs().comment_input, "Once");
     // Frames and keys without settling, which would wait for the held send.
     window->window().draw();
     window->window().dispatch_keystroke(gui::Keystroke::from("ctrl-enter"));
@@ -163,7 +163,7 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsNothingMoreWhileASendIsUnderWay)
     held.release();
     settle();
     EXPECT_EQ(take_writes().size(), 1u);
-    EXPECT_EQ(state().inputs.comment_input.read(t).value(), "");
+    EXPECT_EQ(state().inputs().comment_input.read(t).value(), "");
 }
 
 } // namespace

@@ -188,7 +188,7 @@ void GithubPrDetailsPage::show_file_search_action(gui::Window& window, PageConte
 
 void GithubPrDetailsPage::tree_search_input_changed(PageContext& cx)
 {
-    const std::string& text = inputs.tree_search_input.read(cx).value();
+    const std::string& text = inputs_.tree_search_input.read(cx).value();
     if (text == changes.tree_search_query)
         return;
     changes.tree_search_query = text;

@@ -108,9 +108,9 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
     PageInputs page_inputs, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
     PeopleInputs people_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
-    : inputs(std::move(page_inputs))
-    , diff_editor(std::move(editor))
+    : diff_editor(std::move(editor))
     , changes_tree_state(std::move(tree_state))
+    , inputs_(std::move(page_inputs))
     , highlight_cache_(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , people_(std::move(people_inputs))
     , merge_(std::move(merge_inputs))
@@ -140,7 +140,7 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         page.install_diff_editor_review_comment_handlers(cx);
         page.people_.subscribe_inputs(cx);
         // Only text changes restart the content search; Enter, focus and blur do not.
-        page.subscriptions_.push_back(cx.subscribe(page.inputs.tree_search_input,
+        page.subscriptions_.push_back(cx.subscribe(page.inputs_.tree_search_input,
             [](Page& page, const gui::Entity<kit::InputState>&, const kit::InputChanged&, PageContext& cx) {
                 page.tree_search_input_changed(cx);
             }));

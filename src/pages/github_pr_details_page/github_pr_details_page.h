@@ -274,6 +274,8 @@ public:
     [[nodiscard]] const gui::ListState& timeline_list() const { return timeline_list_state_; }
     // The review-comment writes under way (the diff editor's and the Overview's).
     [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
+    // The text inputs the page keeps for every pull request (the composer, the content search).
+    [[nodiscard]] const PageInputs& inputs() const { return inputs_; }
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -290,13 +292,11 @@ public:
     PrRecord record;
     OverviewForms forms;
     ChangesState changes;
-    PageInputs inputs;
     gui::Entity<editor::Editor> diff_editor;
     gui::Entity<kit::TreeState> changes_tree_state;
     // Fetched previews of the description's code references by link (none: the fetch gave nothing).
     std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
         code_reference_previews;
-    std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches; // in flight, by link
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
@@ -389,6 +389,8 @@ private:
 
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
+    PageInputs inputs_;
+    std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches_; // in flight, by link
     GithubPrBackTarget back_target_; // where the back button leads; kept by a load
     ReviewCommentWrites review_comment_writes_;
     std::vector<GithubPrOverviewTimelineItem> overview_timeline_;

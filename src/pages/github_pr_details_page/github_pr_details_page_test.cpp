@@ -425,7 +425,7 @@ TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
     }
     // A comment write running disables every button, each at its place.
     auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
-    state().inputs.comment_input.update(t, [](kit::InputState& s, auto& cx) { s.set_value("Ship it", cx); });
+    state().inputs().comment_input.update(t, [](kit::InputState& s, auto& cx) { s.set_value("Ship it", cx); });
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
     ASSERT_TRUE(held.wait_until_requested());
     draw_without_parking(*window);

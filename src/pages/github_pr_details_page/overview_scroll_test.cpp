@@ -72,7 +72,7 @@ protected:
 
     void post_comment(const std::string& text)
     {
-        state().inputs.comment_input.update(t, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
+        state().inputs().comment_input.update(t, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
         on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
         settle();
         settle();

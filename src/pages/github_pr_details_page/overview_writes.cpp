@@ -44,13 +44,13 @@ gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Wi
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    const bool empty = trim_unicode_whitespace(inputs.comment_input.read(app).value()).empty();
+    const bool empty = trim_unicode_whitespace(inputs_.comment_input.read(app).value()).empty();
     auto weak = cx.weak_entity();
     auto column = gui::v_flex()
                       .id("pr-overview-add-comment")
                       .gap(rems(0.5f))
                       .pl(px(52))
-                      .child(kit::text_input(inputs.comment_input).id("pr-overview-comment-input"));
+                      .child(kit::text_input(inputs_.comment_input).id("pr-overview-comment-input"));
     if (forms.comment_error)
         column.child(gui::div()
                          .id("pr-overview-comment-error")
@@ -79,7 +79,7 @@ void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
         cx.notify();
         return;
     }
-    const std::string text(trim_unicode_whitespace(inputs.comment_input.read(cx).value()));
+    const std::string text(trim_unicode_whitespace(inputs_.comment_input.read(cx).value()));
     if (text.empty())
         return;
     const CurrentPrContext target = write_target(*record.details);
@@ -121,7 +121,7 @@ void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
                     list.push_back(std::move(comment));
                 ++page.record.timeline_revision;
                 page.forms.comment_error.reset();
-                clear_input(page.inputs.comment_input, cx);
+                clear_input(page.inputs_.comment_input, cx);
             }
         });
 }

@@ -19,12 +19,12 @@ TEST_F(OverviewWritesTest, TheComposerPostsTheTrimmedTextAndJoinsTheList)
 {
     show_pull_request();
     const std::size_t before = state().record.issue_comments.size();
-    set_text(state().inputs.comment_input, " \n ");
+    set_text(state().inputs().comment_input, " \n ");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
     settle();
     EXPECT_TRUE(backend().requests_to("/github/repos/acme/widgets/issues/42/comments").empty()) << "blank: nothing";
 
-    set_text(state().inputs.comment_input, "  Ship it\n");
+    set_text(state().inputs().comment_input, "  Ship it\n");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
     EXPECT_TRUE(state().forms.overview_comment_busy());
     settle();
@@ -32,7 +32,7 @@ TEST_F(OverviewWritesTest, TheComposerPostsTheTrimmedTextAndJoinsTheList)
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(posted[0].body).value("body", ""), "Ship it");
     EXPECT_EQ(state().record.issue_comments.size(), before + 1);
-    EXPECT_EQ(state().inputs.comment_input.read(t).value(), "");
+    EXPECT_EQ(state().inputs().comment_input.read(t).value(), "");
     EXPECT_FALSE(state().forms.overview_comment_busy());
 }
 
@@ -40,26 +40,26 @@ TEST_F(OverviewWritesTest, ARefreshDuringAPostKeepsThePostsOutcome)
 {
     show_pull_request();
     auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
-    set_text(state().inputs.comment_input, "during a refresh");
+    set_text(state().inputs().comment_input, "during a refresh");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
     ASSERT_TRUE(held.wait_until_requested());
     GithubPrDetailsPageHandle::refresh(t); // the conversation's read slot, not the post's
     held.release();
     settle();
     EXPECT_FALSE(state().forms.issue_comment_write.in_flight()) << "the busy flag never stays set";
-    EXPECT_EQ(state().inputs.comment_input.read(t).value(), "") << "the post's outcome arrived";
+    EXPECT_EQ(state().inputs().comment_input.read(t).value(), "") << "the post's outcome arrived";
 }
 
 TEST_F(OverviewWritesTest, AComposersTextStaysWithItsPullRequestAndALateFailureIsTold)
 {
-    const auto comment_text = [&] { return state().inputs.comment_input.read(t).value(); };
+    const auto comment_text = [&] { return state().inputs().comment_input.read(t).value(); };
     const auto show = [&](std::uint64_t number) {
         GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
             t, "acme", "widgets", number, std::nullopt, {});
         settle();
     };
     show_pull_request();
-    set_text(state().inputs.comment_input, "A draft for #42");
+    set_text(state().inputs().comment_input, "A draft for #42");
     show(39);
     EXPECT_EQ(comment_text(), "") << "#39 has a composer of its own";
     show(42);
@@ -80,7 +80,7 @@ TEST_F(OverviewWritesTest, AComposersTextStaysWithItsPullRequestAndALateFailureI
         show(42);
         const std::size_t notices = notifications().size();
         auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
-        set_text(state().inputs.comment_input, "Ship it");
+        set_text(state().inputs().comment_input, "Ship it");
         on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
         ASSERT_TRUE(held.wait_until_requested()) << c.name;
         GithubPrDetailsPageHandle::show_with_back_target_and_open_target(t, "acme", "widgets", 39, std::nullopt, {});

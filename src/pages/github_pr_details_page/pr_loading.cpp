@@ -82,7 +82,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     changes.reset_for_load(target.review_comment_id);
     clone_panel_.reset_for_load();
     code_reference_previews.clear();
-    code_reference_fetches.clear();
+    code_reference_fetches_.clear();
     overview_references_revision_.reset();
     ++code_reference_revision_;
     body_previews_cache_.clear();
@@ -94,7 +94,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
 void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
 {
     auto& drafts = forms.comment_drafts;
-    std::string text = inputs.comment_input.read(cx).value();
+    std::string text = inputs_.comment_input.read(cx).value();
     if (previous) {
         if (trim_unicode_whitespace(text).empty())
             drafts.erase(comment_draft_key(*previous));
@@ -106,7 +106,7 @@ void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContex
         shown = std::move(draft->second);
         drafts.erase(draft);
     }
-    inputs.comment_input.update(cx,
+    inputs_.comment_input.update(cx,
         [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(std::move(shown), icx); });
 }
 

@@ -139,7 +139,7 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
             if (auto cached = code_reference_previews.find(reference.url); cached != code_reference_previews.end()) {
                 if (cached->second)
                     list.push_back(*cached->second);
-            } else if (!code_reference_fetches.contains(reference.url)) {
+            } else if (!code_reference_fetches_.contains(reference.url)) {
                 missing.push_back(std::move(reference));
             }
         }
