@@ -140,7 +140,7 @@ void Bench::run()
     }
     std::printf("  of which the diff of the two versions alone: median %.1f ms\n", median(diffs_only));
 
-    auto diff = state().diff_editor;
+    auto diff = state().diff_editor();
     auto diff_frames = git_bench::spread(git_bench::time_each(200, [&] {
         diff.update(t, [](editor::Editor& e, auto& ecx) {
             e.set_scroll_top(std::fmod(e.scroll_top() + 7.f, 4'000.f));
@@ -150,7 +150,7 @@ void Bench::run()
     }));
     std::printf(
         "diff scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", diff_frames.median, diff_frames.worst);
-    const auto& tree_scroll = state().changes_tree_state.read(t).scroll_handle();
+    const auto& tree_scroll = state().changes_tree_state().read(t).scroll_handle();
     auto tree_frames = git_bench::spread(git_bench::time_each(200, [&] {
         tree_scroll.set_scroll_top(std::fmod(tree_scroll.scroll_top() + 37.f, 9'000.f));
         frame();

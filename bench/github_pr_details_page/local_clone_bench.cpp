@@ -136,7 +136,7 @@ public:
         std::printf("tree of %zu paths rebuilt and painted: median %.0f ms, worst %.0f ms (target < 300 ms)\n",
             state().visible_tree_paths().size(), rebuilt.median, rebuilt.worst);
 
-        const auto& tree_scroll = state().changes_tree_state.read(t).scroll_handle();
+        const auto& tree_scroll = state().changes_tree_state().read(t).scroll_handle();
         auto frames = git_bench::spread(git_bench::time_each(200, [&] {
             tree_scroll.set_scroll_top(std::fmod(tree_scroll.scroll_top() + 37.f, 60'000.f));
             frame();

@@ -90,7 +90,7 @@ TEST_F(ChangesGallery, ThreadsAndACommentBoxOnARange)
     });
     settle();
     ASSERT_EQ(state().changes.visible_review_comment_ids.size(), 2u);
-    state().diff_editor.update(t, [&](editor::Editor& e, auto&) {
+    state().diff_editor().update(t, [&](editor::Editor& e, auto&) {
         // Two shown lines after the thread's line, dragged over as a user would.
         std::vector<std::uint64_t> rows;
         for (std::uint64_t line = 14; line < e.document().len_lines() && rows.size() < 3; ++line)
@@ -101,8 +101,8 @@ TEST_F(ChangesGallery, ThreadsAndACommentBoxOnARange)
         e.update_review_comment_create_drag_from_display_line(true, rows.back());
         e.finish_review_comment_create_drag(window->window());
     });
-    ASSERT_TRUE(state().diff_editor.read(t).review_comments().create_input);
-    state().diff_editor.read(t).review_comments().create_input->update(t,
+    ASSERT_TRUE(state().diff_editor().read(t).review_comments().create_input);
+    state().diff_editor().read(t).review_comments().create_input->update(t,
         [](kit::InputState& s, auto& cx) { s.set_value("Could these three lines share the budget check above?", cx); });
     settle();
     capture("threads-and-range-box");

@@ -189,7 +189,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
         });
     // File rows the tree selects by itself (keys) reach the viewer on the next frame; a
     // directory row leaves the shown file alone.
-    if (const kit::TreeEntry* entry = changes_tree_state.read(cx).selected_entry()) {
+    if (const kit::TreeEntry* entry = changes_tree_state_.read(cx).selected_entry()) {
         if (!entry->has_children() && changes.changed_files.contains(entry->id())
             && entry->id() != current_selected_tree_path())
             window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
@@ -397,7 +397,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
                 (void)weak.update(app, [&](Page& page, PageContext& cx) { page.choose_tree_path(path, cx); });
             });
     };
-    return kit::tree(changes_tree_state, std::move(render_row)).id("github-pr-changes-tree").size_full();
+    return kit::tree(changes_tree_state_, std::move(render_row)).id("github-pr-changes-tree").size_full();
 }
 
 // ---- the viewer ----
@@ -560,7 +560,7 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
                       .id(local_file ? "github-pr-local-file-editor" : "github-pr-diff-editor")
                       .size_full()
                       .overflow_hidden()
-                      .child(gui::view(diff_editor));
+                      .child(gui::view(diff_editor_));
     if (!changes.selected_file && !local_file)
         return editor;
     const std::string& path = local_file ? changes.selected_local_project_file->path : changes.selected_file->path;
@@ -569,7 +569,7 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
 
     gui::AnyElement preview;
     if (is_markdown_path(path)) {
-        const editor::Document& document = diff_editor.read(cx).document();
+        const editor::Document& document = diff_editor_.read(cx).document();
         auto rendered = gfm_markdown_viewer::render_markdown_file_preview(
             { document.text_origin(), document.text_version() },
             [&] { return document.slice_to_string(0, document.len()); }, markdown_options(cx), window, cx);

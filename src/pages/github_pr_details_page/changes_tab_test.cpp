@@ -101,7 +101,7 @@ protected:
 
     std::string editor_text()
     {
-        const editor::Document& document = state().diff_editor.read(t).document();
+        const editor::Document& document = state().diff_editor().read(t).document();
         return document.slice_to_string(0, document.len());
     }
 
@@ -174,8 +174,8 @@ TEST_F(ChangesTabTest, TheFirstFileIsSelectedAndEachRowShowsItsStatus)
     window->simulate_click("github-pr-tree-row-src/fetch.rs");
     settle();
     EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
-    ASSERT_TRUE(state().changes_tree_state.read(t).selected_entry());
-    EXPECT_EQ(state().changes_tree_state.read(t).selected_entry()->id(), "src/fetch.rs");
+    ASSERT_TRUE(state().changes_tree_state().read(t).selected_entry());
+    EXPECT_EQ(state().changes_tree_state().read(t).selected_entry()->id(), "src/fetch.rs");
 }
 
 TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
@@ -295,7 +295,7 @@ TEST_F(ChangesTabTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     show(false);
     // The deep file comes first and is selected, its row scrolled into view.
     EXPECT_EQ(state().changes.selected_file_path, deep);
-    const kit::TreeEntry* row = state().changes_tree_state.read(t).selected_entry();
+    const kit::TreeEntry* row = state().changes_tree_state().read(t).selected_entry();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->depth, 32u);
     EXPECT_EQ(row->label(), "… (99968 more folders)/f.txt");
@@ -368,7 +368,7 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
         const bool before = state().changes.split_diff_view;
         on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_diff_view(cx); });
         EXPECT_EQ(state().changes.split_diff_view != before, c.split_allowed) << c.path;
-        EXPECT_EQ(state().diff_editor.read(t).diff_view_mode() == editor::DiffViewMode::Split,
+        EXPECT_EQ(state().diff_editor().read(t).diff_view_mode() == editor::DiffViewMode::Split,
             c.split_allowed && state().changes.split_diff_view)
             << c.path;
         on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
@@ -392,10 +392,10 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
 
     // Whitespace re-diffs the cached texts without a read.
     take_file_requests();
-    const auto before = state().diff_editor.read(t).projection_state().diffs();
+    const auto before = state().diff_editor().read(t).projection_state().diffs();
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_hide_whitespace(cx); });
     EXPECT_TRUE(state().changes.hide_whitespace);
-    EXPECT_NE(state().diff_editor.read(t).projection_state().diffs(), before);
+    EXPECT_NE(state().diff_editor().read(t).projection_state().diffs(), before);
     EXPECT_EQ(editor_text().find("RetryBudget") != std::string::npos, true);
     EXPECT_TRUE(take_file_requests().empty());
 }
@@ -509,7 +509,7 @@ TEST_F(ChangesTabTest, TheFileSearchPaletteSelectsAndGivesTheKeyboardBack)
     settle();
     EXPECT_FALSE(dialog_open());
     EXPECT_EQ(state().changes.selected_file_path, "docs/retry.md");
-    EXPECT_EQ(state().changes_tree_state.read(t).selected_entry()->id(), "docs/retry.md");
+    EXPECT_EQ(state().changes_tree_state().read(t).selected_entry()->id(), "docs/retry.md");
     EXPECT_TRUE(state().focus_handle().is_focused(window->window()));
 }
 

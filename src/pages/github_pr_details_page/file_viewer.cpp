@@ -92,7 +92,7 @@ void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
     changes.file_loading = false;
     changes.file_notice.reset();
     changes.files_error.reset();
-    changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+    changes_tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
     changes.changed_files.clear();
     changes.clear_file_caches();
     changes.binary_preview.reset();
@@ -113,7 +113,7 @@ std::optional<GithubPrDiffRefs> GithubPrDetailsPage::resolve_diff_refs() const
 
 void GithubPrDetailsPage::show_empty_diff(PageContext& cx)
 {
-    diff_editor.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+    diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot("", std::nullopt, ecx);
     });
 }
@@ -123,7 +123,7 @@ void GithubPrDetailsPage::replace_diff_editor_for(const std::string& path, PageC
     if (changes.diff_editor_path == path)
         return;
     // A new editor per path, so the language follows the file's name.
-    diff_editor
+    diff_editor_
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
     changes.diff_editor_path = path;
     // A new editor holds no handlers: it gets them only while comments are allowed.
@@ -350,7 +350,7 @@ void GithubPrDetailsPage::apply_full_diff(const std::string&, const GithubPrFile
     git::diff::DiffSet diffs = diff_set_for(contents, changes.hide_whitespace);
     // A removed file has no head: its lines all show as removed from an empty text.
     const std::string_view head = contents.head ? std::string_view(*contents.head) : std::string_view();
-    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(head, std::move(diffs), ecx);
     });
     sync_diff_view(cx);
@@ -378,7 +378,7 @@ void GithubPrDetailsPage::update_svg_preview(PageContext& cx)
     const auto path = current_selected_tree_path();
     if (!changes.markdown_preview || !path || !is_svg_path(*path))
         return;
-    const editor::Document& document = diff_editor.read(cx).document();
+    const editor::Document& document = diff_editor_.read(cx).document();
     std::string text = document.slice_to_string(0, document.len());
     if (changes.svg_preview_source == text)
         return;
@@ -417,7 +417,7 @@ bool GithubPrDetailsPage::effective_split_view() const
 void GithubPrDetailsPage::sync_diff_view(PageContext& cx)
 {
     const auto mode = effective_split_view() ? editor::DiffViewMode::Split : editor::DiffViewMode::Inline;
-    diff_editor.update(cx, [mode](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+    diff_editor_.update(cx, [mode](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         if (editor.diff_view_mode() == mode)
             return;
         editor.set_diff_view_mode(mode);
@@ -455,7 +455,7 @@ void GithubPrDetailsPage::toggle_hide_whitespace(PageContext& cx)
             cached != changes.file_contents.end() && (cached->second.base || cached->second.head)) {
             // Only the diff changes; the text stays as it is.
             git::diff::DiffSet diffs = diff_set_for(cached->second, changes.hide_whitespace);
-            diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+            diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
                 editor.set_diffs(std::move(diffs));
                 ecx.notify();
             });
@@ -493,7 +493,7 @@ void GithubPrDetailsPage::jump_to_review_comment_thread(bool forward, PageContex
     else
         target = current == ids.begin() ? ids.back() : *std::prev(current);
     bool shown = false;
-    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
         // A thread folded into an unchanged run is unfolded, so the step lands.
         shown = editor.reveal_review_comment(target, line_height);

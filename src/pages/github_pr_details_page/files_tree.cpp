@@ -88,7 +88,7 @@ void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
     if (!target || !std::ranges::binary_search(visible, *target))
         target = tree.first_file;
     std::optional<std::string> outcome;
-    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         state.set_items(std::move(tree.items), tcx);
         if (target && state.select_item(*target, tcx)) {
             state.scroll_to_selected();
@@ -137,7 +137,7 @@ void GithubPrDetailsPage::sync_tree_selection(PageContext& cx)
     if (changes.file_loading)
         maybe_fetch_selected_file_contents(cx);
     const std::string path = changes.selected_file->path;
-    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         const auto* entry = state.selected_entry();
         if (entry && entry->id() == path)
             return;
@@ -151,7 +151,7 @@ void GithubPrDetailsPage::sync_tree_selection(PageContext& cx)
 void GithubPrDetailsPage::select_file_from_palette(std::string_view path, gui::Window& window, PageContext& cx)
 {
     const std::string text = to_utf8_lossy(path);
-    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         if (state.select_item(text, tcx))
             state.scroll_to_selected();
     });

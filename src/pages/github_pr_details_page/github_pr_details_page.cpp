@@ -108,8 +108,8 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
     PageInputs page_inputs, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
     PeopleInputs people_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
-    : diff_editor(std::move(editor))
-    , changes_tree_state(std::move(tree_state))
+    : diff_editor_(std::move(editor))
+    , changes_tree_state_(std::move(tree_state))
     , inputs_(std::move(page_inputs))
     , highlight_cache_(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , people_(std::move(people_inputs))

@@ -276,6 +276,9 @@ public:
     [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
     // The text inputs the page keeps for every pull request (the composer, the content search).
     [[nodiscard]] const PageInputs& inputs() const { return inputs_; }
+    // The Changes tab's diff editor (the selected file) and its files tree.
+    [[nodiscard]] const gui::Entity<editor::Editor>& diff_editor() const { return diff_editor_; }
+    [[nodiscard]] const gui::Entity<kit::TreeState>& changes_tree_state() const { return changes_tree_state_; }
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -292,8 +295,6 @@ public:
     PrRecord record;
     OverviewForms forms;
     ChangesState changes;
-    gui::Entity<editor::Editor> diff_editor;
-    gui::Entity<kit::TreeState> changes_tree_state;
     // Fetched previews of the description's code references by link (none: the fetch gave nothing).
     std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
         code_reference_previews;
@@ -389,6 +390,8 @@ private:
 
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
+    gui::Entity<editor::Editor> diff_editor_; // replaced by a fresh one per file
+    gui::Entity<kit::TreeState> changes_tree_state_;
     PageInputs inputs_;
     std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches_; // in flight, by link
     GithubPrBackTarget back_target_; // where the back button leads; kept by a load

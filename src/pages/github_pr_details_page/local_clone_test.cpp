@@ -320,9 +320,9 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
     settle();
     ASSERT_TRUE(state().changes.selected_local_project_file);
     EXPECT_EQ(state().changes.selected_local_project_file->path, "README.md");
-    const editor::Document& document = state().diff_editor.read(t).document();
+    const editor::Document& document = state().diff_editor().read(t).document();
     EXPECT_EQ(document.slice_to_string(0, document.len()), "hello\n");
-    EXPECT_FALSE(state().diff_editor.read(t).review_comments().create_handler);
+    EXPECT_FALSE(state().diff_editor().read(t).review_comments().create_handler);
     EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
     settle();
@@ -349,7 +349,7 @@ TEST_F(UnchangedFilesTest, AWorkingTreeFileIsReadAsGitStoresIt)
     auto shown = [&](const std::string& path) {
         on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
         settle();
-        const editor::Document& document = state().diff_editor.read(t).document();
+        const editor::Document& document = state().diff_editor().read(t).document();
         return document.slice_to_string(0, document.len());
     };
     EXPECT_EQ(shown("docs/guide.md"), secret);

@@ -88,7 +88,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     body_previews_cache_.clear();
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
-    changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+    changes_tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
 }
 
 void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
@@ -112,7 +112,7 @@ void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContex
 
 void GithubPrDetailsPage::clear_diff_editor(PageContext& cx)
 {
-    diff_editor.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+    diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot("", std::nullopt, ecx);
     });
 }

@@ -129,12 +129,13 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         .on_action<editor::Find>(on_page<editor::Find>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab == kChangesTab)
-                    page.diff_editor.update(cx, [&](editor::Editor& e, auto& ecx) { e.open_find_panel(window, ecx); });
+                    page.diff_editor_.update(cx, [&](editor::Editor& e, auto& ecx) { e.open_find_panel(window, ecx); });
             }))
         .on_action<editor::CloseFind>(on_page<editor::CloseFind>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab == kChangesTab)
-                    page.diff_editor.update(cx, [&](editor::Editor& e, auto& ecx) { e.close_find_panel(window, ecx); });
+                    page.diff_editor_.update(
+                        cx, [&](editor::Editor& e, auto& ecx) { e.close_find_panel(window, ecx); });
             }))
         .child(gui::v_flex().size_full().overflow_hidden().child(render_header(window, cx)).child(std::move(body)));
 }

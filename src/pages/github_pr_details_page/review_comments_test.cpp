@@ -120,10 +120,10 @@ protected:
         on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
         settle();
     }
-    const editor::ReviewCommentsState& editor_state() { return state().diff_editor.read(t).review_comments(); }
+    const editor::ReviewCommentsState& editor_state() { return state().diff_editor().read(t).review_comments(); }
     template<typename F> void on_editor(F f)
     {
-        state().diff_editor.update(t, [&](editor::Editor& e, auto&) { f(e, window->window()); });
+        state().diff_editor().update(t, [&](editor::Editor& e, auto&) { f(e, window->window()); });
     }
     std::vector<std::uint64_t> editor_ids()
     {
@@ -483,13 +483,13 @@ TEST_F(ReviewCommentsTest, StepsLandOnFoldedThreadsAndAFileTheUserChoosesStaysCh
     backend().respond("GET", "/github/pr/42/comments", 200, comments.dump());
     show_changes();
     ASSERT_EQ(state().changes.visible_review_comment_ids, (std::vector<std::uint64_t> { 1, 2, 3 }));
-    ASSERT_FALSE(thread_row(state().diff_editor.read(t), 1)) << "folded away at first";
+    ASSERT_FALSE(thread_row(state().diff_editor().read(t), 1)) << "folded away at first";
 
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.jump_to_review_comment_thread(true, cx); });
     settle();
     EXPECT_EQ(state().changes.active_review_comment_id, 1u);
     EXPECT_FALSE(state().changes.pending_review_comment_link) << "the step landed";
-    EXPECT_TRUE(thread_row(state().diff_editor.read(t), 1)) << "its fold opened";
+    EXPECT_TRUE(thread_row(state().diff_editor().read(t), 1)) << "its fold opened";
 
     // Onto the thread no line shows: it waits, until the user chooses a file, whichever way.
     struct Way {

@@ -90,7 +90,7 @@ void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& 
     changes.local_project_file_task = {};
     ++changes.local_project_file_generation;
     if (changes.show_local_project_files)
-        changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) {
+        changes_tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) {
             tree.set_items({}, tcx);
             tree.clear_selection(tcx);
         });
@@ -198,7 +198,7 @@ void GithubPrDetailsPage::set_selected_local_project_file(
         return;
     }
     const std::string path = selected->path;
-    changes_tree_state.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         if (state.select_item(path, tcx))
             state.scroll_to_selected();
     });
@@ -230,11 +230,11 @@ void GithubPrDetailsPage::load_local_project_snapshot_into_diff_editor(
 {
     // A fresh editor per file, so the language follows its name; an unchanged file takes
     // no review comments.
-    diff_editor
+    diff_editor_
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
     changes.diff_editor_path.reset();
     changes.review_comment_handlers_installed = false;
-    diff_editor.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(text, std::nullopt, ecx);
     });
 }
