@@ -151,7 +151,7 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
     changes.visible_review_comment_ids.clear();
     if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
     sentry_context::Data data;
     if (changes.selected_file_path)
         data["selected_file"] = nlohmann::json(*changes.selected_file_path);
@@ -234,7 +234,7 @@ void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext& cx)
     const auto file = changes.selected_file;
     // Nothing is fetched for the viewer while it is not shown; entering the Changes tab
     // fetches what the selection still waits for.
-    if (!file || active_tab != kChangesTab)
+    if (!file || active_tab_ != kChangesTab)
         return;
     switch (file_preview_kind(file->path).kind) {
     case Kind::RasterImage:

@@ -165,7 +165,7 @@ void GithubPrDetailsPage::select_file_from_palette(std::string_view path, gui::W
 
 void GithubPrDetailsPage::show_file_search_action(gui::Window& window, PageContext& cx)
 {
-    if (active_tab != kChangesTab)
+    if (active_tab_ != kChangesTab)
         return;
     std::vector<ui::search_file_palette::SearchFileEntry> entries;
     for (std::string path : visible_tree_paths()) {

@@ -165,19 +165,19 @@ bool GithubPrDetailsPage::is_refreshing() const
 {
     if (record.checks_loading || record.commits_loading || record.merge_readiness_loading)
         return true;
-    if (active_tab == kOverviewTab)
+    if (active_tab_ == kOverviewTab)
         return record.issue_comments_loading || record.reviews_loading || record.review_comments_loading;
-    if (active_tab == kChangesTab)
+    if (active_tab_ == kChangesTab)
         return changes.files_loading || changes.file_loading || record.review_comments_loading;
     return false;
 }
 
 void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, PageContext& cx)
 {
-    active_tab = tab;
+    active_tab_ = tab;
     if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
     add_pr_breadcrumb("Changed PR tab", { { "active_tab", nlohmann::json(std::uint64_t(tab)) } });
     cx.notify();
     if (current_pr_)
@@ -200,7 +200,7 @@ void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, P
     // The tree takes the keyboard now and once more on the next frame, when it is drawn.
     window.focus(focus_handle_);
     window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
-        if (auto page = weak.upgrade(); page && page->read(app).active_tab == kChangesTab)
+        if (auto page = weak.upgrade(); page && page->read(app).active_tab_ == kChangesTab)
             window.focus(page->read(app).focus_handle_);
     });
 }
@@ -220,7 +220,7 @@ sentry_context::Data GithubPrDetailsPage::sentry_pr_data() const
         data["selected_file"] = Value(*changes.selected_file_path);
     if (record.commit_filter)
         data["selected_commit_sha"] = Value(*record.commit_filter);
-    data["active_tab"] = Value(std::uint64_t(active_tab));
+    data["active_tab"] = Value(std::uint64_t(active_tab_));
     return data;
 }
 

@@ -186,6 +186,7 @@ public:
     // Shows tab `tab` (kOverviewTab or kChangesTab) and replaces the path with the tab's
     // own, adding no history entry.
     void set_active_tab(std::size_t tab, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    [[nodiscard]] std::size_t active_tab() const { return active_tab_; }
     // The link callback of every Markdown body on the page: true when the page handled
     // the link, false for the viewer to open it (http, https and mailto only).
     bool handle_gfm_link(const std::string& url, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -291,7 +292,6 @@ public:
     void record_pr_error(std::string_view operation, std::string_view message, sentry_context::Data data = {}) const;
 
     // ---- state (UI thread) ----
-    std::size_t active_tab = kOverviewTab;
     PrRecord record;
     OverviewForms forms;
     ChangesState changes;
@@ -390,6 +390,7 @@ private:
 
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
+    std::size_t active_tab_ = kOverviewTab;
     gui::Entity<editor::Editor> diff_editor_; // replaced by a fresh one per file
     gui::Entity<kit::TreeState> changes_tree_state_;
     PageInputs inputs_;

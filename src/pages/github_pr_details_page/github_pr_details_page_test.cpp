@@ -73,7 +73,8 @@ TEST_F(PrPageTest, RefreshFetchesWhatTheActiveTabShows)
     };
     show_pull_request();
     for (const Case& c : cases) {
-        on_page([&](GithubPrDetailsPage& p, auto&) { p.active_tab = c.tab; });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.set_active_tab(c.tab, window->window(), cx); });
+        settle();
         take_request_paths();
         GithubPrDetailsPageHandle::refresh(t);
         settle();
@@ -193,8 +194,8 @@ TEST_F(PrPageTest, IsRefreshingFollowsTheFlagsOfTheTabInView)
     open_page();
     for (const Case& c : cases)
         for (std::size_t tab : { kOverviewTab, kChangesTab }) {
-            on_page([&](GithubPrDetailsPage& p, auto&) {
-                p.active_tab = tab;
+            on_page([&](GithubPrDetailsPage& p, auto& cx) {
+                p.set_active_tab(tab, window->window(), cx);
                 const std::string flag = c.flag;
                 p.record.checks_loading = flag == "checks";
                 p.record.commits_loading = flag == "commits";
@@ -213,13 +214,13 @@ TEST_F(PrPageTest, IsRefreshingFollowsTheFlagsOfTheTabInView)
 TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
 {
     show_pull_request({ .review_comment_id = 7 }, resolve_pr_back_target("acme", "widgets"));
-    EXPECT_EQ(state().active_tab, kChangesTab) << "a review comment opens the Changes tab";
+    EXPECT_EQ(state().active_tab(), kChangesTab) << "a review comment opens the Changes tab";
     EXPECT_EQ(state().changes.pending_review_comment_link, 7u);
     EXPECT_EQ(state().back_target(), (GithubPrBackRepo { "acme", "widgets" }));
 
     take_request_paths();
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.reload_current_pull_request(cx); });
-    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_FALSE(state().record.details) << "a reload starts from scratch";
     EXPECT_FALSE(state().changes.pending_review_comment_link);
     settle();
@@ -227,7 +228,7 @@ TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
     EXPECT_EQ(state().back_target(), (GithubPrBackRepo { "acme", "widgets" })) << "a load keeps the back target";
 
     show_pull_request();
-    EXPECT_EQ(state().active_tab, kOverviewTab);
+    EXPECT_EQ(state().active_tab(), kOverviewTab);
     EXPECT_FALSE(state().back_target());
     EXPECT_EQ(NavigationHistory::entries(t).size(), 1u) << "showing the same pull request again adds nothing";
 }
@@ -242,7 +243,7 @@ TEST_F(PrPageTest, SwitchingTabsReplacesThePathAndCopiesTheSettings)
     });
     const auto history = NavigationHistory::entries(t);
     click("tab-1");
-    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_EQ(Router::pathname(t), "/github/acme/widgets/pull/42/changes");
     EXPECT_EQ(NavigationHistory::entries(t), history) << "no history entry";
     EXPECT_TRUE(state().changes.split_diff_view);
@@ -251,7 +252,7 @@ TEST_F(PrPageTest, SwitchingTabsReplacesThePathAndCopiesTheSettings)
 
     window->dispatch_action(NextPageTab {});
     settle();
-    EXPECT_EQ(state().active_tab, kOverviewTab);
+    EXPECT_EQ(state().active_tab(), kOverviewTab);
     EXPECT_EQ(Router::pathname(t), "/github/acme/widgets/pull/42");
 }
 
@@ -308,7 +309,7 @@ TEST_F(PrPageTest, LinksInTheDescriptionRouteInsideThePage)
         handled = p.handle_gfm_link("https://github.com/acme/widgets/commit/" + sha.substr(0, 8), window->window(), cx);
     });
     EXPECT_TRUE(handled);
-    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_EQ(state().record.commit_filter, sha);
     settle();
 
@@ -354,7 +355,7 @@ TEST_F(PrPageTest, TheOverviewShowsTheSummaryAndTheTimeline)
     ASSERT_TRUE(std::holds_alternative<api::GithubPullRequestCommit>(first));
     const std::string sha = std::get<api::GithubPullRequestCommit>(first).sha;
     click("github-pr-overview-timeline-commit-row-" + sha);
-    EXPECT_EQ(state().active_tab, kChangesTab) << "a commit row opens the Changes tab on that commit";
+    EXPECT_EQ(state().active_tab(), kChangesTab) << "a commit row opens the Changes tab on that commit";
     EXPECT_EQ(state().record.commit_filter, sha);
 }
 
@@ -502,7 +503,7 @@ TEST_F(PrPageTest, EveryTabIsReachableInNarrowWindows)
             const gui::Bounds bar = window->find("pr-details-tabs")->bounds.intersect({ { 0, 0 }, size });
             ASSERT_TRUE(wheel_tab_into_view("pr-details-tabs", tab, bar));
             click_at(*tab_of("pr-details-tabs", tab));
-            EXPECT_EQ(state().active_tab, tab);
+            EXPECT_EQ(state().active_tab(), tab);
         }
         EXPECT_EQ(texts_cut_sideways({ { 0, 0 }, size }, { window->find("pr-details-tabs")->bounds }),
             std::vector<std::string> {});

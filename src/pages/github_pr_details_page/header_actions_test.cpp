@@ -185,7 +185,7 @@ TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
     EXPECT_FALSE(sent[0].contains("commitTitle")) << "blank fields are not sent";
     EXPECT_EQ(sent[0].value("commitMessage", ""), "body");
     EXPECT_TRUE(has_breadcrumb("github.pr", "Merge pull request succeeded"));
-    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_FALSE(backend().requests_to("/github/pr/42/issue-comments").empty()) << "the pull request loads again";
     EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs") << "the file being read stays selected";
 

@@ -467,7 +467,7 @@ TEST_F(PalettePartTest, APullRequestFromAUrlKeepsTheBackTarget)
             .owner = "acme", .repo = "widgets", .number = 39, .open_files = true } }));
     ASSERT_TRUE(state().current_pr());
     EXPECT_EQ(state().current_pr()->number, 39u);
-    EXPECT_EQ(state().active_tab, kChangesTab);
+    EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_EQ(state().back_target(), GithubPrBackTarget(GithubPrBackRepo { "acme", "widgets" }));
     EXPECT_EQ(run_palette_action(
                   CommandPalettePageKind::PullRequest, CommandPaletteAction { CommandPaletteAction::GoToAbout {} }),

@@ -46,13 +46,13 @@ std::string_view commit_date(const api::GithubPullRequestCommit& commit)
 void GithubPrDetailsPage::load_pull_request(
     std::string owner, std::string repo, std::uint64_t number, const GithubPrOpenTarget& target, PageContext& cx)
 {
-    active_tab = target.open_changes || target.review_comment_id ? kChangesTab : kOverviewTab;
+    active_tab_ = target.open_changes || target.review_comment_id ? kChangesTab : kOverviewTab;
     const std::optional<CurrentPrContext> previous = std::move(current_pr_);
     current_pr_ = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
     if (previous != current_pr_)
         swap_comment_draft(previous, cx);
     sentry_context::sync_github_pr_context(
-        current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
+        current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
     add_pr_breadcrumb("Load pull request started");
     reset_for_load(target, cx);
 
@@ -128,12 +128,12 @@ void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
     fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
     refresh_commits_for_current_pull_request(cx);
     refresh_checks_for_current_pull_request(cx);
-    if (active_tab == kOverviewTab) {
+    if (active_tab_ == kOverviewTab) {
         refresh_issue_comments_for_current_pull_request(cx);
         refresh_reviews_for_current_pull_request(MarkLoading::Yes, cx);
         refresh_review_comments_for_current_pull_request(cx);
         people_.fetch_options(api_client_, *current_pr_, cx);
-    } else if (active_tab == kChangesTab) {
+    } else if (active_tab_ == kChangesTab) {
         changes.pending_tree_path = current_selected_tree_path();
         refresh_review_comments_for_current_pull_request(cx);
         reload_files_for_current_pull_request(cx);
@@ -145,13 +145,13 @@ void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
 {
     if (!current_pr_)
         return;
-    const std::size_t tab = active_tab;
+    const std::size_t tab = active_tab_;
     // The file the user was reading stays selected when the new list still has it.
     std::optional<std::string> kept = current_selected_tree_path();
     CurrentPrContext context = *current_pr_;
     load_pull_request(std::move(context.owner), std::move(context.repo), context.number,
         GithubPrOpenTarget { .open_changes = tab == kChangesTab }, cx);
-    active_tab = tab;
+    active_tab_ = tab;
     if (kept && !changes.pending_tree_path)
         changes.pending_tree_path = std::move(kept);
 }
@@ -472,7 +472,7 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
         set_show_local_project_files(false, cx);
     if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
     changes.pending_tree_path = current_selected_tree_path();
     reload_files_for_current_pull_request(cx);
     cx.notify();

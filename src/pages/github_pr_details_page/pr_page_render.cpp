@@ -78,7 +78,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         window.request_animation_frame();
 
     auto weak = cx.weak_entity();
-    gui::AnyElement body = active_tab == kChangesTab
+    gui::AnyElement body = active_tab_ == kChangesTab
         ? gui::AnyElement(gui::v_flex().id("changes-tab").flex_1().min_h(px(0)).child(render_changes_tab(window, cx)))
         : gui::AnyElement(gui::v_flex().id("overview-tab").flex_1().min_h(px(0)).child(render_overview(window, cx)));
 
@@ -89,13 +89,13 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         .track_focus(focus_handle_)
         .on_action<PreviousPageTab>([weak](const PreviousPageTab&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                page.set_active_tab(page.active_tab == kOverviewTab ? kChangesTab : kOverviewTab, window, cx);
+                page.set_active_tab(page.active_tab_ == kOverviewTab ? kChangesTab : kOverviewTab, window, cx);
             });
             window.stop_propagation();
         })
         .on_action<NextPageTab>([weak](const NextPageTab&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                page.set_active_tab(page.active_tab == kOverviewTab ? kChangesTab : kOverviewTab, window, cx);
+                page.set_active_tab(page.active_tab_ == kOverviewTab ? kChangesTab : kOverviewTab, window, cx);
             });
             window.stop_propagation();
         })
@@ -107,12 +107,12 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
             weak, [](Page& page, gui::Window& window, PageContext& cx) { page.show_file_search_action(window, cx); }))
         .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
             [](Page& page, gui::Window&, PageContext& cx) {
-                if (page.active_tab == kChangesTab)
+                if (page.active_tab_ == kChangesTab)
                     page.toggle_diff_view(cx);
             }))
         .on_action<NextAnnotation>([weak](const NextAnnotation&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                if (page.active_tab != kChangesTab || page.changes.visible_review_comment_ids.empty())
+                if (page.active_tab_ != kChangesTab || page.changes.visible_review_comment_ids.empty())
                     return;
                 page.jump_to_review_comment_thread(true, cx);
                 window.stop_propagation();
@@ -120,7 +120,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         })
         .on_action<PreviousAnnotation>([weak](const PreviousAnnotation&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                if (page.active_tab != kChangesTab || page.changes.visible_review_comment_ids.empty())
+                if (page.active_tab_ != kChangesTab || page.changes.visible_review_comment_ids.empty())
                     return;
                 page.jump_to_review_comment_thread(false, cx);
                 window.stop_propagation();
@@ -128,12 +128,12 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         })
         .on_action<editor::Find>(on_page<editor::Find>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
-                if (page.active_tab == kChangesTab)
+                if (page.active_tab_ == kChangesTab)
                     page.diff_editor_.update(cx, [&](editor::Editor& e, auto& ecx) { e.open_find_panel(window, ecx); });
             }))
         .on_action<editor::CloseFind>(on_page<editor::CloseFind>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
-                if (page.active_tab == kChangesTab)
+                if (page.active_tab_ == kChangesTab)
                     page.diff_editor_.update(
                         cx, [&](editor::Editor& e, auto& ecx) { e.close_find_panel(window, ecx); });
             }))
@@ -201,7 +201,7 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window& window, PageCont
         = kit::tab_bar("pr-details-tabs")
               .tab("Overview")
               .tab_element(gui::AnyElement(std::move(changes_label)))
-              .selected(active_tab <= kChangesTab ? std::optional(active_tab) : std::nullopt)
+              .selected(active_tab_ <= kChangesTab ? std::optional(active_tab_) : std::nullopt)
               .fade_into(theme.colors.sidebar)
               .on_click([weak](std::size_t index, gui::Window& window, gui::App& app) {
                   (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_active_tab(index, window, cx); });
@@ -267,7 +267,7 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
         [&](const auto& to) -> bool {
             using T = std::decay_t<decltype(to)>;
             if constexpr (std::is_same_v<T, LinkToCommit>) {
-                if (active_tab != kChangesTab)
+                if (active_tab_ != kChangesTab)
                     set_active_tab(kChangesTab, window, cx);
                 select_commit_filter(to.sha, cx);
                 return true;
@@ -276,11 +276,11 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
                 return true;
             } else if constexpr (std::is_same_v<T, LinkToShownPullRequest>) {
                 if (to.review_comment_id) {
-                    if (active_tab != kChangesTab)
+                    if (active_tab_ != kChangesTab)
                         set_active_tab(kChangesTab, window, cx);
                     return handle_review_comment_link_target(current_pr_->number, *to.review_comment_id, cx);
                 }
-                if (active_tab != kOverviewTab)
+                if (active_tab_ != kOverviewTab)
                     set_active_tab(kOverviewTab, window, cx);
                 return true;
             } else if constexpr (std::is_same_v<T, LinkToOtherPullRequest>) {
