@@ -69,6 +69,7 @@ namespace {
 using git_bench::Clock;
 using git_bench::ms_since;
 using workspace::github_pr_details_page::GithubPrDetailsPage;
+using workspace::github_pr_details_page::PeoplePanel;
 namespace large = test_support::world::large;
 
 workspace::api::GithubPullRequestChecksSummary hundred_checks()
@@ -302,8 +303,7 @@ std::vector<Scrolling> measure_scrolling()
                     s.page->update(s.t, [&](GithubPrDetailsPage& page, auto& cx) {
                         size_timeline(page.record, served, entries);
                         page.record.checks = hundred_checks();
-                        page.record.checks_details_expanded = card_open;
-                        cx.notify();
+                        page.merge().set_checks_expanded(card_open, cx);
                     });
                     s.window->simulate_mouse_move(at);
                     frame(1e9f);
@@ -446,8 +446,7 @@ int main(int argc, char** argv)
         turns.push_back(opened.worst_turn);
         w.page->update(w.t, [](GithubPrDetailsPage& page, auto& cx) {
             page.record.checks = hundred_checks();
-            page.record.checks_details_expanded = true;
-            cx.notify();
+            page.merge().set_checks_expanded(true, cx);
         });
         auto first = Clock::now();
         w.window->draw();
@@ -457,21 +456,21 @@ int main(int argc, char** argv)
     // Typing into the reviewers popover over the repository's assignable users.
     std::vector<double> keystrokes, filters;
     w.page->update(w.t, [](GithubPrDetailsPage& page, auto& cx) {
-        page.forms.reviewers_popover_open = true;
-        cx.notify();
+        page.people().set_popover_open(PeoplePanel::List::Reviewers, true, cx);
     });
     w.window->draw();
-    std::size_t users = w.state().options.people_options.size(), labels = w.state().options.label_options.size();
+    std::size_t users = w.state().people().people_option_count(), labels = w.state().people().label_option_count();
     for (int round = 0; round < 5; ++round) {
         std::string typed;
         for (char c : std::string("user-4")) {
             typed += c;
             auto start = Clock::now();
-            w.state().inputs.reviewer_input.update(
-                w.t, [&](kit::InputState& input, auto& icx) { input.set_value(typed, icx); });
+            w.state().people().input(PeoplePanel::List::Reviewers).update(w.t, [&](kit::InputState& input, auto& icx) {
+                input.set_value(typed, icx);
+            });
             auto filter = Clock::now();
-            (void)w.state().people_suggestions(true, w.t);
-            (void)w.state().label_suggestions(w.t);
+            (void)w.state().people().people_suggestions(w.state(), PeoplePanel::List::Reviewers, w.t);
+            (void)w.state().people().label_suggestions(w.state(), w.t);
             filters.push_back(ms_since(filter));
             w.window->draw();
             (void)w.window->render_image();

@@ -65,21 +65,12 @@ gui::AnyElement stop_press(gui::AnyElement child)
         .child(std::move(child));
 }
 
-void sync_disabled(const gui::Entity<kit::InputState>& input, bool disabled, gui::App& app)
-{
-    if (input.read(app).disabled() == disabled)
-        return;
-    input.update(
-        app, [&](kit::InputState& state, gui::Context<kit::InputState>& cx) { state.set_disabled(disabled, cx); });
-}
-
 // The input, and under it the error (cut to one line) beside Cancel and Save, which
 // `on_save` runs on a click, and on Ctrl+Enter in the input while it is enabled.
 gui::AnyElement input_box(const gui::Entity<kit::InputState>& input, bool input_disabled,
     const std::optional<SharedText>& error, gui::AnyElement cancel, kit::Button save, bool save_disabled,
-    const kit::ClickHandler& on_save, bool dark, const kit::Theme& theme, gui::App& app)
+    const kit::ClickHandler& on_save, bool dark, const kit::Theme& theme)
 {
-    sync_disabled(input, input_disabled, app);
     auto message = gui::div().flex_1().min_w(gui::px(0));
     if (error)
         message.child(gui::div()
@@ -90,7 +81,7 @@ gui::AnyElement input_box(const gui::Entity<kit::InputState>& input, bool input_
     auto box = gui::div().flex_col().gap(gui::rems(0.5f));
     kit::press_on_secondary_enter(box, !save_disabled, on_save);
     return std::move(box)
-        .child(kit::text_input(input).w(gui::relative(1)))
+        .child(kit::text_input(input).w(gui::relative(1)).disabled(input_disabled))
         .child(gui::div()
                    .flex_row()
                    .items_center()
@@ -372,7 +363,7 @@ gui::AnyElement Editor::render_review_comment_body(
             kit::button("review-comment-edit-save-" + std::to_string(id)).label("Save").small().primary(),
             !r.edit_handler || r.busy(),
             editor_call(weak, [id](Editor& e, gui::Window& w) { e.save_review_comment_edit(id, w); }), theme.is_dark(),
-            theme, app);
+            theme);
         return gui::div()
             .on_action<kit::input::Escape>(
                 editor_call(weak, [](Editor& e, gui::Window&) { e.on_review_comment_edit_input_escape(); }))
@@ -455,8 +446,7 @@ gui::AnyElement Editor::render_review_reply_box(gui::Window&, gui::App& app)
             .on_click(editor_call(weak, [](Editor& e, gui::Window&) { e.cancel_review_comment_reply(); })),
         kit::button("review-comment-reply-save-" + target).label("Save").small().primary(),
         !r.create_handler || r.busy(),
-        editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_reply(w); }), theme.is_dark(), theme,
-        app);
+        editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_reply(w); }), theme.is_dark(), theme);
     return gui::div()
         .flex_col()
         .pt(gui::px(12))
@@ -512,7 +502,7 @@ std::optional<gui::AnyElement> Editor::render_review_comment_create_overlay(Pane
                 .disabled(submitting)
                 .on_click(editor_call(weak, [](Editor& e, gui::Window&) { e.cancel_review_comment_create(); })),
             kit::button("review-comment-create-save").label("Save").small().primary(), submitting || !r.create_handler,
-            editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_create(w); }), dark, theme, app);
+            editor_call(weak, [](Editor& e, gui::Window& w) { e.save_review_comment_create(w); }), dark, theme);
         layer.child(gui::div()
                         .absolute()
                         .left(gui::px(0))

@@ -46,10 +46,7 @@ struct Gallery {
                 s.set_value("Fix the thing\n\nIt was broken.", cx);
             });
             disabled = InputState::create(window, app);
-            disabled->update(app, [](InputState& s, auto& cx) {
-                s.set_value("disabled", cx);
-                s.set_disabled(true, cx);
-            });
+            disabled->update(app, [](InputState& s, auto& cx) { s.set_value("disabled", cx); });
         }
         auto buttons = gui::h_flex().gap(gui::px(8));
         buttons.child(button("b-primary").label("Commit").primary().key_binding(gui::Keystroke::from("ctrl-enter")));
@@ -90,7 +87,7 @@ struct Gallery {
         inputs.child(text_input(*empty).id("input-empty").prefix(icon("search")).cleanable());
         inputs.child(text_input(*filled).id("input-filled").cleanable());
         inputs.child(text_input(*multi).id("input-multi"));
-        inputs.child(text_input(*disabled).id("input-disabled"));
+        inputs.child(text_input(*disabled).id("input-disabled").disabled());
 
         return gui::v_flex()
             .p(gui::px(20))

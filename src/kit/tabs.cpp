@@ -136,11 +136,14 @@ private:
     void reveal_selected(gui::Bounds bounds, gui::Window& window)
     {
         StripState& s = *state_;
-        if (s.revealed_once && s.revealed == selected_)
+        // A selected trailing tab is kept as none: the scrolled tab later made at its index
+        // (a list just created where "Manage tabs" stood) is a new selection to reveal.
+        const std::optional<std::size_t> scrolled = selected_ && *selected_ < tabs_.size() ? selected_ : std::nullopt;
+        if (s.revealed_once && s.revealed == scrolled)
             return;
-        s.revealed = selected_;
+        s.revealed = scrolled;
         s.revealed_once = true;
-        if (!selected_ || *selected_ >= tabs_.size())
+        if (!scrolled)
             return;
         const gui::Bounds tab = window.layout_bounds(*selected_layout_);
         const float content = window.layout_content_size(row_.layout_id()).width;

@@ -24,7 +24,7 @@ protected:
         w.emplace(test::open_kit_window(t,
             [this](Window&, App&) {
                 auto bar = tab_bar("bar");
-                for (const char* name : { "Overview", "Readme", "Code", "Pull Requests", "Issues", "Discussions" })
+                for (const std::string& name : names)
                     bar.tab(name);
                 bar.trailing_tab(gui::AnyElement("Manage tabs"))
                     .selected(selected)
@@ -57,6 +57,7 @@ protected:
 
     gui::test::TestApp t;
     std::optional<gui::test::TestWindow> w;
+    std::vector<std::string> names { "Overview", "Readme", "Code", "Pull Requests", "Issues", "Discussions" };
     std::optional<std::size_t> selected = 0;
     std::vector<std::size_t> clicked;
 };
@@ -125,6 +126,13 @@ TEST_F(TabBarOverflowTest, ANewSelectionScrollsItsTabIntoView)
     w->window().refresh();
     w->draw();
     EXPECT_EQ(tab(2).left(), before);
+
+    // A tab made at the trailing tab's index and selected in the same change, as a list
+    // created from "Manage tabs" is, comes into view.
+    names.push_back("Projects");
+    w->window().refresh();
+    w->draw();
+    EXPECT_TRUE(shown_whole(6));
 }
 
 // For a person to look at: both edges faded, with a tab in the middle selected.

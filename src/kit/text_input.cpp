@@ -41,8 +41,9 @@ std::size_t offset_for_point(const InputLayout& layout, const std::string& text,
 // The input's side of platform text input; ranges are UTF-16 as input methods count.
 class Handler final : public gui::InputHandler {
 public:
-    Handler(gui::WeakEntity<InputState> state, gui::App& app)
+    Handler(gui::WeakEntity<InputState> state, bool disabled, gui::App& app)
         : state_(std::move(state))
+        , disabled_(disabled)
         , app_(app)
     {
     }
@@ -116,11 +117,7 @@ public:
         }
         return layout.bounds;
     }
-    bool accepts_text_input() override
-    {
-        auto s = state_.upgrade();
-        return s && !s->read(app_).disabled();
-    }
+    bool accepts_text_input() override { return !disabled_ && state_.upgrade(); }
 
 private:
     static std::optional<TextRange> to_bytes(const TextEdit& e, std::optional<gui::Utf16Range> range)
@@ -131,13 +128,13 @@ private:
     }
     template<typename F> void edit(F&& f)
     {
-        (void)state_.update(app_, [&](InputState& s, gui::Context<InputState>& cx) {
-            if (s.disabled())
-                return;
-            s.after_edit(f(s.edit(), s.is_multi_line()), cx);
-        });
+        if (disabled_)
+            return;
+        (void)state_.update(app_,
+            [&](InputState& s, gui::Context<InputState>& cx) { s.after_edit(f(s.edit(), s.is_multi_line()), cx); });
     }
     gui::WeakEntity<InputState> state_;
+    bool disabled_; // as the frame that registered this handler drew the input
     gui::App& app_;
 };
 
@@ -145,9 +142,10 @@ private:
 // registers the input handler while focused.
 class InputText final : public gui::Element {
 public:
-    InputText(gui::Entity<InputState> state, bool focused)
+    InputText(gui::Entity<InputState> state, bool focused, bool disabled)
         : state_(std::move(state))
         , focused_(focused)
+        , disabled_(disabled)
     {
     }
     gui::LayoutId request_layout(gui::Window& window, gui::App& app) override
@@ -263,7 +261,7 @@ public:
                 }
             });
         window.record_text(text);
-        window.handle_input(s.focus_handle(), std::make_shared<Handler>(state_.downgrade(), app));
+        window.handle_input(s.focus_handle(), std::make_shared<Handler>(state_.downgrade(), disabled_, app));
         // The last frame decides: one drawn in a window in the background stops the blink.
         layout->caret_shown = focused_ && window.is_window_active();
         if (layout->caret_shown) {
@@ -275,16 +273,18 @@ public:
 private:
     gui::Entity<InputState> state_;
     bool focused_;
+    bool disabled_;
 };
 
-template<typename A, typename F> void bind_edit(gui::Div& div, const gui::WeakEntity<InputState>& weak, F f)
+// A disabled input still takes the action, so that it goes nowhere else.
+template<typename A, typename F>
+void bind_edit(gui::Div& div, const gui::WeakEntity<InputState>& weak, bool disabled, F f)
 {
-    div.on_action<A>([weak, f](const A& action, gui::Window& window, gui::App& app) {
-        (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
-            if (s.disabled())
-                return;
-            s.after_edit(f(s, action, window, app, cx), cx);
-        });
+    div.on_action<A>([weak, disabled, f](const A& action, gui::Window& window, gui::App& app) {
+        if (disabled)
+            return;
+        (void)weak.update(
+            app, [&](InputState& s, gui::Context<InputState>& cx) { s.after_edit(f(s, action, window, app, cx), cx); });
     });
 }
 
@@ -326,12 +326,6 @@ void InputState::set_value(std::string value, gui::Context<InputState>& cx)
 void InputState::set_placeholder(std::string text, gui::Context<InputState>& cx)
 {
     placeholder_ = std::move(text);
-    cx.notify();
-}
-
-void InputState::set_disabled(bool disabled, gui::Context<InputState>& cx)
-{
-    disabled_ = disabled;
     cx.notify();
 }
 
@@ -409,55 +403,55 @@ void InputState::blink(gui::Context<InputState>& cx)
 namespace {
 
 // Edits, caret moves within a line and the clipboard, each ignored while disabled.
-void bind_editing(gui::Div& box, const gui::WeakEntity<InputState>& weak)
+void bind_editing(gui::Div& box, const gui::WeakEntity<InputState>& weak, bool disabled)
 {
     using namespace input;
     auto edit = [](auto f) {
         return
             [f](InputState& s, const auto&, gui::Window&, gui::App&, gui::Context<InputState>&) { return f(s.edit()); };
     };
-    bind_edit<Backspace>(box, weak, edit([](TextEdit& e) { return e.backspace(); }));
-    bind_edit<Delete>(box, weak, edit([](TextEdit& e) { return e.delete_forward(); }));
-    bind_edit<DeleteWordLeft>(box, weak, edit([](TextEdit& e) { return e.delete_word_left(); }));
-    bind_edit<DeleteWordRight>(box, weak, edit([](TextEdit& e) { return e.delete_word_right(); }));
-    bind_edit<Left>(box, weak, edit([](TextEdit& e) { return e.move_left(false), false; }));
-    bind_edit<Right>(box, weak, edit([](TextEdit& e) { return e.move_right(false), false; }));
-    bind_edit<SelectLeft>(box, weak, edit([](TextEdit& e) { return e.move_left(true), false; }));
-    bind_edit<SelectRight>(box, weak, edit([](TextEdit& e) { return e.move_right(true), false; }));
-    bind_edit<WordLeft>(box, weak, edit([](TextEdit& e) { return e.move_word_left(false), false; }));
-    bind_edit<WordRight>(box, weak, edit([](TextEdit& e) { return e.move_word_right(false), false; }));
-    bind_edit<SelectWordLeft>(box, weak, edit([](TextEdit& e) { return e.move_word_left(true), false; }));
-    bind_edit<SelectWordRight>(box, weak, edit([](TextEdit& e) { return e.move_word_right(true), false; }));
-    bind_edit<Home>(box, weak, edit([](TextEdit& e) { return e.move_line_start(false), false; }));
-    bind_edit<End>(box, weak, edit([](TextEdit& e) { return e.move_line_end(false), false; }));
-    bind_edit<SelectToHome>(box, weak, edit([](TextEdit& e) { return e.move_line_start(true), false; }));
-    bind_edit<SelectToEnd>(box, weak, edit([](TextEdit& e) { return e.move_line_end(true), false; }));
-    bind_edit<SelectAll>(box, weak, edit([](TextEdit& e) { return e.select_all(), false; }));
-    bind_edit<Undo>(box, weak, edit([](TextEdit& e) { return e.undo(); }));
-    bind_edit<Redo>(box, weak, edit([](TextEdit& e) { return e.redo(); }));
-    bind_edit<Copy>(box, weak, [](InputState& s, const Copy&, gui::Window&, gui::App& app, auto&) {
+    bind_edit<Backspace>(box, weak, disabled, edit([](TextEdit& e) { return e.backspace(); }));
+    bind_edit<Delete>(box, weak, disabled, edit([](TextEdit& e) { return e.delete_forward(); }));
+    bind_edit<DeleteWordLeft>(box, weak, disabled, edit([](TextEdit& e) { return e.delete_word_left(); }));
+    bind_edit<DeleteWordRight>(box, weak, disabled, edit([](TextEdit& e) { return e.delete_word_right(); }));
+    bind_edit<Left>(box, weak, disabled, edit([](TextEdit& e) { return e.move_left(false), false; }));
+    bind_edit<Right>(box, weak, disabled, edit([](TextEdit& e) { return e.move_right(false), false; }));
+    bind_edit<SelectLeft>(box, weak, disabled, edit([](TextEdit& e) { return e.move_left(true), false; }));
+    bind_edit<SelectRight>(box, weak, disabled, edit([](TextEdit& e) { return e.move_right(true), false; }));
+    bind_edit<WordLeft>(box, weak, disabled, edit([](TextEdit& e) { return e.move_word_left(false), false; }));
+    bind_edit<WordRight>(box, weak, disabled, edit([](TextEdit& e) { return e.move_word_right(false), false; }));
+    bind_edit<SelectWordLeft>(box, weak, disabled, edit([](TextEdit& e) { return e.move_word_left(true), false; }));
+    bind_edit<SelectWordRight>(box, weak, disabled, edit([](TextEdit& e) { return e.move_word_right(true), false; }));
+    bind_edit<Home>(box, weak, disabled, edit([](TextEdit& e) { return e.move_line_start(false), false; }));
+    bind_edit<End>(box, weak, disabled, edit([](TextEdit& e) { return e.move_line_end(false), false; }));
+    bind_edit<SelectToHome>(box, weak, disabled, edit([](TextEdit& e) { return e.move_line_start(true), false; }));
+    bind_edit<SelectToEnd>(box, weak, disabled, edit([](TextEdit& e) { return e.move_line_end(true), false; }));
+    bind_edit<SelectAll>(box, weak, disabled, edit([](TextEdit& e) { return e.select_all(), false; }));
+    bind_edit<Undo>(box, weak, disabled, edit([](TextEdit& e) { return e.undo(); }));
+    bind_edit<Redo>(box, weak, disabled, edit([](TextEdit& e) { return e.redo(); }));
+    bind_edit<Copy>(box, weak, disabled, [](InputState& s, const Copy&, gui::Window&, gui::App& app, auto&) {
         if (!s.edit().selection().empty())
             app.clipboard().write_text(s.edit().selected_text());
         return false;
     });
-    bind_edit<Cut>(box, weak, [](InputState& s, const Cut&, gui::Window&, gui::App& app, auto&) {
+    bind_edit<Cut>(box, weak, disabled, [](InputState& s, const Cut&, gui::Window&, gui::App& app, auto&) {
         std::string cut;
         if (!s.edit().cut(&cut))
             return false;
         app.clipboard().write_text(cut);
         return true;
     });
-    bind_edit<Paste>(box, weak, [](InputState& s, const Paste&, gui::Window&, gui::App& app, auto&) {
+    bind_edit<Paste>(box, weak, disabled, [](InputState& s, const Paste&, gui::Window&, gui::App& app, auto&) {
         auto text = app.clipboard().read_text();
         if (!text)
             return false;
         return s.edit().paste(s.is_multi_line() ? *text : single_line(*text));
     });
-    bind_edit<Newline>(box, weak, edit([](TextEdit& e) { return e.insert("\n"); }));
+    bind_edit<Newline>(box, weak, disabled, edit([](TextEdit& e) { return e.insert("\n"); }));
 }
 
 // Vertical moves: between lines when multi-line, else left to a list around the input.
-void bind_vertical_moves(gui::Div& box, const gui::WeakEntity<InputState>& weak)
+void bind_vertical_moves(gui::Div& box, const gui::WeakEntity<InputState>& weak, bool disabled)
 {
     using namespace input;
     auto vertical = [](int dir, bool select) {
@@ -500,21 +494,21 @@ void bind_vertical_moves(gui::Div& box, const gui::WeakEntity<InputState>& weak)
             return false;
         };
     };
-    bind_edit<Up>(box, weak, vertical(-1, false));
-    bind_edit<Down>(box, weak, vertical(1, false));
-    bind_edit<SelectUp>(box, weak, vertical(-1, true));
-    bind_edit<SelectDown>(box, weak, vertical(1, true));
+    bind_edit<Up>(box, weak, disabled, vertical(-1, false));
+    bind_edit<Down>(box, weak, disabled, vertical(1, false));
+    bind_edit<SelectUp>(box, weak, disabled, vertical(-1, true));
+    bind_edit<SelectDown>(box, weak, disabled, vertical(1, true));
 }
 
 // Enter: a line break in a multi-line input, else (and always with the secondary
 // modifier) the owner's event. Escape: ends composing, else goes to the owner.
-void bind_enter_and_escape(gui::Div& box, const gui::WeakEntity<InputState>& weak)
+void bind_enter_and_escape(gui::Div& box, const gui::WeakEntity<InputState>& weak, bool disabled)
 {
     using namespace input;
-    box.on_action<Enter>([weak](const Enter& enter, gui::Window&, gui::App& app) {
+    box.on_action<Enter>([weak, disabled](const Enter& enter, gui::Window&, gui::App& app) {
+        if (disabled)
+            return;
         (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
-            if (s.disabled())
-                return;
             if (s.is_multi_line() && !enter.secondary) {
                 s.after_edit(s.edit().insert("\n"), cx);
                 return;
@@ -544,10 +538,10 @@ gui::AnyElement TextInput::into_element() &&
     const InputState& s = state_.read(app);
     auto weak = state_.downgrade();
     auto box = frame(s, app);
-    bind_editing(box, weak);
-    bind_vertical_moves(box, weak);
-    bind_enter_and_escape(box, weak);
-    bind_mouse(box, weak);
+    bind_editing(box, weak, disabled_);
+    bind_vertical_moves(box, weak, disabled_);
+    bind_enter_and_escape(box, weak, disabled_);
+    bind_mouse(box, weak, disabled_);
     std::move(*this).add_children(box, s, app);
     return box;
 }
@@ -561,8 +555,8 @@ gui::Div TextInput::frame(const InputState& s, gui::App& app) const
                    .id(id_.value_or(gui::ElementId("text-input")))
                    .key_context(multi ? "Input multi_line" : "Input")
                    .track_focus(s.focus_handle())
-                   .tab_stop(!s.disabled())
-                   .state_enabled(!s.disabled())
+                   .tab_stop(!disabled_)
+                   .state_enabled(!disabled_)
                    .gap(gui::rems(0.375f))
                    .text_size(gui::rems(control_text_rem(size_)))
                    .cursor(gui::CursorStyle::IBeam);
@@ -583,32 +577,33 @@ gui::Div TextInput::frame(const InputState& s, gui::App& app) const
         else
             box.h(gui::px(control_height(size_, theme.font_size)));
     }
-    if (s.disabled())
+    if (disabled_)
         box.opacity(0.5f);
     return box;
 }
 
 // A press places the caret (two select a word, three everything); a drag from a single
 // press selects.
-void TextInput::bind_mouse(gui::Div& box, const gui::WeakEntity<InputState>& weak)
+void TextInput::bind_mouse(gui::Div& box, const gui::WeakEntity<InputState>& weak, bool disabled)
 {
-    box.on_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent& e, gui::Window& window, gui::App& app) {
-        (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
-            if (s.disabled())
+    box.on_mouse_down(
+        gui::MouseButton::Left, [weak, disabled](const gui::MouseDownEvent& e, gui::Window& window, gui::App& app) {
+            if (disabled)
                 return;
-            s.focus(window);
-            std::size_t offset = offset_for_point(*s.layout(), s.value(), e.position);
-            if (e.click_count >= 3)
-                s.edit().select_all();
-            else if (e.click_count == 2)
-                s.edit().select_word_at(offset);
-            else
-                s.edit().move_to(offset, e.modifiers.shift);
-            s.selecting_ = e.click_count == 1;
-            s.restart_blink(cx);
-            cx.notify();
+            (void)weak.update(app, [&](InputState& s, gui::Context<InputState>& cx) {
+                s.focus(window);
+                std::size_t offset = offset_for_point(*s.layout(), s.value(), e.position);
+                if (e.click_count >= 3)
+                    s.edit().select_all();
+                else if (e.click_count == 2)
+                    s.edit().select_word_at(offset);
+                else
+                    s.edit().move_to(offset, e.modifiers.shift);
+                s.selecting_ = e.click_count == 1;
+                s.restart_blink(cx);
+                cx.notify();
+            });
         });
-    });
     box.on_mouse_move([weak](const gui::MouseMoveEvent& e, gui::Window&, gui::App& app) {
         if (e.pressed_button != gui::MouseButton::Left)
             return;
@@ -631,10 +626,10 @@ void TextInput::add_children(gui::Div& box, const InputState& s, gui::App& app) 
     auto weak = state_.downgrade();
     if (prefix_)
         box.child(gui::div().flex_none().text_color(c.muted_foreground).child(std::move(prefix_)));
-    box.child(gui::AnyElement(std::make_unique<InputText>(state_, s.focused_)));
+    box.child(gui::AnyElement(std::make_unique<InputText>(state_, s.focused_, disabled_)));
     if (s.loading_)
         box.child(spinner().small());
-    if (cleanable_ && !s.value().empty() && !s.disabled())
+    if (cleanable_ && !s.value().empty() && !disabled_)
         box.child(icon_button("input-clear", "circle-x")
                       .xsmall()
                       .tab_stop(false)

@@ -1,17 +1,21 @@
 #pragma once
 
-// Text input. `InputState` is the entity holding the text, selection, options and focus;
-// `text_input(state)` renders it. The input has its own key context "Input" (and
-// "multi_line" when it has several rows), so its editing bindings beat context-free
-// bindings of the same keys while it is focused. Text arrives through the window's
-// text-input handler, so input methods work.
+// Text input. `InputState` is the entity holding what typing makes (the text, selection,
+// scroll and undo) with the input's options and focus; `text_input(state)` draws it for one
+// frame with what that frame decides (id, size, prefix, whether it is disabled). The input
+// has its own key context "Input" (and "multi_line" when it has several rows), so its
+// editing bindings beat context-free bindings of the same keys while it is focused. Text
+// arrives through the window's text-input handler, so input methods work.
 //
 // Events (subscribe by type): `InputChanged` after every edit by the user (not after
 // `set_value`), `InputPressEnter{secondary}`, `InputFocused`, `InputBlurred`.
 // Escape is the action `input::Escape`: the input handles it only to cancel a
 // composition; otherwise it propagates to ancestors and then to the next binding.
 // Up/down in a single-line input propagate too, so a list around it can move.
-// An enabled input is a tab stop; it shows the focus ring whenever it has the keyboard.
+// An enabled input is a tab stop; it shows the focus ring whenever it has the keyboard. A
+// disabled one (`TextInput::disabled`) is drawn faded and takes no typing, pointer editing
+// or Enter while it is drawn so; its owner decides that from its own state at every frame,
+// so drawing it writes nothing.
 //
 // The caret blinks while the input is focused (on the app's timers, `kCaretBlink` on and
 // off), stays solid right after typing or moving it, and stops when the input is blurred.
@@ -62,8 +66,6 @@ public:
     void set_value(std::string value, gui::Context<InputState>& cx);
     const std::string& placeholder() const { return placeholder_; }
     void set_placeholder(std::string text, gui::Context<InputState>& cx);
-    void set_disabled(bool disabled, gui::Context<InputState>& cx);
-    bool disabled() const { return disabled_; }
     bool focused() const { return focused_; }
     // Whether the blinking caret is in its visible half (it is painted only when focused).
     bool caret_visible() const { return caret_visible_; }
@@ -105,7 +107,7 @@ private:
     gui::FocusHandle focus_;
     TextEdit edit_;
     std::string placeholder_;
-    bool disabled_ = false, loading_ = false;
+    bool loading_ = false;
     int min_rows_ = 1, max_rows_ = 1;
     std::shared_ptr<detail::InputLayout> layout_ = std::make_shared<detail::InputLayout>();
     gui::Subscription focus_in_, focus_out_;
@@ -160,19 +162,25 @@ public:
         width_ = width;
         return std::move(*this);
     }
+    // Refuses typing, the pointer's edits and Enter in this frame, and leaves the tab order.
+    TextInput&& disabled(bool on = true)
+    {
+        disabled_ = on;
+        return std::move(*this);
+    }
     gui::AnyElement into_element() &&;
 
 private:
     // The steps of `into_element` that reach into the state's own fields; the key bindings
     // need only its public side (text_input.cpp).
     gui::Div frame(const InputState& s, gui::App& app) const;
-    static void bind_mouse(gui::Div& box, const gui::WeakEntity<InputState>& weak);
+    static void bind_mouse(gui::Div& box, const gui::WeakEntity<InputState>& weak, bool disabled);
     void add_children(gui::Div& box, const InputState& s, gui::App& app) &&;
 
     gui::Entity<InputState> state_;
     std::optional<gui::ElementId> id_;
     gui::AnyElement prefix_, suffix_;
-    bool cleanable_ = false, appearance_ = true;
+    bool cleanable_ = false, appearance_ = true, disabled_ = false;
     ControlSize size_ = ControlSize::Medium;
     std::optional<gui::Length> width_;
 };

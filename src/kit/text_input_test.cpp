@@ -20,6 +20,7 @@ struct Fixture {
     std::vector<std::string> events;
     std::vector<gui::Subscription> subs;
     std::optional<gui::test::TestWindow> w;
+    bool disabled = false; // how the next frame draws the input
 
     explicit Fixture(std::function<void(InputState&)> configure = {})
     {
@@ -39,7 +40,7 @@ struct Fixture {
                 subs.push_back(app.subscribe<InputBlurred>(
                     *input, [this](auto&, const InputBlurred&, App&) { events.push_back("blur"); }));
             }
-            return gui::div().p(gui::px(20)).child(text_input(*input).id("field").w(gui::px(300)));
+            return gui::div().p(gui::px(20)).child(text_input(*input).id("field").w(gui::px(300)).disabled(disabled));
         }));
         w->draw();
         input->read(t.app()).focus(w->window());
@@ -99,6 +100,42 @@ TEST(TextInput, EventsChangeEnterFocusBlur)
     f.w->draw();
     EXPECT_TRUE(f.events.empty());
     EXPECT_EQ(f.w->find("field")->text, "set");
+}
+
+// Whether an input takes anything is the frame's to say: drawn disabled it keeps its text,
+// selection and events whatever arrives, and drawing it so writes nothing into it.
+TEST(TextInput, ADisabledInputRefusesTypingUntilDrawnEnabled)
+{
+    Fixture f;
+    f.w->simulate_text("ab");
+    f.events.clear();
+    f.disabled = true;
+    const std::uint64_t frames = f.w->window().frame_number();
+    f.w->window().refresh();
+    f.t.run_until_parked();
+    EXPECT_EQ(f.w->window().frame_number(), frames + 1) << "drawing it disabled asks for no other frame";
+    EXPECT_FALSE(f.w->find("field")->enabled);
+
+    f.t.app().clipboard().write_text("pasted");
+    const auto field = f.w->find("field")->bounds;
+    for (const char* keys : { "backspace", "ctrl-a", "ctrl-v", "ctrl-z", "enter", "ctrl-enter", "left" }) {
+        f.w->simulate_keystrokes(keys);
+        EXPECT_EQ(f.value(), "ab") << keys;
+        EXPECT_EQ(f.edit().cursor(), 2u) << keys;
+    }
+    f.w->simulate_text("c");
+    f.w->simulate_click_at({ field.left() + 11, field.center().y });
+    EXPECT_EQ(f.value(), "ab");
+    EXPECT_EQ(f.edit().cursor(), 2u) << "a press places no caret";
+    EXPECT_TRUE(f.events.empty());
+
+    f.disabled = false;
+    f.w->window().refresh();
+    f.w->draw();
+    f.w->simulate_text("c");
+    f.w->simulate_keystrokes("enter");
+    EXPECT_EQ(f.value(), "abc");
+    EXPECT_EQ(f.events, (std::vector<std::string> { "change:abc", "enter" }));
 }
 
 struct Close : gui::ActionBase<Close> {

@@ -314,11 +314,7 @@ gui::AnyElement GithubPullRequestTabDialog::render_token_field(Field f, DialogCo
         column.child(std::move(chips));
     }
     bool disabled = f == Field::Labels && field(Field::Repos).tokens.empty();
-    field(f).input.update(cx, [&](kit::InputState& s, auto& icx) {
-        if (s.disabled() != disabled)
-            s.set_disabled(disabled, icx);
-    });
-    column.child(kit::text_input(field(f).input).id(std::string(info.chip_prefix) + "-input"));
+    column.child(kit::text_input(field(f).input).id(std::string(info.chip_prefix) + "-input").disabled(disabled));
     if (disabled)
         column.child(gui::div()
                          .id("github-tab-label-hint")

@@ -256,7 +256,8 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
     if (searching && changes.tree_search_running)
         search.child(kit::spinner().small().color(theme.colors.muted_foreground));
     // The clone's options, while a clone can serve the pull request.
-    if (auto availability = local_availability(cx); !std::holds_alternative<LocalUnavailable>(availability)) {
+    if (auto availability = clone_panel_.availability(*this, cx);
+        !std::holds_alternative<LocalUnavailable>(availability)) {
         search.child(kit::popover("github-pr-file-sidebar-options-popover")
                          .anchor(gui::Corner::TopRight)
                          .open(changes.files_sidebar_options_open)
@@ -628,9 +629,9 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
 gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const
 {
     const kit::Theme& theme = kit::Theme::of(app);
-    const auto availability = local_availability(app);
-    const bool switching = local.local_branch_switching;
-    const bool syncing = local.local_branch_syncing;
+    const auto availability = clone_panel_.availability(*this, app);
+    const bool switching = clone_panel_.switching();
+    const bool syncing = clone_panel_.syncing();
     auto content
         = gui::v_flex()
               .id("github-pr-file-sidebar-options-content")
@@ -656,7 +657,7 @@ gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetail
                           .label(switching ? "Switching..." : "Switch to PR branch")
                           .disabled(switching || syncing)
                           .on_click(on_page_action([](Page& page, gui::Window& window, PageContext& cx) {
-                              page.prompt_or_switch_local_branch_to_pr_branch(window, cx);
+                              page.clone_panel().prompt_or_switch(page, window, cx);
                           })));
     else if (const auto* behind = std::get_if<LocalNotAtPrHead>(&availability); behind && !behind->has_local_changes)
         content.child(kit::button("github-pr-local-project-update")
@@ -664,7 +665,7 @@ gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetail
                           .label(syncing ? "Updating..." : "Update to PR head")
                           .disabled(syncing)
                           .on_click(on_page_action([](Page& page, gui::Window&, PageContext& cx) {
-                              page.update_local_branch_to_pr_head(false, std::nullopt, cx);
+                              page.clone_panel().update_to_head(page, false, std::nullopt, cx);
                           })));
     if (auto message = local_project_message(availability); !message.empty())
         content.child(gui::div()
@@ -673,11 +674,11 @@ gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetail
                           .text_color(theme.colors.muted_foreground)
                           .whitespace_normal()
                           .child(std::move(message)));
-    for (const auto* error : { &local.local_branch_switch_error, &local.local_branch_sync_error })
+    for (const auto* error : { &clone_panel_.switch_error(), &clone_panel_.sync_error() })
         if (*error)
             content.child(gui::div()
-                              .id(error == &local.local_branch_switch_error ? "github-pr-local-switch-error"
-                                                                            : "github-pr-local-sync-error")
+                              .id(error == &clone_panel_.switch_error() ? "github-pr-local-switch-error"
+                                                                        : "github-pr-local-sync-error")
                               .text_size(rems(0.8125f))
                               .text_color(theme.colors.danger)
                               .whitespace_normal()

@@ -337,8 +337,7 @@ TEST_F(ChangesTabTest, ChoosingACommitReloadsItsFilesAtItsRefs)
 
     // The file options wait for a known clone and all changes.
     on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.local.resolved_local_repo = ActiveLocalRepo { .path = "/nonexistent/widgets" };
-        p.local.resolved_local_repo_known = true;
+        p.clone_panel().adopt_found_clone(ActiveLocalRepo { .path = "/nonexistent/widgets" });
         cx.notify();
     });
     settle();

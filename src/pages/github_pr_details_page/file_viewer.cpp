@@ -86,7 +86,7 @@ void GithubPrDetailsPage::fetch_pull_request_files_for_context(
 
 void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     changes.files_loading = true;
     changes.file_loading = false;
@@ -99,7 +99,7 @@ void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
     changes.selected_file_path.reset();
     set_selected_file(nullptr, cx);
     sync_review_comments(cx);
-    const CurrentPrContext context = *current_pr;
+    const CurrentPrContext context = *current_pr_;
     fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
     cx.notify();
 }
@@ -149,9 +149,9 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
         = changes.selected_file ? std::optional(changes.selected_file->path) : std::optional<std::string>();
     changes.active_review_comment_id.reset();
     changes.visible_review_comment_ids.clear();
-    if (current_pr)
+    if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
     sentry_context::Data data;
     if (changes.selected_file_path)
         data["selected_file"] = nlohmann::json(*changes.selected_file_path);

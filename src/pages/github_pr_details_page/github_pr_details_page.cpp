@@ -55,7 +55,7 @@ void install_palette(gui::WeakEntity<Page> weak, gui::App& app)
             palette::PageCommands part;
             if (auto page = weak.upgrade()) {
                 const Page& state = page->read(app);
-                const auto availability = state.local_availability(app);
+                const auto availability = state.clone_panel().availability(state, app);
                 if (std::holds_alternative<LocalOtherBranch>(availability))
                     part.config.commands.push_back(CommandPaletteCommand::switch_to_pr_branch());
                 else if (std::holds_alternative<LocalAtPrHead>(availability))
@@ -84,7 +84,7 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
         // After the palette's own update, so it closes first.
         cx.defer([window = window.id()](Page& page, PageContext& cx) {
             if (gui::Window* w = cx.app().window(window))
-                page.prompt_or_switch_local_branch_to_pr_branch(*w, cx);
+                page.clone_panel().prompt_or_switch(page, *w, cx);
         });
         return CommandPaletteResult {};
     }
@@ -106,11 +106,15 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
 }
 
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
-    PageInputs page_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
+    PageInputs page_inputs, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
+    PeopleInputs people_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
     : inputs(std::move(page_inputs))
     , diff_editor(std::move(editor))
     , changes_tree_state(std::move(tree_state))
     , highlight_cache(gfm_markdown_viewer::SyntaxHighlightCache::create())
+    , people_(std::move(people_inputs))
+    , merge_(std::move(merge_inputs))
+    , review_(std::move(review_input))
     , focus_handle_(std::move(focus))
     , page_window_(window)
     , api_client_(std::move(client))
@@ -126,11 +130,15 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         gfm_markdown_viewer::ensure_markdown_image_fetcher(cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
-        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), PageInputs::create(window, cx),
-            std::move(editor), kit::TreeState::create(cx));
+        std::optional<MergeInputs> merge_inputs;
+        std::optional<gui::Entity<kit::InputState>> review_input;
+        std::optional<PeopleInputs> people_inputs;
+        PageInputs inputs = PageInputs::create(window, cx, merge_inputs, review_input, people_inputs);
+        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), std::move(inputs), std::move(*merge_inputs),
+            std::move(*review_input), std::move(*people_inputs), std::move(editor), kit::TreeState::create(cx));
         page.self_ = cx.weak_entity();
         page.install_diff_editor_review_comment_handlers(cx);
-        page.subscribe_people_inputs(cx);
+        page.people_.subscribe_inputs(cx);
         // Only text changes restart the content search; Enter, focus and blur do not.
         page.subscriptions_.push_back(cx.subscribe(page.inputs.tree_search_input,
             [](Page& page, const gui::Entity<kit::InputState>&, const kit::InputChanged&, PageContext& cx) {
@@ -167,17 +175,17 @@ bool GithubPrDetailsPage::is_refreshing() const
 void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, PageContext& cx)
 {
     active_tab = tab;
-    if (current_pr)
+    if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
     add_pr_breadcrumb("Changed PR tab", { { "active_tab", nlohmann::json(std::uint64_t(tab)) } });
     cx.notify();
-    if (current_pr)
+    if (current_pr_)
         NavigationHistory::set_pathname(cx,
             route_path(tab == kChangesTab ? RouteId::GithubPrTab : RouteId::GithubPr,
-                { .owner = current_pr->owner,
-                    .repo = current_pr->repo,
-                    .number = current_pr->number,
+                { .owner = current_pr_->owner,
+                    .repo = current_pr_->repo,
+                    .number = current_pr_->number,
                     .tab = tab == kChangesTab ? "changes" : "" }));
     if (tab != kChangesTab)
         return;
@@ -203,10 +211,10 @@ sentry_context::Data GithubPrDetailsPage::sentry_pr_data() const
 {
     using Value = nlohmann::json;
     sentry_context::Data data;
-    if (current_pr) {
-        data["owner"] = Value(current_pr->owner);
-        data["repo"] = Value(current_pr->repo);
-        data["number"] = Value(current_pr->number);
+    if (current_pr_) {
+        data["owner"] = Value(current_pr_->owner);
+        data["repo"] = Value(current_pr_->repo);
+        data["number"] = Value(current_pr_->number);
     }
     if (changes.selected_file_path)
         data["selected_file"] = Value(*changes.selected_file_path);

@@ -12,6 +12,11 @@
 // keeps what is shown until the answers replace it. Everything runs on the UI thread;
 // backend calls run on the blocking pool and come back through a weak reference, so the
 // answers of a dropped task or a gone page are never applied.
+//
+// Parts that keep their own state behind a few calls: the people panel (labels, reviewers,
+// assignees), the merge panel (the Merge popover and the merge status), the review panel
+// (the Review popover) and the local clone panel. The page keeps loading, routing, the
+// Overview's timeline and, for now, the Changes tab.
 
 #include <array>
 #include <cstddef>
@@ -41,8 +46,11 @@
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/changed_files.h"
 #include "pages/github_pr_details_page/local_clone.h"
+#include "pages/github_pr_details_page/local_clone_panel.h"
+#include "pages/github_pr_details_page/merge_panel.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_timeline.h"
+#include "pages/github_pr_details_page/people_panel.h"
 #include "pages/github_pr_details_page/pr_state.h"
 #include "ui/command_palette_command.h"
 #include "workspace/api/api_client.h"
@@ -59,16 +67,6 @@ enum class MarkLoading : std::uint8_t { No, Yes };
 // The trimmed text to send for an edit; none when it is empty or equals the trimmed body
 // the edit started from.
 [[nodiscard]] std::optional<std::string> next_overview_comment_body(std::string_view text, std::string_view base);
-
-// What follows a successful switch or sync of the local clone.
-struct LocalPostAction {
-    enum class Kind : std::uint8_t {
-        CheckHeadThenOpenGitPage, // sync first when HEAD is not the pull-request head
-        OpenGitPageAtMergeBase,
-    };
-    Kind kind = Kind::OpenGitPageAtMergeBase;
-    std::string base_branch;
-};
 
 class GithubPrDetailsPage {
 public:
@@ -104,7 +102,8 @@ public:
     void refresh_issue_comments_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
     void fetch_merge_readiness_for_context(
         const std::string& owner, const std::string& repo, std::uint64_t number, gui::Context<GithubPrDetailsPage>& cx);
-    void refresh_review_people_options_for_current_context(gui::Context<GithubPrDetailsPage>& cx);
+    // The pull request shown (none before the first load).
+    [[nodiscard]] const std::optional<CurrentPrContext>& current_pr() const { return current_pr_; }
     // Whether the part of the page in view is loading (the handle's answer).
     [[nodiscard]] bool is_refreshing() const;
 
@@ -219,8 +218,6 @@ public:
         std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void start_overview_review_comment_reply(
         std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // Prepares the local clone and opens the Git page at the merge base.
-    void open_overview_pr_alert_in_git_page(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
 
     // The page's palette actions: the clone's command and pull requests opened from a
     // GitHub URL (keeping the back target); none for the shell's.
@@ -228,27 +225,7 @@ public:
         const ui::command_palette::CommandPaletteAction& action, gui::Window& window,
         gui::Context<GithubPrDetailsPage>& cx);
 
-    // ---- the local clone ----
-    // The repository open on the Git page when it is a clone of this pull request.
-    [[nodiscard]] std::optional<ActiveLocalRepo> active_local_repo_for_pull_request(gui::App& app) const;
-    // That repository, else the clone the search found.
-    [[nodiscard]] std::optional<ActiveLocalRepo> local_clone(gui::App& app) const;
-    [[nodiscard]] GithubPrLocalProjectAvailability local_availability(gui::App& app) const;
-    // Looks for a clone among the recent repositories off the UI thread, unless the Git
-    // page's repository is one; one search at a time, a stale one's answer dropped.
-    void refresh_resolved_local_repo_match(gui::Context<GithubPrDetailsPage>& cx);
-    // Switches a clone on another branch, asking first when it has changes.
-    void prompt_or_switch_local_branch_to_pr_branch(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void confirm_switch_local_branch_with_stash(
-        std::optional<LocalPostAction> post, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void switch_local_branch_to_pr_branch(
-        bool stash, std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
-    // Brings a clone on the pull-request branch to its head (a fast-forward only).
-    void update_local_branch_to_pr_head(
-        bool stash, std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
-    void start_sync_local_branch_to_pr_head(const std::filesystem::path& path, bool stash,
-        std::optional<LocalPostAction> post, gui::Context<GithubPrDetailsPage>& cx);
-    // `head`: the clone's HEAD when known (none: not at the pull-request head).
+    // ---- the local clone's unchanged files ----
     // Shows the clone's unchanged files beside the changed ones (only with the clone at the
     // pull-request head), listing them once per clone.
     void set_show_local_project_files(bool show, gui::Context<GithubPrDetailsPage>& cx);
@@ -256,39 +233,35 @@ public:
     // Shows an unchanged file read-only, as the clone's HEAD holds it.
     void set_selected_local_project_file(
         std::shared_ptr<const GithubPrLocalProjectFile> file, gui::Context<GithubPrDetailsPage>& cx);
-    void execute_local_project_post_action(const LocalPostAction& post, const std::filesystem::path& path,
-        const std::optional<std::string>& head, gui::Context<GithubPrDetailsPage>& cx);
-    void confirm_open_git_page_with_stash(const std::filesystem::path& path, const LocalPostAction& post,
-        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
+    // Lists the files of the clone at `path` (a switch or sync of it ended).
+    void load_local_project_files(const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- the header's actions ----
     // The signed-in user wrote the shown pull request (login compared ignoring ASCII case).
     [[nodiscard]] bool viewer_is_author(gui::App& app) const;
-    void set_review_popover_open(bool open, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // 0 Comment, 1 Approve, 2 Request changes; the author may only comment.
-    void choose_review_decision(std::size_t index, gui::Context<GithubPrDetailsPage>& cx);
-    void cancel_review(gui::Context<GithubPrDetailsPage>& cx);
-    void submit_pull_request_review(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void set_merge_popover_open(bool open, gui::Context<GithubPrDetailsPage>& cx);
-    void cancel_merge(gui::Context<GithubPrDetailsPage>& cx);
-    void submit_pull_request_merge(gui::Context<GithubPrDetailsPage>& cx);
     void submit_update_branch(gui::Context<GithubPrDetailsPage>& cx);
     void submit_pull_request_status_action(bool to_draft, gui::Context<GithubPrDetailsPage>& cx);
     void apply_pull_request_status_action_success(bool draft, gui::Context<GithubPrDetailsPage>& cx);
 
-    // ---- labels and people ----
-    // One label change and one people change at a time; a name already there (ASCII case
-    // ignored) sends nothing, and the author is never asked to review.
-    void add_label_value(std::string name, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_label(std::string name, gui::Context<GithubPrDetailsPage>& cx);
-    void add_assignee_value(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_assignee(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void add_requested_reviewer_value(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_requested_reviewer(std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    // The suggestions the popovers show for their inputs' text.
-    [[nodiscard]] std::vector<std::string> label_suggestions(gui::App& app) const;
-    [[nodiscard]] std::vector<api::GithubPullRequestFilterOptionUser> people_suggestions(
-        bool reviewers, gui::App& app) const;
+    // ---- the parts ----
+    // The labels, reviewers and assignees.
+    [[nodiscard]] PeoplePanel& people() { return people_; }
+    [[nodiscard]] const PeoplePanel& people() const { return people_; }
+    // The Merge popover.
+    [[nodiscard]] MergePanel& merge() { return merge_; }
+    [[nodiscard]] const MergePanel& merge() const { return merge_; }
+    // The Review popover.
+    [[nodiscard]] ReviewPanel& review() { return review_; }
+    [[nodiscard]] const ReviewPanel& review() const { return review_; }
+    // The local clone: finding, switching and syncing it.
+    [[nodiscard]] LocalClonePanel& clone_panel() { return clone_panel_; }
+    [[nodiscard]] const LocalClonePanel& clone_panel() const { return clone_panel_; }
+    // The window the page is drawn in.
+    [[nodiscard]] gui::WindowId page_window() const { return page_window_; }
+    // Where the parts' writes go.
+    [[nodiscard]] const api::ApiClient& api_client() const { return api_client_; }
+    // The shown pull request is open and not merged (false without details).
+    [[nodiscard]] bool open_and_unmerged() const;
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -301,14 +274,11 @@ public:
     void record_pr_error(std::string_view operation, std::string_view message, sentry_context::Data data = {}) const;
 
     // ---- state (UI thread) ----
-    std::optional<CurrentPrContext> current_pr;
     GithubPrBackTarget back_target;
     std::size_t active_tab = kOverviewTab;
     PrRecord record;
-    PeopleOptions options;
     OverviewForms forms;
     ChangesState changes;
-    LocalCloneState local;
     PageInputs inputs;
     gui::Entity<editor::Editor> diff_editor;
     gui::Entity<kit::TreeState> changes_tree_state;
@@ -324,6 +294,7 @@ public:
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
+        MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input, PeopleInputs people_inputs,
         gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
 
     enum class Fetch : std::uint8_t { Load, Refresh };
@@ -346,12 +317,8 @@ private:
     void swap_comment_draft(const std::optional<CurrentPrContext>& previous, gui::Context<GithubPrDetailsPage>& cx);
     void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
 
-    void sync_local_snapshot(const ActiveLocalRepo& snapshot, gui::Context<GithubPrDetailsPage>& cx);
     // The file options popover: the clone's switch, its branch button, message and errors.
     gui::Div render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const;
-    void apply_local_branch_result(bool switched, Result<ActiveLocalRepo> result, const std::filesystem::path& path,
-        const std::optional<LocalPostAction>& post, gui::Context<GithubPrDetailsPage>& cx);
-    void load_local_project_files(const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
     void load_local_project_snapshot_into_diff_editor(
         const std::string& path, const std::string& text, gui::Context<GithubPrDetailsPage>& cx);
     void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
@@ -367,36 +334,8 @@ private:
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_review_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_merge_popover(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void build_pr_actions_menu(kit::PopupMenu& menu);
-    void apply_review_result(const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestReview> result,
-        gui::Context<GithubPrDetailsPage>& cx);
-    void apply_merge_result(const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestMergeResult> result,
-        gui::Context<GithubPrDetailsPage>& cx);
-    void apply_merge_method_rule();
-    void reset_merge_form(gui::Context<GithubPrDetailsPage>& cx);
     void push_page_notification(kit::Notification notification, gui::App& app) const;
-    [[nodiscard]] bool open_and_unmerged() const;
-    void start_label_change(std::string name, bool add, gui::Context<GithubPrDetailsPage>& cx);
-    void add_person(bool reviewer, std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    void remove_person(bool reviewer, std::string login, gui::Context<GithubPrDetailsPage>& cx);
-    static void clear_text(const gui::Entity<kit::InputState>& input, gui::App& app);
-    void subscribe_people_inputs(gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_reviewer_entry(
-        const MergedReviewer& reviewer, ReviewerStatus status, gui::Context<GithubPrDetailsPage>& cx);
-    // What the reviewers row, the review row and the review-request banner show, made
-    // again only when the details, the reviews or the signed-in login changed.
-    struct PeopleRows {
-        std::uint64_t people_revision = UINT64_MAX;
-        std::uint64_t timeline_revision = UINT64_MAX;
-        std::optional<std::string> viewer;
-        OverviewReviewers reviewers; // with the signed-in user as the viewer
-    };
-    const PeopleRows& people_rows(gui::App& app);
-    enum class SuggestionList : std::uint8_t { Labels, Reviewers, Assignees };
-    // The options a popover suggests, made again only when its query or lists changed.
-    const std::vector<std::size_t>& suggestion_indexes_for(SuggestionList list, gui::App& app) const;
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     // The fetched previews of `body`'s code links; none without any.
@@ -409,20 +348,10 @@ private:
     void schedule_overview_code_reference_fetches(gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_summary(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    std::optional<gui::AnyElement> render_overview_people(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_description_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_review_request_banner(gui::Context<GithubPrDetailsPage>& cx);
-    std::optional<gui::AnyElement> render_merge_status_panel(
-        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_timeline_header(gui::Context<GithubPrDetailsPage>& cx);
     static gui::AnyElement render_overview_skeleton(const kit::Theme& theme);
-    static gui::AnyElement render_overview_status_row(std::string id, std::string title, std::string description,
-        gui::AnyElement icon, bool bordered, std::optional<gui::AnyElement> action, const kit::Theme& theme);
-    gui::AnyElement render_overview_checks_card(const api::GithubPullRequestChecksSummary& summary, bool bordered,
-        gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_overview_check_row(
-        const OverviewCheckRow& row, bool last, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_overview_conflicts_action(const ConflictsRow& row, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_timeline_item(const GithubPrOverviewTimelineItem& entry, bool first, bool last,
         gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_conversation_item(
@@ -452,6 +381,7 @@ private:
     void replace_diff_editor_for(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
     gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
 
+    std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
     std::optional<std::uint64_t> timeline_built_revision_;
     std::optional<std::uint64_t> overview_references_revision_; // the lists whose code links were fetched
@@ -463,17 +393,10 @@ private:
         std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> previews;
     };
     std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
-    PeopleRows people_rows_;
-    struct SuggestionMemo {
-        std::uint64_t people_revision = UINT64_MAX;
-        std::uint64_t options_revision = UINT64_MAX;
-        std::vector<bool> taken; // by option: already on the pull request
-        std::optional<std::string> query;
-        std::vector<std::size_t> indexes;
-    };
-    mutable std::array<SuggestionMemo, 3> suggestion_memos_; // by SuggestionList
-    // The popovers' lists of what the pull request has.
-    std::array<gui::ListScrollHandle, 3> popover_rows_scroll_; // by SuggestionList
+    PeoplePanel people_;
+    MergePanel merge_;
+    ReviewPanel review_;
+    LocalClonePanel clone_panel_;
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

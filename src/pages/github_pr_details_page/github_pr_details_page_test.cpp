@@ -35,14 +35,14 @@ TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
 
     const auto& page = state();
     ASSERT_TRUE(page.record.details);
-    EXPECT_EQ(page.current_pr, (CurrentPrContext { "acme", "widgets", 42 }));
+    EXPECT_EQ(page.current_pr(), (CurrentPrContext { "acme", "widgets", 42 }));
     EXPECT_FALSE(page.record.commits.empty());
     EXPECT_EQ(page.record.commits_by_sha.size(), page.record.commits.size());
     EXPECT_TRUE(page.record.checks);
     EXPECT_TRUE(page.record.merge_readiness);
     EXPECT_FALSE(page.changes.changed_files.empty());
     EXPECT_FALSE(page.is_refreshing());
-    EXPECT_FALSE(page.options.people_options_loading);
+    EXPECT_FALSE(page.people().options_loading());
     for (const auto* commit = page.record.commits.data();
          commit + 1 < page.record.commits.data() + page.record.commits.size(); ++commit)
         EXPECT_GE(commit->committed_at.value_or(""), (commit + 1)->committed_at.value_or("")) << "newest first";
@@ -318,7 +318,7 @@ TEST_F(PrPageTest, LinksInTheDescriptionRouteInsideThePage)
         handled = p.handle_gfm_link("https://github.com/acme/widgets/pull/41", window->window(), cx);
     });
     EXPECT_TRUE(handled);
-    EXPECT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 41 }))
+    EXPECT_EQ(state().current_pr(), (CurrentPrContext { "acme", "widgets", 41 }))
         << "another pull request loads in place";
     EXPECT_EQ(Router::pathname(t), path);
     EXPECT_EQ(NavigationHistory::entries(t), history);
@@ -413,6 +413,8 @@ TEST_F(PrPageLongTitleTest, TheHeaderShowsAsMuchOfAHugeTitleAsATitleCanHold)
 TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
 {
     show_pull_request();
+    window->resize({ 1400, 6000 }); // the whole conversation in view
+    settle();
     for (const auto& comment : state().record.issue_comments) {
         const std::string id = std::to_string(comment.id);
         const bool own = comment.user && comment.user->login == test_support::world::kLogin;
@@ -422,16 +424,21 @@ TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
         EXPECT_EQ(window->find("pr-overview-comment-delete-" + id).has_value(), own) << id;
     }
     // A comment write running disables every button, each at its place.
-    on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.forms.issue_comment_update_in_flight = true;
-        cx.notify();
-    });
-    settle();
+    auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
+    state().inputs.comment_input.update(t, [](kit::InputState& s, auto& cx) { s.set_value("Ship it", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
+    ASSERT_TRUE(held.wait_until_requested());
+    draw_without_parking(*window);
+    std::size_t disabled = 0;
     for (const auto& comment : state().record.issue_comments) {
-        if (auto edit = window->find("pr-overview-comment-edit-" + std::to_string(comment.id))) {
+        if (auto* edit = window->window().find_record("pr-overview-comment-edit-" + std::to_string(comment.id))) {
             EXPECT_FALSE(edit->enabled) << comment.id;
+            ++disabled;
         }
     }
+    EXPECT_GT(disabled, 0u);
+    held.release();
+    settle();
 }
 
 // Reply and Edit open a box in a card of the conversation; every control of the card keeps
@@ -579,7 +586,7 @@ TEST_F(PrPageTest, AnAnswerForThePreviousPullRequestIsNeverApplied)
     settle();
     ASSERT_TRUE(state().record.details);
     EXPECT_EQ(state().record.details->number, 39u);
-    EXPECT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 39 }));
+    EXPECT_EQ(state().current_pr(), (CurrentPrContext { "acme", "widgets", 39 }));
 }
 
 TEST_F(PrPageTest, ASupersededReadinessFetchIsNeverApplied)

@@ -1,7 +1,7 @@
-// The header's actions: the Merge and Review popovers and the actions menu (view on
-// GitHub, update branch, draft and ready for review). Each write keeps a slot of its own
-// and always reports its outcome; an answer for a pull request no longer shown clears its
-// busy flag and changes nothing else.
+// The header's actions: the places of the Merge and Review popovers (merge_panel.h,
+// review_panel.h) and the actions menu (view on GitHub, update branch, draft and ready for review). Each write keeps a
+// slot of its own and always reports its outcome; an answer for a pull request no longer shown clears its busy flag and
+// changes nothing else.
 
 #include "gui/div.h"
 #include "kit/button.h"
@@ -10,7 +10,6 @@
 #include "kit/popover.h"
 #include "kit/radio_group.h"
 #include "kit/root.h"
-#include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
@@ -28,48 +27,8 @@ using gui::px;
 using gui::rems;
 using Page = GithubPrDetailsPage;
 using PageContext = gui::Context<GithubPrDetailsPage>;
-using Method = api::GithubPullRequestMergeMethod;
 
-constexpr std::string_view kAuthorRefusal
-    = "Pull request authors cannot approve or request changes on their own pull requests.";
 constexpr std::string_view kStatusNotification = "pr-status-action";
-
-std::string input_text(const gui::Entity<kit::InputState>& input, gui::App& app)
-{
-    return input.read(app).value();
-}
-
-void clear_input(const gui::Entity<kit::InputState>& input, gui::App& app)
-{
-    input.update(app, [](kit::InputState& state, gui::Context<kit::InputState>& cx) { state.set_value("", cx); });
-}
-
-struct MethodChoice {
-    Method method;
-    std::string_view id;
-    std::string_view label;
-};
-constexpr MethodChoice kMethods[] = {
-    { Method::Merge, "pr-merge-method-merge", "Create a merge commit" },
-    { Method::Squash, "pr-merge-method-squash", "Squash and merge" },
-    { Method::Rebase, "pr-merge-method-rebase", "Rebase and merge" },
-};
-
-const MethodChoice& method_choice(Method method)
-{
-    for (const auto& choice : kMethods)
-        if (choice.method == method)
-            return choice;
-    return kMethods[0];
-}
-
-gui::AnyElement message_line(std::string text, gui::Hsla color, std::string id = {})
-{
-    auto line = gui::div().text_size(rems(0.75f)).text_color(color).child(std::move(text));
-    if (!id.empty())
-        line.id(std::move(id));
-    return line;
-}
 
 } // namespace
 
@@ -87,411 +46,13 @@ void GithubPrDetailsPage::push_page_notification(kit::Notification notification,
         kit::push_notification(*window, app, std::move(notification));
 }
 
-gui::AnyElement GithubPrDetailsPage::render_header_actions(gui::Window& window, PageContext& cx)
+gui::AnyElement GithubPrDetailsPage::render_header_actions(gui::Window&, PageContext& cx)
 {
     auto actions = gui::h_flex().id("pr-header-actions").items_center().gap(rems(0.375f));
     if (!record.details || !record.details->draft)
-        actions.child(render_merge_popover(window, cx));
-    actions.child(render_review_popover(window, cx));
+        actions.child(merge_.render_popover(*this, cx));
+    actions.child(review_.render_popover(*this, cx));
     return actions;
-}
-
-// ---- review ----
-
-void GithubPrDetailsPage::set_review_popover_open(bool open, gui::Window& window, PageContext& cx)
-{
-    forms.review_popover_open = open;
-    if (open) {
-        if (forms.review_form_reset_pending) {
-            forms.review_form_reset_pending = false;
-            forms.review_decision = ReviewDecision::Comment;
-            forms.review_error.reset();
-            clear_input(inputs.review_body_input, cx);
-        }
-        if (viewer_is_author(cx) && forms.review_decision != ReviewDecision::Comment)
-            forms.review_decision = ReviewDecision::Comment;
-        window.on_next_frame([input = inputs.review_body_input](
-                                 gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
-    }
-    cx.notify();
-}
-
-void GithubPrDetailsPage::choose_review_decision(std::size_t index, PageContext& cx)
-{
-    const ReviewDecision decision = index == 1 ? ReviewDecision::Approve
-        : index == 2                           ? ReviewDecision::RequestChanges
-                                               : ReviewDecision::Comment;
-    if (decision != ReviewDecision::Comment && viewer_is_author(cx)) {
-        forms.review_decision = ReviewDecision::Comment;
-        forms.review_error = std::string(kAuthorRefusal);
-    } else {
-        forms.review_decision = decision;
-        forms.review_error.reset();
-    }
-    cx.notify();
-}
-
-void GithubPrDetailsPage::cancel_review(PageContext& cx)
-{
-    forms.review_popover_open = false;
-    forms.review_form_reset_pending = false;
-    forms.review_decision = ReviewDecision::Comment;
-    forms.review_error.reset();
-    clear_input(inputs.review_body_input, cx);
-    cx.notify();
-}
-
-void GithubPrDetailsPage::submit_pull_request_review(gui::Window&, PageContext& cx)
-{
-    if (forms.review_submit_in_flight)
-        return;
-    auto refuse = [&](std::string_view text) {
-        forms.review_error = std::string(text);
-        cx.notify();
-    };
-    if (!record.details)
-        return refuse("No pull request selected");
-    const std::string text = input_text(inputs.review_body_input, cx);
-    const ReviewDecision decision = forms.review_decision;
-    if (viewer_is_author(cx) && decision != ReviewDecision::Comment)
-        return refuse(kAuthorRefusal);
-    if (decision != ReviewDecision::Approve && trim_unicode_whitespace(text).empty())
-        return refuse("A review comment is required for this review type");
-
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    const api::GithubPullRequestReviewEvent event = decision == ReviewDecision::Approve
-        ? api::GithubPullRequestReviewEvent::Approve
-        : decision == ReviewDecision::RequestChanges ? api::GithubPullRequestReviewEvent::RequestChanges
-                                                     : api::GithubPullRequestReviewEvent::Comment;
-    forms.review_submit_in_flight = true;
-    forms.review_error.reset();
-    cx.notify();
-    forms.review_task = gui::spawn_blocking([client = api_client_, target, event, text] {
-        return client.submit_pull_request_review(target.owner, target.repo, target.number, event, text);
-    })
-                            .then(cx.weak_entity(),
-                                [target](Page& page, api::ApiResult<api::GithubPullRequestReview> result,
-                                    PageContext& cx) { page.apply_review_result(target, std::move(result), cx); });
-}
-
-void GithubPrDetailsPage::apply_review_result(
-    const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestReview> result, PageContext& cx)
-{
-    forms.review_submit_in_flight = false;
-    forms.review_task = {};
-    const bool same = record.details && current_pr == target;
-    if (!result) {
-        const std::string text = result.error().summary();
-        if (same)
-            forms.review_error = text;
-        add_pr_breadcrumb("Submit PR review failed");
-        record_pr_error("github.pr.review.submit", text);
-        cx.notify();
-        return;
-    }
-    add_pr_breadcrumb("Submit PR review succeeded");
-    if (same) {
-        forms.review_popover_open = false;
-        forms.review_form_reset_pending = false;
-        forms.review_decision = ReviewDecision::Comment;
-        forms.review_error.reset();
-        clear_input(inputs.review_body_input, cx);
-        auto existing = std::ranges::find(record.reviews, result->id, &api::GithubPullRequestReview::id);
-        if (existing != record.reviews.end())
-            *existing = std::move(*result);
-        else
-            record.reviews.push_back(std::move(*result));
-        ++record.timeline_revision;
-        if (const auto login = current_github_login(cx)) {
-            std::erase_if(record.details->requested_reviewers,
-                [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
-            ++record.people_revision;
-        }
-        refresh_reviews_for_current_pull_request(MarkLoading::No, cx);
-    }
-    if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
-        GithubPageHandle::refresh(cx);
-    cx.app().refresh_windows();
-    cx.notify();
-}
-
-gui::AnyElement GithubPrDetailsPage::render_review_popover(gui::Window&, PageContext& cx)
-{
-    gui::App& app = cx;
-    const kit::Theme& theme = kit::Theme::of(app);
-    const bool author = viewer_is_author(app);
-    const std::string text = input_text(inputs.review_body_input, app);
-    const bool can_submit = !forms.review_submit_in_flight && record.details
-        && !(author && forms.review_decision != ReviewDecision::Comment)
-        && (forms.review_decision == ReviewDecision::Approve || !trim_unicode_whitespace(text).empty());
-    auto weak = cx.weak_entity();
-    const OverviewColors colors = OverviewColors::of(theme);
-
-    auto approve = kit::radio("pr-review-decision-approve").label("Approve");
-    auto request_changes = kit::radio("pr-review-decision-request-changes").label("Request changes");
-    if (author) {
-        approve.disabled().tooltip("Pull request authors cannot approve their own pull requests.");
-        request_changes.disabled().tooltip("Pull request authors cannot request changes on their own pull requests.");
-    }
-    auto content
-        = [=, this, text = std::string(text)](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
-              (void)text;
-              auto column = gui::v_flex()
-                                .id("pr-review-popover-content")
-                                .w(px(360))
-                                .gap(rems(0.625f))
-                                .p(rems(0.75f))
-                                .child(gui::div()
-                                           .text_size(rems(0.875f))
-                                           .font_weight(gui::FontWeight::Medium)
-                                           .text_color(theme.colors.foreground)
-                                           .child("Submit review"))
-                                .child(kit::text_input(inputs.review_body_input).id("pr-review-body"))
-                                .child(kit::radio_group("pr-review-decision-group")
-                                           .selected_index(std::size_t(forms.review_decision))
-                                           .child(kit::radio("pr-review-decision-comment").label("Comment"))
-                                           .child(kit::Radio(approve))
-                                           .child(kit::Radio(request_changes))
-                                           .on_click([weak](std::size_t index, gui::Window&, gui::App& app) {
-                                               (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                                                   page.choose_review_decision(index, cx);
-                                               });
-                                           }));
-              if (forms.review_error)
-                  column.child(message_line(*forms.review_error, colors.danger, "pr-review-error"));
-              column.child(form_buttons("pr-review-cancel", forms.review_submit_in_flight,
-                  on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_review(cx); }),
-                  { .id = "pr-review-submit",
-                      .label = "Submit review",
-                      .disabled = !can_submit,
-                      .loading = forms.review_submit_in_flight,
-                      .on_click = on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
-                          page.submit_pull_request_review(window, cx);
-                      }) }));
-              return gui::AnyElement(std::move(column));
-          };
-    return kit::popover("pr-review-popover")
-        .anchor(gui::Corner::TopRight)
-        .open(forms.review_popover_open)
-        .track_focus(inputs.review_body_input.read(app).focus_handle())
-        .on_open_change([weak](bool open, gui::Window& window, gui::App& app) {
-            (void)weak.update(
-                app, [&](Page& page, PageContext& cx) { page.set_review_popover_open(open, window, cx); });
-        })
-        .trigger(kit::button("pr-review-button")
-                     .small()
-                     .icon("icons/eye.svg")
-                     .label("Review")
-                     .child(kit::icon("chevron-down").size(rems(0.875f)))
-                     .disabled(!record.details))
-        .content(std::move(content));
-}
-
-// ---- merge ----
-
-void GithubPrDetailsPage::apply_merge_method_rule()
-{
-    if (record.merge_readiness)
-        forms.selected_merge_method = merge_method_for_report(forms.selected_merge_method, *record.merge_readiness);
-}
-
-void GithubPrDetailsPage::reset_merge_form(PageContext& cx)
-{
-    apply_merge_method_rule();
-    forms.merge_error.reset();
-    clear_input(inputs.merge_title_input, cx);
-    clear_input(inputs.merge_message_input, cx);
-}
-
-void GithubPrDetailsPage::set_merge_popover_open(bool open, PageContext& cx)
-{
-    forms.merge_popover_open = open;
-    if (open && forms.merge_form_reset_pending) {
-        forms.merge_form_reset_pending = false;
-        reset_merge_form(cx);
-    }
-    cx.notify();
-}
-
-void GithubPrDetailsPage::cancel_merge(PageContext& cx)
-{
-    forms.merge_popover_open = false;
-    forms.merge_form_reset_pending = false;
-    reset_merge_form(cx);
-    cx.notify();
-}
-
-void GithubPrDetailsPage::submit_pull_request_merge(PageContext& cx)
-{
-    if (forms.merge_in_flight)
-        return;
-    auto refuse = [&](std::string text) {
-        forms.merge_error = std::move(text);
-        cx.notify();
-    };
-    if (!record.details)
-        return refuse("No pull request selected");
-    if (!record.merge_readiness)
-        return refuse("Merge readiness is not available yet.");
-    const auto& readiness = *record.merge_readiness;
-    if (std::ranges::find(readiness.available_methods, forms.selected_merge_method)
-        == readiness.available_methods.end())
-        return refuse("No merge method is available.");
-    if (!readiness.can_merge_now)
-        return refuse(readiness.message);
-
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    const std::string head = readiness.current_head_sha;
-    const Method method = forms.selected_merge_method;
-    const std::string title = input_text(inputs.merge_title_input, cx);
-    const std::string message = input_text(inputs.merge_message_input, cx);
-    forms.merge_in_flight = true;
-    forms.merge_error.reset();
-    cx.notify();
-    forms.merge_task = gui::spawn_blocking([client = api_client_, target, head, method, title, message] {
-        return client.merge_pull_request(target.owner, target.repo, target.number, method, head, title, message);
-    })
-                           .then(cx.weak_entity(),
-                               [target](Page& page, api::ApiResult<api::GithubPullRequestMergeResult> result,
-                                   PageContext& cx) { page.apply_merge_result(target, std::move(result), cx); });
-}
-
-void GithubPrDetailsPage::apply_merge_result(
-    const CurrentPrContext& target, api::ApiResult<api::GithubPullRequestMergeResult> result, PageContext& cx)
-{
-    forms.merge_in_flight = false;
-    forms.merge_task = {};
-    const bool same = current_pr == target;
-    if (!result) {
-        const std::string text = result.error().summary();
-        if (same)
-            forms.merge_error = text;
-        add_pr_breadcrumb("Merge pull request failed");
-        record_pr_error("github.pr.merge", text);
-        const auto& api_error = result.error().api_error();
-        if (same && api_error && (api_error->status == 405 || api_error->status == 409))
-            fetch_merge_readiness_for_context(target.owner, target.repo, target.number, cx);
-        cx.notify();
-        return;
-    }
-    if (!result->merged) {
-        if (same)
-            forms.merge_error = result->message;
-        cx.notify();
-        return;
-    }
-    add_pr_breadcrumb("Merge pull request succeeded");
-    if (same) {
-        forms.merge_popover_open = false;
-        forms.merge_form_reset_pending = true;
-        forms.merge_error.reset();
-        reload_current_pull_request(cx);
-    }
-    if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
-        GithubPageHandle::refresh(cx);
-    cx.app().refresh_windows();
-    cx.notify();
-}
-
-gui::AnyElement GithubPrDetailsPage::render_merge_popover(gui::Window&, PageContext& cx)
-{
-    gui::App& app = cx;
-    const kit::Theme& theme = kit::Theme::of(app);
-    const OverviewColors colors = OverviewColors::of(theme);
-    auto weak = cx.weak_entity();
-    const auto& readiness = record.merge_readiness;
-    const bool allowed = readiness
-        && std::ranges::find(readiness->available_methods, forms.selected_merge_method)
-            != readiness->available_methods.end();
-    const bool possible = allowed && readiness->can_merge_now;
-    const bool commit_fields = allowed && forms.selected_merge_method != Method::Rebase;
-    using Status = api::GithubPullRequestMergeReadinessStatus;
-    const bool method_group = readiness && !readiness->available_methods.empty()
-        && (readiness->status == Status::Ready || readiness->status == Status::Blocked);
-
-    auto content = [=, this](kit::PopoverState&, gui::Window&, gui::Context<kit::PopoverState>&) {
-        auto column = gui::v_flex()
-                          .id("pr-merge-popover-content")
-                          .w(px(380))
-                          .gap(rems(0.625f))
-                          .p(rems(0.75f))
-                          .child(gui::div()
-                                     .text_size(rems(0.875f))
-                                     .font_weight(gui::FontWeight::Medium)
-                                     .text_color(theme.colors.foreground)
-                                     .child("Merge pull request"));
-        if (record.merge_readiness_loading && !readiness)
-            column.child(gui::h_flex()
-                             .id("pr-merge-checking")
-                             .items_center()
-                             .gap(rems(0.5f))
-                             .text_size(rems(0.875f))
-                             .text_color(theme.colors.muted_foreground)
-                             .child(kit::spinner().small())
-                             .child("Checking merge readiness..."));
-        if (method_group) {
-            column.child(
-                message_line("Choose how GitHub should merge this pull request.", theme.colors.muted_foreground));
-            auto group = kit::radio_group("pr-merge-method-group");
-            std::optional<std::size_t> selected;
-            const auto methods = readiness->available_methods;
-            for (std::size_t i = 0; i < methods.size(); ++i) {
-                const MethodChoice& choice = method_choice(methods[i]);
-                group.child(kit::radio(std::string(choice.id)).label(std::string(choice.label)));
-                if (methods[i] == forms.selected_merge_method)
-                    selected = i;
-            }
-            column.child(std::move(group).selected_index(selected).on_click(
-                [weak, methods](std::size_t index, gui::Window&, gui::App& app) {
-                    if (index >= methods.size())
-                        return;
-                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                        page.forms.selected_merge_method = methods[index];
-                        page.forms.merge_error.reset();
-                        cx.notify();
-                    });
-                }));
-        }
-        if (commit_fields)
-            column
-                .child(
-                    message_line("Leave the fields empty to let GitHub generate the default commit title and message.",
-                        theme.colors.muted_foreground))
-                .child(kit::text_input(inputs.merge_title_input).id("pr-merge-title"))
-                .child(kit::text_input(inputs.merge_message_input).id("pr-merge-message"));
-        if (forms.merge_error)
-            column.child(message_line(*forms.merge_error, colors.danger, "pr-merge-message-line"));
-        else if (record.merge_readiness_error)
-            column.child(message_line(*record.merge_readiness_error, colors.danger, "pr-merge-message-line"));
-        else if (readiness && !readiness->message.empty())
-            column.child(message_line(readiness->message,
-                readiness->status == Status::Ready ? theme.colors.muted_foreground : colors.pending,
-                "pr-merge-message-line"));
-        column.child(form_buttons("pr-merge-cancel", forms.merge_in_flight,
-            on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_merge(cx); }),
-            { .id = "pr-merge-submit",
-                .label = "Merge pull request",
-                .disabled = !possible || forms.merge_in_flight,
-                .loading = forms.merge_in_flight,
-                .on_click = on_page_click(
-                    weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pull_request_merge(cx); }) }));
-        return gui::AnyElement(std::move(column));
-    };
-    return kit::popover("pr-merge-popover")
-        .anchor(gui::Corner::TopRight)
-        .open(forms.merge_popover_open)
-        .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Page& page, PageContext& cx) { page.set_merge_popover_open(open, cx); });
-        })
-        .trigger(kit::button("pr-merge-button")
-                     .small()
-                     .icon("icons/git-merge.svg")
-                     .label("Merge")
-                     .child(kit::icon("chevron-down").size(rems(0.875f)))
-                     .disabled(!record.details))
-        .content(std::move(content));
 }
 
 // ---- the actions menu ----
@@ -517,12 +78,12 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
     };
     menu.item(kit::menu_item("Update branch")
                   .icon("icons/git-merge.svg")
-                  .disabled(forms.update_branch_in_flight || conflicts)
+                  .disabled(forms.update_branch_write.in_flight() || conflicts)
                   .on_click(on_page([](Page& page, PageContext& cx) { page.submit_update_branch(cx); })));
     const bool to_draft = !details->draft;
     menu.item(kit::menu_item(to_draft ? "Convert to draft" : "Ready for review")
                   .icon(to_draft ? "icons/git-pull-request-draft.svg" : "icons/git-pull-request-arrow.svg")
-                  .disabled(forms.status_action_in_flight)
+                  .disabled(forms.status_action_write.in_flight())
                   .on_click(on_page([to_draft](Page& page, PageContext& cx) {
                       page.submit_pull_request_status_action(to_draft, cx);
                   })));
@@ -530,20 +91,19 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
 
 void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
 {
-    if (forms.update_branch_in_flight || !record.details)
+    if (forms.update_branch_write.in_flight() || !record.details)
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.update_branch_in_flight = true;
-    forms.update_branch_task = gui::spawn_blocking([client = api_client_, target] {
-        return client.update_pull_request_branch(target.owner, target.repo, target.number);
-    }).then(cx.weak_entity(), [target](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.update_branch_in_flight = false;
-        page.forms.update_branch_task = {};
-        if (result) {
-            if (page.current_pr == target)
-                page.refresh_current_page(cx);
-        } else {
+    forms.update_branch_write.start([](Page& page) -> PrWrite& { return page.forms.update_branch_write; }, api_client_,
+        write_target(*record.details), cx,
+        [](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.update_pull_request_branch(pr.owner, pr.repo, pr.number);
+        },
+        [](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+            if (result) {
+                if (same)
+                    page.refresh_current_page(cx);
+                return;
+            }
             const std::string text = result.error().summary();
             if (ascii_lowercase(text).find("no new commits") != std::string::npos)
                 page.push_page_notification(kit::Notification { .type = kit::NotificationType::Info,
@@ -554,32 +114,29 @@ void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
                     kit::Notification {
                         .type = kit::NotificationType::Error, .title = "Update branch failed", .message = text },
                     cx);
-        }
-        cx.notify();
-    });
+        });
     cx.notify();
 }
 
 void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageContext& cx)
 {
-    if (forms.status_action_in_flight || !record.details)
+    if (forms.status_action_write.in_flight() || !record.details)
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.status_action_in_flight = true;
-    forms.status_action_task = gui::spawn_blocking([client = api_client_, target, node = details.node_id, to_draft] {
-        return to_draft ? client.convert_pull_request_to_draft(target.owner, target.repo, target.number, node)
-                        : client.mark_pull_request_ready_for_review(target.owner, target.repo, target.number, node);
-    }).then(cx.weak_entity(), [target, to_draft](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.status_action_in_flight = false;
-        page.forms.status_action_task = {};
-        if (result) {
-            page.add_pr_breadcrumb(
-                to_draft ? "Convert pull request to draft succeeded" : "Mark pull request ready for review succeeded");
-            if (page.current_pr == target)
-                page.apply_pull_request_status_action_success(to_draft, cx);
-            cx.app().refresh_windows();
-        } else {
+    forms.status_action_write.start([](Page& page) -> PrWrite& { return page.forms.status_action_write; }, api_client_,
+        write_target(*record.details), cx,
+        [node = record.details->node_id, to_draft](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return to_draft ? client.convert_pull_request_to_draft(pr.owner, pr.repo, pr.number, node)
+                            : client.mark_pull_request_ready_for_review(pr.owner, pr.repo, pr.number, node);
+        },
+        [to_draft](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+            if (result) {
+                page.add_pr_breadcrumb(to_draft ? "Convert pull request to draft succeeded"
+                                                : "Mark pull request ready for review succeeded");
+                if (same)
+                    page.apply_pull_request_status_action_success(to_draft, cx);
+                cx.app().refresh_windows();
+                return;
+            }
             const std::string text = result.error().summary();
             page.add_pr_breadcrumb(
                 to_draft ? "Convert pull request to draft failed" : "Mark pull request ready for review failed");
@@ -589,9 +146,7 @@ void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageC
                                             .message = text,
                                             .identity = std::string(kStatusNotification) },
                 cx);
-        }
-        cx.notify();
-    });
+        });
     cx.notify();
 }
 
@@ -600,9 +155,7 @@ void GithubPrDetailsPage::apply_pull_request_status_action_success(bool draft, P
     if (!record.details)
         return;
     record.details->draft = draft;
-    forms.merge_popover_open = false;
-    forms.merge_form_reset_pending = true;
-    forms.merge_error.reset();
+    merge_.follow_draft_change(draft);
     if (draft) {
         const auto previous = record.merge_readiness;
         record.merge_readiness_loading = false;
@@ -618,9 +171,8 @@ void GithubPrDetailsPage::apply_pull_request_status_action_success(bool draft, P
         report.auto_merge_enabled = previous ? previous->auto_merge_enabled : false;
         report.rebaseable = previous ? previous->rebaseable : std::nullopt;
         record.merge_readiness = std::move(report);
-        forms.selected_merge_method = Method::Merge;
-    } else if (current_pr) {
-        const CurrentPrContext context = *current_pr;
+    } else if (current_pr_) {
+        const CurrentPrContext context = *current_pr_;
         fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
     }
     cx.notify();

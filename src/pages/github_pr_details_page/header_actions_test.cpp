@@ -24,7 +24,7 @@ protected:
     void type_review(std::string text)
     {
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.inputs.review_body_input.update(cx, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
+            p.review().body_input().update(cx, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
         });
     }
 };
@@ -50,28 +50,27 @@ TEST_F(HeaderActionsTest, AReviewIsSentPerDecisionAndTheRefusalsSendNothing)
         { "the author commenting", "mira-dev", 0, "note", Json { { "event", "COMMENT" }, { "body", "note" } }, {} },
     };
     for (const Case& c : cases) {
-        sign_in_as(c.login);
+        // The author's choice is forced back by the decision handler: it is made signed in
+        // as someone else, to check that submitting refuses it too.
+        sign_in_as("tess-w");
         show_pull_request();
         backend().clear_requests();
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.set_review_popover_open(true, window->window(), cx); });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().set_popover_open(p, true, window->window(), cx); });
         type_review(c.text);
-        on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            // The author's choice is forced back by the decision handler; drive the field
-            // directly to check that submitting refuses it too.
-            p.forms.review_decision = ReviewDecision(c.decision);
-            p.submit_pull_request_review(window->window(), cx);
-        });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, c.decision, cx); });
+        sign_in_as(c.login);
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().submit(p, cx); });
         settle();
         const auto sent = bodies_to("POST", "/github/pr/42/reviews");
         if (c.sent) {
             ASSERT_EQ(sent.size(), 1u) << c.name;
             EXPECT_EQ(sent[0], *c.sent) << c.name;
-            EXPECT_FALSE(state().forms.review_popover_open) << c.name;
-            EXPECT_FALSE(state().forms.review_submit_in_flight) << c.name;
+            EXPECT_FALSE(state().review().popover_open()) << c.name;
+            EXPECT_FALSE(state().review().review_running()) << c.name;
             EXPECT_TRUE(has_breadcrumb("github.pr", "Submit PR review succeeded")) << c.name;
         } else {
             EXPECT_TRUE(sent.empty()) << c.name;
-            EXPECT_EQ(state().forms.review_error, c.error) << c.name;
+            EXPECT_EQ(state().review().error(), c.error) << c.name;
         }
     }
 }
@@ -80,16 +79,16 @@ TEST_F(HeaderActionsTest, TheAuthorMayOnlyComment)
 {
     sign_in_as("Mira-Dev");
     show_pull_request();
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.choose_review_decision(1, cx); });
-    EXPECT_EQ(state().forms.review_decision, ReviewDecision::Comment);
-    EXPECT_EQ(state().forms.review_error,
-        "Pull request authors cannot approve or request changes on their own pull requests.");
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.choose_review_decision(0, cx); });
-    EXPECT_FALSE(state().forms.review_error);
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, 1, cx); });
+    EXPECT_EQ(state().review().decision(), ReviewDecision::Comment);
+    EXPECT_EQ(
+        state().review().error(), "Pull request authors cannot approve or request changes on their own pull requests.");
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, 0, cx); });
+    EXPECT_FALSE(state().review().error());
 
     sign_in_as("jonas-k");
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.choose_review_decision(2, cx); });
-    EXPECT_EQ(state().forms.review_decision, ReviewDecision::RequestChanges);
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.review().choose_decision(p, 2, cx); });
+    EXPECT_EQ(state().review().decision(), ReviewDecision::RequestChanges);
 }
 
 TEST_F(HeaderActionsTest, AReviewJoinsTheListAndDropsTheViewerFromTheRequestedReviewers)
@@ -101,8 +100,8 @@ TEST_F(HeaderActionsTest, AReviewJoinsTheListAndDropsTheViewerFromTheRequestedRe
         api::GithubPullRequestFilterOptionUser me;
         me.login = "JONAS-K";
         p.record.details->requested_reviewers.push_back(me);
-        p.forms.review_decision = ReviewDecision::Approve;
-        p.submit_pull_request_review(window->window(), cx);
+        p.review().choose_decision(p, 1, cx);
+        p.review().submit(p, cx);
     });
     settle();
     EXPECT_GE(state().record.reviews.size(), reviews);
@@ -136,10 +135,10 @@ TEST_F(HeaderActionsTest, MergeRefusalsAndFailures)
         backend().clear_requests();
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
             r.arrange(p);
-            p.submit_pull_request_merge(cx);
+            p.merge().submit(p, cx);
         });
         settle();
-        EXPECT_EQ(state().forms.merge_error, r.error) << r.name;
+        EXPECT_EQ(state().merge().error(), r.error) << r.name;
         EXPECT_TRUE(bodies_to("PUT", "/github/pr/42/merge").empty()) << r.name;
     }
 
@@ -153,11 +152,11 @@ TEST_F(HeaderActionsTest, MergeRefusalsAndFailures)
         on_page([](GithubPrDetailsPage& p, auto&) { p.record.merge_readiness->can_merge_now = true; });
         backend().respond("PUT", "/github/pr/42/merge", f.status, R"({"error":"Head branch was modified"})");
         backend().clear_requests();
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_pull_request_merge(cx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.merge().submit(p, cx); });
         settle();
-        EXPECT_EQ(state().forms.merge_error, "Head branch was modified") << f.status;
+        EXPECT_EQ(state().merge().error(), "Head branch was modified") << f.status;
         EXPECT_EQ(!backend().requests_to("/github/pr/42/merge-readiness").empty(), f.refetch) << f.status;
-        EXPECT_FALSE(state().forms.merge_in_flight);
+        EXPECT_FALSE(state().merge().merge_running());
     }
 }
 
@@ -170,14 +169,16 @@ TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
     ASSERT_EQ(state().changes.selected_file_path, "src/fetch.rs");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.merge_readiness->can_merge_now = true;
-        p.forms.selected_merge_method = p.record.merge_readiness->available_methods.front();
-        p.inputs.merge_title_input.update(cx, [](kit::InputState& s, auto& icx) { s.set_value("  ", icx); });
-        p.inputs.merge_message_input.update(cx, [](kit::InputState& s, auto& icx) { s.set_value(" body ", icx); });
+        p.merge().choose_method(p.record.merge_readiness->available_methods.front(), cx);
     });
+    click("pr-merge-button");
+    click("pr-merge-title");
+    window->simulate_text("  ");
+    click("pr-merge-message");
+    window->simulate_text(" body ");
     const std::string head = state().record.merge_readiness->current_head_sha;
     backend().clear_requests();
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_pull_request_merge(cx); });
-    settle();
+    click("pr-merge-submit");
     const auto sent = bodies_to("PUT", "/github/pr/42/merge");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].value("expectedHeadSha", ""), head);
@@ -193,25 +194,25 @@ TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
         R"({"mergeResult":{"merged":false,"sha":"","message":"Base branch was modified","method":"merge"}})");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.merge_readiness->can_merge_now = true;
-        p.forms.merge_popover_open = true;
-        p.submit_pull_request_merge(cx);
+        p.merge().set_popover_open(p, true, cx);
+        p.merge().submit(p, cx);
     });
     settle();
-    EXPECT_EQ(state().forms.merge_error, "Base branch was modified");
-    EXPECT_TRUE(state().forms.merge_popover_open);
+    EXPECT_EQ(state().merge().error(), "Base branch was modified");
+    EXPECT_TRUE(state().merge().popover_open());
 }
 
 TEST_F(HeaderActionsTest, DraftAndReadyChangeTheReportAndTheMergePopover)
 {
     show_pull_request();
     on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.forms.merge_popover_open = true;
+        p.merge().set_popover_open(p, true, cx);
         p.submit_pull_request_status_action(true, cx);
     });
     settle();
     const auto& page = state();
     EXPECT_TRUE(page.record.details->draft);
-    EXPECT_FALSE(page.forms.merge_popover_open);
+    EXPECT_FALSE(page.merge().popover_open());
     ASSERT_TRUE(page.record.merge_readiness);
     EXPECT_EQ(page.record.merge_readiness->status, api::GithubPullRequestMergeReadinessStatus::Draft);
     EXPECT_EQ(page.record.merge_readiness->message, "This pull request is still marked as a draft.");
@@ -223,7 +224,7 @@ TEST_F(HeaderActionsTest, DraftAndReadyChangeTheReportAndTheMergePopover)
     EXPECT_FALSE(state().record.details->draft);
     EXPECT_FALSE(backend().requests_to("/github/pr/42/merge-readiness").empty());
     EXPECT_TRUE(window->find("pr-merge-button").has_value());
-    EXPECT_TRUE(state().forms.merge_form_reset_pending) << "the next opening starts with an empty form";
+    EXPECT_TRUE(state().merge().form_reset_pending()) << "the next opening starts with an empty form";
 }
 
 TEST_F(HeaderActionsTest, UpdateBranchOutcomes)
@@ -249,7 +250,7 @@ TEST_F(HeaderActionsTest, UpdateBranchOutcomes)
         if (!c.notification.empty()) {
             EXPECT_EQ(last_notification(), c.notification) << c.status;
         }
-        EXPECT_FALSE(state().forms.update_branch_in_flight);
+        EXPECT_FALSE(state().forms.update_branch_write.in_flight());
     }
 }
 

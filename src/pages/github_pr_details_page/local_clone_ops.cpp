@@ -1,13 +1,11 @@
-// The page's local clone: finding it (the repository open on the Git page first, then a
-// search of the recent repositories off the UI thread), switching it to the pull-request
-// branch and bringing it to the pull-request head, and the conflicts action that hands it
-// to the Git page. Stash, switch and sync run in the repository's queue of git operations,
-// so they never run beside each other or beside a Git page operation on that clone.
+// The local clone panel (local_clone_panel.h): finding, switching, syncing and handing
+// the clone to the Git page.
 
 #include "gui/div.h"
 #include "kit/button.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/local_clone.h"
+#include "pages/github_pr_details_page/local_clone_panel.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "ui/confirm_dialog.h"
 #include "workspace/config/config_store.h"
@@ -42,34 +40,49 @@ std::string outermost(const Error& error)
 
 // ---- finding the clone ----
 
-std::optional<ActiveLocalRepo> GithubPrDetailsPage::active_local_repo_for_pull_request(gui::App& app) const
+void LocalClonePanel::adopt_found_clone(ActiveLocalRepo repo)
 {
-    if (!record.details)
+    state_.resolved_local_repo = std::move(repo);
+    state_.resolved_local_repo_known = true;
+}
+
+std::optional<ActiveLocalRepo> LocalClonePanel::active_for_pull_request(const Page& page, gui::App& app) const
+{
+    if (!page.record.details)
         return std::nullopt;
     auto active = ActiveLocalRepoStore::get(app);
-    if (active && local_repo_matches(*active, *record.details))
+    if (active && local_repo_matches(*active, *page.record.details))
         return active;
     return std::nullopt;
 }
 
-std::optional<ActiveLocalRepo> GithubPrDetailsPage::local_clone(gui::App& app) const
+std::optional<ActiveLocalRepo> LocalClonePanel::clone(const Page& page, gui::App& app) const
 {
-    if (auto active = active_local_repo_for_pull_request(app))
+    if (auto active = active_for_pull_request(page, app))
         return active;
-    return local.resolved_local_repo;
+    return state_.resolved_local_repo;
 }
 
-GithubPrLocalProjectAvailability GithubPrDetailsPage::local_availability(gui::App& app) const
+GithubPrLocalProjectAvailability LocalClonePanel::availability(const Page& page, gui::App& app) const
 {
+    const PrRecord& record = page.record;
     return local_project_availability(
-        local_clone(app), record.details ? &*record.details : nullptr, record.commit_filter.has_value());
+        clone(page, app), record.details ? &*record.details : nullptr, record.commit_filter.has_value());
 }
 
-void GithubPrDetailsPage::refresh_resolved_local_repo_match(PageContext& cx)
+bool LocalClonePanel::needs_search(const Page& page, gui::App& app) const
 {
+    return !page.record.commit_filter && page.record.details && !state_.resolved_local_repo_known
+        && !state_.local_repo_match_task.is_active() && !active_for_pull_request(page, app);
+}
+
+void LocalClonePanel::refresh_match(const Page& page, PageContext& cx)
+{
+    LocalCloneState& local = state_;
+    const PrRecord& record = page.record;
     if (local.local_repo_match_task.is_active())
         return;
-    if (!record.details || active_local_repo_for_pull_request(cx)) {
+    if (!record.details || active_for_pull_request(page, cx)) {
         local.resolved_local_repo.reset();
         local.resolved_local_repo_known = false;
         local.local_repo_match_task = {};
@@ -86,17 +99,20 @@ void GithubPrDetailsPage::refresh_resolved_local_repo_match(PageContext& cx)
             recent.push_back(entry.path);
         return find_matching_recent_local_repo(details, skip, recent);
     }).then(cx.weak_entity(), [generation](Page& page, std::optional<ActiveLocalRepo> found, PageContext& cx) {
-        if (page.local.local_repo_match_generation != generation)
+        LocalCloneState& local = page.clone_panel().state_;
+        if (local.local_repo_match_generation != generation)
             return;
-        page.local.local_repo_match_task = {};
-        page.local.resolved_local_repo_known = true;
-        page.local.resolved_local_repo = std::move(found);
+        local.local_repo_match_task = {};
+        local.resolved_local_repo_known = true;
+        local.resolved_local_repo = std::move(found);
         cx.notify();
     });
 }
 
-void GithubPrDetailsPage::sync_local_snapshot(const ActiveLocalRepo& snapshot, PageContext& cx)
+void LocalClonePanel::sync_snapshot(const Page& page, const ActiveLocalRepo& snapshot, PageContext& cx)
 {
+    LocalCloneState& local = state_;
+    const PrRecord& record = page.record;
     // The Git page's store follows a branch operation on its own repository at once.
     if (auto active = ActiveLocalRepoStore::get(cx); active && active->path == snapshot.path)
         ActiveLocalRepoStore::set(cx, snapshot);
@@ -111,23 +127,24 @@ void GithubPrDetailsPage::sync_local_snapshot(const ActiveLocalRepo& snapshot, P
 
 // ---- switching and syncing ----
 
-void GithubPrDetailsPage::prompt_or_switch_local_branch_to_pr_branch(gui::Window& window, PageContext& cx)
+void LocalClonePanel::prompt_or_switch(Page& page, gui::Window& window, PageContext& cx)
 {
-    if (local.local_branch_switching)
+    if (state_.local_branch_switching)
         return;
-    const auto availability = local_availability(cx);
-    const auto* other = std::get_if<LocalOtherBranch>(&availability);
+    const auto found = availability(page, cx);
+    const auto* other = std::get_if<LocalOtherBranch>(&found);
     if (!other)
         return;
     if (other->has_local_changes)
-        confirm_switch_local_branch_with_stash(std::nullopt, window, cx);
+        confirm_switch_with_stash(page, std::nullopt, window, cx);
     else
-        switch_local_branch_to_pr_branch(false, std::nullopt, cx);
+        switch_to_pr_branch(page, false, std::nullopt, cx);
 }
 
-void GithubPrDetailsPage::confirm_switch_local_branch_with_stash(
-    std::optional<LocalPostAction> post, gui::Window& window, PageContext& cx)
+void LocalClonePanel::confirm_switch_with_stash(
+    const Page& page, std::optional<LocalPostAction> post, gui::Window& window, PageContext& cx)
 {
+    const PrRecord& record = page.record;
     if (!record.details)
         return;
     auto weak = cx.weak_entity();
@@ -137,17 +154,18 @@ void GithubPrDetailsPage::confirm_switch_local_branch_with_stash(
             .confirm_label("Stash and switch")
             .cancel_label("Cancel")
             .on_confirm([weak, post](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-                (void)weak.update(
-                    app, [&](Page& page, PageContext& cx) { page.switch_local_branch_to_pr_branch(true, post, cx); });
+                (void)weak.update(app,
+                    [&](Page& page, PageContext& cx) { page.clone_panel().switch_to_pr_branch(page, true, post, cx); });
                 return true;
             }));
 }
 
-void GithubPrDetailsPage::switch_local_branch_to_pr_branch(
-    bool stash, std::optional<LocalPostAction> post, PageContext& cx)
+void LocalClonePanel::switch_to_pr_branch(Page& page, bool stash, std::optional<LocalPostAction> post, PageContext& cx)
 {
-    const auto availability = local_availability(cx);
-    const auto* other = std::get_if<LocalOtherBranch>(&availability);
+    LocalCloneState& local = state_;
+    const PrRecord& record = page.record;
+    const auto found = availability(page, cx);
+    const auto* other = std::get_if<LocalOtherBranch>(&found);
     if (!other || local.local_branch_switching || !record.details)
         return;
     const std::string branch = record.details->head_ref_name;
@@ -164,25 +182,27 @@ void GithubPrDetailsPage::switch_local_branch_to_pr_branch(
               TRY(git::branch::switch_to_branch_name(text, branch));
               return local_repo_snapshot(path, branch);
           }).then(cx.weak_entity(), [path, post](Page& page, Result<ActiveLocalRepo> result, PageContext& cx) {
-              page.local.local_branch_switch_task = {};
-              page.local.local_branch_switching = false;
-              page.apply_local_branch_result(true, std::move(result), path, post, cx);
+              LocalCloneState& local = page.clone_panel().state_;
+              local.local_branch_switch_task = {};
+              local.local_branch_switching = false;
+              apply_branch_result(page, true, std::move(result), path, post, cx);
           });
 }
 
-void GithubPrDetailsPage::update_local_branch_to_pr_head(
-    bool stash, std::optional<LocalPostAction> post, PageContext& cx)
+void LocalClonePanel::update_to_head(Page& page, bool stash, std::optional<LocalPostAction> post, PageContext& cx)
 {
-    const auto availability = local_availability(cx);
-    if (const auto* at = std::get_if<LocalAtPrHead>(&availability))
-        start_sync_local_branch_to_pr_head(at->path, stash, std::move(post), cx);
-    else if (const auto* behind = std::get_if<LocalNotAtPrHead>(&availability))
-        start_sync_local_branch_to_pr_head(behind->path, stash, std::move(post), cx);
+    const auto found = availability(page, cx);
+    if (const auto* at = std::get_if<LocalAtPrHead>(&found))
+        sync_to_head(page, at->path, stash, std::move(post), cx);
+    else if (const auto* behind = std::get_if<LocalNotAtPrHead>(&found))
+        sync_to_head(page, behind->path, stash, std::move(post), cx);
 }
 
-void GithubPrDetailsPage::start_sync_local_branch_to_pr_head(
-    const std::filesystem::path& path, bool stash, std::optional<LocalPostAction> post, PageContext& cx)
+void LocalClonePanel::sync_to_head(
+    Page& page, const std::filesystem::path& path, bool stash, std::optional<LocalPostAction> post, PageContext& cx)
 {
+    LocalCloneState& local = state_;
+    const PrRecord& record = page.record;
     if (local.local_branch_syncing || !record.details)
         return;
     const std::string branch = record.details->head_ref_name;
@@ -200,37 +220,40 @@ void GithubPrDetailsPage::start_sync_local_branch_to_pr_head(
               TRY(git::branch::sync_current_branch_to_head(text, branch, head));
               return local_repo_snapshot(path, branch);
           }).then(cx.weak_entity(), [path, post](Page& page, Result<ActiveLocalRepo> result, PageContext& cx) {
-              page.local.local_branch_sync_task = {};
-              page.local.local_branch_syncing = false;
-              page.apply_local_branch_result(false, std::move(result), path, post, cx);
+              LocalCloneState& local = page.clone_panel().state_;
+              local.local_branch_sync_task = {};
+              local.local_branch_syncing = false;
+              apply_branch_result(page, false, std::move(result), path, post, cx);
           });
 }
 
-void GithubPrDetailsPage::apply_local_branch_result(bool switched, Result<ActiveLocalRepo> result,
+void LocalClonePanel::apply_branch_result(Page& page, bool switched, Result<ActiveLocalRepo> result,
     const std::filesystem::path& path, const std::optional<LocalPostAction>& post, PageContext& cx)
 {
-    ErrorText& error = switched ? local.local_branch_switch_error : local.local_branch_sync_error;
+    LocalClonePanel& panel = page.clone_panel();
+    ErrorText& error = switched ? panel.state_.local_branch_switch_error : panel.state_.local_branch_sync_error;
     if (!result) {
         error = outermost(result.error());
         cx.notify();
         return;
     }
     error.reset();
-    sync_local_snapshot(*result, cx);
-    load_local_project_files(path, cx);
+    panel.sync_snapshot(page, *result, cx);
+    page.load_local_project_files(path, cx);
     if (post)
-        execute_local_project_post_action(*post, path, result->head_sha, cx);
+        panel.execute_post_action(page, *post, path, result->head_sha, cx);
     cx.notify();
 }
 
-void GithubPrDetailsPage::execute_local_project_post_action(const LocalPostAction& post,
-    const std::filesystem::path& path, const std::optional<std::string>& head, PageContext& cx)
+void LocalClonePanel::execute_post_action(Page& page, const LocalPostAction& post, const std::filesystem::path& path,
+    const std::optional<std::string>& head, PageContext& cx)
 {
+    const PrRecord& record = page.record;
     // `head` is the clone's HEAD as the job that just ended read it.
     if (post.kind == LocalPostAction::Kind::CheckHeadThenOpenGitPage) {
         if (!head || !record.details || *head != record.details->head_sha) {
-            start_sync_local_branch_to_pr_head(
-                path, false, LocalPostAction { LocalPostAction::Kind::OpenGitPageAtMergeBase, post.base_branch }, cx);
+            sync_to_head(page, path, false,
+                LocalPostAction { LocalPostAction::Kind::OpenGitPageAtMergeBase, post.base_branch }, cx);
             return;
         }
     }
@@ -239,9 +262,10 @@ void GithubPrDetailsPage::execute_local_project_post_action(const LocalPostActio
 
 // ---- the Overview's conflicts action ----
 
-gui::AnyElement GithubPrDetailsPage::render_overview_conflicts_action(const ConflictsRow& row, PageContext& cx)
+gui::AnyElement LocalClonePanel::render_conflicts_action(const Page& page, const ConflictsRow& row, PageContext& cx)
 {
-    if (std::holds_alternative<LocalUnavailable>(local_availability(cx)))
+    const LocalCloneState& local = state_;
+    if (std::holds_alternative<LocalUnavailable>(availability(page, cx)))
         return gui::div();
     auto weak = cx.weak_entity();
     return gui::div()
@@ -253,13 +277,14 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conflicts_action(const Conf
                    .disabled(local.local_branch_switching || local.local_branch_syncing)
                    .on_click([weak](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
                        (void)weak.update(app, [&](GithubPrDetailsPage& page, PageContext& cx) {
-                           page.open_overview_pr_alert_in_git_page(window, cx);
+                           page.clone_panel().open_in_git_page(page, window, cx);
                        });
                    }));
 }
 
-void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window& window, PageContext& cx)
+void LocalClonePanel::open_in_git_page(Page& page, gui::Window& window, PageContext& cx)
 {
+    const PrRecord& record = page.record;
     if (!record.details)
         return;
     // Only a readiness report says the branch conflicts or is out of date.
@@ -269,49 +294,50 @@ void GithubPrDetailsPage::open_overview_pr_alert_in_git_page(gui::Window& window
     if (!needs_work)
         return;
     LocalPostAction post { LocalPostAction::Kind::OpenGitPageAtMergeBase, record.details->base_ref_name };
-    const auto availability = local_availability(cx);
-    const auto clone = local_clone(cx);
-    if (!current_pr)
+    const auto found = availability(page, cx);
+    const auto clone = this->clone(page, cx);
+    if (!page.current_pr())
         return;
     const bool has_changes = clone && clone->has_changes;
     // Whether the clone must be stashed first is read off the UI thread; the answer asks
     // or hands the clone over, unless another pull request is shown by then.
     auto prepare_or_open = [&](const std::filesystem::path& path) {
-        const CurrentPrContext target = *current_pr;
-        local.local_prepare_check_task = gui::spawn_blocking([path, has_changes] {
+        const CurrentPrContext target = *page.current_pr();
+        state_.local_prepare_check_task = gui::spawn_blocking([path, has_changes] {
             return should_prepare_local_branch_before_opening_git_page(path, has_changes);
         }).then(cx.weak_entity(), [path, post, target](Page& page, bool prepare, PageContext& cx) {
-            page.local.local_prepare_check_task = {};
-            if (page.current_pr != target)
+            LocalClonePanel& panel = page.clone_panel();
+            panel.state_.local_prepare_check_task = {};
+            if (page.current_pr() != target)
                 return;
             if (!prepare) {
-                page.execute_local_project_post_action(post, path, std::nullopt, cx);
+                panel.execute_post_action(page, post, path, std::nullopt, cx);
                 return;
             }
-            if (gui::Window* window = cx.app().window(page.page_window_))
-                page.confirm_open_git_page_with_stash(path, post, *window, cx);
+            if (gui::Window* window = cx.app().window(page.page_window()))
+                confirm_open_git_page_with_stash(path, post, *window, cx);
         });
     };
-    if (const auto* other = std::get_if<LocalOtherBranch>(&availability)) {
+    if (const auto* other = std::get_if<LocalOtherBranch>(&found)) {
         post.kind = LocalPostAction::Kind::CheckHeadThenOpenGitPage;
         if (other->has_local_changes)
-            confirm_switch_local_branch_with_stash(post, window, cx);
+            confirm_switch_with_stash(page, post, window, cx);
         else
-            switch_local_branch_to_pr_branch(false, post, cx);
-    } else if (const auto* at = std::get_if<LocalAtPrHead>(&availability)) {
+            switch_to_pr_branch(page, false, post, cx);
+    } else if (const auto* at = std::get_if<LocalAtPrHead>(&found)) {
         if (has_changes)
             prepare_or_open(at->path);
         else
-            execute_local_project_post_action(post, at->path, std::nullopt, cx);
-    } else if (const auto* behind = std::get_if<LocalNotAtPrHead>(&availability)) {
+            execute_post_action(page, post, at->path, std::nullopt, cx);
+    } else if (const auto* behind = std::get_if<LocalNotAtPrHead>(&found)) {
         if (!behind->has_local_changes)
-            update_local_branch_to_pr_head(false, post, cx);
+            update_to_head(page, false, post, cx);
         else
             prepare_or_open(behind->path);
     }
 }
 
-void GithubPrDetailsPage::confirm_open_git_page_with_stash(
+void LocalClonePanel::confirm_open_git_page_with_stash(
     const std::filesystem::path& path, const LocalPostAction& post, gui::Window& window, PageContext& cx)
 {
     auto weak = cx.weak_entity();
@@ -322,9 +348,8 @@ void GithubPrDetailsPage::confirm_open_git_page_with_stash(
             .confirm_label("Stash and open Git page")
             .cancel_label("Cancel")
             .on_confirm([weak, path, post](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                    page.start_sync_local_branch_to_pr_head(path, true, post, cx);
-                });
+                (void)weak.update(app,
+                    [&](Page& page, PageContext& cx) { page.clone_panel().sync_to_head(page, path, true, post, cx); });
                 return true;
             }));
 }

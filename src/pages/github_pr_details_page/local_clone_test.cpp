@@ -124,12 +124,12 @@ protected:
         show_pull_request({ .open_changes = true });
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
             p.record.details->head_sha = clone.pr_head;
-            p.local.forget_match();
-            p.refresh_resolved_local_repo_match(cx);
+            p.clone_panel().forget_match();
+            p.clone_panel().refresh_match(p, cx);
         });
         settle();
     }
-    GithubPrLocalProjectAvailability availability() { return state().local_availability(t); }
+    GithubPrLocalProjectAvailability availability() { return state().clone_panel().availability(state(), t); }
     std::string branch_of(const GithubClone& clone)
     {
         return git_test::trim(clone.repo.git({ "rev-parse", "--abbrev-ref", "HEAD" }));
@@ -143,14 +143,12 @@ TEST_F(LocalClonePageTest, SwitchingCleanThenSyncingToTheHead)
     ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalOtherBranch { clone.repo.path(), "main", false }));
     EXPECT_TRUE(window->find("github-pr-file-sidebar-options").has_value());
 
-    on_page([this](GithubPrDetailsPage& p, auto& cx) {
-        p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
-    });
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().prompt_or_switch(p, window->window(), cx); });
     settle();
     EXPECT_FALSE(dialog_open()) << "a clean clone switches at once";
     EXPECT_EQ(branch_of(clone), kBranch) << "a tracking branch made from the remote's";
     EXPECT_EQ(availability(), GithubPrLocalProjectAvailability(LocalAtPrHead { clone.repo.path() }));
-    EXPECT_FALSE(state().local.local_branch_switching);
+    EXPECT_FALSE(state().clone_panel().switching());
 
     // The branch moves on upstream: the clone is behind and is brought forward.
     git_test::ScratchRepo pusher;
@@ -161,9 +159,9 @@ TEST_F(LocalClonePageTest, SwitchingCleanThenSyncingToTheHead)
     pusher.git({ "push", "-q", clone.repo.remote()->path(), "HEAD:refs/heads/" + std::string(kBranch) });
     on_page([&](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = newer; });
     ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalNotAtPrHead { clone.repo.path(), false }));
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.update_local_branch_to_pr_head(false, std::nullopt, cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().update_to_head(p, false, std::nullopt, cx); });
     settle();
-    EXPECT_FALSE(state().local.local_branch_sync_error);
+    EXPECT_FALSE(state().clone_panel().sync_error());
     EXPECT_EQ(git_test::trim(clone.repo.git({ "rev-parse", "HEAD" })), newer);
     EXPECT_EQ(availability(), GithubPrLocalProjectAvailability(LocalAtPrHead { clone.repo.path() }));
 }
@@ -176,9 +174,8 @@ TEST_F(LocalClonePageTest, ChangesAreStashedOnlyWhenTheUserSaysSo)
     show_with(clone);
     ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalOtherBranch { clone.repo.path(), "main", true }));
     auto ask = [this] {
-        on_page([this](GithubPrDetailsPage& p, auto& cx) {
-            p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
-        });
+        on_page(
+            [this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().prompt_or_switch(p, window->window(), cx); });
         settle();
         EXPECT_TRUE(dialog_open());
         EXPECT_EQ(text("alert-dialog-title"), "Stash changes before switching branches?");
@@ -217,11 +214,11 @@ TEST_F(LocalClonePageTest, SyncRefusalsShowTheOutermostMessage)
     for (const auto& c : cases) {
         c.arrange(clone);
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.start_sync_local_branch_to_pr_head(clone.repo.path(), false, std::nullopt, cx);
+            p.clone_panel().sync_to_head(p, clone.repo.path(), false, std::nullopt, cx);
         });
         settle();
-        EXPECT_EQ(state().local.local_branch_sync_error, c.error) << c.name;
-        EXPECT_FALSE(state().local.local_branch_syncing) << c.name;
+        EXPECT_EQ(state().clone_panel().sync_error(), c.error) << c.name;
+        EXPECT_FALSE(state().clone_panel().syncing()) << c.name;
     }
 }
 
@@ -236,18 +233,18 @@ TEST_F(LocalClonePageTest, TheConflictsActionEndsOnTheGitPageAtTheMergeBase)
     show_with(clone);
     on_page([](GithubPrDetailsPage& p, auto&) { p.record.merge_readiness->mergeable_state = " Dirty "; });
     // On another branch: switched, found at the head, handed over.
-    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.open_overview_pr_alert_in_git_page(window->window(), cx); });
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().open_in_git_page(p, window->window(), cx); });
     settle();
     EXPECT_EQ(branch_of(clone), kBranch);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::pair(clone.repo.path(), std::string("main")));
     // At the head: handed over at once; without a readiness report saying so, nothing.
-    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.open_overview_pr_alert_in_git_page(window->window(), cx); });
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().open_in_git_page(p, window->window(), cx); });
     settle();
     EXPECT_EQ(opened.size(), 2u);
     on_page([this](GithubPrDetailsPage& p, auto& cx) {
         p.record.merge_readiness->mergeable_state = "clean";
-        p.open_overview_pr_alert_in_git_page(window->window(), cx);
+        p.clone_panel().open_in_git_page(p, window->window(), cx);
     });
     settle();
     EXPECT_EQ(opened.size(), 2u);
@@ -258,12 +255,10 @@ TEST_F(LocalClonePageTest, TheGitPagesRepositoryIsUsedWithoutASearch)
     GithubClone clone;
     ActiveLocalRepoStore::set(t, test_support::off_ui_thread([&] { return local_repo_snapshot(clone.repo.path()); }));
     show_pull_request({ .open_changes = true });
-    EXPECT_FALSE(state().local.local_repo_match_task.is_active());
-    EXPECT_FALSE(state().local.resolved_local_repo_known);
+    EXPECT_FALSE(state().clone_panel().searching());
+    EXPECT_FALSE(state().clone_panel().match_known());
     EXPECT_TRUE(std::holds_alternative<LocalOtherBranch>(availability()));
-    on_page([this](GithubPrDetailsPage& p, auto& cx) {
-        p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
-    });
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().prompt_or_switch(p, window->window(), cx); });
     settle();
     ASSERT_TRUE(ActiveLocalRepoStore::get(t));
     EXPECT_EQ(ActiveLocalRepoStore::get(t)->branch, kBranch) << "the Git page's store follows the switch";
@@ -460,7 +455,7 @@ TEST_F(PalettePartTest, ThePagesCommandFollowsTheClone)
 
     on_page([](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = "0123"; });
     EXPECT_EQ(titles(true), with_globals({})) << "behind the head: no page command";
-    on_page([](GithubPrDetailsPage& p, auto&) { p.local.forget_match(); });
+    on_page([](GithubPrDetailsPage& p, auto&) { p.clone_panel().forget_match(); });
     EXPECT_EQ(titles(false), globals_signed_out);
 }
 
@@ -470,8 +465,8 @@ TEST_F(PalettePartTest, APullRequestFromAUrlKeepsTheBackTarget)
     EXPECT_TRUE(run_palette_action(CommandPalettePageKind::PullRequest,
         CommandPaletteAction { CommandPaletteAction::OpenGithubPullRequest {
             .owner = "acme", .repo = "widgets", .number = 39, .open_files = true } }));
-    ASSERT_TRUE(state().current_pr);
-    EXPECT_EQ(state().current_pr->number, 39u);
+    ASSERT_TRUE(state().current_pr());
+    EXPECT_EQ(state().current_pr()->number, 39u);
     EXPECT_EQ(state().active_tab, kChangesTab);
     EXPECT_EQ(state().back_target, GithubPrBackTarget(GithubPrBackRepo { "acme", "widgets" }));
     EXPECT_EQ(run_palette_action(
@@ -509,9 +504,7 @@ TEST_F(LocalCloneGallery, FileOptionsStashDialogUnchangedFileAndPalette)
     EXPECT_TRUE(window->find("github-pr-local-project-switch-branch").has_value());
     capture("options-other-branch");
 
-    on_page([this](GithubPrDetailsPage& p, auto& cx) {
-        p.prompt_or_switch_local_branch_to_pr_branch(window->window(), cx);
-    });
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().prompt_or_switch(p, window->window(), cx); });
     settle();
     ASSERT_TRUE(dialog_open());
     capture("stash-dialog");

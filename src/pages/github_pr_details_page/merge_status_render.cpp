@@ -1,5 +1,6 @@
-// The Overview's merge-status panel: the review row, the checks card and the conflicts row,
-// or their skeleton while the first answers are on their way.
+// The merge panel's status (merge_panel.h): the review row, the checks card and the
+// conflicts row, or their skeleton while the first answers are on their way; and the
+// Overview's skeleton.
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "kit/theme.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/link_routing.h"
+#include "pages/github_pr_details_page/merge_panel.h"
 #include "pages/github_pr_details_page/merge_status.h"
 #include "pages/github_pr_details_page/overview_style.h"
 #include "workspace/core/unicode_text.h"
@@ -166,6 +168,108 @@ gui::AnyElement muted_text(std::string text, const kit::Theme& theme)
     return gui::div().text_size(rems(0.875f)).text_color(theme.colors.muted_foreground).child(std::move(text));
 }
 
+gui::AnyElement status_row(std::string id, std::string title, std::string description, gui::AnyElement icon,
+    bool bordered, std::optional<gui::AnyElement> action, const kit::Theme& theme)
+{
+    auto row = gui::h_flex().id(std::move(id)).w_full().items_start().justify_between().gap(rems(0.75f)).p(rems(0.75f));
+    if (bordered)
+        row.border_t().border_color(theme.colors.border);
+    row.child(gui::h_flex()
+                  .items_center()
+                  .gap(rems(0.75f))
+                  .min_w(px(0))
+                  .child(gui::h_flex().size(px(36)).flex_none().items_center().justify_center().child(std::move(icon)))
+                  .child(gui::v_flex()
+                             .min_w(px(0))
+                             .child(gui::div().font_weight(gui::FontWeight::Medium).child(std::move(title)))
+                             .child(gui::div()
+                                        .text_size(rems(0.875f))
+                                        .text_color(theme.colors.muted_foreground)
+                                        .child(std::move(description)))));
+    if (action)
+        row.child(std::move(*action));
+    return row;
+}
+
+gui::AnyElement check_row(const OverviewCheckRow& row, bool last, const kit::Theme& theme)
+{
+    const OverviewColors colors = OverviewColors::of(theme);
+    gui::AnyElement mark;
+    if (row.state == State::Success)
+        mark = kit::icon("icons/circle-check.svg").size(rems(1)).color(colors.success);
+    else if (row.state == State::Failure)
+        mark = kit::icon("circle-x").size(rems(1)).color(colors.danger);
+    else
+        mark = gui::div().size(px(8)).rounded_full().border().border_color(colors.pending);
+
+    auto contains_github = [](const std::optional<std::string>& text) {
+        return text && ascii_lowercase(*text).find("github") != std::string::npos;
+    };
+    auto badge = gui::h_flex()
+                     .size(px(26))
+                     .flex_none()
+                     .items_center()
+                     .justify_center()
+                     .rounded(px(6))
+                     .border()
+                     .border_color(theme.colors.border)
+                     .bg(theme.colors.muted)
+                     .overflow_hidden();
+    if (contains_github(row.app_slug) || contains_github(row.app_name)) {
+        badge.child(kit::icon("github").size(rems(1)));
+    } else if (row.app_avatar_url && !trim_unicode_whitespace(*row.app_avatar_url).empty()) {
+        badge.child(gui::img(gui::remote_image(*row.app_avatar_url)).size(px(24)));
+    } else {
+        const std::string& source = row.app_name ? *row.app_name : row.app_slug ? *row.app_slug : row.name;
+        std::string letter = source.empty() ? "C" : ascii_lowercase(source.substr(0, 1));
+        if (!letter.empty() && letter[0] >= 'a' && letter[0] <= 'z')
+            letter[0] = char(letter[0] - 'a' + 'A');
+        else if (!source.empty())
+            letter = source.substr(0, 1);
+        badge.child(gui::div().font_weight(gui::FontWeight::Medium).text_size(rems(0.75f)).child(std::move(letter)));
+    }
+
+    auto line = gui::h_flex()
+                    .flex_1()
+                    .min_w(px(0))
+                    .overflow_hidden()
+                    .items_center()
+                    .gap(rems(0.25f))
+                    .text_size(rems(0.875f))
+                    .child(gui::div().font_weight(gui::FontWeight::Medium).truncate().child(row.name));
+    if (row.duration_label)
+        line.child(gui::div().text_color(theme.colors.muted_foreground).child("-"))
+            .child(gui::div().text_color(theme.colors.muted_foreground).child(*row.duration_label));
+    if (row.detail)
+        line.child(gui::div().text_color(theme.colors.muted_foreground).child("•"))
+            .child(gui::div().text_color(theme.colors.muted_foreground).truncate().child(*row.detail));
+
+    auto element = gui::h_flex()
+                       .id("github-pr-overview-check-row-" + row.id)
+                       .w_full()
+                       .items_center()
+                       .gap(rems(0.75f))
+                       .p_x(rems(1))
+                       .p_y(rems(0.5f))
+                       .child(gui::h_flex().w(px(22)).flex_none().justify_center().child(std::move(mark)))
+                       .child(std::move(badge))
+                       .child(std::move(line));
+    if (!last) {
+        auto border = theme.colors.border;
+        border.a *= 0.65f;
+        element.border_b().border_color(border);
+    }
+    // A third party's address: opened only with http or https.
+    if (row.url && is_web_link(*row.url)) {
+        auto hover = theme.colors.list_hover;
+        element.cursor_pointer()
+            .hover([hover](gui::Style& style) { style.background = hover; })
+            .on_click([url = std::string(trim_unicode_whitespace(*row.url))](
+                          const gui::ClickEvent&, gui::Window&, gui::App& app) { app.open_url(url); });
+    }
+    return element;
+}
+
 } // namespace
 
 gui::AnyElement GithubPrDetailsPage::render_overview_skeleton(const kit::Theme& theme)
@@ -225,33 +329,10 @@ gui::AnyElement GithubPrDetailsPage::render_overview_skeleton(const kit::Theme& 
     return gui::h_flex().w_full().justify_center().p_x(rems(2.5f)).pt(px(30)).child(std::move(column));
 }
 
-gui::AnyElement GithubPrDetailsPage::render_overview_status_row(std::string id, std::string title,
-    std::string description, gui::AnyElement icon, bool bordered, std::optional<gui::AnyElement> action,
-    const kit::Theme& theme)
-{
-    auto row = gui::h_flex().id(std::move(id)).w_full().items_start().justify_between().gap(rems(0.75f)).p(rems(0.75f));
-    if (bordered)
-        row.border_t().border_color(theme.colors.border);
-    row.child(gui::h_flex()
-                  .items_center()
-                  .gap(rems(0.75f))
-                  .min_w(px(0))
-                  .child(gui::h_flex().size(px(36)).flex_none().items_center().justify_center().child(std::move(icon)))
-                  .child(gui::v_flex()
-                             .min_w(px(0))
-                             .child(gui::div().font_weight(gui::FontWeight::Medium).child(std::move(title)))
-                             .child(gui::div()
-                                        .text_size(rems(0.875f))
-                                        .text_color(theme.colors.muted_foreground)
-                                        .child(std::move(description)))));
-    if (action)
-        row.child(std::move(*action));
-    return row;
-}
-
-std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gui::Window& window, PageContext& cx)
+std::optional<gui::AnyElement> MergePanel::render_status(GithubPrDetailsPage& page, PageContext& cx) const
 {
     gui::App& app = cx;
+    const PrRecord& record = page.record;
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
     const api::GithubPullRequestDetails& details = *record.details;
@@ -264,7 +345,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
     const auto review = review_pending
         ? std::nullopt
         : review_status(
-            record.reviews_listed ? people_rows(app).reviewers : OverviewReviewers {}, record.merge_readiness);
+            record.reviews_listed ? page.people().reviewers(page, app) : OverviewReviewers {}, record.merge_readiness);
     const auto conflicts = conflicts_state(details, record.merge_readiness);
     const bool checks_area = record.checks || record.checks_loading || record.checks_error;
 
@@ -291,7 +372,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
         panel.child(status_skeleton_row("github-pr-overview-review-status-loading", false, theme));
         preceded = true;
     } else if (review) {
-        panel.child(render_overview_status_row("github-pr-overview-review-status", review->title, review->description,
+        panel.child(status_row("github-pr-overview-review-status", review->title, review->description,
             status_icon(review->icon, colors, theme), false, std::nullopt, theme));
         preceded = true;
     }
@@ -299,38 +380,36 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_merge_status_panel(gu
         if (record.checks_loading && !record.checks) {
             panel.child(status_skeleton_row("github-pr-overview-checks-loading", preceded, theme));
         } else if (record.checks_error && !record.checks) {
-            panel.child(render_overview_status_row("github-pr-overview-checks-error", "Checks could not be loaded",
+            panel.child(status_row("github-pr-overview-checks-error", "Checks could not be loaded",
                 *record.checks_error, status_icon(StatusIcon::CircleX, colors, theme), preceded, std::nullopt, theme));
         } else if (record.checks) {
-            panel.child(render_overview_checks_card(*record.checks, preceded, window, cx));
+            panel.child(render_checks_card(*record.checks, preceded, cx));
         }
         preceded = true;
     }
     if (conflicts) {
         std::optional<gui::AnyElement> action;
         if (conflicts->state == ConflictsState::Conflicts || conflicts->state == ConflictsState::OutOfDate)
-            action = render_overview_conflicts_action(*conflicts, cx);
-        panel.child(render_overview_status_row("github-pr-overview-conflicts-status", conflicts->text.title,
-            conflicts->text.description, status_icon(conflicts->text.icon, colors, theme), preceded, std::move(action),
-            theme));
+            action = page.clone_panel().render_conflicts_action(page, *conflicts, cx);
+        panel.child(
+            status_row("github-pr-overview-conflicts-status", conflicts->text.title, conflicts->text.description,
+                status_icon(conflicts->text.icon, colors, theme), preceded, std::move(action), theme));
     }
     return gui::AnyElement(std::move(panel));
 }
 
-gui::AnyElement GithubPrDetailsPage::render_overview_checks_card(
-    const api::GithubPullRequestChecksSummary& summary, bool bordered, gui::Window&, PageContext& cx)
+gui::AnyElement MergePanel::render_checks_card(
+    const api::GithubPullRequestChecksSummary& summary, bool bordered, PageContext& cx) const
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
     auto weak = cx.weak_entity();
     auto toggle = [weak](gui::App& app) {
-        (void)weak.update(app, [](Page& page, PageContext& cx) {
-            page.record.checks_details_expanded = !page.record.checks_details_expanded;
-            cx.notify();
-        });
+        (void)weak.update(app,
+            [](Page& page, PageContext& cx) { page.merge().set_checks_expanded(!page.merge().checks_expanded(), cx); });
     };
-    const bool open = record.checks_details_expanded;
+    const bool open = checks_expanded_;
 
     auto donut
         = gui::div()
@@ -414,89 +493,9 @@ gui::AnyElement GithubPrDetailsPage::render_overview_checks_card(
                        .text_color(theme.colors.muted_foreground)
                        .child("GitHub has not reported individual check details."));
     for (std::size_t i = 0; i < rows.size(); ++i)
-        body.child(render_overview_check_row(rows[i], i + 1 == rows.size(), cx));
+        body.child(check_row(rows[i], i + 1 == rows.size(), theme));
     card.child(std::move(body));
     return card;
-}
-
-gui::AnyElement GithubPrDetailsPage::render_overview_check_row(const OverviewCheckRow& row, bool last, PageContext& cx)
-{
-    const kit::Theme& theme = kit::Theme::of(cx);
-    const OverviewColors colors = OverviewColors::of(theme);
-    gui::AnyElement mark;
-    if (row.state == State::Success)
-        mark = kit::icon("icons/circle-check.svg").size(rems(1)).color(colors.success);
-    else if (row.state == State::Failure)
-        mark = kit::icon("circle-x").size(rems(1)).color(colors.danger);
-    else
-        mark = gui::div().size(px(8)).rounded_full().border().border_color(colors.pending);
-
-    auto contains_github = [](const std::optional<std::string>& text) {
-        return text && ascii_lowercase(*text).find("github") != std::string::npos;
-    };
-    auto badge = gui::h_flex()
-                     .size(px(26))
-                     .flex_none()
-                     .items_center()
-                     .justify_center()
-                     .rounded(px(6))
-                     .border()
-                     .border_color(theme.colors.border)
-                     .bg(theme.colors.muted)
-                     .overflow_hidden();
-    if (contains_github(row.app_slug) || contains_github(row.app_name)) {
-        badge.child(kit::icon("github").size(rems(1)));
-    } else if (row.app_avatar_url && !trim_unicode_whitespace(*row.app_avatar_url).empty()) {
-        badge.child(gui::img(gui::remote_image(*row.app_avatar_url)).size(px(24)));
-    } else {
-        const std::string& source = row.app_name ? *row.app_name : row.app_slug ? *row.app_slug : row.name;
-        std::string letter = source.empty() ? "C" : ascii_lowercase(source.substr(0, 1));
-        if (!letter.empty() && letter[0] >= 'a' && letter[0] <= 'z')
-            letter[0] = char(letter[0] - 'a' + 'A');
-        else if (!source.empty())
-            letter = source.substr(0, 1);
-        badge.child(gui::div().font_weight(gui::FontWeight::Medium).text_size(rems(0.75f)).child(std::move(letter)));
-    }
-
-    auto line = gui::h_flex()
-                    .flex_1()
-                    .min_w(px(0))
-                    .overflow_hidden()
-                    .items_center()
-                    .gap(rems(0.25f))
-                    .text_size(rems(0.875f))
-                    .child(gui::div().font_weight(gui::FontWeight::Medium).truncate().child(row.name));
-    if (row.duration_label)
-        line.child(gui::div().text_color(theme.colors.muted_foreground).child("-"))
-            .child(gui::div().text_color(theme.colors.muted_foreground).child(*row.duration_label));
-    if (row.detail)
-        line.child(gui::div().text_color(theme.colors.muted_foreground).child("•"))
-            .child(gui::div().text_color(theme.colors.muted_foreground).truncate().child(*row.detail));
-
-    auto element = gui::h_flex()
-                       .id("github-pr-overview-check-row-" + row.id)
-                       .w_full()
-                       .items_center()
-                       .gap(rems(0.75f))
-                       .p_x(rems(1))
-                       .p_y(rems(0.5f))
-                       .child(gui::h_flex().w(px(22)).flex_none().justify_center().child(std::move(mark)))
-                       .child(std::move(badge))
-                       .child(std::move(line));
-    if (!last) {
-        auto border = theme.colors.border;
-        border.a *= 0.65f;
-        element.border_b().border_color(border);
-    }
-    // A third party's address: opened only with http or https.
-    if (row.url && is_web_link(*row.url)) {
-        auto hover = theme.colors.list_hover;
-        element.cursor_pointer()
-            .hover([hover](gui::Style& style) { style.background = hover; })
-            .on_click([url = std::string(trim_unicode_whitespace(*row.url))](
-                          const gui::ClickEvent&, gui::Window&, gui::App& app) { app.open_url(url); });
-    }
-    return element;
 }
 
 } // namespace workspace::github_pr_details_page

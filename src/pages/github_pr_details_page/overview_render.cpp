@@ -291,12 +291,11 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
                        .child(std::move(author_row))
                        .child(std::move(dates))
                        .child(std::move(branches));
-    if (auto people = render_overview_people(window, cx))
-        summary.child(std::move(*people));
+    summary.child(people_.render(*this, cx));
     summary.child(render_description_section(window, cx));
     if (auto banner = render_review_request_banner(cx))
         summary.child(std::move(*banner));
-    if (auto panel = render_merge_status_panel(window, cx))
+    if (auto panel = merge_.render_status(*this, cx))
         summary.child(std::move(*panel));
     summary.child(render_timeline_header(cx));
     return summary;
@@ -307,7 +306,7 @@ gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& win
     gui::App& app = cx;
     const api::GithubPullRequestDetails& details = *record.details;
     const std::string number = std::to_string(details.number);
-    const bool writing = forms.description_update_in_flight || forms.overview_comment_busy();
+    const bool writing = forms.overview_comment_busy();
     auto weak = cx.weak_entity();
 
     auto heading = gui::h_flex()
@@ -340,7 +339,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner
     gui::App& app = cx;
     const api::GithubPullRequestDetails& details = *record.details;
     const bool requested
-        = details.state == api::GithubPullRequestState::Open && people_rows(app).reviewers.viewer_requested;
+        = details.state == api::GithubPullRequestState::Open && people_.reviewers(*this, app).viewer_requested;
     if (!requested)
         return std::nullopt;
     const OverviewColors colors = OverviewColors::of(kit::Theme::of(app));

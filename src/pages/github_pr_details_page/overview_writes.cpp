@@ -82,55 +82,48 @@ void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
     const std::string text(trim_unicode_whitespace(inputs.comment_input.read(cx).value()));
     if (text.empty())
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.issue_comment_update_in_flight = true;
+    const CurrentPrContext target = write_target(*record.details);
     forms.comment_error.reset();
     cx.notify();
-    forms.issue_comment_write_task
-        = gui::spawn_blocking([client = api_client_, target, text] {
-              return client.create_issue_comment(target.owner, target.repo, target.number, text);
-          })
-              .then(cx.weak_entity(),
-                  [target, text](Page& page, api::ApiResult<api::GithubIssueDetailsComment> result, PageContext& cx) {
-                      page.forms.issue_comment_update_in_flight = false;
-                      page.forms.issue_comment_write_task = {};
-                      const bool same = page.current_pr == target;
-                      auto& drafts = page.forms.comment_drafts;
-                      if (!result) {
-                          const std::string error = result.error().summary();
-                          if (same) {
-                              page.forms.comment_error = error;
-                          } else {
-                              // The user is elsewhere: the text waits with its own pull
-                              // request (the draft the user left there, else what was sent).
-                              drafts.try_emplace(comment_draft_key(target), text);
-                              page.push_page_notification(
-                                  kit::Notification { .type = kit::NotificationType::Error,
-                                      .title = "Comment on " + comment_draft_key(target) + " failed",
-                                      .message = error + " (its text is kept with that pull request)" },
-                                  cx);
-                          }
-                          page.record_pr_error("github.pr.issue_comment.create", error);
-                      } else if (!same) {
-                          // Posted: its text is no draft any more, unless the user changed it.
-                          if (auto draft = drafts.find(comment_draft_key(target));
-                              draft != drafts.end() && trim_unicode_whitespace(draft->second) == text)
-                              drafts.erase(draft);
-                      } else {
-                          auto comment = conversation_comment(*result);
-                          auto& list = page.record.issue_comments;
-                          auto found = std::ranges::find(list, comment.id, &api::GithubPullRequestIssueComment::id);
-                          if (found != list.end())
-                              *found = std::move(comment);
-                          else
-                              list.push_back(std::move(comment));
-                          ++page.record.timeline_revision;
-                          page.forms.comment_error.reset();
-                          clear_text(page.inputs.comment_input, cx);
-                      }
-                      cx.notify();
-                  });
+    forms.issue_comment_write.start([](Page& page) -> PrWrite& { return page.forms.issue_comment_write; }, api_client_,
+        target, cx,
+        [text](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.create_issue_comment(pr.owner, pr.repo, pr.number, text);
+        },
+        [target, text](Page& page, api::ApiResult<api::GithubIssueDetailsComment> result, bool same, PageContext& cx) {
+            auto& drafts = page.forms.comment_drafts;
+            if (!result) {
+                const std::string error = result.error().summary();
+                if (same) {
+                    page.forms.comment_error = error;
+                } else {
+                    // The user is elsewhere: the text waits with its own pull request (the
+                    // draft the user left there, else what was sent).
+                    drafts.try_emplace(comment_draft_key(target), text);
+                    page.push_page_notification(kit::Notification { .type = kit::NotificationType::Error,
+                                                    .title = "Comment on " + comment_draft_key(target) + " failed",
+                                                    .message = error + " (its text is kept with that pull request)" },
+                        cx);
+                }
+                page.record_pr_error("github.pr.issue_comment.create", error);
+            } else if (!same) {
+                // Posted: its text is no draft any more, unless the user changed it.
+                if (auto draft = drafts.find(comment_draft_key(target));
+                    draft != drafts.end() && trim_unicode_whitespace(draft->second) == text)
+                    drafts.erase(draft);
+            } else {
+                auto comment = conversation_comment(*result);
+                auto& list = page.record.issue_comments;
+                auto found = std::ranges::find(list, comment.id, &api::GithubPullRequestIssueComment::id);
+                if (found != list.end())
+                    *found = std::move(comment);
+                else
+                    list.push_back(std::move(comment));
+                ++page.record.timeline_revision;
+                page.forms.comment_error.reset();
+                clear_input(page.inputs.comment_input, cx);
+            }
+        });
 }
 
 // ---- description editing ----
@@ -160,7 +153,7 @@ void GithubPrDetailsPage::start_pr_description_edit(gui::Window& window, PageCon
 
 void GithubPrDetailsPage::cancel_pr_description_edit(PageContext& cx)
 {
-    if (forms.description_update_in_flight || !forms.description_editing)
+    if (forms.description_write.in_flight() || !forms.description_editing)
         return;
     forms.description_editing = false;
     forms.description_base.reset();
@@ -187,45 +180,36 @@ void GithubPrDetailsPage::submit_pr_description_edit(PageContext& cx)
         cx.notify();
         return;
     }
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.description_update_in_flight = true;
     forms.description_error.reset();
     cx.notify();
-    forms.description_task
-        = gui::spawn_blocking([client = api_client_, target, text] {
-              return client.update_pull_request_description(target.owner, target.repo, target.number, text);
-          })
-              .then(cx.weak_entity(),
-                  [target](
-                      Page& page, api::ApiResult<api::GithubPullRequestDescriptionUpdate> result, PageContext& cx) {
-                      page.forms.description_update_in_flight = false;
-                      page.forms.description_task = {};
-                      const bool same = page.current_pr == target;
-                      if (!result) {
-                          const std::string text = result.error().summary();
-                          if (same)
-                              page.forms.description_error = text;
-                          page.record_pr_error("github.pr.description.update", text);
-                          cx.notify();
-                          return;
-                      }
-                      if (same && page.record.details) {
-                          page.record.details->body = result->body;
-                          page.record.details->updated_at = result->updated_at;
-                          page.record.description_code_references = result->body
-                              ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
-                              : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
-                          const auto references = page.record.description_code_references;
-                          page.schedule_code_reference_fetches(references, cx);
-                      }
-                      if (same) {
-                          page.forms.description_editing = false;
-                          page.forms.description_base.reset();
-                          page.forms.description_error.reset();
-                      }
-                      cx.notify();
-                  });
+    forms.description_write.start([](Page& page) -> PrWrite& { return page.forms.description_write; }, api_client_,
+        write_target(*record.details), cx,
+        [text](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.update_pull_request_description(pr.owner, pr.repo, pr.number, text);
+        },
+        [](Page& page, api::ApiResult<api::GithubPullRequestDescriptionUpdate> result, bool same, PageContext& cx) {
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same)
+                    page.forms.description_error = text;
+                page.record_pr_error("github.pr.description.update", text);
+                return;
+            }
+            if (!same)
+                return;
+            if (page.record.details) {
+                page.record.details->body = result->body;
+                page.record.details->updated_at = result->updated_at;
+                page.record.description_code_references = result->body
+                    ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
+                    : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
+                const auto references = page.record.description_code_references;
+                page.schedule_code_reference_fetches(references, cx);
+            }
+            page.forms.description_editing = false;
+            page.forms.description_base.reset();
+            page.forms.description_error.reset();
+        });
 }
 
 gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
@@ -238,14 +222,12 @@ gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
     const bool unchanged = trim_unicode_whitespace(forms.description_input->read(app).value())
         == trim_unicode_whitespace(forms.description_base.value_or(""));
     auto weak = cx.weak_entity();
-    forms.description_input->update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
-        if (state.disabled() != forms.description_update_in_flight)
-            state.set_disabled(forms.description_update_in_flight, icx);
-    });
     auto column = gui::v_flex()
                       .id("pr-description-editor")
                       .gap(rems(0.5f))
-                      .child(kit::text_input(*forms.description_input).id("pr-description-input"));
+                      .child(kit::text_input(*forms.description_input)
+                                 .id("pr-description-input")
+                                 .disabled(forms.description_write.in_flight()));
     if (forms.description_error)
         column.child(gui::div()
                          .text_size(rems(0.75f))
@@ -254,11 +236,11 @@ gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
     ConfirmButton save { .id = "pr-description-edit-save-" + number,
         .label = "Save",
         .disabled = unchanged || forms.overview_comment_busy(),
-        .loading = forms.description_update_in_flight,
+        .loading = forms.description_write.in_flight(),
         .on_click
         = on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pr_description_edit(cx); }) };
     confirm_on_secondary_enter(column, save);
-    column.child(form_buttons("pr-description-edit-cancel-" + number, forms.description_update_in_flight,
+    column.child(form_buttons("pr-description-edit-cancel-" + number, forms.description_write.in_flight(),
         on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_pr_description_edit(cx); }),
         std::move(save)));
     return column;
@@ -301,7 +283,6 @@ void GithubPrDetailsPage::clear_overview_edit_state()
     forms.overview_edit_target.reset();
     forms.overview_edit_base_body.reset();
     forms.overview_edit_error.reset();
-    forms.overview_comment_update_in_flight = false;
 }
 
 void GithubPrDetailsPage::start_overview_comment_edit(
@@ -333,7 +314,7 @@ void GithubPrDetailsPage::start_overview_comment_edit(
 
 void GithubPrDetailsPage::cancel_overview_comment_edit(PageContext& cx)
 {
-    if (forms.overview_comment_update_in_flight || !forms.overview_edit_target)
+    if (forms.comment_edit_write.in_flight() || !forms.overview_edit_target)
         return;
     clear_overview_edit_state();
     cx.notify();
@@ -365,45 +346,48 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
         cx.notify();
         return;
     }
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.overview_comment_update_in_flight = true;
     forms.overview_edit_error.reset();
     cx.notify();
-    auto apply = [target, review = target_comment.is_review_comment, id = target_comment.comment_id](
-                     Page& page, auto result, PageContext& cx) {
-        page.forms.overview_comment_update_in_flight = false;
+    auto done = [review = target_comment.is_review_comment, id = target_comment.comment_id](
+                    Page& page, auto result, bool same, PageContext& cx) {
         if (review)
             page.review_comment_writes.comment_ids.erase(id);
-        const bool same = page.current_pr == target;
         if (!result) {
             const std::string text = result.error().summary();
             if (same)
                 page.forms.overview_edit_error = text;
             page.record_pr_error(
                 review ? "github.pr.review_comment.update_overview" : "github.pr.issue_comment.update", text);
-        } else if (same) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(*result)>, api::GithubPullRequestReviewComment>) {
-                replace_or_append(page.record.review_comments, std::move(*result));
-                page.sync_review_comments(cx);
-            } else {
-                replace_or_append(page.record.issue_comments, conversation_comment(*result));
-            }
-            ++page.record.timeline_revision;
-            page.clear_overview_edit_state();
+            return;
         }
-        cx.notify();
+        if (!same)
+            return;
+        if constexpr (std::is_same_v<std::decay_t<decltype(*result)>, api::GithubPullRequestReviewComment>) {
+            replace_or_append(page.record.review_comments, std::move(*result));
+            page.sync_review_comments(cx);
+        } else {
+            replace_or_append(page.record.issue_comments, conversation_comment(*result));
+        }
+        ++page.record.timeline_revision;
+        page.clear_overview_edit_state();
     };
+    auto slot = [](Page& page) -> PrWrite& { return page.forms.comment_edit_write; };
+    const CurrentPrContext target = write_target(*record.details);
+    const std::uint64_t id = target_comment.comment_id;
     if (target_comment.is_review_comment)
-        forms.review_comment_write_task
-            = gui::spawn_blocking([client = api_client_, target, id = target_comment.comment_id, body = *body] {
-                  return client.update_pull_request_review_comment(target.owner, target.repo, target.number, id, body);
-              }).then(cx.weak_entity(), apply);
+        forms.comment_edit_write.start(
+            slot, api_client_, target, cx,
+            [id, body = *body](const api::ApiClient& client, const CurrentPrContext& pr) {
+                return client.update_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, body);
+            },
+            done);
     else
-        forms.issue_comment_write_task
-            = gui::spawn_blocking([client = api_client_, target, id = target_comment.comment_id, body = *body] {
-                  return client.update_issue_comment(target.owner, target.repo, target.number, id, body);
-              }).then(cx.weak_entity(), apply);
+        forms.comment_edit_write.start(
+            slot, api_client_, target, cx,
+            [id, body = *body](const api::ApiClient& client, const CurrentPrContext& pr) {
+                return client.update_issue_comment(pr.owner, pr.repo, pr.number, id, body);
+            },
+            done);
 }
 
 void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t id, gui::Window& window, PageContext& cx)
@@ -426,7 +410,7 @@ void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t id, 
 
 void GithubPrDetailsPage::cancel_overview_review_comment_reply(PageContext& cx)
 {
-    if (forms.overview_reply_in_flight || !forms.overview_reply_target)
+    if (forms.reply_write.in_flight() || !forms.overview_reply_target)
         return;
     forms.overview_reply_target.reset();
     forms.overview_reply_error.reset();
@@ -447,33 +431,29 @@ void GithubPrDetailsPage::submit_overview_review_comment_reply(PageContext& cx)
     const std::string text(trim_unicode_whitespace(forms.overview_reply_input->read(cx).value()));
     if (text.empty())
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    forms.overview_reply_in_flight = true;
     forms.overview_reply_error.reset();
     cx.notify();
-    forms.review_comment_write_task
-        = gui::spawn_blocking([client = api_client_, target, id = *forms.overview_reply_target, text] {
-              return client.reply_pull_request_review_comment(target.owner, target.repo, target.number, id, text);
-          })
-              .then(cx.weak_entity(),
-                  [target](Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
-                      page.forms.overview_reply_in_flight = false;
-                      const bool same = page.current_pr == target;
-                      if (!result) {
-                          const std::string text = result.error().summary();
-                          if (same)
-                              page.forms.overview_reply_error = text;
-                          page.record_pr_error("github.pr.review_comment.reply_overview", text);
-                      } else if (same) {
-                          replace_or_append(page.record.review_comments, std::move(*result));
-                          ++page.record.timeline_revision;
-                          page.sync_review_comments(cx);
-                          page.forms.overview_reply_target.reset();
-                          page.forms.overview_reply_error.reset();
-                      }
-                      cx.notify();
-                  });
+    forms.reply_write.start([](Page& page) -> PrWrite& { return page.forms.reply_write; }, api_client_,
+        write_target(*record.details), cx,
+        [id = *forms.overview_reply_target, text](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.reply_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, text);
+        },
+        [](Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same)
+                    page.forms.overview_reply_error = text;
+                page.record_pr_error("github.pr.review_comment.reply_overview", text);
+                return;
+            }
+            if (!same)
+                return;
+            replace_or_append(page.record.review_comments, std::move(*result));
+            ++page.record.timeline_revision;
+            page.sync_review_comments(cx);
+            page.forms.overview_reply_target.reset();
+            page.forms.overview_reply_error.reset();
+        });
 }
 
 void GithubPrDetailsPage::confirm_overview_comment_delete(
@@ -499,8 +479,11 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
 {
     if (forms.overview_comment_busy() || !record.details)
         return;
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
+    const CurrentPrContext target = write_target(*record.details);
+    auto call = [id, is_review_comment](const api::ApiClient& client, const CurrentPrContext& pr) {
+        return is_review_comment ? client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id)
+                                 : client.delete_issue_comment(pr.owner, pr.repo, pr.number, id);
+    };
     if (is_review_comment) {
         auto& list = record.review_comments;
         auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
@@ -515,34 +498,27 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
         auto removed = std::move(*found);
         list.erase(found);
         ++record.timeline_revision;
-        forms.overview_comment_update_in_flight = true;
         forms.overview_edit_error.reset();
         sync_review_comments(cx);
         cx.notify();
-        forms.review_comment_write_task
-            = gui::spawn_blocking([client = api_client_, target, id] {
-                  return client.delete_pull_request_review_comment(target.owner, target.repo, target.number, id);
-              })
-                  .then(cx.weak_entity(),
-                      [target, index, removed, id](Page& page, api::ApiResult<void> result, PageContext& cx) {
-                          page.forms.overview_comment_update_in_flight = false;
-                          page.review_comment_writes.comment_ids.erase(id);
-                          const bool same = page.current_pr == target;
-                          if (!result) {
-                              const std::string text = result.error().summary();
-                              if (same) {
-                                  put_back(page.record.review_comments, index, removed);
-                                  ++page.record.timeline_revision;
-                                  page.forms.overview_edit_error = text;
-                                  page.sync_review_comments(cx);
-                              }
-                              page.record_pr_error("github.pr.review_comment.delete_overview", text);
-                          } else if (same && page.forms.overview_edit_target
-                              && page.forms.overview_edit_target->comment_id == id) {
-                              page.clear_overview_edit_state();
-                          }
-                          cx.notify();
-                      });
+        forms.comment_edit_write.start([](Page& page) -> PrWrite& { return page.forms.comment_edit_write; },
+            api_client_, target, cx, call,
+            [index, removed, id](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+                page.review_comment_writes.comment_ids.erase(id);
+                if (!result) {
+                    const std::string text = result.error().summary();
+                    if (same) {
+                        put_back(page.record.review_comments, index, removed);
+                        ++page.record.timeline_revision;
+                        page.forms.overview_edit_error = text;
+                        page.sync_review_comments(cx);
+                    }
+                    page.record_pr_error("github.pr.review_comment.delete_overview", text);
+                } else if (same && page.forms.overview_edit_target
+                    && page.forms.overview_edit_target->comment_id == id) {
+                    page.clear_overview_edit_state();
+                }
+            });
         return;
     }
     auto& list = record.issue_comments;
@@ -553,27 +529,23 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
     auto removed = std::move(*found);
     list.erase(found);
     ++record.timeline_revision;
-    forms.issue_comment_update_in_flight = true;
     forms.comment_error.reset();
     cx.notify();
-    forms.issue_comment_write_task = gui::spawn_blocking([client = api_client_, target, id] {
-        return client.delete_issue_comment(target.owner, target.repo, target.number, id);
-    }).then(cx.weak_entity(), [target, index, removed](Page& page, api::ApiResult<void> result, PageContext& cx) {
-        page.forms.issue_comment_update_in_flight = false;
-        const bool same = page.current_pr == target;
-        if (!result) {
-            const std::string text = result.error().summary();
-            if (same) {
-                put_back(page.record.issue_comments, index, removed);
-                ++page.record.timeline_revision;
-                page.forms.comment_error = text;
+    forms.issue_comment_write.start([](Page& page) -> PrWrite& { return page.forms.issue_comment_write; }, api_client_,
+        target, cx, call,
+        [index, removed](Page& page, api::ApiResult<void> result, bool same, PageContext&) {
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same) {
+                    put_back(page.record.issue_comments, index, removed);
+                    ++page.record.timeline_revision;
+                    page.forms.comment_error = text;
+                }
+                page.record_pr_error("github.pr.issue_comment.delete", text);
+            } else if (same) {
+                page.forms.comment_error.reset();
             }
-            page.record_pr_error("github.pr.issue_comment.delete", text);
-        } else if (same) {
-            page.forms.comment_error.reset();
-        }
-        cx.notify();
-    });
+        });
 }
 
 } // namespace workspace::github_pr_details_page
@@ -601,7 +573,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_edit_box(
     ConfirmButton save { .id = std::move(save_id),
         .label = "Save",
         .disabled = !can_save,
-        .loading = forms.overview_comment_update_in_flight,
+        .loading = forms.comment_edit_write.in_flight(),
         .on_click = on_page_click(
             weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_comment_edit(cx); }) };
     confirm_on_secondary_enter(box, save);
@@ -616,7 +588,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply_box(
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    if (forms.overview_reply_in_flight)
+    if (forms.reply_write.in_flight())
         return gui::h_flex()
             .gap(rems(0.5f))
             .items_center()

@@ -46,7 +46,7 @@ TEST_F(OverviewWritesTest, ARefreshDuringAPostKeepsThePostsOutcome)
     GithubPrDetailsPageHandle::refresh(t); // the conversation's read slot, not the post's
     held.release();
     settle();
-    EXPECT_FALSE(state().forms.issue_comment_update_in_flight) << "the busy flag never stays set";
+    EXPECT_FALSE(state().forms.issue_comment_write.in_flight()) << "the busy flag never stays set";
     EXPECT_EQ(state().inputs.comment_input.read(t).value(), "") << "the post's outcome arrived";
 }
 
@@ -89,7 +89,7 @@ TEST_F(OverviewWritesTest, AComposersTextStaysWithItsPullRequestAndALateFailureI
         else
             held.release();
         settle();
-        ASSERT_EQ(state().current_pr, (CurrentPrContext { "acme", "widgets", 39 })) << c.name;
+        ASSERT_EQ(state().current_pr(), (CurrentPrContext { "acme", "widgets", 39 })) << c.name;
         EXPECT_EQ(comment_text(), "") << c.name << ": never in #39's composer";
         EXPECT_FALSE(state().forms.comment_error) << c.name << ": #39 has no error of #42";
         EXPECT_FALSE(state().forms.overview_comment_busy()) << c.name;
@@ -132,18 +132,22 @@ TEST_F(OverviewWritesTest, ALabelChangeDuringADescriptionSaveLetsBothOutcomesArr
     show_pull_request();
     on_page([this](GithubPrDetailsPage& p, auto& cx) { p.start_pr_description_edit(window->window(), cx); });
     set_text(*state().forms.description_input, "A new description");
+    settle();
     auto save = backend().hold("PATCH", "/github/pr/42");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_pr_description_edit(cx); });
     ASSERT_TRUE(save.wait_until_requested());
+    window->window().draw_if_dirty();
+    EXPECT_FALSE(window->window().is_dirty()) << "drawing the running save asks for no other frame";
+    EXPECT_FALSE(window->window().find_record("pr-description-input")->enabled);
     // The label change refreshes the details while the save is still on its way.
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.add_label_value("during-save", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.people().add_label(p, "during-save", cx); });
     save.release();
     settle();
-    EXPECT_FALSE(state().forms.description_update_in_flight);
-    EXPECT_FALSE(state().forms.label_update_in_flight);
+    EXPECT_FALSE(state().forms.description_write.in_flight());
+    EXPECT_FALSE(state().people().label_change_running());
     EXPECT_FALSE(state().forms.description_editing) << "the save's outcome arrived";
     EXPECT_EQ(backend().requests_to("/github/pr/42/labels").size(), 1u);
-    EXPECT_FALSE(state().forms.label_error);
+    EXPECT_FALSE(state().people().label_error());
     EXPECT_FALSE(state().forms.description_error);
 }
 

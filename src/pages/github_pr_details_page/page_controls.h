@@ -9,6 +9,7 @@
 
 #include "gui/div.h"
 #include "kit/button.h"
+#include "kit/text_input.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
 namespace workspace::github_pr_details_page {
@@ -20,6 +21,21 @@ template<typename F> kit::ClickHandler on_page_click(gui::WeakEntity<GithubPrDet
         (void)weak.update(
             app, [&](GithubPrDetailsPage& page, gui::Context<GithubPrDetailsPage>& cx) { f(page, window, cx); });
     };
+}
+
+// Empties `input`.
+inline void clear_input(const gui::Entity<kit::InputState>& input, gui::App& app)
+{
+    input.update(app, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
+}
+
+// A form's small line of text (a hint, a refusal, a failure).
+inline gui::AnyElement message_line(std::string text, gui::Hsla color, std::string id = {})
+{
+    auto line = gui::div().text_size(gui::rems(0.75f)).text_color(color).child(std::move(text));
+    if (!id.empty())
+        line.id(std::move(id));
+    return line;
 }
 
 // A form's confirm button as it stands in its row.

@@ -6,10 +6,16 @@
 #include <cctype>
 #include <sstream>
 
+#include "gui/executor.h"
+#include "gui/input_handler.h"
+#include "gui/keystroke.h"
 #include "pages/github_pr_details_page/people_rules.h"
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 
 namespace workspace::github_pr_details_page {
+namespace {
+using enum PeoplePanel::List;
+} // namespace
 namespace {
 
 TEST(PeopleRules, SuggestionsSkipWhatIsTakenAndStopAtTheLimit)
@@ -81,10 +87,11 @@ TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
         std::optional<std::string> sent;
     };
     const Case cases[] = {
-        { "add", [](auto& p, auto& cx) { p.add_label_value("  needs-docs ", cx); }, "POST", "needs-docs" },
-        { "existing in other case", [&](auto& p, auto& cx) { p.add_label_value(upper, cx); }, "POST", std::nullopt },
-        { "blank", [](auto& p, auto& cx) { p.add_label_value("   ", cx); }, "POST", std::nullopt },
-        { "remove", [&](auto& p, auto& cx) { p.remove_label(existing, cx); }, "DELETE", existing },
+        { "add", [](auto& p, auto& cx) { p.people().add_label(p, "  needs-docs ", cx); }, "POST", "needs-docs" },
+        { "existing in other case", [&](auto& p, auto& cx) { p.people().add_label(p, upper, cx); }, "POST",
+            std::nullopt },
+        { "blank", [](auto& p, auto& cx) { p.people().add_label(p, "   ", cx); }, "POST", std::nullopt },
+        { "remove", [&](auto& p, auto& cx) { p.people().remove_label(p, existing, cx); }, "DELETE", existing },
     };
     for (const Case& c : cases) {
         show_pull_request();
@@ -98,7 +105,7 @@ TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
         }
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(sent[0], (nlohmann::json { { "labels", { *c.sent } } })) << c.name;
-        EXPECT_FALSE(state().forms.label_update_in_flight) << c.name;
+        EXPECT_FALSE(state().people().label_change_running()) << c.name;
         EXPECT_FALSE(backend().requests_to("/github/pr/42").empty()) << c.name << ": the details follow";
     }
 }
@@ -114,15 +121,15 @@ TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        { "request a reviewer as typed", [](auto& p, auto& cx) { p.add_requested_reviewer_value(" Octo ", cx); },
+        { "request a reviewer as typed", [](auto& p, auto& cx) { p.people().add_person(p, Reviewers, " Octo ", cx); },
             "POST", "/github/pr/42/requested-reviewers", "Octo", {} },
-        { "the author, other case", [](auto& p, auto& cx) { p.add_requested_reviewer_value("MIRA-DEV", cx); }, "POST",
-            "/github/pr/42/requested-reviewers", std::nullopt,
+        { "the author, other case", [](auto& p, auto& cx) { p.people().add_person(p, Reviewers, "MIRA-DEV", cx); },
+            "POST", "/github/pr/42/requested-reviewers", std::nullopt,
             "You cannot request a review from the pull request author." },
-        { "assign", [](auto& p, auto& cx) { p.add_assignee_value("jonas-k", cx); }, "POST", "/github/pr/42/assignees",
-            "jonas-k", {} },
-        { "remove an assignee", [](auto& p, auto& cx) { p.remove_assignee("MIRA-DEV", cx); }, "DELETE",
-            "/github/pr/42/assignees", "MIRA-DEV", {} },
+        { "assign", [](auto& p, auto& cx) { p.people().add_person(p, Assignees, "jonas-k", cx); }, "POST",
+            "/github/pr/42/assignees", "jonas-k", {} },
+        { "remove an assignee", [](auto& p, auto& cx) { p.people().remove_person(p, Assignees, "MIRA-DEV", cx); },
+            "DELETE", "/github/pr/42/assignees", "MIRA-DEV", {} },
     };
     for (const Case& c : cases) {
         show_pull_request();
@@ -136,7 +143,7 @@ TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
         } else {
             EXPECT_TRUE(sent.empty()) << c.name;
         }
-        EXPECT_EQ(state().forms.people_error, c.error) << c.name;
+        EXPECT_EQ(state().people().people_error(), c.error) << c.name;
     }
     // A removal drops every case variant of the login.
     show_pull_request();
@@ -145,7 +152,7 @@ TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
         a.login = "Octo";
         b.login = "octo";
         p.record.details->assignees = { a, b };
-        p.remove_assignee("OCTO", cx);
+        p.people().remove_person(p, Assignees, "OCTO", cx);
     });
     settle();
     EXPECT_TRUE(state().record.details->assignees.empty());
@@ -153,69 +160,122 @@ TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
 
 TEST_F(PeopleLabelsTest, ReviewerSuggestionsDropTheAuthorAfterTheLimit)
 {
+    nlohmann::json people = nlohmann::json::array();
+    for (const char* login : { "a1", "mira-dev", "a2", "a3", "a4", "a5", "a6", "a7" })
+        people.push_back({ { "login", login } });
+    backend().respond("POST", "/github/pr/filter-options", 200,
+        nlohmann::json {
+            { "options", { { "labels", nlohmann::json::array() }, { "authors", people }, { "assignees", people } } } }
+            .dump());
     show_pull_request();
     on_page([](GithubPrDetailsPage& p, auto&) {
-        std::vector<std::string> logins = { "a1", "mira-dev", "a2", "a3", "a4", "a5", "a6", "a7" };
-        p.options.people_options.clear();
-        for (const auto& login : logins)
-            p.options.people_options.push_back({ login, std::nullopt });
-        p.options.people_logins = logins;
-        p.options.people_lower = lower_names(logins);
-        ++p.options.revision;
         p.record.details->requested_reviewers.clear();
         p.record.details->assignees.clear();
         ++p.record.people_revision;
     });
-    EXPECT_EQ(state().people_suggestions(true, t).size(), 5u);
-    EXPECT_EQ(state().people_suggestions(false, t).size(), 6u);
+    EXPECT_EQ(state().people().people_suggestions(state(), Reviewers, t).size(), 5u);
+    EXPECT_EQ(state().people().people_suggestions(state(), Assignees, t).size(), 6u);
 }
 
 TEST_F(PeopleLabelsTest, InputsTakeNoTextWhileAChangeOfTheirKindRunsOrTheirSuggestionsLoad)
 {
+    using Act = std::function<void(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&)>;
     struct Case {
         const char* name;
-        std::function<void(GithubPrDetailsPage&)> set;
+        std::string held_method, held_path; // the request left running; none: nothing runs
+        Act start; // none: the refresh key
         bool label, people; // whether each kind's input stays enabled
     };
     const Case cases[] = {
-        { "nothing running", [](auto&) {}, true, true },
-        { "a label change", [](auto& p) { p.forms.label_update_in_flight = true; }, false, true },
-        { "label suggestions loading", [](auto& p) { p.options.label_options_loading = true; }, false, true },
-        { "a people change", [](auto& p) { p.forms.people_update_in_flight = true; }, true, false },
-        { "people suggestions loading", [](auto& p) { p.options.people_options_loading = true; }, true, false },
-        { "a closed pull request", [](auto& p) { p.record.details->state = api::GithubPullRequestState::Closed; },
+        { "nothing running", "", "", [](auto&, auto&) {}, true, true },
+        { "a label change", "POST", "/github/pr/42/labels",
+            [](auto& p, auto& cx) { p.people().add_label(p, "needs-docs", cx); }, false, true },
+        { "a people change", "POST", "/github/pr/42/assignees",
+            [](auto& p, auto& cx) { p.people().add_person(p, Assignees, "jonas-k", cx); }, true, false },
+        { "the suggestions loading", "POST", "/github/pr/filter-options", nullptr, false, false },
+        { "a closed pull request", "", "",
+            [](auto& p, auto& cx) {
+                p.record.details->state = api::GithubPullRequestState::Closed;
+                cx.notify();
+            },
             false, false },
     };
     for (const Case& c : cases) {
         show_pull_request();
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.forms.label_update_in_flight = p.forms.people_update_in_flight = false;
-            p.options.label_options_loading = p.options.people_options_loading = false;
-            c.set(p);
-            p.forms.labels_popover_open = true;
-            cx.notify();
+            for (auto list : { Labels, Reviewers, Assignees })
+                p.people().set_popover_open(list, true, cx);
         });
         settle();
-        EXPECT_EQ(!state().inputs.label_input.read(t).disabled(), c.label) << c.name;
-        EXPECT_EQ(!state().inputs.reviewer_input.read(t).disabled(), c.people) << c.name;
-        EXPECT_EQ(!state().inputs.assignee_input.read(t).disabled(), c.people) << c.name;
-        // What the user types into a disabled input goes nowhere, Enter included. (While the
-        // label suggestions load, their popover shows no input at all.)
-        if (window->find("pr-label-input")) {
-            backend().clear_requests();
-            window->simulate_click("pr-label-input");
-            window->simulate_text("needs-docs");
-            window->simulate_keystrokes("enter");
-            settle();
-            EXPECT_EQ(bodies_to("POST", "/github/pr/42/labels").size(), c.label ? 1u : 0u) << c.name;
-            EXPECT_EQ(state().inputs.label_input.read(t).value(), "") << c.name << ": sent and cleared, or never typed";
+        std::optional<test_support::HeldAnswer> held;
+        if (!c.held_path.empty())
+            held = backend().hold(c.held_method, c.held_path);
+        if (c.start) {
+            on_page([&](GithubPrDetailsPage& p, auto& cx) {
+                c.start(p, cx);
+                cx.notify();
+            });
+        } else {
+            GithubPrDetailsPageHandle::refresh(t);
         }
+        if (held) {
+            ASSERT_TRUE(held->wait_until_requested()) << c.name;
+        }
+        // A frame without settling, which would wait for the held request.
+        draw_without_parking(*window);
+        const gui::Window& w = window->window();
+        auto enabled = [&](const char* id) { return w.find_record(id) && w.find_record(id)->enabled; };
+        EXPECT_EQ(enabled("pr-label-input"), c.label) << c.name;
+        EXPECT_EQ(enabled("pr-reviewer-input"), c.people) << c.name;
+        EXPECT_EQ(enabled("pr-assignee-input"), c.people) << c.name;
+        if (held)
+            held->release();
         on_page([](GithubPrDetailsPage& p, auto& cx) {
-            p.forms.labels_popover_open = false;
-            cx.notify();
+            for (auto list : { Labels, Reviewers, Assignees })
+                p.people().set_popover_open(list, false, cx);
         });
         settle();
     }
+    // With nothing running, what is typed goes in and Enter sends it.
+    show_pull_request();
+    backend().clear_requests();
+    click("pr-labels-edit-inline");
+    window->simulate_text("needs-docs");
+    press("enter");
+    EXPECT_EQ(bodies_to("POST", "/github/pr/42/labels").size(), 1u);
+    EXPECT_EQ(text("pr-label-input"), "") << "sent and cleared";
+}
+
+// The frame that shows a label change running is the only one the change asks for: the
+// inputs are drawn disabled without anything written into them, and typing meanwhile goes
+// nowhere.
+TEST_F(PeopleLabelsTest, AChangeRunningDisablesTheInputsWithoutAnotherFrame)
+{
+    show_pull_request();
+    click("pr-labels-edit-inline");
+    window->simulate_text("needs-docs");
+    ASSERT_TRUE(window->find("pr-label-input")->enabled);
+    auto held = backend().hold("POST", "/github/pr/42/labels");
+    // Frames and keys without settling, which would wait for the held change.
+    gui::Window& w = window->window();
+    w.draw_if_dirty();
+    const std::uint64_t frames = w.frame_number();
+    w.dispatch_keystroke(gui::Keystroke::from("enter"));
+    ASSERT_TRUE(held.wait_until_requested());
+    w.draw_if_dirty();
+    gui::Dispatcher::current()->drain_foreground();
+    EXPECT_FALSE(w.is_dirty()) << "drawing the running change asks for no other frame";
+    EXPECT_EQ(w.frame_number(), frames + 1);
+    ASSERT_TRUE(w.find_record("pr-label-input"));
+    EXPECT_FALSE(w.find_record("pr-label-input")->enabled);
+    ASSERT_TRUE(w.input_handler());
+    w.input_handler()->replace_text_in_range(std::nullopt, "x");
+    draw_without_parking(*window);
+    EXPECT_EQ(w.find_record("pr-label-input")->text, "needs-docs") << "typing while it runs goes nowhere";
+    held.release();
+    settle();
+    EXPECT_EQ(text("pr-label-input"), "") << "added and cleared";
+    EXPECT_TRUE(window->find("pr-label-input")->enabled);
 }
 
 // A popover opened from its button has its input ready: what the user types next goes in,
@@ -225,12 +285,11 @@ TEST_F(PeopleLabelsTest, PopoversOpenWithTheKeyboardInTheirInput)
     struct Case {
         const char* trigger;
         const char* input_id;
-        gui::Entity<kit::InputState> PageInputs::*input;
     };
     const Case cases[] = {
-        { "pr-labels-edit-inline", "pr-label-input", &PageInputs::label_input },
-        { "pr-reviewers-edit", "pr-reviewer-input", &PageInputs::reviewer_input },
-        { "pr-assignees-edit", "pr-assignee-input", &PageInputs::assignee_input },
+        { "pr-labels-edit-inline", "pr-label-input" },
+        { "pr-reviewers-edit", "pr-reviewer-input" },
+        { "pr-assignees-edit", "pr-assignee-input" },
     };
     show_pull_request();
     for (const Case& c : cases) {
@@ -242,15 +301,12 @@ TEST_F(PeopleLabelsTest, PopoversOpenWithTheKeyboardInTheirInput)
         ASSERT_TRUE(window->find(c.input_id)) << c.trigger;
         window->simulate_text("ab");
         settle();
-        const auto& input = state().inputs.*c.input;
-        EXPECT_EQ(input.read(t).value(), "ab") << c.trigger;
+        EXPECT_EQ(text(c.input_id), "ab") << c.trigger;
 
         window->simulate_keystrokes("escape");
         settle();
         EXPECT_FALSE(window->find(c.input_id)) << c.trigger;
         EXPECT_TRUE(page->read(t).focus_handle().is_focused(window->window())) << c.trigger;
-        input.update(t, [](kit::InputState& s, auto& cx) { s.set_value("", cx); });
-        settle();
     }
 }
 
@@ -312,22 +368,19 @@ TEST_F(ManyPeopleTest, PopoversListEverythingButBuildOnlyTheRowsInView)
     show_pull_request();
     struct Case {
         const char* name;
-        bool OverviewForms::*open;
+        PeoplePanel::List open;
         std::string list, remove, first, last;
     };
     const Case cases[] = {
-        { "labels", &OverviewForms::labels_popover_open, "pr-label-rows", "pr-label-remove-",
-            "pr-label-remove-enhancement", "pr-label-remove-l3000" },
-        { "reviewers", &OverviewForms::reviewers_popover_open, "pr-reviewer-rows", "pr-reviewer-remove-",
-            "pr-reviewer-remove-tess-w", "pr-reviewer-remove-r3000" },
-        { "assignees", &OverviewForms::assignees_popover_open, "pr-assignee-rows", "pr-assignee-remove-",
-            "pr-assignee-remove-mira-dev", "pr-assignee-remove-a3000" },
+        { "labels", Labels, "pr-label-rows", "pr-label-remove-", "pr-label-remove-enhancement",
+            "pr-label-remove-l3000" },
+        { "reviewers", Reviewers, "pr-reviewer-rows", "pr-reviewer-remove-", "pr-reviewer-remove-tess-w",
+            "pr-reviewer-remove-r3000" },
+        { "assignees", Assignees, "pr-assignee-rows", "pr-assignee-remove-", "pr-assignee-remove-mira-dev",
+            "pr-assignee-remove-a3000" },
     };
     for (const Case& c : cases) {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.forms.*c.open = true;
-            cx.notify();
-        });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.people().set_popover_open(c.open, true, cx); });
         settle();
         EXPECT_TRUE(window->find(c.first)) << c.name;
         const std::size_t rows = shown(c.remove);
@@ -338,10 +391,7 @@ TEST_F(ManyPeopleTest, PopoversListEverythingButBuildOnlyTheRowsInView)
         scroll_to_end(c.list);
         EXPECT_TRUE(window->find(c.last)) << c.name;
         EXPECT_FALSE(window->find(c.first)) << c.name;
-        on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.forms.*c.open = false;
-            cx.notify();
-        });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.people().set_popover_open(c.open, false, cx); });
         settle();
     }
 }

@@ -47,23 +47,23 @@ void GithubPrDetailsPage::load_pull_request(
     std::string owner, std::string repo, std::uint64_t number, const GithubPrOpenTarget& target, PageContext& cx)
 {
     active_tab = target.open_changes || target.review_comment_id ? kChangesTab : kOverviewTab;
-    const std::optional<CurrentPrContext> previous = std::move(current_pr);
-    current_pr = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
-    if (previous != current_pr)
+    const std::optional<CurrentPrContext> previous = std::move(current_pr_);
+    current_pr_ = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
+    if (previous != current_pr_)
         swap_comment_draft(previous, cx);
     sentry_context::sync_github_pr_context(
-        current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+        current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
     add_pr_breadcrumb("Load pull request started");
     reset_for_load(target, cx);
 
     start_details(Fetch::Load, cx);
     start_issue_comments(Fetch::Load, cx);
-    refresh_review_people_options_for_current_context(cx);
+    people_.fetch_options(api_client_, *current_pr_, cx);
     start_reviews(Fetch::Load, cx);
     start_review_comments(Fetch::Load, cx);
     start_commits(Fetch::Load, cx);
     start_checks(Fetch::Load, cx);
-    const CurrentPrContext context = *current_pr;
+    const CurrentPrContext context = *current_pr_;
     fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
     fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
     cx.notify();
@@ -75,22 +75,20 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     // Another pull request opens at its top.
     timeline_list_state.reset(0);
     timeline_built_revision_.reset();
-    options.reset_for_load();
+    people_.reset_for_load(cx);
     forms.reset_for_load();
+    merge_.reset_for_load();
+    review_.reset_for_load();
     changes.reset_for_load(target.review_comment_id);
-    local.reset_for_load();
+    clone_panel_.reset_for_load();
     code_reference_previews.clear();
     code_reference_fetches.clear();
     overview_references_revision_.reset();
     ++code_reference_revision_;
     body_previews_cache_.clear();
-    for (const auto& scroll : popover_rows_scroll_)
-        scroll.set_scroll_top(0);
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
     changes_tree_state.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
-    for (auto* input : { &inputs.assignee_input, &inputs.reviewer_input, &inputs.label_input })
-        input->update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
 }
 
 void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
@@ -104,7 +102,7 @@ void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContex
             drafts.insert_or_assign(comment_draft_key(*previous), std::move(text));
     }
     std::string shown;
-    if (auto draft = drafts.find(comment_draft_key(*current_pr)); draft != drafts.end()) {
+    if (auto draft = drafts.find(comment_draft_key(*current_pr_)); draft != drafts.end()) {
         shown = std::move(draft->second);
         drafts.erase(draft);
     }
@@ -123,10 +121,10 @@ void GithubPrDetailsPage::clear_diff_editor(PageContext& cx)
 
 void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     refresh_pull_request_details_for_current_context(cx);
-    const CurrentPrContext context = *current_pr;
+    const CurrentPrContext context = *current_pr_;
     fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
     refresh_commits_for_current_pull_request(cx);
     refresh_checks_for_current_pull_request(cx);
@@ -134,7 +132,7 @@ void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
         refresh_issue_comments_for_current_pull_request(cx);
         refresh_reviews_for_current_pull_request(MarkLoading::Yes, cx);
         refresh_review_comments_for_current_pull_request(cx);
-        refresh_review_people_options_for_current_context(cx);
+        people_.fetch_options(api_client_, *current_pr_, cx);
     } else if (active_tab == kChangesTab) {
         changes.pending_tree_path = current_selected_tree_path();
         refresh_review_comments_for_current_pull_request(cx);
@@ -145,12 +143,12 @@ void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
 
 void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     const std::size_t tab = active_tab;
     // The file the user was reading stays selected when the new list still has it.
     std::optional<std::string> kept = current_selected_tree_path();
-    CurrentPrContext context = *current_pr;
+    CurrentPrContext context = *current_pr_;
     load_pull_request(std::move(context.owner), std::move(context.repo), context.number,
         GithubPrOpenTarget { .open_changes = tab == kChangesTab }, cx);
     active_tab = tab;
@@ -160,7 +158,7 @@ void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
 
 void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.details_error.reset();
     start_details(Fetch::Refresh, cx);
@@ -168,7 +166,7 @@ void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageC
 
 void GithubPrDetailsPage::refresh_reviews_for_current_pull_request(MarkLoading mark, PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     if (mark == MarkLoading::Yes) {
         record.reviews_loading = true;
@@ -179,7 +177,7 @@ void GithubPrDetailsPage::refresh_reviews_for_current_pull_request(MarkLoading m
 
 void GithubPrDetailsPage::refresh_review_comments_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.review_comments_loading = true;
     record.review_comments_error.reset();
@@ -188,7 +186,7 @@ void GithubPrDetailsPage::refresh_review_comments_for_current_pull_request(PageC
 
 void GithubPrDetailsPage::refresh_commits_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.commits_loading = true;
     record.commits_error.reset();
@@ -197,7 +195,7 @@ void GithubPrDetailsPage::refresh_commits_for_current_pull_request(PageContext& 
 
 void GithubPrDetailsPage::refresh_checks_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.checks_loading = true;
     record.checks_error.reset();
@@ -206,7 +204,7 @@ void GithubPrDetailsPage::refresh_checks_for_current_pull_request(PageContext& c
 
 void GithubPrDetailsPage::refresh_issue_comments_for_current_pull_request(PageContext& cx)
 {
-    if (!current_pr)
+    if (!current_pr_)
         return;
     record.issue_comments_loading = true;
     record.issue_comments_error.reset();
@@ -233,7 +231,7 @@ void GithubPrDetailsPage::report_part_success(Fetch fetch, std::string_view part
 void GithubPrDetailsPage::start_details(Fetch fetch, PageContext& cx)
 {
     record.details_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_details(pr.owner, pr.repo, pr.number);
         },
@@ -261,7 +259,7 @@ void GithubPrDetailsPage::apply_details(
         : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
     github_shared::bound_shown_title(result->title);
     record.details = std::move(*result);
-    local.forget_match();
+    clone_panel_.forget_match();
     record.details_error.reset();
     report_part_success(fetch, "details");
     const auto references = record.description_code_references;
@@ -269,7 +267,7 @@ void GithubPrDetailsPage::apply_details(
     sync_review_comments(cx);
     maybe_fetch_selected_file_contents(cx);
     prefetch_overview_root_review_comment_files(cx);
-    refresh_resolved_local_repo_match(cx);
+    clone_panel_.refresh_match(*this, cx);
     if (!trim_unicode_whitespace(changes.tree_search_query).empty())
         refresh_tree_text_search(cx);
     cx.notify();
@@ -278,7 +276,7 @@ void GithubPrDetailsPage::apply_details(
 void GithubPrDetailsPage::start_commits(Fetch fetch, PageContext& cx)
 {
     record.commits_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_commits(pr.owner, pr.repo, pr.number);
         },
@@ -327,7 +325,7 @@ void GithubPrDetailsPage::apply_commits(
 void GithubPrDetailsPage::start_checks(Fetch fetch, PageContext& cx)
 {
     record.checks_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_checks(pr.owner, pr.repo, pr.number);
         },
@@ -350,7 +348,7 @@ void GithubPrDetailsPage::start_checks(Fetch fetch, PageContext& cx)
 void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
 {
     record.issue_comments_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_issue_comments(pr.owner, pr.repo, pr.number);
         },
@@ -374,7 +372,7 @@ void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
 void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
 {
     record.reviews_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_reviews(pr.owner, pr.repo, pr.number);
         },
@@ -399,7 +397,7 @@ void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
 void GithubPrDetailsPage::start_review_comments(Fetch fetch, PageContext& cx)
 {
     record.review_comments_task = fetch_part(
-        api_client_, *current_pr, cx,
+        api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_review_comments(pr.owner, pr.repo, pr.number);
         },
@@ -443,68 +441,9 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
                 page.add_pr_breadcrumb("Load PR merge readiness failed");
                 page.record_pr_error("github.pr.merge_readiness", text);
             } else {
-                page.forms.selected_merge_method = merge_method_for_report(page.forms.selected_merge_method, *result);
+                page.merge_.follow_readiness(*result);
                 page.record.merge_readiness = std::move(*result);
                 page.add_pr_breadcrumb("Load PR merge readiness succeeded");
-            }
-            cx.notify();
-        });
-}
-
-void GithubPrDetailsPage::refresh_review_people_options_for_current_context(PageContext& cx)
-{
-    if (!current_pr)
-        return;
-    options.people_options_loading = true;
-    options.label_options_loading = true;
-    options.people_options_error.reset();
-    options.label_options_error.reset();
-    struct Fetched {
-        api::GithubPullRequestFilterOptions options;
-        std::vector<std::string> logins, names;
-        LoweredNames logins_lower, names_lower;
-    };
-    options.people_options_task = fetch_part(
-        api_client_, *current_pr, cx,
-        [](const api::ApiClient& client, const CurrentPrContext& pr) -> api::ApiResult<Fetched> {
-            const std::string repository = pr.owner + "/" + pr.repo;
-            auto options = client.fetch_github_pull_request_filter_options(std::span(&repository, 1));
-            if (!options)
-                return std::unexpected(options.error());
-            Fetched fetched { .options = std::move(*options) };
-            for (const auto& user : fetched.options.assignees)
-                fetched.logins.push_back(user.login);
-            for (const auto& label : fetched.options.labels)
-                fetched.names.push_back(label.name);
-            fetched.logins_lower = lower_names(fetched.logins);
-            fetched.names_lower = lower_names(fetched.names);
-            return fetched;
-        },
-        [](Page& page, api::ApiResult<Fetched> result, PageContext& cx) {
-            auto& options = page.options;
-            ++options.revision;
-            options.people_options_task = {};
-            options.people_options_loading = false;
-            options.label_options_loading = false;
-            if (!result) {
-                const std::string text = result.error().summary();
-                options.people_options_error = text;
-                options.label_options_error = text;
-                options.people_options.clear();
-                options.label_options.clear();
-                options.people_logins.clear();
-                options.label_names.clear();
-                options.people_lower = {};
-                options.label_lower = {};
-            } else {
-                options.people_options_error.reset();
-                options.label_options_error.reset();
-                options.people_options = std::move(result->options.assignees);
-                options.label_options = std::move(result->options.labels);
-                options.people_logins = std::move(result->logins);
-                options.label_names = std::move(result->names);
-                options.people_lower = std::move(result->logins_lower);
-                options.label_lower = std::move(result->names_lower);
             }
             cx.notify();
         });
@@ -531,9 +470,9 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     // The clone's unchanged files are not shown while one commit is.
     if (record.commit_filter)
         set_show_local_project_files(false, cx);
-    if (current_pr)
+    if (current_pr_)
         sentry_context::sync_github_pr_context(
-            current_pr->owner, current_pr->repo, current_pr->number, changes.selected_file_path, active_tab);
+            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab);
     changes.pending_tree_path = current_selected_tree_path();
     reload_files_for_current_pull_request(cx);
     cx.notify();

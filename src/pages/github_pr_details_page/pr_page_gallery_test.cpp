@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "pages/github_pr_details_page/pr_page_test_fixture.h"
 #include "tests/support/page/page_test.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
@@ -93,9 +94,8 @@ TEST_F(PrPageGallery, PanelWithConflictsAndFailingChecks)
         failing.completed_at = "2024-01-01T00:03:07Z";
         checks.other_checks.push_back(failing);
         checks.missing_required_contexts = { "security/scan" };
-        record.checks_details_expanded = true;
-        page.local.resolved_local_repo = ActiveLocalRepo { .path = "/tmp/widgets" };
-        page.local.resolved_local_repo_known = true;
+        page.merge().set_checks_expanded(true, cx);
+        page.clone_panel().adopt_found_clone(ActiveLocalRepo { .path = "/tmp/widgets" });
         cx.notify();
     });
     settle();
@@ -109,7 +109,9 @@ TEST_F(PrPageGallery, ReviewPopover)
 {
     show();
     settle();
-    on_page([this](GithubPrDetailsPage& page, auto& cx) { page.set_review_popover_open(true, window->window(), cx); });
+    on_page([this](GithubPrDetailsPage& page, auto& cx) {
+        page.review().set_popover_open(page, true, window->window(), cx);
+    });
     settle();
     EXPECT_TRUE(window->find("pr-review-popover-content").has_value());
     capture("review-popover-author");
@@ -118,8 +120,8 @@ TEST_F(PrPageGallery, ReviewPopover)
     other.github_login = "jonas-k";
     AuthStateStore::set(t, AuthAuthenticated { other });
     on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.choose_review_decision(2, cx);
-        page.inputs.review_body_input.update(
+        page.review().choose_decision(page, 2, cx);
+        page.review().body_input().update(
             cx, [](kit::InputState& s, auto& icx) { s.set_value("Please split the budget out.", icx); });
     });
     settle();
@@ -133,14 +135,14 @@ TEST_F(PrPageGallery, MergePopoverCheckingAndWithMethods)
     on_page([](GithubPrDetailsPage& page, auto& cx) {
         page.record.merge_readiness.reset();
         page.record.merge_readiness_loading = true;
-        page.set_merge_popover_open(true, cx);
+        page.merge().set_popover_open(page, true, cx);
     });
     settle();
     EXPECT_TRUE(window->find("pr-merge-checking").has_value());
     capture("merge-popover-checking");
 
     on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.forms.merge_popover_open = false;
+        page.merge().set_popover_open(page, false, cx);
         page.fetch_merge_readiness_for_context("acme", "widgets", 42, cx);
     });
     settle();
@@ -148,8 +150,8 @@ TEST_F(PrPageGallery, MergePopoverCheckingAndWithMethods)
         using M = api::GithubPullRequestMergeMethod;
         page.record.merge_readiness->available_methods = { M::Merge, M::Squash, M::Rebase };
         page.record.merge_readiness->status = api::GithubPullRequestMergeReadinessStatus::Ready;
-        page.forms.selected_merge_method = M::Squash;
-        page.set_merge_popover_open(true, cx);
+        page.merge().choose_method(M::Squash, cx);
+        page.merge().set_popover_open(page, true, cx);
     });
     settle();
     EXPECT_TRUE(window->find("pr-merge-method-group").has_value());
@@ -182,20 +184,19 @@ TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
         page.record.reviews.push_back(review(801, "ana-lee", S::ChangesRequested));
         page.record.reviews.push_back(review(802, "bo-chen", S::Commented));
         ++page.record.timeline_revision;
-        page.forms.labels_popover_open = true;
-        cx.notify();
+        page.people().set_popover_open(PeoplePanel::List::Labels, true, cx);
     });
     settle();
     EXPECT_TRUE(window->find("github-pr-reviewer-ana-lee").has_value());
     capture("labels-popover-reviewers");
 
     // While a label change runs, the input, the remove buttons and the trigger wait.
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.forms.label_update_in_flight = true;
-        cx.notify();
-    });
+    auto held = backend().hold("POST", "/github/pr/42/labels");
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.people().add_label(page, "needs-docs", cx); });
+    ASSERT_TRUE(held.wait_until_requested());
+    capture_without_parking(t, *window, "labels-popover-change-running");
+    held.release();
     settle();
-    capture("labels-popover-change-running");
 }
 
 TEST_F(PrPageGallery, CommentEditAndReplyBoxes)

@@ -66,11 +66,11 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
     const kit::Theme& theme = kit::Theme::of(app);
 
     // Look for the local clone once the details are in, after this render.
-    if (!record.commit_filter && record.details && !local.resolved_local_repo_known
-        && !local.local_repo_match_task.is_active() && !active_local_repo_for_pull_request(app))
-        cx.defer([](Page& page, PageContext& cx) { page.refresh_resolved_local_repo_match(cx); });
+    if (clone_panel_.needs_search(*this, app))
+        cx.defer([](Page& page, PageContext& cx) { page.clone_panel().refresh_match(page, cx); });
     // The unchanged files go when the clone leaves the pull-request head.
-    if (changes.show_local_project_files && !std::holds_alternative<LocalAtPrHead>(local_availability(app)))
+    if (changes.show_local_project_files
+        && !std::holds_alternative<LocalAtPrHead>(clone_panel_.availability(*this, app)))
         cx.defer([](Page& page, PageContext& cx) { page.set_show_local_project_files(false, cx); });
     if (highlight_cache->take_new_highlights())
         cx.notify();
@@ -101,7 +101,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         })
         .on_action<SwitchToPrBranch>(on_page<SwitchToPrBranch>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
-                page.prompt_or_switch_local_branch_to_pr_branch(window, cx);
+                page.clone_panel().prompt_or_switch(page, window, cx);
             }))
         .on_action<ShowFileSearch>(on_page<ShowFileSearch>(
             weak, [](Page& page, gui::Window& window, PageContext& cx) { page.show_file_search_action(window, cx); }))
@@ -234,8 +234,8 @@ gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::markdown_options
     })
                        .with_state(markdown_state)
                        .with_syntax_cache(highlight_cache);
-    if (current_pr)
-        options = std::move(options).with_github_issue_reference_context(current_pr->owner, current_pr->repo);
+    if (current_pr_)
+        options = std::move(options).with_github_issue_reference_context(current_pr_->owner, current_pr_->repo);
     return options;
 }
 
@@ -261,7 +261,7 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
         return true;
     const GfmLinkRoute route = route_gfm_link(url,
         LinkSource {
-            .current_pr = current_pr, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
+            .current_pr = current_pr_, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
     return std::visit(
         [&](const auto& to) -> bool {
             using T = std::decay_t<decltype(to)>;
@@ -277,7 +277,7 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
                 if (to.review_comment_id) {
                     if (active_tab != kChangesTab)
                         set_active_tab(kChangesTab, window, cx);
-                    return handle_review_comment_link_target(current_pr->number, *to.review_comment_id, cx);
+                    return handle_review_comment_link_target(current_pr_->number, *to.review_comment_id, cx);
                 }
                 if (active_tab != kOverviewTab)
                     set_active_tab(kOverviewTab, window, cx);

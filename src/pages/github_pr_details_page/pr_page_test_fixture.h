@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "gui/executor.h"
+#include "gui/scene.h"
+#include "kit/theme.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "tests/support/kit/kit_test_window.h"
 #include "tests/support/page/page_test.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
@@ -16,6 +20,30 @@
 #include "workspace/stores/workspace_api.h"
 
 namespace workspace::github_pr_details_page {
+
+// Runs what the UI thread has queued and draws a frame when one is due, without parking:
+// parking waits for every request, a held one too.
+inline void draw_without_parking(const gui::test::TestWindow& window)
+{
+    gui::Dispatcher::current()->drain_foreground();
+    window.window().draw_if_dirty();
+}
+
+// As the page tests' `capture_light_and_dark`, without parking: for a page with a held
+// request on its way.
+inline void capture_without_parking(gui::App& app, const gui::test::TestWindow& window, const std::string& name)
+{
+    for (auto mode : { kit::ThemeMode::Light, kit::ThemeMode::Dark }) {
+        kit::Theme::change(app, mode);
+        draw_without_parking(window);
+        const auto file = kit::test::screenshot_dir("github_pr_details_page")
+            / (name + (mode == kit::ThemeMode::Dark ? "-dark.png" : "-light.png"));
+        auto image = gui::render_scene(window.window().scene(), window.window().viewport_size(), 1, gui::white());
+        ASSERT_TRUE(image.save_png(file.string())) << file;
+    }
+    kit::Theme::change(app, kit::ThemeMode::Light);
+    draw_without_parking(window);
+}
 
 class PrPageTest : public test_support::PageTest<GithubPrDetailsPage> {
 protected:

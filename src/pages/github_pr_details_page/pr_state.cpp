@@ -47,32 +47,8 @@ void PrRecord::reset_for_load()
     ++people_revision;
 }
 
-void PeopleOptions::reset_for_load()
-{
-    people_options.clear();
-    label_options.clear();
-    people_logins.clear();
-    people_lower = {};
-    label_names.clear();
-    label_lower = {};
-    people_options_loading = true;
-    label_options_loading = true;
-    people_options_task = {};
-    people_options_error.reset();
-    label_options_error.reset();
-    ++revision;
-}
-
 void OverviewForms::reset_for_load()
 {
-    merge_popover_open = false;
-    merge_form_reset_pending = true;
-    merge_error.reset();
-
-    review_decision = ReviewDecision::Comment;
-    review_popover_open = false;
-    review_form_reset_pending = true;
-    review_error.reset();
 
     comment_error.reset();
     overview_edit_target.reset();
@@ -84,12 +60,6 @@ void OverviewForms::reset_for_load()
     description_editing = false;
     description_base.reset();
     description_error.reset();
-
-    assignees_popover_open = false;
-    reviewers_popover_open = false;
-    labels_popover_open = false;
-    people_error.reset();
-    label_error.reset();
 }
 
 void ChangesState::reset_for_load(std::optional<std::uint64_t> review_comment_link)
@@ -171,7 +141,8 @@ void LocalCloneState::forget_match()
     local_repo_match_task = {};
 }
 
-PageInputs PageInputs::create(gui::Window& window, gui::App& app)
+PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
+    std::optional<gui::Entity<kit::InputState>>& made_review, std::optional<PeopleInputs>& made_people)
 {
     auto input = [&](std::string placeholder, int rows = 1) {
         auto entity = kit::InputState::create(window, app);
@@ -182,15 +153,21 @@ PageInputs PageInputs::create(gui::Window& window, gui::App& app)
         });
         return entity;
     };
+    // Made in this order, the panels' among the others, as every frame has known them.
+    auto merge_title = input("Commit title (optional)");
+    auto merge_message = input("Commit message (optional)", 5);
+    made_merge = MergeInputs { .title = std::move(merge_title), .message = std::move(merge_message) };
+    made_review = input("Add an overall review comment...", 4);
+    auto comment = input("Add comment...", 6);
+    auto assignee = input("Assign a user...");
+    auto reviewer = input("Request review...");
+    auto label = input("Add a label...");
+    auto tree_search = input("Search in file contents...");
+    made_people
+        = PeopleInputs { .assignee = std::move(assignee), .reviewer = std::move(reviewer), .label = std::move(label) };
     return PageInputs {
-        .merge_title_input = input("Commit title (optional)"),
-        .merge_message_input = input("Commit message (optional)", 5),
-        .review_body_input = input("Add an overall review comment...", 4),
-        .comment_input = input("Add comment...", 6),
-        .assignee_input = input("Assign a user..."),
-        .reviewer_input = input("Request review..."),
-        .label_input = input("Add a label..."),
-        .tree_search_input = input("Search in file contents..."),
+        .comment_input = std::move(comment),
+        .tree_search_input = std::move(tree_search),
     };
 }
 

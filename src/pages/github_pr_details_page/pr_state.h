@@ -30,7 +30,12 @@
 #include "gui/scroll_handle.h"
 #include "gui/task.h"
 #include "kit/text_input.h"
+#include "pages/github_pr_details_page/merge_panel.h"
+#include "pages/github_pr_details_page/people_panel.h"
 #include "pages/github_pr_details_page/people_rules.h"
+#include "pages/github_pr_details_page/pr_context.h"
+#include "pages/github_pr_details_page/pr_write.h"
+#include "pages/github_pr_details_page/review_panel.h"
 #include "pages/github_shared/comment_lists.h"
 #include "workspace/api/github_pull_request_checks.h"
 #include "workspace/api/github_pull_request_comments.h"
@@ -43,21 +48,6 @@
 #include "workspace/core/active_local_repo.h"
 
 namespace workspace::github_pr_details_page {
-
-// The pull request the page shows.
-struct CurrentPrContext {
-    std::string owner;
-    std::string repo;
-    std::uint64_t number = 0;
-    bool operator==(const CurrentPrContext&) const = default;
-};
-
-// "owner/repo#number": the pull request's key among the composer's drafts, and how
-// messages name it.
-[[nodiscard]] inline std::string comment_draft_key(const CurrentPrContext& pr)
-{
-    return pr.owner + "/" + pr.repo + "#" + std::to_string(pr.number);
-}
 
 // The page's two tabs; `active_tab` holds one of these.
 inline constexpr std::size_t kOverviewTab = 0;
@@ -74,8 +64,6 @@ using ErrorText = std::optional<std::string>;
     });
 }
 
-// The decision of the review form.
-enum class ReviewDecision : std::uint8_t { Comment, Approve, RequestChanges };
 using TaskSlot = gui::Task<void>;
 
 // The pull request and its lists, as the backend last gave them.
@@ -95,7 +83,6 @@ struct PrRecord {
     bool checks_loading = false;
     TaskSlot checks_task;
     ErrorText checks_error;
-    bool checks_details_expanded = false; // kept by a load
 
     std::optional<api::GithubPullRequestMergeReadiness> merge_readiness;
     bool merge_readiness_loading = false;
@@ -138,66 +125,26 @@ struct PrRecord {
 using github_shared::put_back;
 using github_shared::replace_or_append;
 
-// The people and label suggestions of the Overview's popovers.
-struct PeopleOptions {
-    std::vector<api::GithubPullRequestFilterOptionUser> people_options;
-    std::vector<api::GithubPullRequestFilterOptionLabel> label_options;
-    bool people_options_loading = false;
-    bool label_options_loading = false;
-    TaskSlot people_options_task; // one fetch serves both lists
-    ErrorText people_options_error;
-    ErrorText label_options_error;
-    // The options' logins and names, and their lower-cased forms, made once per fetch
-    // so that filtering on every keystroke lower-cases only the query.
-    std::vector<std::string> people_logins;
-    LoweredNames people_lower;
-    std::vector<std::string> label_names;
-    LoweredNames label_lower;
-    // Moves on with every change of the options.
-    std::uint64_t revision = 0;
-
-    void reset_for_load();
-};
-
 // The text inputs the page creates once and keeps for every pull request.
 struct PageInputs {
-    gui::Entity<kit::InputState> merge_title_input; // "Commit title (optional)"
-    gui::Entity<kit::InputState> merge_message_input; // "Commit message (optional)", 5 rows
-    gui::Entity<kit::InputState> review_body_input; // "Add an overall review comment..."
     gui::Entity<kit::InputState> comment_input; // "Add comment...", 6 rows
-    gui::Entity<kit::InputState> assignee_input; // "Assign a user..."
-    gui::Entity<kit::InputState> reviewer_input; // "Request review..."
-    gui::Entity<kit::InputState> label_input; // "Add a label..."
     gui::Entity<kit::InputState> tree_search_input; // "Search in file contents..."
 
-    static PageInputs create(gui::Window& window, gui::App& app);
+    // With the merge, review and people panels', which go to `made_merge`, `made_review`
+    // and `made_people`.
+    static PageInputs create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
+        std::optional<gui::Entity<kit::InputState>>& made_review, std::optional<PeopleInputs>& made_people);
 };
 
-// The Overview's forms: merge, review, the conversation composer, comment editing and
-// replying, the description editor, and the people and label popovers. Writes keep their
-// own task slots.
+// The Overview's forms: the conversation composer, comment editing and
+// replying, and the description editor. Writes keep their
+// own slots (pr_write.h).
 struct OverviewForms {
-    api::GithubPullRequestMergeMethod selected_merge_method = api::GithubPullRequestMergeMethod::Merge; // kept
-    bool merge_popover_open = false;
-    bool merge_form_reset_pending = true;
-    bool merge_in_flight = false;
-    TaskSlot merge_task;
-    ErrorText merge_error;
-    bool status_action_in_flight = false;
-    TaskSlot status_action_task;
-    bool update_branch_in_flight = false;
-    TaskSlot update_branch_task;
-
-    ReviewDecision review_decision = ReviewDecision::Comment;
-    bool review_popover_open = false;
-    bool review_form_reset_pending = false;
-    bool review_submit_in_flight = false;
-    TaskSlot review_task;
-    ErrorText review_error;
+    PrWrite status_action_write;
+    PrWrite update_branch_write;
 
     ErrorText comment_error;
-    bool issue_comment_update_in_flight = false;
-    TaskSlot issue_comment_write_task;
+    PrWrite issue_comment_write; // posting or deleting a conversation comment
     // The conversation composer's unsent texts of the pull requests not shown, by
     // `comment_draft_key`; kept by a load, which swaps the shown one in and out.
     std::map<std::string, std::string> comment_drafts;
@@ -210,41 +157,28 @@ struct OverviewForms {
     std::optional<std::string> overview_edit_base_body;
     std::optional<gui::Entity<kit::InputState>> overview_edit_input; // created on first use
     ErrorText overview_edit_error;
-    bool overview_comment_update_in_flight = false;
+    PrWrite comment_edit_write; // saving an edit, or deleting a review comment
     std::optional<std::uint64_t> overview_reply_target;
     std::optional<gui::Entity<kit::InputState>> overview_reply_input; // created on first use
     ErrorText overview_reply_error;
-    bool overview_reply_in_flight = false;
-    TaskSlot review_comment_write_task;
+    PrWrite reply_write;
 
     bool description_editing = false;
     std::optional<std::string> description_base;
     std::optional<gui::Entity<kit::InputState>> description_input; // created on first use
     ErrorText description_error;
-    bool description_update_in_flight = false;
-    TaskSlot description_task;
-
-    bool assignees_popover_open = false;
-    bool reviewers_popover_open = false;
-    bool labels_popover_open = false;
-    bool people_update_in_flight = false;
-    TaskSlot people_task;
-    ErrorText people_error;
-    bool label_update_in_flight = false;
-    TaskSlot label_task;
-    ErrorText label_error;
+    PrWrite description_write;
 
     // A conversation comment, description, edit or reply write is running: the Overview
     // offers no comment buttons meanwhile.
     [[nodiscard]] bool overview_comment_busy() const
     {
-        return issue_comment_update_in_flight || overview_comment_update_in_flight || overview_reply_in_flight
-            || description_update_in_flight;
+        return issue_comment_write.in_flight() || comment_edit_write.in_flight() || reply_write.in_flight()
+            || description_write.in_flight();
     }
 
     // Closes every form and popover of the previous pull request. A write still under way
-    // keeps its slot and busy flag: it reports its own outcome and never lands on another
-    // pull request.
+    // keeps its slot: it reports its own outcome and never lands on another pull request.
     void reset_for_load();
 };
 
@@ -371,8 +305,7 @@ struct ChangesState {
 // The review-comment writes of the diff editor and the Overview. Each write has a slot of
 // its own and the slots outlive a load, so every write reports its outcome.
 struct ReviewCommentWrites {
-    std::map<std::uint64_t, TaskSlot> jobs; // by job number
-    std::uint64_t next_job = 0;
+    PrWrites jobs;
     std::set<std::uint64_t> comment_ids; // comments with an edit or delete running
 };
 

@@ -249,46 +249,38 @@ void GithubPrDetailsPage::submit_review_comment_create(
             .start_side = request.start_side ? std::optional(side_text(*request.start_side)) : std::nullopt,
         };
     }
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    const std::uint64_t job = review_comment_writes.next_job++;
-    review_comment_writes.jobs[job]
-        = gui::spawn_blocking(
-            [client = api_client_, target, body = request.body.str(), reply = request.in_reply_to_id, payload] {
-                if (reply)
-                    return client.reply_pull_request_review_comment(
-                        target.owner, target.repo, target.number, *reply, body);
-                return client.create_pull_request_review_comment(target.owner, target.repo, target.number, *payload);
-            })
-              .then(cx.weak_entity(),
-                  [target, job, editor = diff_editor.downgrade()](
-                      Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
-                      page.review_comment_writes.jobs.erase(job);
-                      const bool same = page.current_pr == target;
-                      std::optional<git::SharedText> error;
-                      if (!result) {
-                          const std::string text = result.error().summary();
-                          if (same)
-                              page.changes.review_comment_write_error = text;
-                          page.add_pr_breadcrumb("Create review comment failed");
-                          page.record_pr_error("github.pr.review_comment.create", text);
-                          error = git::SharedText(text);
-                      } else if (same) {
-                          replace_or_append(page.record.review_comments, std::move(*result));
-                          ++page.record.timeline_revision;
-                          if (auto login = current_github_login(cx); login && page.record.details) {
-                              std::erase_if(page.record.details->requested_reviewers, [&](const auto& reviewer) {
-                                  return equal_ignoring_ascii_case(reviewer.login, *login);
-                              });
-                              ++page.record.people_revision;
-                          }
-                          page.changes.review_comment_write_error.reset();
-                          page.sync_review_comments(cx);
-                      }
-                      update_editor(editor, cx,
-                          [&](editor::Editor& e) { e.finish_review_comment_create_submission(std::move(error)); });
-                      cx.notify();
-                  });
+    review_comment_writes.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes.jobs; },
+        api_client_, write_target(*record.details), cx,
+        [body = request.body.str(), reply = request.in_reply_to_id, payload](
+            const api::ApiClient& client, const CurrentPrContext& pr) {
+            if (reply)
+                return client.reply_pull_request_review_comment(pr.owner, pr.repo, pr.number, *reply, body);
+            return client.create_pull_request_review_comment(pr.owner, pr.repo, pr.number, *payload);
+        },
+        [editor = diff_editor.downgrade()](
+            Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
+            std::optional<git::SharedText> error;
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same)
+                    page.changes.review_comment_write_error = text;
+                page.add_pr_breadcrumb("Create review comment failed");
+                page.record_pr_error("github.pr.review_comment.create", text);
+                error = git::SharedText(text);
+            } else if (same) {
+                replace_or_append(page.record.review_comments, std::move(*result));
+                ++page.record.timeline_revision;
+                if (auto login = current_github_login(cx); login && page.record.details) {
+                    std::erase_if(page.record.details->requested_reviewers,
+                        [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
+                    ++page.record.people_revision;
+                }
+                page.changes.review_comment_write_error.reset();
+                page.sync_review_comments(cx);
+            }
+            update_editor(
+                editor, cx, [&](editor::Editor& e) { e.finish_review_comment_create_submission(std::move(error)); });
+        });
 }
 
 void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::string body, PageContext& cx)
@@ -302,37 +294,31 @@ void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::stri
         return refuse_review_comment_write(kNoDetailsRefusal, finish_edit, cx);
     if (!review_comment_writes.comment_ids.insert(id).second)
         return refuse_review_comment_write(kBusyRefusal, finish_edit, cx);
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    const std::uint64_t job = review_comment_writes.next_job++;
-    review_comment_writes.jobs[job]
-        = gui::spawn_blocking([client = api_client_, target, id, body = std::move(body)] {
-              return client.update_pull_request_review_comment(target.owner, target.repo, target.number, id, body);
-          })
-              .then(cx.weak_entity(),
-                  [target, job, id, editor = diff_editor.downgrade()](
-                      Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, PageContext& cx) {
-                      page.review_comment_writes.jobs.erase(job);
-                      page.review_comment_writes.comment_ids.erase(id);
-                      const bool same = page.current_pr == target;
-                      std::optional<git::SharedText> error;
-                      if (!result) {
-                          const std::string text = result.error().summary();
-                          if (same)
-                              page.changes.review_comment_write_error = text;
-                          page.add_pr_breadcrumb("Update review comment failed");
-                          page.record_pr_error("github.pr.review_comment.update", text);
-                          error = git::SharedText(text);
-                      } else if (same) {
-                          replace_or_append(page.record.review_comments, std::move(*result));
-                          ++page.record.timeline_revision;
-                          page.changes.review_comment_write_error.reset();
-                          page.sync_review_comments(cx);
-                      }
-                      update_editor(editor, cx,
-                          [&](editor::Editor& e) { e.finish_review_comment_edit_submission(id, std::move(error)); });
-                      cx.notify();
-                  });
+    review_comment_writes.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes.jobs; },
+        api_client_, write_target(*record.details), cx,
+        [id, body = std::move(body)](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.update_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, body);
+        },
+        [id, editor = diff_editor.downgrade()](
+            Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
+            page.review_comment_writes.comment_ids.erase(id);
+            std::optional<git::SharedText> error;
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same)
+                    page.changes.review_comment_write_error = text;
+                page.add_pr_breadcrumb("Update review comment failed");
+                page.record_pr_error("github.pr.review_comment.update", text);
+                error = git::SharedText(text);
+            } else if (same) {
+                replace_or_append(page.record.review_comments, std::move(*result));
+                ++page.record.timeline_revision;
+                page.changes.review_comment_write_error.reset();
+                page.sync_review_comments(cx);
+            }
+            update_editor(
+                editor, cx, [&](editor::Editor& e) { e.finish_review_comment_edit_submission(id, std::move(error)); });
+        });
 }
 
 void GithubPrDetailsPage::confirm_review_comment_delete(std::uint64_t id, gui::Window& window, PageContext& cx)
@@ -384,37 +370,30 @@ void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageCon
     sync_review_comments(cx);
     cx.notify();
 
-    const auto& details = *record.details;
-    const CurrentPrContext target { details.repository.owner, details.repository.repo, details.number };
-    const std::uint64_t job = review_comment_writes.next_job++;
-    review_comment_writes.jobs[job]
-        = gui::spawn_blocking([client = api_client_, target, id] {
-              return client.delete_pull_request_review_comment(target.owner, target.repo, target.number, id);
-          })
-              .then(cx.weak_entity(),
-                  [target, job, id, index, removed = std::move(removed), editor = diff_editor.downgrade()](
-                      Page& page, api::ApiResult<void> result, PageContext& cx) {
-                      page.review_comment_writes.jobs.erase(job);
-                      page.review_comment_writes.comment_ids.erase(id);
-                      const bool same = page.current_pr == target;
-                      if (!result) {
-                          const std::string text = result.error().summary();
-                          if (same) {
-                              put_back(page.record.review_comments, index, removed);
-                              ++page.record.timeline_revision;
-                              page.changes.review_comment_write_error = text;
-                          }
-                          page.add_pr_breadcrumb("Delete review comment failed");
-                          page.record_pr_error("github.pr.review_comment.delete", text);
-                      } else if (same) {
-                          page.changes.review_comment_write_error.reset();
-                      }
-                      update_editor(
-                          editor, cx, [&](editor::Editor& e) { e.finish_review_comment_delete_submission(id); });
-                      if (same && !result)
-                          page.sync_review_comments(cx);
-                      cx.notify();
-                  });
+    review_comment_writes.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes.jobs; },
+        api_client_, write_target(*record.details), cx,
+        [id](const api::ApiClient& client, const CurrentPrContext& pr) {
+            return client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id);
+        },
+        [id, index, removed = std::move(removed), editor = diff_editor.downgrade()](
+            Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
+            page.review_comment_writes.comment_ids.erase(id);
+            if (!result) {
+                const std::string text = result.error().summary();
+                if (same) {
+                    put_back(page.record.review_comments, index, removed);
+                    ++page.record.timeline_revision;
+                    page.changes.review_comment_write_error = text;
+                }
+                page.add_pr_breadcrumb("Delete review comment failed");
+                page.record_pr_error("github.pr.review_comment.delete", text);
+            } else if (same) {
+                page.changes.review_comment_write_error.reset();
+            }
+            update_editor(editor, cx, [&](editor::Editor& e) { e.finish_review_comment_delete_submission(id); });
+            if (same && !result)
+                page.sync_review_comments(cx);
+        });
 }
 
 // ---- the Overview's code snippets ----

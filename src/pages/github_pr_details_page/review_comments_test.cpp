@@ -367,7 +367,7 @@ TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
     EXPECT_EQ(std::ranges::count_if(
                   backend().requests_to("/github/pr/42/comments"), [](const auto& r) { return r.method == "POST"; }),
         1);
-    EXPECT_TRUE(state().review_comment_writes.jobs.empty());
+    EXPECT_TRUE(state().review_comment_writes.jobs.in_flight() == 0);
     EXPECT_TRUE(state().review_comment_writes.comment_ids.empty());
     EXPECT_FALSE(state().changes.review_comment_write_error);
 }

@@ -143,13 +143,13 @@ void GithubPrDetailsPage::set_show_local_project_files(bool show, PageContext& c
         cx.notify();
         return;
     }
-    const auto availability = local_availability(cx);
+    const auto availability = clone_panel_.availability(*this, cx);
     const auto* at = std::get_if<LocalAtPrHead>(&availability);
     if (!at)
         return;
     changes.pending_tree_path = kept;
     changes.show_local_project_files = true;
-    local.local_branch_sync_error.reset();
+    clone_panel_.clear_sync_error();
     const bool same = changes.local_project_root && same_path(*changes.local_project_root, at->path);
     const bool reading = changes.local_project_files_loading || changes.local_project_files_task.is_active();
     if (!same || (!reading && changes.local_project_tree.empty() && !changes.local_project_files_error))

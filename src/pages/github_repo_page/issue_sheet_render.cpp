@@ -110,14 +110,6 @@ gui::AnyElement editor_buttons(std::string cancel_id, bool cancel_disabled, kit:
                    .on_click(std::move(on_save)));
 }
 
-void set_disabled(const gui::Entity<kit::InputState>& input, bool disabled, gui::App& app)
-{
-    input.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
-        if (state.disabled() != disabled)
-            state.set_disabled(disabled, icx);
-    });
-}
-
 } // namespace
 
 gui::AnyElement GithubIssueDetailsSheetView::render(gui::Window& window, ViewContext& cx)
@@ -318,13 +310,13 @@ gui::AnyElement GithubIssueDetailsSheetView::render_description_editor(ViewConte
     const bool changed = description_edit_initial_body
         && trim_unicode_whitespace(description_input->read(app).value())
             != trim_unicode_whitespace(*description_edit_initial_body);
-    set_disabled(*description_input, description_save_in_flight, app);
     auto weak = cx.weak_entity();
     auto column = gui::v_flex()
                       .id("issue-sheet-description-editor")
                       .gap(rems(0.5f))
-                      .child(gui::div().w_full().min_h(px(100)).child(
-                          kit::text_input(*description_input).id("issue-sheet-description-input")));
+                      .child(gui::div().w_full().min_h(px(100)).child(kit::text_input(*description_input)
+                                                                          .id("issue-sheet-description-input")
+                                                                          .disabled(description_save_in_flight)));
     if (description_edit_error)
         column.child(gui::div()
                          .id("issue-sheet-description-error")
@@ -431,13 +423,13 @@ gui::AnyElement GithubIssueDetailsSheetView::render_comment_editor(std::uint64_t
     const std::string_view text = trim_unicode_whitespace(comment_edit_input->read(app).value());
     const bool savable = comment_edit_initial_body && !text.empty()
         && text != trim_unicode_whitespace(*comment_edit_initial_body) && !busy();
-    set_disabled(*comment_edit_input, comment_edit_in_flight, app);
     auto weak = cx.weak_entity();
     auto column = gui::v_flex()
                       .id("issue-sheet-comment-editor-" + id)
                       .gap(rems(0.5f))
-                      .child(gui::div().w_full().min_h(px(100)).child(
-                          kit::text_input(*comment_edit_input).id("issue-sheet-comment-edit-input")));
+                      .child(gui::div().w_full().min_h(px(100)).child(kit::text_input(*comment_edit_input)
+                                                                          .id("issue-sheet-comment-edit-input")
+                                                                          .disabled(comment_edit_in_flight)));
     if (comment_edit_error)
         column.child(gui::div()
                          .id("issue-sheet-comment-edit-error")

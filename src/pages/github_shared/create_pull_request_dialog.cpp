@@ -121,7 +121,6 @@ gui::Entity<CreatePullRequestDialog> CreatePullRequestDialog::create(api::ApiCli
     auto title = input("Pull request title", 1, 1);
     auto base = input("Base branch", 1, 1);
     auto description = input("Add an optional description...", 4, 10);
-    description.update(app, [](kit::InputState& input, auto& cx) { input.set_disabled(true, cx); });
 
     return app.new_entity<CreatePullRequestDialog>([&](gui::Context<CreatePullRequestDialog>& cx) {
         CreatePullRequestDialog dialog(Parts { std::move(client), std::move(context), std::move(on_created),
@@ -155,11 +154,9 @@ void CreatePullRequestDialog::apply_defaults(
         select.set_items(kit::select_items(std::move(defaults.paths)), scx);
         select.set_selected_value(std::nullopt, scx);
     });
-    description_input_.update(cx, [&](kit::InputState& input, auto& icx) {
-        if (defaults.template_text)
-            input.set_value(std::move(*defaults.template_text), icx);
-        input.set_disabled(false, icx);
-    });
+    if (defaults.template_text)
+        description_input_.update(
+            cx, [&](kit::InputState& input, auto& icx) { input.set_value(std::move(*defaults.template_text), icx); });
     cx.notify();
 }
 
@@ -171,18 +168,15 @@ void CreatePullRequestDialog::load_pull_request_template(std::string path, gui::
     if (base.empty())
         return;
     loading_template_ = true;
-    description_input_.update(cx, [](kit::InputState& input, auto& icx) { input.set_disabled(true, icx); });
     template_task_ = gui::spawn_blocking(
         [client = api_client_, context = context_, path = std::move(path), base = std::move(base)] {
             return client.fetch_github_file_content(context.owner, context.repository, path, base);
         }).then(cx.weak_entity(), [](CreatePullRequestDialog& dialog, auto text, auto& cx) {
         dialog.loading_template_ = false;
-        dialog.description_input_.update(cx, [&](kit::InputState& input, auto& icx) {
-            // The chosen template replaces whatever was typed; a failure changes nothing.
-            if (text && *text)
-                input.set_value(std::move(**text), icx);
-            input.set_disabled(false, icx);
-        });
+        // The chosen template replaces whatever was typed; a failure changes nothing.
+        if (text && *text)
+            dialog.description_input_.update(
+                cx, [&](kit::InputState& input, auto& icx) { input.set_value(std::move(**text), icx); });
         cx.notify();
     });
     cx.notify();
@@ -270,7 +264,7 @@ gui::AnyElement CreatePullRequestDialog::render(gui::Window&, gui::Context<Creat
                 .child(kit::select(template_select_).id("create-pull-request-template").w(gui::relative(1.f)))));
     }
     form.child(field(field_label("Description", loading_template_),
-        kit::text_input(description_input_).id("create-pull-request-description")));
+        kit::text_input(description_input_).id("create-pull-request-description").disabled(loading_template_)));
     form.child(kit::checkbox("git-create-pull-request-draft")
                    .label("Create as draft")
                    .checked(draft_)
