@@ -287,7 +287,14 @@ TEST_F(WatchedEditorFileTest, AnIdleEditorSetsNoTimer)
     write_from_outside(repo, "notes.txt", "two\n");
     settle_after_event(0);
     EXPECT_EQ(editor_text(t, editor), "two\n");
-    t.advance_clock(10s);
+    // The write's later events may still come from the watch's thread (a slow build takes
+    // them late); a polling editor would keep a timer however long this goes on.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        t.advance_clock(10s);
+        t.run_until_parked();
+    } while (t.clock().pending_timers() != 0 && std::chrono::steady_clock::now() < deadline
+        && (std::this_thread::sleep_for(10ms), true));
     EXPECT_EQ(t.clock().pending_timers(), 0u);
 }
 

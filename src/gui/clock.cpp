@@ -42,8 +42,10 @@ void TimerThread::run()
             continue;
         }
         auto first = timers_.begin();
-        if (std::chrono::steady_clock::now() < first->first.first) {
-            changed_.wait_until(lock, first->first.first);
+        // A copy: the wait reads the time again on waking, when the timer may be gone.
+        const TimePoint due = first->first.first;
+        if (std::chrono::steady_clock::now() < due) {
+            changed_.wait_until(lock, due);
             continue;
         }
         std::function<void()> fire = std::move(first->second);

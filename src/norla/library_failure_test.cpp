@@ -53,6 +53,8 @@ TEST(LibraryFailure, ALoadThatFailsOnAWorkerIsShownOnceInTheWindow)
             + ": not an ELF file. Features that need it are unavailable until Norla is started with a working copy.");
     EXPECT_FALSE(shown[0].autohide);
     EXPECT_EQ(shown[0].identity, library_failure_notification_id("libnorla-app-test.so.1"));
+    // A load's failure is kept for the process' life; this library ends with the test.
+    delete library.failure;
 }
 
 } // namespace

@@ -39,6 +39,10 @@ struct TestLibrary {
         library.slots = slots.data();
         library.count = static_cast<unsigned>(functions.size());
     }
+    TestLibrary(const TestLibrary&) = delete;
+    TestLibrary& operator=(const TestLibrary&) = delete;
+    // A load's failure is kept for the process' life; a test's library ends with the test.
+    ~TestLibrary() { delete library.failure; }
 
     std::string soname;
     std::string folder;

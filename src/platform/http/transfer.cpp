@@ -351,7 +351,9 @@ Outcome perform_exchange(CURL* e, const Exchange& exchange, CURLSH* share, const
         && location)
         progress.outcome.redirect_url = location;
     // The error buffer, the header list and the callbacks' data die with this call; the
-    // connections stay.
+    // connections stay. The cookie file list must be cleared first: a reset drops it
+    // without freeing it (the shared cookies stay).
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
     curl_easy_reset(e);
     return std::move(progress.outcome);
 }
