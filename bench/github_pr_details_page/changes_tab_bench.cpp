@@ -123,7 +123,7 @@ void Bench::run()
     std::vector<double> selects;
     for (int round = 0; round < 10; ++round) {
         auto start = Clock::now();
-        on_page([&](Page& page, auto& cx) { page.select_visible_tree_path(paths[round % 2], cx); });
+        on_page([&](Page& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, paths[round % 2], cx); });
         window->draw();
         selects.push_back(ms_since(start));
     }
@@ -150,7 +150,7 @@ void Bench::run()
     }));
     std::printf(
         "diff scrolling: median frame %.2f ms, worst %.2f ms (target < 4 ms)\n", diff_frames.median, diff_frames.worst);
-    const auto& tree_scroll = state().changes_tree_state().read(t).scroll_handle();
+    const auto& tree_scroll = state().changes_tab().tree_state().read(t).scroll_handle();
     auto tree_frames = git_bench::spread(git_bench::time_each(200, [&] {
         tree_scroll.set_scroll_top(std::fmod(tree_scroll.scroll_top() + 37.f, 9'000.f));
         frame();
@@ -176,7 +176,7 @@ void Bench::run()
         on_page([&](Page& page, auto& cx) {
             page.inputs().tree_search_input.update(
                 cx, [&](kit::InputState& input, auto& icx) { input.set_value(typed, icx); });
-            page.tree_search_input_changed(cx);
+            page.changes_tab().tree_search_input_changed(page, cx);
         });
     }
     settle();
@@ -194,7 +194,7 @@ void Bench::run()
         on_page([&](Page& page, auto& cx) {
             page.inputs().tree_search_input.update(
                 cx, [&](kit::InputState& input, auto& icx) { input.set_value(query, icx); });
-            page.tree_search_input_changed(cx);
+            page.changes_tab().tree_search_input_changed(page, cx);
         });
         settle();
         searches.push_back(ms_since(start));

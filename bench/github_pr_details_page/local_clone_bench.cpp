@@ -128,15 +128,15 @@ public:
         std::vector<double> rebuilds;
         for (int round = 0; round < 5; ++round) {
             auto begin = Clock::now();
-            on_page([](Page& page, auto& cx) { page.sync_changes_tree_state(cx); });
+            on_page([](Page& page, auto& cx) { page.changes_tab().sync_changes_tree_state(page, cx); });
             window->draw();
             rebuilds.push_back(ms_since(begin));
         }
         const auto rebuilt = git_bench::spread(rebuilds);
         std::printf("tree of %zu paths rebuilt and painted: median %.0f ms, worst %.0f ms (target < 300 ms)\n",
-            state().visible_tree_paths().size(), rebuilt.median, rebuilt.worst);
+            state().changes_tab().visible_tree_paths(state()).size(), rebuilt.median, rebuilt.worst);
 
-        const auto& tree_scroll = state().changes_tree_state().read(t).scroll_handle();
+        const auto& tree_scroll = state().changes_tab().tree_state().read(t).scroll_handle();
         auto frames = git_bench::spread(git_bench::time_each(200, [&] {
             tree_scroll.set_scroll_top(std::fmod(tree_scroll.scroll_top() + 37.f, 60'000.f));
             frame();
@@ -147,7 +147,7 @@ public:
         // Content search of the unchanged files beside `git grep` over the same HEAD.
         workspace::github_pr_details_page::TreeSearchInput input;
         input.query = "4242";
-        input.scope = state().visible_tree_paths();
+        input.scope = state().changes_tab().visible_tree_paths(state());
         input.local_repo_path = dir;
         input.search_texts = std::make_shared<workspace::github_pr_details_page::SearchTextCache>();
         input.cancel = std::make_shared<std::atomic<bool>>(false);

@@ -103,10 +103,10 @@ void Bench::threads()
         }
         ++page.record.timeline_revision;
         page.changes.split_diff_view = false;
-        page.select_visible_tree_path("docs/retry.md", cx);
+        page.changes_tab().select_visible_tree_path(page, "docs/retry.md", cx);
     });
     settle();
-    on_page([](Page& page, auto& cx) { page.select_visible_tree_path("src/fetch.rs", cx); });
+    on_page([](Page& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, "src/fetch.rs", cx); });
     settle();
     std::printf("%zu review comments shown on a 5,000-line file\n", state().changes.visible_review_comment_ids.size());
 

@@ -57,7 +57,8 @@ protected:
 
     void select(const std::string& path)
     {
-        on_page([&](GithubPrDetailsPage& page, auto& cx) { page.select_visible_tree_path(path, cx); });
+        on_page(
+            [&](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, path, cx); });
         settle();
     }
 
@@ -143,7 +144,7 @@ TEST_F(ChangesGallery, Previews)
     on_page([&](GithubPrDetailsPage& page, auto& cx) {
         page.changes.file_assets["docs/diagram.png"]
             = std::make_shared<const RasterImage>(RasterImage { RasterImageFormat::Png, "not a png" });
-        page.select_visible_tree_path("src/fetch.rs", cx);
+        page.changes_tab().select_visible_tree_path(page, "src/fetch.rs", cx);
     });
     select("docs/diagram.png");
     EXPECT_EQ(text("github-pr-image-preview"), "Unable to render image preview");

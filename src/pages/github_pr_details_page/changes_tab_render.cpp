@@ -189,11 +189,12 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
         });
     // File rows the tree selects by itself (keys) reach the viewer on the next frame; a
     // directory row leaves the shown file alone.
-    if (const kit::TreeEntry* entry = changes_tree_state_.read(cx).selected_entry()) {
+    if (const kit::TreeEntry* entry = changes_tab_.tree_state().read(cx).selected_entry()) {
         if (!entry->has_children() && changes.changed_files.contains(entry->id())
             && entry->id() != current_selected_tree_path())
             window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.choose_tree_path(path, cx); });
+                (void)weak.update(
+                    app, [&](Page& page, PageContext& cx) { page.changes_tab().choose_tree_path(page, path, cx); });
             });
     }
 
@@ -214,7 +215,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                          .bg(theme.colors.muted)
                          .text_size(rems(0.6875f))
                          .text_color(theme.colors.muted_foreground)
-                         .child(std::to_string(visible_tree_path_count())));
+                         .child(std::to_string(changes_tab_.visible_tree_path_count(*this))));
 
     using ui::dropdown_select::DropdownSelectConfig;
     auto commits = DropdownSelectConfig<GithubPrCommitSelectItem>("github-pr-commit-select")
@@ -336,7 +337,7 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
                            .text_color(theme.colors.danger)
                            .whitespace_normal()
                            .child(*changes.files_error));
-    if (visible_tree_path_count() == 0) {
+    if (changes_tab_.visible_tree_path_count(*this) == 0) {
         const bool searching = !trim_unicode_whitespace(changes.tree_search_query).empty();
         return centred(gui::div()
                            .id("github-pr-files-empty")
@@ -394,10 +395,11 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
         return std::move(item)
             .child(std::move(line))
             .on_click([weak, path = entry.id()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.choose_tree_path(path, cx); });
+                (void)weak.update(
+                    app, [&](Page& page, PageContext& cx) { page.changes_tab().choose_tree_path(page, path, cx); });
             });
     };
-    return kit::tree(changes_tree_state_, std::move(render_row)).id("github-pr-changes-tree").size_full();
+    return kit::tree(changes_tab_.tree_state(), std::move(render_row)).id("github-pr-changes-tree").size_full();
 }
 
 // ---- the viewer ----

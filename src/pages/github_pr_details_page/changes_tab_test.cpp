@@ -95,7 +95,7 @@ protected:
 
     void select(const std::string& path)
     {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, path, cx); });
         settle();
     }
 
@@ -174,8 +174,8 @@ TEST_F(ChangesTabTest, TheFirstFileIsSelectedAndEachRowShowsItsStatus)
     window->simulate_click("github-pr-tree-row-src/fetch.rs");
     settle();
     EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
-    ASSERT_TRUE(state().changes_tree_state().read(t).selected_entry());
-    EXPECT_EQ(state().changes_tree_state().read(t).selected_entry()->id(), "src/fetch.rs");
+    ASSERT_TRUE(state().changes_tab().tree_state().read(t).selected_entry());
+    EXPECT_EQ(state().changes_tab().tree_state().read(t).selected_entry()->id(), "src/fetch.rs");
 }
 
 TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
@@ -184,7 +184,7 @@ TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
     // A failed read caches nothing: the next selection reads again.
     on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
     auto failing = backend().hold("GET", "/github/file");
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx); });
     ASSERT_TRUE(failing.wait_until_requested());
     failing.release({ .status = 500, .body = R"({"error":"boom"})" });
     settle();
@@ -200,7 +200,7 @@ TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
     select("README.md");
     on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("docs/retry.md"); });
     auto base = backend().hold("GET", "/github/file");
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("docs/retry.md", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "docs/retry.md", cx); });
     ASSERT_TRUE(base.wait_until_requested());
     auto head = backend().hold("GET", "/github/file");
     base.release({ .body = R"({"content": null})" });
@@ -217,9 +217,9 @@ TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
     // An answer for a file no longer selected fills the cache and leaves the viewer alone.
     on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
     auto late = backend().hold("GET", "/github/file");
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx); });
     ASSERT_TRUE(late.wait_until_requested());
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("README.md", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "README.md", cx); });
     late.release();
     settle();
     EXPECT_EQ(state().changes.selected_file_path, "README.md");
@@ -295,7 +295,7 @@ TEST_F(ChangesTabTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     show(false);
     // The deep file comes first and is selected, its row scrolled into view.
     EXPECT_EQ(state().changes.selected_file_path, deep);
-    const kit::TreeEntry* row = state().changes_tree_state().read(t).selected_entry();
+    const kit::TreeEntry* row = state().changes_tab().tree_state().read(t).selected_entry();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->depth, 32u);
     EXPECT_EQ(row->label(), "… (99968 more folders)/f.txt");
@@ -415,13 +415,13 @@ TEST_F(ChangesTabTest, ALateSvgRenderOfThePreviousFileIsNeverShown)
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
         p.changes.file_contents["art/a.svg"] = { std::nullopt, svg(40) };
         p.changes.file_contents["art/b.svg"] = { std::nullopt, svg(20) };
-        p.select_visible_tree_path("art/b.svg", cx);
-        p.select_visible_tree_path("art/a.svg", cx);
+        p.changes_tab().select_visible_tree_path(p, "art/b.svg", cx);
+        p.changes_tab().select_visible_tree_path(p, "art/a.svg", cx);
         p.toggle_markdown_preview(cx);
     });
     window->draw(); // starts rendering a.svg
     EXPECT_TRUE(state().changes.svg_preview_source);
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("art/b.svg", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "art/b.svg", cx); });
     EXPECT_FALSE(state().changes.svg_preview);
     settle();
     ASSERT_TRUE(state().changes.svg_preview);
@@ -476,7 +476,7 @@ TEST_F(ChangesTabTest, AStaleSearchResultIsDropped)
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
             p.inputs().tree_search_input.update(
                 cx, [&](kit::InputState& input, auto& icx) { input.set_value(query, icx); });
-            p.tree_search_input_changed(cx);
+            p.changes_tab().tree_search_input_changed(p, cx);
         });
     };
     auto held = backend().hold("GET", "/github/file");
@@ -509,7 +509,7 @@ TEST_F(ChangesTabTest, TheFileSearchPaletteSelectsAndGivesTheKeyboardBack)
     settle();
     EXPECT_FALSE(dialog_open());
     EXPECT_EQ(state().changes.selected_file_path, "docs/retry.md");
-    EXPECT_EQ(state().changes_tree_state().read(t).selected_entry()->id(), "docs/retry.md");
+    EXPECT_EQ(state().changes_tab().tree_state().read(t).selected_entry()->id(), "docs/retry.md");
     EXPECT_TRUE(state().focus_handle().is_focused(window->window()));
 }
 

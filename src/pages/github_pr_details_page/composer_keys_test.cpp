@@ -22,7 +22,9 @@ protected:
             open_page({ 1100, 6000 });
         show_pull_request({ .open_changes = changes });
         if (changes) {
-            on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
+            on_page([](GithubPrDetailsPage& p, auto& cx) {
+                p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx);
+            });
             settle();
         }
     }

@@ -63,7 +63,7 @@ void GithubPrDetailsPage::fetch_pull_request_files_for_context(
                                          page.changes.changed_files.clear();
                                          page.changes.file_contents.clear();
                                          page.changes.file_content_fetches.clear();
-                                         page.refresh_tree_text_search(cx);
+                                         page.changes_tab().refresh_tree_text_search(page, cx);
                                          page.add_pr_breadcrumb("Load PR files failed");
                                          page.record_pr_error("github.pr.files", text);
                                          cx.notify();
@@ -77,7 +77,7 @@ void GithubPrDetailsPage::fetch_pull_request_files_for_context(
                                      }
                                      page.changes.changed_files = std::move(files);
                                      // The content caches stay: the refs did not change since the last reset.
-                                     page.refresh_tree_text_search(cx);
+                                     page.changes_tab().refresh_tree_text_search(page, cx);
                                      page.prefetch_overview_root_review_comment_files(cx);
                                      page.add_pr_breadcrumb("Load PR files succeeded");
                                      cx.notify();
@@ -92,7 +92,7 @@ void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
     changes.file_loading = false;
     changes.file_notice.reset();
     changes.files_error.reset();
-    changes_tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+    changes_tab_.tree_state().update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
     changes.changed_files.clear();
     changes.clear_file_caches();
     changes.binary_preview.reset();
@@ -179,7 +179,7 @@ void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDi
     const auto selected = changes.selected_file;
     replace_diff_editor_for(selected->path, cx);
     sync_diff_view(cx);
-    sync_tree_selection(cx);
+    changes_tab_.sync_tree_selection(*this, cx);
 
     bool comments_synced = false;
     switch (file_preview_kind(selected->path).kind) {

@@ -2,6 +2,8 @@
 // the selected file selected, the link between the tree's selection and the viewer's, the
 // file search palette and the content search job.
 
+#include "pages/github_pr_details_page/changes_tab.h"
+
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
 #include "git/text.h"
@@ -19,57 +21,57 @@ using PageContext = gui::Context<GithubPrDetailsPage>;
 
 } // namespace
 
-std::vector<std::string> GithubPrDetailsPage::search_scope_paths() const
+std::vector<std::string> ChangesTab::search_scope_paths(const Page& page) const
 {
     std::vector<std::string> paths;
-    paths.reserve(changes.changed_files.size());
-    for (const auto& [path, file] : changes.changed_files)
+    paths.reserve(page.changes.changed_files.size());
+    for (const auto& [path, file] : page.changes.changed_files)
         paths.push_back(path);
-    if (!local_project_mode())
+    if (!page.local_project_mode())
         return paths; // the map keeps byte order
     // The clone's files join the changed ones, each path once, in byte order.
     std::vector<std::string> merged;
-    merged.reserve(paths.size() + changes.local_project_tree.size());
-    auto local = changes.local_project_tree | std::views::keys;
+    merged.reserve(paths.size() + page.changes.local_project_tree.size());
+    auto local = page.changes.local_project_tree | std::views::keys;
     std::ranges::set_union(paths, local, std::back_inserter(merged));
     return merged;
 }
 
-std::vector<std::string> GithubPrDetailsPage::visible_tree_paths() const
+std::vector<std::string> ChangesTab::visible_tree_paths(const Page& page) const
 {
-    std::vector<std::string> scope = search_scope_paths();
-    if (trim_unicode_whitespace(changes.tree_search_query).empty() || !changes.tree_search_matches)
+    std::vector<std::string> scope = search_scope_paths(page);
+    if (trim_unicode_whitespace(page.changes.tree_search_query).empty() || !page.changes.tree_search_matches)
         return scope;
-    std::erase_if(scope, [&](const std::string& path) { return !changes.tree_search_matches->contains(path); });
+    std::erase_if(scope, [&](const std::string& path) { return !page.changes.tree_search_matches->contains(path); });
     return scope;
 }
 
-std::size_t GithubPrDetailsPage::visible_tree_path_count() const
+std::size_t ChangesTab::visible_tree_path_count(const Page& page) const
 {
     // Counted without building the list: the clone's files can be hundreds of thousands.
-    const bool local = local_project_mode();
+    const bool local = page.local_project_mode();
     auto in_scope = [&](const std::string& path) {
-        return changes.changed_files.contains(path) || (local && changes.local_project_tree.contains(path));
+        return page.changes.changed_files.contains(path) || (local && page.changes.local_project_tree.contains(path));
     };
-    if (!trim_unicode_whitespace(changes.tree_search_query).empty() && changes.tree_search_matches)
-        return std::size_t(std::ranges::count_if(*changes.tree_search_matches, in_scope));
+    if (!trim_unicode_whitespace(page.changes.tree_search_query).empty() && page.changes.tree_search_matches)
+        return std::size_t(std::ranges::count_if(*page.changes.tree_search_matches, in_scope));
     if (!local)
-        return changes.changed_files.size();
-    std::size_t count = changes.local_project_tree.size();
-    for (const auto& [path, file] : changes.changed_files)
-        count += changes.local_project_tree.contains(path) ? 0 : 1;
+        return page.changes.changed_files.size();
+    std::size_t count = page.changes.local_project_tree.size();
+    for (const auto& [path, file] : page.changes.changed_files)
+        count += page.changes.local_project_tree.contains(path) ? 0 : 1;
     return count;
 }
 
-void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
+void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
 {
-    const std::vector<std::string> visible = visible_tree_paths();
+    const std::vector<std::string> visible = visible_tree_paths(page);
     std::optional<std::string> target
-        = changes.pending_tree_path ? changes.pending_tree_path : current_selected_tree_path();
+        = page.changes.pending_tree_path ? page.changes.pending_tree_path : page.current_selected_tree_path();
     // With the clone's files listed, only the folders of changed files (and of the file to
     // select) start open.
     std::optional<std::set<std::string>> expanded;
-    if (local_project_mode()) {
+    if (page.local_project_mode()) {
         expanded.emplace();
         // No deeper than the tree shows folders: each one costs its whole path.
         auto open_folders_of = [&](const std::string& path) {
@@ -78,17 +80,17 @@ void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
                  slash = path.find('/', slash + 1))
                 expanded->insert(path.substr(0, slash));
         };
-        for (const auto& [path, file] : changes.changed_files)
+        for (const auto& [path, file] : page.changes.changed_files)
             open_folders_of(path);
         if (target)
             open_folders_of(*target);
     }
     PathTree tree = build_path_tree_items_with_expansion(visible, expanded);
-    changes.tree_cut_paths = tree.cut_paths;
+    page.changes.tree_cut_paths = tree.cut_paths;
     if (!target || !std::ranges::binary_search(visible, *target))
         target = tree.first_file;
     std::optional<std::string> outcome;
-    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         state.set_items(std::move(tree.items), tcx);
         if (target && state.select_item(*target, tcx)) {
             state.scroll_to_selected();
@@ -97,47 +99,47 @@ void GithubPrDetailsPage::sync_changes_tree_state(PageContext& cx)
             state.clear_selection(tcx);
         }
     });
-    changes.pending_tree_path.reset();
+    page.changes.pending_tree_path.reset();
     if (!outcome) {
-        changes.selected_file_path.reset();
-        set_selected_file(nullptr, cx);
+        page.changes.selected_file_path.reset();
+        page.set_selected_file(nullptr, cx);
         return;
     }
-    select_visible_tree_path(*outcome, cx);
+    select_visible_tree_path(page, *outcome, cx);
 }
 
-void GithubPrDetailsPage::select_visible_tree_path(const std::string& path, PageContext& cx)
+void ChangesTab::select_visible_tree_path(Page& page, const std::string& path, PageContext& cx)
 {
-    if (auto file = changes.changed_files.find(path); file != changes.changed_files.end()) {
-        set_selected_file(file->second, cx);
+    if (auto file = page.changes.changed_files.find(path); file != page.changes.changed_files.end()) {
+        page.set_selected_file(file->second, cx);
         return;
     }
-    if (local_project_mode()) {
-        if (auto file = changes.local_project_tree.find(path); file != changes.local_project_tree.end()) {
-            set_selected_local_project_file(file->second, cx);
+    if (page.local_project_mode()) {
+        if (auto file = page.changes.local_project_tree.find(path); file != page.changes.local_project_tree.end()) {
+            page.set_selected_local_project_file(file->second, cx);
             return;
         }
     }
-    if (changes.selected_file)
-        set_selected_file(nullptr, cx);
-    if (changes.selected_local_project_file)
-        set_selected_local_project_file(nullptr, cx);
+    if (page.changes.selected_file)
+        page.set_selected_file(nullptr, cx);
+    if (page.changes.selected_local_project_file)
+        page.set_selected_local_project_file(nullptr, cx);
 }
 
-void GithubPrDetailsPage::choose_tree_path(const std::string& path, PageContext& cx)
+void ChangesTab::choose_tree_path(Page& page, const std::string& path, PageContext& cx)
 {
-    changes.pending_review_comment_link.reset();
-    select_visible_tree_path(path, cx);
+    page.changes.pending_review_comment_link.reset();
+    select_visible_tree_path(page, path, cx);
 }
 
-void GithubPrDetailsPage::sync_tree_selection(PageContext& cx)
+void ChangesTab::sync_tree_selection(Page& page, PageContext& cx)
 {
-    if (!changes.selected_file)
+    if (!page.changes.selected_file)
         return;
-    if (changes.file_loading)
-        maybe_fetch_selected_file_contents(cx);
-    const std::string path = changes.selected_file->path;
-    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    if (page.changes.file_loading)
+        page.maybe_fetch_selected_file_contents(cx);
+    const std::string path = page.changes.selected_file->path;
+    tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         const auto* entry = state.selected_entry();
         if (entry && entry->id() == path)
             return;
@@ -148,27 +150,27 @@ void GithubPrDetailsPage::sync_tree_selection(PageContext& cx)
 
 // ---- the file search palette ----
 
-void GithubPrDetailsPage::select_file_from_palette(std::string_view path, gui::Window& window, PageContext& cx)
+void ChangesTab::select_file_from_palette(Page& page, std::string_view path, gui::Window& window, PageContext& cx)
 {
     const std::string text = to_utf8_lossy(path);
-    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         if (state.select_item(text, tcx))
             state.scroll_to_selected();
     });
-    choose_tree_path(text, cx);
-    window.focus(focus_handle_);
+    choose_tree_path(page, text, cx);
+    window.focus(page.focus_handle());
     window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {
         if (auto page = weak.upgrade())
-            window.focus(page->read(app).focus_handle_);
+            window.focus(page->read(app).focus_handle());
     });
 }
 
-void GithubPrDetailsPage::show_file_search_action(gui::Window& window, PageContext& cx)
+void ChangesTab::show_file_search_action(Page& page, gui::Window& window, PageContext& cx)
 {
-    if (active_tab_ != kChangesTab)
+    if (page.active_tab() != kChangesTab)
         return;
     std::vector<ui::search_file_palette::SearchFileEntry> entries;
-    for (std::string path : visible_tree_paths()) {
+    for (std::string path : visible_tree_paths(page)) {
         std::erase_if(path, [](char c) { return c == '\n' || c == '\r'; });
         entries.push_back({ .label = path, .path = path });
     }
@@ -177,8 +179,9 @@ void GithubPrDetailsPage::show_file_search_action(gui::Window& window, PageConte
     auto weak = cx.weak_entity();
     file_search_palette::open_file_search_palette(window, cx.app(), std::move(entries),
         ui::search_file_palette::make_open_handler([weak](std::string path, gui::Window& window, gui::App& app) {
-            (void)weak.update(
-                app, [&](Page& page, PageContext& cx) { page.select_file_from_palette(path, window, cx); });
+            (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                page.changes_tab().select_file_from_palette(page, path, window, cx);
+            });
             return ui::search_file_palette::SearchFileResult {};
         }),
         true);
@@ -186,57 +189,57 @@ void GithubPrDetailsPage::show_file_search_action(gui::Window& window, PageConte
 
 // ---- the content search ----
 
-void GithubPrDetailsPage::tree_search_input_changed(PageContext& cx)
+void ChangesTab::tree_search_input_changed(Page& page, PageContext& cx)
 {
-    const std::string& text = inputs_.tree_search_input.read(cx).value();
-    if (text == changes.tree_search_query)
+    const std::string& text = page.inputs().tree_search_input.read(cx).value();
+    if (text == page.changes.tree_search_query)
         return;
-    changes.tree_search_query = text;
-    refresh_tree_text_search(cx);
+    page.changes.tree_search_query = text;
+    refresh_tree_text_search(page, cx);
 }
 
-void GithubPrDetailsPage::refresh_tree_text_search(PageContext& cx)
+void ChangesTab::refresh_tree_text_search(Page& page, PageContext& cx)
 {
-    const std::uint64_t generation = ++changes.tree_search_generation;
-    changes.tree_search_task = {};
+    const std::uint64_t generation = ++page.changes.tree_search_generation;
+    page.changes.tree_search_task = {};
     // The superseded job stops before its next file; what it fetched stays in the cache.
-    if (changes.tree_search_cancel)
-        changes.tree_search_cancel->store(true);
-    changes.tree_search_cancel.reset();
-    changes.tree_search_error.reset();
-    const std::string_view trimmed = trim_unicode_whitespace(changes.tree_search_query);
+    if (page.changes.tree_search_cancel)
+        page.changes.tree_search_cancel->store(true);
+    page.changes.tree_search_cancel.reset();
+    page.changes.tree_search_error.reset();
+    const std::string_view trimmed = trim_unicode_whitespace(page.changes.tree_search_query);
     if (trimmed.empty()) {
-        changes.tree_search_running = false;
-        changes.tree_search_matches.reset();
-        sync_changes_tree_state(cx);
+        page.changes.tree_search_running = false;
+        page.changes.tree_search_matches.reset();
+        sync_changes_tree_state(page, cx);
         cx.notify();
         return;
     }
     TreeSearchInput input;
     input.query = git::to_lower_unicode(trimmed);
-    input.scope = search_scope_paths();
+    input.scope = search_scope_paths(page);
     if (input.scope.empty()) {
-        changes.tree_search_running = false;
-        changes.tree_search_matches = std::set<std::string> {};
-        sync_changes_tree_state(cx);
+        page.changes.tree_search_running = false;
+        page.changes.tree_search_matches = std::set<std::string> {};
+        sync_changes_tree_state(page, cx);
         cx.notify();
         return;
     }
     for (const std::string& path : input.scope)
-        if (auto file = changes.changed_files.find(path); file != changes.changed_files.end())
+        if (auto file = page.changes.changed_files.find(path); file != page.changes.changed_files.end())
             input.files.emplace(path, *file->second);
-    input.file_contents = changes.file_contents;
-    input.search_texts = changes.search_texts;
-    input.refs = resolve_diff_refs();
-    if (local_project_mode())
-        input.local_repo_path = changes.local_project_root->string();
+    input.file_contents = page.changes.file_contents;
+    input.search_texts = page.changes.search_texts;
+    input.refs = page.resolve_diff_refs();
+    if (page.local_project_mode())
+        input.local_repo_path = page.changes.local_project_root->string();
     input.cancel = std::make_shared<std::atomic<bool>>(false);
-    changes.tree_search_cancel = input.cancel;
-    changes.tree_search_running = true;
-    sync_changes_tree_state(cx);
+    page.changes.tree_search_cancel = input.cancel;
+    page.changes.tree_search_running = true;
+    sync_changes_tree_state(page, cx);
     cx.notify();
 
-    changes.tree_search_task = gui::spawn_blocking([client = api_client_, input = std::move(input)] {
+    page.changes.tree_search_task = gui::spawn_blocking([client = page.api_client(), input = std::move(input)] {
         return perform_tree_text_search(input,
             [&client](std::string_view owner, std::string_view repo, std::string_view path, std::string_view ref) {
                 return client.fetch_github_file_content(owner, repo, path, ref);
@@ -249,7 +252,7 @@ void GithubPrDetailsPage::refresh_tree_text_search(PageContext& cx)
         page.changes.tree_search_running = false;
         page.changes.tree_search_error = std::move(result.error);
         page.changes.tree_search_matches = std::move(result.matches);
-        page.sync_changes_tree_state(cx);
+        page.changes_tab().sync_changes_tree_state(page, cx);
         cx.notify();
     });
 }

@@ -109,12 +109,12 @@ GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId w
     PageInputs page_inputs, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
     PeopleInputs people_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
     : diff_editor_(std::move(editor))
-    , changes_tree_state_(std::move(tree_state))
     , inputs_(std::move(page_inputs))
     , highlight_cache_(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , people_(std::move(people_inputs))
     , merge_(std::move(merge_inputs))
     , review_(std::move(review_input))
+    , changes_tab_(std::move(tree_state))
     , focus_handle_(std::move(focus))
     , page_window_(window)
     , api_client_(std::move(client))
@@ -142,7 +142,7 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         // Only text changes restart the content search; Enter, focus and blur do not.
         page.subscriptions_.push_back(cx.subscribe(page.inputs_.tree_search_input,
             [](Page& page, const gui::Entity<kit::InputState>&, const kit::InputChanged&, PageContext& cx) {
-                page.tree_search_input_changed(cx);
+                page.changes_tab().tree_search_input_changed(page, cx);
             }));
         if (const auto* settings = app.try_global<config::AppSettings>()) {
             page.changes.split_diff_view = settings->split_diff_view;
@@ -196,7 +196,7 @@ void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, P
         }
         changes.hide_whitespace = settings->hide_whitespace;
     }
-    sync_tree_selection(cx);
+    changes_tab_.sync_tree_selection(*this, cx);
     // The tree takes the keyboard now and once more on the next frame, when it is drawn.
     window.focus(focus_handle_);
     window.on_next_frame([weak = cx.weak_entity()](gui::Window& window, gui::App& app) {

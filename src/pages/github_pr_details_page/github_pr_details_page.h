@@ -45,6 +45,7 @@
 #include "kit/theme.h"
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/changed_files.h"
+#include "pages/github_pr_details_page/changes_tab.h"
 #include "pages/github_pr_details_page/local_clone.h"
 #include "pages/github_pr_details_page/local_clone_panel.h"
 #include "pages/github_pr_details_page/merge_panel.h"
@@ -137,26 +138,11 @@ public:
     void toggle_markdown_preview(gui::Context<GithubPrDetailsPage>& cx);
     // Whether the diff editor shows the two versions side by side now.
     [[nodiscard]] bool effective_split_view() const;
-    // The paths the content search looks at, in byte order, and those the tree shows.
-    [[nodiscard]] std::vector<std::string> search_scope_paths() const;
-    [[nodiscard]] std::vector<std::string> visible_tree_paths() const;
-    [[nodiscard]] std::size_t visible_tree_path_count() const;
-    // Rebuilds the tree from the visible paths, keeping the selection while it is shown.
-    void sync_changes_tree_state(gui::Context<GithubPrDetailsPage>& cx);
-    // Selects the changed file at `path`; any other path clears the selection.
-    void select_visible_tree_path(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
-    // The user chose `path` in the tree (a click or the keys) or in the file search: a
-    // comment link still waiting to be revealed was the user's wish only until now, so it
-    // is dropped and never takes the viewer back to its file.
-    void choose_tree_path(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
-    void select_file_from_palette(std::string_view path, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // Opens the file search palette over the shown paths (Changes tab only).
-    void show_file_search_action(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // The content search input's text changed.
-    void tree_search_input_changed(gui::Context<GithubPrDetailsPage>& cx);
     // Brings the next (previous) review-comment thread of the shown file into view, wrapping
     // around; from no thread, the first (last). Nothing without threads.
     void jump_to_review_comment_thread(bool forward, gui::Context<GithubPrDetailsPage>& cx);
+    // Fetches the selected file's two versions when they are not in yet.
+    void maybe_fetch_selected_file_contents(gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- review comments in the diff ----
     // Writes asked for by the diff editor; a refusal (one commit shown, no details, no
@@ -254,6 +240,9 @@ public:
     // The Review popover.
     [[nodiscard]] ReviewPanel& review() { return review_; }
     [[nodiscard]] const ReviewPanel& review() const { return review_; }
+    // The Changes tab's files tree and its searches.
+    [[nodiscard]] ChangesTab& changes_tab() { return changes_tab_; }
+    [[nodiscard]] const ChangesTab& changes_tab() const { return changes_tab_; }
     // The local clone: finding, switching and syncing it.
     [[nodiscard]] LocalClonePanel& clone_panel() { return clone_panel_; }
     [[nodiscard]] const LocalClonePanel& clone_panel() const { return clone_panel_; }
@@ -277,9 +266,8 @@ public:
     [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
     // The text inputs the page keeps for every pull request (the composer, the content search).
     [[nodiscard]] const PageInputs& inputs() const { return inputs_; }
-    // The Changes tab's diff editor (the selected file) and its files tree.
+    // The Changes tab's diff editor (the selected file).
     [[nodiscard]] const gui::Entity<editor::Editor>& diff_editor() const { return diff_editor_; }
-    [[nodiscard]] const gui::Entity<kit::TreeState>& changes_tree_state() const { return changes_tree_state_; }
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -333,11 +321,8 @@ private:
     void refuse_review_comment_write(std::string_view text,
         std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish,
         gui::Context<GithubPrDetailsPage>& cx);
-    void maybe_fetch_selected_file_contents(gui::Context<GithubPrDetailsPage>& cx);
     void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
-    void refresh_tree_text_search(gui::Context<GithubPrDetailsPage>& cx);
     void sync_diff_view(gui::Context<GithubPrDetailsPage>& cx);
-    void sync_tree_selection(gui::Context<GithubPrDetailsPage>& cx);
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -392,7 +377,6 @@ private:
     std::vector<gui::Subscription> subscriptions_;
     std::size_t active_tab_ = kOverviewTab;
     gui::Entity<editor::Editor> diff_editor_; // replaced by a fresh one per file
-    gui::Entity<kit::TreeState> changes_tree_state_;
     PageInputs inputs_;
     std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches_; // in flight, by link
     GithubPrBackTarget back_target_; // where the back button leads; kept by a load
@@ -415,6 +399,7 @@ private:
     MergePanel merge_;
     ReviewPanel review_;
     LocalClonePanel clone_panel_;
+    ChangesTab changes_tab_;
     gui::WeakEntity<GithubPrDetailsPage> self_;
     gui::FocusHandle focus_handle_;
     gui::WindowId page_window_;

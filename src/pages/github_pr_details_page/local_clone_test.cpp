@@ -299,14 +299,15 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
     const auto& tree = state().changes.local_project_tree;
     ASSERT_TRUE(tree.contains("docs/odd\nname.txt")) << "kept by its exact bytes";
     EXPECT_EQ(tree.at("docs/odd\nname.txt")->display, "docs/oddname.txt");
-    const auto paths = state().visible_tree_paths();
+    const auto paths = state().changes_tab().visible_tree_paths(state());
     EXPECT_TRUE(std::ranges::binary_search(paths, std::string("README.md")));
     EXPECT_TRUE(std::ranges::binary_search(paths, std::string("src/fetch.rs"))) << "changed files stay";
 
     // Off and on again against the same clone: the list kept is used.
     const auto* before = tree.at("README.md").get();
     show_unchanged(false);
-    EXPECT_FALSE(std::ranges::binary_search(state().visible_tree_paths(), std::string("docs/guide.md")));
+    EXPECT_FALSE(
+        std::ranges::binary_search(state().changes_tab().visible_tree_paths(state()), std::string("docs/guide.md")));
     show_unchanged(true);
     EXPECT_EQ(state().changes.local_project_tree.at("README.md").get(), before) << "not read again";
 
@@ -314,8 +315,8 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
     // comment handlers; a changed file selected afterwards takes its place.
     clone.repo.write("README.md", "edited on disk\n");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.select_visible_tree_path("docs/guide.md", cx);
-        p.select_visible_tree_path("README.md", cx); // before the first read lands
+        p.changes_tab().select_visible_tree_path(p, "docs/guide.md", cx);
+        p.changes_tab().select_visible_tree_path(p, "README.md", cx); // before the first read lands
     });
     settle();
     ASSERT_TRUE(state().changes.selected_local_project_file);
@@ -324,7 +325,7 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
     EXPECT_EQ(document.slice_to_string(0, document.len()), "hello\n");
     EXPECT_FALSE(state().diff_editor().read(t).review_comments().create_handler);
     EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("src/fetch.rs", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx); });
     settle();
     EXPECT_FALSE(state().changes.selected_local_project_file);
     EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
@@ -347,7 +348,7 @@ TEST_F(UnchangedFilesTest, AWorkingTreeFileIsReadAsGitStoresIt)
     test_support::FifoTrap fifo(clone.repo.file_path("README.md"));
 
     auto shown = [&](const std::string& path) {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, path, cx); });
         settle();
         const editor::Document& document = state().diff_editor().read(t).document();
         return document.slice_to_string(0, document.len());
@@ -361,7 +362,7 @@ TEST_F(UnchangedFilesTest, AnUnchangedMarkdownFileHasItsOwnPreview)
 {
     show_unchanged(true);
     auto select = [&](const char* path) {
-        on_page([path](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        on_page([path](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, path, cx); });
         settle();
     };
     select("docs/guide.md");
@@ -524,7 +525,7 @@ TEST_F(LocalCloneGallery, FileOptionsStashDialogUnchangedFileAndPalette)
         p.set_show_local_project_files(true, cx);
     });
     settle();
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path("README.md", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "README.md", cx); });
     settle();
     EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
     capture("unchanged-file");

@@ -88,7 +88,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     body_previews_cache_.clear();
     set_selected_file(nullptr, cx);
     clear_diff_editor(cx);
-    changes_tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+    changes_tab_.tree_state().update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
 }
 
 void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
@@ -269,7 +269,7 @@ void GithubPrDetailsPage::apply_details(
     prefetch_overview_root_review_comment_files(cx);
     clone_panel_.refresh_match(*this, cx);
     if (!trim_unicode_whitespace(changes.tree_search_query).empty())
-        refresh_tree_text_search(cx);
+        changes_tab_.refresh_tree_text_search(*this, cx);
     cx.notify();
 }
 

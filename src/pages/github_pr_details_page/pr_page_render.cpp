@@ -103,8 +103,10 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
             [](Page& page, gui::Window& window, PageContext& cx) {
                 page.clone_panel().prompt_or_switch(page, window, cx);
             }))
-        .on_action<ShowFileSearch>(on_page<ShowFileSearch>(
-            weak, [](Page& page, gui::Window& window, PageContext& cx) { page.show_file_search_action(window, cx); }))
+        .on_action<ShowFileSearch>(on_page<ShowFileSearch>(weak,
+            [](Page& page, gui::Window& window, PageContext& cx) {
+                page.changes_tab().show_file_search_action(page, window, cx);
+            }))
         .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
             [](Page& page, gui::Window&, PageContext& cx) {
                 if (page.active_tab_ == kChangesTab)

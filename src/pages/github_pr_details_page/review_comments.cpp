@@ -195,7 +195,7 @@ void GithubPrDetailsPage::resolve_pending_review_comment_link(PageContext& cx)
     if (!changes.selected_file || changes.selected_file->path != file->path) {
         // Selecting the file syncs its comments, which brings this step back.
         set_selected_file(file, cx);
-        sync_tree_selection(cx);
+        changes_tab_.sync_tree_selection(*this, cx);
         return;
     }
     bool shown = false;

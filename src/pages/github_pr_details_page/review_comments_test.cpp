@@ -117,7 +117,7 @@ protected:
     }
     void select(const std::string& path)
     {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_visible_tree_path(path, cx); });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, path, cx); });
         settle();
     }
     const editor::ReviewCommentsState& editor_state() { return state().diff_editor().read(t).review_comments(); }
@@ -506,7 +506,7 @@ TEST_F(ReviewCommentsTest, StepsLandOnFoldedThreadsAndAFileTheUserChoosesStaysCh
         { "the file search",
             [&] {
                 on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                    p.select_file_from_palette("src/retry.rs", window->window(), cx);
+                    p.changes_tab().select_file_from_palette(p, "src/retry.rs", window->window(), cx);
                 });
                 settle();
             } },

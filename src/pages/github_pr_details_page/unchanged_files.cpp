@@ -90,7 +90,7 @@ void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& 
     changes.local_project_file_task = {};
     ++changes.local_project_file_generation;
     if (changes.show_local_project_files)
-        changes_tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) {
+        changes_tab_.tree_state().update(cx, [](kit::TreeState& tree, auto& tcx) {
             tree.set_items({}, tcx);
             tree.clear_selection(tcx);
         });
@@ -117,7 +117,7 @@ void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& 
             page.changes.local_project_tree = std::move(tree);
             page.changes.local_project_files_error.reset();
         }
-        page.refresh_tree_text_search(cx);
+        page.changes_tab().refresh_tree_text_search(page, cx);
         cx.notify();
     });
     cx.notify();
@@ -139,7 +139,7 @@ void GithubPrDetailsPage::set_show_local_project_files(bool show, PageContext& c
             changes.file_notice.reset();
             changes.binary_preview.reset();
         }
-        refresh_tree_text_search(cx);
+        changes_tab_.refresh_tree_text_search(*this, cx);
         cx.notify();
         return;
     }
@@ -155,7 +155,7 @@ void GithubPrDetailsPage::set_show_local_project_files(bool show, PageContext& c
     if (!same || (!reading && changes.local_project_tree.empty() && !changes.local_project_files_error))
         load_local_project_files(at->path, cx);
     if (!changes.local_project_files_loading)
-        refresh_tree_text_search(cx);
+        changes_tab_.refresh_tree_text_search(*this, cx);
     cx.notify();
 }
 
@@ -198,7 +198,7 @@ void GithubPrDetailsPage::set_selected_local_project_file(
         return;
     }
     const std::string path = selected->path;
-    changes_tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    changes_tab_.tree_state().update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         if (state.select_item(path, tcx))
             state.scroll_to_selected();
     });
