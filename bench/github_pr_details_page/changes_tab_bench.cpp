@@ -99,7 +99,7 @@ void Bench::run()
     std::vector<double> reloads;
     for (int round = 0; round < 5; ++round) {
         auto start = Clock::now();
-        on_page([](Page& page, auto& cx) { page.reload_files_for_current_pull_request(cx); });
+        on_page([](Page& page, auto& cx) { page.changes_tab().reload_files_for_current_pull_request(page, cx); });
         settle();
         reloads.push_back(ms_since(start));
     }
@@ -140,7 +140,7 @@ void Bench::run()
     }
     std::printf("  of which the diff of the two versions alone: median %.1f ms\n", median(diffs_only));
 
-    auto diff = state().diff_editor();
+    auto diff = state().changes_tab().diff_editor();
     auto diff_frames = git_bench::spread(git_bench::time_each(200, [&] {
         diff.update(t, [](editor::Editor& e, auto& ecx) {
             e.set_scroll_top(std::fmod(e.scroll_top() + 7.f, 4'000.f));
@@ -161,7 +161,7 @@ void Bench::run()
     std::vector<double> toggles;
     for (int round = 0; round < 10; ++round) {
         auto start = Clock::now();
-        on_page([](Page& page, auto& cx) { page.toggle_hide_whitespace(cx); });
+        on_page([](Page& page, auto& cx) { page.changes_tab().toggle_hide_whitespace(page, cx); });
         window->draw();
         toggles.push_back(ms_since(start));
     }

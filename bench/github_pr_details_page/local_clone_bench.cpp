@@ -118,7 +118,7 @@ public:
             kFiles, git_bench::median(listings));
 
         auto start = Clock::now();
-        on_page([](Page& page, auto& cx) { page.set_show_local_project_files(true, cx); });
+        on_page([](Page& page, auto& cx) { page.changes_tab().set_show_local_project_files(page, true, cx); });
         settle();
         const double shown = ms_since(start);
         std::printf("unchanged files switched on until painted (listing included): %.0f ms; %zu rows listed\n", shown,

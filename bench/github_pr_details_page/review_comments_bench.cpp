@@ -115,7 +115,7 @@ void Bench::threads()
     std::printf("one sync (rows, anchors, previews) of %d threads: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         kThreads, syncs.median, syncs.worst);
 
-    auto diff = state().diff_editor();
+    auto diff = state().changes_tab().diff_editor();
     auto frames = git_bench::spread(git_bench::time_each(300, [&] {
         diff.update(t, [](editor::Editor& e, auto& ecx) {
             e.set_scroll_top(std::fmod(e.scroll_top() + 23.f, 60'000.f));

@@ -70,13 +70,13 @@ TEST_F(ChangesGallery, SplitAndInlineDiffs)
     select("src/fetch.rs");
     on_page([](GithubPrDetailsPage& page, auto& cx) {
         page.changes.split_diff_view = false;
-        page.toggle_diff_view(cx);
+        page.changes_tab().toggle_diff_view(page, cx);
     });
     settle();
     EXPECT_EQ(text("pr-diff-toggle"), "Inline");
     EXPECT_EQ(text("github-pr-tree-status-src/fetch.rs"), "M");
     capture("split");
-    on_page([](GithubPrDetailsPage& page, auto& cx) { page.toggle_diff_view(cx); });
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().toggle_diff_view(page, cx); });
     settle();
     EXPECT_EQ(text("pr-diff-toggle"), "Split");
     capture("inline");
@@ -87,11 +87,11 @@ TEST_F(ChangesGallery, ThreadsAndACommentBoxOnARange)
     select("src/fetch.rs");
     on_page([](GithubPrDetailsPage& page, auto& cx) {
         page.changes.split_diff_view = true;
-        page.toggle_diff_view(cx);
+        page.changes_tab().toggle_diff_view(page, cx);
     });
     settle();
     ASSERT_EQ(state().changes.visible_review_comment_ids.size(), 2u);
-    state().diff_editor().update(t, [&](editor::Editor& e, auto&) {
+    state().changes_tab().diff_editor().update(t, [&](editor::Editor& e, auto&) {
         // Two shown lines after the thread's line, dragged over as a user would.
         std::vector<std::uint64_t> rows;
         for (std::uint64_t line = 14; line < e.document().len_lines() && rows.size() < 3; ++line)
@@ -102,8 +102,8 @@ TEST_F(ChangesGallery, ThreadsAndACommentBoxOnARange)
         e.update_review_comment_create_drag_from_display_line(true, rows.back());
         e.finish_review_comment_create_drag(window->window());
     });
-    ASSERT_TRUE(state().diff_editor().read(t).review_comments().create_input);
-    state().diff_editor().read(t).review_comments().create_input->update(t,
+    ASSERT_TRUE(state().changes_tab().diff_editor().read(t).review_comments().create_input);
+    state().changes_tab().diff_editor().read(t).review_comments().create_input->update(t,
         [](kit::InputState& s, auto& cx) { s.set_value("Could these three lines share the budget check above?", cx); });
     settle();
     capture("threads-and-range-box");
@@ -151,7 +151,7 @@ TEST_F(ChangesGallery, Previews)
     capture("image-undecodable");
 
     select("docs/retry.md");
-    on_page([](GithubPrDetailsPage& page, auto& cx) { page.toggle_markdown_preview(cx); });
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().toggle_markdown_preview(page, cx); });
     settle();
     EXPECT_TRUE(window->find("github-pr-markdown-preview-text").has_value());
     capture("markdown-preview");

@@ -1,19 +1,28 @@
 #pragma once
 
-// The Changes tab: the files tree beside the viewer, the file search and the content
-// search. It keeps the tree's state to itself and reaches the page through the page's
-// public interface (the shown files, the selection, the inputs and the client). UI
-// thread only.
+// The Changes tab: the changed files, the files tree beside the viewer, the file viewer
+// (a selected file's versions or image fetched once per path, the diff in a read-only
+// editor made for that path, the toggles), the local clone's unchanged files, the file
+// search and the content search. It keeps the diff editor and the tree's state to itself
+// and reaches the page through the page's public interface (the shown files, the
+// details, the inputs, the client, the telemetry and the review comments). UI thread
+// only.
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/editor.h"
 #include "gui/app.h"
 #include "gui/window.h"
 #include "kit/tree.h"
+#include "pages/github_pr_details_page/changed_files.h"
+#include "pages/github_pr_details_page/pr_state.h"
 #include "pages/github_pr_details_page/pr_write.h"
 
 namespace workspace::github_pr_details_page {
@@ -22,13 +31,62 @@ class GithubPrDetailsPage;
 
 class ChangesTab {
 public:
-    explicit ChangesTab(gui::Entity<kit::TreeState> tree_state)
-        : tree_state_(std::move(tree_state))
+    ChangesTab(gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state)
+        : diff_editor_(std::move(diff_editor))
+        , tree_state_(std::move(tree_state))
     {
     }
 
-    // The files tree.
+    // The diff editor (the selected file) and the files tree.
+    [[nodiscard]] const gui::Entity<editor::Editor>& diff_editor() const { return diff_editor_; }
     [[nodiscard]] const gui::Entity<kit::TreeState>& tree_state() const { return tree_state_; }
+
+    // ---- the changed files ----
+    void fetch_pull_request_files_for_context(GithubPrDetailsPage& page, const std::string& owner,
+        const std::string& repo, std::uint64_t number, PrPageContext& cx);
+    // Empties the file list and the selection and fetches the files again.
+    void reload_files_for_current_pull_request(GithubPrDetailsPage& page, PrPageContext& cx);
+    void set_selected_file(GithubPrDetailsPage& page, std::shared_ptr<const GithubPrFileDiff> file, PrPageContext& cx);
+
+    // ---- the viewer ----
+    // Where the selected file's two versions are read (the commit filter's commit, else
+    // the whole pull request); none until the details are in.
+    [[nodiscard]] std::optional<GithubPrDiffRefs> resolve_diff_refs(const GithubPrDetailsPage& page) const;
+    // Fetches the selected file's versions or image when they are not in yet (only with
+    // the Changes tab shown).
+    void maybe_fetch_selected_file_contents(GithubPrDetailsPage& page, PrPageContext& cx);
+    // Fetches both versions of a text file once (cached or in flight: nothing).
+    void maybe_fetch_file_contents(
+        GithubPrDetailsPage& page, const std::shared_ptr<const GithubPrFileDiff>& file, PrPageContext& cx);
+    // Fetches an image's bytes once.
+    void maybe_fetch_file_asset(
+        GithubPrDetailsPage& page, const std::shared_ptr<const GithubPrFileDiff>& file, PrPageContext& cx);
+    // Shows `contents` diffed in the diff editor.
+    void apply_full_diff(
+        GithubPrDetailsPage& page, const std::string& path, const GithubPrFileContents& contents, PrPageContext& cx);
+    void toggle_diff_view(GithubPrDetailsPage& page, PrPageContext& cx);
+    void toggle_hide_whitespace(GithubPrDetailsPage& page, PrPageContext& cx);
+    void toggle_markdown_preview(GithubPrDetailsPage& page, PrPageContext& cx);
+    // Whether the diff editor shows the two versions side by side now.
+    [[nodiscard]] bool effective_split_view(const GithubPrDetailsPage& page) const;
+    // Puts the editor in the split or inline mode `effective_split_view` says.
+    void sync_diff_view(GithubPrDetailsPage& page, PrPageContext& cx);
+    // Renders the shown SVG's text for its preview, once per text.
+    void update_svg_preview(GithubPrDetailsPage& page, PrPageContext& cx);
+    // Brings the next (previous) review-comment thread of the shown file into view, wrapping
+    // around; from no thread, the first (last). Nothing without threads.
+    void jump_to_review_comment_thread(GithubPrDetailsPage& page, bool forward, PrPageContext& cx);
+
+    // ---- the local clone's unchanged files ----
+    // Shows the clone's unchanged files beside the changed ones (only with the clone at the
+    // pull-request head), listing them once per clone.
+    void set_show_local_project_files(GithubPrDetailsPage& page, bool show, PrPageContext& cx);
+    [[nodiscard]] bool local_project_mode(const GithubPrDetailsPage& page) const;
+    // Shows an unchanged file read-only, as the clone's HEAD holds it.
+    void set_selected_local_project_file(
+        GithubPrDetailsPage& page, std::shared_ptr<const GithubPrLocalProjectFile> file, PrPageContext& cx);
+    // Lists the files of the clone at `path` (a switch or sync of it ended).
+    void load_local_project_files(GithubPrDetailsPage& page, const std::filesystem::path& path, PrPageContext& cx);
 
     // ---- the tree and the searches ----
     // The paths the content search looks at, in byte order, and those the tree shows.
@@ -55,6 +113,13 @@ public:
     void refresh_tree_text_search(GithubPrDetailsPage& page, PrPageContext& cx);
 
 private:
+    void start_image_preview(GithubPrDetailsPage& page, PrPageContext& cx);
+    void show_empty_diff(PrPageContext& cx);
+    void replace_diff_editor_for(GithubPrDetailsPage& page, const std::string& path, PrPageContext& cx);
+    void load_local_project_snapshot_into_diff_editor(
+        GithubPrDetailsPage& page, const std::string& path, const std::string& text, PrPageContext& cx);
+
+    gui::Entity<editor::Editor> diff_editor_; // replaced by a fresh one per file
     gui::Entity<kit::TreeState> tree_state_;
 };
 

@@ -205,8 +205,8 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                       .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Semibold).child("Files"));
     // No count while the tree waits for its files or shows that they failed: a list not
     // known is not empty.
-    const bool local_files_unknown
-        = local_project_mode() && (changes.local_project_files_loading || changes.local_project_files_error);
+    const bool local_files_unknown = changes_tab_.local_project_mode(*this)
+        && (changes.local_project_files_loading || changes.local_project_files_error);
     if (!changes.files_loading && !changes.files_error && !local_files_unknown)
         header.child(gui::div()
                          .id("github-pr-files-count")
@@ -319,9 +319,9 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
 gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    if (local_project_mode() && changes.local_project_files_loading)
+    if (changes_tab_.local_project_mode(*this) && changes.local_project_files_loading)
         return waiting("github-pr-local-files-loading", "Loading project files...", theme);
-    if (local_project_mode() && changes.local_project_files_error)
+    if (changes_tab_.local_project_mode(*this) && changes.local_project_files_error)
         return centred(gui::div()
                            .id("github-pr-local-files-error")
                            .text_size(rems(0.875f))
@@ -412,9 +412,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
         return std::nullopt;
     const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
-    auto on = [weak](void (Page::*method)(PageContext&)) {
+    auto on = [weak](void (ChangesTab::*method)(Page&, PageContext&)) {
         return [weak, method](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.*method)(cx); });
+            (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.changes_tab().*method)(page, cx); });
         };
     };
     // The small tag after the name: a changed file's status letter, an unchanged file's word.
@@ -435,7 +435,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
             .outline()
             .xsmall()
             .selected(changes.markdown_preview)
-            .on_click(on(&Page::toggle_markdown_preview));
+            .on_click(on(&ChangesTab::toggle_markdown_preview));
     };
     if (!file) {
         // An unchanged file: a tag in place of the status, and only the preview.
@@ -481,8 +481,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          .tooltip("Previous comment")
                          .disabled(no_threads)
                          .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                             (void)weak.update(app,
-                                 [](Page& page, PageContext& cx) { page.jump_to_review_comment_thread(false, cx); });
+                             (void)weak.update(app, [](Page& page, PageContext& cx) {
+                                 page.changes_tab().jump_to_review_comment_thread(page, false, cx);
+                             });
                          }))
               .child(kit::icon_button("pr-review-comment-next", "chevron-down")
                          .ghost()
@@ -490,8 +491,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          .tooltip("Next comment")
                          .disabled(no_threads)
                          .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                             (void)weak.update(app,
-                                 [](Page& page, PageContext& cx) { page.jump_to_review_comment_thread(true, cx); });
+                             (void)weak.update(app, [](Page& page, PageContext& cx) {
+                                 page.changes_tab().jump_to_review_comment_thread(page, true, cx);
+                             });
                          }))
               .child(gui::div().w(px(1)).h(px(16)).m_x(rems(0.25f)).bg(theme.colors.border))
               .child(kit::button("pr-diff-toggle")
@@ -499,7 +501,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          .outline()
                          .xsmall()
                          .disabled(!split_allowed)
-                         .on_click(on(&Page::toggle_diff_view)))
+                         .on_click(on(&ChangesTab::toggle_diff_view)))
               .child(kit::button("pr-whitespace-toggle")
                          .label("Whitespace")
                          .icon(changes.hide_whitespace ? "eye-off" : "eye")
@@ -507,7 +509,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          .xsmall()
                          .selected(changes.hide_whitespace)
                          .tooltip(changes.hide_whitespace ? "Show whitespace changes" : "Hide whitespace changes")
-                         .on_click(on(&Page::toggle_hide_whitespace)));
+                         .on_click(on(&ChangesTab::toggle_hide_whitespace)));
     if (previewable)
         buttons.child(preview_button("pr-markdown-preview"));
 
@@ -525,9 +527,9 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
     if (changes.file_notice)
         return centred(gui::div().id("github-pr-file-notice").child(muted_line(*changes.file_notice, theme)));
     if (!changes.selected_file && !changes.selected_local_project_file) {
-        if (local_project_mode() && changes.local_project_files_loading)
+        if (changes_tab_.local_project_mode(*this) && changes.local_project_files_loading)
             return waiting("github-pr-viewer-local-files-loading", "Loading project files...", theme);
-        if (local_project_mode() && changes.local_project_files_error)
+        if (changes_tab_.local_project_mode(*this) && changes.local_project_files_error)
             return centred(gui::div()
                                .id("github-pr-viewer-local-files-error")
                                .text_size(rems(0.875f))
@@ -562,7 +564,7 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
                       .id(local_file ? "github-pr-local-file-editor" : "github-pr-diff-editor")
                       .size_full()
                       .overflow_hidden()
-                      .child(gui::view(diff_editor_));
+                      .child(gui::view(changes_tab_.diff_editor()));
     if (!changes.selected_file && !local_file)
         return editor;
     const std::string& path = local_file ? changes.selected_local_project_file->path : changes.selected_file->path;
@@ -571,7 +573,7 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
 
     gui::AnyElement preview;
     if (is_markdown_path(path)) {
-        const editor::Document& document = diff_editor_.read(cx).document();
+        const editor::Document& document = changes_tab_.diff_editor().read(cx).document();
         auto rendered = gfm_markdown_viewer::render_markdown_file_preview(
             { document.text_origin(), document.text_version() },
             [&] { return document.slice_to_string(0, document.len()); }, markdown_options(cx), window, cx);
@@ -586,7 +588,7 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
                       .border_l()
                       .border_color(theme.colors.border);
     } else {
-        update_svg_preview(cx);
+        changes_tab_.update_svg_preview(*this, cx);
         gui::AnyElement picture = changes.svg_preview
             ? rendered_picture(
                 *changes.svg_preview, "Rendering SVG preview...", "Unable to render SVG", FailureText::Renderer, theme)
@@ -620,8 +622,9 @@ gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetail
                       .checked(changes.show_local_project_files && std::holds_alternative<LocalAtPrHead>(availability))
                       .disabled(!std::holds_alternative<LocalAtPrHead>(availability) || switching || syncing)
                       .on_click([weak](bool checked, gui::Window&, gui::App& app) {
-                          (void)weak.update(app,
-                              [&](Page& page, PageContext& cx) { page.set_show_local_project_files(checked, cx); });
+                          (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                              page.changes_tab().set_show_local_project_files(page, checked, cx);
+                          });
                       }));
     auto on_page_action = [weak](auto method) {
         return [weak, method](const gui::ClickEvent&, gui::Window& window, gui::App& app) {

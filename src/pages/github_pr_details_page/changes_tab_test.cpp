@@ -101,7 +101,7 @@ protected:
 
     std::string editor_text()
     {
-        const editor::Document& document = state().diff_editor().read(t).document();
+        const editor::Document& document = state().changes_tab().diff_editor().read(t).document();
         return document.slice_to_string(0, document.len());
     }
 
@@ -143,7 +143,7 @@ TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
         const auto& page = state();
         EXPECT_FALSE(page.changes.file_loading) << c.path;
         EXPECT_FALSE(page.changes.file_notice) << c.path;
-        EXPECT_EQ(page.effective_split_view(), c.split) << c.path;
+        EXPECT_EQ(page.changes_tab().effective_split_view(page), c.split) << c.path;
         EXPECT_EQ(window->find("github-pr-tree-row-" + c.path).has_value(), true) << c.path;
         select("src/retry.rs");
         take_file_requests();
@@ -366,16 +366,16 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
     for (const Case& c : cases) {
         select(c.path);
         const bool before = state().changes.split_diff_view;
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_diff_view(cx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_diff_view(p, cx); });
         EXPECT_EQ(state().changes.split_diff_view != before, c.split_allowed) << c.path;
-        EXPECT_EQ(state().diff_editor().read(t).diff_view_mode() == editor::DiffViewMode::Split,
+        EXPECT_EQ(state().changes_tab().diff_editor().read(t).diff_view_mode() == editor::DiffViewMode::Split,
             c.split_allowed && state().changes.split_diff_view)
             << c.path;
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
         EXPECT_EQ(state().changes.markdown_preview, c.preview_allowed) << c.path;
         if (c.preview_allowed) {
-            EXPECT_FALSE(state().effective_split_view()) << "the preview shows the diff inline";
-            on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+            EXPECT_FALSE(state().changes_tab().effective_split_view(state())) << "the preview shows the diff inline";
+            on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
         }
     }
     // The split choice is written to the settings.
@@ -383,7 +383,7 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
 
     // The preview stays on from one Markdown file to the next, and goes off for code.
     select("README.md");
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
     select("docs/retry.md");
     EXPECT_TRUE(state().changes.markdown_preview);
     EXPECT_TRUE(window->find("github-pr-markdown-preview-text").has_value());
@@ -392,10 +392,10 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
 
     // Whitespace re-diffs the cached texts without a read.
     take_file_requests();
-    const auto before = state().diff_editor().read(t).projection_state().diffs();
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_hide_whitespace(cx); });
+    const auto before = state().changes_tab().diff_editor().read(t).projection_state().diffs();
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_hide_whitespace(p, cx); });
     EXPECT_TRUE(state().changes.hide_whitespace);
-    EXPECT_NE(state().diff_editor().read(t).projection_state().diffs(), before);
+    EXPECT_NE(state().changes_tab().diff_editor().read(t).projection_state().diffs(), before);
     EXPECT_EQ(editor_text().find("RetryBudget") != std::string::npos, true);
     EXPECT_TRUE(take_file_requests().empty());
 }
@@ -417,7 +417,7 @@ TEST_F(ChangesTabTest, ALateSvgRenderOfThePreviousFileIsNeverShown)
         p.changes.file_contents["art/b.svg"] = { std::nullopt, svg(20) };
         p.changes_tab().select_visible_tree_path(p, "art/b.svg", cx);
         p.changes_tab().select_visible_tree_path(p, "art/a.svg", cx);
-        p.toggle_markdown_preview(cx);
+        p.changes_tab().toggle_markdown_preview(p, cx);
     });
     window->draw(); // starts rendering a.svg
     EXPECT_TRUE(state().changes.svg_preview_source);
@@ -555,7 +555,7 @@ TEST_F(ChangesTabTest, CommentJumpsWrapAroundTheFilesThreads)
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
             p.changes.visible_review_comment_ids = { 10, 20, 30 };
             p.changes.active_review_comment_id = c.current;
-            p.jump_to_review_comment_thread(c.forward, cx);
+            p.changes_tab().jump_to_review_comment_thread(p, c.forward, cx);
         });
         EXPECT_EQ(state().changes.active_review_comment_id, c.target);
         // Not drawn in the editor yet: it is brought into view once it is.

@@ -30,10 +30,13 @@ protected:
     }
     template<typename F> void on_editor(F f)
     {
-        state().diff_editor().update(t, [&](editor::Editor& e, auto&) { f(e, window->window()); });
+        state().changes_tab().diff_editor().update(t, [&](editor::Editor& e, auto&) { f(e, window->window()); });
         settle();
     }
-    const editor::ReviewCommentsState& review() { return state().diff_editor().read(t).review_comments(); }
+    const editor::ReviewCommentsState& review()
+    {
+        return state().changes_tab().diff_editor().read(t).review_comments();
+    }
     void type(const Input& input, std::string text)
     {
         input.update(t, [&](kit::InputState& s, auto& cx) { s.set_value(std::move(text), cx); });

@@ -2,6 +2,8 @@
 // selected file's versions or image fetched once per path and cached, the diff put into a
 // read-only editor made for that path, and the split, whitespace and preview toggles.
 
+#include "pages/github_pr_details_page/changes_tab.h"
+
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
 #include "syntax/languages.h"
@@ -42,221 +44,223 @@ GithubPrRenderedPreview rendered(Result<gui::Image> image, std::string_view fall
 
 // ---- the changed files ----
 
-void GithubPrDetailsPage::fetch_pull_request_files_for_context(
-    const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
+void ChangesTab::fetch_pull_request_files_for_context(
+    Page& page, const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
 {
-    const std::uint64_t generation = ++changes.files_generation;
-    const std::optional<std::string> commit = record.commit_filter;
-    changes.files_task = gui::spawn_blocking([client = api_client_, owner, repo, number, commit] {
-        return client.fetch_pull_request_files(owner, repo, number, commit);
-    })
-                             .then(cx.weak_entity(),
-                                 [generation](Page& page,
-                                     api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
-                                     if (generation != page.changes.files_generation)
-                                         return; // a newer fetch is under way and ends the loading
-                                     page.changes.files_task = {};
-                                     page.changes.files_loading = false;
-                                     if (!result) {
-                                         const std::string text = result.error().summary();
-                                         page.changes.files_error = text;
-                                         page.changes.changed_files.clear();
-                                         page.changes.file_contents.clear();
-                                         page.changes.file_content_fetches.clear();
-                                         page.changes_tab().refresh_tree_text_search(page, cx);
-                                         page.add_pr_breadcrumb("Load PR files failed");
-                                         page.record_pr_error("github.pr.files", text);
-                                         cx.notify();
-                                         return;
-                                     }
-                                     page.changes.files_error.reset();
-                                     std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
-                                     for (const auto& file : *result) {
-                                         auto diff = file_from_api(file);
-                                         files.insert_or_assign(diff->path, std::move(diff));
-                                     }
-                                     page.changes.changed_files = std::move(files);
-                                     // The content caches stay: the refs did not change since the last reset.
-                                     page.changes_tab().refresh_tree_text_search(page, cx);
-                                     page.prefetch_overview_root_review_comment_files(cx);
-                                     page.add_pr_breadcrumb("Load PR files succeeded");
-                                     cx.notify();
-                                 });
+    const std::uint64_t generation = ++page.changes.files_generation;
+    const std::optional<std::string> commit = page.record.commit_filter;
+    page.changes.files_task
+        = gui::spawn_blocking([client = page.api_client(), owner, repo, number, commit] {
+              return client.fetch_pull_request_files(owner, repo, number, commit);
+          })
+              .then(cx.weak_entity(),
+                  [generation](
+                      Page& page, api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
+                      if (generation != page.changes.files_generation)
+                          return; // a newer fetch is under way and ends the loading
+                      page.changes.files_task = {};
+                      page.changes.files_loading = false;
+                      if (!result) {
+                          const std::string text = result.error().summary();
+                          page.changes.files_error = text;
+                          page.changes.changed_files.clear();
+                          page.changes.file_contents.clear();
+                          page.changes.file_content_fetches.clear();
+                          page.changes_tab().refresh_tree_text_search(page, cx);
+                          page.add_pr_breadcrumb("Load PR files failed");
+                          page.record_pr_error("github.pr.files", text);
+                          cx.notify();
+                          return;
+                      }
+                      page.changes.files_error.reset();
+                      std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
+                      for (const auto& file : *result) {
+                          auto diff = file_from_api(file);
+                          files.insert_or_assign(diff->path, std::move(diff));
+                      }
+                      page.changes.changed_files = std::move(files);
+                      // The content caches stay: the refs did not change since the last reset.
+                      page.changes_tab().refresh_tree_text_search(page, cx);
+                      page.prefetch_overview_root_review_comment_files(cx);
+                      page.add_pr_breadcrumb("Load PR files succeeded");
+                      cx.notify();
+                  });
 }
 
-void GithubPrDetailsPage::reload_files_for_current_pull_request(PageContext& cx)
+void ChangesTab::reload_files_for_current_pull_request(Page& page, PageContext& cx)
 {
-    if (!current_pr_)
+    if (!page.current_pr())
         return;
-    changes.files_loading = true;
-    changes.file_loading = false;
-    changes.file_notice.reset();
-    changes.files_error.reset();
-    changes_tab_.tree_state().update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
-    changes.changed_files.clear();
-    changes.clear_file_caches();
-    changes.binary_preview.reset();
-    changes.selected_file_path.reset();
-    set_selected_file(nullptr, cx);
-    sync_review_comments(cx);
-    const CurrentPrContext context = *current_pr_;
-    fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
+    page.changes.files_loading = true;
+    page.changes.file_loading = false;
+    page.changes.file_notice.reset();
+    page.changes.files_error.reset();
+    tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+    page.changes.changed_files.clear();
+    page.changes.clear_file_caches();
+    page.changes.binary_preview.reset();
+    page.changes.selected_file_path.reset();
+    set_selected_file(page, nullptr, cx);
+    page.sync_review_comments(cx);
+    const CurrentPrContext context = *page.current_pr();
+    fetch_pull_request_files_for_context(page, context.owner, context.repo, context.number, cx);
     cx.notify();
 }
 
-std::optional<GithubPrDiffRefs> GithubPrDetailsPage::resolve_diff_refs() const
+std::optional<GithubPrDiffRefs> ChangesTab::resolve_diff_refs(const Page& page) const
 {
-    return github_pr_details_page::resolve_diff_refs(record.details, record.commits_by_sha, record.commit_filter);
+    return github_pr_details_page::resolve_diff_refs(
+        page.record.details, page.record.commits_by_sha, page.record.commit_filter);
 }
 
 // ---- selection ----
 
-void GithubPrDetailsPage::show_empty_diff(PageContext& cx)
+void ChangesTab::show_empty_diff(PageContext& cx)
 {
     diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot("", std::nullopt, ecx);
     });
 }
 
-void GithubPrDetailsPage::replace_diff_editor_for(const std::string& path, PageContext& cx)
+void ChangesTab::replace_diff_editor_for(Page& page, const std::string& path, PageContext& cx)
 {
-    if (changes.diff_editor_path == path)
+    if (page.changes.diff_editor_path == path)
         return;
     // A new editor per path, so the language follows the file's name.
     diff_editor_
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
-    changes.diff_editor_path = path;
+    page.changes.diff_editor_path = path;
     // A new editor holds no handlers: it gets them only while comments are allowed.
-    changes.review_comment_handlers_installed = !record.commit_filter;
-    if (changes.review_comment_handlers_installed)
-        install_diff_editor_review_comment_handlers(cx);
+    page.changes.review_comment_handlers_installed = !page.record.commit_filter;
+    if (page.changes.review_comment_handlers_installed)
+        page.install_diff_editor_review_comment_handlers(cx);
 }
 
-void GithubPrDetailsPage::set_selected_file(std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
+void ChangesTab::set_selected_file(Page& page, std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
 {
-    if (!file && !changes.selected_file)
+    if (!file && !page.changes.selected_file)
         return;
-    if (file && changes.selected_file && file->path == changes.selected_file->path)
+    if (file && page.changes.selected_file && file->path == page.changes.selected_file->path)
         return;
     // One file is shown: a changed file replaces an unchanged one and its read.
-    if (file && changes.selected_local_project_file) {
-        changes.selected_local_project_file.reset();
-        changes.local_project_file_task = {};
-        ++changes.local_project_file_generation;
+    if (file && page.changes.selected_local_project_file) {
+        page.changes.selected_local_project_file.reset();
+        page.changes.local_project_file_task = {};
+        ++page.changes.local_project_file_generation;
     }
-    changes.selected_file = std::move(file);
-    changes.selected_file_path
-        = changes.selected_file ? std::optional(changes.selected_file->path) : std::optional<std::string>();
-    changes.active_review_comment_id.reset();
-    changes.visible_review_comment_ids.clear();
-    if (current_pr_)
-        sentry_context::sync_github_pr_context(
-            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
+    page.changes.selected_file = std::move(file);
+    page.changes.selected_file_path
+        = page.changes.selected_file ? std::optional(page.changes.selected_file->path) : std::optional<std::string>();
+    page.changes.active_review_comment_id.reset();
+    page.changes.visible_review_comment_ids.clear();
+    if (page.current_pr())
+        sentry_context::sync_github_pr_context(page.current_pr()->owner, page.current_pr()->repo,
+            page.current_pr()->number, page.changes.selected_file_path, page.active_tab());
     sentry_context::Data data;
-    if (changes.selected_file_path)
-        data["selected_file"] = nlohmann::json(*changes.selected_file_path);
-    add_pr_breadcrumb("Selected PR file changed", std::move(data));
+    if (page.changes.selected_file_path)
+        data["selected_file"] = nlohmann::json(*page.changes.selected_file_path);
+    page.add_pr_breadcrumb("Selected PR file changed", std::move(data));
 
-    const auto& path = changes.selected_file_path;
+    const auto& path = page.changes.selected_file_path;
     if (!path || !previewable(*path))
-        changes.markdown_preview = false;
-    changes.binary_preview.reset();
-    changes.image_preview = {};
-    changes.image_preview_task = {};
+        page.changes.markdown_preview = false;
+    page.changes.binary_preview.reset();
+    page.changes.image_preview = {};
+    page.changes.image_preview_task = {};
     // A render of the previous file still in flight must not land in this file's preview.
-    changes.svg_preview.reset();
-    changes.svg_preview_source.reset();
-    changes.svg_preview_task = {};
+    page.changes.svg_preview.reset();
+    page.changes.svg_preview_source.reset();
+    page.changes.svg_preview_task = {};
 
-    if (!changes.selected_file) {
-        changes.file_loading = false;
-        changes.file_notice.reset();
+    if (!page.changes.selected_file) {
+        page.changes.file_loading = false;
+        page.changes.file_notice.reset();
         show_empty_diff(cx);
-        sync_review_comments(cx);
+        page.sync_review_comments(cx);
         cx.notify();
         return;
     }
-    const auto selected = changes.selected_file;
-    replace_diff_editor_for(selected->path, cx);
-    sync_diff_view(cx);
-    changes_tab_.sync_tree_selection(*this, cx);
+    const auto selected = page.changes.selected_file;
+    replace_diff_editor_for(page, selected->path, cx);
+    sync_diff_view(page, cx);
+    sync_tree_selection(page, cx);
 
     bool comments_synced = false;
     switch (file_preview_kind(selected->path).kind) {
     case Kind::Text:
     case Kind::Markdown:
     case Kind::Svg:
-        if (auto cached = changes.file_contents.find(selected->path); cached != changes.file_contents.end()) {
-            changes.file_loading = false;
+        if (auto cached = page.changes.file_contents.find(selected->path); cached != page.changes.file_contents.end()) {
+            page.changes.file_loading = false;
             if (!cached->second.base && !cached->second.head) {
-                changes.file_notice = "File contents unavailable";
+                page.changes.file_notice = "File contents unavailable";
                 show_empty_diff(cx);
             } else {
-                changes.file_notice.reset();
-                apply_full_diff(selected->path, cached->second, cx);
+                page.changes.file_notice.reset();
+                apply_full_diff(page, selected->path, cached->second, cx);
                 comments_synced = true;
             }
         } else {
-            changes.file_loading = true;
-            changes.file_notice.reset();
+            page.changes.file_loading = true;
+            page.changes.file_notice.reset();
             show_empty_diff(cx);
-            maybe_fetch_selected_file_contents(cx);
+            maybe_fetch_selected_file_contents(page, cx);
         }
         break;
     case Kind::RasterImage:
-        changes.file_notice.reset();
+        page.changes.file_notice.reset();
         show_empty_diff(cx);
-        if (auto cached = changes.file_assets.find(selected->path); cached != changes.file_assets.end()) {
-            changes.binary_preview = GithubPrBinaryPreview { cached->second };
-            changes.file_loading = false;
-            start_image_preview(cx);
-            sync_diff_view(cx);
+        if (auto cached = page.changes.file_assets.find(selected->path); cached != page.changes.file_assets.end()) {
+            page.changes.binary_preview = GithubPrBinaryPreview { cached->second };
+            page.changes.file_loading = false;
+            start_image_preview(page, cx);
+            sync_diff_view(page, cx);
         } else {
-            changes.file_loading = true;
-            maybe_fetch_selected_file_contents(cx);
+            page.changes.file_loading = true;
+            maybe_fetch_selected_file_contents(page, cx);
         }
         break;
     case Kind::Binary:
-        changes.file_loading = false;
-        changes.file_notice.reset();
-        changes.binary_preview = GithubPrBinaryPreview {};
+        page.changes.file_loading = false;
+        page.changes.file_notice.reset();
+        page.changes.binary_preview = GithubPrBinaryPreview {};
         show_empty_diff(cx);
-        sync_diff_view(cx);
+        sync_diff_view(page, cx);
         break;
     }
     if (!comments_synced)
-        sync_review_comments(cx);
+        page.sync_review_comments(cx);
     cx.notify();
 }
 
-void GithubPrDetailsPage::maybe_fetch_selected_file_contents(PageContext& cx)
+void ChangesTab::maybe_fetch_selected_file_contents(Page& page, PageContext& cx)
 {
-    const auto file = changes.selected_file;
+    const auto file = page.changes.selected_file;
     // Nothing is fetched for the viewer while it is not shown; entering the Changes tab
     // fetches what the selection still waits for.
-    if (!file || active_tab_ != kChangesTab)
+    if (!file || page.active_tab() != kChangesTab)
         return;
     switch (file_preview_kind(file->path).kind) {
     case Kind::RasterImage:
-        maybe_fetch_file_asset(file, cx);
+        maybe_fetch_file_asset(page, file, cx);
         break;
     case Kind::Binary:
         break;
     default:
-        maybe_fetch_file_contents(file, cx);
+        maybe_fetch_file_contents(page, file, cx);
         break;
     }
 }
 
-void GithubPrDetailsPage::maybe_fetch_file_contents(
-    const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
+void ChangesTab::maybe_fetch_file_contents(
+    Page& page, const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
 {
     if (!file || !fetches_text(file->path))
         return;
     const std::string key = file->path;
-    if (changes.file_contents.contains(key) || changes.file_content_fetches.contains(key))
+    if (page.changes.file_contents.contains(key) || page.changes.file_content_fetches.contains(key))
         return;
-    const auto refs = resolve_diff_refs();
+    const auto refs = resolve_diff_refs(page);
     if (!refs)
         return; // fetched once the details are in
     const FileSides sides = file_sides(*file);
@@ -265,7 +269,7 @@ void GithubPrDetailsPage::maybe_fetch_file_contents(
         Side base;
         Side head;
     };
-    changes.file_content_fetches[key] = gui::spawn_blocking([client = api_client_, refs = *refs, sides] {
+    page.changes.file_content_fetches[key] = gui::spawn_blocking([client = page.api_client(), refs = *refs, sides] {
         Fetched fetched { Side(std::nullopt), Side(std::nullopt) };
         if (sides.base_path)
             fetched.base
@@ -290,21 +294,22 @@ void GithubPrDetailsPage::maybe_fetch_file_contents(
                 page.changes.file_loading = false;
                 page.changes.file_notice = "File contents unavailable";
             } else if (selected && page.changes.changed_files.contains(key)) {
-                page.apply_full_diff(key, contents, cx);
+                page.changes_tab().apply_full_diff(page, key, contents, cx);
             }
         }
         cx.notify();
     });
 }
 
-void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
+void ChangesTab::maybe_fetch_file_asset(
+    Page& page, const std::shared_ptr<const GithubPrFileDiff>& file, PageContext& cx)
 {
     if (!file)
         return;
     const std::string key = file->path;
-    if (changes.file_assets.contains(key) || changes.file_asset_fetches.contains(key))
+    if (page.changes.file_assets.contains(key) || page.changes.file_asset_fetches.contains(key))
         return;
-    const auto refs = resolve_diff_refs();
+    const auto refs = resolve_diff_refs(page);
     if (!refs)
         return;
     const bool removed = file->status == FileStatus::Deleted;
@@ -312,7 +317,7 @@ void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const Git
     const std::string repo = removed ? refs->base_repo : refs->head_repo;
     const std::string ref = removed ? refs->base_ref : refs->head_ref;
     const std::string path = removed ? file->previous_path.value_or(file->path) : file->path;
-    changes.file_asset_fetches[key] = gui::spawn_blocking([client = api_client_, owner, repo, path, ref] {
+    page.changes.file_asset_fetches[key] = gui::spawn_blocking([client = page.api_client(), owner, repo, path, ref] {
         return client.fetch_github_file_asset(owner, repo, path, ref);
     }).then(cx.weak_entity(), [key](Page& page, api::ApiResult<std::optional<std::string>> result, PageContext& cx) {
         page.changes.file_asset_fetches.erase(key);
@@ -335,37 +340,37 @@ void GithubPrDetailsPage::maybe_fetch_file_asset(const std::shared_ptr<const Git
                 page.changes.binary_preview = std::move(preview);
                 page.changes.file_loading = false;
                 page.changes.file_notice.reset();
-                page.start_image_preview(cx);
-                page.sync_diff_view(cx);
+                page.changes_tab().start_image_preview(page, cx);
+                page.changes_tab().sync_diff_view(page, cx);
             }
         }
         cx.notify();
     });
 }
 
-void GithubPrDetailsPage::apply_full_diff(const std::string&, const GithubPrFileContents& contents, PageContext& cx)
+void ChangesTab::apply_full_diff(Page& page, const std::string&, const GithubPrFileContents& contents, PageContext& cx)
 {
-    changes.file_loading = false;
-    changes.file_notice.reset();
-    git::diff::DiffSet diffs = diff_set_for(contents, changes.hide_whitespace);
+    page.changes.file_loading = false;
+    page.changes.file_notice.reset();
+    git::diff::DiffSet diffs = diff_set_for(contents, page.changes.hide_whitespace);
     // A removed file has no head: its lines all show as removed from an empty text.
     const std::string_view head = contents.head ? std::string_view(*contents.head) : std::string_view();
     diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(head, std::move(diffs), ecx);
     });
-    sync_diff_view(cx);
+    sync_diff_view(page, cx);
     // New diffs drop the editor's code cards: the comments go over again with them (and a
     // link waiting for this file is resolved).
-    sync_review_comments(cx);
+    page.sync_review_comments(cx);
 }
 
-void GithubPrDetailsPage::start_image_preview(PageContext& cx)
+void ChangesTab::start_image_preview(Page& page, PageContext& cx)
 {
-    changes.image_preview = {};
-    changes.image_preview_task = {};
-    if (!changes.binary_preview || !changes.binary_preview->image)
+    page.changes.image_preview = {};
+    page.changes.image_preview_task = {};
+    if (!page.changes.binary_preview || !page.changes.binary_preview->image)
         return;
-    changes.image_preview_task = gui::spawn_background([image = changes.binary_preview->image] {
+    page.changes.image_preview_task = gui::spawn_background([image = page.changes.binary_preview->image] {
         return gui::Image::decode(image->bytes, 1.0f, kMaxPreviewPixels);
     }).then(cx.weak_entity(), [](Page& page, Result<gui::Image> image, PageContext& cx) {
         page.changes.image_preview = rendered(std::move(image), "Unable to render image preview");
@@ -373,24 +378,24 @@ void GithubPrDetailsPage::start_image_preview(PageContext& cx)
     });
 }
 
-void GithubPrDetailsPage::update_svg_preview(PageContext& cx)
+void ChangesTab::update_svg_preview(Page& page, PageContext& cx)
 {
-    const auto path = current_selected_tree_path();
-    if (!changes.markdown_preview || !path || !is_svg_path(*path))
+    const auto path = page.current_selected_tree_path();
+    if (!page.changes.markdown_preview || !path || !is_svg_path(*path))
         return;
     const editor::Document& document = diff_editor_.read(cx).document();
     std::string text = document.slice_to_string(0, document.len());
-    if (changes.svg_preview_source == text)
+    if (page.changes.svg_preview_source == text)
         return;
-    changes.svg_preview_source = text;
+    page.changes.svg_preview_source = text;
     if (text.size() > kMaxSvgBytes) {
-        changes.svg_preview_task = {};
-        changes.svg_preview = GithubPrRenderedPreview { GithubPrRenderedPreview::State::Failed, nullptr,
+        page.changes.svg_preview_task = {};
+        page.changes.svg_preview = GithubPrRenderedPreview { GithubPrRenderedPreview::State::Failed, nullptr,
             "The SVG is too large to preview." };
         return;
     }
     // Rendered from the text alone: the renderer loads nothing from outside the document.
-    changes.svg_preview_task = gui::spawn_background([text = std::move(text)] {
+    page.changes.svg_preview_task = gui::spawn_background([text = std::move(text)] {
         return gui::Image::decode(text, 1.0f, kMaxPreviewPixels);
     }).then(cx.weak_entity(), [](Page& page, Result<gui::Image> image, PageContext& cx) {
         page.changes.svg_preview = rendered(std::move(image), "Unable to render SVG");
@@ -400,23 +405,23 @@ void GithubPrDetailsPage::update_svg_preview(PageContext& cx)
 
 // ---- the toggles ----
 
-bool GithubPrDetailsPage::effective_split_view() const
+bool ChangesTab::effective_split_view(const Page& page) const
 {
-    if (changes.binary_preview)
+    if (page.changes.binary_preview)
         return false;
-    const auto& file = changes.selected_file;
-    if (!file && changes.selected_local_project_file)
+    const auto& file = page.changes.selected_file;
+    if (!file && page.changes.selected_local_project_file)
         return false; // an unchanged file has no sides
-    if (changes.markdown_preview && file && previewable(file->path))
+    if (page.changes.markdown_preview && file && previewable(file->path))
         return false;
     if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))
         return false;
-    return changes.split_diff_view;
+    return page.changes.split_diff_view;
 }
 
-void GithubPrDetailsPage::sync_diff_view(PageContext& cx)
+void ChangesTab::sync_diff_view(Page& page, PageContext& cx)
 {
-    const auto mode = effective_split_view() ? editor::DiffViewMode::Split : editor::DiffViewMode::Inline;
+    const auto mode = effective_split_view(page) ? editor::DiffViewMode::Split : editor::DiffViewMode::Inline;
     diff_editor_.update(cx, [mode](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         if (editor.diff_view_mode() == mode)
             return;
@@ -425,66 +430,67 @@ void GithubPrDetailsPage::sync_diff_view(PageContext& cx)
     });
 }
 
-void GithubPrDetailsPage::toggle_diff_view(PageContext& cx)
+void ChangesTab::toggle_diff_view(Page& page, PageContext& cx)
 {
-    if (changes.binary_preview)
+    if (page.changes.binary_preview)
         return;
-    const auto& file = changes.selected_file;
-    if (!file && changes.selected_local_project_file)
+    const auto& file = page.changes.selected_file;
+    if (!file && page.changes.selected_local_project_file)
         return; // an unchanged file has no sides to split
     if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))
         return;
-    if (file && changes.markdown_preview && previewable(file->path))
+    if (file && page.changes.markdown_preview && previewable(file->path))
         return;
-    changes.split_diff_view = !changes.split_diff_view;
+    page.changes.split_diff_view = !page.changes.split_diff_view;
     config::AppSettings settings = cx.app().try_global<config::AppSettings>()
         ? *cx.app().try_global<config::AppSettings>()
         : config::AppSettings {};
-    settings.split_diff_view = changes.split_diff_view;
+    settings.split_diff_view = page.changes.split_diff_view;
     cx.app().set_global(settings);
     config::ConfigStore::persist_app_settings(settings);
-    sync_diff_view(cx);
+    sync_diff_view(page, cx);
     cx.notify();
 }
 
-void GithubPrDetailsPage::toggle_hide_whitespace(PageContext& cx)
+void ChangesTab::toggle_hide_whitespace(Page& page, PageContext& cx)
 {
-    changes.hide_whitespace = !changes.hide_whitespace;
-    if (const auto path = current_selected_tree_path(); path && changes.changed_files.contains(*path)) {
-        if (auto cached = changes.file_contents.find(*path);
-            cached != changes.file_contents.end() && (cached->second.base || cached->second.head)) {
+    page.changes.hide_whitespace = !page.changes.hide_whitespace;
+    if (const auto path = page.current_selected_tree_path(); path && page.changes.changed_files.contains(*path)) {
+        if (auto cached = page.changes.file_contents.find(*path);
+            cached != page.changes.file_contents.end() && (cached->second.base || cached->second.head)) {
             // Only the diff changes; the text stays as it is.
-            git::diff::DiffSet diffs = diff_set_for(cached->second, changes.hide_whitespace);
+            git::diff::DiffSet diffs = diff_set_for(cached->second, page.changes.hide_whitespace);
             diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
                 editor.set_diffs(std::move(diffs));
                 ecx.notify();
             });
-            sync_review_comments(cx);
+            page.sync_review_comments(cx);
         }
     }
     cx.notify();
 }
 
-void GithubPrDetailsPage::toggle_markdown_preview(PageContext& cx)
+void ChangesTab::toggle_markdown_preview(Page& page, PageContext& cx)
 {
     // The shown file: a changed file, else an unchanged one of the local clone.
-    const auto path = current_selected_tree_path();
+    const auto path = page.current_selected_tree_path();
     if (!path || !previewable(*path))
         return;
-    changes.markdown_preview = !changes.markdown_preview;
-    sync_diff_view(cx);
+    page.changes.markdown_preview = !page.changes.markdown_preview;
+    sync_diff_view(page, cx);
     cx.notify();
 }
 
 // ---- stepping between comment threads ----
 
-void GithubPrDetailsPage::jump_to_review_comment_thread(bool forward, PageContext& cx)
+void ChangesTab::jump_to_review_comment_thread(Page& page, bool forward, PageContext& cx)
 {
-    const auto& ids = changes.visible_review_comment_ids;
+    const auto& ids = page.changes.visible_review_comment_ids;
     if (ids.empty())
         return;
-    auto current
-        = changes.active_review_comment_id ? std::ranges::find(ids, *changes.active_review_comment_id) : ids.end();
+    auto current = page.changes.active_review_comment_id
+        ? std::ranges::find(ids, *page.changes.active_review_comment_id)
+        : ids.end();
     std::uint64_t target = 0;
     if (current == ids.end())
         target = forward ? ids.front() : ids.back();
@@ -501,10 +507,10 @@ void GithubPrDetailsPage::jump_to_review_comment_thread(bool forward, PageContex
     });
     // A thread not drawn yet is brought into view once the comments reach the editor.
     if (!shown) {
-        changes.pending_review_comment_link = target;
-        resolve_pending_review_comment_link(cx);
+        page.changes.pending_review_comment_link = target;
+        page.resolve_pending_review_comment_link(cx);
     }
-    changes.active_review_comment_id = target;
+    page.changes.active_review_comment_id = target;
     cx.notify();
 }
 

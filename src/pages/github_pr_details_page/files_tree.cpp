@@ -27,7 +27,7 @@ std::vector<std::string> ChangesTab::search_scope_paths(const Page& page) const
     paths.reserve(page.changes.changed_files.size());
     for (const auto& [path, file] : page.changes.changed_files)
         paths.push_back(path);
-    if (!page.local_project_mode())
+    if (!local_project_mode(page))
         return paths; // the map keeps byte order
     // The clone's files join the changed ones, each path once, in byte order.
     std::vector<std::string> merged;
@@ -49,7 +49,7 @@ std::vector<std::string> ChangesTab::visible_tree_paths(const Page& page) const
 std::size_t ChangesTab::visible_tree_path_count(const Page& page) const
 {
     // Counted without building the list: the clone's files can be hundreds of thousands.
-    const bool local = page.local_project_mode();
+    const bool local = local_project_mode(page);
     auto in_scope = [&](const std::string& path) {
         return page.changes.changed_files.contains(path) || (local && page.changes.local_project_tree.contains(path));
     };
@@ -71,7 +71,7 @@ void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
     // With the clone's files listed, only the folders of changed files (and of the file to
     // select) start open.
     std::optional<std::set<std::string>> expanded;
-    if (page.local_project_mode()) {
+    if (local_project_mode(page)) {
         expanded.emplace();
         // No deeper than the tree shows folders: each one costs its whole path.
         auto open_folders_of = [&](const std::string& path) {
@@ -102,7 +102,7 @@ void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
     page.changes.pending_tree_path.reset();
     if (!outcome) {
         page.changes.selected_file_path.reset();
-        page.set_selected_file(nullptr, cx);
+        set_selected_file(page, nullptr, cx);
         return;
     }
     select_visible_tree_path(page, *outcome, cx);
@@ -111,19 +111,19 @@ void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
 void ChangesTab::select_visible_tree_path(Page& page, const std::string& path, PageContext& cx)
 {
     if (auto file = page.changes.changed_files.find(path); file != page.changes.changed_files.end()) {
-        page.set_selected_file(file->second, cx);
+        set_selected_file(page, file->second, cx);
         return;
     }
-    if (page.local_project_mode()) {
+    if (local_project_mode(page)) {
         if (auto file = page.changes.local_project_tree.find(path); file != page.changes.local_project_tree.end()) {
-            page.set_selected_local_project_file(file->second, cx);
+            set_selected_local_project_file(page, file->second, cx);
             return;
         }
     }
     if (page.changes.selected_file)
-        page.set_selected_file(nullptr, cx);
+        set_selected_file(page, nullptr, cx);
     if (page.changes.selected_local_project_file)
-        page.set_selected_local_project_file(nullptr, cx);
+        set_selected_local_project_file(page, nullptr, cx);
 }
 
 void ChangesTab::choose_tree_path(Page& page, const std::string& path, PageContext& cx)
@@ -137,7 +137,7 @@ void ChangesTab::sync_tree_selection(Page& page, PageContext& cx)
     if (!page.changes.selected_file)
         return;
     if (page.changes.file_loading)
-        page.maybe_fetch_selected_file_contents(cx);
+        maybe_fetch_selected_file_contents(page, cx);
     const std::string path = page.changes.selected_file->path;
     tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         const auto* entry = state.selected_entry();
@@ -230,8 +230,8 @@ void ChangesTab::refresh_tree_text_search(Page& page, PageContext& cx)
             input.files.emplace(path, *file->second);
     input.file_contents = page.changes.file_contents;
     input.search_texts = page.changes.search_texts;
-    input.refs = page.resolve_diff_refs();
-    if (page.local_project_mode())
+    input.refs = resolve_diff_refs(page);
+    if (local_project_mode(page))
         input.local_repo_path = page.changes.local_project_root->string();
     input.cancel = std::make_shared<std::atomic<bool>>(false);
     page.changes.tree_search_cancel = input.cancel;

@@ -89,7 +89,7 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
         return CommandPaletteResult {};
     }
     if (action.is<Action::ToggleUnchangedFiles>()) {
-        set_show_local_project_files(!changes.show_local_project_files, cx);
+        changes_tab_.set_show_local_project_files(*this, !changes.show_local_project_files, cx);
         return CommandPaletteResult {};
     }
     if (const auto* pr = action.get_if<Action::OpenGithubPullRequest>()) {
@@ -108,13 +108,12 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
     PageInputs page_inputs, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
     PeopleInputs people_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
-    : diff_editor_(std::move(editor))
-    , inputs_(std::move(page_inputs))
+    : inputs_(std::move(page_inputs))
     , highlight_cache_(gfm_markdown_viewer::SyntaxHighlightCache::create())
     , people_(std::move(people_inputs))
     , merge_(std::move(merge_inputs))
     , review_(std::move(review_input))
-    , changes_tab_(std::move(tree_state))
+    , changes_tab_(std::move(editor), std::move(tree_state))
     , focus_handle_(std::move(focus))
     , page_window_(window)
     , api_client_(std::move(client))
@@ -192,7 +191,7 @@ void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, P
     if (const auto* settings = cx.app().try_global<config::AppSettings>()) {
         if (settings->split_diff_view != changes.split_diff_view) {
             changes.split_diff_view = settings->split_diff_view;
-            sync_diff_view(cx);
+            changes_tab_.sync_diff_view(*this, cx);
         }
         changes.hide_whitespace = settings->hide_whitespace;
     }

@@ -109,40 +109,11 @@ public:
     [[nodiscard]] bool is_refreshing() const;
 
     // ---- the Changes tab's files ----
-    void fetch_pull_request_files_for_context(
-        const std::string& owner, const std::string& repo, std::uint64_t number, gui::Context<GithubPrDetailsPage>& cx);
-    // Empties the file list and the selection and fetches the files again.
-    void reload_files_for_current_pull_request(gui::Context<GithubPrDetailsPage>& cx);
     // The path selected in the changes tree, if any.
     [[nodiscard]] std::optional<std::string> current_selected_tree_path() const;
-    void set_selected_file(std::shared_ptr<const GithubPrFileDiff> file, gui::Context<GithubPrDetailsPage>& cx);
     // Shows the own changes of `sha` (none: all changes); the same value again changes
     // nothing.
     void select_commit_filter(std::optional<std::string> sha, gui::Context<GithubPrDetailsPage>& cx);
-
-    // ---- the Changes tab: the viewer, the tree and the searches ----
-    // Where the selected file's two versions are read (the commit filter's commit, else
-    // the whole pull request); none until the details are in.
-    [[nodiscard]] std::optional<GithubPrDiffRefs> resolve_diff_refs() const;
-    // Fetches both versions of a text file once (cached or in flight: nothing).
-    void maybe_fetch_file_contents(
-        const std::shared_ptr<const GithubPrFileDiff>& file, gui::Context<GithubPrDetailsPage>& cx);
-    // Fetches an image's bytes once.
-    void maybe_fetch_file_asset(
-        const std::shared_ptr<const GithubPrFileDiff>& file, gui::Context<GithubPrDetailsPage>& cx);
-    // Shows `contents` diffed in the diff editor.
-    void apply_full_diff(
-        const std::string& path, const GithubPrFileContents& contents, gui::Context<GithubPrDetailsPage>& cx);
-    void toggle_diff_view(gui::Context<GithubPrDetailsPage>& cx);
-    void toggle_hide_whitespace(gui::Context<GithubPrDetailsPage>& cx);
-    void toggle_markdown_preview(gui::Context<GithubPrDetailsPage>& cx);
-    // Whether the diff editor shows the two versions side by side now.
-    [[nodiscard]] bool effective_split_view() const;
-    // Brings the next (previous) review-comment thread of the shown file into view, wrapping
-    // around; from no thread, the first (last). Nothing without threads.
-    void jump_to_review_comment_thread(bool forward, gui::Context<GithubPrDetailsPage>& cx);
-    // Fetches the selected file's two versions when they are not in yet.
-    void maybe_fetch_selected_file_contents(gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- review comments in the diff ----
     // Writes asked for by the diff editor; a refusal (one commit shown, no details, no
@@ -163,6 +134,10 @@ public:
     // Hands the diff editor the selected file's comments, the editable ids, the code
     // previews and the handlers (none while one commit is shown).
     void sync_review_comments(gui::Context<GithubPrDetailsPage>& cx);
+    // Gives a new diff editor the comment handlers.
+    void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
+    // Fetches the files of the Overview's review-comment threads for their code cards.
+    void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
 
     // One fetch for each link neither fetched nor in flight; its card shows once it lands.
     void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,
@@ -212,17 +187,6 @@ public:
         const ui::command_palette::CommandPaletteAction& action, gui::Window& window,
         gui::Context<GithubPrDetailsPage>& cx);
 
-    // ---- the local clone's unchanged files ----
-    // Shows the clone's unchanged files beside the changed ones (only with the clone at the
-    // pull-request head), listing them once per clone.
-    void set_show_local_project_files(bool show, gui::Context<GithubPrDetailsPage>& cx);
-    [[nodiscard]] bool local_project_mode() const;
-    // Shows an unchanged file read-only, as the clone's HEAD holds it.
-    void set_selected_local_project_file(
-        std::shared_ptr<const GithubPrLocalProjectFile> file, gui::Context<GithubPrDetailsPage>& cx);
-    // Lists the files of the clone at `path` (a switch or sync of it ended).
-    void load_local_project_files(const std::filesystem::path& path, gui::Context<GithubPrDetailsPage>& cx);
-
     // ---- the header's actions ----
     // The signed-in user wrote the shown pull request (login compared ignoring ASCII case).
     [[nodiscard]] bool viewer_is_author(gui::App& app) const;
@@ -240,7 +204,7 @@ public:
     // The Review popover.
     [[nodiscard]] ReviewPanel& review() { return review_; }
     [[nodiscard]] const ReviewPanel& review() const { return review_; }
-    // The Changes tab's files tree and its searches.
+    // The Changes tab's diff editor, files tree, file viewer and searches.
     [[nodiscard]] ChangesTab& changes_tab() { return changes_tab_; }
     [[nodiscard]] const ChangesTab& changes_tab() const { return changes_tab_; }
     // The local clone: finding, switching and syncing it.
@@ -266,8 +230,6 @@ public:
     [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
     // The text inputs the page keeps for every pull request (the composer, the content search).
     [[nodiscard]] const PageInputs& inputs() const { return inputs_; }
-    // The Changes tab's diff editor (the selected file).
-    [[nodiscard]] const gui::Entity<editor::Editor>& diff_editor() const { return diff_editor_; }
 
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
@@ -314,15 +276,10 @@ private:
 
     // The file options popover: the clone's switch, its branch button, message and errors.
     gui::Div render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const;
-    void load_local_project_snapshot_into_diff_editor(
-        const std::string& path, const std::string& text, gui::Context<GithubPrDetailsPage>& cx);
-    void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void remove_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void refuse_review_comment_write(std::string_view text,
         std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish,
         gui::Context<GithubPrDetailsPage>& cx);
-    void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
-    void sync_diff_view(gui::Context<GithubPrDetailsPage>& cx);
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -367,16 +324,11 @@ private:
     gui::AnyElement render_files_tree_content(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_diff_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_viewer_content(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void update_svg_preview(gui::Context<GithubPrDetailsPage>& cx);
-    void start_image_preview(gui::Context<GithubPrDetailsPage>& cx);
-    void show_empty_diff(gui::Context<GithubPrDetailsPage>& cx);
-    void replace_diff_editor_for(const std::string& path, gui::Context<GithubPrDetailsPage>& cx);
     gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
 
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
     std::size_t active_tab_ = kOverviewTab;
-    gui::Entity<editor::Editor> diff_editor_; // replaced by a fresh one per file
     PageInputs inputs_;
     std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches_; // in flight, by link
     GithubPrBackTarget back_target_; // where the back button leads; kept by a load

@@ -92,7 +92,7 @@ TEST_F(PrPageTest, RefreshOnChangesReselectsTheSelectedFile)
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
         auto first = p.changes.changed_files.begin();
         path = first->first;
-        p.set_selected_file(first->second, cx);
+        p.changes_tab().set_selected_file(p, first->second, cx);
     });
     GithubPrDetailsPageHandle::refresh(t);
     EXPECT_TRUE(state().changes.files_loading);
@@ -164,7 +164,7 @@ TEST_F(PrPageTest, ACommitFilterDroppedByARefreshReloadsTheFilesKeepingThePath)
         p.record.commit_filter = "0000000000000000000000000000000000000000";
         auto first = p.changes.changed_files.begin();
         path = first->first;
-        p.set_selected_file(first->second, cx);
+        p.changes_tab().set_selected_file(p, first->second, cx);
         p.refresh_commits_for_current_pull_request(cx);
     });
     take_request_paths();
@@ -263,7 +263,7 @@ TEST_F(PrPageTest, TelemetryContextMergesUnderTheCallersKeys)
     show_pull_request({ .open_changes = true });
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.commit_filter = "abc";
-        p.set_selected_file(p.changes.changed_files.begin()->second, cx);
+        p.changes_tab().set_selected_file(p, p.changes.changed_files.begin()->second, cx);
     });
     const auto data = state().sentry_pr_data();
     for (const char* key : { "owner", "repo", "number", "selected_file", "selected_commit_sha", "active_tab" })

@@ -286,7 +286,7 @@ protected:
     }
     void show_unchanged(bool show)
     {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.set_show_local_project_files(show, cx); });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().set_show_local_project_files(p, show, cx); });
         settle();
     }
     GithubClone clone;
@@ -295,7 +295,7 @@ protected:
 TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
 {
     show_unchanged(true);
-    ASSERT_TRUE(state().local_project_mode());
+    ASSERT_TRUE(state().changes_tab().local_project_mode(state()));
     const auto& tree = state().changes.local_project_tree;
     ASSERT_TRUE(tree.contains("docs/odd\nname.txt")) << "kept by its exact bytes";
     EXPECT_EQ(tree.at("docs/odd\nname.txt")->display, "docs/oddname.txt");
@@ -321,9 +321,9 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
     settle();
     ASSERT_TRUE(state().changes.selected_local_project_file);
     EXPECT_EQ(state().changes.selected_local_project_file->path, "README.md");
-    const editor::Document& document = state().diff_editor().read(t).document();
+    const editor::Document& document = state().changes_tab().diff_editor().read(t).document();
     EXPECT_EQ(document.slice_to_string(0, document.len()), "hello\n");
-    EXPECT_FALSE(state().diff_editor().read(t).review_comments().create_handler);
+    EXPECT_FALSE(state().changes_tab().diff_editor().read(t).review_comments().create_handler);
     EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx); });
     settle();
@@ -350,7 +350,7 @@ TEST_F(UnchangedFilesTest, AWorkingTreeFileIsReadAsGitStoresIt)
     auto shown = [&](const std::string& path) {
         on_page([&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, path, cx); });
         settle();
-        const editor::Document& document = state().diff_editor().read(t).document();
+        const editor::Document& document = state().changes_tab().diff_editor().read(t).document();
         return document.slice_to_string(0, document.len());
     };
     EXPECT_EQ(shown("docs/guide.md"), secret);
@@ -376,14 +376,14 @@ TEST_F(UnchangedFilesTest, AnUnchangedMarkdownFileHasItsOwnPreview)
 
     // The split toggle's action leaves an unchanged file alone.
     const bool split = state().changes.split_diff_view;
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_diff_view(cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_diff_view(p, cx); });
     EXPECT_EQ(state().changes.split_diff_view, split);
 
     // A file that cannot be previewed has no button and turns the preview off.
     select("docs/odd\nname.txt");
     EXPECT_FALSE(window->find("pr-local-project-preview").has_value());
     EXPECT_FALSE(state().changes.markdown_preview);
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_markdown_preview(cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
     EXPECT_FALSE(state().changes.markdown_preview);
 }
 
@@ -522,7 +522,7 @@ TEST_F(LocalCloneGallery, FileOptionsStashDialogUnchangedFileAndPalette)
     capture("options-at-head");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.changes.files_sidebar_options_open = false;
-        p.set_show_local_project_files(true, cx);
+        p.changes_tab().set_show_local_project_files(p, true, cx);
     });
     settle();
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "README.md", cx); });

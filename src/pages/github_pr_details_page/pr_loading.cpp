@@ -65,7 +65,7 @@ void GithubPrDetailsPage::load_pull_request(
     start_checks(Fetch::Load, cx);
     const CurrentPrContext context = *current_pr_;
     fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);
-    fetch_pull_request_files_for_context(context.owner, context.repo, context.number, cx);
+    changes_tab_.fetch_pull_request_files_for_context(*this, context.owner, context.repo, context.number, cx);
     cx.notify();
 }
 
@@ -86,7 +86,7 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     overview_references_revision_.reset();
     ++code_reference_revision_;
     body_previews_cache_.clear();
-    set_selected_file(nullptr, cx);
+    changes_tab_.set_selected_file(*this, nullptr, cx);
     clear_diff_editor(cx);
     changes_tab_.tree_state().update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
 }
@@ -112,7 +112,7 @@ void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContex
 
 void GithubPrDetailsPage::clear_diff_editor(PageContext& cx)
 {
-    diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
+    changes_tab_.diff_editor().update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot("", std::nullopt, ecx);
     });
 }
@@ -136,7 +136,7 @@ void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
     } else if (active_tab_ == kChangesTab) {
         changes.pending_tree_path = current_selected_tree_path();
         refresh_review_comments_for_current_pull_request(cx);
-        reload_files_for_current_pull_request(cx);
+        changes_tab_.reload_files_for_current_pull_request(*this, cx);
     }
     cx.notify();
 }
@@ -265,7 +265,7 @@ void GithubPrDetailsPage::apply_details(
     const auto references = record.description_code_references;
     schedule_code_reference_fetches(references, cx);
     sync_review_comments(cx);
-    maybe_fetch_selected_file_contents(cx);
+    changes_tab_.maybe_fetch_selected_file_contents(*this, cx);
     prefetch_overview_root_review_comment_files(cx);
     clone_panel_.refresh_match(*this, cx);
     if (!trim_unicode_whitespace(changes.tree_search_query).empty())
@@ -316,7 +316,7 @@ void GithubPrDetailsPage::apply_commits(
         if (fetch == Fetch::Refresh) {
             // The Changes tab shows all changes again, keeping the selected path.
             changes.pending_tree_path = current_selected_tree_path();
-            reload_files_for_current_pull_request(cx);
+            changes_tab_.reload_files_for_current_pull_request(*this, cx);
         }
     }
     cx.notify();
@@ -469,12 +469,12 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     record.commit_filter = std::move(sha);
     // The clone's unchanged files are not shown while one commit is.
     if (record.commit_filter)
-        set_show_local_project_files(false, cx);
+        changes_tab_.set_show_local_project_files(*this, false, cx);
     if (current_pr_)
         sentry_context::sync_github_pr_context(
             current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
     changes.pending_tree_path = current_selected_tree_path();
-    reload_files_for_current_pull_request(cx);
+    changes_tab_.reload_files_for_current_pull_request(*this, cx);
     cx.notify();
 }
 

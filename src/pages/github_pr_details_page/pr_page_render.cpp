@@ -71,7 +71,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
     // The unchanged files go when the clone leaves the pull-request head.
     if (changes.show_local_project_files
         && !std::holds_alternative<LocalAtPrHead>(clone_panel_.availability(*this, app)))
-        cx.defer([](Page& page, PageContext& cx) { page.set_show_local_project_files(false, cx); });
+        cx.defer([](Page& page, PageContext& cx) { page.changes_tab().set_show_local_project_files(page, false, cx); });
     if (highlight_cache_->take_new_highlights())
         cx.notify();
     else if (highlight_cache_->has_pending())
@@ -110,13 +110,13 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
             [](Page& page, gui::Window&, PageContext& cx) {
                 if (page.active_tab_ == kChangesTab)
-                    page.toggle_diff_view(cx);
+                    page.changes_tab().toggle_diff_view(page, cx);
             }))
         .on_action<NextAnnotation>([weak](const NextAnnotation&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
                 if (page.active_tab_ != kChangesTab || page.changes.visible_review_comment_ids.empty())
                     return;
-                page.jump_to_review_comment_thread(true, cx);
+                page.changes_tab().jump_to_review_comment_thread(page, true, cx);
                 window.stop_propagation();
             });
         })
@@ -124,19 +124,20 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
                 if (page.active_tab_ != kChangesTab || page.changes.visible_review_comment_ids.empty())
                     return;
-                page.jump_to_review_comment_thread(false, cx);
+                page.changes_tab().jump_to_review_comment_thread(page, false, cx);
                 window.stop_propagation();
             });
         })
         .on_action<editor::Find>(on_page<editor::Find>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab_ == kChangesTab)
-                    page.diff_editor_.update(cx, [&](editor::Editor& e, auto& ecx) { e.open_find_panel(window, ecx); });
+                    page.changes_tab().diff_editor().update(
+                        cx, [&](editor::Editor& e, auto& ecx) { e.open_find_panel(window, ecx); });
             }))
         .on_action<editor::CloseFind>(on_page<editor::CloseFind>(weak,
             [](Page& page, gui::Window& window, PageContext& cx) {
                 if (page.active_tab_ == kChangesTab)
-                    page.diff_editor_.update(
+                    page.changes_tab().diff_editor().update(
                         cx, [&](editor::Editor& e, auto& ecx) { e.close_find_panel(window, ecx); });
             }))
         .child(gui::v_flex().size_full().overflow_hidden().child(render_header(window, cx)).child(std::move(body)));

@@ -46,7 +46,7 @@ void GithubPrDetailsPage::install_diff_editor_review_comment_handlers(PageContex
 {
     auto weak = cx.weak_entity();
     auto resolver = github_shared::make_asset_url_resolver(api_client_);
-    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    changes_tab_.diff_editor().update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.set_review_comment_edit_handler(
             std::make_shared<const std::function<void(uint64_t, const git::SharedText&, gui::Window&, gui::App&)>>(
                 [weak](uint64_t id, const git::SharedText& body, gui::Window&, gui::App& app) {
@@ -78,7 +78,7 @@ void GithubPrDetailsPage::install_diff_editor_review_comment_handlers(PageContex
 
 void GithubPrDetailsPage::remove_diff_editor_review_comment_handlers(PageContext& cx)
 {
-    diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    changes_tab_.diff_editor().update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.set_review_comment_edit_handler(nullptr);
         editor.set_review_comment_delete_handler(nullptr);
         editor.set_review_comment_create_handler(nullptr);
@@ -106,7 +106,7 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
         changes.visible_review_comment_ids.clear();
         changes.active_review_comment_id.reset();
         changes.pending_review_comment_link.reset();
-        diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        changes_tab_.diff_editor().update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
             editor.set_review_comment_pr_number(std::nullopt);
             editor.set_editable_review_comment_ids({});
             editor.set_review_comments({});
@@ -150,7 +150,7 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
     const std::optional<std::uint64_t> number
         = record.details ? std::optional(record.details->number) : std::optional<std::uint64_t>();
     const auto editable = editable_review_comment_ids(record.review_comments, current_github_login(cx));
-    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    changes_tab_.diff_editor().update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.set_review_comment_pr_number(number);
         editor.set_editable_review_comment_ids(editable);
         editor.set_review_comments(std::move(rows));
@@ -194,12 +194,12 @@ void GithubPrDetailsPage::resolve_pending_review_comment_link(PageContext& cx)
         return;
     if (!changes.selected_file || changes.selected_file->path != file->path) {
         // Selecting the file syncs its comments, which brings this step back.
-        set_selected_file(file, cx);
+        changes_tab_.set_selected_file(*this, file, cx);
         changes_tab_.sync_tree_selection(*this, cx);
         return;
     }
     bool shown = false;
-    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    changes_tab_.diff_editor().update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
         // A comment on a line folded into an unchanged run opens the fold.
         shown = editor.reveal_review_comment(id, line_height);
@@ -218,10 +218,10 @@ void GithubPrDetailsPage::refuse_review_comment_write(
 {
     changes.review_comment_write_error = std::string(text);
     // The editor asked from inside its own update: it hears back once that has ended.
-    cx.app().defer(
-        [editor = diff_editor_.downgrade(), finish = std::move(finish), text = std::string(text)](gui::App& app) {
-            update_editor(editor, app, [&](editor::Editor& e) { finish(e, git::SharedText(text)); });
-        });
+    cx.app().defer([editor = changes_tab_.diff_editor().downgrade(), finish = std::move(finish),
+                       text = std::string(text)](gui::App& app) {
+        update_editor(editor, app, [&](editor::Editor& e) { finish(e, git::SharedText(text)); });
+    });
     cx.notify();
 }
 
@@ -257,7 +257,7 @@ void GithubPrDetailsPage::submit_review_comment_create(
                 return client.reply_pull_request_review_comment(pr.owner, pr.repo, pr.number, *reply, body);
             return client.create_pull_request_review_comment(pr.owner, pr.repo, pr.number, *payload);
         },
-        [editor = diff_editor_.downgrade()](
+        [editor = changes_tab_.diff_editor().downgrade()](
             Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
             std::optional<git::SharedText> error;
             if (!result) {
@@ -299,7 +299,7 @@ void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::stri
         [id, body = std::move(body)](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, body);
         },
-        [id, editor = diff_editor_.downgrade()](
+        [id, editor = changes_tab_.diff_editor().downgrade()](
             Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
             page.review_comment_writes_.comment_ids.erase(id);
             std::optional<git::SharedText> error;
@@ -361,7 +361,7 @@ void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageCon
         return refuse_review_comment_write(kBusyRefusal, finish_delete, cx);
     const std::size_t index = std::size_t(found - list.begin());
     auto removed = std::move(*found);
-    diff_editor_.update(cx, [id](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    changes_tab_.diff_editor().update(cx, [id](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.start_review_comment_delete_submission(id);
     });
     list.erase(list.begin() + std::ptrdiff_t(index));
@@ -375,7 +375,7 @@ void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageCon
         [id](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id);
         },
-        [id, index, removed = std::move(removed), editor = diff_editor_.downgrade()](
+        [id, index, removed = std::move(removed), editor = changes_tab_.diff_editor().downgrade()](
             Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
             page.review_comment_writes_.comment_ids.erase(id);
             if (!result) {
@@ -417,7 +417,7 @@ void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContex
         auto file = file_for_review_comment_path(changes.changed_files, root->path);
         if (!file || !paths_seen.insert(file->path).second)
             continue;
-        maybe_fetch_file_contents(file, cx);
+        changes_tab_.maybe_fetch_file_contents(*this, file, cx);
     }
 }
 

@@ -120,10 +120,13 @@ protected:
         on_page([&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, path, cx); });
         settle();
     }
-    const editor::ReviewCommentsState& editor_state() { return state().diff_editor().read(t).review_comments(); }
+    const editor::ReviewCommentsState& editor_state()
+    {
+        return state().changes_tab().diff_editor().read(t).review_comments();
+    }
     template<typename F> void on_editor(F f)
     {
-        state().diff_editor().update(t, [&](editor::Editor& e, auto&) { f(e, window->window()); });
+        state().changes_tab().diff_editor().update(t, [&](editor::Editor& e, auto&) { f(e, window->window()); });
     }
     std::vector<std::uint64_t> editor_ids()
     {
@@ -278,7 +281,7 @@ TEST_F(ReviewCommentsTest, RefusalsReachTheEditorsBox)
     }
     show_changes();
     on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.set_selected_file(nullptr, cx);
+        p.changes_tab().set_selected_file(p, nullptr, cx);
         p.submit_review_comment_create({ .body = "x", .line = 1 }, cx);
     });
     EXPECT_EQ(state().changes.review_comment_write_error, "No selected file");
@@ -447,7 +450,7 @@ TEST_F(ReviewCommentsTest, CodeCardsStayThroughEveryNewDiff)
     };
     ASSERT_TRUE(card_shown()) << "loaded";
     for (const char* step : { "whitespace hidden", "whitespace shown" }) {
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.toggle_hide_whitespace(cx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_hide_whitespace(p, cx); });
         settle();
         EXPECT_TRUE(card_shown()) << step;
     }
@@ -483,13 +486,13 @@ TEST_F(ReviewCommentsTest, StepsLandOnFoldedThreadsAndAFileTheUserChoosesStaysCh
     backend().respond("GET", "/github/pr/42/comments", 200, comments.dump());
     show_changes();
     ASSERT_EQ(state().changes.visible_review_comment_ids, (std::vector<std::uint64_t> { 1, 2, 3 }));
-    ASSERT_FALSE(thread_row(state().diff_editor().read(t), 1)) << "folded away at first";
+    ASSERT_FALSE(thread_row(state().changes_tab().diff_editor().read(t), 1)) << "folded away at first";
 
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.jump_to_review_comment_thread(true, cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().jump_to_review_comment_thread(p, true, cx); });
     settle();
     EXPECT_EQ(state().changes.active_review_comment_id, 1u);
     EXPECT_FALSE(state().changes.pending_review_comment_link) << "the step landed";
-    EXPECT_TRUE(thread_row(state().diff_editor().read(t), 1)) << "its fold opened";
+    EXPECT_TRUE(thread_row(state().changes_tab().diff_editor().read(t), 1)) << "its fold opened";
 
     // Onto the thread no line shows: it waits, until the user chooses a file, whichever way.
     struct Way {
@@ -516,7 +519,7 @@ TEST_F(ReviewCommentsTest, StepsLandOnFoldedThreadsAndAFileTheUserChoosesStaysCh
         ASSERT_EQ(state().changes.selected_file_path, "src/fetch.rs") << way.name;
         on_page([](GithubPrDetailsPage& p, auto& cx) {
             p.changes.active_review_comment_id = 2;
-            p.jump_to_review_comment_thread(true, cx);
+            p.changes_tab().jump_to_review_comment_thread(p, true, cx);
         });
         settle();
         ASSERT_EQ(state().changes.pending_review_comment_link, 3u) << way.name;

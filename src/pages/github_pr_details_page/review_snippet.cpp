@@ -69,7 +69,7 @@ std::optional<Preview> GithubPrDetailsPage::overview_root_review_comment_preview
     auto range = range_of(root.start_line, root.line);
     if (!range)
         range = range_of(root.original_start_line, root.original_line);
-    const auto refs = resolve_diff_refs();
+    const auto refs = changes_tab_.resolve_diff_refs(*this);
     if (!range || !refs)
         return std::nullopt;
 

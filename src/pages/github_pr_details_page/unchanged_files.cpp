@@ -7,6 +7,8 @@
 #include "git/store.h"
 #include "git/worktree_file.h"
 #include "pages/github_pr_details_page/changed_files.h"
+#include "pages/github_pr_details_page/changes_tab.h"
+
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "syntax/languages.h"
 #include "workspace/common/file_preview.h"
@@ -71,30 +73,30 @@ LocalFileRead read_local_file(const std::filesystem::path& root, const std::stri
 
 } // namespace
 
-bool GithubPrDetailsPage::local_project_mode() const
+bool ChangesTab::local_project_mode(const Page& page) const
 {
-    return changes.show_local_project_files && changes.local_project_root.has_value();
+    return page.changes.show_local_project_files && page.changes.local_project_root.has_value();
 }
 
-void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& path, PageContext& cx)
+void ChangesTab::load_local_project_files(Page& page, const std::filesystem::path& path, PageContext& cx)
 {
-    if (changes.local_project_root && same_path(*changes.local_project_root, path)
-        && (changes.local_project_files_loading || changes.local_project_files_task.is_active()))
+    if (page.changes.local_project_root && same_path(*page.changes.local_project_root, path)
+        && (page.changes.local_project_files_loading || page.changes.local_project_files_task.is_active()))
         return;
-    changes.local_project_root = path;
-    changes.local_project_files_loading = true;
-    changes.local_project_files_error.reset();
-    changes.local_project_files_task = {};
-    changes.local_project_tree.clear();
-    changes.selected_local_project_file.reset();
-    changes.local_project_file_task = {};
-    ++changes.local_project_file_generation;
-    if (changes.show_local_project_files)
-        changes_tab_.tree_state().update(cx, [](kit::TreeState& tree, auto& tcx) {
+    page.changes.local_project_root = path;
+    page.changes.local_project_files_loading = true;
+    page.changes.local_project_files_error.reset();
+    page.changes.local_project_files_task = {};
+    page.changes.local_project_tree.clear();
+    page.changes.selected_local_project_file.reset();
+    page.changes.local_project_file_task = {};
+    ++page.changes.local_project_file_generation;
+    if (page.changes.show_local_project_files)
+        tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) {
             tree.set_items({}, tcx);
             tree.clear_selection(tcx);
         });
-    changes.local_project_files_task = gui::spawn_blocking([path] {
+    page.changes.local_project_files_task = gui::spawn_blocking([path] {
         return git::status::list_repo_head_files(path.string());
     }).then(cx.weak_entity(), [path](Page& page, Result<std::vector<std::string>> result, PageContext& cx) {
         if (!page.changes.local_project_root || !same_path(*page.changes.local_project_root, path))
@@ -106,7 +108,7 @@ void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& 
             page.changes.local_project_files_error
                 = result.error().chain().empty() ? result.error().to_string() : result.error().chain().front();
             if (page.changes.selected_local_project_file && !page.changes.selected_file)
-                page.set_selected_local_project_file(nullptr, cx);
+                page.changes_tab().set_selected_local_project_file(page, nullptr, cx);
         } else {
             std::map<std::string, std::shared_ptr<const GithubPrLocalProjectFile>> tree;
             for (std::string& file : *result) {
@@ -123,117 +125,116 @@ void GithubPrDetailsPage::load_local_project_files(const std::filesystem::path& 
     cx.notify();
 }
 
-void GithubPrDetailsPage::set_show_local_project_files(bool show, PageContext& cx)
+void ChangesTab::set_show_local_project_files(Page& page, bool show, PageContext& cx)
 {
-    if (show == changes.show_local_project_files)
+    if (show == page.changes.show_local_project_files)
         return;
-    const auto kept = current_selected_tree_path();
+    const auto kept = page.current_selected_tree_path();
     if (!show) {
-        changes.pending_tree_path = kept;
-        changes.show_local_project_files = false;
-        changes.local_project_file_task = {};
-        ++changes.local_project_file_generation;
-        if (changes.selected_local_project_file) {
-            changes.selected_local_project_file.reset();
-            changes.file_loading = false;
-            changes.file_notice.reset();
-            changes.binary_preview.reset();
+        page.changes.pending_tree_path = kept;
+        page.changes.show_local_project_files = false;
+        page.changes.local_project_file_task = {};
+        ++page.changes.local_project_file_generation;
+        if (page.changes.selected_local_project_file) {
+            page.changes.selected_local_project_file.reset();
+            page.changes.file_loading = false;
+            page.changes.file_notice.reset();
+            page.changes.binary_preview.reset();
         }
-        changes_tab_.refresh_tree_text_search(*this, cx);
+        refresh_tree_text_search(page, cx);
         cx.notify();
         return;
     }
-    const auto availability = clone_panel_.availability(*this, cx);
+    const auto availability = page.clone_panel().availability(page, cx);
     const auto* at = std::get_if<LocalAtPrHead>(&availability);
     if (!at)
         return;
-    changes.pending_tree_path = kept;
-    changes.show_local_project_files = true;
-    clone_panel_.clear_sync_error();
-    const bool same = changes.local_project_root && same_path(*changes.local_project_root, at->path);
-    const bool reading = changes.local_project_files_loading || changes.local_project_files_task.is_active();
-    if (!same || (!reading && changes.local_project_tree.empty() && !changes.local_project_files_error))
-        load_local_project_files(at->path, cx);
-    if (!changes.local_project_files_loading)
-        changes_tab_.refresh_tree_text_search(*this, cx);
+    page.changes.pending_tree_path = kept;
+    page.changes.show_local_project_files = true;
+    page.clone_panel().clear_sync_error();
+    const bool same = page.changes.local_project_root && same_path(*page.changes.local_project_root, at->path);
+    const bool reading = page.changes.local_project_files_loading || page.changes.local_project_files_task.is_active();
+    if (!same || (!reading && page.changes.local_project_tree.empty() && !page.changes.local_project_files_error))
+        load_local_project_files(page, at->path, cx);
+    if (!page.changes.local_project_files_loading)
+        refresh_tree_text_search(page, cx);
     cx.notify();
 }
 
-void GithubPrDetailsPage::set_selected_local_project_file(
-    std::shared_ptr<const GithubPrLocalProjectFile> file, PageContext& cx)
+void ChangesTab::set_selected_local_project_file(
+    Page& page, std::shared_ptr<const GithubPrLocalProjectFile> file, PageContext& cx)
 {
-    const auto& current = changes.selected_local_project_file;
+    const auto& current = page.changes.selected_local_project_file;
     if ((!file && !current) || (file && current && file->path == current->path))
         return;
-    changes.selected_local_project_file = std::move(file);
-    if (changes.selected_file)
-        set_selected_file(nullptr, cx);
-    changes.selected_file_path.reset();
-    changes.active_review_comment_id.reset();
-    changes.visible_review_comment_ids.clear();
-    const auto& selected = changes.selected_local_project_file;
+    page.changes.selected_local_project_file = std::move(file);
+    if (page.changes.selected_file)
+        set_selected_file(page, nullptr, cx);
+    page.changes.selected_file_path.reset();
+    page.changes.active_review_comment_id.reset();
+    page.changes.visible_review_comment_ids.clear();
+    const auto& selected = page.changes.selected_local_project_file;
     if (!selected || !(is_markdown_path(selected->path) || is_svg_path(selected->path)))
-        changes.markdown_preview = false;
-    changes.binary_preview.reset();
-    changes.image_preview = {};
-    changes.svg_preview.reset();
-    changes.svg_preview_source.reset();
-    changes.svg_preview_task = {};
-    changes.file_notice.reset();
-    const std::uint64_t generation = ++changes.local_project_file_generation;
-    changes.local_project_file_task = {};
+        page.changes.markdown_preview = false;
+    page.changes.binary_preview.reset();
+    page.changes.image_preview = {};
+    page.changes.svg_preview.reset();
+    page.changes.svg_preview_source.reset();
+    page.changes.svg_preview_task = {};
+    page.changes.file_notice.reset();
+    const std::uint64_t generation = ++page.changes.local_project_file_generation;
+    page.changes.local_project_file_task = {};
 
-    if (selected && !changes.local_project_root) {
-        changes.file_loading = false;
-        changes.file_notice = "Local project unavailable";
+    if (selected && !page.changes.local_project_root) {
+        page.changes.file_loading = false;
+        page.changes.file_notice = "Local project unavailable";
         show_empty_diff(cx);
         cx.notify();
         return;
     }
     if (!selected) {
-        changes.file_loading = false;
+        page.changes.file_loading = false;
         show_empty_diff(cx);
-        sync_diff_view(cx);
+        sync_diff_view(page, cx);
         cx.notify();
         return;
     }
     const std::string path = selected->path;
-    changes_tab_.tree_state().update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
+    tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         if (state.select_item(path, tcx))
             state.scroll_to_selected();
     });
-    changes.file_loading = true;
+    page.changes.file_loading = true;
     show_empty_diff(cx);
-    const std::filesystem::path root = *changes.local_project_root;
-    changes.local_project_file_task = gui::spawn_blocking([root, path] {
+    const std::filesystem::path root = *page.changes.local_project_root;
+    page.changes.local_project_file_task = gui::spawn_blocking([root, path] {
         return read_local_file(root, path);
     }).then(cx.weak_entity(), [root, path, generation](Page& page, LocalFileRead read, PageContext& cx) {
-        auto& changes = page.changes;
-        if (changes.local_project_file_generation != generation || !changes.local_project_root
-            || !same_path(*changes.local_project_root, root) || !changes.selected_local_project_file
-            || changes.selected_local_project_file->path != path)
+        if (page.changes.local_project_file_generation != generation || !page.changes.local_project_root
+            || !same_path(*page.changes.local_project_root, root) || !page.changes.selected_local_project_file
+            || page.changes.selected_local_project_file->path != path)
             return;
-        page.load_local_project_snapshot_into_diff_editor(path, read.text, cx);
-        changes.binary_preview = build_binary_preview(path, read.bytes);
-        if (changes.binary_preview)
-            page.start_image_preview(cx);
-        changes.file_loading = false;
-        changes.file_notice = std::move(read.notice);
-        page.sync_diff_view(cx);
+        page.changes_tab().load_local_project_snapshot_into_diff_editor(page, path, read.text, cx);
+        page.changes.binary_preview = build_binary_preview(path, read.bytes);
+        if (page.changes.binary_preview)
+            page.changes_tab().start_image_preview(page, cx);
+        page.changes.file_loading = false;
+        page.changes.file_notice = std::move(read.notice);
+        page.changes_tab().sync_diff_view(page, cx);
         cx.notify();
     });
     cx.notify();
 }
 
-void GithubPrDetailsPage::load_local_project_snapshot_into_diff_editor(
-    const std::string& path, const std::string& text, PageContext& cx)
+void ChangesTab::load_local_project_snapshot_into_diff_editor(
+    Page& page, const std::string& path, const std::string& text, PageContext& cx)
 {
     // A fresh editor per file, so the language follows its name; an unchanged file takes
     // no review comments.
     diff_editor_
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
-    changes.diff_editor_path.reset();
-    changes.review_comment_handlers_installed = false;
+    page.changes.diff_editor_path.reset();
+    page.changes.review_comment_handlers_installed = false;
     diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(text, std::nullopt, ecx);
     });
