@@ -19,6 +19,8 @@
 
 #include "editor/editor.h"
 #include "gui/app.h"
+#include "gui/div.h"
+#include "gui/element.h"
 #include "gui/window.h"
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/changed_files.h"
@@ -40,6 +42,12 @@ public:
     // The diff editor (the selected file) and the files tree.
     [[nodiscard]] const gui::Entity<editor::Editor>& diff_editor() const { return diff_editor_; }
     [[nodiscard]] const gui::Entity<kit::TreeState>& tree_state() const { return tree_state_; }
+
+    // The tab: the files sidebar beside the viewer.
+    gui::AnyElement render_changes_tab(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
+    // The file options popover: the clone's switch, its branch button, message and errors.
+    gui::Div render_file_options(
+        const GithubPrDetailsPage& page, gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const;
 
     // ---- the changed files ----
     void fetch_pull_request_files_for_context(GithubPrDetailsPage& page, const std::string& owner,
@@ -113,6 +121,11 @@ public:
     void refresh_tree_text_search(GithubPrDetailsPage& page, PrPageContext& cx);
 
 private:
+    gui::AnyElement render_files_sidebar(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
+    gui::AnyElement render_files_tree_content(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
+    std::optional<gui::AnyElement> render_diff_header(
+        GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
+    gui::AnyElement render_viewer_content(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
     void start_image_preview(GithubPrDetailsPage& page, PrPageContext& cx);
     void show_empty_diff(PrPageContext& cx);
     void replace_diff_editor_for(GithubPrDetailsPage& page, const std::string& path, PrPageContext& cx);

@@ -2,6 +2,8 @@
 // the tree with status letters and comment badges) beside the viewer (the selected file's
 // header with its toggles, then the diff, a preview or the state it is in).
 
+#include "pages/github_pr_details_page/changes_tab.h"
+
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/review_comment_rules.h"
 
@@ -138,15 +140,15 @@ gui::AnyElement image_stage(std::string id, gui::AnyElement picture, const kit::
 
 } // namespace
 
-gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window& window, PageContext& cx)
+gui::AnyElement ChangesTab::render_changes_tab(Page& page, gui::Window& window, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
     auto viewer = gui::v_flex().id("github-pr-viewer").size_full().min_w(px(0)).bg(theme.colors.background);
-    if (auto header = render_diff_header(window, cx))
+    if (auto header = render_diff_header(page, window, cx))
         viewer.child(std::move(*header));
     // The editor's box shows a write's failure too; this line keeps it visible after the
     // box is closed or the file changed.
-    if (const auto& error = changes.review_comment_write_error; error && changes.selected_file)
+    if (const auto& error = page.changes.review_comment_write_error; error && page.changes.selected_file)
         viewer.child(gui::div()
                          .id("github-pr-review-comment-error")
                          .w_full()
@@ -165,33 +167,33 @@ gui::AnyElement GithubPrDetailsPage::render_changes_tab(gui::Window& window, Pag
                      .min_h(px(0))
                      .w_full()
                      .overflow_hidden()
-                     .child(render_viewer_content(window, cx)));
+                     .child(render_viewer_content(page, window, cx)));
     return kit::h_resizable("github-pr-changes-layout")
         .size_full()
-        .child(kit::resizable_panel().size(400).size_range(220, 900).child(render_files_sidebar(window, cx)))
+        .child(kit::resizable_panel().size(400).size_range(220, 900).child(render_files_sidebar(page, window, cx)))
         .child(kit::resizable_panel().size_range(200).child(std::move(viewer)));
 }
 
 // ---- the sidebar ----
 
-gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, PageContext& cx)
+gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
 
-    if (changes.tree_search_input_reset_pending)
+    if (page.changes.tree_search_input_reset_pending)
         window.on_next_frame([weak](gui::Window&, gui::App& app) {
             (void)weak.update(app, [](Page& page, PageContext& cx) {
                 page.changes.tree_search_input_reset_pending = false;
-                page.inputs_.tree_search_input.update(
+                page.inputs().tree_search_input.update(
                     cx, [](kit::InputState& input, gui::Context<kit::InputState>& icx) { input.set_value("", icx); });
             });
         });
     // File rows the tree selects by itself (keys) reach the viewer on the next frame; a
     // directory row leaves the shown file alone.
-    if (const kit::TreeEntry* entry = changes_tab_.tree_state().read(cx).selected_entry()) {
-        if (!entry->has_children() && changes.changed_files.contains(entry->id())
-            && entry->id() != current_selected_tree_path())
+    if (const kit::TreeEntry* entry = tree_state_.read(cx).selected_entry()) {
+        if (!entry->has_children() && page.changes.changed_files.contains(entry->id())
+            && entry->id() != page.current_selected_tree_path())
             window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
                 (void)weak.update(
                     app, [&](Page& page, PageContext& cx) { page.changes_tab().choose_tree_path(page, path, cx); });
@@ -205,9 +207,9 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                       .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Semibold).child("Files"));
     // No count while the tree waits for its files or shows that they failed: a list not
     // known is not empty.
-    const bool local_files_unknown = changes_tab_.local_project_mode(*this)
-        && (changes.local_project_files_loading || changes.local_project_files_error);
-    if (!changes.files_loading && !changes.files_error && !local_files_unknown)
+    const bool local_files_unknown = local_project_mode(page)
+        && (page.changes.local_project_files_loading || page.changes.local_project_files_error);
+    if (!page.changes.files_loading && !page.changes.files_error && !local_files_unknown)
         header.child(gui::div()
                          .id("github-pr-files-count")
                          .p_x(rems(0.375f))
@@ -215,16 +217,16 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                          .bg(theme.colors.muted)
                          .text_size(rems(0.6875f))
                          .text_color(theme.colors.muted_foreground)
-                         .child(std::to_string(changes_tab_.visible_tree_path_count(*this))));
+                         .child(std::to_string(visible_tree_path_count(page))));
 
     using ui::dropdown_select::DropdownSelectConfig;
     auto commits = DropdownSelectConfig<GithubPrCommitSelectItem>("github-pr-commit-select")
-                       .with_options(commit_select_items(record.commits, record.commit_filter))
+                       .with_options(commit_select_items(page.record.commits, page.record.commit_filter))
                        .with_placeholder("All changes")
                        .with_search_placeholder("Search commits...")
                        .with_width(376)
                        .with_menu_width(376)
-                       .with_disabled(record.commits_loading || record.commits_error.has_value())
+                       .with_disabled(page.record.commits_loading || page.record.commits_error.has_value())
                        .with_on_change([weak](std::optional<std::string> sha, gui::Window& window, gui::App& app) {
                            auto page = weak.upgrade();
                            if (!page)
@@ -236,24 +238,24 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                            window.on_next_frame([focus](gui::Window& window, gui::App&) { focus.focus(window); });
                        });
 
-    const bool searching = !trim_unicode_whitespace(changes.tree_search_query).empty();
+    const bool searching = !trim_unicode_whitespace(page.changes.tree_search_query).empty();
     auto search = gui::h_flex()
                       .items_center()
                       .gap(rems(0.375f))
                       .child(gui::div().flex_1().min_w(px(0)).child(
-                          kit::text_input(inputs_.tree_search_input)
+                          kit::text_input(page.inputs().tree_search_input)
                               .id("github-pr-tree-search")
                               .prefix(kit::icon("search").size(rems(0.875f)).color(theme.colors.muted_foreground))
                               .cleanable()
                               .size(kit::ControlSize::Small)));
-    if (searching && changes.tree_search_running)
+    if (searching && page.changes.tree_search_running)
         search.child(kit::spinner().small().color(theme.colors.muted_foreground));
     // The clone's options, while a clone can serve the pull request.
-    if (auto availability = clone_panel_.availability(*this, cx);
+    if (auto availability = page.clone_panel().availability(page, cx);
         !std::holds_alternative<LocalUnavailable>(availability)) {
         search.child(kit::popover("github-pr-file-sidebar-options-popover")
                          .anchor(gui::Corner::TopRight)
-                         .open(changes.files_sidebar_options_open)
+                         .open(page.changes.files_sidebar_options_open)
                          .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
                              (void)weak.update(app, [&](Page& page, PageContext& cx) {
                                  page.changes.files_sidebar_options_open = open;
@@ -268,7 +270,8 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                              auto page = weak.upgrade();
                              if (!page)
                                  return gui::v_flex();
-                             return page->read(pcx).render_file_options(weak, pcx);
+                             const Page& shown = page->read(pcx);
+                             return shown.changes_tab().render_file_options(shown, weak, pcx);
                          }));
     }
 
@@ -284,20 +287,20 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                               .key_context("GithubPrCommitSelect")
                               .child(ui::dropdown_select::DropdownSelect(std::move(commits))))
                    .child(std::move(search));
-    if (changes.tree_search_error)
+    if (page.changes.tree_search_error)
         top.child(gui::div()
                       .id("github-pr-tree-search-error")
                       .text_size(rems(0.75f))
                       .text_color(theme.colors.danger)
                       .whitespace_normal()
-                      .child(*changes.tree_search_error));
-    if (changes.tree_cut_paths > 0)
+                      .child(*page.changes.tree_search_error));
+    if (page.changes.tree_cut_paths > 0)
         top.child(gui::div()
                       .id("github-pr-tree-cut-note")
                       .text_size(rems(0.75f))
                       .text_color(theme.colors.muted_foreground)
                       .whitespace_normal()
-                      .child(github_shared::cut_paths_note(changes.tree_cut_paths)));
+                      .child(github_shared::cut_paths_note(page.changes.tree_cut_paths)));
 
     return gui::v_flex()
         .id("github-pr-files-sidebar")
@@ -313,32 +316,32 @@ gui::AnyElement GithubPrDetailsPage::render_files_sidebar(gui::Window& window, P
                    .p_x(rems(0.25f))
                    .p_y(rems(0.25f))
                    .key_context("GithubPrChangesTree")
-                   .child(render_files_tree_content(window, cx)));
+                   .child(render_files_tree_content(page, window, cx)));
 }
 
-gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, PageContext& cx)
+gui::AnyElement ChangesTab::render_files_tree_content(Page& page, gui::Window&, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    if (changes_tab_.local_project_mode(*this) && changes.local_project_files_loading)
+    if (local_project_mode(page) && page.changes.local_project_files_loading)
         return waiting("github-pr-local-files-loading", "Loading project files...", theme);
-    if (changes_tab_.local_project_mode(*this) && changes.local_project_files_error)
+    if (local_project_mode(page) && page.changes.local_project_files_error)
         return centred(gui::div()
                            .id("github-pr-local-files-error")
                            .text_size(rems(0.875f))
                            .text_color(theme.colors.danger)
                            .whitespace_normal()
-                           .child(*changes.local_project_files_error));
-    if (changes.files_loading)
+                           .child(*page.changes.local_project_files_error));
+    if (page.changes.files_loading)
         return waiting("github-pr-files-loading", "Loading files...", theme);
-    if (changes.files_error)
+    if (page.changes.files_error)
         return centred(gui::div()
                            .id("github-pr-files-error")
                            .text_size(rems(0.875f))
                            .text_color(theme.colors.danger)
                            .whitespace_normal()
-                           .child(*changes.files_error));
-    if (changes_tab_.visible_tree_path_count(*this) == 0) {
-        const bool searching = !trim_unicode_whitespace(changes.tree_search_query).empty();
+                           .child(*page.changes.files_error));
+    if (visible_tree_path_count(page) == 0) {
+        const bool searching = !trim_unicode_whitespace(page.changes.tree_search_query).empty();
         return centred(gui::div()
                            .id("github-pr-files-empty")
                            .child(muted_line(searching ? "No matching files" : "No files changed", theme)));
@@ -346,13 +349,13 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
 
     // Comments that can be placed in the diff, per file; none while one commit is shown.
     std::map<std::string, std::size_t> comment_counts;
-    if (!record.commit_filter) {
+    if (!page.record.commit_filter) {
         ReviewCommentsById by_id;
-        for (const auto& comment : record.review_comments)
+        for (const auto& comment : page.record.review_comments)
             by_id.insert_or_assign(comment.id, &comment);
         // A comment on a renamed file's old name counts for the file.
-        for (const auto& comment : record.review_comments)
-            if (auto file = file_for_review_comment_path(changes.changed_files, comment.path);
+        for (const auto& comment : page.record.review_comments)
+            if (auto file = file_for_review_comment_path(page.changes.changed_files, comment.path);
                 file && resolve_review_comment_display_anchor(comment, by_id))
                 ++comment_counts[file->path];
     }
@@ -399,15 +402,15 @@ gui::AnyElement GithubPrDetailsPage::render_files_tree_content(gui::Window&, Pag
                     app, [&](Page& page, PageContext& cx) { page.changes_tab().choose_tree_path(page, path, cx); });
             });
     };
-    return kit::tree(changes_tab_.tree_state(), std::move(render_row)).id("github-pr-changes-tree").size_full();
+    return kit::tree(tree_state_, std::move(render_row)).id("github-pr-changes-tree").size_full();
 }
 
 // ---- the viewer ----
 
-std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Window&, PageContext& cx)
+std::optional<gui::AnyElement> ChangesTab::render_diff_header(Page& page, gui::Window&, PageContext& cx)
 {
-    const auto& file = changes.selected_file;
-    const auto& local_file = changes.selected_local_project_file;
+    const auto& file = page.changes.selected_file;
+    const auto& local_file = page.changes.selected_local_project_file;
     if (!file && !local_file)
         return std::nullopt;
     const kit::Theme& theme = kit::Theme::of(cx);
@@ -434,7 +437,7 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
             .label("Preview")
             .outline()
             .xsmall()
-            .selected(changes.markdown_preview)
+            .selected(page.changes.markdown_preview)
             .on_click(on(&ChangesTab::toggle_markdown_preview));
     };
     if (!file) {
@@ -452,9 +455,9 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
     const std::string directory = parent_directory(file->path);
     const bool previewable = is_markdown_path(file->path) || is_svg_path(file->path);
     const bool changes_sides = file->status == FileStatus::Modified || file->status == FileStatus::Renamed;
-    const bool split_allowed = changes_sides && !changes.binary_preview && !(changes.markdown_preview && previewable)
-        && !changes.file_loading;
-    const bool no_threads = changes.visible_review_comment_ids.empty() || changes.file_loading;
+    const bool split_allowed = changes_sides && !page.changes.binary_preview
+        && !(page.changes.markdown_preview && previewable) && !page.changes.file_loading;
+    const bool no_threads = page.changes.visible_review_comment_ids.empty() || page.changes.file_loading;
 
     auto title = github_shared::file_title(
         "github-pr-diff-file-name", "github-pr-diff-file-directory", name, directory, theme);
@@ -497,18 +500,18 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
                          }))
               .child(gui::div().w(px(1)).h(px(16)).m_x(rems(0.25f)).bg(theme.colors.border))
               .child(kit::button("pr-diff-toggle")
-                         .label(split_allowed && changes.split_diff_view ? "Inline" : "Split")
+                         .label(split_allowed && page.changes.split_diff_view ? "Inline" : "Split")
                          .outline()
                          .xsmall()
                          .disabled(!split_allowed)
                          .on_click(on(&ChangesTab::toggle_diff_view)))
               .child(kit::button("pr-whitespace-toggle")
                          .label("Whitespace")
-                         .icon(changes.hide_whitespace ? "eye-off" : "eye")
+                         .icon(page.changes.hide_whitespace ? "eye-off" : "eye")
                          .outline()
                          .xsmall()
-                         .selected(changes.hide_whitespace)
-                         .tooltip(changes.hide_whitespace ? "Show whitespace changes" : "Hide whitespace changes")
+                         .selected(page.changes.hide_whitespace)
+                         .tooltip(page.changes.hide_whitespace ? "Show whitespace changes" : "Hide whitespace changes")
                          .on_click(on(&ChangesTab::toggle_hide_whitespace)));
     if (previewable)
         buttons.child(preview_button("pr-markdown-preview"));
@@ -516,37 +519,37 @@ std::optional<gui::AnyElement> GithubPrDetailsPage::render_diff_header(gui::Wind
     return github_shared::file_header("github-pr-diff-header", std::move(title), std::move(buttons), theme);
 }
 
-gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, PageContext& cx)
+gui::AnyElement ChangesTab::render_viewer_content(Page& page, gui::Window& window, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    if (changes.file_loading)
+    if (page.changes.file_loading)
         return waiting("github-pr-file-loading",
-            !changes.selected_file && changes.selected_local_project_file ? "Loading local file..."
-                                                                          : "Loading file contents...",
+            !page.changes.selected_file && page.changes.selected_local_project_file ? "Loading local file..."
+                                                                                    : "Loading file contents...",
             theme);
-    if (changes.file_notice)
-        return centred(gui::div().id("github-pr-file-notice").child(muted_line(*changes.file_notice, theme)));
-    if (!changes.selected_file && !changes.selected_local_project_file) {
-        if (changes_tab_.local_project_mode(*this) && changes.local_project_files_loading)
+    if (page.changes.file_notice)
+        return centred(gui::div().id("github-pr-file-notice").child(muted_line(*page.changes.file_notice, theme)));
+    if (!page.changes.selected_file && !page.changes.selected_local_project_file) {
+        if (local_project_mode(page) && page.changes.local_project_files_loading)
             return waiting("github-pr-viewer-local-files-loading", "Loading project files...", theme);
-        if (changes_tab_.local_project_mode(*this) && changes.local_project_files_error)
+        if (local_project_mode(page) && page.changes.local_project_files_error)
             return centred(gui::div()
                                .id("github-pr-viewer-local-files-error")
                                .text_size(rems(0.875f))
                                .text_color(theme.colors.danger)
-                               .child(*changes.local_project_files_error));
-        if (changes.files_loading)
+                               .child(*page.changes.local_project_files_error));
+        if (page.changes.files_loading)
             return waiting("github-pr-diff-loading", "Loading diff...", theme);
-        if (changes.files_error)
+        if (page.changes.files_error)
             return centred(gui::div()
                                .id("github-pr-viewer-files-error")
                                .text_size(rems(0.875f))
                                .text_color(theme.colors.danger)
-                               .child(*changes.files_error));
+                               .child(*page.changes.files_error));
         return centred(gui::div().id("github-pr-viewer-empty").child(muted_line("Select a file to view diff", theme)));
     }
-    if (changes.binary_preview) {
-        if (!changes.binary_preview->image)
+    if (page.changes.binary_preview) {
+        if (!page.changes.binary_preview->image)
             return centred(gui::v_flex()
                                .id("github-pr-binary-preview")
                                .items_center()
@@ -555,43 +558,44 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
                                .child(muted_line("Binary file preview is not available.", theme)));
         return image_stage("github-pr-image-preview",
             // The decoder's message stays in the state; the user reads the page's text.
-            rendered_picture(changes.image_preview, "Rendering image preview...", "Unable to render image preview",
+            rendered_picture(page.changes.image_preview, "Rendering image preview...", "Unable to render image preview",
                 FailureText::Own, theme),
             theme);
     }
-    const bool local_file = !changes.selected_file && changes.selected_local_project_file;
+    const bool local_file = !page.changes.selected_file && page.changes.selected_local_project_file;
     auto editor = gui::div()
                       .id(local_file ? "github-pr-local-file-editor" : "github-pr-diff-editor")
                       .size_full()
                       .overflow_hidden()
-                      .child(gui::view(changes_tab_.diff_editor()));
-    if (!changes.selected_file && !local_file)
+                      .child(gui::view(diff_editor_));
+    if (!page.changes.selected_file && !local_file)
         return editor;
-    const std::string& path = local_file ? changes.selected_local_project_file->path : changes.selected_file->path;
-    if (!changes.markdown_preview || !(is_markdown_path(path) || is_svg_path(path)))
+    const std::string& path
+        = local_file ? page.changes.selected_local_project_file->path : page.changes.selected_file->path;
+    if (!page.changes.markdown_preview || !(is_markdown_path(path) || is_svg_path(path)))
         return editor;
 
     gui::AnyElement preview;
     if (is_markdown_path(path)) {
-        const editor::Document& document = changes_tab_.diff_editor().read(cx).document();
+        const editor::Document& document = diff_editor_.read(cx).document();
         auto rendered = gfm_markdown_viewer::render_markdown_file_preview(
             { document.text_origin(), document.text_version() },
-            [&] { return document.slice_to_string(0, document.len()); }, markdown_options(cx), window, cx);
+            [&] { return document.slice_to_string(0, document.len()); }, page.markdown_options(cx), window, cx);
         gui::AnyElement content
             = rendered ? std::move(*rendered) : muted_line("This file is too large to preview.", theme);
         preview = kit::scroll_column("github-pr-markdown-preview-column",
             gui::div()
                 .id("github-pr-markdown-preview-text")
                 .child(gui::div().p_x(rems(1.25f)).p_y(rems(1)).child(std::move(content))),
-            changes.markdown_preview_scroll, changes.markdown_preview_focus)
+            page.changes.markdown_preview_scroll, page.changes.markdown_preview_focus)
                       .size_full()
                       .border_l()
                       .border_color(theme.colors.border);
     } else {
-        changes_tab_.update_svg_preview(*this, cx);
-        gui::AnyElement picture = changes.svg_preview
-            ? rendered_picture(
-                *changes.svg_preview, "Rendering SVG preview...", "Unable to render SVG", FailureText::Renderer, theme)
+        update_svg_preview(page, cx);
+        gui::AnyElement picture = page.changes.svg_preview
+            ? rendered_picture(*page.changes.svg_preview, "Rendering SVG preview...", "Unable to render SVG",
+                FailureText::Renderer, theme)
             : render_image_preview_status_message("Rendering SVG preview...", theme.colors.muted_foreground);
         preview = gui::div()
                       .size_full()
@@ -605,27 +609,28 @@ gui::AnyElement GithubPrDetailsPage::render_viewer_content(gui::Window& window, 
         .child(kit::resizable_panel().size_range(150).child(std::move(preview)));
 }
 
-gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const
+gui::Div ChangesTab::render_file_options(
+    const Page& page, gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const
 {
     const kit::Theme& theme = kit::Theme::of(app);
-    const auto availability = clone_panel_.availability(*this, app);
-    const bool switching = clone_panel_.switching();
-    const bool syncing = clone_panel_.syncing();
+    const auto availability = page.clone_panel().availability(page, app);
+    const bool switching = page.clone_panel().switching();
+    const bool syncing = page.clone_panel().syncing();
     auto content
         = gui::v_flex()
               .id("github-pr-file-sidebar-options-content")
               .w(px(260))
               .gap(rems(0.5f))
-              .child(
-                  kit::switch_control("github-pr-local-project-switch")
-                      .label("Show unchanged files")
-                      .checked(changes.show_local_project_files && std::holds_alternative<LocalAtPrHead>(availability))
-                      .disabled(!std::holds_alternative<LocalAtPrHead>(availability) || switching || syncing)
-                      .on_click([weak](bool checked, gui::Window&, gui::App& app) {
-                          (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                              page.changes_tab().set_show_local_project_files(page, checked, cx);
-                          });
-                      }));
+              .child(kit::switch_control("github-pr-local-project-switch")
+                         .label("Show unchanged files")
+                         .checked(page.changes.show_local_project_files
+                             && std::holds_alternative<LocalAtPrHead>(availability))
+                         .disabled(!std::holds_alternative<LocalAtPrHead>(availability) || switching || syncing)
+                         .on_click([weak](bool checked, gui::Window&, gui::App& app) {
+                             (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                                 page.changes_tab().set_show_local_project_files(page, checked, cx);
+                             });
+                         }));
     auto on_page_action = [weak](auto method) {
         return [weak, method](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) { method(page, window, cx); });
@@ -654,11 +659,11 @@ gui::Div GithubPrDetailsPage::render_file_options(gui::WeakEntity<GithubPrDetail
                           .text_color(theme.colors.muted_foreground)
                           .whitespace_normal()
                           .child(std::move(message)));
-    for (const auto* error : { &clone_panel_.switch_error(), &clone_panel_.sync_error() })
+    for (const auto* error : { &page.clone_panel().switch_error(), &page.clone_panel().sync_error() })
         if (*error)
             content.child(gui::div()
-                              .id(error == &clone_panel_.switch_error() ? "github-pr-local-switch-error"
-                                                                        : "github-pr-local-sync-error")
+                              .id(error == &page.clone_panel().switch_error() ? "github-pr-local-switch-error"
+                                                                              : "github-pr-local-sync-error")
                               .text_size(rems(0.8125f))
                               .text_color(theme.colors.danger)
                               .whitespace_normal()

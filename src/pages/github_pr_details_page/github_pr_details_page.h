@@ -15,8 +15,9 @@
 //
 // Parts that keep their own state behind a few calls: the people panel (labels, reviewers,
 // assignees), the merge panel (the Merge popover and the merge status), the review panel
-// (the Review popover) and the local clone panel. The page keeps loading, routing, the
-// Overview's timeline and, for now, the Changes tab.
+// (the Review popover), the local clone panel and the Changes tab (its files, tree,
+// viewer and searches). The page keeps loading, routing, the Overview's timeline and,
+// for now, the Changes tab's state and the review comments in its diff.
 
 #include <array>
 #include <cstddef>
@@ -231,6 +232,9 @@ public:
     // The text inputs the page keeps for every pull request (the composer, the content search).
     [[nodiscard]] const PageInputs& inputs() const { return inputs_; }
 
+    // The options of the page's Markdown views (the diff's preview among them).
+    gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
+
     // ---- telemetry ----
     // What the page shows: owner, repo, number, selected_file, selected_commit_sha,
     // active_tab (only those that are set).
@@ -274,8 +278,6 @@ private:
     void swap_comment_draft(const std::optional<CurrentPrContext>& previous, gui::Context<GithubPrDetailsPage>& cx);
     void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
 
-    // The file options popover: the clone's switch, its branch button, message and errors.
-    gui::Div render_file_options(gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const;
     void remove_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
     void refuse_review_comment_write(std::string_view text,
         std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish,
@@ -318,13 +320,6 @@ private:
         std::uint64_t key, gui::Context<GithubPrDetailsPage>& cx);
     [[nodiscard]] bool owns_issue_comment(std::uint64_t id, std::string_view login) const;
     [[nodiscard]] bool owns_review_comment(std::uint64_t id, std::string_view login) const;
-    gui::AnyElement render_changes_tab(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // The Changes tab's parts.
-    gui::AnyElement render_files_sidebar(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_files_tree_content(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    std::optional<gui::AnyElement> render_diff_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_viewer_content(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gfm_markdown_viewer::MarkdownRenderOptions markdown_options(gui::Context<GithubPrDetailsPage>& cx);
 
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;

@@ -79,7 +79,11 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
 
     auto weak = cx.weak_entity();
     gui::AnyElement body = active_tab_ == kChangesTab
-        ? gui::AnyElement(gui::v_flex().id("changes-tab").flex_1().min_h(px(0)).child(render_changes_tab(window, cx)))
+        ? gui::AnyElement(gui::v_flex()
+                              .id("changes-tab")
+                              .flex_1()
+                              .min_h(px(0))
+                              .child(changes_tab_.render_changes_tab(*this, window, cx)))
         : gui::AnyElement(gui::v_flex().id("overview-tab").flex_1().min_h(px(0)).child(render_overview(window, cx)));
 
     return gui::h_flex()
