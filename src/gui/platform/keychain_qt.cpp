@@ -1,13 +1,12 @@
 #include "gui/platform/keychain.h"
 
+#include "gui/executor.h"
 #include "platform/deferred/deferred_library.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <qt6keychain/keychain.h>
-
-#include <thread>
 
 namespace gui {
 
@@ -163,8 +162,9 @@ std::shared_ptr<CredentialStore> create_keychain_store()
     // loader's work) on the UI thread when the first job runs, which at start is the
     // sign-in read the first content waits for. Loaded here beside the window's start,
     // the job's own load finds it in place, and the first job waits at most for the rest
-    // of this load.
-    std::thread([] { (void)ensure_libsecret(); }).detach();
+    // of this load. Without a dispatcher (a test) the first job loads it.
+    if (Dispatcher* dispatcher = Dispatcher::current())
+        dispatcher->post_blocking([] { (void)ensure_libsecret(); });
     return std::make_shared<KeychainStore>();
 }
 
