@@ -110,8 +110,8 @@ void Bench::threads()
     settle();
     std::printf("%zu review comments shown on a 5,000-line file\n", state().changes.visible_review_comment_ids.size());
 
-    auto syncs = git_bench::spread(
-        git_bench::time_each(50, [&] { on_page([](Page& page, auto& cx) { page.sync_review_comments(cx); }); }));
+    auto syncs = git_bench::spread(git_bench::time_each(
+        50, [&] { on_page([](Page& page, auto& cx) { page.changes_tab().sync_review_comments(page, cx); }); }));
     std::printf("one sync (rows, anchors, previews) of %d threads: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         kThreads, syncs.median, syncs.worst);
 

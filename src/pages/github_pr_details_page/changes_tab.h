@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,9 @@ public:
     // Empties the file list and the selection and fetches the files again.
     void reload_files_for_current_pull_request(GithubPrDetailsPage& page, PrPageContext& cx);
     void set_selected_file(GithubPrDetailsPage& page, std::shared_ptr<const GithubPrFileDiff> file, PrPageContext& cx);
+    // Forgets the previous pull request's files, selection, viewer and searches (a load);
+    // `review_comment_link` is the open target's comment, revealed once it can be.
+    void reset_for_load(GithubPrDetailsPage& page, std::optional<std::uint64_t> review_comment_link, PrPageContext& cx);
 
     // ---- the viewer ----
     // Where the selected file's two versions are read (the commit filter's commit, else
@@ -120,7 +125,38 @@ public:
     // Starts the content search afresh for the current query and scope.
     void refresh_tree_text_search(GithubPrDetailsPage& page, PrPageContext& cx);
 
+    // ---- review comments in the diff ----
+    // Writes asked for by the diff editor; a refusal (one commit shown, no details, no
+    // file, the comment already being saved) reaches the editor's box after its update.
+    void submit_review_comment_create(
+        GithubPrDetailsPage& page, const editor::ReviewCommentCreateRequest& request, PrPageContext& cx);
+    void submit_review_comment_edit(GithubPrDetailsPage& page, std::uint64_t id, std::string body, PrPageContext& cx);
+    // Asks first, and only for the signed-in user's own comment.
+    void confirm_review_comment_delete(
+        GithubPrDetailsPage& page, std::uint64_t id, gui::Window& window, PrPageContext& cx);
+    // Removes the comment at once; a refused delete puts it back at its place.
+    void submit_review_comment_delete(GithubPrDetailsPage& page, std::uint64_t id, PrPageContext& cx);
+    // Reveals the comment a link names once its file and the comments are loaded: true
+    // while that can still happen, false for a comment of another pull request or one that
+    // is not there once everything has loaded.
+    bool handle_review_comment_link_target(
+        GithubPrDetailsPage& page, std::uint64_t number, std::uint64_t comment_id, PrPageContext& cx);
+    void resolve_pending_review_comment_link(GithubPrDetailsPage& page, PrPageContext& cx);
+    // Hands the diff editor the selected file's comments, the editable ids, the code
+    // previews and the handlers (none while one commit is shown).
+    void sync_review_comments(GithubPrDetailsPage& page, PrPageContext& cx);
+    // Whether `url` is a code link of the comments the diff showed at the last sync (its
+    // preview landing changes what the editor shows).
+    [[nodiscard]] bool shows_code_reference(std::string_view url) const { return reference_urls_.contains(url); }
+    // Gives a new diff editor the comment handlers.
+    void install_diff_editor_review_comment_handlers(GithubPrDetailsPage& page, PrPageContext& cx);
+    // Fetches the files of the Overview's review-comment threads for their code cards.
+    void prefetch_overview_root_review_comment_files(GithubPrDetailsPage& page, PrPageContext& cx);
+
 private:
+    void remove_diff_editor_review_comment_handlers(PrPageContext& cx);
+    void refuse_review_comment_write(GithubPrDetailsPage& page, std::string_view text,
+        std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish, PrPageContext& cx);
     gui::AnyElement render_files_sidebar(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
     gui::AnyElement render_files_tree_content(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
     std::optional<gui::AnyElement> render_diff_header(
@@ -134,6 +170,7 @@ private:
 
     gui::Entity<editor::Editor> diff_editor_; // replaced by a fresh one per file
     gui::Entity<kit::TreeState> tree_state_;
+    std::set<std::string, std::less<>> reference_urls_; // the code links of the diff's comments at the last sync
 };
 
 } // namespace workspace::github_pr_details_page

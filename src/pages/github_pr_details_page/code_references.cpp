@@ -25,8 +25,8 @@ void GithubPrDetailsPage::schedule_code_reference_fetches(
                         ++page.code_reference_revision_;
                         page.code_reference_fetches_.erase(url);
                         // Only a link of the diff's comments changes what the editor shows.
-                        if (page.diff_reference_urls_.contains(url))
-                            page.sync_review_comments(cx);
+                        if (page.changes_tab().shows_code_reference(url))
+                            page.changes_tab().sync_review_comments(page, cx);
                         cx.notify();
                     }));
     }

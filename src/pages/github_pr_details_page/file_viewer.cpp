@@ -81,7 +81,7 @@ void ChangesTab::fetch_pull_request_files_for_context(
                       page.changes.changed_files = std::move(files);
                       // The content caches stay: the refs did not change since the last reset.
                       page.changes_tab().refresh_tree_text_search(page, cx);
-                      page.prefetch_overview_root_review_comment_files(cx);
+                      page.changes_tab().prefetch_overview_root_review_comment_files(page, cx);
                       page.add_pr_breadcrumb("Load PR files succeeded");
                       cx.notify();
                   });
@@ -101,10 +101,18 @@ void ChangesTab::reload_files_for_current_pull_request(Page& page, PageContext& 
     page.changes.binary_preview.reset();
     page.changes.selected_file_path.reset();
     set_selected_file(page, nullptr, cx);
-    page.sync_review_comments(cx);
+    page.changes_tab().sync_review_comments(page, cx);
     const CurrentPrContext context = *page.current_pr();
     fetch_pull_request_files_for_context(page, context.owner, context.repo, context.number, cx);
     cx.notify();
+}
+
+void ChangesTab::reset_for_load(Page& page, std::optional<std::uint64_t> review_comment_link, PageContext& cx)
+{
+    page.changes.reset_for_load(review_comment_link);
+    set_selected_file(page, nullptr, cx);
+    show_empty_diff(cx);
+    tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
 }
 
 std::optional<GithubPrDiffRefs> ChangesTab::resolve_diff_refs(const Page& page) const
@@ -133,7 +141,7 @@ void ChangesTab::replace_diff_editor_for(Page& page, const std::string& path, Pa
     // A new editor holds no handlers: it gets them only while comments are allowed.
     page.changes.review_comment_handlers_installed = !page.record.commit_filter;
     if (page.changes.review_comment_handlers_installed)
-        page.install_diff_editor_review_comment_handlers(cx);
+        page.changes_tab().install_diff_editor_review_comment_handlers(page, cx);
 }
 
 void ChangesTab::set_selected_file(Page& page, std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
@@ -176,7 +184,7 @@ void ChangesTab::set_selected_file(Page& page, std::shared_ptr<const GithubPrFil
         page.changes.file_loading = false;
         page.changes.file_notice.reset();
         show_empty_diff(cx);
-        page.sync_review_comments(cx);
+        page.changes_tab().sync_review_comments(page, cx);
         cx.notify();
         return;
     }
@@ -229,7 +237,7 @@ void ChangesTab::set_selected_file(Page& page, std::shared_ptr<const GithubPrFil
         break;
     }
     if (!comments_synced)
-        page.sync_review_comments(cx);
+        page.changes_tab().sync_review_comments(page, cx);
     cx.notify();
 }
 
@@ -361,7 +369,7 @@ void ChangesTab::apply_full_diff(Page& page, const std::string&, const GithubPrF
     sync_diff_view(page, cx);
     // New diffs drop the editor's code cards: the comments go over again with them (and a
     // link waiting for this file is resolved).
-    page.sync_review_comments(cx);
+    page.changes_tab().sync_review_comments(page, cx);
 }
 
 void ChangesTab::start_image_preview(Page& page, PageContext& cx)
@@ -464,7 +472,7 @@ void ChangesTab::toggle_hide_whitespace(Page& page, PageContext& cx)
                 editor.set_diffs(std::move(diffs));
                 ecx.notify();
             });
-            page.sync_review_comments(cx);
+            page.changes_tab().sync_review_comments(page, cx);
         }
     }
     cx.notify();
@@ -508,7 +516,7 @@ void ChangesTab::jump_to_review_comment_thread(Page& page, bool forward, PageCon
     // A thread not drawn yet is brought into view once the comments reach the editor.
     if (!shown) {
         page.changes.pending_review_comment_link = target;
-        page.resolve_pending_review_comment_link(cx);
+        page.changes_tab().resolve_pending_review_comment_link(page, cx);
     }
     page.changes.active_review_comment_id = target;
     cx.notify();

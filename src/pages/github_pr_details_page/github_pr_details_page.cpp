@@ -136,7 +136,7 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), std::move(inputs), std::move(*merge_inputs),
             std::move(*review_input), std::move(*people_inputs), std::move(editor), kit::TreeState::create(cx));
         page.self_ = cx.weak_entity();
-        page.install_diff_editor_review_comment_handlers(cx);
+        page.changes_tab_.install_diff_editor_review_comment_handlers(page, cx);
         page.people_.subscribe_inputs(cx);
         // Only text changes restart the content search; Enter, focus and blur do not.
         page.subscriptions_.push_back(cx.subscribe(page.inputs_.tree_search_input,

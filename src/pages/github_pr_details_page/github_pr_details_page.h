@@ -116,30 +116,6 @@ public:
     // nothing.
     void select_commit_filter(std::optional<std::string> sha, gui::Context<GithubPrDetailsPage>& cx);
 
-    // ---- review comments in the diff ----
-    // Writes asked for by the diff editor; a refusal (one commit shown, no details, no
-    // file, the comment already being saved) reaches the editor's box after its update.
-    void submit_review_comment_create(
-        const editor::ReviewCommentCreateRequest& request, gui::Context<GithubPrDetailsPage>& cx);
-    void submit_review_comment_edit(std::uint64_t id, std::string body, gui::Context<GithubPrDetailsPage>& cx);
-    // Asks first, and only for the signed-in user's own comment.
-    void confirm_review_comment_delete(std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // Removes the comment at once; a refused delete puts it back at its place.
-    void submit_review_comment_delete(std::uint64_t id, gui::Context<GithubPrDetailsPage>& cx);
-    // Reveals the comment a link names once its file and the comments are loaded: true
-    // while that can still happen, false for a comment of another pull request or one that
-    // is not there once everything has loaded.
-    bool handle_review_comment_link_target(
-        std::uint64_t number, std::uint64_t comment_id, gui::Context<GithubPrDetailsPage>& cx);
-    void resolve_pending_review_comment_link(gui::Context<GithubPrDetailsPage>& cx);
-    // Hands the diff editor the selected file's comments, the editable ids, the code
-    // previews and the handlers (none while one commit is shown).
-    void sync_review_comments(gui::Context<GithubPrDetailsPage>& cx);
-    // Gives a new diff editor the comment handlers.
-    void install_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
-    // Fetches the files of the Overview's review-comment threads for their code cards.
-    void prefetch_overview_root_review_comment_files(gui::Context<GithubPrDetailsPage>& cx);
-
     // One fetch for each link neither fetched nor in flight; its card shows once it lands.
     void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,
         gui::Context<GithubPrDetailsPage>& cx);
@@ -229,6 +205,7 @@ public:
     [[nodiscard]] const gui::ListState& timeline_list() const { return timeline_list_state_; }
     // The review-comment writes under way (the diff editor's and the Overview's).
     [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
+    [[nodiscard]] ReviewCommentWrites& review_comment_writes() { return review_comment_writes_; }
     // The text inputs the page keeps for every pull request (the composer, the content search).
     [[nodiscard]] const PageInputs& inputs() const { return inputs_; }
 
@@ -276,12 +253,6 @@ private:
     void reset_for_load(const GithubPrOpenTarget& target, gui::Context<GithubPrDetailsPage>& cx);
     // Keeps the composer's text as `previous`'s draft and shows the current pull request's.
     void swap_comment_draft(const std::optional<CurrentPrContext>& previous, gui::Context<GithubPrDetailsPage>& cx);
-    void clear_diff_editor(gui::Context<GithubPrDetailsPage>& cx);
-
-    void remove_diff_editor_review_comment_handlers(gui::Context<GithubPrDetailsPage>& cx);
-    void refuse_review_comment_write(std::string_view text,
-        std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish,
-        gui::Context<GithubPrDetailsPage>& cx);
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
@@ -334,7 +305,6 @@ private:
     std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache_;
     std::optional<std::uint64_t> timeline_built_revision_;
     std::optional<std::uint64_t> overview_references_revision_; // the lists whose code links were fetched
-    std::set<std::string, std::less<>> diff_reference_urls_; // the code links of the diff's comments at the last sync
     std::uint64_t code_reference_revision_ = 0; // moves on with every change of `code_reference_previews`
     struct BodyPreviews {
         std::uint64_t revision = UINT64_MAX;

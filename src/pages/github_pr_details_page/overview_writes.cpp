@@ -340,8 +340,7 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
     }
     const auto target_comment = *forms.overview_edit_target;
     // The diff editor may be saving or deleting the same comment.
-    if (target_comment.is_review_comment
-        && !review_comment_writes_.comment_ids.insert(target_comment.comment_id).second) {
+    if (target_comment.is_review_comment && !review_comment_writes_.claim(target_comment.comment_id)) {
         forms.overview_edit_error = "This comment is still being saved";
         cx.notify();
         return;
@@ -351,7 +350,7 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
     auto done = [review = target_comment.is_review_comment, id = target_comment.comment_id](
                     Page& page, auto result, bool same, PageContext& cx) {
         if (review)
-            page.review_comment_writes_.comment_ids.erase(id);
+            page.review_comment_writes_.release(id);
         if (!result) {
             const std::string text = result.error().summary();
             if (same)
@@ -364,7 +363,7 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
             return;
         if constexpr (std::is_same_v<std::decay_t<decltype(*result)>, api::GithubPullRequestReviewComment>) {
             replace_or_append(page.record.review_comments, std::move(*result));
-            page.sync_review_comments(cx);
+            page.changes_tab().sync_review_comments(page, cx);
         } else {
             replace_or_append(page.record.issue_comments, conversation_comment(*result));
         }
@@ -450,7 +449,7 @@ void GithubPrDetailsPage::submit_overview_review_comment_reply(PageContext& cx)
                 return;
             replace_or_append(page.record.review_comments, std::move(*result));
             ++page.record.timeline_revision;
-            page.sync_review_comments(cx);
+            page.changes_tab().sync_review_comments(page, cx);
             page.forms.overview_reply_target.reset();
             page.forms.overview_reply_error.reset();
         });
@@ -489,7 +488,7 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
         auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
         if (found == list.end())
             return;
-        if (!review_comment_writes_.comment_ids.insert(id).second) {
+        if (!review_comment_writes_.claim(id)) {
             forms.overview_edit_error = "This comment is still being saved";
             cx.notify();
             return;
@@ -499,19 +498,19 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
         list.erase(found);
         ++record.timeline_revision;
         forms.overview_edit_error.reset();
-        sync_review_comments(cx);
+        changes_tab_.sync_review_comments(*this, cx);
         cx.notify();
         forms.comment_edit_write.start([](Page& page) -> PrWrite& { return page.forms.comment_edit_write; },
             api_client_, target, cx, call,
             [index, removed, id](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
-                page.review_comment_writes_.comment_ids.erase(id);
+                page.review_comment_writes_.release(id);
                 if (!result) {
                     const std::string text = result.error().summary();
                     if (same) {
                         put_back(page.record.review_comments, index, removed);
                         ++page.record.timeline_revision;
                         page.forms.overview_edit_error = text;
-                        page.sync_review_comments(cx);
+                        page.changes_tab().sync_review_comments(page, cx);
                     }
                     page.record_pr_error("github.pr.review_comment.delete_overview", text);
                 } else if (same && page.forms.overview_edit_target

@@ -79,16 +79,13 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     forms.reset_for_load();
     merge_.reset_for_load();
     review_.reset_for_load();
-    changes.reset_for_load(target.review_comment_id);
     clone_panel_.reset_for_load();
     code_reference_previews.clear();
     code_reference_fetches_.clear();
     overview_references_revision_.reset();
     ++code_reference_revision_;
     body_previews_cache_.clear();
-    changes_tab_.set_selected_file(*this, nullptr, cx);
-    clear_diff_editor(cx);
-    changes_tab_.tree_state().update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+    changes_tab_.reset_for_load(*this, target.review_comment_id, cx);
 }
 
 void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
@@ -108,13 +105,6 @@ void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContex
     }
     inputs_.comment_input.update(cx,
         [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(std::move(shown), icx); });
-}
-
-void GithubPrDetailsPage::clear_diff_editor(PageContext& cx)
-{
-    changes_tab_.diff_editor().update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
-        editor.load_readonly_snapshot("", std::nullopt, ecx);
-    });
 }
 
 // ---- refreshing ----
@@ -250,7 +240,7 @@ void GithubPrDetailsPage::apply_details(
         record.details.reset();
         record.description_code_references.clear();
         report_part_failure(fetch, "details", "details", result.error(), record.details_error);
-        sync_review_comments(cx);
+        changes_tab_.sync_review_comments(*this, cx);
         cx.notify();
         return;
     }
@@ -264,9 +254,9 @@ void GithubPrDetailsPage::apply_details(
     report_part_success(fetch, "details");
     const auto references = record.description_code_references;
     schedule_code_reference_fetches(references, cx);
-    sync_review_comments(cx);
+    changes_tab_.sync_review_comments(*this, cx);
     changes_tab_.maybe_fetch_selected_file_contents(*this, cx);
-    prefetch_overview_root_review_comment_files(cx);
+    changes_tab_.prefetch_overview_root_review_comment_files(*this, cx);
     clone_panel_.refresh_match(*this, cx);
     if (!trim_unicode_whitespace(changes.tree_search_query).empty())
         changes_tab_.refresh_tree_text_search(*this, cx);
@@ -408,14 +398,14 @@ void GithubPrDetailsPage::start_review_comments(Fetch fetch, PageContext& cx)
             if (!result) {
                 page.report_part_failure(
                     fetch, "comments", "comments", result.error(), page.record.review_comments_error);
-                page.sync_review_comments(cx);
+                page.changes_tab().sync_review_comments(page, cx);
             } else {
                 page.record.review_comments = std::move(*result);
                 ++page.record.timeline_revision;
                 page.record.review_comments_error.reset();
                 page.report_part_success(fetch, "comments");
-                page.sync_review_comments(cx);
-                page.prefetch_overview_root_review_comment_files(cx);
+                page.changes_tab().sync_review_comments(page, cx);
+                page.changes_tab().prefetch_overview_root_review_comment_files(page, cx);
             }
             cx.notify();
         });

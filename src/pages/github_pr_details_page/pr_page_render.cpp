@@ -285,7 +285,8 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
                 if (to.review_comment_id) {
                     if (active_tab_ != kChangesTab)
                         set_active_tab(kChangesTab, window, cx);
-                    return handle_review_comment_link_target(current_pr_->number, *to.review_comment_id, cx);
+                    return changes_tab_.handle_review_comment_link_target(
+                        *this, current_pr_->number, *to.review_comment_id, cx);
                 }
                 if (active_tab_ != kOverviewTab)
                     set_active_tab(kOverviewTab, window, cx);

@@ -303,10 +303,29 @@ struct ChangesState {
 };
 
 // The review-comment writes of the diff editor and the Overview. Each write has a slot of
-// its own and the slots outlive a load, so every write reports its outcome.
-struct ReviewCommentWrites {
-    PrWrites jobs;
-    std::set<std::uint64_t> comment_ids; // comments with an edit or delete running
+// its own and the slots outlive a load, so every write reports its outcome. An edit or a
+// delete claims its comment until its outcome is handled, so that neither place starts a
+// second write on a comment still being saved.
+class ReviewCommentWrites {
+public:
+    // False while another edit or delete of `id` runs.
+    [[nodiscard]] bool claim(std::uint64_t id) { return claimed_.insert(id).second; }
+    void release(std::uint64_t id) { claimed_.erase(id); }
+    [[nodiscard]] bool any_claimed() const { return !claimed_.empty(); }
+    [[nodiscard]] std::size_t in_flight() const { return jobs_.in_flight(); }
+
+    // As `PrWrites::start`, in a slot of its own that the page's `review_comment_writes()`
+    // finds again.
+    template<typename Call, typename Done>
+    void start(const api::ApiClient& client, const CurrentPrContext& target, PrPageContext& cx, Call call, Done done)
+    {
+        jobs_.start([](auto& page) -> PrWrites& { return page.review_comment_writes().jobs_; }, client, target, cx,
+            std::move(call), std::move(done));
+    }
+
+private:
+    PrWrites jobs_;
+    std::set<std::uint64_t> claimed_;
 };
 
 // The local clone of the pull request's repository.

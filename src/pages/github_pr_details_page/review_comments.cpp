@@ -42,28 +42,31 @@ void update_editor(const EditorEntity& weak, gui::App& app, const std::function<
 
 // ---- handlers and the sync ----
 
-void GithubPrDetailsPage::install_diff_editor_review_comment_handlers(PageContext& cx)
+void ChangesTab::install_diff_editor_review_comment_handlers(Page& page, PageContext& cx)
 {
     auto weak = cx.weak_entity();
-    auto resolver = github_shared::make_asset_url_resolver(api_client_);
-    changes_tab_.diff_editor().update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    auto resolver = github_shared::make_asset_url_resolver(page.api_client());
+    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.set_review_comment_edit_handler(
             std::make_shared<const std::function<void(uint64_t, const git::SharedText&, gui::Window&, gui::App&)>>(
                 [weak](uint64_t id, const git::SharedText& body, gui::Window&, gui::App& app) {
-                    (void)weak.update(
-                        app, [&](Page& page, PageContext& cx) { page.submit_review_comment_edit(id, body.str(), cx); });
+                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                        page.changes_tab().submit_review_comment_edit(page, id, body.str(), cx);
+                    });
                 }));
         editor.set_review_comment_create_handler(std::make_shared<
             const std::function<void(const editor::ReviewCommentCreateRequest&, gui::Window&, gui::App&)>>(
             [weak](const editor::ReviewCommentCreateRequest& request, gui::Window&, gui::App& app) {
-                (void)weak.update(
-                    app, [&](Page& page, PageContext& cx) { page.submit_review_comment_create(request, cx); });
+                (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                    page.changes_tab().submit_review_comment_create(page, request, cx);
+                });
             }));
         editor.set_review_comment_delete_handler(
             std::make_shared<const std::function<void(uint64_t, gui::Window&, gui::App&)>>(
                 [weak](uint64_t id, gui::Window& window, gui::App& app) {
-                    (void)weak.update(
-                        app, [&](Page& page, PageContext& cx) { page.confirm_review_comment_delete(id, window, cx); });
+                    (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                        page.changes_tab().confirm_review_comment_delete(page, id, window, cx);
+                    });
                 }));
         editor.set_review_comment_link_handler(std::make_shared<const gfm_markdown_viewer::LinkCallback>(
             [weak](const std::string& url, gui::Window& window, gui::App& app) {
@@ -76,9 +79,9 @@ void GithubPrDetailsPage::install_diff_editor_review_comment_handlers(PageContex
     });
 }
 
-void GithubPrDetailsPage::remove_diff_editor_review_comment_handlers(PageContext& cx)
+void ChangesTab::remove_diff_editor_review_comment_handlers(PageContext& cx)
 {
-    changes_tab_.diff_editor().update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.set_review_comment_edit_handler(nullptr);
         editor.set_review_comment_delete_handler(nullptr);
         editor.set_review_comment_create_handler(nullptr);
@@ -90,23 +93,24 @@ void GithubPrDetailsPage::remove_diff_editor_review_comment_handlers(PageContext
     });
 }
 
-void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
+void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
 {
     // Neither one commit's changes nor an unchanged file of the clone take comments.
-    const bool allowed = !record.commit_filter && !(changes.selected_local_project_file && !changes.selected_file);
-    if (allowed != changes.review_comment_handlers_installed) {
-        changes.review_comment_handlers_installed = allowed;
+    const bool allowed
+        = !page.record.commit_filter && !(page.changes.selected_local_project_file && !page.changes.selected_file);
+    if (allowed != page.changes.review_comment_handlers_installed) {
+        page.changes.review_comment_handlers_installed = allowed;
         if (allowed)
-            install_diff_editor_review_comment_handlers(cx);
+            install_diff_editor_review_comment_handlers(page, cx);
         else
             remove_diff_editor_review_comment_handlers(cx);
     }
     if (!allowed) {
-        diff_reference_urls_.clear();
-        changes.visible_review_comment_ids.clear();
-        changes.active_review_comment_id.reset();
-        changes.pending_review_comment_link.reset();
-        changes_tab_.diff_editor().update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        reference_urls_.clear();
+        page.changes.visible_review_comment_ids.clear();
+        page.changes.active_review_comment_id.reset();
+        page.changes.pending_review_comment_link.reset();
+        diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
             editor.set_review_comment_pr_number(std::nullopt);
             editor.set_editable_review_comment_ids({});
             editor.set_review_comments({});
@@ -116,30 +120,32 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
     }
 
     std::vector<editor::projection::ReviewComment> rows;
-    if (changes.selected_file)
+    if (page.changes.selected_file)
         rows = review_comment_rows(
-            record.review_comments, changes.selected_file->path, std::chrono::system_clock::now());
-    changes.visible_review_comment_ids.clear();
-    changes.visible_review_comment_ids.reserve(rows.size());
+            page.record.review_comments, page.changes.selected_file->path, std::chrono::system_clock::now());
+    page.changes.visible_review_comment_ids.clear();
+    page.changes.visible_review_comment_ids.reserve(rows.size());
     for (const auto& row : rows)
-        changes.visible_review_comment_ids.push_back(row.id);
-    if (changes.active_review_comment_id
-        && std::ranges::find(changes.visible_review_comment_ids, *changes.active_review_comment_id)
-            == changes.visible_review_comment_ids.end())
-        changes.active_review_comment_id.reset();
+        page.changes.visible_review_comment_ids.push_back(row.id);
+    if (page.changes.active_review_comment_id
+        && std::ranges::find(page.changes.visible_review_comment_ids, *page.changes.active_review_comment_id)
+            == page.changes.visible_review_comment_ids.end())
+        page.changes.active_review_comment_id.reset();
 
     std::vector<gfm_markdown_viewer::GithubBlobLineReference> missing;
     editor::ReviewCommentCodeReferencePreviews previews;
-    diff_reference_urls_.clear();
+    reference_urls_.clear();
     for (const auto& row : rows) {
         auto references = gfm_markdown_viewer::extract_github_blob_line_references(row.body.view());
         std::vector<editor::ReviewCommentCodeReferencePreview> list;
         for (auto& reference : references) {
-            diff_reference_urls_.insert(reference.url);
-            if (auto cached = code_reference_previews.find(reference.url); cached != code_reference_previews.end()) {
+            reference_urls_.insert(reference.url);
+            if (auto cached = page.code_reference_previews.find(reference.url);
+                cached != page.code_reference_previews.end()) {
                 if (cached->second)
                     list.push_back(*cached->second);
-            } else if (!code_reference_fetches_.contains(reference.url)) {
+            } else {
+                // Those already in flight are skipped there.
                 missing.push_back(std::move(reference));
             }
         }
@@ -148,116 +154,116 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
     }
 
     const std::optional<std::uint64_t> number
-        = record.details ? std::optional(record.details->number) : std::optional<std::uint64_t>();
-    const auto editable = editable_review_comment_ids(record.review_comments, current_github_login(cx));
-    changes_tab_.diff_editor().update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+        = page.record.details ? std::optional(page.record.details->number) : std::optional<std::uint64_t>();
+    const auto editable = editable_review_comment_ids(page.record.review_comments, Page::current_github_login(cx));
+    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.set_review_comment_pr_number(number);
         editor.set_editable_review_comment_ids(editable);
         editor.set_review_comments(std::move(rows));
         editor.set_review_comment_code_reference_previews(std::move(previews));
     });
     if (!missing.empty())
-        schedule_code_reference_fetches(missing, cx);
-    resolve_pending_review_comment_link(cx);
+        page.schedule_code_reference_fetches(missing, cx);
+    resolve_pending_review_comment_link(page, cx);
 }
 
 // ---- links to a comment ----
 
-bool GithubPrDetailsPage::handle_review_comment_link_target(
-    std::uint64_t number, std::uint64_t comment_id, PageContext& cx)
+bool ChangesTab::handle_review_comment_link_target(
+    Page& page, std::uint64_t number, std::uint64_t comment_id, PageContext& cx)
 {
-    if (!record.details || record.details->number != number)
+    if (!page.record.details || page.record.details->number != number)
         return false;
-    changes.pending_review_comment_link = comment_id;
-    resolve_pending_review_comment_link(cx);
+    page.changes.pending_review_comment_link = comment_id;
+    resolve_pending_review_comment_link(page, cx);
     cx.notify();
-    if (changes.pending_review_comment_link != comment_id)
+    if (page.changes.pending_review_comment_link != comment_id)
         return true;
-    const bool file_contents_loading = changes.file_loading || !changes.file_content_fetches.empty();
-    if (record.review_comments_loading || changes.files_loading || file_contents_loading
-        || changes.changed_files.empty())
+    const bool file_contents_loading = page.changes.file_loading || !page.changes.file_content_fetches.empty();
+    if (page.record.review_comments_loading || page.changes.files_loading || file_contents_loading
+        || page.changes.changed_files.empty())
         return true;
-    changes.pending_review_comment_link.reset();
+    page.changes.pending_review_comment_link.reset();
     return false;
 }
 
-void GithubPrDetailsPage::resolve_pending_review_comment_link(PageContext& cx)
+void ChangesTab::resolve_pending_review_comment_link(Page& page, PageContext& cx)
 {
-    if (!changes.pending_review_comment_link)
+    if (!page.changes.pending_review_comment_link)
         return;
-    const std::uint64_t id = *changes.pending_review_comment_link;
-    auto comment = std::ranges::find(record.review_comments, id, &api::GithubPullRequestReviewComment::id);
-    if (comment == record.review_comments.end())
+    const std::uint64_t id = *page.changes.pending_review_comment_link;
+    auto comment = std::ranges::find(page.record.review_comments, id, &api::GithubPullRequestReviewComment::id);
+    if (comment == page.record.review_comments.end())
         return;
-    auto file = file_for_review_comment_path(changes.changed_files, comment->path);
+    auto file = file_for_review_comment_path(page.changes.changed_files, comment->path);
     if (!file)
         return;
-    if (!changes.selected_file || changes.selected_file->path != file->path) {
+    if (!page.changes.selected_file || page.changes.selected_file->path != file->path) {
         // Selecting the file syncs its comments, which brings this step back.
-        changes_tab_.set_selected_file(*this, file, cx);
-        changes_tab_.sync_tree_selection(*this, cx);
+        set_selected_file(page, file, cx);
+        sync_tree_selection(page, cx);
         return;
     }
     bool shown = false;
-    changes_tab_.diff_editor().update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         const float line_height = editor.metrics().line_height > 0 ? editor.metrics().line_height : 20.0f;
         // A comment on a line folded into an unchanged run opens the fold.
         shown = editor.reveal_review_comment(id, line_height);
     });
     if (shown) {
-        changes.pending_review_comment_link.reset();
-        changes.active_review_comment_id = id;
+        page.changes.pending_review_comment_link.reset();
+        page.changes.active_review_comment_id = id;
         cx.notify();
     }
 }
 
 // ---- writes ----
 
-void GithubPrDetailsPage::refuse_review_comment_write(
-    std::string_view text, std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish, PageContext& cx)
+void ChangesTab::refuse_review_comment_write(Page& page, std::string_view text,
+    std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish, PageContext& cx)
 {
-    changes.review_comment_write_error = std::string(text);
+    page.changes.review_comment_write_error = std::string(text);
     // The editor asked from inside its own update: it hears back once that has ended.
-    cx.app().defer([editor = changes_tab_.diff_editor().downgrade(), finish = std::move(finish),
-                       text = std::string(text)](gui::App& app) {
-        update_editor(editor, app, [&](editor::Editor& e) { finish(e, git::SharedText(text)); });
-    });
+    cx.app().defer(
+        [editor = diff_editor_.downgrade(), finish = std::move(finish), text = std::string(text)](gui::App& app) {
+            update_editor(editor, app, [&](editor::Editor& e) { finish(e, git::SharedText(text)); });
+        });
     cx.notify();
 }
 
-void GithubPrDetailsPage::submit_review_comment_create(
-    const editor::ReviewCommentCreateRequest& request, PageContext& cx)
+void ChangesTab::submit_review_comment_create(
+    Page& page, const editor::ReviewCommentCreateRequest& request, PageContext& cx)
 {
     auto finish_create = [](editor::Editor& editor, std::optional<git::SharedText> error) {
         editor.finish_review_comment_create_submission(std::move(error));
     };
-    if (record.commit_filter)
-        return refuse_review_comment_write(kCommitFilterRefusal, finish_create, cx);
-    if (!record.details)
-        return refuse_review_comment_write(kNoDetailsRefusal, finish_create, cx);
+    if (page.record.commit_filter)
+        return refuse_review_comment_write(page, kCommitFilterRefusal, finish_create, cx);
+    if (!page.record.details)
+        return refuse_review_comment_write(page, kNoDetailsRefusal, finish_create, cx);
     std::optional<api::NewReviewComment> payload;
     if (!request.in_reply_to_id) {
-        if (!changes.selected_file)
-            return refuse_review_comment_write(kNoFileRefusal, finish_create, cx);
+        if (!page.changes.selected_file)
+            return refuse_review_comment_write(page, kNoFileRefusal, finish_create, cx);
         payload = api::NewReviewComment {
             .body = request.body.str(),
-            .path = changes.selected_file->path,
-            .commit_id = record.details->head_sha,
+            .path = page.changes.selected_file->path,
+            .commit_id = page.record.details->head_sha,
             .line = plus_one(request.line),
             .side = side_text(request.is_new_side),
             .start_line = request.start_line ? std::optional(plus_one(*request.start_line)) : std::nullopt,
             .start_side = request.start_side ? std::optional(side_text(*request.start_side)) : std::nullopt,
         };
     }
-    review_comment_writes_.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes_.jobs; },
-        api_client_, write_target(*record.details), cx,
+    page.review_comment_writes().start(
+        page.api_client(), write_target(*page.record.details), cx,
         [body = request.body.str(), reply = request.in_reply_to_id, payload](
             const api::ApiClient& client, const CurrentPrContext& pr) {
             if (reply)
                 return client.reply_pull_request_review_comment(pr.owner, pr.repo, pr.number, *reply, body);
             return client.create_pull_request_review_comment(pr.owner, pr.repo, pr.number, *payload);
         },
-        [editor = changes_tab_.diff_editor().downgrade()](
+        [editor = diff_editor_.downgrade()](
             Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
             std::optional<git::SharedText> error;
             if (!result) {
@@ -270,38 +276,38 @@ void GithubPrDetailsPage::submit_review_comment_create(
             } else if (same) {
                 replace_or_append(page.record.review_comments, std::move(*result));
                 ++page.record.timeline_revision;
-                if (auto login = current_github_login(cx); login && page.record.details) {
+                if (auto login = Page::current_github_login(cx); login && page.record.details) {
                     std::erase_if(page.record.details->requested_reviewers,
                         [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
                     ++page.record.people_revision;
                 }
                 page.changes.review_comment_write_error.reset();
-                page.sync_review_comments(cx);
+                page.changes_tab().sync_review_comments(page, cx);
             }
             update_editor(
                 editor, cx, [&](editor::Editor& e) { e.finish_review_comment_create_submission(std::move(error)); });
         });
 }
 
-void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::string body, PageContext& cx)
+void ChangesTab::submit_review_comment_edit(Page& page, std::uint64_t id, std::string body, PageContext& cx)
 {
     auto finish_edit = [id](editor::Editor& editor, std::optional<git::SharedText> error) {
         editor.finish_review_comment_edit_submission(id, std::move(error));
     };
-    if (record.commit_filter)
-        return refuse_review_comment_write(kCommitFilterRefusal, finish_edit, cx);
-    if (!record.details)
-        return refuse_review_comment_write(kNoDetailsRefusal, finish_edit, cx);
-    if (!review_comment_writes_.comment_ids.insert(id).second)
-        return refuse_review_comment_write(kBusyRefusal, finish_edit, cx);
-    review_comment_writes_.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes_.jobs; },
-        api_client_, write_target(*record.details), cx,
+    if (page.record.commit_filter)
+        return refuse_review_comment_write(page, kCommitFilterRefusal, finish_edit, cx);
+    if (!page.record.details)
+        return refuse_review_comment_write(page, kNoDetailsRefusal, finish_edit, cx);
+    if (!page.review_comment_writes().claim(id))
+        return refuse_review_comment_write(page, kBusyRefusal, finish_edit, cx);
+    page.review_comment_writes().start(
+        page.api_client(), write_target(*page.record.details), cx,
         [id, body = std::move(body)](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, body);
         },
-        [id, editor = changes_tab_.diff_editor().downgrade()](
+        [id, editor = diff_editor_.downgrade()](
             Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
-            page.review_comment_writes_.comment_ids.erase(id);
+            page.review_comment_writes().release(id);
             std::optional<git::SharedText> error;
             if (!result) {
                 const std::string text = result.error().summary();
@@ -314,21 +320,21 @@ void GithubPrDetailsPage::submit_review_comment_edit(std::uint64_t id, std::stri
                 replace_or_append(page.record.review_comments, std::move(*result));
                 ++page.record.timeline_revision;
                 page.changes.review_comment_write_error.reset();
-                page.sync_review_comments(cx);
+                page.changes_tab().sync_review_comments(page, cx);
             }
             update_editor(
                 editor, cx, [&](editor::Editor& e) { e.finish_review_comment_edit_submission(id, std::move(error)); });
         });
 }
 
-void GithubPrDetailsPage::confirm_review_comment_delete(std::uint64_t id, gui::Window& window, PageContext& cx)
+void ChangesTab::confirm_review_comment_delete(Page& page, std::uint64_t id, gui::Window& window, PageContext& cx)
 {
-    if (record.commit_filter) {
-        changes.review_comment_write_error = std::string(kCommitFilterRefusal);
+    if (page.record.commit_filter) {
+        page.changes.review_comment_write_error = std::string(kCommitFilterRefusal);
         cx.notify();
         return;
     }
-    const auto editable = editable_review_comment_ids(record.review_comments, current_github_login(cx));
+    const auto editable = editable_review_comment_ids(page.record.review_comments, Page::current_github_login(cx));
     if (std::ranges::find(editable, id) == editable.end())
         return;
     auto weak = cx.weak_entity();
@@ -339,45 +345,47 @@ void GithubPrDetailsPage::confirm_review_comment_delete(std::uint64_t id, gui::W
             .cancel_label("Cancel")
             .confirm_style(kit::ConfirmStyle::Danger)
             .on_confirm([weak, id](const gui::ClickEvent*, gui::Window&, gui::App& app) {
-                (void)weak.update(app, [&](Page& page, PageContext& cx) { page.submit_review_comment_delete(id, cx); });
+                (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                    page.changes_tab().submit_review_comment_delete(page, id, cx);
+                });
                 return true;
             }));
 }
 
-void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageContext& cx)
+void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, PageContext& cx)
 {
     auto finish_delete = [id](editor::Editor& editor, std::optional<git::SharedText>) {
         editor.finish_review_comment_delete_submission(id);
     };
-    if (record.commit_filter)
-        return refuse_review_comment_write(kCommitFilterRefusal, finish_delete, cx);
-    if (!record.details)
-        return refuse_review_comment_write(kNoDetailsRefusal, finish_delete, cx);
-    auto& list = record.review_comments;
+    if (page.record.commit_filter)
+        return refuse_review_comment_write(page, kCommitFilterRefusal, finish_delete, cx);
+    if (!page.record.details)
+        return refuse_review_comment_write(page, kNoDetailsRefusal, finish_delete, cx);
+    auto& list = page.record.review_comments;
     auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
     if (found == list.end())
         return;
-    if (!review_comment_writes_.comment_ids.insert(id).second)
-        return refuse_review_comment_write(kBusyRefusal, finish_delete, cx);
+    if (!page.review_comment_writes().claim(id))
+        return refuse_review_comment_write(page, kBusyRefusal, finish_delete, cx);
     const std::size_t index = std::size_t(found - list.begin());
     auto removed = std::move(*found);
-    changes_tab_.diff_editor().update(cx, [id](editor::Editor& editor, gui::Context<editor::Editor>&) {
+    diff_editor_.update(cx, [id](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.start_review_comment_delete_submission(id);
     });
     list.erase(list.begin() + std::ptrdiff_t(index));
-    ++record.timeline_revision;
-    changes.review_comment_write_error.reset();
-    sync_review_comments(cx);
+    ++page.record.timeline_revision;
+    page.changes.review_comment_write_error.reset();
+    sync_review_comments(page, cx);
     cx.notify();
 
-    review_comment_writes_.jobs.start([](Page& page) -> PrWrites& { return page.review_comment_writes_.jobs; },
-        api_client_, write_target(*record.details), cx,
+    page.review_comment_writes().start(
+        page.api_client(), write_target(*page.record.details), cx,
         [id](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id);
         },
-        [id, index, removed = std::move(removed), editor = changes_tab_.diff_editor().downgrade()](
+        [id, index, removed = std::move(removed), editor = diff_editor_.downgrade()](
             Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
-            page.review_comment_writes_.comment_ids.erase(id);
+            page.review_comment_writes().release(id);
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same) {
@@ -392,32 +400,32 @@ void GithubPrDetailsPage::submit_review_comment_delete(std::uint64_t id, PageCon
             }
             update_editor(editor, cx, [&](editor::Editor& e) { e.finish_review_comment_delete_submission(id); });
             if (same && !result)
-                page.sync_review_comments(cx);
+                page.changes_tab().sync_review_comments(page, cx);
         });
 }
 
 // ---- the Overview's code snippets ----
 
-void GithubPrDetailsPage::prefetch_overview_root_review_comment_files(PageContext& cx)
+void ChangesTab::prefetch_overview_root_review_comment_files(Page& page, PageContext& cx)
 {
-    if (record.review_comments.empty() || changes.changed_files.empty())
+    if (page.record.review_comments.empty() || page.changes.changed_files.empty())
         return;
     ReviewCommentsById by_id;
-    for (const auto& comment : record.review_comments)
+    for (const auto& comment : page.record.review_comments)
         by_id.insert_or_assign(comment.id, &comment);
     std::set<std::uint64_t> roots_seen;
     std::set<std::string> paths_seen;
-    for (const auto& comment : record.review_comments) {
+    for (const auto& comment : page.record.review_comments) {
         const std::uint64_t root_id = resolve_review_comment_thread_root_id(comment, by_id);
         if (!roots_seen.insert(root_id).second)
             continue;
-        auto root = std::ranges::find(record.review_comments, root_id, &api::GithubPullRequestReviewComment::id);
-        if (root == record.review_comments.end())
+        auto root = std::ranges::find(page.record.review_comments, root_id, &api::GithubPullRequestReviewComment::id);
+        if (root == page.record.review_comments.end())
             continue;
-        auto file = file_for_review_comment_path(changes.changed_files, root->path);
+        auto file = file_for_review_comment_path(page.changes.changed_files, root->path);
         if (!file || !paths_seen.insert(file->path).second)
             continue;
-        changes_tab_.maybe_fetch_file_contents(*this, file, cx);
+        maybe_fetch_file_contents(page, file, cx);
     }
 }
 

@@ -217,7 +217,8 @@ TEST_F(ReviewCommentsTest, CreateRequestsAsSent)
         if (!c.file_selected)
             select("no/such/file");
         backend().clear_requests();
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.submit_review_comment_create(c.request, cx); });
+        on_page(
+            [&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().submit_review_comment_create(p, c.request, cx); });
         settle();
         const auto sent = backend().requests_to(c.path);
         ASSERT_EQ(sent.size(), 1u) << c.name;
@@ -282,7 +283,7 @@ TEST_F(ReviewCommentsTest, RefusalsReachTheEditorsBox)
     show_changes();
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.changes_tab().set_selected_file(p, nullptr, cx);
-        p.submit_review_comment_create({ .body = "x", .line = 1 }, cx);
+        p.changes_tab().submit_review_comment_create(p, { .body = "x", .line = 1 }, cx);
     });
     EXPECT_EQ(state().changes.review_comment_write_error, "No selected file");
 }
@@ -291,7 +292,9 @@ TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
 {
     show_changes();
     auto ask = [this](std::uint64_t id) {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.confirm_review_comment_delete(id, window->window(), cx); });
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            p.changes_tab().confirm_review_comment_delete(p, id, window->window(), cx);
+        });
         settle();
     };
     ask(9001);
@@ -326,7 +329,7 @@ TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
     for (const Case& c : cases) {
         show_changes();
         auto held = backend().hold("DELETE", "/github/pr/42/comments/9002");
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_review_comment_delete(9002, cx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().submit_review_comment_delete(p, 9002, cx); });
         ASSERT_TRUE(held.wait_until_requested()) << c.name;
         EXPECT_EQ(page_ids(), (std::vector<std::uint64_t> { 9001, 9003 })) << c.name << ": gone at once";
         EXPECT_EQ(editor_ids(), (std::vector<std::uint64_t> { 9001 })) << c.name;
@@ -336,7 +339,7 @@ TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
         EXPECT_EQ(page_ids(), c.after) << c.name;
         EXPECT_FALSE(editor_state().deleting_id) << c.name;
         EXPECT_TRUE(state().changes.review_comment_write_error) << c.name;
-        EXPECT_TRUE(state().review_comment_writes().comment_ids.empty()) << c.name;
+        EXPECT_FALSE(state().review_comment_writes().any_claimed()) << c.name;
     }
 }
 
@@ -348,7 +351,8 @@ TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
     open_create_box(2, "New");
     on_editor([](editor::Editor& e, gui::Window& w) { e.save_review_comment_create(w); });
     ASSERT_TRUE(create.wait_until_requested());
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_review_comment_edit(9002, "Edited", cx); });
+    on_page(
+        [](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().submit_review_comment_edit(p, 9002, "Edited", cx); });
     ASSERT_TRUE(edit.wait_until_requested());
     // The same comment edited from the Overview meanwhile is refused; a refresh runs
     // beside both writes.
@@ -370,8 +374,8 @@ TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
     EXPECT_EQ(std::ranges::count_if(
                   backend().requests_to("/github/pr/42/comments"), [](const auto& r) { return r.method == "POST"; }),
         1);
-    EXPECT_TRUE(state().review_comment_writes().jobs.in_flight() == 0);
-    EXPECT_TRUE(state().review_comment_writes().comment_ids.empty());
+    EXPECT_EQ(state().review_comment_writes().in_flight(), 0u);
+    EXPECT_FALSE(state().review_comment_writes().any_claimed());
     EXPECT_FALSE(state().changes.review_comment_write_error);
 }
 
@@ -383,12 +387,18 @@ TEST_F(ReviewCommentsTest, ALinkToACommentRevealsItOnceItsFileAndCommentsAreIn)
     EXPECT_EQ(state().changes.active_review_comment_id, 9002u);
 
     bool handled = true;
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { handled = p.handle_review_comment_link_target(41, 9001, cx); });
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        handled = p.changes_tab().handle_review_comment_link_target(p, 41, 9001, cx);
+    });
     EXPECT_FALSE(handled) << "another pull request";
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { handled = p.handle_review_comment_link_target(42, 777, cx); });
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        handled = p.changes_tab().handle_review_comment_link_target(p, 42, 777, cx);
+    });
     EXPECT_FALSE(handled) << "no such comment once everything is in";
     EXPECT_FALSE(state().changes.pending_review_comment_link);
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { handled = p.handle_review_comment_link_target(42, 9001, cx); });
+    on_page([&](GithubPrDetailsPage& p, auto& cx) {
+        handled = p.changes_tab().handle_review_comment_link_target(p, 42, 9001, cx);
+    });
     EXPECT_TRUE(handled);
     EXPECT_EQ(state().changes.active_review_comment_id, 9001u);
 }
