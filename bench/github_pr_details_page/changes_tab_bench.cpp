@@ -14,13 +14,16 @@
 
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "tests/support/page/page_test.h"
+#include "workspace/config/app_settings.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
 #include "workspace/stores/auth_state_store.h"
 #include "workspace/stores/workspace_api.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -49,6 +52,20 @@ workspace::github_pr_details_page::GithubPrFileContents big_file(int lines, int 
             head += line;
     }
     return { std::move(base), std::move(head) };
+}
+
+// `text` as the client puts it in a query: unreserved bytes as they are, the rest as %XX.
+std::string query_encoded(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~')
+            out += c;
+        else
+            out += fmt::format("%{:02X}", byte);
+    }
+    return out;
 }
 
 class Bench : public test_support::PageTest<GithubPrDetailsPage> {
@@ -93,8 +110,8 @@ public:
 void Bench::run()
 {
     open();
-    std::printf(
-        "Changes tab of %zu files (%zu changed lines)\n", state().changes.changed_files.size(), large::kChangedLines);
+    std::printf("Changes tab of %zu files (%zu changed lines)\n", state().changes_tab().state().changed_files.size(),
+        large::kChangedLines);
 
     std::vector<double> reloads;
     for (int round = 0; round < 5; ++round) {
@@ -110,16 +127,36 @@ void Bench::run()
     // Two cached 5,000-line files, selected in turn.
     const std::vector<std::string> paths = [&] {
         std::vector<std::string> all;
-        for (const auto& [path, file] : state().changes.changed_files)
+        for (const auto& [path, file] : state().changes_tab().state().changed_files)
             if (file->status == workspace::github_pr_details_page::FileStatus::Modified)
                 all.push_back(path);
         return std::vector<std::string> { all.at(0), all.at(1) };
     }();
-    on_page([&](Page& page, auto&) {
-        page.changes.file_contents[paths[0]] = big_file(5'000, 3);
-        page.changes.file_contents[paths[1]] = big_file(5'000, 7);
-        page.changes.split_diff_view = true;
+    // The backend serves them; a refresh empties the caches, and each is read once before
+    // the timing. The split view is the setting's, taken on entering the tab.
+    const auto refs = *state().changes_tab().resolve_diff_refs(state());
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto contents = big_file(5'000, i == 0 ? 3 : 7);
+        const auto target = [&](const std::string& owner, const std::string& repo, const std::string& ref) {
+            return fmt::format(
+                "/github/file?org={}&repo={}&path={}&ref={}", owner, repo, query_encoded(paths[i]), query_encoded(ref));
+        };
+        backend().respond("GET", target(refs.base_owner, refs.base_repo, refs.base_ref), 200,
+            nlohmann::json { { "content", *contents.base } }.dump());
+        backend().respond("GET", target(refs.head_owner, refs.head_repo, refs.head_ref), 200,
+            nlohmann::json { { "content", *contents.head } }.dump());
+    }
+    on_page([](Page& page, auto& cx) { page.refresh_current_page(cx); });
+    settle();
+    for (const auto& path : paths) {
+        on_page([&](Page& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, path, cx); });
+        settle();
+    }
+    t.app().set_global(workspace::config::AppSettings { .split_diff_view = true });
+    on_page([&](Page& page, auto& cx) {
+        page.set_active_tab(workspace::github_pr_details_page::kChangesTab, window->window(), cx);
     });
+    settle();
     std::vector<double> selects;
     for (int round = 0; round < 10; ++round) {
         auto start = Clock::now();
@@ -169,7 +206,8 @@ void Bench::run()
 
     // Typing a six-letter query against the uncached files, letter by letter.
     backend().clear_requests();
-    const std::size_t uncached = state().changes.changed_files.size() - state().changes.file_contents.size();
+    const std::size_t uncached
+        = state().changes_tab().state().changed_files.size() - state().changes_tab().state().file_contents.size();
     std::string typed;
     for (char letter : std::string("return")) {
         typed += letter;
@@ -200,7 +238,7 @@ void Bench::run()
         searches.push_back(ms_since(start));
     }
     std::printf("content search over %zu cached files, applied and painted: median %.1f ms (target < 50 ms)\n",
-        state().changes.changed_files.size(), median(searches));
+        state().changes_tab().state().changed_files.size(), median(searches));
 }
 
 } // namespace

@@ -122,7 +122,7 @@ public:
         settle();
         const double shown = ms_since(start);
         std::printf("unchanged files switched on until painted (listing included): %.0f ms; %zu rows listed\n", shown,
-            state().changes.local_project_tree.size());
+            state().changes_tab().state().local_project_tree.size());
 
         // The UI thread's part once the list is in: the tree rebuilt and painted.
         std::vector<double> rebuilds;
@@ -134,7 +134,7 @@ public:
         }
         const auto rebuilt = git_bench::spread(rebuilds);
         std::printf("tree of %zu paths rebuilt and painted: median %.0f ms, worst %.0f ms (target < 300 ms)\n",
-            state().changes_tab().visible_tree_paths(state()).size(), rebuilt.median, rebuilt.worst);
+            state().changes_tab().visible_tree_paths().size(), rebuilt.median, rebuilt.worst);
 
         const auto& tree_scroll = state().changes_tab().tree_state().read(t).scroll_handle();
         auto frames = git_bench::spread(git_bench::time_each(200, [&] {
@@ -147,7 +147,7 @@ public:
         // Content search of the unchanged files beside `git grep` over the same HEAD.
         workspace::github_pr_details_page::TreeSearchInput input;
         input.query = "4242";
-        input.scope = state().changes_tab().visible_tree_paths(state());
+        input.scope = state().changes_tab().visible_tree_paths();
         input.local_repo_path = dir;
         input.search_texts = std::make_shared<workspace::github_pr_details_page::SearchTextCache>();
         input.cancel = std::make_shared<std::atomic<bool>>(false);

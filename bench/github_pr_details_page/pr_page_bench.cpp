@@ -211,7 +211,7 @@ struct PageWindow {
         const auto& s = state();
         return s.record.details && !s.record.commits_loading && !s.record.issue_comments_loading
             && !s.record.reviews_loading && !s.record.review_comments_loading && !s.record.checks_loading
-            && !s.record.merge_readiness_loading && !s.changes.files_loading;
+            && !s.record.merge_readiness_loading && !s.changes_tab().state().files_loading;
     }
     // One turn of the UI thread, not waiting for the fetches: the answers that arrived,
     // then a whole frame, rasterised.

@@ -20,6 +20,7 @@
 #include "workspace/stores/workspace_api.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -77,8 +78,13 @@ void Bench::threads()
         base += line;
         head += i % 10 == 0 ? fmt::format("    let value_{} = compute_checked({})?;\n", i, i % 17) : line;
     }
+    // The backend serves the two versions; a refresh empties the caches, so they are read.
+    for (const auto& [ref, text] : { std::pair { world::kMergeBaseSha, &base }, std::pair { world::kHeadSha, &head } })
+        backend().respond("GET", fmt::format("/github/file?org=acme&repo=widgets&path=src%2Ffetch.rs&ref={}", ref), 200,
+            nlohmann::json { { "content", *text } }.dump());
+    on_page([](Page& page, auto& cx) { page.refresh_current_page(cx); });
+    settle();
     on_page([&](Page& page, auto& cx) {
-        page.changes.file_contents["src/fetch.rs"] = { base, head };
         auto& comments = page.record.review_comments;
         comments.clear();
         for (int i = 0; i < kThreads; ++i) {
@@ -102,13 +108,13 @@ void Bench::threads()
             comments.push_back(std::move(reply));
         }
         ++page.record.timeline_revision;
-        page.changes.split_diff_view = false;
         page.changes_tab().select_visible_tree_path(page, "docs/retry.md", cx);
     });
     settle();
     on_page([](Page& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, "src/fetch.rs", cx); });
     settle();
-    std::printf("%zu review comments shown on a 5,000-line file\n", state().changes.visible_review_comment_ids.size());
+    std::printf("%zu review comments shown on a 5,000-line file\n",
+        state().changes_tab().state().visible_review_comment_ids.size());
 
     auto syncs = git_bench::spread(git_bench::time_each(
         50, [&] { on_page([](Page& page, auto& cx) { page.changes_tab().sync_review_comments(page, cx); }); }));

@@ -4,7 +4,10 @@
 // file, the commit filter open and a content search narrowing the tree.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +43,8 @@ protected:
     void SetUp() override
     {
         backend().respond("GET", "/github/pr/42/files", 200, std::string(kGalleryFiles));
+        backend().respond("GET", file_target("/github/file", "assets%2Fbudget.svg"), 200,
+            nlohmann::json { { "content", std::string(kBudgetSvg) } }.dump());
         WorkspaceApi::get(t).set_bearer_token(std::string(test_support::world::kToken));
         Router::init(t);
         NavigationHistory::install(t);
@@ -50,9 +55,13 @@ protected:
         GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
             t, "acme", "widgets", 42, std::nullopt, GithubPrOpenTarget { .open_changes = true });
         settle();
-        on_page([](GithubPrDetailsPage& page, auto&) {
-            page.changes.file_contents["assets/budget.svg"] = { std::nullopt, std::string(kBudgetSvg) };
-        });
+    }
+
+    // Where the head side of `encoded_path` is read.
+    static std::string file_target(std::string_view endpoint, std::string_view encoded_path)
+    {
+        return std::string(endpoint) + "?org=acme&repo=widgets&path=" + std::string(encoded_path)
+            + "&ref=" + std::string(test_support::world::kHeadSha);
     }
 
     void select(const std::string& path)
@@ -68,15 +77,12 @@ protected:
 TEST_F(ChangesGallery, SplitAndInlineDiffs)
 {
     select("src/fetch.rs");
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.changes.split_diff_view = false;
-        page.changes_tab().toggle_diff_view(page, cx);
-    });
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().toggle_diff_view(cx); });
     settle();
     EXPECT_EQ(text("pr-diff-toggle"), "Inline");
     EXPECT_EQ(text("github-pr-tree-status-src/fetch.rs"), "M");
     capture("split");
-    on_page([](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().toggle_diff_view(page, cx); });
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().toggle_diff_view(cx); });
     settle();
     EXPECT_EQ(text("pr-diff-toggle"), "Split");
     capture("inline");
@@ -85,12 +91,9 @@ TEST_F(ChangesGallery, SplitAndInlineDiffs)
 TEST_F(ChangesGallery, ThreadsAndACommentBoxOnARange)
 {
     select("src/fetch.rs");
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.changes.split_diff_view = true;
-        page.changes_tab().toggle_diff_view(page, cx);
-    });
+    // A load shows the diff inline.
     settle();
-    ASSERT_EQ(state().changes.visible_review_comment_ids.size(), 2u);
+    ASSERT_EQ(state().changes_tab().state().visible_review_comment_ids.size(), 2u);
     state().changes_tab().diff_editor().update(t, [&](editor::Editor& e, auto&) {
         // Two shown lines after the thread's line, dragged over as a user would.
         std::vector<std::uint64_t> rows;
@@ -107,6 +110,21 @@ TEST_F(ChangesGallery, ThreadsAndACommentBoxOnARange)
         [](kit::InputState& s, auto& cx) { s.set_value("Could these three lines share the budget check above?", cx); });
     settle();
     capture("threads-and-range-box");
+}
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t chunk = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            chunk = chunk << 8 | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? kDigits[(chunk >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
 }
 
 // A diagram drawn from an SVG and stored as PNG bytes, as the backend would send them.
@@ -132,20 +150,21 @@ std::string diagram_png(const std::filesystem::path& dir)
 TEST_F(ChangesGallery, Previews)
 {
     const std::string png = diagram_png(scratch.path());
-    on_page([&](GithubPrDetailsPage& page, auto&) {
-        page.changes.file_assets["docs/diagram.png"]
-            = std::make_shared<const RasterImage>(RasterImage { RasterImageFormat::Png, png });
-    });
+    auto serve_diagram = [&](const std::string& bytes) {
+        backend().respond("GET", file_target("/github/file/asset", "docs%2Fdiagram.png"), 200,
+            nlohmann::json { { "contentBase64", base64(bytes) } }.dump());
+    };
+    serve_diagram(png);
     select("docs/diagram.png");
     EXPECT_TRUE(window->find("github-pr-image-preview").has_value());
     capture("image");
 
     // Bytes named like an image that do not decode: the page's own words, not the decoder's.
-    on_page([&](GithubPrDetailsPage& page, auto& cx) {
-        page.changes.file_assets["docs/diagram.png"]
-            = std::make_shared<const RasterImage>(RasterImage { RasterImageFormat::Png, "not a png" });
-        page.changes_tab().select_visible_tree_path(page, "src/fetch.rs", cx);
-    });
+    // Read again after a refresh empties the caches.
+    serve_diagram("not a png");
+    select("src/fetch.rs");
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.refresh_current_page(cx); });
+    settle();
     select("docs/diagram.png");
     EXPECT_EQ(text("github-pr-image-preview"), "Unable to render image preview");
     capture("image-undecodable");
@@ -158,8 +177,8 @@ TEST_F(ChangesGallery, Previews)
 
     select("assets/budget.svg");
     settle();
-    ASSERT_TRUE(state().changes.svg_preview);
-    EXPECT_EQ(state().changes.svg_preview->state, GithubPrRenderedPreview::State::Rendered);
+    ASSERT_TRUE(state().changes_tab().state().svg_preview);
+    EXPECT_EQ(state().changes_tab().state().svg_preview->state, GithubPrRenderedPreview::State::Rendered);
     capture("svg-preview");
 
     select("assets/budget.wasm");

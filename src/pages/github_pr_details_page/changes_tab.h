@@ -3,10 +3,11 @@
 // The Changes tab: the changed files, the files tree beside the viewer, the file viewer
 // (a selected file's versions or image fetched once per path, the diff in a read-only
 // editor made for that path, the toggles), the local clone's unchanged files, the file
-// search and the content search. It keeps the diff editor and the tree's state to itself
-// and reaches the page through the page's public interface (the shown files, the
-// details, the inputs, the client, the telemetry and the review comments). UI thread
-// only.
+// search, the content search, and the review comments in the diff (their rows, writes and
+// the links that reveal them). It keeps its state, the diff editor and the tree's state to
+// itself and reaches the page through the page's public interface (the loaded pull
+// request, the inputs, the client, the telemetry, the review-comment writes and the code
+// links' previews). UI thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     {
     }
 
+    // The changed files, the selection, the viewer's records and the searches.
+    [[nodiscard]] const ChangesState& state() const { return state_; }
     // The diff editor (the selected file) and the files tree.
     [[nodiscard]] const gui::Entity<editor::Editor>& diff_editor() const { return diff_editor_; }
     [[nodiscard]] const gui::Entity<kit::TreeState>& tree_state() const { return tree_state_; }
@@ -50,6 +53,8 @@ public:
     // The file options popover: the clone's switch, its branch button, message and errors.
     gui::Div render_file_options(
         const GithubPrDetailsPage& page, gui::WeakEntity<GithubPrDetailsPage> weak, gui::App& app) const;
+    // The file options popover opened or closed (its trigger, a click outside, Escape).
+    void set_file_options_open(bool open, PrPageContext& cx);
 
     // ---- the changed files ----
     void fetch_pull_request_files_for_context(GithubPrDetailsPage& page, const std::string& owner,
@@ -60,6 +65,15 @@ public:
     // Forgets the previous pull request's files, selection, viewer and searches (a load);
     // `review_comment_link` is the open target's comment, revealed once it can be.
     void reset_for_load(GithubPrDetailsPage& page, std::optional<std::uint64_t> review_comment_link, PrPageContext& cx);
+    // Fetches the files again and selects the path selected now once they are in (a
+    // refresh, a change of the commit filter).
+    void reload_files_keeping_selection(GithubPrDetailsPage& page, PrPageContext& cx);
+    // After a reload of the whole pull request: reselects `path` once the files are in,
+    // unless the open target named a path of its own.
+    void reselect_after_load(std::optional<std::string> path);
+    // The application's diff settings: side by side or inline, and whether whitespace
+    // changes are hidden (the next diff shown follows them).
+    void use_diff_settings(bool split_view, bool hide_whitespace);
 
     // ---- the viewer ----
     // Where the selected file's two versions are read (the commit filter's commit, else
@@ -77,13 +91,13 @@ public:
     // Shows `contents` diffed in the diff editor.
     void apply_full_diff(
         GithubPrDetailsPage& page, const std::string& path, const GithubPrFileContents& contents, PrPageContext& cx);
-    void toggle_diff_view(GithubPrDetailsPage& page, PrPageContext& cx);
+    void toggle_diff_view(PrPageContext& cx);
     void toggle_hide_whitespace(GithubPrDetailsPage& page, PrPageContext& cx);
     void toggle_markdown_preview(GithubPrDetailsPage& page, PrPageContext& cx);
     // Whether the diff editor shows the two versions side by side now.
-    [[nodiscard]] bool effective_split_view(const GithubPrDetailsPage& page) const;
+    [[nodiscard]] bool effective_split_view() const;
     // Puts the editor in the split or inline mode `effective_split_view` says.
-    void sync_diff_view(GithubPrDetailsPage& page, PrPageContext& cx);
+    void sync_diff_view(PrPageContext& cx);
     // Renders the shown SVG's text for its preview, once per text.
     void update_svg_preview(GithubPrDetailsPage& page, PrPageContext& cx);
     // Brings the next (previous) review-comment thread of the shown file into view, wrapping
@@ -94,18 +108,18 @@ public:
     // Shows the clone's unchanged files beside the changed ones (only with the clone at the
     // pull-request head), listing them once per clone.
     void set_show_local_project_files(GithubPrDetailsPage& page, bool show, PrPageContext& cx);
-    [[nodiscard]] bool local_project_mode(const GithubPrDetailsPage& page) const;
+    [[nodiscard]] bool local_project_mode() const;
     // Shows an unchanged file read-only, as the clone's HEAD holds it.
     void set_selected_local_project_file(
         GithubPrDetailsPage& page, std::shared_ptr<const GithubPrLocalProjectFile> file, PrPageContext& cx);
     // Lists the files of the clone at `path` (a switch or sync of it ended).
-    void load_local_project_files(GithubPrDetailsPage& page, const std::filesystem::path& path, PrPageContext& cx);
+    void load_local_project_files(const std::filesystem::path& path, PrPageContext& cx);
 
     // ---- the tree and the searches ----
     // The paths the content search looks at, in byte order, and those the tree shows.
-    [[nodiscard]] std::vector<std::string> search_scope_paths(const GithubPrDetailsPage& page) const;
-    [[nodiscard]] std::vector<std::string> visible_tree_paths(const GithubPrDetailsPage& page) const;
-    [[nodiscard]] std::size_t visible_tree_path_count(const GithubPrDetailsPage& page) const;
+    [[nodiscard]] std::vector<std::string> search_scope_paths() const;
+    [[nodiscard]] std::vector<std::string> visible_tree_paths() const;
+    [[nodiscard]] std::size_t visible_tree_path_count() const;
     // Rebuilds the tree from the visible paths, keeping the selection while it is shown.
     void sync_changes_tree_state(GithubPrDetailsPage& page, PrPageContext& cx);
     // Selects the changed file at `path`; any other path clears the selection.
@@ -155,21 +169,21 @@ public:
 
 private:
     void remove_diff_editor_review_comment_handlers(PrPageContext& cx);
-    void refuse_review_comment_write(GithubPrDetailsPage& page, std::string_view text,
+    void refuse_review_comment_write(std::string_view text,
         std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish, PrPageContext& cx);
     gui::AnyElement render_files_sidebar(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
     gui::AnyElement render_files_tree_content(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
-    std::optional<gui::AnyElement> render_diff_header(
-        GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
+    std::optional<gui::AnyElement> render_diff_header(gui::Window& window, PrPageContext& cx);
     gui::AnyElement render_viewer_content(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx);
-    void start_image_preview(GithubPrDetailsPage& page, PrPageContext& cx);
+    void start_image_preview(PrPageContext& cx);
     void show_empty_diff(PrPageContext& cx);
     void replace_diff_editor_for(GithubPrDetailsPage& page, const std::string& path, PrPageContext& cx);
     void load_local_project_snapshot_into_diff_editor(
-        GithubPrDetailsPage& page, const std::string& path, const std::string& text, PrPageContext& cx);
+        const std::string& path, const std::string& text, PrPageContext& cx);
 
     gui::Entity<editor::Editor> diff_editor_; // replaced by a fresh one per file
     gui::Entity<kit::TreeState> tree_state_;
+    ChangesState state_;
     std::set<std::string, std::less<>> reference_urls_; // the code links of the diff's comments at the last sync
 };
 

@@ -144,11 +144,11 @@ gui::AnyElement ChangesTab::render_changes_tab(Page& page, gui::Window& window, 
 {
     const kit::Theme& theme = kit::Theme::of(cx);
     auto viewer = gui::v_flex().id("github-pr-viewer").size_full().min_w(px(0)).bg(theme.colors.background);
-    if (auto header = render_diff_header(page, window, cx))
+    if (auto header = render_diff_header(window, cx))
         viewer.child(std::move(*header));
     // The editor's box shows a write's failure too; this line keeps it visible after the
     // box is closed or the file changed.
-    if (const auto& error = page.changes.review_comment_write_error; error && page.changes.selected_file)
+    if (const auto& error = state_.review_comment_write_error; error && state_.selected_file)
         viewer.child(gui::div()
                          .id("github-pr-review-comment-error")
                          .w_full()
@@ -181,10 +181,10 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
     const kit::Theme& theme = kit::Theme::of(cx);
     auto weak = cx.weak_entity();
 
-    if (page.changes.tree_search_input_reset_pending)
+    if (state_.tree_search_input_reset_pending)
         window.on_next_frame([weak](gui::Window&, gui::App& app) {
             (void)weak.update(app, [](Page& page, PageContext& cx) {
-                page.changes.tree_search_input_reset_pending = false;
+                page.changes_tab().state_.tree_search_input_reset_pending = false;
                 page.inputs().tree_search_input.update(
                     cx, [](kit::InputState& input, gui::Context<kit::InputState>& icx) { input.set_value("", icx); });
             });
@@ -192,7 +192,7 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
     // File rows the tree selects by itself (keys) reach the viewer on the next frame; a
     // directory row leaves the shown file alone.
     if (const kit::TreeEntry* entry = tree_state_.read(cx).selected_entry()) {
-        if (!entry->has_children() && page.changes.changed_files.contains(entry->id())
+        if (!entry->has_children() && state_.changed_files.contains(entry->id())
             && entry->id() != page.current_selected_tree_path())
             window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
                 (void)weak.update(
@@ -207,9 +207,9 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
                       .child(gui::div().text_size(rems(0.8125f)).font_weight(gui::FontWeight::Semibold).child("Files"));
     // No count while the tree waits for its files or shows that they failed: a list not
     // known is not empty.
-    const bool local_files_unknown = local_project_mode(page)
-        && (page.changes.local_project_files_loading || page.changes.local_project_files_error);
-    if (!page.changes.files_loading && !page.changes.files_error && !local_files_unknown)
+    const bool local_files_unknown
+        = local_project_mode() && (state_.local_project_files_loading || state_.local_project_files_error);
+    if (!state_.files_loading && !state_.files_error && !local_files_unknown)
         header.child(gui::div()
                          .id("github-pr-files-count")
                          .p_x(rems(0.375f))
@@ -217,7 +217,7 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
                          .bg(theme.colors.muted)
                          .text_size(rems(0.6875f))
                          .text_color(theme.colors.muted_foreground)
-                         .child(std::to_string(visible_tree_path_count(page))));
+                         .child(std::to_string(visible_tree_path_count())));
 
     using ui::dropdown_select::DropdownSelectConfig;
     auto commits = DropdownSelectConfig<GithubPrCommitSelectItem>("github-pr-commit-select")
@@ -238,7 +238,7 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
                            window.on_next_frame([focus](gui::Window& window, gui::App&) { focus.focus(window); });
                        });
 
-    const bool searching = !trim_unicode_whitespace(page.changes.tree_search_query).empty();
+    const bool searching = !trim_unicode_whitespace(state_.tree_search_query).empty();
     auto search = gui::h_flex()
                       .items_center()
                       .gap(rems(0.375f))
@@ -248,18 +248,17 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
                               .prefix(kit::icon("search").size(rems(0.875f)).color(theme.colors.muted_foreground))
                               .cleanable()
                               .size(kit::ControlSize::Small)));
-    if (searching && page.changes.tree_search_running)
+    if (searching && state_.tree_search_running)
         search.child(kit::spinner().small().color(theme.colors.muted_foreground));
     // The clone's options, while a clone can serve the pull request.
     if (auto availability = page.clone_panel().availability(page, cx);
         !std::holds_alternative<LocalUnavailable>(availability)) {
         search.child(kit::popover("github-pr-file-sidebar-options-popover")
                          .anchor(gui::Corner::TopRight)
-                         .open(page.changes.files_sidebar_options_open)
+                         .open(state_.files_sidebar_options_open)
                          .on_open_change([weak](bool open, gui::Window&, gui::App& app) {
                              (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                                 page.changes.files_sidebar_options_open = open;
-                                 cx.notify();
+                                 page.changes_tab().set_file_options_open(open, cx);
                              });
                          })
                          .trigger(kit::icon_button("github-pr-file-sidebar-options", "icons/sliders-horizontal.svg")
@@ -287,20 +286,20 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
                               .key_context("GithubPrCommitSelect")
                               .child(ui::dropdown_select::DropdownSelect(std::move(commits))))
                    .child(std::move(search));
-    if (page.changes.tree_search_error)
+    if (state_.tree_search_error)
         top.child(gui::div()
                       .id("github-pr-tree-search-error")
                       .text_size(rems(0.75f))
                       .text_color(theme.colors.danger)
                       .whitespace_normal()
-                      .child(*page.changes.tree_search_error));
-    if (page.changes.tree_cut_paths > 0)
+                      .child(*state_.tree_search_error));
+    if (state_.tree_cut_paths > 0)
         top.child(gui::div()
                       .id("github-pr-tree-cut-note")
                       .text_size(rems(0.75f))
                       .text_color(theme.colors.muted_foreground)
                       .whitespace_normal()
-                      .child(github_shared::cut_paths_note(page.changes.tree_cut_paths)));
+                      .child(github_shared::cut_paths_note(state_.tree_cut_paths)));
 
     return gui::v_flex()
         .id("github-pr-files-sidebar")
@@ -322,26 +321,26 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
 gui::AnyElement ChangesTab::render_files_tree_content(Page& page, gui::Window&, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    if (local_project_mode(page) && page.changes.local_project_files_loading)
+    if (local_project_mode() && state_.local_project_files_loading)
         return waiting("github-pr-local-files-loading", "Loading project files...", theme);
-    if (local_project_mode(page) && page.changes.local_project_files_error)
+    if (local_project_mode() && state_.local_project_files_error)
         return centred(gui::div()
                            .id("github-pr-local-files-error")
                            .text_size(rems(0.875f))
                            .text_color(theme.colors.danger)
                            .whitespace_normal()
-                           .child(*page.changes.local_project_files_error));
-    if (page.changes.files_loading)
+                           .child(*state_.local_project_files_error));
+    if (state_.files_loading)
         return waiting("github-pr-files-loading", "Loading files...", theme);
-    if (page.changes.files_error)
+    if (state_.files_error)
         return centred(gui::div()
                            .id("github-pr-files-error")
                            .text_size(rems(0.875f))
                            .text_color(theme.colors.danger)
                            .whitespace_normal()
-                           .child(*page.changes.files_error));
-    if (visible_tree_path_count(page) == 0) {
-        const bool searching = !trim_unicode_whitespace(page.changes.tree_search_query).empty();
+                           .child(*state_.files_error));
+    if (visible_tree_path_count() == 0) {
+        const bool searching = !trim_unicode_whitespace(state_.tree_search_query).empty();
         return centred(gui::div()
                            .id("github-pr-files-empty")
                            .child(muted_line(searching ? "No matching files" : "No files changed", theme)));
@@ -355,7 +354,7 @@ gui::AnyElement ChangesTab::render_files_tree_content(Page& page, gui::Window&, 
             by_id.insert_or_assign(comment.id, &comment);
         // A comment on a renamed file's old name counts for the file.
         for (const auto& comment : page.record.review_comments)
-            if (auto file = file_for_review_comment_path(page.changes.changed_files, comment.path);
+            if (auto file = file_for_review_comment_path(state_.changed_files, comment.path);
                 file && resolve_review_comment_display_anchor(comment, by_id))
                 ++comment_counts[file->path];
     }
@@ -386,7 +385,8 @@ gui::AnyElement ChangesTab::render_files_tree_content(Page& page, gui::Window&, 
                               .text_color(theme.colors.muted_foreground)
                               .child(kit::icon("icons/message-circle.svg").size(rems(0.625f)))
                               .child(std::to_string(count->second)));
-        if (auto file = state.changes.changed_files.find(entry.id()); file != state.changes.changed_files.end())
+        if (auto file = state.changes_tab().state_.changed_files.find(entry.id());
+            file != state.changes_tab().state_.changed_files.end())
             line.trailing(gui::div()
                               .id("github-pr-tree-status-" + entry.id())
                               .w(px(15))
@@ -407,10 +407,10 @@ gui::AnyElement ChangesTab::render_files_tree_content(Page& page, gui::Window&, 
 
 // ---- the viewer ----
 
-std::optional<gui::AnyElement> ChangesTab::render_diff_header(Page& page, gui::Window&, PageContext& cx)
+std::optional<gui::AnyElement> ChangesTab::render_diff_header(gui::Window&, PageContext& cx)
 {
-    const auto& file = page.changes.selected_file;
-    const auto& local_file = page.changes.selected_local_project_file;
+    const auto& file = state_.selected_file;
+    const auto& local_file = state_.selected_local_project_file;
     if (!file && !local_file)
         return std::nullopt;
     const kit::Theme& theme = kit::Theme::of(cx);
@@ -437,7 +437,7 @@ std::optional<gui::AnyElement> ChangesTab::render_diff_header(Page& page, gui::W
             .label("Preview")
             .outline()
             .xsmall()
-            .selected(page.changes.markdown_preview)
+            .selected(state_.markdown_preview)
             .on_click(on(&ChangesTab::toggle_markdown_preview));
     };
     if (!file) {
@@ -455,9 +455,9 @@ std::optional<gui::AnyElement> ChangesTab::render_diff_header(Page& page, gui::W
     const std::string directory = parent_directory(file->path);
     const bool previewable = is_markdown_path(file->path) || is_svg_path(file->path);
     const bool changes_sides = file->status == FileStatus::Modified || file->status == FileStatus::Renamed;
-    const bool split_allowed = changes_sides && !page.changes.binary_preview
-        && !(page.changes.markdown_preview && previewable) && !page.changes.file_loading;
-    const bool no_threads = page.changes.visible_review_comment_ids.empty() || page.changes.file_loading;
+    const bool split_allowed
+        = changes_sides && !state_.binary_preview && !(state_.markdown_preview && previewable) && !state_.file_loading;
+    const bool no_threads = state_.visible_review_comment_ids.empty() || state_.file_loading;
 
     auto title = github_shared::file_title(
         "github-pr-diff-file-name", "github-pr-diff-file-directory", name, directory, theme);
@@ -500,18 +500,21 @@ std::optional<gui::AnyElement> ChangesTab::render_diff_header(Page& page, gui::W
                          }))
               .child(gui::div().w(px(1)).h(px(16)).m_x(rems(0.25f)).bg(theme.colors.border))
               .child(kit::button("pr-diff-toggle")
-                         .label(split_allowed && page.changes.split_diff_view ? "Inline" : "Split")
+                         .label(split_allowed && state_.split_diff_view ? "Inline" : "Split")
                          .outline()
                          .xsmall()
                          .disabled(!split_allowed)
-                         .on_click(on(&ChangesTab::toggle_diff_view)))
+                         .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             (void)weak.update(
+                                 app, [](Page& page, PageContext& cx) { page.changes_tab().toggle_diff_view(cx); });
+                         }))
               .child(kit::button("pr-whitespace-toggle")
                          .label("Whitespace")
-                         .icon(page.changes.hide_whitespace ? "eye-off" : "eye")
+                         .icon(state_.hide_whitespace ? "eye-off" : "eye")
                          .outline()
                          .xsmall()
-                         .selected(page.changes.hide_whitespace)
-                         .tooltip(page.changes.hide_whitespace ? "Show whitespace changes" : "Hide whitespace changes")
+                         .selected(state_.hide_whitespace)
+                         .tooltip(state_.hide_whitespace ? "Show whitespace changes" : "Hide whitespace changes")
                          .on_click(on(&ChangesTab::toggle_hide_whitespace)));
     if (previewable)
         buttons.child(preview_button("pr-markdown-preview"));
@@ -522,34 +525,34 @@ std::optional<gui::AnyElement> ChangesTab::render_diff_header(Page& page, gui::W
 gui::AnyElement ChangesTab::render_viewer_content(Page& page, gui::Window& window, PageContext& cx)
 {
     const kit::Theme& theme = kit::Theme::of(cx);
-    if (page.changes.file_loading)
+    if (state_.file_loading)
         return waiting("github-pr-file-loading",
-            !page.changes.selected_file && page.changes.selected_local_project_file ? "Loading local file..."
-                                                                                    : "Loading file contents...",
+            !state_.selected_file && state_.selected_local_project_file ? "Loading local file..."
+                                                                        : "Loading file contents...",
             theme);
-    if (page.changes.file_notice)
-        return centred(gui::div().id("github-pr-file-notice").child(muted_line(*page.changes.file_notice, theme)));
-    if (!page.changes.selected_file && !page.changes.selected_local_project_file) {
-        if (local_project_mode(page) && page.changes.local_project_files_loading)
+    if (state_.file_notice)
+        return centred(gui::div().id("github-pr-file-notice").child(muted_line(*state_.file_notice, theme)));
+    if (!state_.selected_file && !state_.selected_local_project_file) {
+        if (local_project_mode() && state_.local_project_files_loading)
             return waiting("github-pr-viewer-local-files-loading", "Loading project files...", theme);
-        if (local_project_mode(page) && page.changes.local_project_files_error)
+        if (local_project_mode() && state_.local_project_files_error)
             return centred(gui::div()
                                .id("github-pr-viewer-local-files-error")
                                .text_size(rems(0.875f))
                                .text_color(theme.colors.danger)
-                               .child(*page.changes.local_project_files_error));
-        if (page.changes.files_loading)
+                               .child(*state_.local_project_files_error));
+        if (state_.files_loading)
             return waiting("github-pr-diff-loading", "Loading diff...", theme);
-        if (page.changes.files_error)
+        if (state_.files_error)
             return centred(gui::div()
                                .id("github-pr-viewer-files-error")
                                .text_size(rems(0.875f))
                                .text_color(theme.colors.danger)
-                               .child(*page.changes.files_error));
+                               .child(*state_.files_error));
         return centred(gui::div().id("github-pr-viewer-empty").child(muted_line("Select a file to view diff", theme)));
     }
-    if (page.changes.binary_preview) {
-        if (!page.changes.binary_preview->image)
+    if (state_.binary_preview) {
+        if (!state_.binary_preview->image)
             return centred(gui::v_flex()
                                .id("github-pr-binary-preview")
                                .items_center()
@@ -558,21 +561,20 @@ gui::AnyElement ChangesTab::render_viewer_content(Page& page, gui::Window& windo
                                .child(muted_line("Binary file preview is not available.", theme)));
         return image_stage("github-pr-image-preview",
             // The decoder's message stays in the state; the user reads the page's text.
-            rendered_picture(page.changes.image_preview, "Rendering image preview...", "Unable to render image preview",
+            rendered_picture(state_.image_preview, "Rendering image preview...", "Unable to render image preview",
                 FailureText::Own, theme),
             theme);
     }
-    const bool local_file = !page.changes.selected_file && page.changes.selected_local_project_file;
+    const bool local_file = !state_.selected_file && state_.selected_local_project_file;
     auto editor = gui::div()
                       .id(local_file ? "github-pr-local-file-editor" : "github-pr-diff-editor")
                       .size_full()
                       .overflow_hidden()
                       .child(gui::view(diff_editor_));
-    if (!page.changes.selected_file && !local_file)
+    if (!state_.selected_file && !local_file)
         return editor;
-    const std::string& path
-        = local_file ? page.changes.selected_local_project_file->path : page.changes.selected_file->path;
-    if (!page.changes.markdown_preview || !(is_markdown_path(path) || is_svg_path(path)))
+    const std::string& path = local_file ? state_.selected_local_project_file->path : state_.selected_file->path;
+    if (!state_.markdown_preview || !(is_markdown_path(path) || is_svg_path(path)))
         return editor;
 
     gui::AnyElement preview;
@@ -587,15 +589,15 @@ gui::AnyElement ChangesTab::render_viewer_content(Page& page, gui::Window& windo
             gui::div()
                 .id("github-pr-markdown-preview-text")
                 .child(gui::div().p_x(rems(1.25f)).p_y(rems(1)).child(std::move(content))),
-            page.changes.markdown_preview_scroll, page.changes.markdown_preview_focus)
+            state_.markdown_preview_scroll, state_.markdown_preview_focus)
                       .size_full()
                       .border_l()
                       .border_color(theme.colors.border);
     } else {
         update_svg_preview(page, cx);
-        gui::AnyElement picture = page.changes.svg_preview
-            ? rendered_picture(*page.changes.svg_preview, "Rendering SVG preview...", "Unable to render SVG",
-                FailureText::Renderer, theme)
+        gui::AnyElement picture = state_.svg_preview
+            ? rendered_picture(
+                *state_.svg_preview, "Rendering SVG preview...", "Unable to render SVG", FailureText::Renderer, theme)
             : render_image_preview_status_message("Rendering SVG preview...", theme.colors.muted_foreground);
         preview = gui::div()
                       .size_full()
@@ -621,16 +623,16 @@ gui::Div ChangesTab::render_file_options(
               .id("github-pr-file-sidebar-options-content")
               .w(px(260))
               .gap(rems(0.5f))
-              .child(kit::switch_control("github-pr-local-project-switch")
-                         .label("Show unchanged files")
-                         .checked(page.changes.show_local_project_files
-                             && std::holds_alternative<LocalAtPrHead>(availability))
-                         .disabled(!std::holds_alternative<LocalAtPrHead>(availability) || switching || syncing)
-                         .on_click([weak](bool checked, gui::Window&, gui::App& app) {
-                             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                                 page.changes_tab().set_show_local_project_files(page, checked, cx);
-                             });
-                         }));
+              .child(
+                  kit::switch_control("github-pr-local-project-switch")
+                      .label("Show unchanged files")
+                      .checked(state_.show_local_project_files && std::holds_alternative<LocalAtPrHead>(availability))
+                      .disabled(!std::holds_alternative<LocalAtPrHead>(availability) || switching || syncing)
+                      .on_click([weak](bool checked, gui::Window&, gui::App& app) {
+                          (void)weak.update(app, [&](Page& page, PageContext& cx) {
+                              page.changes_tab().set_show_local_project_files(page, checked, cx);
+                          });
+                      }));
     auto on_page_action = [weak](auto method) {
         return [weak, method](const gui::ClickEvent&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) { method(page, window, cx); });

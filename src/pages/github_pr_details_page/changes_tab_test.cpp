@@ -1,6 +1,7 @@
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/page/page_test.h"
 #include "workspace/actions/actions.h"
@@ -67,6 +68,9 @@ protected:
         AuthStateStore::set(t, AuthAuthenticated { user });
     }
 
+    // No review comments, so no file is read ahead for the Overview's code cards.
+    void without_review_comments() { backend().respond("GET", "/github/pr/42/comments", 200, R"({"comments": []})"); }
+
     void show(bool mixed = true)
     {
         if (mixed)
@@ -111,6 +115,7 @@ protected:
 
 TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
 {
+    without_review_comments();
     show();
     struct Case {
         std::string path;
@@ -126,12 +131,12 @@ TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
         { "README.md", { "text acme/widgets:README.md@" + kHead }, false },
         { "docs/diagram.png", { "asset acme/widgets:docs/diagram.png@" + kHead }, false },
     };
-    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.split_diff_view = true; });
+    // The split view chosen in the settings, taken on entering the tab.
+    t.app().set_global(config::AppSettings { .split_diff_view = true });
+    click("tab-0");
+    click("tab-1");
     for (const Case& c : cases) {
         select("src/retry.rs"); // not a changed file here: clears the selection
-        // Review-thread files are read ahead for the Overview's snippets.
-        if (c.path != "docs/backoff.md")
-            on_page([&](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase(c.path); });
         take_file_requests();
         select(c.path);
         // The tree's first file was read when the tab opened.
@@ -141,9 +146,9 @@ TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
             EXPECT_EQ(take_file_requests(), c.reads) << c.path;
         }
         const auto& page = state();
-        EXPECT_FALSE(page.changes.file_loading) << c.path;
-        EXPECT_FALSE(page.changes.file_notice) << c.path;
-        EXPECT_EQ(page.changes_tab().effective_split_view(page), c.split) << c.path;
+        EXPECT_FALSE(page.changes_tab().state().file_loading) << c.path;
+        EXPECT_FALSE(page.changes_tab().state().file_notice) << c.path;
+        EXPECT_EQ(page.changes_tab().effective_split_view(), c.split) << c.path;
         EXPECT_EQ(window->find("github-pr-tree-row-" + c.path).has_value(), true) << c.path;
         select("src/retry.rs");
         take_file_requests();
@@ -153,15 +158,15 @@ TEST_F(ChangesTabTest, EachStatusFetchesOnlyTheSidesItHas)
     select("docs/backoff.md");
     EXPECT_EQ(editor_text(), "") << "a removed file shows only removed lines";
     select("docs/diagram.png");
-    ASSERT_TRUE(state().changes.binary_preview);
-    EXPECT_TRUE(state().changes.binary_preview->image);
+    ASSERT_TRUE(state().changes_tab().state().binary_preview);
+    EXPECT_TRUE(state().changes_tab().state().binary_preview->image);
     EXPECT_EQ(text("github-pr-diff-file-status"), "A");
 }
 
 TEST_F(ChangesTabTest, TheFirstFileIsSelectedAndEachRowShowsItsStatus)
 {
     show();
-    EXPECT_EQ(state().changes.selected_file_path, "docs/backoff.md");
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "docs/backoff.md");
     const std::pair<std::string, std::string> letters[]
         = { { "src/fetch.rs", "M" }, { "docs/backoff.md", "D" }, { "docs/retry.md", "R" }, { "README.md", "A" } };
     for (const auto& [path, letter] : letters)
@@ -170,35 +175,34 @@ TEST_F(ChangesTabTest, TheFirstFileIsSelectedAndEachRowShowsItsStatus)
     // A click on a directory row leaves the file selected.
     window->simulate_click("github-pr-tree-row-docs");
     settle();
-    EXPECT_EQ(state().changes.selected_file_path, "docs/backoff.md");
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "docs/backoff.md");
     window->simulate_click("github-pr-tree-row-src/fetch.rs");
     settle();
-    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "src/fetch.rs");
     ASSERT_TRUE(state().changes_tab().tree_state().read(t).selected_entry());
     EXPECT_EQ(state().changes_tab().tree_state().read(t).selected_entry()->id(), "src/fetch.rs");
 }
 
 TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
 {
+    without_review_comments();
     show();
     // A failed read caches nothing: the next selection reads again.
-    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
     auto failing = backend().hold("GET", "/github/file");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx); });
     ASSERT_TRUE(failing.wait_until_requested());
     failing.release({ .status = 500, .body = R"({"error":"boom"})" });
     settle();
-    EXPECT_EQ(state().changes.file_notice, "Failed to load file contents");
+    EXPECT_EQ(state().changes_tab().state().file_notice, "Failed to load file contents");
     EXPECT_EQ(text("github-pr-file-notice"), "Failed to load file contents");
     select("README.md");
     take_file_requests();
     select("src/fetch.rs");
     EXPECT_EQ(take_file_requests().size(), 2u);
-    EXPECT_FALSE(state().changes.file_notice);
+    EXPECT_FALSE(state().changes_tab().state().file_notice);
 
     // Both sides without content: cached as such.
     select("README.md");
-    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("docs/retry.md"); });
     auto base = backend().hold("GET", "/github/file");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "docs/retry.md", cx); });
     ASSERT_TRUE(base.wait_until_requested());
@@ -207,24 +211,26 @@ TEST_F(ChangesTabTest, FailedAndEmptyReadsAndLateAnswers)
     ASSERT_TRUE(head.wait_until_requested());
     head.release({ .body = R"({"content": null})" });
     settle();
-    EXPECT_EQ(state().changes.file_notice, "File contents unavailable");
+    EXPECT_EQ(state().changes_tab().state().file_notice, "File contents unavailable");
     select("README.md");
     take_file_requests();
     select("docs/retry.md");
     EXPECT_TRUE(take_file_requests().empty());
-    EXPECT_EQ(state().changes.file_notice, "File contents unavailable");
+    EXPECT_EQ(state().changes_tab().state().file_notice, "File contents unavailable");
 
     // An answer for a file no longer selected fills the cache and leaves the viewer alone.
-    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
+    // A refresh empties the caches first.
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_current_page(cx); });
+    settle();
     auto late = backend().hold("GET", "/github/file");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx); });
     ASSERT_TRUE(late.wait_until_requested());
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "README.md", cx); });
     late.release();
     settle();
-    EXPECT_EQ(state().changes.selected_file_path, "README.md");
-    EXPECT_FALSE(state().changes.file_notice);
-    EXPECT_TRUE(state().changes.file_contents.contains("src/fetch.rs"));
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "README.md");
+    EXPECT_FALSE(state().changes_tab().state().file_notice);
+    EXPECT_TRUE(state().changes_tab().state().file_contents.contains("src/fetch.rs"));
     take_file_requests();
     select("src/fetch.rs");
     EXPECT_TRUE(take_file_requests().empty());
@@ -242,8 +248,8 @@ TEST_F(ChangesTabTest, ASupersededFilesAnswerIsDropped)
     // Whichever answer lands last, only the newest request's is applied.
     held.release();
     settle();
-    EXPECT_EQ(state().changes.changed_files.size(), 4u);
-    EXPECT_FALSE(state().changes.files_loading);
+    EXPECT_EQ(state().changes_tab().state().changed_files.size(), 4u);
+    EXPECT_FALSE(state().changes_tab().state().files_loading);
 }
 
 TEST_F(ChangesTabTest, TheFilesCountWaitsForTheList)
@@ -294,7 +300,7 @@ TEST_F(ChangesTabTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
                       {"filename": "src/fetch.rs", "status": "modified"}]})");
     show(false);
     // The deep file comes first and is selected, its row scrolled into view.
-    EXPECT_EQ(state().changes.selected_file_path, deep);
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, deep);
     const kit::TreeEntry* row = state().changes_tab().tree_state().read(t).selected_entry();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->depth, 32u);
@@ -308,7 +314,7 @@ TEST_F(ChangesTabTest, APathOfAHundredThousandLevelsShowsCutAndOpens)
     backend().respond("GET", "/github/pr/42/files", 200, std::string(kMixedFiles));
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
     settle();
-    EXPECT_EQ(state().changes.changed_files.size(), 5u);
+    EXPECT_EQ(state().changes_tab().state().changed_files.size(), 5u);
     EXPECT_FALSE(window->find("github-pr-tree-cut-note").has_value());
 }
 
@@ -316,15 +322,11 @@ TEST_F(ChangesTabTest, ChoosingACommitReloadsItsFilesAtItsRefs)
 {
     show(false);
     EXPECT_TRUE(window->find("github-pr-tree-comments-src/fetch.rs").has_value()) << "comment badges";
-    on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.changes.show_local_project_files = true;
-        p.select_commit_filter(std::string(world::kFirstCommitSha), cx);
-    });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
     settle();
     const auto& page = state();
-    EXPECT_FALSE(page.changes.show_local_project_files);
-    ASSERT_EQ(page.changes.changed_files.size(), 1u);
-    EXPECT_EQ(page.changes.selected_file_path, "src/retry.rs");
+    ASSERT_EQ(page.changes_tab().state().changed_files.size(), 1u);
+    EXPECT_EQ(page.changes_tab().state().selected_file_path, "src/retry.rs");
     // The commit against its parent, both in the head repository.
     EXPECT_EQ(take_file_requests(),
         (std::vector<std::string> { "text acme/widgets:src/retry.rs@" + kMergeBase,
@@ -333,7 +335,7 @@ TEST_F(ChangesTabTest, ChoosingACommitReloadsItsFilesAtItsRefs)
     EXPECT_EQ(text("github-pr-files-count"), "1");
     // The same commit again reloads nothing.
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kFirstCommitSha), cx); });
-    EXPECT_FALSE(state().changes.files_loading);
+    EXPECT_FALSE(state().changes_tab().state().files_loading);
 
     // The file options wait for a known clone and all changes.
     on_page([](GithubPrDetailsPage& p, auto& cx) {
@@ -365,36 +367,36 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
     };
     for (const Case& c : cases) {
         select(c.path);
-        const bool before = state().changes.split_diff_view;
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_diff_view(p, cx); });
-        EXPECT_EQ(state().changes.split_diff_view != before, c.split_allowed) << c.path;
+        const bool before = state().changes_tab().state().split_diff_view;
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_diff_view(cx); });
+        EXPECT_EQ(state().changes_tab().state().split_diff_view != before, c.split_allowed) << c.path;
         EXPECT_EQ(state().changes_tab().diff_editor().read(t).diff_view_mode() == editor::DiffViewMode::Split,
-            c.split_allowed && state().changes.split_diff_view)
+            c.split_allowed && state().changes_tab().state().split_diff_view)
             << c.path;
         on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
-        EXPECT_EQ(state().changes.markdown_preview, c.preview_allowed) << c.path;
+        EXPECT_EQ(state().changes_tab().state().markdown_preview, c.preview_allowed) << c.path;
         if (c.preview_allowed) {
-            EXPECT_FALSE(state().changes_tab().effective_split_view(state())) << "the preview shows the diff inline";
+            EXPECT_FALSE(state().changes_tab().effective_split_view()) << "the preview shows the diff inline";
             on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
         }
     }
     // The split choice is written to the settings.
-    EXPECT_EQ(t.app().global<config::AppSettings>().split_diff_view, state().changes.split_diff_view);
+    EXPECT_EQ(t.app().global<config::AppSettings>().split_diff_view, state().changes_tab().state().split_diff_view);
 
     // The preview stays on from one Markdown file to the next, and goes off for code.
     select("README.md");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
     select("docs/retry.md");
-    EXPECT_TRUE(state().changes.markdown_preview);
+    EXPECT_TRUE(state().changes_tab().state().markdown_preview);
     EXPECT_TRUE(window->find("github-pr-markdown-preview-text").has_value());
     select("src/fetch.rs");
-    EXPECT_FALSE(state().changes.markdown_preview);
+    EXPECT_FALSE(state().changes_tab().state().markdown_preview);
 
     // Whitespace re-diffs the cached texts without a read.
     take_file_requests();
     const auto before = state().changes_tab().diff_editor().read(t).projection_state().diffs();
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_hide_whitespace(p, cx); });
-    EXPECT_TRUE(state().changes.hide_whitespace);
+    EXPECT_TRUE(state().changes_tab().state().hide_whitespace);
     EXPECT_NE(state().changes_tab().diff_editor().read(t).projection_state().diffs(), before);
     EXPECT_EQ(editor_text().find("RetryBudget") != std::string::npos, true);
     EXPECT_TRUE(take_file_requests().empty());
@@ -402,32 +404,32 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
 
 TEST_F(ChangesTabTest, ALateSvgRenderOfThePreviousFileIsNeverShown)
 {
-    backend().respond("GET", "/github/pr/42/files", 200,
-        R"({"files": [{"filename": "art/a.svg", "status": "added"}, {"filename": "art/b.svg", "status": "added"}]})");
-    open_page({ 1200, 700 });
-    GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
-        t, "acme", "widgets", 42, std::nullopt, GithubPrOpenTarget { .open_changes = true });
-    settle();
     auto svg = [](int width) {
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width)
             + "\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
     };
-    on_page([&](GithubPrDetailsPage& p, auto& cx) {
-        p.changes.file_contents["art/a.svg"] = { std::nullopt, svg(40) };
-        p.changes.file_contents["art/b.svg"] = { std::nullopt, svg(20) };
-        p.changes_tab().select_visible_tree_path(p, "art/b.svg", cx);
-        p.changes_tab().select_visible_tree_path(p, "art/a.svg", cx);
-        p.changes_tab().toggle_markdown_preview(p, cx);
-    });
-    window->draw(); // starts rendering a.svg
-    EXPECT_TRUE(state().changes.svg_preview_source);
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "art/b.svg", cx); });
-    EXPECT_FALSE(state().changes.svg_preview);
+    backend().respond("GET", "/github/pr/42/files", 200,
+        R"({"files": [{"filename": "art/a.svg", "status": "added"}, {"filename": "art/b.svg", "status": "added"}]})");
+    for (const auto& [name, width] : { std::pair { "a.svg", 40 }, std::pair { "b.svg", 20 } })
+        backend().respond("GET", "/github/file?org=acme&repo=widgets&path=art%2F" + std::string(name) + "&ref=" + kHead,
+            200, nlohmann::json { { "content", svg(width) } }.dump());
+    open_page({ 1200, 700 });
+    GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
+        t, "acme", "widgets", 42, std::nullopt, GithubPrOpenTarget { .open_changes = true });
     settle();
-    ASSERT_TRUE(state().changes.svg_preview);
-    ASSERT_TRUE(state().changes.svg_preview->image);
-    EXPECT_EQ(state().changes.svg_preview->image->pixel_width(), 20);
-    EXPECT_EQ(state().changes.svg_preview_source, svg(20));
+    // Both texts read and cached, a.svg shown last.
+    select("art/b.svg");
+    select("art/a.svg");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
+    window->draw(); // starts rendering a.svg
+    EXPECT_TRUE(state().changes_tab().state().svg_preview_source);
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "art/b.svg", cx); });
+    EXPECT_FALSE(state().changes_tab().state().svg_preview);
+    settle();
+    ASSERT_TRUE(state().changes_tab().state().svg_preview);
+    ASSERT_TRUE(state().changes_tab().state().svg_preview->image);
+    EXPECT_EQ(state().changes_tab().state().svg_preview->image->pixel_width(), 20);
+    EXPECT_EQ(state().changes_tab().state().svg_preview_source, svg(20));
 }
 
 TEST_F(ChangesTabTest, ContentSearchNarrowsTheTreeAndFetchesEachFileOnce)
@@ -435,7 +437,8 @@ TEST_F(ChangesTabTest, ContentSearchNarrowsTheTreeAndFetchesEachFileOnce)
     show();
     select("src/fetch.rs");
     take_file_requests();
-    const std::size_t uncached = state().changes.changed_files.size() - state().changes.file_contents.size();
+    const std::size_t uncached
+        = state().changes_tab().state().changed_files.size() - state().changes_tab().state().file_contents.size();
     // Six searches, one per letter typed, read each uncached file at most once.
     window->simulate_click("github-pr-tree-search");
     window->simulate_text("budget");
@@ -443,9 +446,9 @@ TEST_F(ChangesTabTest, ContentSearchNarrowsTheTreeAndFetchesEachFileOnce)
     const auto reads = take_file_requests();
     EXPECT_LE(reads.size(), uncached);
     EXPECT_EQ(std::set<std::string>(reads.begin(), reads.end()).size(), reads.size()) << "no file read twice";
-    EXPECT_EQ(state().changes.tree_search_matches, (std::set<std::string> { "src/fetch.rs" }));
+    EXPECT_EQ(state().changes_tab().state().tree_search_matches, (std::set<std::string> { "src/fetch.rs" }));
     EXPECT_EQ(text("github-pr-files-count"), "1");
-    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "src/fetch.rs");
 
     window->simulate_text("zzz");
     settle();
@@ -456,16 +459,17 @@ TEST_F(ChangesTabTest, ContentSearchNarrowsTheTreeAndFetchesEachFileOnce)
     window->simulate_keystrokes("ctrl-a backspace");
     window->simulate_text("# RETRIES");
     settle();
-    EXPECT_EQ(state().changes.tree_search_matches, (std::set<std::string> { "docs/retry.md" }));
+    EXPECT_EQ(state().changes_tab().state().tree_search_matches, (std::set<std::string> { "docs/retry.md" }));
     // The search read the renamed file's head only; the viewer, showing it as the one
     // match, read both versions.
-    EXPECT_EQ(state().changes.selected_file_path, "docs/retry.md");
-    ASSERT_TRUE(state().changes.file_contents.contains("docs/retry.md"));
-    EXPECT_NE(state().changes.file_contents.at("docs/retry.md").base.value_or("").find("Backoff"), std::string::npos);
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "docs/retry.md");
+    ASSERT_TRUE(state().changes_tab().state().file_contents.contains("docs/retry.md"));
+    EXPECT_NE(state().changes_tab().state().file_contents.at("docs/retry.md").base.value_or("").find("Backoff"),
+        std::string::npos);
 
     window->simulate_keystrokes("ctrl-a backspace");
     settle();
-    EXPECT_FALSE(state().changes.tree_search_matches);
+    EXPECT_FALSE(state().changes_tab().state().tree_search_matches);
     EXPECT_EQ(text("github-pr-files-count"), "5");
 }
 
@@ -482,12 +486,12 @@ TEST_F(ChangesTabTest, AStaleSearchResultIsDropped)
     auto held = backend().hold("GET", "/github/file");
     type("retry");
     ASSERT_TRUE(held.wait_until_requested());
-    EXPECT_TRUE(state().changes.tree_search_running);
+    EXPECT_TRUE(state().changes_tab().state().tree_search_running);
     type(""); // cleared while the search waits for its first read
     held.release();
     settle();
-    EXPECT_FALSE(state().changes.tree_search_matches);
-    EXPECT_FALSE(state().changes.tree_search_running);
+    EXPECT_FALSE(state().changes_tab().state().tree_search_matches);
+    EXPECT_FALSE(state().changes_tab().state().tree_search_running);
     EXPECT_EQ(text("github-pr-files-count"), "5");
 }
 
@@ -508,7 +512,7 @@ TEST_F(ChangesTabTest, TheFileSearchPaletteSelectsAndGivesTheKeyboardBack)
     window->simulate_keystrokes("enter");
     settle();
     EXPECT_FALSE(dialog_open());
-    EXPECT_EQ(state().changes.selected_file_path, "docs/retry.md");
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "docs/retry.md");
     EXPECT_EQ(state().changes_tab().tree_state().read(t).selected_entry()->id(), "docs/retry.md");
     EXPECT_TRUE(state().focus_handle().is_focused(window->window()));
 }
@@ -525,9 +529,10 @@ TEST_F(ChangesTabTest, AThreadOnTheOverviewShowsItsLinesOnceTheFileIsFetched)
     const GithubPrOverviewConversationItem thread { .id = 9001,
         .kind = GithubPrOverviewConversationKind::ReviewThread };
     const GithubPrOverviewConversationItem reply { .id = 9002, .kind = GithubPrOverviewConversationKind::ReviewThread };
-    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
+    // A refresh empties the caches; the thread's file is read ahead again once the list is in.
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_current_page(cx); });
     EXPECT_FALSE(state().overview_root_review_comment_preview(thread)) << "not fetched yet";
-    select("src/fetch.rs");
+    settle();
     auto snippet = state().overview_root_review_comment_preview(thread);
     ASSERT_TRUE(snippet);
     EXPECT_EQ(snippet->start_line, 13u);
@@ -541,6 +546,15 @@ TEST_F(ChangesTabTest, AThreadOnTheOverviewShowsItsLinesOnceTheFileIsFetched)
 
 TEST_F(ChangesTabTest, CommentJumpsWrapAroundTheFilesThreads)
 {
+    // Three threads on src/fetch.rs, top to bottom; the last is the signed-in user's.
+    nlohmann::json threads = nlohmann::json::array();
+    for (const auto& [id, line] : { std::pair { 10, 3 }, std::pair { 20, 8 }, std::pair { 30, 13 } })
+        threads.push_back({ { "id", id }, { "diff_hunk", "@@ -1,3 +1,9 @@" }, { "path", "src/fetch.rs" },
+            { "commit_id", kHead }, { "original_commit_id", kHead }, { "line", line }, { "side", "RIGHT" },
+            { "user", { { "login", id == 30 ? std::string(world::kLogin) : std::string("tess-w") } } },
+            { "body", "Thread " + std::to_string(id) }, { "created_at", "2025-03-04T16:02:30Z" },
+            { "updated_at", "2025-03-04T16:02:30Z" } });
+    backend().respond("GET", "/github/pr/42/comments", 200, nlohmann::json { { "comments", threads } }.dump());
     show(false);
     struct Case {
         std::optional<std::uint64_t> current;
@@ -548,34 +562,57 @@ TEST_F(ChangesTabTest, CommentJumpsWrapAroundTheFilesThreads)
         std::uint64_t target;
     };
     const Case cases[] = {
-        { std::nullopt, true, 10 }, { std::nullopt, false, 30 }, { 10, true, 20 }, { 30, true, 10 }, { 10, false, 30 },
-        { 20, false, 10 }, { 99, true, 10 }, // a thread no longer listed starts over
+        { std::nullopt, true, 10 },
+        { std::nullopt, false, 30 },
+        { 10, true, 20 },
+        { 30, true, 10 },
+        { 10, false, 30 },
+        { 20, false, 10 },
+    };
+    auto jump = [&](bool forward) {
+        on_page(
+            [&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().jump_to_review_comment_thread(p, forward, cx); });
     };
     for (const Case& c : cases) {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.changes.visible_review_comment_ids = { 10, 20, 30 };
-            p.changes.active_review_comment_id = c.current;
-            p.changes_tab().jump_to_review_comment_thread(p, c.forward, cx);
-        });
-        EXPECT_EQ(state().changes.active_review_comment_id, c.target);
-        // Not drawn in the editor yet: it is brought into view once it is.
-        EXPECT_EQ(state().changes.pending_review_comment_link, c.target);
+        // Choosing the file again starts from no thread; forward steps reach `current`.
+        select("src/retry.rs");
+        select("src/fetch.rs");
+        ASSERT_EQ(
+            state().changes_tab().state().visible_review_comment_ids, (std::vector<std::uint64_t> { 10, 20, 30 }));
+        ASSERT_FALSE(state().changes_tab().state().active_review_comment_id);
+        if (c.current)
+            for (std::uint64_t id : { 10u, 20u, 30u }) {
+                jump(true);
+                if (id == *c.current)
+                    break;
+            }
+        ASSERT_EQ(state().changes_tab().state().active_review_comment_id, c.current);
+        jump(c.forward);
+        EXPECT_EQ(state().changes_tab().state().active_review_comment_id, c.target);
     }
+    // The thread stepped to is deleted: the next step starts over.
+    jump(true);
+    jump(true);
+    ASSERT_EQ(state().changes_tab().state().active_review_comment_id, 30u);
+    backend().respond("DELETE", "/github/pr/42/comments/30", 204);
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().submit_review_comment_delete(p, 30, cx); });
+    settle();
+    EXPECT_EQ(state().changes_tab().state().visible_review_comment_ids, (std::vector<std::uint64_t> { 10, 20 }));
+    jump(true);
+    EXPECT_EQ(state().changes_tab().state().active_review_comment_id, 10u);
     // The keys step only on the Changes tab and only with threads.
     click("tab-1"); // gives the page the keyboard
     settle();
-    on_page([](GithubPrDetailsPage& p, auto&) {
-        p.changes.visible_review_comment_ids = { 10, 20, 30 };
-        p.changes.active_review_comment_id = 20;
-    });
+    jump(true);
+    ASSERT_EQ(state().changes_tab().state().active_review_comment_id, 20u);
     window->dispatch_action(NextAnnotation {});
-    EXPECT_EQ(state().changes.active_review_comment_id, 30u);
+    EXPECT_EQ(state().changes_tab().state().active_review_comment_id, 10u);
     window->dispatch_action(PreviousAnnotation {});
-    EXPECT_EQ(state().changes.active_review_comment_id, 20u);
+    EXPECT_EQ(state().changes_tab().state().active_review_comment_id, 20u);
     click("tab-0");
     settle();
     window->dispatch_action(NextAnnotation {});
-    EXPECT_EQ(state().changes.active_review_comment_id, 20u);
+    EXPECT_EQ(state().changes_tab().state().active_review_comment_id, 20u);
 }
 
 } // namespace

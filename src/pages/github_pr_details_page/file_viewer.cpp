@@ -47,61 +47,60 @@ GithubPrRenderedPreview rendered(Result<gui::Image> image, std::string_view fall
 void ChangesTab::fetch_pull_request_files_for_context(
     Page& page, const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
 {
-    const std::uint64_t generation = ++page.changes.files_generation;
+    const std::uint64_t generation = ++state_.files_generation;
     const std::optional<std::string> commit = page.record.commit_filter;
-    page.changes.files_task
-        = gui::spawn_blocking([client = page.api_client(), owner, repo, number, commit] {
-              return client.fetch_pull_request_files(owner, repo, number, commit);
-          })
-              .then(cx.weak_entity(),
-                  [generation](
-                      Page& page, api::ApiResult<std::vector<api::GithubPullRequestFile>> result, PageContext& cx) {
-                      if (generation != page.changes.files_generation)
-                          return; // a newer fetch is under way and ends the loading
-                      page.changes.files_task = {};
-                      page.changes.files_loading = false;
-                      if (!result) {
-                          const std::string text = result.error().summary();
-                          page.changes.files_error = text;
-                          page.changes.changed_files.clear();
-                          page.changes.file_contents.clear();
-                          page.changes.file_content_fetches.clear();
-                          page.changes_tab().refresh_tree_text_search(page, cx);
-                          page.add_pr_breadcrumb("Load PR files failed");
-                          page.record_pr_error("github.pr.files", text);
-                          cx.notify();
-                          return;
-                      }
-                      page.changes.files_error.reset();
-                      std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
-                      for (const auto& file : *result) {
-                          auto diff = file_from_api(file);
-                          files.insert_or_assign(diff->path, std::move(diff));
-                      }
-                      page.changes.changed_files = std::move(files);
-                      // The content caches stay: the refs did not change since the last reset.
-                      page.changes_tab().refresh_tree_text_search(page, cx);
-                      page.changes_tab().prefetch_overview_root_review_comment_files(page, cx);
-                      page.add_pr_breadcrumb("Load PR files succeeded");
-                      cx.notify();
-                  });
+    state_.files_task = gui::spawn_blocking([client = page.api_client(), owner, repo, number, commit] {
+        return client.fetch_pull_request_files(owner, repo, number, commit);
+    })
+                            .then(cx.weak_entity(),
+                                [generation](Page& page, api::ApiResult<std::vector<api::GithubPullRequestFile>> result,
+                                    PageContext& cx) {
+                                    if (generation != page.changes_tab().state_.files_generation)
+                                        return; // a newer fetch is under way and ends the loading
+                                    page.changes_tab().state_.files_task = {};
+                                    page.changes_tab().state_.files_loading = false;
+                                    if (!result) {
+                                        const std::string text = result.error().summary();
+                                        page.changes_tab().state_.files_error = text;
+                                        page.changes_tab().state_.changed_files.clear();
+                                        page.changes_tab().state_.file_contents.clear();
+                                        page.changes_tab().state_.file_content_fetches.clear();
+                                        page.changes_tab().refresh_tree_text_search(page, cx);
+                                        page.add_pr_breadcrumb("Load PR files failed");
+                                        page.record_pr_error("github.pr.files", text);
+                                        cx.notify();
+                                        return;
+                                    }
+                                    page.changes_tab().state_.files_error.reset();
+                                    std::map<std::string, std::shared_ptr<const GithubPrFileDiff>> files;
+                                    for (const auto& file : *result) {
+                                        auto diff = file_from_api(file);
+                                        files.insert_or_assign(diff->path, std::move(diff));
+                                    }
+                                    page.changes_tab().state_.changed_files = std::move(files);
+                                    // The content caches stay: the refs did not change since the last reset.
+                                    page.changes_tab().refresh_tree_text_search(page, cx);
+                                    page.changes_tab().prefetch_overview_root_review_comment_files(page, cx);
+                                    page.add_pr_breadcrumb("Load PR files succeeded");
+                                    cx.notify();
+                                });
 }
 
 void ChangesTab::reload_files_for_current_pull_request(Page& page, PageContext& cx)
 {
     if (!page.current_pr())
         return;
-    page.changes.files_loading = true;
-    page.changes.file_loading = false;
-    page.changes.file_notice.reset();
-    page.changes.files_error.reset();
+    state_.files_loading = true;
+    state_.file_loading = false;
+    state_.file_notice.reset();
+    state_.files_error.reset();
     tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
-    page.changes.changed_files.clear();
-    page.changes.clear_file_caches();
-    page.changes.binary_preview.reset();
-    page.changes.selected_file_path.reset();
+    state_.changed_files.clear();
+    state_.clear_file_caches();
+    state_.binary_preview.reset();
+    state_.selected_file_path.reset();
     set_selected_file(page, nullptr, cx);
-    page.changes_tab().sync_review_comments(page, cx);
+    sync_review_comments(page, cx);
     const CurrentPrContext context = *page.current_pr();
     fetch_pull_request_files_for_context(page, context.owner, context.repo, context.number, cx);
     cx.notify();
@@ -109,10 +108,28 @@ void ChangesTab::reload_files_for_current_pull_request(Page& page, PageContext& 
 
 void ChangesTab::reset_for_load(Page& page, std::optional<std::uint64_t> review_comment_link, PageContext& cx)
 {
-    page.changes.reset_for_load(review_comment_link);
+    state_.reset_for_load(review_comment_link);
     set_selected_file(page, nullptr, cx);
     show_empty_diff(cx);
     tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) { tree.set_items({}, tcx); });
+}
+
+void ChangesTab::reload_files_keeping_selection(Page& page, PageContext& cx)
+{
+    state_.pending_tree_path = page.current_selected_tree_path();
+    reload_files_for_current_pull_request(page, cx);
+}
+
+void ChangesTab::reselect_after_load(std::optional<std::string> path)
+{
+    if (path && !state_.pending_tree_path)
+        state_.pending_tree_path = std::move(path);
+}
+
+void ChangesTab::use_diff_settings(bool split_view, bool hide_whitespace)
+{
+    state_.split_diff_view = split_view;
+    state_.hide_whitespace = hide_whitespace;
 }
 
 std::optional<GithubPrDiffRefs> ChangesTab::resolve_diff_refs(const Page& page) const
@@ -132,65 +149,65 @@ void ChangesTab::show_empty_diff(PageContext& cx)
 
 void ChangesTab::replace_diff_editor_for(Page& page, const std::string& path, PageContext& cx)
 {
-    if (page.changes.diff_editor_path == path)
+    if (state_.diff_editor_path == path)
         return;
     // A new editor per path, so the language follows the file's name.
     diff_editor_
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
-    page.changes.diff_editor_path = path;
+    state_.diff_editor_path = path;
     // A new editor holds no handlers: it gets them only while comments are allowed.
-    page.changes.review_comment_handlers_installed = !page.record.commit_filter;
-    if (page.changes.review_comment_handlers_installed)
-        page.changes_tab().install_diff_editor_review_comment_handlers(page, cx);
+    state_.review_comment_handlers_installed = !page.record.commit_filter;
+    if (state_.review_comment_handlers_installed)
+        install_diff_editor_review_comment_handlers(page, cx);
 }
 
 void ChangesTab::set_selected_file(Page& page, std::shared_ptr<const GithubPrFileDiff> file, PageContext& cx)
 {
-    if (!file && !page.changes.selected_file)
+    if (!file && !state_.selected_file)
         return;
-    if (file && page.changes.selected_file && file->path == page.changes.selected_file->path)
+    if (file && state_.selected_file && file->path == state_.selected_file->path)
         return;
     // One file is shown: a changed file replaces an unchanged one and its read.
-    if (file && page.changes.selected_local_project_file) {
-        page.changes.selected_local_project_file.reset();
-        page.changes.local_project_file_task = {};
-        ++page.changes.local_project_file_generation;
+    if (file && state_.selected_local_project_file) {
+        state_.selected_local_project_file.reset();
+        state_.local_project_file_task = {};
+        ++state_.local_project_file_generation;
     }
-    page.changes.selected_file = std::move(file);
-    page.changes.selected_file_path
-        = page.changes.selected_file ? std::optional(page.changes.selected_file->path) : std::optional<std::string>();
-    page.changes.active_review_comment_id.reset();
-    page.changes.visible_review_comment_ids.clear();
+    state_.selected_file = std::move(file);
+    state_.selected_file_path
+        = state_.selected_file ? std::optional(state_.selected_file->path) : std::optional<std::string>();
+    state_.active_review_comment_id.reset();
+    state_.visible_review_comment_ids.clear();
     if (page.current_pr())
         sentry_context::sync_github_pr_context(page.current_pr()->owner, page.current_pr()->repo,
-            page.current_pr()->number, page.changes.selected_file_path, page.active_tab());
+            page.current_pr()->number, state_.selected_file_path, page.active_tab());
     sentry_context::Data data;
-    if (page.changes.selected_file_path)
-        data["selected_file"] = nlohmann::json(*page.changes.selected_file_path);
+    if (state_.selected_file_path)
+        data["selected_file"] = nlohmann::json(*state_.selected_file_path);
     page.add_pr_breadcrumb("Selected PR file changed", std::move(data));
 
-    const auto& path = page.changes.selected_file_path;
+    const auto& path = state_.selected_file_path;
     if (!path || !previewable(*path))
-        page.changes.markdown_preview = false;
-    page.changes.binary_preview.reset();
-    page.changes.image_preview = {};
-    page.changes.image_preview_task = {};
+        state_.markdown_preview = false;
+    state_.binary_preview.reset();
+    state_.image_preview = {};
+    state_.image_preview_task = {};
     // A render of the previous file still in flight must not land in this file's preview.
-    page.changes.svg_preview.reset();
-    page.changes.svg_preview_source.reset();
-    page.changes.svg_preview_task = {};
+    state_.svg_preview.reset();
+    state_.svg_preview_source.reset();
+    state_.svg_preview_task = {};
 
-    if (!page.changes.selected_file) {
-        page.changes.file_loading = false;
-        page.changes.file_notice.reset();
+    if (!state_.selected_file) {
+        state_.file_loading = false;
+        state_.file_notice.reset();
         show_empty_diff(cx);
-        page.changes_tab().sync_review_comments(page, cx);
+        sync_review_comments(page, cx);
         cx.notify();
         return;
     }
-    const auto selected = page.changes.selected_file;
+    const auto selected = state_.selected_file;
     replace_diff_editor_for(page, selected->path, cx);
-    sync_diff_view(page, cx);
+    sync_diff_view(cx);
     sync_tree_selection(page, cx);
 
     bool comments_synced = false;
@@ -198,52 +215,52 @@ void ChangesTab::set_selected_file(Page& page, std::shared_ptr<const GithubPrFil
     case Kind::Text:
     case Kind::Markdown:
     case Kind::Svg:
-        if (auto cached = page.changes.file_contents.find(selected->path); cached != page.changes.file_contents.end()) {
-            page.changes.file_loading = false;
+        if (auto cached = state_.file_contents.find(selected->path); cached != state_.file_contents.end()) {
+            state_.file_loading = false;
             if (!cached->second.base && !cached->second.head) {
-                page.changes.file_notice = "File contents unavailable";
+                state_.file_notice = "File contents unavailable";
                 show_empty_diff(cx);
             } else {
-                page.changes.file_notice.reset();
+                state_.file_notice.reset();
                 apply_full_diff(page, selected->path, cached->second, cx);
                 comments_synced = true;
             }
         } else {
-            page.changes.file_loading = true;
-            page.changes.file_notice.reset();
+            state_.file_loading = true;
+            state_.file_notice.reset();
             show_empty_diff(cx);
             maybe_fetch_selected_file_contents(page, cx);
         }
         break;
     case Kind::RasterImage:
-        page.changes.file_notice.reset();
+        state_.file_notice.reset();
         show_empty_diff(cx);
-        if (auto cached = page.changes.file_assets.find(selected->path); cached != page.changes.file_assets.end()) {
-            page.changes.binary_preview = GithubPrBinaryPreview { cached->second };
-            page.changes.file_loading = false;
-            start_image_preview(page, cx);
-            sync_diff_view(page, cx);
+        if (auto cached = state_.file_assets.find(selected->path); cached != state_.file_assets.end()) {
+            state_.binary_preview = GithubPrBinaryPreview { cached->second };
+            state_.file_loading = false;
+            start_image_preview(cx);
+            sync_diff_view(cx);
         } else {
-            page.changes.file_loading = true;
+            state_.file_loading = true;
             maybe_fetch_selected_file_contents(page, cx);
         }
         break;
     case Kind::Binary:
-        page.changes.file_loading = false;
-        page.changes.file_notice.reset();
-        page.changes.binary_preview = GithubPrBinaryPreview {};
+        state_.file_loading = false;
+        state_.file_notice.reset();
+        state_.binary_preview = GithubPrBinaryPreview {};
         show_empty_diff(cx);
-        sync_diff_view(page, cx);
+        sync_diff_view(cx);
         break;
     }
     if (!comments_synced)
-        page.changes_tab().sync_review_comments(page, cx);
+        sync_review_comments(page, cx);
     cx.notify();
 }
 
 void ChangesTab::maybe_fetch_selected_file_contents(Page& page, PageContext& cx)
 {
-    const auto file = page.changes.selected_file;
+    const auto file = state_.selected_file;
     // Nothing is fetched for the viewer while it is not shown; entering the Changes tab
     // fetches what the selection still waits for.
     if (!file || page.active_tab() != kChangesTab)
@@ -266,7 +283,7 @@ void ChangesTab::maybe_fetch_file_contents(
     if (!file || !fetches_text(file->path))
         return;
     const std::string key = file->path;
-    if (page.changes.file_contents.contains(key) || page.changes.file_content_fetches.contains(key))
+    if (state_.file_contents.contains(key) || state_.file_content_fetches.contains(key))
         return;
     const auto refs = resolve_diff_refs(page);
     if (!refs)
@@ -277,7 +294,7 @@ void ChangesTab::maybe_fetch_file_contents(
         Side base;
         Side head;
     };
-    page.changes.file_content_fetches[key] = gui::spawn_blocking([client = page.api_client(), refs = *refs, sides] {
+    state_.file_content_fetches[key] = gui::spawn_blocking([client = page.api_client(), refs = *refs, sides] {
         Fetched fetched { Side(std::nullopt), Side(std::nullopt) };
         if (sides.base_path)
             fetched.base
@@ -287,21 +304,21 @@ void ChangesTab::maybe_fetch_file_contents(
                 = client.fetch_github_file_content(refs.head_owner, refs.head_repo, *sides.head_path, refs.head_ref);
         return fetched;
     }).then(cx.weak_entity(), [key](Page& page, Fetched fetched, PageContext& cx) {
-        page.changes.file_content_fetches.erase(key);
-        const bool selected = page.changes.selected_file_path == key;
+        page.changes_tab().state_.file_content_fetches.erase(key);
+        const bool selected = page.changes_tab().state_.selected_file_path == key;
         if (!fetched.base || !fetched.head) {
             // Nothing cached: the next selection fetches again.
             if (selected) {
-                page.changes.file_loading = false;
-                page.changes.file_notice = "Failed to load file contents";
+                page.changes_tab().state_.file_loading = false;
+                page.changes_tab().state_.file_notice = "Failed to load file contents";
             }
         } else {
             GithubPrFileContents contents { std::move(*fetched.base), std::move(*fetched.head) };
-            page.changes.file_contents.insert_or_assign(key, contents);
+            page.changes_tab().state_.file_contents.insert_or_assign(key, contents);
             if (selected && !contents.base && !contents.head) {
-                page.changes.file_loading = false;
-                page.changes.file_notice = "File contents unavailable";
-            } else if (selected && page.changes.changed_files.contains(key)) {
+                page.changes_tab().state_.file_loading = false;
+                page.changes_tab().state_.file_notice = "File contents unavailable";
+            } else if (selected && page.changes_tab().state_.changed_files.contains(key)) {
                 page.changes_tab().apply_full_diff(page, key, contents, cx);
             }
         }
@@ -315,7 +332,7 @@ void ChangesTab::maybe_fetch_file_asset(
     if (!file)
         return;
     const std::string key = file->path;
-    if (page.changes.file_assets.contains(key) || page.changes.file_asset_fetches.contains(key))
+    if (state_.file_assets.contains(key) || state_.file_asset_fetches.contains(key))
         return;
     const auto refs = resolve_diff_refs(page);
     if (!refs)
@@ -325,16 +342,16 @@ void ChangesTab::maybe_fetch_file_asset(
     const std::string repo = removed ? refs->base_repo : refs->head_repo;
     const std::string ref = removed ? refs->base_ref : refs->head_ref;
     const std::string path = removed ? file->previous_path.value_or(file->path) : file->path;
-    page.changes.file_asset_fetches[key] = gui::spawn_blocking([client = page.api_client(), owner, repo, path, ref] {
+    state_.file_asset_fetches[key] = gui::spawn_blocking([client = page.api_client(), owner, repo, path, ref] {
         return client.fetch_github_file_asset(owner, repo, path, ref);
     }).then(cx.weak_entity(), [key](Page& page, api::ApiResult<std::optional<std::string>> result, PageContext& cx) {
-        page.changes.file_asset_fetches.erase(key);
-        const bool selected = page.changes.selected_file_path == key;
+        page.changes_tab().state_.file_asset_fetches.erase(key);
+        const bool selected = page.changes_tab().state_.selected_file_path == key;
         auto fail = [&](std::string text) {
             if (!selected)
                 return;
-            page.changes.file_loading = false;
-            page.changes.file_notice = std::move(text);
+            page.changes_tab().state_.file_loading = false;
+            page.changes_tab().state_.file_notice = std::move(text);
         };
         if (!result) {
             fail(result.error().summary());
@@ -343,13 +360,13 @@ void ChangesTab::maybe_fetch_file_asset(
         } else if (auto preview = build_binary_preview(key, *result); !preview) {
             fail("Unable to render file preview");
         } else {
-            page.changes.file_assets.insert_or_assign(key, preview->image);
+            page.changes_tab().state_.file_assets.insert_or_assign(key, preview->image);
             if (selected) {
-                page.changes.binary_preview = std::move(preview);
-                page.changes.file_loading = false;
-                page.changes.file_notice.reset();
-                page.changes_tab().start_image_preview(page, cx);
-                page.changes_tab().sync_diff_view(page, cx);
+                page.changes_tab().state_.binary_preview = std::move(preview);
+                page.changes_tab().state_.file_loading = false;
+                page.changes_tab().state_.file_notice.reset();
+                page.changes_tab().start_image_preview(cx);
+                page.changes_tab().sync_diff_view(cx);
             }
         }
         cx.notify();
@@ -358,30 +375,30 @@ void ChangesTab::maybe_fetch_file_asset(
 
 void ChangesTab::apply_full_diff(Page& page, const std::string&, const GithubPrFileContents& contents, PageContext& cx)
 {
-    page.changes.file_loading = false;
-    page.changes.file_notice.reset();
-    git::diff::DiffSet diffs = diff_set_for(contents, page.changes.hide_whitespace);
+    state_.file_loading = false;
+    state_.file_notice.reset();
+    git::diff::DiffSet diffs = diff_set_for(contents, state_.hide_whitespace);
     // A removed file has no head: its lines all show as removed from an empty text.
     const std::string_view head = contents.head ? std::string_view(*contents.head) : std::string_view();
     diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(head, std::move(diffs), ecx);
     });
-    sync_diff_view(page, cx);
+    sync_diff_view(cx);
     // New diffs drop the editor's code cards: the comments go over again with them (and a
     // link waiting for this file is resolved).
-    page.changes_tab().sync_review_comments(page, cx);
+    sync_review_comments(page, cx);
 }
 
-void ChangesTab::start_image_preview(Page& page, PageContext& cx)
+void ChangesTab::start_image_preview(PageContext& cx)
 {
-    page.changes.image_preview = {};
-    page.changes.image_preview_task = {};
-    if (!page.changes.binary_preview || !page.changes.binary_preview->image)
+    state_.image_preview = {};
+    state_.image_preview_task = {};
+    if (!state_.binary_preview || !state_.binary_preview->image)
         return;
-    page.changes.image_preview_task = gui::spawn_background([image = page.changes.binary_preview->image] {
+    state_.image_preview_task = gui::spawn_background([image = state_.binary_preview->image] {
         return gui::Image::decode(image->bytes, 1.0f, kMaxPreviewPixels);
     }).then(cx.weak_entity(), [](Page& page, Result<gui::Image> image, PageContext& cx) {
-        page.changes.image_preview = rendered(std::move(image), "Unable to render image preview");
+        page.changes_tab().state_.image_preview = rendered(std::move(image), "Unable to render image preview");
         cx.notify();
     });
 }
@@ -389,47 +406,47 @@ void ChangesTab::start_image_preview(Page& page, PageContext& cx)
 void ChangesTab::update_svg_preview(Page& page, PageContext& cx)
 {
     const auto path = page.current_selected_tree_path();
-    if (!page.changes.markdown_preview || !path || !is_svg_path(*path))
+    if (!state_.markdown_preview || !path || !is_svg_path(*path))
         return;
     const editor::Document& document = diff_editor_.read(cx).document();
     std::string text = document.slice_to_string(0, document.len());
-    if (page.changes.svg_preview_source == text)
+    if (state_.svg_preview_source == text)
         return;
-    page.changes.svg_preview_source = text;
+    state_.svg_preview_source = text;
     if (text.size() > kMaxSvgBytes) {
-        page.changes.svg_preview_task = {};
-        page.changes.svg_preview = GithubPrRenderedPreview { GithubPrRenderedPreview::State::Failed, nullptr,
+        state_.svg_preview_task = {};
+        state_.svg_preview = GithubPrRenderedPreview { GithubPrRenderedPreview::State::Failed, nullptr,
             "The SVG is too large to preview." };
         return;
     }
     // Rendered from the text alone: the renderer loads nothing from outside the document.
-    page.changes.svg_preview_task = gui::spawn_background([text = std::move(text)] {
+    state_.svg_preview_task = gui::spawn_background([text = std::move(text)] {
         return gui::Image::decode(text, 1.0f, kMaxPreviewPixels);
     }).then(cx.weak_entity(), [](Page& page, Result<gui::Image> image, PageContext& cx) {
-        page.changes.svg_preview = rendered(std::move(image), "Unable to render SVG");
+        page.changes_tab().state_.svg_preview = rendered(std::move(image), "Unable to render SVG");
         cx.notify();
     });
 }
 
 // ---- the toggles ----
 
-bool ChangesTab::effective_split_view(const Page& page) const
+bool ChangesTab::effective_split_view() const
 {
-    if (page.changes.binary_preview)
+    if (state_.binary_preview)
         return false;
-    const auto& file = page.changes.selected_file;
-    if (!file && page.changes.selected_local_project_file)
+    const auto& file = state_.selected_file;
+    if (!file && state_.selected_local_project_file)
         return false; // an unchanged file has no sides
-    if (page.changes.markdown_preview && file && previewable(file->path))
+    if (state_.markdown_preview && file && previewable(file->path))
         return false;
     if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))
         return false;
-    return page.changes.split_diff_view;
+    return state_.split_diff_view;
 }
 
-void ChangesTab::sync_diff_view(Page& page, PageContext& cx)
+void ChangesTab::sync_diff_view(PageContext& cx)
 {
-    const auto mode = effective_split_view(page) ? editor::DiffViewMode::Split : editor::DiffViewMode::Inline;
+    const auto mode = effective_split_view() ? editor::DiffViewMode::Split : editor::DiffViewMode::Inline;
     diff_editor_.update(cx, [mode](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         if (editor.diff_view_mode() == mode)
             return;
@@ -438,41 +455,41 @@ void ChangesTab::sync_diff_view(Page& page, PageContext& cx)
     });
 }
 
-void ChangesTab::toggle_diff_view(Page& page, PageContext& cx)
+void ChangesTab::toggle_diff_view(PageContext& cx)
 {
-    if (page.changes.binary_preview)
+    if (state_.binary_preview)
         return;
-    const auto& file = page.changes.selected_file;
-    if (!file && page.changes.selected_local_project_file)
+    const auto& file = state_.selected_file;
+    if (!file && state_.selected_local_project_file)
         return; // an unchanged file has no sides to split
     if (file && (file->status == FileStatus::Added || file->status == FileStatus::Deleted))
         return;
-    if (file && page.changes.markdown_preview && previewable(file->path))
+    if (file && state_.markdown_preview && previewable(file->path))
         return;
-    page.changes.split_diff_view = !page.changes.split_diff_view;
+    state_.split_diff_view = !state_.split_diff_view;
     config::AppSettings settings = cx.app().try_global<config::AppSettings>()
         ? *cx.app().try_global<config::AppSettings>()
         : config::AppSettings {};
-    settings.split_diff_view = page.changes.split_diff_view;
+    settings.split_diff_view = state_.split_diff_view;
     cx.app().set_global(settings);
     config::ConfigStore::persist_app_settings(settings);
-    sync_diff_view(page, cx);
+    sync_diff_view(cx);
     cx.notify();
 }
 
 void ChangesTab::toggle_hide_whitespace(Page& page, PageContext& cx)
 {
-    page.changes.hide_whitespace = !page.changes.hide_whitespace;
-    if (const auto path = page.current_selected_tree_path(); path && page.changes.changed_files.contains(*path)) {
-        if (auto cached = page.changes.file_contents.find(*path);
-            cached != page.changes.file_contents.end() && (cached->second.base || cached->second.head)) {
+    state_.hide_whitespace = !state_.hide_whitespace;
+    if (const auto path = page.current_selected_tree_path(); path && state_.changed_files.contains(*path)) {
+        if (auto cached = state_.file_contents.find(*path);
+            cached != state_.file_contents.end() && (cached->second.base || cached->second.head)) {
             // Only the diff changes; the text stays as it is.
-            git::diff::DiffSet diffs = diff_set_for(cached->second, page.changes.hide_whitespace);
+            git::diff::DiffSet diffs = diff_set_for(cached->second, state_.hide_whitespace);
             diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
                 editor.set_diffs(std::move(diffs));
                 ecx.notify();
             });
-            page.changes_tab().sync_review_comments(page, cx);
+            sync_review_comments(page, cx);
         }
     }
     cx.notify();
@@ -484,8 +501,8 @@ void ChangesTab::toggle_markdown_preview(Page& page, PageContext& cx)
     const auto path = page.current_selected_tree_path();
     if (!path || !previewable(*path))
         return;
-    page.changes.markdown_preview = !page.changes.markdown_preview;
-    sync_diff_view(page, cx);
+    state_.markdown_preview = !state_.markdown_preview;
+    sync_diff_view(cx);
     cx.notify();
 }
 
@@ -493,12 +510,11 @@ void ChangesTab::toggle_markdown_preview(Page& page, PageContext& cx)
 
 void ChangesTab::jump_to_review_comment_thread(Page& page, bool forward, PageContext& cx)
 {
-    const auto& ids = page.changes.visible_review_comment_ids;
+    const auto& ids = state_.visible_review_comment_ids;
     if (ids.empty())
         return;
-    auto current = page.changes.active_review_comment_id
-        ? std::ranges::find(ids, *page.changes.active_review_comment_id)
-        : ids.end();
+    auto current
+        = state_.active_review_comment_id ? std::ranges::find(ids, *state_.active_review_comment_id) : ids.end();
     std::uint64_t target = 0;
     if (current == ids.end())
         target = forward ? ids.front() : ids.back();
@@ -515,10 +531,10 @@ void ChangesTab::jump_to_review_comment_thread(Page& page, bool forward, PageCon
     });
     // A thread not drawn yet is brought into view once the comments reach the editor.
     if (!shown) {
-        page.changes.pending_review_comment_link = target;
-        page.changes_tab().resolve_pending_review_comment_link(page, cx);
+        state_.pending_review_comment_link = target;
+        resolve_pending_review_comment_link(page, cx);
     }
-    page.changes.active_review_comment_id = target;
+    state_.active_review_comment_id = target;
     cx.notify();
 }
 

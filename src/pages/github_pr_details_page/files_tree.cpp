@@ -21,57 +21,57 @@ using PageContext = gui::Context<GithubPrDetailsPage>;
 
 } // namespace
 
-std::vector<std::string> ChangesTab::search_scope_paths(const Page& page) const
+std::vector<std::string> ChangesTab::search_scope_paths() const
 {
     std::vector<std::string> paths;
-    paths.reserve(page.changes.changed_files.size());
-    for (const auto& [path, file] : page.changes.changed_files)
+    paths.reserve(state_.changed_files.size());
+    for (const auto& [path, file] : state_.changed_files)
         paths.push_back(path);
-    if (!local_project_mode(page))
+    if (!local_project_mode())
         return paths; // the map keeps byte order
     // The clone's files join the changed ones, each path once, in byte order.
     std::vector<std::string> merged;
-    merged.reserve(paths.size() + page.changes.local_project_tree.size());
-    auto local = page.changes.local_project_tree | std::views::keys;
+    merged.reserve(paths.size() + state_.local_project_tree.size());
+    auto local = state_.local_project_tree | std::views::keys;
     std::ranges::set_union(paths, local, std::back_inserter(merged));
     return merged;
 }
 
-std::vector<std::string> ChangesTab::visible_tree_paths(const Page& page) const
+std::vector<std::string> ChangesTab::visible_tree_paths() const
 {
-    std::vector<std::string> scope = search_scope_paths(page);
-    if (trim_unicode_whitespace(page.changes.tree_search_query).empty() || !page.changes.tree_search_matches)
+    std::vector<std::string> scope = search_scope_paths();
+    if (trim_unicode_whitespace(state_.tree_search_query).empty() || !state_.tree_search_matches)
         return scope;
-    std::erase_if(scope, [&](const std::string& path) { return !page.changes.tree_search_matches->contains(path); });
+    std::erase_if(scope, [&](const std::string& path) { return !state_.tree_search_matches->contains(path); });
     return scope;
 }
 
-std::size_t ChangesTab::visible_tree_path_count(const Page& page) const
+std::size_t ChangesTab::visible_tree_path_count() const
 {
     // Counted without building the list: the clone's files can be hundreds of thousands.
-    const bool local = local_project_mode(page);
+    const bool local = local_project_mode();
     auto in_scope = [&](const std::string& path) {
-        return page.changes.changed_files.contains(path) || (local && page.changes.local_project_tree.contains(path));
+        return state_.changed_files.contains(path) || (local && state_.local_project_tree.contains(path));
     };
-    if (!trim_unicode_whitespace(page.changes.tree_search_query).empty() && page.changes.tree_search_matches)
-        return std::size_t(std::ranges::count_if(*page.changes.tree_search_matches, in_scope));
+    if (!trim_unicode_whitespace(state_.tree_search_query).empty() && state_.tree_search_matches)
+        return std::size_t(std::ranges::count_if(*state_.tree_search_matches, in_scope));
     if (!local)
-        return page.changes.changed_files.size();
-    std::size_t count = page.changes.local_project_tree.size();
-    for (const auto& [path, file] : page.changes.changed_files)
-        count += page.changes.local_project_tree.contains(path) ? 0 : 1;
+        return state_.changed_files.size();
+    std::size_t count = state_.local_project_tree.size();
+    for (const auto& [path, file] : state_.changed_files)
+        count += state_.local_project_tree.contains(path) ? 0 : 1;
     return count;
 }
 
 void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
 {
-    const std::vector<std::string> visible = visible_tree_paths(page);
+    const std::vector<std::string> visible = visible_tree_paths();
     std::optional<std::string> target
-        = page.changes.pending_tree_path ? page.changes.pending_tree_path : page.current_selected_tree_path();
+        = state_.pending_tree_path ? state_.pending_tree_path : page.current_selected_tree_path();
     // With the clone's files listed, only the folders of changed files (and of the file to
     // select) start open.
     std::optional<std::set<std::string>> expanded;
-    if (local_project_mode(page)) {
+    if (local_project_mode()) {
         expanded.emplace();
         // No deeper than the tree shows folders: each one costs its whole path.
         auto open_folders_of = [&](const std::string& path) {
@@ -80,13 +80,13 @@ void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
                  slash = path.find('/', slash + 1))
                 expanded->insert(path.substr(0, slash));
         };
-        for (const auto& [path, file] : page.changes.changed_files)
+        for (const auto& [path, file] : state_.changed_files)
             open_folders_of(path);
         if (target)
             open_folders_of(*target);
     }
     PathTree tree = build_path_tree_items_with_expansion(visible, expanded);
-    page.changes.tree_cut_paths = tree.cut_paths;
+    state_.tree_cut_paths = tree.cut_paths;
     if (!target || !std::ranges::binary_search(visible, *target))
         target = tree.first_file;
     std::optional<std::string> outcome;
@@ -99,9 +99,9 @@ void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
             state.clear_selection(tcx);
         }
     });
-    page.changes.pending_tree_path.reset();
+    state_.pending_tree_path.reset();
     if (!outcome) {
-        page.changes.selected_file_path.reset();
+        state_.selected_file_path.reset();
         set_selected_file(page, nullptr, cx);
         return;
     }
@@ -110,35 +110,35 @@ void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
 
 void ChangesTab::select_visible_tree_path(Page& page, const std::string& path, PageContext& cx)
 {
-    if (auto file = page.changes.changed_files.find(path); file != page.changes.changed_files.end()) {
+    if (auto file = state_.changed_files.find(path); file != state_.changed_files.end()) {
         set_selected_file(page, file->second, cx);
         return;
     }
-    if (local_project_mode(page)) {
-        if (auto file = page.changes.local_project_tree.find(path); file != page.changes.local_project_tree.end()) {
+    if (local_project_mode()) {
+        if (auto file = state_.local_project_tree.find(path); file != state_.local_project_tree.end()) {
             set_selected_local_project_file(page, file->second, cx);
             return;
         }
     }
-    if (page.changes.selected_file)
+    if (state_.selected_file)
         set_selected_file(page, nullptr, cx);
-    if (page.changes.selected_local_project_file)
+    if (state_.selected_local_project_file)
         set_selected_local_project_file(page, nullptr, cx);
 }
 
 void ChangesTab::choose_tree_path(Page& page, const std::string& path, PageContext& cx)
 {
-    page.changes.pending_review_comment_link.reset();
+    state_.pending_review_comment_link.reset();
     select_visible_tree_path(page, path, cx);
 }
 
 void ChangesTab::sync_tree_selection(Page& page, PageContext& cx)
 {
-    if (!page.changes.selected_file)
+    if (!state_.selected_file)
         return;
-    if (page.changes.file_loading)
+    if (state_.file_loading)
         maybe_fetch_selected_file_contents(page, cx);
-    const std::string path = page.changes.selected_file->path;
+    const std::string path = state_.selected_file->path;
     tree_state_.update(cx, [&](kit::TreeState& state, gui::Context<kit::TreeState>& tcx) {
         const auto* entry = state.selected_entry();
         if (entry && entry->id() == path)
@@ -170,7 +170,7 @@ void ChangesTab::show_file_search_action(Page& page, gui::Window& window, PageCo
     if (page.active_tab() != kChangesTab)
         return;
     std::vector<ui::search_file_palette::SearchFileEntry> entries;
-    for (std::string path : visible_tree_paths(page)) {
+    for (std::string path : visible_tree_paths()) {
         std::erase_if(path, [](char c) { return c == '\n' || c == '\r'; });
         entries.push_back({ .label = path, .path = path });
     }
@@ -192,66 +192,66 @@ void ChangesTab::show_file_search_action(Page& page, gui::Window& window, PageCo
 void ChangesTab::tree_search_input_changed(Page& page, PageContext& cx)
 {
     const std::string& text = page.inputs().tree_search_input.read(cx).value();
-    if (text == page.changes.tree_search_query)
+    if (text == state_.tree_search_query)
         return;
-    page.changes.tree_search_query = text;
+    state_.tree_search_query = text;
     refresh_tree_text_search(page, cx);
 }
 
 void ChangesTab::refresh_tree_text_search(Page& page, PageContext& cx)
 {
-    const std::uint64_t generation = ++page.changes.tree_search_generation;
-    page.changes.tree_search_task = {};
+    const std::uint64_t generation = ++state_.tree_search_generation;
+    state_.tree_search_task = {};
     // The superseded job stops before its next file; what it fetched stays in the cache.
-    if (page.changes.tree_search_cancel)
-        page.changes.tree_search_cancel->store(true);
-    page.changes.tree_search_cancel.reset();
-    page.changes.tree_search_error.reset();
-    const std::string_view trimmed = trim_unicode_whitespace(page.changes.tree_search_query);
+    if (state_.tree_search_cancel)
+        state_.tree_search_cancel->store(true);
+    state_.tree_search_cancel.reset();
+    state_.tree_search_error.reset();
+    const std::string_view trimmed = trim_unicode_whitespace(state_.tree_search_query);
     if (trimmed.empty()) {
-        page.changes.tree_search_running = false;
-        page.changes.tree_search_matches.reset();
+        state_.tree_search_running = false;
+        state_.tree_search_matches.reset();
         sync_changes_tree_state(page, cx);
         cx.notify();
         return;
     }
     TreeSearchInput input;
     input.query = git::to_lower_unicode(trimmed);
-    input.scope = search_scope_paths(page);
+    input.scope = search_scope_paths();
     if (input.scope.empty()) {
-        page.changes.tree_search_running = false;
-        page.changes.tree_search_matches = std::set<std::string> {};
+        state_.tree_search_running = false;
+        state_.tree_search_matches = std::set<std::string> {};
         sync_changes_tree_state(page, cx);
         cx.notify();
         return;
     }
     for (const std::string& path : input.scope)
-        if (auto file = page.changes.changed_files.find(path); file != page.changes.changed_files.end())
+        if (auto file = state_.changed_files.find(path); file != state_.changed_files.end())
             input.files.emplace(path, *file->second);
-    input.file_contents = page.changes.file_contents;
-    input.search_texts = page.changes.search_texts;
+    input.file_contents = state_.file_contents;
+    input.search_texts = state_.search_texts;
     input.refs = resolve_diff_refs(page);
-    if (local_project_mode(page))
-        input.local_repo_path = page.changes.local_project_root->string();
+    if (local_project_mode())
+        input.local_repo_path = state_.local_project_root->string();
     input.cancel = std::make_shared<std::atomic<bool>>(false);
-    page.changes.tree_search_cancel = input.cancel;
-    page.changes.tree_search_running = true;
+    state_.tree_search_cancel = input.cancel;
+    state_.tree_search_running = true;
     sync_changes_tree_state(page, cx);
     cx.notify();
 
-    page.changes.tree_search_task = gui::spawn_blocking([client = page.api_client(), input = std::move(input)] {
+    state_.tree_search_task = gui::spawn_blocking([client = page.api_client(), input = std::move(input)] {
         return perform_tree_text_search(input,
             [&client](std::string_view owner, std::string_view repo, std::string_view path, std::string_view ref) {
                 return client.fetch_github_file_content(owner, repo, path, ref);
             });
     }).then(cx.weak_entity(), [generation](Page& page, GithubPrTreeSearchResult result, PageContext& cx) {
-        if (generation != page.changes.tree_search_generation || result.cancelled)
+        if (generation != page.changes_tab().state_.tree_search_generation || result.cancelled)
             return;
-        page.changes.tree_search_task = {};
-        page.changes.tree_search_cancel.reset();
-        page.changes.tree_search_running = false;
-        page.changes.tree_search_error = std::move(result.error);
-        page.changes.tree_search_matches = std::move(result.matches);
+        page.changes_tab().state_.tree_search_task = {};
+        page.changes_tab().state_.tree_search_cancel.reset();
+        page.changes_tab().state_.tree_search_running = false;
+        page.changes_tab().state_.tree_search_error = std::move(result.error);
+        page.changes_tab().state_.tree_search_matches = std::move(result.matches);
         page.changes_tab().sync_changes_tree_state(page, cx);
         cx.notify();
     });

@@ -59,8 +59,8 @@ void install_palette(gui::WeakEntity<Page> weak, gui::App& app)
                 if (std::holds_alternative<LocalOtherBranch>(availability))
                     part.config.commands.push_back(CommandPaletteCommand::switch_to_pr_branch());
                 else if (std::holds_alternative<LocalAtPrHead>(availability))
-                    part.config.commands.push_back(
-                        CommandPaletteCommand::toggle_unchanged_files(state.changes.show_local_project_files));
+                    part.config.commands.push_back(CommandPaletteCommand::toggle_unchanged_files(
+                        state.changes_tab().state().show_local_project_files));
             }
             part.on_action = [weak](const CommandPaletteAction& action, gui::Window& window,
                                  gui::App& app) -> std::optional<CommandPaletteResult> {
@@ -89,7 +89,7 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
         return CommandPaletteResult {};
     }
     if (action.is<Action::ToggleUnchangedFiles>()) {
-        changes_tab_.set_show_local_project_files(*this, !changes.show_local_project_files, cx);
+        changes_tab_.set_show_local_project_files(*this, !changes_tab_.state().show_local_project_files, cx);
         return CommandPaletteResult {};
     }
     if (const auto* pr = action.get_if<Action::OpenGithubPullRequest>()) {
@@ -143,10 +143,8 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
             [](Page& page, const gui::Entity<kit::InputState>&, const kit::InputChanged&, PageContext& cx) {
                 page.changes_tab().tree_search_input_changed(page, cx);
             }));
-        if (const auto* settings = app.try_global<config::AppSettings>()) {
-            page.changes.split_diff_view = settings->split_diff_view;
-            page.changes.hide_whitespace = settings->hide_whitespace;
-        }
+        if (const auto* settings = app.try_global<config::AppSettings>())
+            page.changes_tab_.use_diff_settings(settings->split_diff_view, settings->hide_whitespace);
         return page;
     });
 }
@@ -167,7 +165,8 @@ bool GithubPrDetailsPage::is_refreshing() const
     if (active_tab_ == kOverviewTab)
         return record.issue_comments_loading || record.reviews_loading || record.review_comments_loading;
     if (active_tab_ == kChangesTab)
-        return changes.files_loading || changes.file_loading || record.review_comments_loading;
+        return changes_tab_.state().files_loading || changes_tab_.state().file_loading
+            || record.review_comments_loading;
     return false;
 }
 
@@ -175,8 +174,8 @@ void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, P
 {
     active_tab_ = tab;
     if (current_pr_)
-        sentry_context::sync_github_pr_context(
-            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
+        sentry_context::sync_github_pr_context(current_pr_->owner, current_pr_->repo, current_pr_->number,
+            changes_tab_.state().selected_file_path, active_tab_);
     add_pr_breadcrumb("Changed PR tab", { { "active_tab", nlohmann::json(std::uint64_t(tab)) } });
     cx.notify();
     if (current_pr_)
@@ -189,11 +188,10 @@ void GithubPrDetailsPage::set_active_tab(std::size_t tab, gui::Window& window, P
     if (tab != kChangesTab)
         return;
     if (const auto* settings = cx.app().try_global<config::AppSettings>()) {
-        if (settings->split_diff_view != changes.split_diff_view) {
-            changes.split_diff_view = settings->split_diff_view;
-            changes_tab_.sync_diff_view(*this, cx);
-        }
-        changes.hide_whitespace = settings->hide_whitespace;
+        const bool split_changed = settings->split_diff_view != changes_tab_.state().split_diff_view;
+        changes_tab_.use_diff_settings(settings->split_diff_view, settings->hide_whitespace);
+        if (split_changed)
+            changes_tab_.sync_diff_view(cx);
     }
     changes_tab_.sync_tree_selection(*this, cx);
     // The tree takes the keyboard now and once more on the next frame, when it is drawn.
@@ -215,8 +213,8 @@ sentry_context::Data GithubPrDetailsPage::sentry_pr_data() const
         data["repo"] = Value(current_pr_->repo);
         data["number"] = Value(current_pr_->number);
     }
-    if (changes.selected_file_path)
-        data["selected_file"] = Value(*changes.selected_file_path);
+    if (changes_tab_.state().selected_file_path)
+        data["selected_file"] = Value(*changes_tab_.state().selected_file_path);
     if (record.commit_filter)
         data["selected_commit_sha"] = Value(*record.commit_filter);
     data["active_tab"] = Value(std::uint64_t(active_tab_));

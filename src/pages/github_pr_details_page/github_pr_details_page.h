@@ -16,8 +16,8 @@
 // Parts that keep their own state behind a few calls: the people panel (labels, reviewers,
 // assignees), the merge panel (the Merge popover and the merge status), the review panel
 // (the Review popover), the local clone panel and the Changes tab (its files, tree,
-// viewer and searches). The page keeps loading, routing, the Overview's timeline and,
-// for now, the Changes tab's state and the review comments in its diff.
+// viewer, searches and the review comments in its diff). The page keeps loading, routing
+// and the Overview's timeline.
 
 #include <array>
 #include <cstddef>
@@ -225,7 +225,6 @@ public:
     // ---- state (UI thread) ----
     PrRecord record;
     OverviewForms forms;
-    ChangesState changes;
     // Fetched previews of the description's code references by link (none: the fetch gave nothing).
     std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
         code_reference_previews;

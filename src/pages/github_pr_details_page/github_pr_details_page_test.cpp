@@ -40,7 +40,7 @@ TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
     EXPECT_EQ(page.record.commits_by_sha.size(), page.record.commits.size());
     EXPECT_TRUE(page.record.checks);
     EXPECT_TRUE(page.record.merge_readiness);
-    EXPECT_FALSE(page.changes.changed_files.empty());
+    EXPECT_FALSE(page.changes_tab().state().changed_files.empty());
     EXPECT_FALSE(page.is_refreshing());
     EXPECT_FALSE(page.people().options_loading());
     for (const auto* commit = page.record.commits.data();
@@ -90,15 +90,15 @@ TEST_F(PrPageTest, RefreshOnChangesReselectsTheSelectedFile)
     show_pull_request({ .open_changes = true });
     std::string path;
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
-        auto first = p.changes.changed_files.begin();
+        auto first = p.changes_tab().state().changed_files.begin();
         path = first->first;
         p.changes_tab().set_selected_file(p, first->second, cx);
     });
     GithubPrDetailsPageHandle::refresh(t);
-    EXPECT_TRUE(state().changes.files_loading);
-    EXPECT_FALSE(state().changes.selected_file_path);
+    EXPECT_TRUE(state().changes_tab().state().files_loading);
+    EXPECT_FALSE(state().changes_tab().state().selected_file_path);
     settle();
-    EXPECT_EQ(state().changes.selected_file_path, path);
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, path);
 }
 
 TEST_F(PrPageTest, APartThatFailsLeavesTheOthersShown)
@@ -162,7 +162,7 @@ TEST_F(PrPageTest, ACommitFilterDroppedByARefreshReloadsTheFilesKeepingThePath)
     std::string path;
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
         p.record.commit_filter = "0000000000000000000000000000000000000000";
-        auto first = p.changes.changed_files.begin();
+        auto first = p.changes_tab().state().changed_files.begin();
         path = first->first;
         p.changes_tab().set_selected_file(p, first->second, cx);
         p.refresh_commits_for_current_pull_request(cx);
@@ -171,7 +171,7 @@ TEST_F(PrPageTest, ACommitFilterDroppedByARefreshReloadsTheFilesKeepingThePath)
     settle();
     EXPECT_FALSE(state().record.commit_filter);
     EXPECT_TRUE(take_request_paths().contains("GET /github/pr/42/files"));
-    EXPECT_EQ(state().changes.selected_file_path, path);
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, path);
 }
 
 TEST_F(PrPageTest, IsRefreshingFollowsTheFlagsOfTheTabInView)
@@ -187,8 +187,6 @@ TEST_F(PrPageTest, IsRefreshingFollowsTheFlagsOfTheTabInView)
         { "issue_comments", true, false },
         { "reviews", true, false },
         { "review_comments", true, true },
-        { "files", false, true },
-        { "file", false, true },
         { "details only", false, false },
     };
     open_page();
@@ -203,26 +201,50 @@ TEST_F(PrPageTest, IsRefreshingFollowsTheFlagsOfTheTabInView)
                 p.record.issue_comments_loading = flag == "issue_comments";
                 p.record.reviews_loading = flag == "reviews";
                 p.record.review_comments_loading = flag == "review_comments";
-                p.changes.files_loading = flag == "files";
-                p.changes.file_loading = flag == "file";
             });
             EXPECT_EQ(GithubPrDetailsPageHandle::is_refreshing(t), tab == kOverviewTab ? c.overview : c.changes)
                 << c.flag << " on tab " << tab;
         }
+
+    // The Changes tab's own reads while they run: its file list, then a file's texts.
+    backend().respond("GET", "/github/pr/42/files", 200,
+        R"({"files": [{"filename": "a.txt", "status": "added"}, {"filename": "b.txt", "status": "added"}]})");
+    show_pull_request();
+    click("tab-1");
+    ASSERT_FALSE(GithubPrDetailsPageHandle::is_refreshing(t));
+    auto files = backend().hold("GET", "/github/pr/42/files");
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.select_commit_filter(std::string(test_support::world::kFirstCommitSha), cx);
+    });
+    EXPECT_TRUE(GithubPrDetailsPageHandle::is_refreshing(t)) << "files";
+    // A click would settle, which waits for the held list.
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.set_active_tab(kOverviewTab, window->window(), cx); });
+    EXPECT_FALSE(GithubPrDetailsPageHandle::is_refreshing(t)) << "files, on the Overview";
+    files.release();
+    settle();
+    click("tab-1");
+    ASSERT_FALSE(GithubPrDetailsPageHandle::is_refreshing(t));
+    const std::string other = state().changes_tab().state().selected_file_path == "a.txt" ? "b.txt" : "a.txt";
+    auto texts = backend().hold("GET", "/github/file");
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, other, cx); });
+    EXPECT_TRUE(GithubPrDetailsPageHandle::is_refreshing(t)) << "file";
+    texts.release();
+    settle();
+    EXPECT_FALSE(GithubPrDetailsPageHandle::is_refreshing(t));
 }
 
 TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
 {
     show_pull_request({ .review_comment_id = 7 }, resolve_pr_back_target("acme", "widgets"));
     EXPECT_EQ(state().active_tab(), kChangesTab) << "a review comment opens the Changes tab";
-    EXPECT_EQ(state().changes.pending_review_comment_link, 7u);
+    EXPECT_EQ(state().changes_tab().state().pending_review_comment_link, 7u);
     EXPECT_EQ(state().back_target(), (GithubPrBackRepo { "acme", "widgets" }));
 
     take_request_paths();
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.reload_current_pull_request(cx); });
     EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_FALSE(state().record.details) << "a reload starts from scratch";
-    EXPECT_FALSE(state().changes.pending_review_comment_link);
+    EXPECT_FALSE(state().changes_tab().state().pending_review_comment_link);
     settle();
     EXPECT_TRUE(take_request_paths().contains("GET /github/pr/42/issue-comments"));
     EXPECT_EQ(state().back_target(), (GithubPrBackRepo { "acme", "widgets" })) << "a load keeps the back target";
@@ -235,19 +257,18 @@ TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
 
 TEST_F(PrPageTest, SwitchingTabsReplacesThePathAndCopiesTheSettings)
 {
-    t.app().set_global(config::AppSettings { .split_diff_view = true, .hide_whitespace = true });
+    t.app().set_global(config::AppSettings { .split_diff_view = true, .hide_whitespace = false });
     show_pull_request();
-    on_page([](GithubPrDetailsPage& p, auto&) {
-        EXPECT_FALSE(p.changes.split_diff_view) << "a load turns split view off";
-        p.changes.hide_whitespace = false;
-    });
+    EXPECT_FALSE(state().changes_tab().state().split_diff_view) << "a load turns split view off";
+    // The settings change while the Overview is shown.
+    t.app().set_global(config::AppSettings { .split_diff_view = true, .hide_whitespace = true });
     const auto history = NavigationHistory::entries(t);
     click("tab-1");
     EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_EQ(Router::pathname(t), "/github/acme/widgets/pull/42/changes");
     EXPECT_EQ(NavigationHistory::entries(t), history) << "no history entry";
-    EXPECT_TRUE(state().changes.split_diff_view);
-    EXPECT_TRUE(state().changes.hide_whitespace);
+    EXPECT_TRUE(state().changes_tab().state().split_diff_view);
+    EXPECT_TRUE(state().changes_tab().state().hide_whitespace);
     EXPECT_TRUE(has_breadcrumb("github.pr", "Changed PR tab"));
 
     window->dispatch_action(NextPageTab {});
@@ -263,7 +284,7 @@ TEST_F(PrPageTest, TelemetryContextMergesUnderTheCallersKeys)
     show_pull_request({ .open_changes = true });
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.commit_filter = "abc";
-        p.changes_tab().set_selected_file(p, p.changes.changed_files.begin()->second, cx);
+        p.changes_tab().set_selected_file(p, p.changes_tab().state().changed_files.begin()->second, cx);
     });
     const auto data = state().sentry_pr_data();
     for (const char* key : { "owner", "repo", "number", "selected_file", "selected_commit_sha", "active_tab" })

@@ -163,10 +163,10 @@ TEST_F(HeaderActionsTest, MergeRefusalsAndFailures)
 TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
 {
     show_pull_request({ .open_changes = true });
-    ASSERT_NE(state().changes.selected_file_path, "src/fetch.rs");
+    ASSERT_NE(state().changes_tab().state().selected_file_path, "src/fetch.rs");
     window->simulate_click("github-pr-tree-row-src/fetch.rs");
     settle();
-    ASSERT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+    ASSERT_EQ(state().changes_tab().state().selected_file_path, "src/fetch.rs");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.merge_readiness->can_merge_now = true;
         p.merge().choose_method(p.record.merge_readiness->available_methods.front(), cx);
@@ -187,7 +187,7 @@ TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
     EXPECT_TRUE(has_breadcrumb("github.pr", "Merge pull request succeeded"));
     EXPECT_EQ(state().active_tab(), kChangesTab);
     EXPECT_FALSE(backend().requests_to("/github/pr/42/issue-comments").empty()) << "the pull request loads again";
-    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs") << "the file being read stays selected";
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "src/fetch.rs") << "the file being read stays selected";
 
     // A merge the backend refuses keeps the popover with its message.
     backend().respond("PUT", "/github/pr/42/merge", 200,

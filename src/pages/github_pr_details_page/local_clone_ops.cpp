@@ -239,7 +239,7 @@ void LocalClonePanel::apply_branch_result(Page& page, bool switched, Result<Acti
     }
     error.reset();
     panel.sync_snapshot(page, *result, cx);
-    page.changes_tab().load_local_project_files(page, path, cx);
+    page.changes_tab().load_local_project_files(path, cx);
     if (post)
         panel.execute_post_action(page, *post, path, result->head_sha, cx);
     cx.notify();

@@ -295,21 +295,20 @@ protected:
 TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
 {
     show_unchanged(true);
-    ASSERT_TRUE(state().changes_tab().local_project_mode(state()));
-    const auto& tree = state().changes.local_project_tree;
+    ASSERT_TRUE(state().changes_tab().local_project_mode());
+    const auto& tree = state().changes_tab().state().local_project_tree;
     ASSERT_TRUE(tree.contains("docs/odd\nname.txt")) << "kept by its exact bytes";
     EXPECT_EQ(tree.at("docs/odd\nname.txt")->display, "docs/oddname.txt");
-    const auto paths = state().changes_tab().visible_tree_paths(state());
+    const auto paths = state().changes_tab().visible_tree_paths();
     EXPECT_TRUE(std::ranges::binary_search(paths, std::string("README.md")));
     EXPECT_TRUE(std::ranges::binary_search(paths, std::string("src/fetch.rs"))) << "changed files stay";
 
     // Off and on again against the same clone: the list kept is used.
     const auto* before = tree.at("README.md").get();
     show_unchanged(false);
-    EXPECT_FALSE(
-        std::ranges::binary_search(state().changes_tab().visible_tree_paths(state()), std::string("docs/guide.md")));
+    EXPECT_FALSE(std::ranges::binary_search(state().changes_tab().visible_tree_paths(), std::string("docs/guide.md")));
     show_unchanged(true);
-    EXPECT_EQ(state().changes.local_project_tree.at("README.md").get(), before) << "not read again";
+    EXPECT_EQ(state().changes_tab().state().local_project_tree.at("README.md").get(), before) << "not read again";
 
     // An unchanged file edited on disk shows as HEAD holds it, in an editor without
     // comment handlers; a changed file selected afterwards takes its place.
@@ -319,16 +318,16 @@ TEST_F(UnchangedFilesTest, TheListIsReadOncePerCloneAndHeadTextIsShown)
         p.changes_tab().select_visible_tree_path(p, "README.md", cx); // before the first read lands
     });
     settle();
-    ASSERT_TRUE(state().changes.selected_local_project_file);
-    EXPECT_EQ(state().changes.selected_local_project_file->path, "README.md");
+    ASSERT_TRUE(state().changes_tab().state().selected_local_project_file);
+    EXPECT_EQ(state().changes_tab().state().selected_local_project_file->path, "README.md");
     const editor::Document& document = state().changes_tab().diff_editor().read(t).document();
     EXPECT_EQ(document.slice_to_string(0, document.len()), "hello\n");
     EXPECT_FALSE(state().changes_tab().diff_editor().read(t).review_comments().create_handler);
     EXPECT_EQ(text("github-pr-local-file-tag"), "Unchanged");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "src/fetch.rs", cx); });
     settle();
-    EXPECT_FALSE(state().changes.selected_local_project_file);
-    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
+    EXPECT_FALSE(state().changes_tab().state().selected_local_project_file);
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "src/fetch.rs");
 }
 
 // A listed file the clone's HEAD no longer holds is read from the working tree as git
@@ -370,42 +369,42 @@ TEST_F(UnchangedFilesTest, AnUnchangedMarkdownFileHasItsOwnPreview)
     EXPECT_FALSE(window->find("pr-diff-toggle").has_value()) << "an unchanged file has no sides";
     click("pr-local-project-preview");
     settle();
-    EXPECT_TRUE(state().changes.markdown_preview);
+    EXPECT_TRUE(state().changes_tab().state().markdown_preview);
     EXPECT_EQ(text("github-pr-markdown-preview-text"), "Guide");
     EXPECT_TRUE(window->find("github-pr-local-file-editor").has_value()) << "the text stays beside it";
 
     // The split toggle's action leaves an unchanged file alone.
-    const bool split = state().changes.split_diff_view;
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_diff_view(p, cx); });
-    EXPECT_EQ(state().changes.split_diff_view, split);
+    const bool split = state().changes_tab().state().split_diff_view;
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_diff_view(cx); });
+    EXPECT_EQ(state().changes_tab().state().split_diff_view, split);
 
     // A file that cannot be previewed has no button and turns the preview off.
     select("docs/odd\nname.txt");
     EXPECT_FALSE(window->find("pr-local-project-preview").has_value());
-    EXPECT_FALSE(state().changes.markdown_preview);
+    EXPECT_FALSE(state().changes_tab().state().markdown_preview);
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
-    EXPECT_FALSE(state().changes.markdown_preview);
+    EXPECT_FALSE(state().changes_tab().state().markdown_preview);
 }
 
 TEST_F(UnchangedFilesTest, ChoosingACommitOrLeavingTheHeadEndsTheMode)
 {
     show_unchanged(true);
-    ASSERT_TRUE(state().changes.show_local_project_files);
+    ASSERT_TRUE(state().changes_tab().state().show_local_project_files);
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.select_commit_filter(std::string(test_support::world::kHeadSha), cx);
     });
     settle();
-    EXPECT_FALSE(state().changes.show_local_project_files);
+    EXPECT_FALSE(state().changes_tab().state().show_local_project_files);
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::nullopt, cx); });
     settle();
     show_unchanged(true);
-    ASSERT_TRUE(state().changes.show_local_project_files);
+    ASSERT_TRUE(state().changes_tab().state().show_local_project_files);
     on_page([](GithubPrDetailsPage& p, auto& cx) {
         p.record.details->head_sha = "0000000000000000000000000000000000000000";
         cx.notify();
     });
     settle();
-    EXPECT_FALSE(state().changes.show_local_project_files) << "the clone is no longer at the head";
+    EXPECT_FALSE(state().changes_tab().state().show_local_project_files) << "the clone is no longer at the head";
 }
 
 } // namespace
@@ -451,7 +450,7 @@ TEST_F(PalettePartTest, ThePagesCommandFollowsTheClone)
     EXPECT_EQ(titles(true), with_globals({ "Show unchanged files" })) << "at the head";
     EXPECT_TRUE(run_palette_action(
         CommandPalettePageKind::PullRequest, CommandPaletteAction { CommandPaletteAction::ToggleUnchangedFiles {} }));
-    EXPECT_TRUE(state().changes.show_local_project_files);
+    EXPECT_TRUE(state().changes_tab().state().show_local_project_files);
     EXPECT_EQ(titles(true), with_globals({ "Hide unchanged files" }));
 
     on_page([](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = "0123"; });
@@ -486,10 +485,8 @@ class LocalCloneGallery : public LocalClonePageTest {
 protected:
     void open_options()
     {
-        on_page([](GithubPrDetailsPage& p, auto& cx) {
-            p.changes.files_sidebar_options_open = true;
-            cx.notify();
-        });
+        // As the popover's trigger does, without leaving the pointer on it.
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().set_file_options_open(true, cx); });
         settle();
     }
     void capture(const std::string& name) { capture_light_and_dark("github_pr_details_page", "local-" + name); }
@@ -521,7 +518,7 @@ TEST_F(LocalCloneGallery, FileOptionsStashDialogUnchangedFileAndPalette)
     open_options();
     capture("options-at-head");
     on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.changes.files_sidebar_options_open = false;
+        p.changes_tab().set_file_options_open(false, cx);
         p.changes_tab().set_show_local_project_files(p, true, cx);
     });
     settle();

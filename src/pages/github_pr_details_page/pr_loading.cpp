@@ -51,8 +51,8 @@ void GithubPrDetailsPage::load_pull_request(
     current_pr_ = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
     if (previous != current_pr_)
         swap_comment_draft(previous, cx);
-    sentry_context::sync_github_pr_context(
-        current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
+    sentry_context::sync_github_pr_context(current_pr_->owner, current_pr_->repo, current_pr_->number,
+        changes_tab_.state().selected_file_path, active_tab_);
     add_pr_breadcrumb("Load pull request started");
     reset_for_load(target, cx);
 
@@ -124,9 +124,8 @@ void GithubPrDetailsPage::refresh_current_page(PageContext& cx)
         refresh_review_comments_for_current_pull_request(cx);
         people_.fetch_options(api_client_, *current_pr_, cx);
     } else if (active_tab_ == kChangesTab) {
-        changes.pending_tree_path = current_selected_tree_path();
         refresh_review_comments_for_current_pull_request(cx);
-        changes_tab_.reload_files_for_current_pull_request(*this, cx);
+        changes_tab_.reload_files_keeping_selection(*this, cx);
     }
     cx.notify();
 }
@@ -142,8 +141,7 @@ void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
     load_pull_request(std::move(context.owner), std::move(context.repo), context.number,
         GithubPrOpenTarget { .open_changes = tab == kChangesTab }, cx);
     active_tab_ = tab;
-    if (kept && !changes.pending_tree_path)
-        changes.pending_tree_path = std::move(kept);
+    changes_tab_.reselect_after_load(std::move(kept));
 }
 
 void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageContext& cx)
@@ -258,7 +256,7 @@ void GithubPrDetailsPage::apply_details(
     changes_tab_.maybe_fetch_selected_file_contents(*this, cx);
     changes_tab_.prefetch_overview_root_review_comment_files(*this, cx);
     clone_panel_.refresh_match(*this, cx);
-    if (!trim_unicode_whitespace(changes.tree_search_query).empty())
+    if (!trim_unicode_whitespace(changes_tab_.state().tree_search_query).empty())
         changes_tab_.refresh_tree_text_search(*this, cx);
     cx.notify();
 }
@@ -305,8 +303,7 @@ void GithubPrDetailsPage::apply_commits(
         record.commit_filter.reset();
         if (fetch == Fetch::Refresh) {
             // The Changes tab shows all changes again, keeping the selected path.
-            changes.pending_tree_path = current_selected_tree_path();
-            changes_tab_.reload_files_for_current_pull_request(*this, cx);
+            changes_tab_.reload_files_keeping_selection(*this, cx);
         }
     }
     cx.notify();
@@ -445,10 +442,10 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
 
 std::optional<std::string> GithubPrDetailsPage::current_selected_tree_path() const
 {
-    if (changes.selected_file_path)
-        return changes.selected_file_path;
-    if (changes.selected_local_project_file)
-        return changes.selected_local_project_file->path;
+    if (changes_tab_.state().selected_file_path)
+        return changes_tab_.state().selected_file_path;
+    if (changes_tab_.state().selected_local_project_file)
+        return changes_tab_.state().selected_local_project_file->path;
     return std::nullopt;
 }
 
@@ -461,10 +458,9 @@ void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, P
     if (record.commit_filter)
         changes_tab_.set_show_local_project_files(*this, false, cx);
     if (current_pr_)
-        sentry_context::sync_github_pr_context(
-            current_pr_->owner, current_pr_->repo, current_pr_->number, changes.selected_file_path, active_tab_);
-    changes.pending_tree_path = current_selected_tree_path();
-    changes_tab_.reload_files_for_current_pull_request(*this, cx);
+        sentry_context::sync_github_pr_context(current_pr_->owner, current_pr_->repo, current_pr_->number,
+            changes_tab_.state().selected_file_path, active_tab_);
+    changes_tab_.reload_files_keeping_selection(*this, cx);
     cx.notify();
 }
 

@@ -69,7 +69,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
     if (clone_panel_.needs_search(*this, app))
         cx.defer([](Page& page, PageContext& cx) { page.clone_panel().refresh_match(page, cx); });
     // The unchanged files go when the clone leaves the pull-request head.
-    if (changes.show_local_project_files
+    if (changes_tab_.state().show_local_project_files
         && !std::holds_alternative<LocalAtPrHead>(clone_panel_.availability(*this, app)))
         cx.defer([](Page& page, PageContext& cx) { page.changes_tab().set_show_local_project_files(page, false, cx); });
     if (highlight_cache_->take_new_highlights())
@@ -114,11 +114,11 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         .on_action<ToggleDiffView>(on_page<ToggleDiffView>(weak,
             [](Page& page, gui::Window&, PageContext& cx) {
                 if (page.active_tab_ == kChangesTab)
-                    page.changes_tab().toggle_diff_view(page, cx);
+                    page.changes_tab().toggle_diff_view(cx);
             }))
         .on_action<NextAnnotation>([weak](const NextAnnotation&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                if (page.active_tab_ != kChangesTab || page.changes.visible_review_comment_ids.empty())
+                if (page.active_tab_ != kChangesTab || page.changes_tab().state().visible_review_comment_ids.empty())
                     return;
                 page.changes_tab().jump_to_review_comment_thread(page, true, cx);
                 window.stop_propagation();
@@ -126,7 +126,7 @@ gui::AnyElement GithubPrDetailsPage::render(gui::Window& window, PageContext& cx
         })
         .on_action<PreviousAnnotation>([weak](const PreviousAnnotation&, gui::Window& window, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                if (page.active_tab_ != kChangesTab || page.changes.visible_review_comment_ids.empty())
+                if (page.active_tab_ != kChangesTab || page.changes_tab().state().visible_review_comment_ids.empty())
                     return;
                 page.changes_tab().jump_to_review_comment_thread(page, false, cx);
                 window.stop_propagation();

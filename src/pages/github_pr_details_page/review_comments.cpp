@@ -96,10 +96,9 @@ void ChangesTab::remove_diff_editor_review_comment_handlers(PageContext& cx)
 void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
 {
     // Neither one commit's changes nor an unchanged file of the clone take comments.
-    const bool allowed
-        = !page.record.commit_filter && !(page.changes.selected_local_project_file && !page.changes.selected_file);
-    if (allowed != page.changes.review_comment_handlers_installed) {
-        page.changes.review_comment_handlers_installed = allowed;
+    const bool allowed = !page.record.commit_filter && !(state_.selected_local_project_file && !state_.selected_file);
+    if (allowed != state_.review_comment_handlers_installed) {
+        state_.review_comment_handlers_installed = allowed;
         if (allowed)
             install_diff_editor_review_comment_handlers(page, cx);
         else
@@ -107,9 +106,9 @@ void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
     }
     if (!allowed) {
         reference_urls_.clear();
-        page.changes.visible_review_comment_ids.clear();
-        page.changes.active_review_comment_id.reset();
-        page.changes.pending_review_comment_link.reset();
+        state_.visible_review_comment_ids.clear();
+        state_.active_review_comment_id.reset();
+        state_.pending_review_comment_link.reset();
         diff_editor_.update(cx, [](editor::Editor& editor, gui::Context<editor::Editor>&) {
             editor.set_review_comment_pr_number(std::nullopt);
             editor.set_editable_review_comment_ids({});
@@ -120,17 +119,17 @@ void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
     }
 
     std::vector<editor::projection::ReviewComment> rows;
-    if (page.changes.selected_file)
+    if (state_.selected_file)
         rows = review_comment_rows(
-            page.record.review_comments, page.changes.selected_file->path, std::chrono::system_clock::now());
-    page.changes.visible_review_comment_ids.clear();
-    page.changes.visible_review_comment_ids.reserve(rows.size());
+            page.record.review_comments, state_.selected_file->path, std::chrono::system_clock::now());
+    state_.visible_review_comment_ids.clear();
+    state_.visible_review_comment_ids.reserve(rows.size());
     for (const auto& row : rows)
-        page.changes.visible_review_comment_ids.push_back(row.id);
-    if (page.changes.active_review_comment_id
-        && std::ranges::find(page.changes.visible_review_comment_ids, *page.changes.active_review_comment_id)
-            == page.changes.visible_review_comment_ids.end())
-        page.changes.active_review_comment_id.reset();
+        state_.visible_review_comment_ids.push_back(row.id);
+    if (state_.active_review_comment_id
+        && std::ranges::find(state_.visible_review_comment_ids, *state_.active_review_comment_id)
+            == state_.visible_review_comment_ids.end())
+        state_.active_review_comment_id.reset();
 
     std::vector<gfm_markdown_viewer::GithubBlobLineReference> missing;
     editor::ReviewCommentCodeReferencePreviews previews;
@@ -174,31 +173,31 @@ bool ChangesTab::handle_review_comment_link_target(
 {
     if (!page.record.details || page.record.details->number != number)
         return false;
-    page.changes.pending_review_comment_link = comment_id;
+    state_.pending_review_comment_link = comment_id;
     resolve_pending_review_comment_link(page, cx);
     cx.notify();
-    if (page.changes.pending_review_comment_link != comment_id)
+    if (state_.pending_review_comment_link != comment_id)
         return true;
-    const bool file_contents_loading = page.changes.file_loading || !page.changes.file_content_fetches.empty();
-    if (page.record.review_comments_loading || page.changes.files_loading || file_contents_loading
-        || page.changes.changed_files.empty())
+    const bool file_contents_loading = state_.file_loading || !state_.file_content_fetches.empty();
+    if (page.record.review_comments_loading || state_.files_loading || file_contents_loading
+        || state_.changed_files.empty())
         return true;
-    page.changes.pending_review_comment_link.reset();
+    state_.pending_review_comment_link.reset();
     return false;
 }
 
 void ChangesTab::resolve_pending_review_comment_link(Page& page, PageContext& cx)
 {
-    if (!page.changes.pending_review_comment_link)
+    if (!state_.pending_review_comment_link)
         return;
-    const std::uint64_t id = *page.changes.pending_review_comment_link;
+    const std::uint64_t id = *state_.pending_review_comment_link;
     auto comment = std::ranges::find(page.record.review_comments, id, &api::GithubPullRequestReviewComment::id);
     if (comment == page.record.review_comments.end())
         return;
-    auto file = file_for_review_comment_path(page.changes.changed_files, comment->path);
+    auto file = file_for_review_comment_path(state_.changed_files, comment->path);
     if (!file)
         return;
-    if (!page.changes.selected_file || page.changes.selected_file->path != file->path) {
+    if (!state_.selected_file || state_.selected_file->path != file->path) {
         // Selecting the file syncs its comments, which brings this step back.
         set_selected_file(page, file, cx);
         sync_tree_selection(page, cx);
@@ -211,18 +210,18 @@ void ChangesTab::resolve_pending_review_comment_link(Page& page, PageContext& cx
         shown = editor.reveal_review_comment(id, line_height);
     });
     if (shown) {
-        page.changes.pending_review_comment_link.reset();
-        page.changes.active_review_comment_id = id;
+        state_.pending_review_comment_link.reset();
+        state_.active_review_comment_id = id;
         cx.notify();
     }
 }
 
 // ---- writes ----
 
-void ChangesTab::refuse_review_comment_write(Page& page, std::string_view text,
-    std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish, PageContext& cx)
+void ChangesTab::refuse_review_comment_write(
+    std::string_view text, std::function<void(editor::Editor&, std::optional<git::SharedText>)> finish, PageContext& cx)
 {
-    page.changes.review_comment_write_error = std::string(text);
+    state_.review_comment_write_error = std::string(text);
     // The editor asked from inside its own update: it hears back once that has ended.
     cx.app().defer(
         [editor = diff_editor_.downgrade(), finish = std::move(finish), text = std::string(text)](gui::App& app) {
@@ -238,16 +237,16 @@ void ChangesTab::submit_review_comment_create(
         editor.finish_review_comment_create_submission(std::move(error));
     };
     if (page.record.commit_filter)
-        return refuse_review_comment_write(page, kCommitFilterRefusal, finish_create, cx);
+        return refuse_review_comment_write(kCommitFilterRefusal, finish_create, cx);
     if (!page.record.details)
-        return refuse_review_comment_write(page, kNoDetailsRefusal, finish_create, cx);
+        return refuse_review_comment_write(kNoDetailsRefusal, finish_create, cx);
     std::optional<api::NewReviewComment> payload;
     if (!request.in_reply_to_id) {
-        if (!page.changes.selected_file)
-            return refuse_review_comment_write(page, kNoFileRefusal, finish_create, cx);
+        if (!state_.selected_file)
+            return refuse_review_comment_write(kNoFileRefusal, finish_create, cx);
         payload = api::NewReviewComment {
             .body = request.body.str(),
-            .path = page.changes.selected_file->path,
+            .path = state_.selected_file->path,
             .commit_id = page.record.details->head_sha,
             .line = plus_one(request.line),
             .side = side_text(request.is_new_side),
@@ -269,7 +268,7 @@ void ChangesTab::submit_review_comment_create(
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same)
-                    page.changes.review_comment_write_error = text;
+                    page.changes_tab().state_.review_comment_write_error = text;
                 page.add_pr_breadcrumb("Create review comment failed");
                 page.record_pr_error("github.pr.review_comment.create", text);
                 error = git::SharedText(text);
@@ -281,7 +280,7 @@ void ChangesTab::submit_review_comment_create(
                         [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
                     ++page.record.people_revision;
                 }
-                page.changes.review_comment_write_error.reset();
+                page.changes_tab().state_.review_comment_write_error.reset();
                 page.changes_tab().sync_review_comments(page, cx);
             }
             update_editor(
@@ -295,11 +294,11 @@ void ChangesTab::submit_review_comment_edit(Page& page, std::uint64_t id, std::s
         editor.finish_review_comment_edit_submission(id, std::move(error));
     };
     if (page.record.commit_filter)
-        return refuse_review_comment_write(page, kCommitFilterRefusal, finish_edit, cx);
+        return refuse_review_comment_write(kCommitFilterRefusal, finish_edit, cx);
     if (!page.record.details)
-        return refuse_review_comment_write(page, kNoDetailsRefusal, finish_edit, cx);
+        return refuse_review_comment_write(kNoDetailsRefusal, finish_edit, cx);
     if (!page.review_comment_writes().claim(id))
-        return refuse_review_comment_write(page, kBusyRefusal, finish_edit, cx);
+        return refuse_review_comment_write(kBusyRefusal, finish_edit, cx);
     page.review_comment_writes().start(
         page.api_client(), write_target(*page.record.details), cx,
         [id, body = std::move(body)](const api::ApiClient& client, const CurrentPrContext& pr) {
@@ -312,14 +311,14 @@ void ChangesTab::submit_review_comment_edit(Page& page, std::uint64_t id, std::s
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same)
-                    page.changes.review_comment_write_error = text;
+                    page.changes_tab().state_.review_comment_write_error = text;
                 page.add_pr_breadcrumb("Update review comment failed");
                 page.record_pr_error("github.pr.review_comment.update", text);
                 error = git::SharedText(text);
             } else if (same) {
                 replace_or_append(page.record.review_comments, std::move(*result));
                 ++page.record.timeline_revision;
-                page.changes.review_comment_write_error.reset();
+                page.changes_tab().state_.review_comment_write_error.reset();
                 page.changes_tab().sync_review_comments(page, cx);
             }
             update_editor(
@@ -330,7 +329,7 @@ void ChangesTab::submit_review_comment_edit(Page& page, std::uint64_t id, std::s
 void ChangesTab::confirm_review_comment_delete(Page& page, std::uint64_t id, gui::Window& window, PageContext& cx)
 {
     if (page.record.commit_filter) {
-        page.changes.review_comment_write_error = std::string(kCommitFilterRefusal);
+        state_.review_comment_write_error = std::string(kCommitFilterRefusal);
         cx.notify();
         return;
     }
@@ -358,15 +357,15 @@ void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, Page
         editor.finish_review_comment_delete_submission(id);
     };
     if (page.record.commit_filter)
-        return refuse_review_comment_write(page, kCommitFilterRefusal, finish_delete, cx);
+        return refuse_review_comment_write(kCommitFilterRefusal, finish_delete, cx);
     if (!page.record.details)
-        return refuse_review_comment_write(page, kNoDetailsRefusal, finish_delete, cx);
+        return refuse_review_comment_write(kNoDetailsRefusal, finish_delete, cx);
     auto& list = page.record.review_comments;
     auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
     if (found == list.end())
         return;
     if (!page.review_comment_writes().claim(id))
-        return refuse_review_comment_write(page, kBusyRefusal, finish_delete, cx);
+        return refuse_review_comment_write(kBusyRefusal, finish_delete, cx);
     const std::size_t index = std::size_t(found - list.begin());
     auto removed = std::move(*found);
     diff_editor_.update(cx, [id](editor::Editor& editor, gui::Context<editor::Editor>&) {
@@ -374,7 +373,7 @@ void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, Page
     });
     list.erase(list.begin() + std::ptrdiff_t(index));
     ++page.record.timeline_revision;
-    page.changes.review_comment_write_error.reset();
+    state_.review_comment_write_error.reset();
     sync_review_comments(page, cx);
     cx.notify();
 
@@ -391,12 +390,12 @@ void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, Page
                 if (same) {
                     put_back(page.record.review_comments, index, removed);
                     ++page.record.timeline_revision;
-                    page.changes.review_comment_write_error = text;
+                    page.changes_tab().state_.review_comment_write_error = text;
                 }
                 page.add_pr_breadcrumb("Delete review comment failed");
                 page.record_pr_error("github.pr.review_comment.delete", text);
             } else if (same) {
-                page.changes.review_comment_write_error.reset();
+                page.changes_tab().state_.review_comment_write_error.reset();
             }
             update_editor(editor, cx, [&](editor::Editor& e) { e.finish_review_comment_delete_submission(id); });
             if (same && !result)
@@ -408,7 +407,7 @@ void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, Page
 
 void ChangesTab::prefetch_overview_root_review_comment_files(Page& page, PageContext& cx)
 {
-    if (page.record.review_comments.empty() || page.changes.changed_files.empty())
+    if (page.record.review_comments.empty() || state_.changed_files.empty())
         return;
     ReviewCommentsById by_id;
     for (const auto& comment : page.record.review_comments)
@@ -422,7 +421,7 @@ void ChangesTab::prefetch_overview_root_review_comment_files(Page& page, PageCon
         auto root = std::ranges::find(page.record.review_comments, root_id, &api::GithubPullRequestReviewComment::id);
         if (root == page.record.review_comments.end())
             continue;
-        auto file = file_for_review_comment_path(page.changes.changed_files, root->path);
+        auto file = file_for_review_comment_path(state_.changed_files, root->path);
         if (!file || !paths_seen.insert(file->path).second)
             continue;
         maybe_fetch_file_contents(page, file, cx);

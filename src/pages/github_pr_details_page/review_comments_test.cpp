@@ -169,7 +169,7 @@ TEST_F(ReviewCommentsTest, TheFilesThreadsReachTheEditorOnlyWhileNoCommitIsChose
 {
     show_changes();
     EXPECT_EQ(editor_ids(), (std::vector<std::uint64_t> { 9001, 9002 }));
-    EXPECT_EQ(state().changes.visible_review_comment_ids, (std::vector<std::uint64_t> { 9001, 9002 }));
+    EXPECT_EQ(state().changes_tab().state().visible_review_comment_ids, (std::vector<std::uint64_t> { 9001, 9002 }));
     EXPECT_EQ(editor_state().editable_ids, (std::unordered_set<std::uint64_t> { 9002 })) << "the user's own reply";
     EXPECT_EQ(editor_state().pr_number, 42u);
     EXPECT_TRUE(editor_state().create_handler && editor_state().edit_handler && editor_state().delete_handler);
@@ -181,7 +181,7 @@ TEST_F(ReviewCommentsTest, TheFilesThreadsReachTheEditorOnlyWhileNoCommitIsChose
     EXPECT_TRUE(editor_state().comments.empty());
     EXPECT_FALSE(editor_state().create_handler) << "a new editor gets no handlers while a commit is chosen";
     EXPECT_FALSE(editor_state().pr_number);
-    EXPECT_TRUE(state().changes.visible_review_comment_ids.empty());
+    EXPECT_TRUE(state().changes_tab().state().visible_review_comment_ids.empty());
 
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::nullopt, cx); });
     settle();
@@ -223,7 +223,7 @@ TEST_F(ReviewCommentsTest, CreateRequestsAsSent)
         const auto sent = backend().requests_to(c.path);
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(nlohmann::json::parse(sent[0].body), c.body) << c.name;
-        EXPECT_FALSE(state().changes.review_comment_write_error) << c.name;
+        EXPECT_FALSE(state().changes_tab().state().review_comment_write_error) << c.name;
     }
     EXPECT_EQ(std::ranges::count(page_ids(), 9004u), 1) << "the new comment is added once";
 }
@@ -275,7 +275,7 @@ TEST_F(ReviewCommentsTest, RefusalsReachTheEditorsBox)
         ASSERT_TRUE(editor_state().create_error) << c.name;
         EXPECT_EQ(editor_state().create_error->view(), c.error) << c.name;
         EXPECT_EQ(editor_state().create_input->read(t).value(), "refused") << c.name << ": the text stays";
-        EXPECT_EQ(state().changes.review_comment_write_error, c.error) << c.name;
+        EXPECT_EQ(state().changes_tab().state().review_comment_write_error, c.error) << c.name;
         EXPECT_TRUE(std::ranges::none_of(backend().requests_to("/github/pr/42/comments"), [](const auto& r) {
             return r.method == "POST";
         })) << c.name;
@@ -285,7 +285,7 @@ TEST_F(ReviewCommentsTest, RefusalsReachTheEditorsBox)
         p.changes_tab().set_selected_file(p, nullptr, cx);
         p.changes_tab().submit_review_comment_create(p, { .body = "x", .line = 1 }, cx);
     });
-    EXPECT_EQ(state().changes.review_comment_write_error, "No selected file");
+    EXPECT_EQ(state().changes_tab().state().review_comment_write_error, "No selected file");
 }
 
 TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
@@ -308,7 +308,7 @@ TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
     answer("alert-dialog-ok");
     EXPECT_EQ(page_ids(), (std::vector<std::uint64_t> { 9001, 9003 })) << "deleted";
     EXPECT_EQ(backend().requests_to("/github/pr/42/comments/9002").size(), 1u);
-    EXPECT_FALSE(state().changes.review_comment_write_error);
+    EXPECT_FALSE(state().changes_tab().state().review_comment_write_error);
 
     struct Case {
         const char* name;
@@ -338,7 +338,7 @@ TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
         settle();
         EXPECT_EQ(page_ids(), c.after) << c.name;
         EXPECT_FALSE(editor_state().deleting_id) << c.name;
-        EXPECT_TRUE(state().changes.review_comment_write_error) << c.name;
+        EXPECT_TRUE(state().changes_tab().state().review_comment_write_error) << c.name;
         EXPECT_FALSE(state().review_comment_writes().any_claimed()) << c.name;
     }
 }
@@ -376,15 +376,15 @@ TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
         1);
     EXPECT_EQ(state().review_comment_writes().in_flight(), 0u);
     EXPECT_FALSE(state().review_comment_writes().any_claimed());
-    EXPECT_FALSE(state().changes.review_comment_write_error);
+    EXPECT_FALSE(state().changes_tab().state().review_comment_write_error);
 }
 
 TEST_F(ReviewCommentsTest, ALinkToACommentRevealsItOnceItsFileAndCommentsAreIn)
 {
     show_pull_request({ .review_comment_id = 9002 });
-    EXPECT_EQ(state().changes.selected_file_path, "src/fetch.rs");
-    EXPECT_FALSE(state().changes.pending_review_comment_link);
-    EXPECT_EQ(state().changes.active_review_comment_id, 9002u);
+    EXPECT_EQ(state().changes_tab().state().selected_file_path, "src/fetch.rs");
+    EXPECT_FALSE(state().changes_tab().state().pending_review_comment_link);
+    EXPECT_EQ(state().changes_tab().state().active_review_comment_id, 9002u);
 
     bool handled = true;
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
@@ -395,12 +395,12 @@ TEST_F(ReviewCommentsTest, ALinkToACommentRevealsItOnceItsFileAndCommentsAreIn)
         handled = p.changes_tab().handle_review_comment_link_target(p, 42, 777, cx);
     });
     EXPECT_FALSE(handled) << "no such comment once everything is in";
-    EXPECT_FALSE(state().changes.pending_review_comment_link);
+    EXPECT_FALSE(state().changes_tab().state().pending_review_comment_link);
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
         handled = p.changes_tab().handle_review_comment_link_target(p, 42, 9001, cx);
     });
     EXPECT_TRUE(handled);
-    EXPECT_EQ(state().changes.active_review_comment_id, 9001u);
+    EXPECT_EQ(state().changes_tab().state().active_review_comment_id, 9001u);
 }
 
 nlohmann::json review_comment_json(std::uint64_t id, std::string body)
@@ -464,10 +464,9 @@ TEST_F(ReviewCommentsTest, CodeCardsStayThroughEveryNewDiff)
         settle();
         EXPECT_TRUE(card_shown()) << step;
     }
-    // The file's texts arrive after its card is in.
-    on_page([](GithubPrDetailsPage& p, auto&) { p.changes.file_contents.erase("src/fetch.rs"); });
-    select("src/retry.rs");
-    select("src/fetch.rs");
+    // The file's texts arrive after its card is in: a refresh reads them again.
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_current_page(cx); });
+    settle();
     EXPECT_TRUE(card_shown()) << "texts after the card";
 }
 
@@ -495,13 +494,13 @@ TEST_F(ReviewCommentsTest, StepsLandOnFoldedThreadsAndAFileTheUserChoosesStaysCh
     const nlohmann::json comments = { { "comments", { folded, review_comment_json(2, "On the change"), past_end } } };
     backend().respond("GET", "/github/pr/42/comments", 200, comments.dump());
     show_changes();
-    ASSERT_EQ(state().changes.visible_review_comment_ids, (std::vector<std::uint64_t> { 1, 2, 3 }));
+    ASSERT_EQ(state().changes_tab().state().visible_review_comment_ids, (std::vector<std::uint64_t> { 1, 2, 3 }));
     ASSERT_FALSE(thread_row(state().changes_tab().diff_editor().read(t), 1)) << "folded away at first";
 
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().jump_to_review_comment_thread(p, true, cx); });
     settle();
-    EXPECT_EQ(state().changes.active_review_comment_id, 1u);
-    EXPECT_FALSE(state().changes.pending_review_comment_link) << "the step landed";
+    EXPECT_EQ(state().changes_tab().state().active_review_comment_id, 1u);
+    EXPECT_FALSE(state().changes_tab().state().pending_review_comment_link) << "the step landed";
     EXPECT_TRUE(thread_row(state().changes_tab().diff_editor().read(t), 1)) << "its fold opened";
 
     // Onto the thread no line shows: it waits, until the user chooses a file, whichever way.
@@ -526,20 +525,21 @@ TEST_F(ReviewCommentsTest, StepsLandOnFoldedThreadsAndAFileTheUserChoosesStaysCh
     };
     for (const Way& way : ways) {
         click("github-pr-tree-row-src/fetch.rs");
-        ASSERT_EQ(state().changes.selected_file_path, "src/fetch.rs") << way.name;
-        on_page([](GithubPrDetailsPage& p, auto& cx) {
-            p.changes.active_review_comment_id = 2;
-            p.changes_tab().jump_to_review_comment_thread(p, true, cx);
-        });
-        settle();
-        ASSERT_EQ(state().changes.pending_review_comment_link, 3u) << way.name;
+        ASSERT_EQ(state().changes_tab().state().selected_file_path, "src/fetch.rs") << way.name;
+        // From no thread, three steps: 1, 2, then 3.
+        for (int step = 0; step < 3; ++step) {
+            on_page(
+                [](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().jump_to_review_comment_thread(p, true, cx); });
+            settle();
+        }
+        ASSERT_EQ(state().changes_tab().state().pending_review_comment_link, 3u) << way.name;
         way.choose();
-        EXPECT_EQ(state().changes.selected_file_path, "src/retry.rs") << way.name;
-        EXPECT_FALSE(state().changes.pending_review_comment_link) << way.name;
+        EXPECT_EQ(state().changes_tab().state().selected_file_path, "src/retry.rs") << way.name;
+        EXPECT_FALSE(state().changes_tab().state().pending_review_comment_link) << way.name;
         // Later syncs leave the choice alone.
         GithubPrDetailsPageHandle::refresh(t);
         settle();
-        EXPECT_EQ(state().changes.selected_file_path, "src/retry.rs") << way.name << ", after a refresh";
+        EXPECT_EQ(state().changes_tab().state().selected_file_path, "src/retry.rs") << way.name << ", after a refresh";
     }
 }
 

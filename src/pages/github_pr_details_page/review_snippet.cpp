@@ -60,11 +60,11 @@ std::optional<Preview> GithubPrDetailsPage::overview_root_review_comment_preview
     if (found == by_id.end() || resolve_review_comment_thread_root_id(*found->second, by_id) != item.id)
         return std::nullopt;
     const api::GithubPullRequestReviewComment& root = *found->second;
-    auto file = changes.changed_files.find(root.path);
-    if (file == changes.changed_files.end())
+    auto file = changes_tab_.state().changed_files.find(root.path);
+    if (file == changes_tab_.state().changed_files.end())
         return std::nullopt;
-    auto contents = changes.file_contents.find(file->first);
-    if (contents == changes.file_contents.end())
+    auto contents = changes_tab_.state().file_contents.find(file->first);
+    if (contents == changes_tab_.state().file_contents.end())
         return std::nullopt;
     auto range = range_of(root.start_line, root.line);
     if (!range)

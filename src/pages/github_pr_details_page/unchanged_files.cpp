@@ -73,41 +73,48 @@ LocalFileRead read_local_file(const std::filesystem::path& root, const std::stri
 
 } // namespace
 
-bool ChangesTab::local_project_mode(const Page& page) const
+void ChangesTab::set_file_options_open(bool open, PageContext& cx)
 {
-    return page.changes.show_local_project_files && page.changes.local_project_root.has_value();
+    state_.files_sidebar_options_open = open;
+    cx.notify();
 }
 
-void ChangesTab::load_local_project_files(Page& page, const std::filesystem::path& path, PageContext& cx)
+bool ChangesTab::local_project_mode() const
 {
-    if (page.changes.local_project_root && same_path(*page.changes.local_project_root, path)
-        && (page.changes.local_project_files_loading || page.changes.local_project_files_task.is_active()))
+    return state_.show_local_project_files && state_.local_project_root.has_value();
+}
+
+void ChangesTab::load_local_project_files(const std::filesystem::path& path, PageContext& cx)
+{
+    if (state_.local_project_root && same_path(*state_.local_project_root, path)
+        && (state_.local_project_files_loading || state_.local_project_files_task.is_active()))
         return;
-    page.changes.local_project_root = path;
-    page.changes.local_project_files_loading = true;
-    page.changes.local_project_files_error.reset();
-    page.changes.local_project_files_task = {};
-    page.changes.local_project_tree.clear();
-    page.changes.selected_local_project_file.reset();
-    page.changes.local_project_file_task = {};
-    ++page.changes.local_project_file_generation;
-    if (page.changes.show_local_project_files)
+    state_.local_project_root = path;
+    state_.local_project_files_loading = true;
+    state_.local_project_files_error.reset();
+    state_.local_project_files_task = {};
+    state_.local_project_tree.clear();
+    state_.selected_local_project_file.reset();
+    state_.local_project_file_task = {};
+    ++state_.local_project_file_generation;
+    if (state_.show_local_project_files)
         tree_state_.update(cx, [](kit::TreeState& tree, auto& tcx) {
             tree.set_items({}, tcx);
             tree.clear_selection(tcx);
         });
-    page.changes.local_project_files_task = gui::spawn_blocking([path] {
+    state_.local_project_files_task = gui::spawn_blocking([path] {
         return git::status::list_repo_head_files(path.string());
     }).then(cx.weak_entity(), [path](Page& page, Result<std::vector<std::string>> result, PageContext& cx) {
-        if (!page.changes.local_project_root || !same_path(*page.changes.local_project_root, path))
+        if (!page.changes_tab().state_.local_project_root
+            || !same_path(*page.changes_tab().state_.local_project_root, path))
             return;
-        page.changes.local_project_files_task = {};
-        page.changes.local_project_files_loading = false;
+        page.changes_tab().state_.local_project_files_task = {};
+        page.changes_tab().state_.local_project_files_loading = false;
         if (!result) {
-            page.changes.local_project_tree.clear();
-            page.changes.local_project_files_error
+            page.changes_tab().state_.local_project_tree.clear();
+            page.changes_tab().state_.local_project_files_error
                 = result.error().chain().empty() ? result.error().to_string() : result.error().chain().front();
-            if (page.changes.selected_local_project_file && !page.changes.selected_file)
+            if (page.changes_tab().state_.selected_local_project_file && !page.changes_tab().state_.selected_file)
                 page.changes_tab().set_selected_local_project_file(page, nullptr, cx);
         } else {
             std::map<std::string, std::shared_ptr<const GithubPrLocalProjectFile>> tree;
@@ -116,8 +123,8 @@ void ChangesTab::load_local_project_files(Page& page, const std::filesystem::pat
                     GithubPrLocalProjectFile { file, shown_path(file) });
                 tree.insert_or_assign(std::move(file), std::move(entry));
             }
-            page.changes.local_project_tree = std::move(tree);
-            page.changes.local_project_files_error.reset();
+            page.changes_tab().state_.local_project_tree = std::move(tree);
+            page.changes_tab().state_.local_project_files_error.reset();
         }
         page.changes_tab().refresh_tree_text_search(page, cx);
         cx.notify();
@@ -127,19 +134,19 @@ void ChangesTab::load_local_project_files(Page& page, const std::filesystem::pat
 
 void ChangesTab::set_show_local_project_files(Page& page, bool show, PageContext& cx)
 {
-    if (show == page.changes.show_local_project_files)
+    if (show == state_.show_local_project_files)
         return;
     const auto kept = page.current_selected_tree_path();
     if (!show) {
-        page.changes.pending_tree_path = kept;
-        page.changes.show_local_project_files = false;
-        page.changes.local_project_file_task = {};
-        ++page.changes.local_project_file_generation;
-        if (page.changes.selected_local_project_file) {
-            page.changes.selected_local_project_file.reset();
-            page.changes.file_loading = false;
-            page.changes.file_notice.reset();
-            page.changes.binary_preview.reset();
+        state_.pending_tree_path = kept;
+        state_.show_local_project_files = false;
+        state_.local_project_file_task = {};
+        ++state_.local_project_file_generation;
+        if (state_.selected_local_project_file) {
+            state_.selected_local_project_file.reset();
+            state_.file_loading = false;
+            state_.file_notice.reset();
+            state_.binary_preview.reset();
         }
         refresh_tree_text_search(page, cx);
         cx.notify();
@@ -149,14 +156,14 @@ void ChangesTab::set_show_local_project_files(Page& page, bool show, PageContext
     const auto* at = std::get_if<LocalAtPrHead>(&availability);
     if (!at)
         return;
-    page.changes.pending_tree_path = kept;
-    page.changes.show_local_project_files = true;
+    state_.pending_tree_path = kept;
+    state_.show_local_project_files = true;
     page.clone_panel().clear_sync_error();
-    const bool same = page.changes.local_project_root && same_path(*page.changes.local_project_root, at->path);
-    const bool reading = page.changes.local_project_files_loading || page.changes.local_project_files_task.is_active();
-    if (!same || (!reading && page.changes.local_project_tree.empty() && !page.changes.local_project_files_error))
-        load_local_project_files(page, at->path, cx);
-    if (!page.changes.local_project_files_loading)
+    const bool same = state_.local_project_root && same_path(*state_.local_project_root, at->path);
+    const bool reading = state_.local_project_files_loading || state_.local_project_files_task.is_active();
+    if (!same || (!reading && state_.local_project_tree.empty() && !state_.local_project_files_error))
+        load_local_project_files(at->path, cx);
+    if (!state_.local_project_files_loading)
         refresh_tree_text_search(page, cx);
     cx.notify();
 }
@@ -164,38 +171,38 @@ void ChangesTab::set_show_local_project_files(Page& page, bool show, PageContext
 void ChangesTab::set_selected_local_project_file(
     Page& page, std::shared_ptr<const GithubPrLocalProjectFile> file, PageContext& cx)
 {
-    const auto& current = page.changes.selected_local_project_file;
+    const auto& current = state_.selected_local_project_file;
     if ((!file && !current) || (file && current && file->path == current->path))
         return;
-    page.changes.selected_local_project_file = std::move(file);
-    if (page.changes.selected_file)
+    state_.selected_local_project_file = std::move(file);
+    if (state_.selected_file)
         set_selected_file(page, nullptr, cx);
-    page.changes.selected_file_path.reset();
-    page.changes.active_review_comment_id.reset();
-    page.changes.visible_review_comment_ids.clear();
-    const auto& selected = page.changes.selected_local_project_file;
+    state_.selected_file_path.reset();
+    state_.active_review_comment_id.reset();
+    state_.visible_review_comment_ids.clear();
+    const auto& selected = state_.selected_local_project_file;
     if (!selected || !(is_markdown_path(selected->path) || is_svg_path(selected->path)))
-        page.changes.markdown_preview = false;
-    page.changes.binary_preview.reset();
-    page.changes.image_preview = {};
-    page.changes.svg_preview.reset();
-    page.changes.svg_preview_source.reset();
-    page.changes.svg_preview_task = {};
-    page.changes.file_notice.reset();
-    const std::uint64_t generation = ++page.changes.local_project_file_generation;
-    page.changes.local_project_file_task = {};
+        state_.markdown_preview = false;
+    state_.binary_preview.reset();
+    state_.image_preview = {};
+    state_.svg_preview.reset();
+    state_.svg_preview_source.reset();
+    state_.svg_preview_task = {};
+    state_.file_notice.reset();
+    const std::uint64_t generation = ++state_.local_project_file_generation;
+    state_.local_project_file_task = {};
 
-    if (selected && !page.changes.local_project_root) {
-        page.changes.file_loading = false;
-        page.changes.file_notice = "Local project unavailable";
+    if (selected && !state_.local_project_root) {
+        state_.file_loading = false;
+        state_.file_notice = "Local project unavailable";
         show_empty_diff(cx);
         cx.notify();
         return;
     }
     if (!selected) {
-        page.changes.file_loading = false;
+        state_.file_loading = false;
         show_empty_diff(cx);
-        sync_diff_view(page, cx);
+        sync_diff_view(cx);
         cx.notify();
         return;
     }
@@ -204,37 +211,39 @@ void ChangesTab::set_selected_local_project_file(
         if (state.select_item(path, tcx))
             state.scroll_to_selected();
     });
-    page.changes.file_loading = true;
+    state_.file_loading = true;
     show_empty_diff(cx);
-    const std::filesystem::path root = *page.changes.local_project_root;
-    page.changes.local_project_file_task = gui::spawn_blocking([root, path] {
+    const std::filesystem::path root = *state_.local_project_root;
+    state_.local_project_file_task = gui::spawn_blocking([root, path] {
         return read_local_file(root, path);
     }).then(cx.weak_entity(), [root, path, generation](Page& page, LocalFileRead read, PageContext& cx) {
-        if (page.changes.local_project_file_generation != generation || !page.changes.local_project_root
-            || !same_path(*page.changes.local_project_root, root) || !page.changes.selected_local_project_file
-            || page.changes.selected_local_project_file->path != path)
+        if (page.changes_tab().state_.local_project_file_generation != generation
+            || !page.changes_tab().state_.local_project_root
+            || !same_path(*page.changes_tab().state_.local_project_root, root)
+            || !page.changes_tab().state_.selected_local_project_file
+            || page.changes_tab().state_.selected_local_project_file->path != path)
             return;
-        page.changes_tab().load_local_project_snapshot_into_diff_editor(page, path, read.text, cx);
-        page.changes.binary_preview = build_binary_preview(path, read.bytes);
-        if (page.changes.binary_preview)
-            page.changes_tab().start_image_preview(page, cx);
-        page.changes.file_loading = false;
-        page.changes.file_notice = std::move(read.notice);
-        page.changes_tab().sync_diff_view(page, cx);
+        page.changes_tab().load_local_project_snapshot_into_diff_editor(path, read.text, cx);
+        page.changes_tab().state_.binary_preview = build_binary_preview(path, read.bytes);
+        if (page.changes_tab().state_.binary_preview)
+            page.changes_tab().start_image_preview(cx);
+        page.changes_tab().state_.file_loading = false;
+        page.changes_tab().state_.file_notice = std::move(read.notice);
+        page.changes_tab().sync_diff_view(cx);
         cx.notify();
     });
     cx.notify();
 }
 
 void ChangesTab::load_local_project_snapshot_into_diff_editor(
-    Page& page, const std::string& path, const std::string& text, PageContext& cx)
+    const std::string& path, const std::string& text, PageContext& cx)
 {
     // A fresh editor per file, so the language follows its name; an unchanged file takes
     // no review comments.
     diff_editor_
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
-    page.changes.diff_editor_path.reset();
-    page.changes.review_comment_handlers_installed = false;
+    state_.diff_editor_path.reset();
+    state_.review_comment_handlers_installed = false;
     diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>& ecx) {
         editor.load_readonly_snapshot(text, std::nullopt, ecx);
     });
