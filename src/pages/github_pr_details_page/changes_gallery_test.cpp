@@ -170,7 +170,7 @@ TEST_F(ChangesGallery, Previews)
     capture("image-undecodable");
 
     select("docs/retry.md");
-    on_page([](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().toggle_markdown_preview(page, cx); });
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.changes_tab().toggle_markdown_preview(cx); });
     settle();
     EXPECT_TRUE(window->find("github-pr-markdown-preview-text").has_value());
     capture("markdown-preview");

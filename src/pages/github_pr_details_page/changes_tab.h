@@ -93,13 +93,13 @@ public:
         GithubPrDetailsPage& page, const std::string& path, const GithubPrFileContents& contents, PrPageContext& cx);
     void toggle_diff_view(PrPageContext& cx);
     void toggle_hide_whitespace(GithubPrDetailsPage& page, PrPageContext& cx);
-    void toggle_markdown_preview(GithubPrDetailsPage& page, PrPageContext& cx);
+    void toggle_markdown_preview(PrPageContext& cx);
     // Whether the diff editor shows the two versions side by side now.
     [[nodiscard]] bool effective_split_view() const;
     // Puts the editor in the split or inline mode `effective_split_view` says.
     void sync_diff_view(PrPageContext& cx);
     // Renders the shown SVG's text for its preview, once per text.
-    void update_svg_preview(GithubPrDetailsPage& page, PrPageContext& cx);
+    void update_svg_preview(PrPageContext& cx);
     // Brings the next (previous) review-comment thread of the shown file into view, wrapping
     // around; from no thread, the first (last). Nothing without threads.
     void jump_to_review_comment_thread(GithubPrDetailsPage& page, bool forward, PrPageContext& cx);
@@ -116,6 +116,8 @@ public:
     void load_local_project_files(const std::filesystem::path& path, PrPageContext& cx);
 
     // ---- the tree and the searches ----
+    // The path selected in the tree (a changed or an unchanged file), if any.
+    [[nodiscard]] std::optional<std::string> selected_tree_path() const;
     // The paths the content search looks at, in byte order, and those the tree shows.
     [[nodiscard]] std::vector<std::string> search_scope_paths() const;
     [[nodiscard]] std::vector<std::string> visible_tree_paths() const;

@@ -192,8 +192,7 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
     // File rows the tree selects by itself (keys) reach the viewer on the next frame; a
     // directory row leaves the shown file alone.
     if (const kit::TreeEntry* entry = tree_state_.read(cx).selected_entry()) {
-        if (!entry->has_children() && state_.changed_files.contains(entry->id())
-            && entry->id() != page.current_selected_tree_path())
+        if (!entry->has_children() && state_.changed_files.contains(entry->id()) && entry->id() != selected_tree_path())
             window.on_next_frame([weak, path = entry->id()](gui::Window&, gui::App& app) {
                 (void)weak.update(
                     app, [&](Page& page, PageContext& cx) { page.changes_tab().choose_tree_path(page, path, cx); });
@@ -420,6 +419,11 @@ std::optional<gui::AnyElement> ChangesTab::render_diff_header(gui::Window&, Page
             (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.changes_tab().*method)(page, cx); });
         };
     };
+    auto on_tab = [weak](void (ChangesTab::*method)(PageContext&)) {
+        return [weak, method](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+            (void)weak.update(app, [&](Page& page, PageContext& cx) { (page.changes_tab().*method)(cx); });
+        };
+    };
     // The small tag after the name: a changed file's status letter, an unchanged file's word.
     auto tag = [&](const char* id, gui::Hsla background, gui::Hsla color, std::string text) {
         return gui::div()
@@ -438,7 +442,7 @@ std::optional<gui::AnyElement> ChangesTab::render_diff_header(gui::Window&, Page
             .outline()
             .xsmall()
             .selected(state_.markdown_preview)
-            .on_click(on(&ChangesTab::toggle_markdown_preview));
+            .on_click(on_tab(&ChangesTab::toggle_markdown_preview));
     };
     if (!file) {
         // An unchanged file: a tag in place of the status, and only the preview.
@@ -504,10 +508,7 @@ std::optional<gui::AnyElement> ChangesTab::render_diff_header(gui::Window&, Page
                          .outline()
                          .xsmall()
                          .disabled(!split_allowed)
-                         .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                             (void)weak.update(
-                                 app, [](Page& page, PageContext& cx) { page.changes_tab().toggle_diff_view(cx); });
-                         }))
+                         .on_click(on_tab(&ChangesTab::toggle_diff_view)))
               .child(kit::button("pr-whitespace-toggle")
                          .label("Whitespace")
                          .icon(state_.hide_whitespace ? "eye-off" : "eye")
@@ -594,7 +595,7 @@ gui::AnyElement ChangesTab::render_viewer_content(Page& page, gui::Window& windo
                       .border_l()
                       .border_color(theme.colors.border);
     } else {
-        update_svg_preview(page, cx);
+        update_svg_preview(cx);
         gui::AnyElement picture = state_.svg_preview
             ? rendered_picture(
                 *state_.svg_preview, "Rendering SVG preview...", "Unable to render SVG", FailureText::Renderer, theme)

@@ -373,11 +373,11 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
         EXPECT_EQ(state().changes_tab().diff_editor().read(t).diff_view_mode() == editor::DiffViewMode::Split,
             c.split_allowed && state().changes_tab().state().split_diff_view)
             << c.path;
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(cx); });
         EXPECT_EQ(state().changes_tab().state().markdown_preview, c.preview_allowed) << c.path;
         if (c.preview_allowed) {
             EXPECT_FALSE(state().changes_tab().effective_split_view()) << "the preview shows the diff inline";
-            on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
+            on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(cx); });
         }
     }
     // The split choice is written to the settings.
@@ -385,7 +385,7 @@ TEST_F(ChangesTabTest, TogglesFollowTheFileKind)
 
     // The preview stays on from one Markdown file to the next, and goes off for code.
     select("README.md");
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(cx); });
     select("docs/retry.md");
     EXPECT_TRUE(state().changes_tab().state().markdown_preview);
     EXPECT_TRUE(window->find("github-pr-markdown-preview-text").has_value());
@@ -420,7 +420,7 @@ TEST_F(ChangesTabTest, ALateSvgRenderOfThePreviousFileIsNeverShown)
     // Both texts read and cached, a.svg shown last.
     select("art/b.svg");
     select("art/a.svg");
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(cx); });
     window->draw(); // starts rendering a.svg
     EXPECT_TRUE(state().changes_tab().state().svg_preview_source);
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().select_visible_tree_path(p, "art/b.svg", cx); });

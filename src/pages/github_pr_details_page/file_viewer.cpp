@@ -116,7 +116,7 @@ void ChangesTab::reset_for_load(Page& page, std::optional<std::uint64_t> review_
 
 void ChangesTab::reload_files_keeping_selection(Page& page, PageContext& cx)
 {
-    state_.pending_tree_path = page.current_selected_tree_path();
+    state_.pending_tree_path = selected_tree_path();
     reload_files_for_current_pull_request(page, cx);
 }
 
@@ -403,9 +403,9 @@ void ChangesTab::start_image_preview(PageContext& cx)
     });
 }
 
-void ChangesTab::update_svg_preview(Page& page, PageContext& cx)
+void ChangesTab::update_svg_preview(PageContext& cx)
 {
-    const auto path = page.current_selected_tree_path();
+    const auto path = selected_tree_path();
     if (!state_.markdown_preview || !path || !is_svg_path(*path))
         return;
     const editor::Document& document = diff_editor_.read(cx).document();
@@ -480,7 +480,7 @@ void ChangesTab::toggle_diff_view(PageContext& cx)
 void ChangesTab::toggle_hide_whitespace(Page& page, PageContext& cx)
 {
     state_.hide_whitespace = !state_.hide_whitespace;
-    if (const auto path = page.current_selected_tree_path(); path && state_.changed_files.contains(*path)) {
+    if (const auto path = selected_tree_path(); path && state_.changed_files.contains(*path)) {
         if (auto cached = state_.file_contents.find(*path);
             cached != state_.file_contents.end() && (cached->second.base || cached->second.head)) {
             // Only the diff changes; the text stays as it is.
@@ -495,10 +495,10 @@ void ChangesTab::toggle_hide_whitespace(Page& page, PageContext& cx)
     cx.notify();
 }
 
-void ChangesTab::toggle_markdown_preview(Page& page, PageContext& cx)
+void ChangesTab::toggle_markdown_preview(PageContext& cx)
 {
     // The shown file: a changed file, else an unchanged one of the local clone.
-    const auto path = page.current_selected_tree_path();
+    const auto path = selected_tree_path();
     if (!path || !previewable(*path))
         return;
     state_.markdown_preview = !state_.markdown_preview;

@@ -37,6 +37,15 @@ std::vector<std::string> ChangesTab::search_scope_paths() const
     return merged;
 }
 
+std::optional<std::string> ChangesTab::selected_tree_path() const
+{
+    if (state_.selected_file_path)
+        return state_.selected_file_path;
+    if (state_.selected_local_project_file)
+        return state_.selected_local_project_file->path;
+    return std::nullopt;
+}
+
 std::vector<std::string> ChangesTab::visible_tree_paths() const
 {
     std::vector<std::string> scope = search_scope_paths();
@@ -66,8 +75,7 @@ std::size_t ChangesTab::visible_tree_path_count() const
 void ChangesTab::sync_changes_tree_state(Page& page, PageContext& cx)
 {
     const std::vector<std::string> visible = visible_tree_paths();
-    std::optional<std::string> target
-        = state_.pending_tree_path ? state_.pending_tree_path : page.current_selected_tree_path();
+    std::optional<std::string> target = state_.pending_tree_path ? state_.pending_tree_path : selected_tree_path();
     // With the clone's files listed, only the folders of changed files (and of the file to
     // select) start open.
     std::optional<std::set<std::string>> expanded;

@@ -110,8 +110,6 @@ public:
     [[nodiscard]] bool is_refreshing() const;
 
     // ---- the Changes tab's files ----
-    // The path selected in the changes tree, if any.
-    [[nodiscard]] std::optional<std::string> current_selected_tree_path() const;
     // Shows the own changes of `sha` (none: all changes); the same value again changes
     // nothing.
     void select_commit_filter(std::optional<std::string> sha, gui::Context<GithubPrDetailsPage>& cx);

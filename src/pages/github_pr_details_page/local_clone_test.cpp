@@ -382,7 +382,7 @@ TEST_F(UnchangedFilesTest, AnUnchangedMarkdownFileHasItsOwnPreview)
     select("docs/odd\nname.txt");
     EXPECT_FALSE(window->find("pr-local-project-preview").has_value());
     EXPECT_FALSE(state().changes_tab().state().markdown_preview);
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(p, cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().toggle_markdown_preview(cx); });
     EXPECT_FALSE(state().changes_tab().state().markdown_preview);
 }
 

@@ -136,7 +136,7 @@ void GithubPrDetailsPage::reload_current_pull_request(PageContext& cx)
         return;
     const std::size_t tab = active_tab_;
     // The file the user was reading stays selected when the new list still has it.
-    std::optional<std::string> kept = current_selected_tree_path();
+    std::optional<std::string> kept = changes_tab_.selected_tree_path();
     CurrentPrContext context = *current_pr_;
     load_pull_request(std::move(context.owner), std::move(context.repo), context.number,
         GithubPrOpenTarget { .open_changes = tab == kChangesTab }, cx);
@@ -439,15 +439,6 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
 // ---- the changed files ----
 
 // Fetching the files and the selected file's contents: file_viewer.cpp.
-
-std::optional<std::string> GithubPrDetailsPage::current_selected_tree_path() const
-{
-    if (changes_tab_.state().selected_file_path)
-        return changes_tab_.state().selected_file_path;
-    if (changes_tab_.state().selected_local_project_file)
-        return changes_tab_.state().selected_local_project_file->path;
-    return std::nullopt;
-}
 
 void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, PageContext& cx)
 {

@@ -136,7 +136,7 @@ void ChangesTab::set_show_local_project_files(Page& page, bool show, PageContext
 {
     if (show == state_.show_local_project_files)
         return;
-    const auto kept = page.current_selected_tree_path();
+    const auto kept = selected_tree_path();
     if (!show) {
         state_.pending_tree_path = kept;
         state_.show_local_project_files = false;
