@@ -64,13 +64,17 @@ TEST_F(HeaderActionsTest, AReviewIsSentPerDecisionAndTheRefusalsSendNothing)
 
 TEST_F(HeaderActionsTest, TheAuthorMayOnlyComment)
 {
+    auto chosen = [&](std::size_t decision) {
+        const gui::ElementRecord* radio = window->window().find_record(kDecisions[decision]);
+        return radio && radio->selected;
+    };
     sign_in_as("Mira-Dev");
     show_pull_request();
     click("pr-review-button");
     for (std::size_t decision : { 1, 2 }) {
         EXPECT_FALSE(enabled(kDecisions[decision])) << decision;
         click(kDecisions[decision]);
-        EXPECT_EQ(state().review().decision(), ReviewDecision::Comment) << decision;
+        EXPECT_TRUE(chosen(0)) << decision;
     }
 
     // A decision made as someone else goes back to Comment when the author opens the form.
@@ -78,12 +82,12 @@ TEST_F(HeaderActionsTest, TheAuthorMayOnlyComment)
     press("escape");
     click("pr-review-button");
     click(kDecisions[2]);
-    EXPECT_EQ(state().review().decision(), ReviewDecision::RequestChanges);
+    EXPECT_TRUE(chosen(2));
     press("escape");
     ASSERT_FALSE(window->find("pr-review-popover-content"));
     sign_in_as("MIRA-DEV");
     click("pr-review-button");
-    EXPECT_EQ(state().review().decision(), ReviewDecision::Comment);
+    EXPECT_TRUE(chosen(0));
 }
 
 TEST_F(HeaderActionsTest, AReviewJoinsTheListAndDropsTheViewerFromTheRequestedReviewers)
@@ -118,7 +122,7 @@ TEST_F(HeaderActionsTest, MergeFailuresAndRefusals)
         EXPECT_EQ(bodies_to("PUT", "/github/pr/42/merge").size(), 1u) << f.status;
         EXPECT_EQ(text("pr-merge-message-line"), "Head branch was modified") << f.status;
         EXPECT_EQ(!backend().requests_to("/github/pr/42/merge-readiness").empty(), f.refetch) << f.status;
-        EXPECT_FALSE(state().merge().merge_running());
+        EXPECT_TRUE(enabled("pr-merge-submit")) << f.status << ": nothing left running";
     }
 
     // What the readiness report says keeps the merge from being sent, and the popover
