@@ -107,7 +107,7 @@ TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
         }
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(sent[0], (nlohmann::json { { "labels", { *c.sent } } })) << c.name;
-        EXPECT_FALSE(state().people().label_change_running()) << c.name;
+        EXPECT_TRUE(enabled("pr-label-input")) << c.name << ": nothing left running";
         EXPECT_FALSE(backend().requests_to("/github/pr/42").empty()) << c.name << ": the details follow";
     }
 }

@@ -170,11 +170,11 @@ protected:
     bool action_enabled(std::string_view label)
     {
         click("pr-actions-menu");
-        bool enabled = false;
+        bool can = false;
         for (int i = 0; auto item = window->find("menu-item-" + std::to_string(i)); ++i)
-            enabled = enabled || (item->text == label && item->enabled);
+            can = can || (item->text == label && item->enabled);
         press("escape");
-        return enabled;
+        return can;
     }
 };
 
