@@ -250,7 +250,11 @@ TEST_F(HeaderActionsTest, UpdateBranchOutcomes)
         if (!c.notification.empty()) {
             EXPECT_EQ(last_notification(), c.notification) << c.status;
         }
-        EXPECT_FALSE(state().forms.update_branch_write.in_flight());
+        // The write is free again: another update goes out.
+        backend().clear_requests();
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_update_branch(cx); });
+        settle();
+        EXPECT_EQ(backend().requests_to("/github/pr/42/update-branch").size(), 1u) << c.status;
     }
 }
 

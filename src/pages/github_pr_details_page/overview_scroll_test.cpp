@@ -72,8 +72,9 @@ protected:
 
     void post_comment(const std::string& text)
     {
-        state().inputs().comment_input.update(t, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
+        state().conversation().composer_input().update(
+            t, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_comment(p, cx); });
         settle();
         settle();
     }
@@ -94,7 +95,7 @@ TEST_F(LongConversationTest, PostingAndDeletingAtTheEndKeepTheEndInView)
     EXPECT_TRUE(in_view("pr-overview-issue-comment-save")) << "the composer stays in view";
 
     const std::uint64_t id = newest.id;
-    on_page([id](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_comment_delete(id, false, cx); });
+    on_page([id](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_delete(p, id, false, cx); });
     settle();
     settle();
     EXPECT_NE(std::get<GithubPrOverviewConversationItem>(state().overview_timeline().back()).id, id);
@@ -122,7 +123,7 @@ TEST_F(LongConversationTest, EntriesComingAndGoingAboveTheViewLeaveItWhereItIs)
             above = c->id;
     }
     ASSERT_NE(above, 0u);
-    on_page([above](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_comment_delete(above, false, cx); });
+    on_page([above](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_delete(p, above, false, cx); });
     settle();
     settle();
     auto after = window->find(first);

@@ -1,7 +1,7 @@
-// The Overview's conversation composer and description editing. Each write keeps its own
-// slot: a refresh or a details reload never drops its outcome, and an outcome for a pull
-// request no longer shown only clears its busy flag, save that a failed conversation
-// comment is told in a notification and its text kept as that pull request's draft.
+// The Overview's comment forms (conversation_forms.h): the composer and its drafts, the
+// description editor, the edit and reply boxes, the deletes, and their drawing.
+
+#include "pages/github_pr_details_page/conversation_forms.h"
 
 #include "gfm_markdown_viewer/preview_segments.h"
 #include "gui/div.h"
@@ -36,30 +36,80 @@ api::GithubPullRequestIssueComment conversation_comment(const api::GithubIssueDe
     return comment;
 }
 
+// The input in `slot`, made on first use.
+gui::Entity<kit::InputState> ensure_input(
+    std::optional<gui::Entity<kit::InputState>>& slot, const char* placeholder, gui::Window& window, gui::App& app)
+{
+    if (!slot) {
+        auto input = kit::InputState::create(window, app);
+        input.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
+            state.set_placeholder(placeholder, icx);
+            state.multi_line(6);
+        });
+        slot = std::move(input);
+    }
+    return *slot;
+}
+
 } // namespace
+
+void ConversationForms::reset_for_load()
+{
+    comment_error_.reset();
+    close_edit();
+    reply_target_.reset();
+    reply_error_.reset();
+    close_description();
+}
+
+bool ConversationForms::busy() const
+{
+    return comment_write_.in_flight() || edit_write_.in_flight() || reply_write_.in_flight()
+        || description_write_.in_flight();
+}
+
+void ConversationForms::swap_comment_draft(
+    const Page& page, const std::optional<CurrentPrContext>& previous, PageContext& cx)
+{
+    std::string text = composer_.read(cx).value();
+    if (previous) {
+        if (trim_unicode_whitespace(text).empty())
+            drafts_.erase(comment_draft_key(*previous));
+        else
+            drafts_.insert_or_assign(comment_draft_key(*previous), std::move(text));
+    }
+    std::string shown;
+    if (const auto& current = page.current_pr())
+        if (auto draft = drafts_.find(comment_draft_key(*current)); draft != drafts_.end()) {
+            shown = std::move(draft->second);
+            drafts_.erase(draft);
+        }
+    composer_.update(cx,
+        [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(std::move(shown), icx); });
+}
 
 // ---- the composer ----
 
-gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Window&, PageContext& cx)
+gui::AnyElement ConversationForms::render_composer(PageContext& cx) const
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    const bool empty = trim_unicode_whitespace(inputs_.comment_input.read(app).value()).empty();
+    const bool empty = trim_unicode_whitespace(composer_.read(app).value()).empty();
     auto weak = cx.weak_entity();
     auto column = gui::v_flex()
                       .id("pr-overview-add-comment")
                       .gap(rems(0.5f))
                       .pl(px(52))
-                      .child(kit::text_input(inputs_.comment_input).id("pr-overview-comment-input"));
-    if (forms.comment_error)
+                      .child(kit::text_input(composer_).id("pr-overview-comment-input"));
+    if (comment_error_)
         column.child(gui::div()
                          .id("pr-overview-comment-error")
                          .text_size(rems(0.75f))
                          .text_color(OverviewColors::of(theme).danger)
-                         .child(*forms.comment_error));
-    const bool disabled = forms.overview_comment_busy() || empty;
+                         .child(*comment_error_));
+    const bool disabled = busy() || empty;
     auto send = on_page_click(
-        weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_issue_comment_create(cx); });
+        weak, [](Page& page, gui::Window&, PageContext& cx) { page.conversation().submit_comment(page, cx); });
     kit::press_on_secondary_enter(column, !disabled, send);
     column.child(gui::h_flex().justify_end().child(kit::button("pr-overview-issue-comment-save")
                                                        .small()
@@ -70,32 +120,32 @@ gui::AnyElement GithubPrDetailsPage::render_overview_add_comment_section(gui::Wi
     return column;
 }
 
-void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
+void ConversationForms::submit_comment(Page& page, PageContext& cx)
 {
-    if (forms.overview_comment_busy())
+    if (busy())
         return;
-    if (!record.details) {
-        forms.comment_error = "No pull request selected";
+    if (!page.record.details) {
+        comment_error_ = "No pull request selected";
         cx.notify();
         return;
     }
-    const std::string text(trim_unicode_whitespace(inputs_.comment_input.read(cx).value()));
+    const std::string text(trim_unicode_whitespace(composer_.read(cx).value()));
     if (text.empty())
         return;
-    const CurrentPrContext target = write_target(*record.details);
-    forms.comment_error.reset();
+    const CurrentPrContext target = write_target(*page.record.details);
+    comment_error_.reset();
     cx.notify();
-    forms.issue_comment_write.start([](Page& page) -> PrWrite& { return page.forms.issue_comment_write; }, api_client_,
+    comment_write_.start([](Page& page) -> PrWrite& { return page.conversation().comment_write_; }, page.api_client(),
         target, cx,
         [text](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.create_issue_comment(pr.owner, pr.repo, pr.number, text);
         },
         [target, text](Page& page, api::ApiResult<api::GithubIssueDetailsComment> result, bool same, PageContext& cx) {
-            auto& drafts = page.forms.comment_drafts;
+            auto& drafts = page.conversation().drafts_;
             if (!result) {
                 const std::string error = result.error().summary();
                 if (same) {
-                    page.forms.comment_error = error;
+                    page.conversation().comment_error_ = error;
                 } else {
                     // The user is elsewhere: the text waits with its own pull request (the
                     // draft the user left there, else what was sent).
@@ -120,70 +170,64 @@ void GithubPrDetailsPage::submit_overview_issue_comment_create(PageContext& cx)
                 else
                     list.push_back(std::move(comment));
                 ++page.record.timeline_revision;
-                page.forms.comment_error.reset();
-                clear_input(page.inputs_.comment_input, cx);
+                page.conversation().comment_error_.reset();
+                clear_input(page.conversation().composer_, cx);
             }
         });
 }
 
 // ---- description editing ----
 
-void GithubPrDetailsPage::start_pr_description_edit(gui::Window& window, PageContext& cx)
+void ConversationForms::start_description_edit(const Page& page, gui::Window& window, PageContext& cx)
 {
-    if (forms.overview_comment_busy() || !record.details)
+    if (busy() || !page.record.details)
         return;
-    const std::string body = record.details->body.value_or("");
-    if (!forms.description_input) {
-        auto input = kit::InputState::create(window, cx);
-        input.update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) {
-            state.set_placeholder("Edit description...", icx);
-            state.multi_line(6);
-        });
-        forms.description_input = std::move(input);
-    }
-    forms.description_input->update(
-        cx, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(body, icx); });
-    window.on_next_frame([input = *forms.description_input](
-                             gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
-    forms.description_editing = true;
-    forms.description_base = body;
-    forms.description_error.reset();
+    const std::string body = page.record.details->body.value_or("");
+    auto input = ensure_input(description_input_, "Edit description...", window, cx);
+    input.update(cx, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(body, icx); });
+    window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
+    description_editing_ = true;
+    description_base_ = body;
+    description_error_.reset();
     cx.notify();
 }
 
-void GithubPrDetailsPage::cancel_pr_description_edit(PageContext& cx)
+void ConversationForms::cancel_description_edit(PageContext& cx)
 {
-    if (forms.description_write.in_flight() || !forms.description_editing)
+    if (description_write_.in_flight() || !description_editing_)
         return;
-    forms.description_editing = false;
-    forms.description_base.reset();
-    forms.description_error.reset();
+    close_description();
     cx.notify();
 }
 
-void GithubPrDetailsPage::submit_pr_description_edit(PageContext& cx)
+void ConversationForms::close_description()
 {
-    if (!forms.description_editing || forms.overview_comment_busy())
+    description_editing_ = false;
+    description_base_.reset();
+    description_error_.reset();
+}
+
+void ConversationForms::submit_description_edit(Page& page, PageContext& cx)
+{
+    if (!description_editing_ || busy())
         return;
-    if (!record.details) {
-        forms.description_error = "No pull request selected";
+    if (!page.record.details) {
+        description_error_ = "No pull request selected";
         cx.notify();
         return;
     }
-    if (!forms.description_input)
+    if (!description_input_)
         return;
-    const std::string text(trim_unicode_whitespace(forms.description_input->read(cx).value()));
-    if (text == trim_unicode_whitespace(forms.description_base.value_or(""))) {
-        forms.description_editing = false;
-        forms.description_base.reset();
-        forms.description_error.reset();
+    const std::string text(trim_unicode_whitespace(description_input_->read(cx).value()));
+    if (text == trim_unicode_whitespace(description_base_.value_or(""))) {
+        close_description();
         cx.notify();
         return;
     }
-    forms.description_error.reset();
+    description_error_.reset();
     cx.notify();
-    forms.description_write.start([](Page& page) -> PrWrite& { return page.forms.description_write; }, api_client_,
-        write_target(*record.details), cx,
+    description_write_.start([](Page& page) -> PrWrite& { return page.conversation().description_write_; },
+        page.api_client(), write_target(*page.record.details), cx,
         [text](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_description(pr.owner, pr.repo, pr.number, text);
         },
@@ -191,7 +235,7 @@ void GithubPrDetailsPage::submit_pr_description_edit(PageContext& cx)
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same)
-                    page.forms.description_error = text;
+                    page.conversation().description_error_ = text;
                 page.record_pr_error("github.pr.description.update", text);
                 return;
             }
@@ -204,51 +248,44 @@ void GithubPrDetailsPage::submit_pr_description_edit(PageContext& cx)
                     ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
                     : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
                 const auto references = page.record.description_code_references;
-                page.schedule_code_reference_fetches(references, cx);
+                page.code_links().schedule(page, references, cx);
             }
-            page.forms.description_editing = false;
-            page.forms.description_base.reset();
-            page.forms.description_error.reset();
+            page.conversation().close_description();
         });
 }
 
-gui::AnyElement GithubPrDetailsPage::render_description_editor(PageContext& cx)
+gui::AnyElement ConversationForms::render_description_editor(const Page& page, PageContext& cx) const
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    if (!forms.description_input)
+    if (!description_input_)
         return gui::div();
-    const std::string number = std::to_string(record.details->number);
-    const bool unchanged = trim_unicode_whitespace(forms.description_input->read(app).value())
-        == trim_unicode_whitespace(forms.description_base.value_or(""));
+    const std::string number = std::to_string(page.record.details->number);
+    const bool unchanged = trim_unicode_whitespace(description_input_->read(app).value())
+        == trim_unicode_whitespace(description_base_.value_or(""));
     auto weak = cx.weak_entity();
     auto column = gui::v_flex()
                       .id("pr-description-editor")
                       .gap(rems(0.5f))
-                      .child(kit::text_input(*forms.description_input)
+                      .child(kit::text_input(*description_input_)
                                  .id("pr-description-input")
-                                 .disabled(forms.description_write.in_flight()));
-    if (forms.description_error)
-        column.child(gui::div()
-                         .text_size(rems(0.75f))
-                         .text_color(OverviewColors::of(theme).danger)
-                         .child(*forms.description_error));
+                                 .disabled(description_write_.in_flight()));
+    if (description_error_)
+        column.child(
+            gui::div().text_size(rems(0.75f)).text_color(OverviewColors::of(theme).danger).child(*description_error_));
     ConfirmButton save { .id = "pr-description-edit-save-" + number,
         .label = "Save",
-        .disabled = unchanged || forms.overview_comment_busy(),
-        .loading = forms.description_write.in_flight(),
-        .on_click
-        = on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_pr_description_edit(cx); }) };
+        .disabled = unchanged || busy(),
+        .loading = description_write_.in_flight(),
+        .on_click = on_page_click(weak,
+            [](Page& page, gui::Window&, PageContext& cx) { page.conversation().submit_description_edit(page, cx); }) };
     confirm_on_secondary_enter(column, save);
-    column.child(form_buttons("pr-description-edit-cancel-" + number, forms.description_write.in_flight(),
-        on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_pr_description_edit(cx); }),
+    column.child(form_buttons("pr-description-edit-cancel-" + number, description_write_.in_flight(),
+        on_page_click(
+            weak, [](Page& page, gui::Window&, PageContext& cx) { page.conversation().cancel_description_edit(cx); }),
         std::move(save)));
     return column;
 }
-
-} // namespace workspace::github_pr_details_page
-
-namespace workspace::github_pr_details_page {
 
 // ---- editing, replying to and deleting Overview comments ----
 
@@ -260,102 +297,88 @@ std::optional<std::string> next_overview_comment_body(std::string_view text, std
     return std::string(trimmed);
 }
 
-namespace {
-
-gui::Entity<kit::InputState> ensure_input(
-    std::optional<gui::Entity<kit::InputState>>& slot, const char* placeholder, gui::Window& window, gui::App& app)
+void ConversationForms::close_edit()
 {
-    if (!slot) {
-        auto input = kit::InputState::create(window, app);
-        input.update(app, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) {
-            state.set_placeholder(placeholder, icx);
-            state.multi_line(6);
-        });
-        slot = std::move(input);
-    }
-    return *slot;
+    edit_target_.reset();
+    edit_base_body_.reset();
+    edit_error_.reset();
 }
 
-} // namespace
-
-void GithubPrDetailsPage::clear_overview_edit_state()
+bool ConversationForms::editing(std::uint64_t id, bool is_review_comment) const
 {
-    forms.overview_edit_target.reset();
-    forms.overview_edit_base_body.reset();
-    forms.overview_edit_error.reset();
+    return edit_target_ == EditTarget { id, is_review_comment };
 }
 
-void GithubPrDetailsPage::start_overview_comment_edit(
-    std::uint64_t id, bool is_review_comment, gui::Window& window, PageContext& cx)
+void ConversationForms::start_edit(
+    const Page& page, std::uint64_t id, bool is_review_comment, gui::Window& window, PageContext& cx)
 {
-    if (forms.overview_comment_busy())
+    if (busy())
         return;
     std::optional<std::string> body;
     if (is_review_comment) {
-        if (auto found = std::ranges::find(record.review_comments, id, &api::GithubPullRequestReviewComment::id);
-            found != record.review_comments.end())
+        if (auto found = std::ranges::find(page.record.review_comments, id, &api::GithubPullRequestReviewComment::id);
+            found != page.record.review_comments.end())
             body = found->body;
-    } else if (auto found = std::ranges::find(record.issue_comments, id, &api::GithubPullRequestIssueComment::id);
-               found != record.issue_comments.end()) {
+    } else if (auto found = std::ranges::find(page.record.issue_comments, id, &api::GithubPullRequestIssueComment::id);
+               found != page.record.issue_comments.end()) {
         body = found->body;
     }
     if (!body)
         return;
-    forms.overview_reply_target.reset();
-    forms.overview_reply_error.reset();
-    auto input = ensure_input(forms.overview_edit_input, "Edit comment...", window, cx);
+    reply_target_.reset();
+    reply_error_.reset();
+    auto input = ensure_input(edit_input_, "Edit comment...", window, cx);
     input.update(cx, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(*body, icx); });
     window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
-    forms.overview_edit_target = OverviewForms::EditTarget { id, is_review_comment };
-    forms.overview_edit_base_body = *body;
-    forms.overview_edit_error.reset();
+    edit_target_ = EditTarget { id, is_review_comment };
+    edit_base_body_ = *body;
+    edit_error_.reset();
     cx.notify();
 }
 
-void GithubPrDetailsPage::cancel_overview_comment_edit(PageContext& cx)
+void ConversationForms::cancel_edit(PageContext& cx)
 {
-    if (forms.comment_edit_write.in_flight() || !forms.overview_edit_target)
+    if (edit_write_.in_flight() || !edit_target_)
         return;
-    clear_overview_edit_state();
+    close_edit();
     cx.notify();
 }
 
-void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
+void ConversationForms::submit_edit(Page& page, PageContext& cx)
 {
-    if (forms.overview_comment_busy() || !forms.overview_edit_target)
+    if (busy() || !edit_target_)
         return;
-    if (!record.details) {
-        forms.overview_edit_error = "No pull request selected";
+    if (!page.record.details) {
+        edit_error_ = "No pull request selected";
         cx.notify();
         return;
     }
-    if (!forms.overview_edit_base_body || !forms.overview_edit_input)
+    if (!edit_base_body_ || !edit_input_)
         return;
-    const auto body
-        = next_overview_comment_body(forms.overview_edit_input->read(cx).value(), *forms.overview_edit_base_body);
+    const auto body = next_overview_comment_body(edit_input_->read(cx).value(), *edit_base_body_);
     if (!body) {
-        clear_overview_edit_state();
+        close_edit();
         cx.notify();
         return;
     }
-    const auto target_comment = *forms.overview_edit_target;
+    const auto target_comment = *edit_target_;
     // The diff editor may be saving or deleting the same comment.
     if (target_comment.is_review_comment
-        && !review_comment_writes_.comment_ids.insert(target_comment.comment_id).second) {
-        forms.overview_edit_error = "This comment is still being saved";
+        && !page.review_comment_writes().comment_ids.insert(target_comment.comment_id).second) {
+        edit_error_ = "This comment is still being saved";
         cx.notify();
         return;
     }
-    forms.overview_edit_error.reset();
+    edit_error_.reset();
     cx.notify();
     auto done = [review = target_comment.is_review_comment, id = target_comment.comment_id](
                     Page& page, auto result, bool same, PageContext& cx) {
         if (review)
-            page.review_comment_writes_.comment_ids.erase(id);
+            page.review_comment_writes().comment_ids.erase(id);
         if (!result) {
             const std::string text = result.error().summary();
             if (same)
-                page.forms.overview_edit_error = text;
+                page.conversation().edit_error_ = text;
             page.record_pr_error(
                 review ? "github.pr.review_comment.update_overview" : "github.pr.issue_comment.update", text);
             return;
@@ -369,80 +392,80 @@ void GithubPrDetailsPage::submit_overview_comment_edit(PageContext& cx)
             replace_or_append(page.record.issue_comments, conversation_comment(*result));
         }
         ++page.record.timeline_revision;
-        page.clear_overview_edit_state();
+        page.conversation().close_edit();
     };
-    auto slot = [](Page& page) -> PrWrite& { return page.forms.comment_edit_write; };
-    const CurrentPrContext target = write_target(*record.details);
+    auto slot = [](Page& page) -> PrWrite& { return page.conversation().edit_write_; };
+    const CurrentPrContext target = write_target(*page.record.details);
     const std::uint64_t id = target_comment.comment_id;
     if (target_comment.is_review_comment)
-        forms.comment_edit_write.start(
-            slot, api_client_, target, cx,
+        edit_write_.start(
+            slot, page.api_client(), target, cx,
             [id, body = *body](const api::ApiClient& client, const CurrentPrContext& pr) {
                 return client.update_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, body);
             },
             done);
     else
-        forms.comment_edit_write.start(
-            slot, api_client_, target, cx,
+        edit_write_.start(
+            slot, page.api_client(), target, cx,
             [id, body = *body](const api::ApiClient& client, const CurrentPrContext& pr) {
                 return client.update_issue_comment(pr.owner, pr.repo, pr.number, id, body);
             },
             done);
 }
 
-void GithubPrDetailsPage::start_overview_review_comment_reply(std::uint64_t id, gui::Window& window, PageContext& cx)
+void ConversationForms::start_reply(const Page& page, std::uint64_t id, gui::Window& window, PageContext& cx)
 {
-    if (forms.overview_comment_busy())
+    if (busy())
         return;
-    if (std::ranges::find(record.review_comments, id, &api::GithubPullRequestReviewComment::id)
-        == record.review_comments.end())
+    if (std::ranges::find(page.record.review_comments, id, &api::GithubPullRequestReviewComment::id)
+        == page.record.review_comments.end())
         return;
-    auto input = ensure_input(forms.overview_reply_input, "Reply to review comment...", window, cx);
+    auto input = ensure_input(reply_input_, "Reply to review comment...", window, cx);
     input.update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
     window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
-    forms.overview_edit_target.reset();
-    forms.overview_edit_base_body.reset();
-    forms.overview_edit_error.reset();
-    forms.overview_reply_target = id;
-    forms.overview_reply_error.reset();
+    edit_target_.reset();
+    edit_base_body_.reset();
+    edit_error_.reset();
+    reply_target_ = id;
+    reply_error_.reset();
     cx.notify();
 }
 
-void GithubPrDetailsPage::cancel_overview_review_comment_reply(PageContext& cx)
+void ConversationForms::cancel_reply(PageContext& cx)
 {
-    if (forms.reply_write.in_flight() || !forms.overview_reply_target)
+    if (reply_write_.in_flight() || !reply_target_)
         return;
-    forms.overview_reply_target.reset();
-    forms.overview_reply_error.reset();
+    reply_target_.reset();
+    reply_error_.reset();
     cx.notify();
 }
 
-void GithubPrDetailsPage::submit_overview_review_comment_reply(PageContext& cx)
+void ConversationForms::submit_reply(Page& page, PageContext& cx)
 {
-    if (forms.overview_comment_busy() || !forms.overview_reply_target)
+    if (busy() || !reply_target_)
         return;
-    if (!record.details) {
-        forms.overview_reply_error = "No pull request selected";
+    if (!page.record.details) {
+        reply_error_ = "No pull request selected";
         cx.notify();
         return;
     }
-    if (!forms.overview_reply_input)
+    if (!reply_input_)
         return;
-    const std::string text(trim_unicode_whitespace(forms.overview_reply_input->read(cx).value()));
+    const std::string text(trim_unicode_whitespace(reply_input_->read(cx).value()));
     if (text.empty())
         return;
-    forms.overview_reply_error.reset();
+    reply_error_.reset();
     cx.notify();
-    forms.reply_write.start([](Page& page) -> PrWrite& { return page.forms.reply_write; }, api_client_,
-        write_target(*record.details), cx,
-        [id = *forms.overview_reply_target, text](const api::ApiClient& client, const CurrentPrContext& pr) {
+    reply_write_.start([](Page& page) -> PrWrite& { return page.conversation().reply_write_; }, page.api_client(),
+        write_target(*page.record.details), cx,
+        [id = *reply_target_, text](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.reply_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, text);
         },
         [](Page& page, api::ApiResult<api::GithubPullRequestReviewComment> result, bool same, PageContext& cx) {
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same)
-                    page.forms.overview_reply_error = text;
+                    page.conversation().reply_error_ = text;
                 page.record_pr_error("github.pr.review_comment.reply_overview", text);
                 return;
             }
@@ -451,15 +474,14 @@ void GithubPrDetailsPage::submit_overview_review_comment_reply(PageContext& cx)
             replace_or_append(page.record.review_comments, std::move(*result));
             ++page.record.timeline_revision;
             page.sync_review_comments(cx);
-            page.forms.overview_reply_target.reset();
-            page.forms.overview_reply_error.reset();
+            page.conversation().reply_target_.reset();
+            page.conversation().reply_error_.reset();
         });
 }
 
-void GithubPrDetailsPage::confirm_overview_comment_delete(
-    std::uint64_t id, bool is_review_comment, gui::Window& window, PageContext& cx)
+void ConversationForms::confirm_delete(std::uint64_t id, bool is_review_comment, gui::Window& window, PageContext& cx)
 {
-    if (forms.overview_comment_busy())
+    if (busy())
         return;
     auto weak = cx.weak_entity();
     ui::confirm_dialog::open_confirm_dialog(window, cx,
@@ -469,69 +491,69 @@ void GithubPrDetailsPage::confirm_overview_comment_delete(
             .confirm_style(kit::ConfirmStyle::Danger)
             .on_confirm([weak, id, is_review_comment](const gui::ClickEvent*, gui::Window&, gui::App& app) {
                 (void)weak.update(app, [&](Page& page, PageContext& cx) {
-                    page.submit_overview_comment_delete(id, is_review_comment, cx);
+                    page.conversation().submit_delete(page, id, is_review_comment, cx);
                 });
                 return true;
             }));
 }
 
-void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool is_review_comment, PageContext& cx)
+void ConversationForms::submit_delete(Page& page, std::uint64_t id, bool is_review_comment, PageContext& cx)
 {
-    if (forms.overview_comment_busy() || !record.details)
+    if (busy() || !page.record.details)
         return;
-    const CurrentPrContext target = write_target(*record.details);
+    const CurrentPrContext target = write_target(*page.record.details);
     auto call = [id, is_review_comment](const api::ApiClient& client, const CurrentPrContext& pr) {
         return is_review_comment ? client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id)
                                  : client.delete_issue_comment(pr.owner, pr.repo, pr.number, id);
     };
     if (is_review_comment) {
-        auto& list = record.review_comments;
+        auto& list = page.record.review_comments;
         auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
         if (found == list.end())
             return;
-        if (!review_comment_writes_.comment_ids.insert(id).second) {
-            forms.overview_edit_error = "This comment is still being saved";
+        if (!page.review_comment_writes().comment_ids.insert(id).second) {
+            edit_error_ = "This comment is still being saved";
             cx.notify();
             return;
         }
         const std::size_t index = std::size_t(found - list.begin());
         auto removed = std::move(*found);
         list.erase(found);
-        ++record.timeline_revision;
-        forms.overview_edit_error.reset();
-        sync_review_comments(cx);
+        ++page.record.timeline_revision;
+        edit_error_.reset();
+        page.sync_review_comments(cx);
         cx.notify();
-        forms.comment_edit_write.start([](Page& page) -> PrWrite& { return page.forms.comment_edit_write; },
-            api_client_, target, cx, call,
+        edit_write_.start([](Page& page) -> PrWrite& { return page.conversation().edit_write_; }, page.api_client(),
+            target, cx, call,
             [index, removed, id](Page& page, api::ApiResult<void> result, bool same, PageContext& cx) {
-                page.review_comment_writes_.comment_ids.erase(id);
+                page.review_comment_writes().comment_ids.erase(id);
                 if (!result) {
                     const std::string text = result.error().summary();
                     if (same) {
                         put_back(page.record.review_comments, index, removed);
                         ++page.record.timeline_revision;
-                        page.forms.overview_edit_error = text;
+                        page.conversation().edit_error_ = text;
                         page.sync_review_comments(cx);
                     }
                     page.record_pr_error("github.pr.review_comment.delete_overview", text);
-                } else if (same && page.forms.overview_edit_target
-                    && page.forms.overview_edit_target->comment_id == id) {
-                    page.clear_overview_edit_state();
+                } else if (same && page.conversation().edit_target_
+                    && page.conversation().edit_target_->comment_id == id) {
+                    page.conversation().close_edit();
                 }
             });
         return;
     }
-    auto& list = record.issue_comments;
+    auto& list = page.record.issue_comments;
     auto found = std::ranges::find(list, id, &api::GithubPullRequestIssueComment::id);
     if (found == list.end())
         return;
     const std::size_t index = std::size_t(found - list.begin());
     auto removed = std::move(*found);
     list.erase(found);
-    ++record.timeline_revision;
-    forms.comment_error.reset();
+    ++page.record.timeline_revision;
+    comment_error_.reset();
     cx.notify();
-    forms.issue_comment_write.start([](Page& page) -> PrWrite& { return page.forms.issue_comment_write; }, api_client_,
+    comment_write_.start([](Page& page) -> PrWrite& { return page.conversation().comment_write_; }, page.api_client(),
         target, cx, call,
         [index, removed](Page& page, api::ApiResult<void> result, bool same, PageContext&) {
             if (!result) {
@@ -539,56 +561,45 @@ void GithubPrDetailsPage::submit_overview_comment_delete(std::uint64_t id, bool 
                 if (same) {
                     put_back(page.record.issue_comments, index, removed);
                     ++page.record.timeline_revision;
-                    page.forms.comment_error = text;
+                    page.conversation().comment_error_ = text;
                 }
                 page.record_pr_error("github.pr.issue_comment.delete", text);
             } else if (same) {
-                page.forms.comment_error.reset();
+                page.conversation().comment_error_.reset();
             }
         });
 }
 
-} // namespace workspace::github_pr_details_page
-
-namespace workspace::github_pr_details_page {
-
-gui::AnyElement GithubPrDetailsPage::render_overview_edit_box(
-    std::string cancel_id, std::string save_id, PageContext& cx)
+gui::AnyElement ConversationForms::render_edit_box(std::string cancel_id, std::string save_id, PageContext& cx) const
 {
-    if (!forms.overview_edit_input)
+    if (!edit_input_)
         return gui::div();
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    const bool can_save = !forms.overview_comment_busy()
-        && next_overview_comment_body(
-            forms.overview_edit_input->read(app).value(), forms.overview_edit_base_body.value_or(""));
+    const bool can_save
+        = !busy() && next_overview_comment_body(edit_input_->read(app).value(), edit_base_body_.value_or(""));
     auto weak = cx.weak_entity();
-    auto box
-        = gui::v_flex().gap(rems(0.5f)).child(kit::text_input(*forms.overview_edit_input).id("pr-overview-edit-input"));
-    if (forms.overview_edit_error)
-        box.child(gui::div()
-                      .text_size(rems(0.75f))
-                      .text_color(OverviewColors::of(theme).danger)
-                      .child(*forms.overview_edit_error));
+    auto box = gui::v_flex().gap(rems(0.5f)).child(kit::text_input(*edit_input_).id("pr-overview-edit-input"));
+    if (edit_error_)
+        box.child(gui::div().text_size(rems(0.75f)).text_color(OverviewColors::of(theme).danger).child(*edit_error_));
     ConfirmButton save { .id = std::move(save_id),
         .label = "Save",
         .disabled = !can_save,
-        .loading = forms.comment_edit_write.in_flight(),
+        .loading = edit_write_.in_flight(),
         .on_click = on_page_click(
-            weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_comment_edit(cx); }) };
+            weak, [](Page& page, gui::Window&, PageContext& cx) { page.conversation().submit_edit(page, cx); }) };
     confirm_on_secondary_enter(box, save);
     box.child(form_buttons(std::move(cancel_id), false,
-        on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_overview_comment_edit(cx); }),
+        on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.conversation().cancel_edit(cx); }),
         std::move(save)));
     return box;
 }
 
-gui::AnyElement GithubPrDetailsPage::render_overview_reply_box(
-    std::string cancel_id, std::string save_id, PageContext& cx)
+gui::AnyElement ConversationForms::render_reply_box(std::string cancel_id, std::string save_id, PageContext& cx) const
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    if (forms.reply_write.in_flight())
+    if (reply_write_.in_flight())
         return gui::h_flex()
             .gap(rems(0.5f))
             .items_center()
@@ -596,28 +607,21 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply_box(
             .text_color(theme.colors.muted_foreground)
             .child(kit::spinner().small())
             .child("Replying...");
-    if (!forms.overview_reply_input)
+    if (!reply_input_)
         return gui::div();
-    const bool can_save = !forms.overview_comment_busy()
-        && !trim_unicode_whitespace(forms.overview_reply_input->read(app).value()).empty();
+    const bool can_save = !busy() && !trim_unicode_whitespace(reply_input_->read(app).value()).empty();
     auto weak = cx.weak_entity();
-    auto box = gui::v_flex()
-                   .gap(rems(0.5f))
-                   .child(kit::text_input(*forms.overview_reply_input).id("pr-overview-reply-input"));
-    if (forms.overview_reply_error)
-        box.child(gui::div()
-                      .text_size(rems(0.75f))
-                      .text_color(OverviewColors::of(theme).danger)
-                      .child(*forms.overview_reply_error));
+    auto box = gui::v_flex().gap(rems(0.5f)).child(kit::text_input(*reply_input_).id("pr-overview-reply-input"));
+    if (reply_error_)
+        box.child(gui::div().text_size(rems(0.75f)).text_color(OverviewColors::of(theme).danger).child(*reply_error_));
     ConfirmButton save { .id = std::move(save_id),
         .label = "Save",
         .disabled = !can_save,
         .on_click = on_page_click(
-            weak, [](Page& page, gui::Window&, PageContext& cx) { page.submit_overview_review_comment_reply(cx); }) };
+            weak, [](Page& page, gui::Window&, PageContext& cx) { page.conversation().submit_reply(page, cx); }) };
     confirm_on_secondary_enter(box, save);
     box.child(form_buttons(std::move(cancel_id), false,
-        on_page_click(
-            weak, [](Page& page, gui::Window&, PageContext& cx) { page.cancel_overview_review_comment_reply(cx); }),
+        on_page_click(weak, [](Page& page, gui::Window&, PageContext& cx) { page.conversation().cancel_reply(cx); }),
         std::move(save)));
     return box;
 }
