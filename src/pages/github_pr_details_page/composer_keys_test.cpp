@@ -68,28 +68,25 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsWhatEachBoxsButtonSendsAndNothingFromAnEm
         { "the conversation's composer", false, [&] { return state().conversation().composer_input(); } },
         { "an edit of a conversation comment", false,
             [&] {
-                const auto id = state().record.issue_comments.front().id;
-                on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                    p.conversation().start_edit(p, id, false, window->window(), cx);
-                });
-                settle();
+                click("pr-overview-comment-edit-" + std::to_string(state().record.issue_comments.front().id));
                 return *state().conversation().edit_input();
             } },
         { "a reply to a review thread on the Overview", false,
             [&] {
-                const auto id = state().record.review_comments.front().id;
-                on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                    p.conversation().start_reply(p, id, window->window(), cx);
-                });
-                settle();
+                // The reply button sits under the thread's last comment.
+                const auto root = state().record.review_comments.front().id;
+                std::string last;
+                for (const auto& entry : state().overview_timeline())
+                    if (const auto* item = std::get_if<GithubPrOverviewConversationItem>(&entry);
+                        item && item->id == root)
+                        last = std::to_string(item->thread_comment_ids.back());
+                click(window->find("pr-overview-comment-reply-" + last) ? "pr-overview-comment-reply-" + last
+                                                                        : "pr-overview-reply-action-" + last);
                 return *state().conversation().reply_input();
             } },
         { "the description's edit", false,
             [&] {
-                on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                    p.conversation().start_description_edit(p, window->window(), cx);
-                });
-                settle();
+                click("pr-description-edit-42");
                 return *state().conversation().description_input();
             },
             false },

@@ -70,11 +70,16 @@ protected:
         settle();
     }
 
-    void post_comment(const std::string& text)
+    // Types `text` into the composer and sends it: with its button when `click_send` (the
+    // composer in view), else as the button would.
+    void post_comment(const std::string& text, bool click_send = false)
     {
         state().conversation().composer_input().update(
             t, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_comment(p, cx); });
+        if (click_send)
+            click("pr-overview-issue-comment-save");
+        else
+            on_page([](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_comment(p, cx); });
         settle();
         settle();
     }
@@ -88,15 +93,15 @@ TEST_F(LongConversationTest, PostingAndDeletingAtTheEndKeepTheEndInView)
         wheel(-1e6f);
     ASSERT_TRUE(in_view("pr-overview-issue-comment-save"));
 
-    post_comment("Written at the end");
+    post_comment("Written at the end", true);
     const auto& newest = std::get<GithubPrOverviewConversationItem>(state().overview_timeline().back());
     ASSERT_EQ(newest.body, "Written at the end");
     EXPECT_TRUE(in_view(newest_entry_id())) << "the new comment shows";
     EXPECT_TRUE(in_view("pr-overview-issue-comment-save")) << "the composer stays in view";
 
     const std::uint64_t id = newest.id;
-    on_page([id](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_delete(p, id, false, cx); });
-    settle();
+    click("pr-overview-comment-delete-" + std::to_string(id));
+    answer("alert-dialog-ok");
     settle();
     EXPECT_NE(std::get<GithubPrOverviewConversationItem>(state().overview_timeline().back()).id, id);
     EXPECT_TRUE(in_view(newest_entry_id())) << "the entry before it shows";

@@ -204,17 +204,20 @@ TEST_F(PrPageGallery, CommentReplyErrorAndEditBoxes)
     open_page({ 1100, 1400 });
     show();
     settle();
-    // A refused reply keeps its box open with the refusal.
-    const auto thread = state().record.review_comments.front().id;
-    backend().respond(
-        "POST", "/github/pr/42/comments/" + std::to_string(thread) + "/replies", 401, R"({"error":"unauthorized"})");
-    on_page([this, thread](GithubPrDetailsPage& page, auto& cx) {
-        page.conversation().start_reply(page, thread, window->window(), cx);
-    });
-    settle();
+    // A refused reply keeps its box open with the refusal. The reply button sits under the
+    // thread's last comment.
+    const auto root = state().record.review_comments.front().id;
+    std::string last;
+    for (const auto& entry : state().overview_timeline())
+        if (const auto* item = std::get_if<GithubPrOverviewConversationItem>(&entry); item && item->id == root)
+            last = std::to_string(item->thread_comment_ids.back());
+    ASSERT_FALSE(last.empty());
+    backend().respond("POST", "/github/pr/42/comments/" + last + "/replies", 401, R"({"error":"unauthorized"})");
+    const bool on_root = window->find("pr-overview-comment-reply-" + last).has_value();
+    click((on_root ? "pr-overview-comment-reply-" : "pr-overview-reply-action-") + last);
     ASSERT_TRUE(state().conversation().reply_input());
     state().conversation().reply_input()->update(t, [](kit::InputState& s, auto& icx) { s.set_value("Will do", icx); });
-    click("pr-overview-reply-save-" + std::to_string(thread));
+    click((on_root ? "pr-overview-reply-save-" : "pr-overview-reply-composer-save-") + last);
     EXPECT_EQ(state().conversation().reply_error(), "unauthorized");
     capture("comment-reply-error");
 
