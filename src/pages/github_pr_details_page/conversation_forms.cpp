@@ -4,6 +4,7 @@
 #include "pages/github_pr_details_page/conversation_forms.h"
 
 #include "gfm_markdown_viewer/preview_segments.h"
+#include "gfm_markdown_viewer/render.h"
 #include "gui/div.h"
 #include "kit/button.h"
 #include "kit/spinner.h"
@@ -252,6 +253,39 @@ void ConversationForms::submit_description_edit(Page& page, PageContext& cx)
             }
             page.conversation().close_description();
         });
+}
+
+gui::AnyElement ConversationForms::render_description(Page& page, gui::Window& window, PageContext& cx) const
+{
+    gui::App& app = cx;
+    const api::GithubPullRequestDetails& details = *page.record.details;
+    const std::string number = std::to_string(details.number);
+    const bool writing = busy();
+    auto weak = cx.weak_entity();
+
+    auto heading = gui::h_flex()
+                       .items_center()
+                       .justify_between()
+                       .child(gui::div().font_weight(gui::FontWeight::Medium).child("Description"))
+                       .child(kit::icon_button("pr-description-edit-" + number, "icons/square-pen.svg")
+                                  .ghost()
+                                  .xsmall()
+                                  .tooltip("Edit description")
+                                  .disabled(description_editing_ || writing)
+                                  .on_click(on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
+                                      page.conversation().start_description_edit(page, window, cx);
+                                  })));
+    auto section = gui::v_flex().id("pr-description").gap(rems(0.5f)).child(std::move(heading));
+    if (description_editing_) {
+        section.child(render_description_editor(page, cx));
+        return section;
+    }
+    const std::string_view trimmed = details.body ? trim_unicode_whitespace(*details.body) : std::string_view();
+    const std::string text = trimmed.empty() ? "No description provided." : *details.body;
+    auto options = page.code_links().comment_markdown_options(page, description_markdown_key(details.number), text, cx);
+    section.child(
+        gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(text, options, window, app)));
+    return section;
 }
 
 gui::AnyElement ConversationForms::render_description_editor(const Page& page, PageContext& cx) const

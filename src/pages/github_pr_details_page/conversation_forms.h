@@ -101,8 +101,9 @@ public:
     // ---- drawing ----
     // The composer at the end of the conversation.
     gui::AnyElement render_composer(PrPageContext& cx) const;
-    // The description's editor (the page's details are in).
-    gui::AnyElement render_description_editor(const GithubPrDetailsPage& page, PrPageContext& cx) const;
+    // The description with its edit button, or its editor while open (the page's details
+    // are in).
+    gui::AnyElement render_description(GithubPrDetailsPage& page, gui::Window& window, PrPageContext& cx) const;
     // The open edit and reply boxes, with their buttons' ids.
     gui::AnyElement render_edit_box(std::string cancel_id, std::string save_id, PrPageContext& cx) const;
     gui::AnyElement render_reply_box(std::string cancel_id, std::string save_id, PrPageContext& cx) const;
@@ -116,6 +117,7 @@ private:
 
     void close_edit();
     void close_description();
+    gui::AnyElement render_description_editor(const GithubPrDetailsPage& page, PrPageContext& cx) const;
 
     gui::Entity<kit::InputState> composer_;
     std::optional<std::string> comment_error_;

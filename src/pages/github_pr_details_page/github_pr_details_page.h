@@ -270,7 +270,6 @@ private:
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_summary(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_description_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_review_request_banner(gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_timeline_header(gui::Context<GithubPrDetailsPage>& cx);
     static gui::AnyElement render_overview_skeleton(const kit::Theme& theme);

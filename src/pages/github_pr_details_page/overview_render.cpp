@@ -248,46 +248,13 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
                        .child(std::move(dates))
                        .child(std::move(branches));
     summary.child(people_.render(*this, cx));
-    summary.child(render_description_section(window, cx));
+    summary.child(conversation_.render_description(*this, window, cx));
     if (auto banner = render_review_request_banner(cx))
         summary.child(std::move(*banner));
     if (auto panel = merge_.render_status(*this, cx))
         summary.child(std::move(*panel));
     summary.child(render_timeline_header(cx));
     return summary;
-}
-
-gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& window, PageContext& cx)
-{
-    gui::App& app = cx;
-    const api::GithubPullRequestDetails& details = *record.details;
-    const std::string number = std::to_string(details.number);
-    const bool writing = conversation_.busy();
-    auto weak = cx.weak_entity();
-
-    auto heading = gui::h_flex()
-                       .items_center()
-                       .justify_between()
-                       .child(gui::div().font_weight(gui::FontWeight::Medium).child("Description"))
-                       .child(kit::icon_button("pr-description-edit-" + number, "icons/square-pen.svg")
-                                  .ghost()
-                                  .xsmall()
-                                  .tooltip("Edit description")
-                                  .disabled(conversation_.description_editing() || writing)
-                                  .on_click(on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
-                                      page.conversation().start_description_edit(page, window, cx);
-                                  })));
-    auto section = gui::v_flex().id("pr-description").gap(rems(0.5f)).child(std::move(heading));
-    if (conversation_.description_editing()) {
-        section.child(conversation_.render_description_editor(*this, cx));
-        return section;
-    }
-    const std::string_view trimmed = details.body ? trim_unicode_whitespace(*details.body) : std::string_view();
-    const std::string text = trimmed.empty() ? "No description provided." : *details.body;
-    auto options = code_links_.comment_markdown_options(*this, description_markdown_key(details.number), text, cx);
-    section.child(
-        gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(text, options, window, app)));
-    return section;
 }
 
 std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner(PageContext& cx)
