@@ -17,8 +17,9 @@
 // Overview's composer, comment edit and reply boxes, description editor), the code-link
 // previews, the people panel (labels, reviewers, assignees), the merge panel (the Merge
 // popover and the merge status), the review panel (the Review popover), the local clone
-// panel and the Changes tab (its files, tree, viewer and searches). The page keeps loading, routing, the Overview's
-// timeline and, for now, the Changes tab's state and the review comments in its diff.
+// panel and the Changes tab (its files, tree, viewer and searches). The page keeps
+// loading, routing, the Overview's timeline and, for now, the Changes tab's state and the
+// review comments in its diff.
 
 #include <array>
 #include <cstddef>
