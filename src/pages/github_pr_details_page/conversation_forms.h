@@ -4,12 +4,12 @@
 // requests not shown, the edit box of a comment, the reply box of a review thread and the
 // description editor, each with its input, error and write. At most one of these writes
 // runs at a time (`busy()`); each keeps its own slot, so a refresh or a load never drops
-// its outcome, and an outcome for a pull request no longer shown only frees the form, save
-// that a failed conversation comment is told in a notification and its text kept as that
-// pull request's draft. It keeps its own state and reaches the page only through the
-// page's public interface: the pull request shown and its lists, the client, the
-// telemetry, the code-link previews and the review-comment writes it shares with the
-// diff. UI thread only.
+// its outcome. An outcome for a pull request no longer shown leaves the forms of the one
+// shown alone: a failed conversation comment is told in a notification and its text kept
+// as its pull request's draft, and a posted one drops that draft. It keeps its own state
+// and reaches the page only through the page's public interface: the pull request shown
+// and its lists, the client, the telemetry, the code-link previews and the review-comment
+// writes it shares with the diff. UI thread only.
 
 #include <cstdint>
 #include <map>
