@@ -136,10 +136,10 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
         std::vector<editor::ReviewCommentCodeReferencePreview> list;
         for (auto& reference : references) {
             diff_reference_urls_.insert(reference.url);
-            if (auto cached = code_reference_previews.find(reference.url); cached != code_reference_previews.end()) {
-                if (cached->second)
-                    list.push_back(*cached->second);
-            } else if (!code_reference_fetches_.contains(reference.url)) {
+            if (const auto* cached = code_links_.find(reference.url)) {
+                if (*cached)
+                    list.push_back(**cached);
+            } else {
                 missing.push_back(std::move(reference));
             }
         }
@@ -157,7 +157,7 @@ void GithubPrDetailsPage::sync_review_comments(PageContext& cx)
         editor.set_review_comment_code_reference_previews(std::move(previews));
     });
     if (!missing.empty())
-        schedule_code_reference_fetches(missing, cx);
+        code_links_.schedule(*this, missing, cx); // skips those in flight
     resolve_pending_review_comment_link(cx);
 }
 
