@@ -35,6 +35,7 @@ namespace world = test_support::world;
 
 constexpr int kThreads = 500;
 constexpr int kLinks = 1'000;
+constexpr int kLateLinks = 30; // in the description too, fetched one at a time after the others
 
 class Bench : public test_support::PageTest<GithubPrDetailsPage> {
 public:
@@ -133,13 +134,14 @@ void Bench::threads()
         frames.worst);
 }
 
-// `kLinks` distinct links to line ranges of the world's files in the description.
+// `kLinks` distinct links to line ranges of the world's files in the description, and
+// `kLateLinks` more whose cards are fetched one by one afterwards.
 void Bench::links()
 {
     click("tab-0");
     std::string body = "Code to look at:\n\n";
     const char* paths[] = { "src/fetch.rs", "src/retry.rs", "README.md" };
-    for (int i = 0; i < kLinks; ++i)
+    for (int i = 0; i < kLinks + kLateLinks; ++i)
         body += fmt::format(
             "- https://github.com/acme/widgets/blob/{}/{}#L{}-L{}\n", world::kHeadSha, paths[i % 3], 1 + i % 5, 2 + i);
     backend().clear_requests();
@@ -148,7 +150,7 @@ void Bench::links()
         page.record.details->body = body;
         page.record.description_code_references = gfm_markdown_viewer::extract_github_blob_line_references(body);
         const auto references = page.record.description_code_references;
-        page.schedule_code_reference_fetches(references, cx);
+        page.code_links().schedule(page, std::span(references).first(kLinks), cx);
         cx.notify();
     });
     const double scheduling = ms_since(start);
@@ -158,22 +160,24 @@ void Bench::links()
     std::size_t reads = 0;
     for (const auto& request : backend().requests())
         reads += request.path == "/github/file";
-    std::printf("%zu links: scheduling %.1f ms on the UI thread; all %zu fetched (%zu reads) in %.0f ms\n",
-        state().record.description_code_references.size(), scheduling, state().code_reference_previews.size(), reads,
-        all_in);
+    const auto& references = state().record.description_code_references;
+    const auto fetched = std::ranges::count_if(references.begin(), references.begin() + kLinks,
+        [&](const auto& r) { return state().code_links().find(r.url); });
+    std::printf("%d links: scheduling %.1f ms on the UI thread; all %td fetched (%zu reads) in %.0f ms\n", kLinks,
+        scheduling, fetched, reads, all_in);
 
-    // One more preview fetched, stored and the Overview painted (a link of no diff comment
-    // leaves the diff editor alone); the loopback fetch is part of the time.
-    std::size_t next = 0;
-    auto arrivals = git_bench::spread(git_bench::time_each(30, [&] {
+    // One more preview of the description's links fetched, stored and the Overview painted
+    // (a link of no diff comment leaves the diff editor alone); the loopback fetch is part
+    // of the time.
+    std::size_t next = kLinks;
+    auto arrivals = git_bench::spread(git_bench::time_each(kLateLinks, [&] {
         on_page([&](Page& page, auto& cx) {
             const auto reference = page.record.description_code_references.at(next++);
-            page.code_reference_previews.erase(reference.url);
-            page.schedule_code_reference_fetches(std::span(&reference, 1), cx);
+            page.code_links().schedule(page, std::span(&reference, 1), cx);
         });
         settle();
     }));
-    std::printf("a preview fetched again, applied and painted: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
+    std::printf("one more preview fetched, applied and painted: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
         arrivals.median, arrivals.worst);
     // The same round trip for a link no body shows: what the fetch alone costs.
     int unseen = 0;
@@ -181,14 +185,14 @@ void Bench::links()
         on_page([&](Page& page, auto& cx) {
             auto reference = page.record.description_code_references.at(0);
             reference.url += "?unseen=" + std::to_string(unseen++);
-            page.schedule_code_reference_fetches(std::span(&reference, 1), cx);
+            page.code_links().schedule(page, std::span(&reference, 1), cx);
         });
         settle();
     }));
     std::printf("  of which the loopback fetch (a link no body shows): median %.2f ms\n", fetch_only.median);
     auto frames = git_bench::spread(git_bench::time_each(100, [&] { frame(); }));
-    std::printf("Overview frame with %d code cards: median %.2f ms, worst %.2f ms (target < 16 ms)\n", kLinks,
-        frames.median, frames.worst);
+    std::printf("Overview frame with %d code cards: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
+        kLinks + kLateLinks, frames.median, frames.worst);
 }
 
 void Bench::run()

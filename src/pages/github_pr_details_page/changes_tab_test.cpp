@@ -531,9 +531,9 @@ TEST_F(ChangesTabTest, AThreadOnTheOverviewShowsItsLinesOnceTheFileIsFetched)
     const GithubPrOverviewConversationItem reply { .id = 9002, .kind = GithubPrOverviewConversationKind::ReviewThread };
     // A refresh empties the caches; the thread's file is read ahead again once the list is in.
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_current_page(cx); });
-    EXPECT_FALSE(state().overview_root_review_comment_preview(thread)) << "not fetched yet";
+    EXPECT_FALSE(CodeLinkPreviews::thread_preview(state(), thread)) << "not fetched yet";
     settle();
-    auto snippet = state().overview_root_review_comment_preview(thread);
+    auto snippet = CodeLinkPreviews::thread_preview(state(), thread);
     ASSERT_TRUE(snippet);
     EXPECT_EQ(snippet->start_line, 13u);
     EXPECT_EQ(snippet->end_line, 13u);
@@ -541,7 +541,7 @@ TEST_F(ChangesTabTest, AThreadOnTheOverviewShowsItsLinesOnceTheFileIsFetched)
     EXPECT_NE(snippet->lines[0].find("RetryBudget"), std::string::npos) << "the head side";
     EXPECT_EQ(snippet->repository, "acme/widgets");
     EXPECT_EQ(snippet->url, "https://github.com/acme/widgets/blob/" + kHead + "/src/fetch.rs#L13");
-    EXPECT_FALSE(state().overview_root_review_comment_preview(reply)) << "a reply is not a thread's root";
+    EXPECT_FALSE(CodeLinkPreviews::thread_preview(state(), reply)) << "a reply is not a thread's root";
 }
 
 TEST_F(ChangesTabTest, CommentJumpsWrapAroundTheFilesThreads)

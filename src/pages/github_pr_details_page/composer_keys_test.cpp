@@ -65,30 +65,29 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsWhatEachBoxsButtonSendsAndNothingFromAnEm
         bool blank_is_idle = true;
     };
     const std::vector<Case> cases = {
-        { "the conversation's composer", false, [&] { return state().inputs().comment_input; } },
+        { "the conversation's composer", false, [&] { return state().conversation().composer_input(); } },
         { "an edit of a conversation comment", false,
             [&] {
-                const auto id = state().record.issue_comments.front().id;
-                on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                    p.start_overview_comment_edit(id, false, window->window(), cx);
-                });
-                settle();
-                return *state().forms.overview_edit_input;
+                click("pr-overview-comment-edit-" + std::to_string(state().record.issue_comments.front().id));
+                return *state().conversation().edit_input();
             } },
         { "a reply to a review thread on the Overview", false,
             [&] {
-                const auto id = state().record.review_comments.front().id;
-                on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                    p.start_overview_review_comment_reply(id, window->window(), cx);
-                });
-                settle();
-                return *state().forms.overview_reply_input;
+                // The reply button sits under the thread's last comment.
+                const auto root = state().record.review_comments.front().id;
+                std::string last;
+                for (const auto& entry : state().overview_timeline())
+                    if (const auto* item = std::get_if<GithubPrOverviewConversationItem>(&entry);
+                        item && item->id == root)
+                        last = std::to_string(item->thread_comment_ids.back());
+                click(window->find("pr-overview-comment-reply-" + last) ? "pr-overview-comment-reply-" + last
+                                                                        : "pr-overview-reply-action-" + last);
+                return *state().conversation().reply_input();
             } },
         { "the description's edit", false,
             [&] {
-                on_page([&](GithubPrDetailsPage& p, auto& cx) { p.start_pr_description_edit(window->window(), cx); });
-                settle();
-                return *state().forms.description_input;
+                click("pr-description-edit-42");
+                return *state().conversation().description_input();
             },
             false },
         { "a new review comment in the Changes tab", true,
@@ -142,8 +141,8 @@ TEST_F(ComposerKeysTest, TabGoesFromTheComposerToItsButtonAndEnterPressesIt)
 {
     show(false);
     take_writes();
-    state().inputs().comment_input.read(t).focus(window->window());
-    type(state().inputs().comment_input, "Sent from the button");
+    state().conversation().composer_input().read(t).focus(window->window());
+    type(state().conversation().composer_input(), "Sent from the button");
     press("tab");
     ASSERT_EQ(focused(), "pr-overview-issue-comment-save");
     press("enter");
@@ -157,8 +156,8 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsNothingMoreWhileASendIsUnderWay)
     show(false);
     take_writes();
     auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
-    state().inputs().comment_input.read(t).focus(window->window());
-    type(state().inputs().comment_input, "Once");
+    state().conversation().composer_input().read(t).focus(window->window());
+    type(state().conversation().composer_input(), "Once");
     // Frames and keys without settling, which would wait for the held send.
     window->window().draw();
     window->window().dispatch_keystroke(gui::Keystroke::from("ctrl-enter"));
@@ -168,7 +167,7 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsNothingMoreWhileASendIsUnderWay)
     held.release();
     settle();
     EXPECT_EQ(take_writes().size(), 1u);
-    EXPECT_EQ(state().inputs().comment_input.read(t).value(), "");
+    EXPECT_EQ(state().conversation().composer_input().read(t).value(), "");
 }
 
 } // namespace

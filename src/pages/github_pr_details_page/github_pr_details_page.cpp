@@ -106,10 +106,12 @@ std::optional<ui::command_palette::CommandPaletteResult> GithubPrDetailsPage::ha
 }
 
 GithubPrDetailsPage::GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client,
-    PageInputs page_inputs, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
-    PeopleInputs people_inputs, gui::Entity<editor::Editor> editor, gui::Entity<kit::TreeState> tree_state)
+    PageInputs page_inputs, gui::Entity<kit::InputState> composer, MergeInputs merge_inputs,
+    gui::Entity<kit::InputState> review_input, PeopleInputs people_inputs, gui::Entity<editor::Editor> editor,
+    gui::Entity<kit::TreeState> tree_state)
     : inputs_(std::move(page_inputs))
     , highlight_cache_(gfm_markdown_viewer::SyntaxHighlightCache::create())
+    , conversation_(std::move(composer))
     , people_(std::move(people_inputs))
     , merge_(std::move(merge_inputs))
     , review_(std::move(review_input))
@@ -129,12 +131,14 @@ gui::Entity<GithubPrDetailsPage> GithubPrDetailsPage::create(gui::Window& window
         gfm_markdown_viewer::ensure_markdown_image_fetcher(cx);
         // An empty read-only document until a file is chosen; nothing is read from disk.
         auto editor = editor::Editor::new_snapshot("", std::nullopt, std::nullopt, cx);
+        std::optional<gui::Entity<kit::InputState>> composer;
         std::optional<MergeInputs> merge_inputs;
         std::optional<gui::Entity<kit::InputState>> review_input;
         std::optional<PeopleInputs> people_inputs;
-        PageInputs inputs = PageInputs::create(window, cx, merge_inputs, review_input, people_inputs);
-        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), std::move(inputs), std::move(*merge_inputs),
-            std::move(*review_input), std::move(*people_inputs), std::move(editor), kit::TreeState::create(cx));
+        PageInputs inputs = PageInputs::create(window, cx, composer, merge_inputs, review_input, people_inputs);
+        Page page(cx.focus_handle(), window.id(), WorkspaceApi::get(cx), std::move(inputs), std::move(*composer),
+            std::move(*merge_inputs), std::move(*review_input), std::move(*people_inputs), std::move(editor),
+            kit::TreeState::create(cx));
         page.self_ = cx.weak_entity();
         page.changes_tab_.install_diff_editor_review_comment_handlers(page, cx);
         page.people_.subscribe_inputs(cx);

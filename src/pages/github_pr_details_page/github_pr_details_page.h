@@ -13,11 +13,12 @@
 // backend calls run on the blocking pool and come back through a weak reference, so the
 // answers of a dropped task or a gone page are never applied.
 //
-// Parts that keep their own state behind a few calls: the people panel (labels, reviewers,
-// assignees), the merge panel (the Merge popover and the merge status), the review panel
-// (the Review popover), the local clone panel and the Changes tab (its files, tree,
-// viewer, searches and the review comments in its diff). The page keeps loading, routing
-// and the Overview's timeline.
+// Parts that keep their own state behind a few calls: the conversation forms (the
+// Overview's composer, comment edit and reply boxes, description editor), the code-link
+// previews, the people panel (labels, reviewers, assignees), the merge panel (the Merge
+// popover and the merge status), the review panel (the Review popover), the local clone
+// panel and the Changes tab (its files, tree, viewer, searches and the review comments in
+// its diff). The page keeps loading, routing and the Overview's timeline.
 
 #include <array>
 #include <cstddef>
@@ -47,6 +48,8 @@
 #include "kit/tree.h"
 #include "pages/github_pr_details_page/changed_files.h"
 #include "pages/github_pr_details_page/changes_tab.h"
+#include "pages/github_pr_details_page/code_link_previews.h"
+#include "pages/github_pr_details_page/conversation_forms.h"
 #include "pages/github_pr_details_page/local_clone.h"
 #include "pages/github_pr_details_page/local_clone_panel.h"
 #include "pages/github_pr_details_page/merge_panel.h"
@@ -114,10 +117,6 @@ public:
     // nothing.
     void select_commit_filter(std::optional<std::string> sha, gui::Context<GithubPrDetailsPage>& cx);
 
-    // One fetch for each link neither fetched nor in flight; its card shows once it lands.
-    void schedule_code_reference_fetches(std::span<const gfm_markdown_viewer::GithubBlobLineReference> references,
-        gui::Context<GithubPrDetailsPage>& cx);
-
     // ---- the frame ----
     // Shows tab `tab` (kOverviewTab or kChangesTab) and replaces the path with the tab's
     // own, adding no history entry.
@@ -131,31 +130,6 @@ public:
     // Rebuilds the timeline when one of its lists changed since the last build, and gives
     // the list its rows (which keep their heights and the reader's place).
     void ensure_overview_timeline();
-    // The code card above a review-comment thread; none until the file's contents are in.
-    [[nodiscard]] std::optional<gfm_markdown_viewer::GithubCodeReferencePreview> overview_root_review_comment_preview(
-        const GithubPrOverviewConversationItem& item) const;
-    // Operations behind the Overview's buttons. At most one conversation or description
-    // write runs at a time (`forms.overview_comment_busy()`).
-    void submit_overview_issue_comment_create(gui::Context<GithubPrDetailsPage>& cx);
-    void start_pr_description_edit(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void cancel_pr_description_edit(gui::Context<GithubPrDetailsPage>& cx);
-    void submit_pr_description_edit(gui::Context<GithubPrDetailsPage>& cx);
-    void cancel_overview_comment_edit(gui::Context<GithubPrDetailsPage>& cx);
-    void submit_overview_comment_edit(gui::Context<GithubPrDetailsPage>& cx);
-    void cancel_overview_review_comment_reply(gui::Context<GithubPrDetailsPage>& cx);
-    void submit_overview_review_comment_reply(gui::Context<GithubPrDetailsPage>& cx);
-    // Removes the comment at once and puts it back at its place when the backend refuses.
-    void submit_overview_comment_delete(
-        std::uint64_t id, bool is_review_comment, gui::Context<GithubPrDetailsPage>& cx);
-    // Closes the edit box without notifying.
-    void clear_overview_edit_state();
-    void start_overview_comment_edit(
-        std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void confirm_overview_comment_delete(
-        std::uint64_t id, bool is_review_comment, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    void start_overview_review_comment_reply(
-        std::uint64_t id, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-
     // The page's palette actions: the clone's command and pull requests opened from a
     // GitHub URL (keeping the back target); none for the shell's.
     std::optional<ui::command_palette::CommandPaletteResult> handle_command_palette_action(
@@ -170,6 +144,12 @@ public:
     void apply_pull_request_status_action_success(bool draft, gui::Context<GithubPrDetailsPage>& cx);
 
     // ---- the parts ----
+    // The Overview's comment composer, edit and reply boxes and description editor.
+    [[nodiscard]] ConversationForms& conversation() { return conversation_; }
+    [[nodiscard]] const ConversationForms& conversation() const { return conversation_; }
+    // The code cards of links to lines of files.
+    [[nodiscard]] CodeLinkPreviews& code_links() { return code_links_; }
+    [[nodiscard]] const CodeLinkPreviews& code_links() const { return code_links_; }
     // The labels, reviewers and assignees.
     [[nodiscard]] PeoplePanel& people() { return people_; }
     [[nodiscard]] const PeoplePanel& people() const { return people_; }
@@ -202,9 +182,9 @@ public:
     }
     [[nodiscard]] const gui::ListState& timeline_list() const { return timeline_list_state_; }
     // The review-comment writes under way (the diff editor's and the Overview's).
-    [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
     [[nodiscard]] ReviewCommentWrites& review_comment_writes() { return review_comment_writes_; }
-    // The text inputs the page keeps for every pull request (the composer, the content search).
+    [[nodiscard]] const ReviewCommentWrites& review_comment_writes() const { return review_comment_writes_; }
+    // The text inputs the page keeps for every pull request (the content search).
     [[nodiscard]] const PageInputs& inputs() const { return inputs_; }
 
     // The options of the page's Markdown views (the diff's preview among them).
@@ -219,18 +199,16 @@ public:
     // An unauthorized failure as an expected error, any other as an unexpected one, with
     // `error` = `message` and the page context.
     void record_pr_error(std::string_view operation, std::string_view message, sentry_context::Data data = {}) const;
+    // A notification in the page's window.
+    void push_page_notification(kit::Notification notification, gui::App& app) const;
 
     // ---- state (UI thread) ----
     PrRecord record;
-    OverviewForms forms;
-    // Fetched previews of the description's code references by link (none: the fetch gave nothing).
-    std::map<std::string, std::optional<gfm_markdown_viewer::GithubCodeReferencePreview>, std::less<>>
-        code_reference_previews;
 
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
-        MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input, PeopleInputs people_inputs,
-        gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
+        gui::Entity<kit::InputState> composer, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
+        PeopleInputs people_inputs, gui::Entity<editor::Editor> diff_editor, gui::Entity<kit::TreeState> tree_state);
 
     enum class Fetch : std::uint8_t { Load, Refresh };
     void start_details(Fetch fetch, gui::Context<GithubPrDetailsPage>& cx);
@@ -248,26 +226,14 @@ private:
         ErrorText& error_field);
     void report_part_success(Fetch fetch, std::string_view part) const;
     void reset_for_load(const GithubPrOpenTarget& target, gui::Context<GithubPrDetailsPage>& cx);
-    // Keeps the composer's text as `previous`'s draft and shows the current pull request's.
-    void swap_comment_draft(const std::optional<CurrentPrContext>& previous, gui::Context<GithubPrDetailsPage>& cx);
 
     gui::AnyElement render_header(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_header_actions(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     void build_pr_actions_menu(kit::PopupMenu& menu);
-    void push_page_notification(kit::Notification notification, gui::App& app) const;
     gui::AnyElement render_overview(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_details(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    // The fetched previews of `body`'s code links; none without any.
-    std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> cached_body_previews(
-        std::uint64_t key, std::string_view body);
-    // A comment body's options with the cached previews of its code links.
-    gfm_markdown_viewer::MarkdownRenderOptions comment_markdown_options(
-        std::uint64_t key, std::string_view body, gui::Context<GithubPrDetailsPage>& cx);
-    // The code links of every loaded comment and review, fetched once per change of the lists.
-    void schedule_overview_code_reference_fetches(gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_row(std::size_t index, gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_overview_summary(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_description_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
     std::optional<gui::AnyElement> render_review_request_banner(gui::Context<GithubPrDetailsPage>& cx);
     gui::AnyElement render_timeline_header(gui::Context<GithubPrDetailsPage>& cx);
     static gui::AnyElement render_overview_skeleton(const kit::Theme& theme);
@@ -278,22 +244,11 @@ private:
     gui::AnyElement render_overview_reply(const GithubPrOverviewConversationItem& item,
         const GithubPrOverviewConversationReply& reply, std::uint64_t item_key, gui::Window& window,
         gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_overview_add_comment_section(gui::Window& window, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_description_editor(gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_overview_edit_box(
-        std::string cancel_id, std::string save_id, gui::Context<GithubPrDetailsPage>& cx);
-    gui::AnyElement render_overview_reply_box(
-        std::string cancel_id, std::string save_id, gui::Context<GithubPrDetailsPage>& cx);
-    gfm_markdown_viewer::MarkdownRenderOptions body_markdown_options(
-        std::uint64_t key, gui::Context<GithubPrDetailsPage>& cx);
-    [[nodiscard]] bool owns_issue_comment(std::uint64_t id, std::string_view login) const;
-    [[nodiscard]] bool owns_review_comment(std::uint64_t id, std::string_view login) const;
 
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
     std::size_t active_tab_ = kOverviewTab;
     PageInputs inputs_;
-    std::map<std::string, gui::Task<void>, std::less<>> code_reference_fetches_; // in flight, by link
     GithubPrBackTarget back_target_; // where the back button leads; kept by a load
     ReviewCommentWrites review_comment_writes_;
     std::vector<GithubPrOverviewTimelineItem> overview_timeline_;
@@ -301,14 +256,10 @@ private:
     gfm_markdown_viewer::MarkdownRenderState markdown_state_;
     std::shared_ptr<gfm_markdown_viewer::SyntaxHighlightCache> highlight_cache_;
     std::optional<std::uint64_t> timeline_built_revision_;
-    std::optional<std::uint64_t> overview_references_revision_; // the lists whose code links were fetched
-    std::uint64_t code_reference_revision_ = 0; // moves on with every change of `code_reference_previews`
-    struct BodyPreviews {
-        std::uint64_t revision = UINT64_MAX;
-        std::size_t fingerprint = 0;
-        std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> previews;
-    };
-    std::unordered_map<std::uint64_t, BodyPreviews> body_previews_cache_; // by Markdown key
+    PrWrite status_action_write_; // the draft and ready-for-review switch
+    PrWrite update_branch_write_;
+    ConversationForms conversation_;
+    CodeLinkPreviews code_links_;
     PeoplePanel people_;
     MergePanel merge_;
     ReviewPanel review_;

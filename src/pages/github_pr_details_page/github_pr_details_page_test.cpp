@@ -447,8 +447,8 @@ TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
     }
     // A comment write running disables every button, each at its place.
     auto held = backend().hold("POST", "/github/repos/acme/widgets/issues/42/comments");
-    state().inputs().comment_input.update(t, [](kit::InputState& s, auto& cx) { s.set_value("Ship it", cx); });
-    on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
+    state().conversation().composer_input().update(t, [](kit::InputState& s, auto& cx) { s.set_value("Ship it", cx); });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_comment(p, cx); });
     ASSERT_TRUE(held.wait_until_requested());
     draw_without_parking(*window);
     std::size_t disabled = 0;
@@ -569,18 +569,18 @@ TEST_F(PrPageTest, CodeReferencesAreFetchedOncePerLink)
     };
     const std::vector references = { reference(1, 100000), reference(1, 100000), reference(100000, 100001) };
     backend().clear_requests();
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.schedule_code_reference_fetches(references, cx); });
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.code_links().schedule(p, references, cx); });
     settle();
     EXPECT_EQ(backend().requests_to("/github/file").size(), 2u) << "one call per distinct link";
-    const auto& previews = state().code_reference_previews;
-    ASSERT_EQ(previews.size(), 2u);
-    const auto& clipped = previews.at(references[0].url);
-    ASSERT_TRUE(clipped);
-    EXPECT_EQ(clipped->start_line, 1u);
-    EXPECT_EQ(clipped->end_line, clipped->lines.size()) << "the range is cut at the file's end";
-    EXPECT_FALSE(previews.at(references[2].url)) << "past the end: no code";
+    const auto* clipped = state().code_links().find(references[0].url);
+    ASSERT_TRUE(clipped && *clipped);
+    EXPECT_EQ((*clipped)->start_line, 1u);
+    EXPECT_EQ((*clipped)->end_line, (*clipped)->lines.size()) << "the range is cut at the file's end";
+    const auto* past_end = state().code_links().find(references[2].url);
+    ASSERT_TRUE(past_end);
+    EXPECT_FALSE(*past_end) << "past the end: no code";
 
-    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.schedule_code_reference_fetches(references, cx); });
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.code_links().schedule(p, references, cx); });
     settle();
     EXPECT_EQ(backend().requests_to("/github/file").size(), 2u) << "finished links are not fetched again";
 }

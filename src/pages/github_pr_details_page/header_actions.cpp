@@ -78,12 +78,12 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
     };
     menu.item(kit::menu_item("Update branch")
                   .icon("icons/git-merge.svg")
-                  .disabled(forms.update_branch_write.in_flight() || conflicts)
+                  .disabled(update_branch_write_.in_flight() || conflicts)
                   .on_click(on_page([](Page& page, PageContext& cx) { page.submit_update_branch(cx); })));
     const bool to_draft = !details->draft;
     menu.item(kit::menu_item(to_draft ? "Convert to draft" : "Ready for review")
                   .icon(to_draft ? "icons/git-pull-request-draft.svg" : "icons/git-pull-request-arrow.svg")
-                  .disabled(forms.status_action_write.in_flight())
+                  .disabled(status_action_write_.in_flight())
                   .on_click(on_page([to_draft](Page& page, PageContext& cx) {
                       page.submit_pull_request_status_action(to_draft, cx);
                   })));
@@ -91,9 +91,9 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
 
 void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
 {
-    if (forms.update_branch_write.in_flight() || !record.details)
+    if (update_branch_write_.in_flight() || !record.details)
         return;
-    forms.update_branch_write.start([](Page& page) -> PrWrite& { return page.forms.update_branch_write; }, api_client_,
+    update_branch_write_.start([](Page& page) -> PrWrite& { return page.update_branch_write_; }, api_client_,
         write_target(*record.details), cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_branch(pr.owner, pr.repo, pr.number);
@@ -120,9 +120,9 @@ void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
 
 void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageContext& cx)
 {
-    if (forms.status_action_write.in_flight() || !record.details)
+    if (status_action_write_.in_flight() || !record.details)
         return;
-    forms.status_action_write.start([](Page& page) -> PrWrite& { return page.forms.status_action_write; }, api_client_,
+    status_action_write_.start([](Page& page) -> PrWrite& { return page.status_action_write_; }, api_client_,
         write_target(*record.details), cx,
         [node = record.details->node_id, to_draft](const api::ApiClient& client, const CurrentPrContext& pr) {
             return to_draft ? client.convert_pull_request_to_draft(pr.owner, pr.repo, pr.number, node)

@@ -20,7 +20,6 @@
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/overview_style.h"
 #include "pages/github_pr_details_page/page_controls.h"
-#include "pages/github_shared/asset_url.h"
 #include "workspace/common/date_format.h"
 #include "workspace/core/unicode_text.h"
 #include "workspace/navigation/page_handles.h"
@@ -105,6 +104,21 @@ std::uint64_t timeline_row_key(const GithubPrOverviewTimelineItem& item)
     return (std::uint64_t(conversation.kind) + 1) << 61 ^ conversation.id;
 }
 
+// The signed-in user `login` wrote the conversation comment or review comment `id`.
+bool owns_issue_comment(const PrRecord& record, std::uint64_t id, std::string_view login)
+{
+    return std::ranges::any_of(record.issue_comments, [&](const api::GithubPullRequestIssueComment& comment) {
+        return comment.id == id && comment.user && equal_ignoring_ascii_case(comment.user->login, login);
+    });
+}
+
+bool owns_review_comment(const PrRecord& record, std::uint64_t id, std::string_view login)
+{
+    return std::ranges::any_of(record.review_comments, [&](const api::GithubPullRequestReviewComment& comment) {
+        return comment.id == id && equal_ignoring_ascii_case(comment.user.login, login);
+    });
+}
+
 } // namespace
 
 void GithubPrDetailsPage::ensure_overview_timeline()
@@ -125,69 +139,10 @@ void GithubPrDetailsPage::ensure_overview_timeline()
     timeline_list_state_.set_row_keys(std::move(keys));
 }
 
-gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::body_markdown_options(
-    std::uint64_t key, PageContext& cx)
-{
-    auto options = markdown_options(cx);
-    options.id_seed = key;
-
-    return std::move(options).with_asset_url_resolver(github_shared::make_asset_url_resolver(api_client_));
-}
-
-std::shared_ptr<const gfm_markdown_viewer::CodeReferencePreviews> GithubPrDetailsPage::cached_body_previews(
-    std::uint64_t key, std::string_view body)
-{
-    // Built once per body and per change of the fetched previews: a preview holds its whole
-    // file, too much to copy at every frame.
-    const std::size_t fingerprint = std::hash<std::string_view> {}(body);
-    auto& entry = body_previews_cache_[key];
-    if (entry.revision == code_reference_revision_ && entry.fingerprint == fingerprint)
-        return entry.previews;
-    gfm_markdown_viewer::CodeReferencePreviews previews;
-    for (const auto& reference : gfm_markdown_viewer::extract_github_blob_line_references(body))
-        if (auto found = code_reference_previews.find(reference.url);
-            found != code_reference_previews.end() && found->second)
-            previews.insert_or_assign(reference.url, *found->second);
-    entry = { code_reference_revision_, fingerprint,
-        previews.empty() ? nullptr
-                         : std::make_shared<const gfm_markdown_viewer::CodeReferencePreviews>(std::move(previews)) };
-    return entry.previews;
-}
-
-gfm_markdown_viewer::MarkdownRenderOptions GithubPrDetailsPage::comment_markdown_options(
-    std::uint64_t key, std::string_view body, PageContext& cx)
-{
-    auto options = body_markdown_options(key, cx);
-    if (!code_reference_previews.empty())
-        options.github_code_reference_previews = cached_body_previews(key, body);
-    return options;
-}
-
-void GithubPrDetailsPage::schedule_overview_code_reference_fetches(PageContext& cx)
-{
-    if (overview_references_revision_ == record.timeline_revision)
-        return;
-    overview_references_revision_ = record.timeline_revision;
-    std::vector<gfm_markdown_viewer::GithubBlobLineReference> references;
-    auto collect = [&](std::string_view body) {
-        for (auto& reference : gfm_markdown_viewer::extract_github_blob_line_references(body))
-            references.push_back(std::move(reference));
-    };
-    for (const auto& comment : record.issue_comments)
-        collect(comment.body);
-    for (const auto& review : record.reviews)
-        if (review.body)
-            collect(*review.body);
-    for (const auto& comment : record.review_comments)
-        collect(comment.body);
-    if (!references.empty())
-        schedule_code_reference_fetches(references, cx);
-}
-
 gui::AnyElement GithubPrDetailsPage::render_details(gui::Window&, PageContext& cx)
 {
     ensure_overview_timeline();
-    schedule_overview_code_reference_fetches(cx);
+    code_links_.schedule_overview(*this, cx);
     // The page's own focus: the keys scroll the conversation while the page has them.
     return kit::scrolled_list("pr-overview", "pr-overview-scroll", timeline_list_state_, cx.weak_entity(),
         &GithubPrDetailsPage::render_overview_row, focus_handle_)
@@ -205,7 +160,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_row(std::size_t index, gui:
     else if (index <= n)
         content = render_overview_timeline_item(overview_timeline_[index - 1], index == 1, index == n, window, cx);
     else
-        content = render_overview_add_comment_section(window, cx);
+        content = conversation_.render_composer(cx);
     return gui::h_flex()
         .w_full()
         .justify_center()
@@ -293,46 +248,13 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
                        .child(std::move(dates))
                        .child(std::move(branches));
     summary.child(people_.render(*this, cx));
-    summary.child(render_description_section(window, cx));
+    summary.child(conversation_.render_description(*this, window, cx));
     if (auto banner = render_review_request_banner(cx))
         summary.child(std::move(*banner));
     if (auto panel = merge_.render_status(*this, cx))
         summary.child(std::move(*panel));
     summary.child(render_timeline_header(cx));
     return summary;
-}
-
-gui::AnyElement GithubPrDetailsPage::render_description_section(gui::Window& window, PageContext& cx)
-{
-    gui::App& app = cx;
-    const api::GithubPullRequestDetails& details = *record.details;
-    const std::string number = std::to_string(details.number);
-    const bool writing = forms.overview_comment_busy();
-    auto weak = cx.weak_entity();
-
-    auto heading = gui::h_flex()
-                       .items_center()
-                       .justify_between()
-                       .child(gui::div().font_weight(gui::FontWeight::Medium).child("Description"))
-                       .child(kit::icon_button("pr-description-edit-" + number, "icons/square-pen.svg")
-                                  .ghost()
-                                  .xsmall()
-                                  .tooltip("Edit description")
-                                  .disabled(forms.description_editing || writing)
-                                  .on_click(on_page_click(weak, [](Page& page, gui::Window& window, PageContext& cx) {
-                                      page.start_pr_description_edit(window, cx);
-                                  })));
-    auto section = gui::v_flex().id("pr-description").gap(rems(0.5f)).child(std::move(heading));
-    if (forms.description_editing) {
-        section.child(render_description_editor(cx));
-        return section;
-    }
-    const std::string_view trimmed = details.body ? trim_unicode_whitespace(*details.body) : std::string_view();
-    const std::string text = trimmed.empty() ? "No description provided." : *details.body;
-    auto options = comment_markdown_options(description_markdown_key(details.number), text, cx);
-    section.child(
-        gui::div().text_size(rems(0.875f)).child(gfm_markdown_viewer::render_markdown(text, options, window, app)));
-    return section;
 }
 
 std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner(PageContext& cx)
@@ -471,19 +393,19 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     const std::uint64_t number = record.details->number;
     const std::uint64_t key = conversation_markdown_key(number, item);
     const auto login = current_github_login(app);
-    const bool busy = forms.overview_comment_busy();
+    const bool busy = conversation_.busy();
     auto weak = cx.weak_entity();
 
     const bool is_review_comment = item.kind == Kind::ReviewThread;
     // The buttons keep their places while a write runs or a box is open, shown disabled:
     // one that went away moved the others under the pointer that had just clicked.
     const bool editable = login && item.kind != Kind::Review
-        && (is_review_comment ? owns_review_comment(item.id, *login) : owns_issue_comment(item.id, *login));
+        && (is_review_comment ? owns_review_comment(record, item.id, *login)
+                              : owns_issue_comment(record, item.id, *login));
     const bool reply_offered
         = is_review_comment && !item.thread_comment_ids.empty() && item.thread_comment_ids.back() == item.id;
-    const bool reply_disabled = busy || forms.overview_reply_target.has_value();
-    const bool editing = forms.overview_edit_target
-        && *forms.overview_edit_target == OverviewForms::EditTarget { item.id, is_review_comment };
+    const bool reply_disabled = busy || conversation_.reply_target().has_value();
+    const bool editing = conversation_.editing(item.id, is_review_comment);
 
     const std::string id = std::to_string(item.id);
     auto header = kit::comment_header(item.author_login, item.author_avatar_url, theme)
@@ -493,35 +415,36 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     if (editable) {
         header.action(kit::comment_edit_button("pr-overview-comment-edit-" + id, busy || editing,
             on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
-                page.start_overview_comment_edit(id, is_review_comment, window, cx);
+                page.conversation().start_edit(page, id, is_review_comment, window, cx);
             })));
         header.action(kit::comment_delete_button("pr-overview-comment-delete-" + id, busy,
             on_page_click(weak, [id = item.id, is_review_comment](Page& page, gui::Window& window, PageContext& cx) {
-                page.confirm_overview_comment_delete(id, is_review_comment, window, cx);
+                page.conversation().confirm_delete(id, is_review_comment, window, cx);
             })));
     }
     if (reply_offered)
         header.action(kit::comment_reply_button("pr-overview-comment-reply-" + id, reply_disabled,
             on_page_click(weak, [id = item.id](Page& page, gui::Window& window, PageContext& cx) {
-                page.start_overview_review_comment_reply(id, window, cx);
+                page.conversation().start_reply(page, id, window, cx);
             })));
 
     auto column = gui::v_flex().gap(rems(0.5f)).p(rems(0.75f)).child(std::move(header));
     if (editing)
-        column.child(render_overview_edit_box("pr-overview-edit-cancel-" + id, "pr-overview-edit-save-" + id, cx));
+        column.child(conversation_.render_edit_box("pr-overview-edit-cancel-" + id, "pr-overview-edit-save-" + id, cx));
     else if (item.body)
         column.child(gui::div()
                          .text_size(rems(0.875f))
-                         .child(gfm_markdown_viewer::render_markdown(
-                             *item.body, comment_markdown_options(key, *item.body, cx), window, app)));
+                         .child(gfm_markdown_viewer::render_markdown(*item.body,
+                             code_links_.comment_markdown_options(*this, key, *item.body, cx), window, app)));
     if (!item.replies.empty()) {
         auto replies = gui::v_flex().gap(rems(0.5f)).pt(rems(0.25f)).border_t().border_color(theme.colors.border);
         for (const auto& reply : item.replies)
             replies.child(render_overview_reply(item, reply, key, window, cx));
         column.child(std::move(replies));
     }
-    if (forms.overview_reply_target == item.id)
-        column.child(render_overview_reply_box("pr-overview-reply-cancel-" + id, "pr-overview-reply-save-" + id, cx));
+    if (conversation_.reply_target() == item.id)
+        column.child(
+            conversation_.render_reply_box("pr-overview-reply-cancel-" + id, "pr-overview-reply-save-" + id, cx));
 
     auto box = gui::v_flex()
                    .id("pr-overview-conversation-" + std::to_string(int(item.kind)) + "-" + id)
@@ -530,7 +453,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
                    .rounded(px(8))
                    .overflow_hidden();
     if (is_review_comment)
-        if (auto preview = overview_root_review_comment_preview(item))
+        if (auto preview = CodeLinkPreviews::thread_preview(*this, item))
             box.child(gui::div()
                           .border_b()
                           .border_color(theme.colors.border)
@@ -545,29 +468,28 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
     const auto login = current_github_login(app);
-    const bool busy = forms.overview_comment_busy();
+    const bool busy = conversation_.busy();
     auto weak = cx.weak_entity();
     const std::string id = std::to_string(reply.id);
-    const bool editing
-        = forms.overview_edit_target && *forms.overview_edit_target == OverviewForms::EditTarget { reply.id, true };
+    const bool editing = conversation_.editing(reply.id, true);
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
-    if (login && owns_review_comment(reply.id, *login)) {
+    if (login && owns_review_comment(record, reply.id, *login)) {
         buttons.child(kit::comment_edit_button("pr-overview-reply-edit-" + id, busy || editing,
             on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                page.start_overview_comment_edit(rid, true, window, cx);
+                page.conversation().start_edit(page, rid, true, window, cx);
             })));
         buttons.child(kit::comment_delete_button("pr-overview-reply-delete-" + id, busy,
             on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                page.confirm_overview_comment_delete(rid, true, window, cx);
+                page.conversation().confirm_delete(rid, true, window, cx);
             })));
     }
     if (!item.thread_comment_ids.empty() && item.thread_comment_ids.back() == reply.id)
-        buttons.child(
-            kit::comment_reply_button("pr-overview-reply-action-" + id, busy || forms.overview_reply_target.has_value(),
-                on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
-                    page.start_overview_review_comment_reply(rid, window, cx);
-                })));
+        buttons.child(kit::comment_reply_button("pr-overview-reply-action-" + id,
+            busy || conversation_.reply_target().has_value(),
+            on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
+                page.conversation().start_reply(page, rid, window, cx);
+            })));
 
     auto row
         = gui::v_flex()
@@ -589,32 +511,19 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
                               .child(muted(relative_time(reply.created_at), theme)))
                       .child(std::move(buttons)));
     if (editing)
-        row.child(
-            render_overview_edit_box("pr-overview-reply-edit-cancel-" + id, "pr-overview-reply-edit-save-" + id, cx));
+        row.child(conversation_.render_edit_box(
+            "pr-overview-reply-edit-cancel-" + id, "pr-overview-reply-edit-save-" + id, cx));
     else
         row.child(
             gui::div()
                 .text_size(rems(0.875f))
                 .child(gfm_markdown_viewer::render_markdown(reply.body,
-                    comment_markdown_options(reply_markdown_key(item_key, reply.id), reply.body, cx), window, app)));
-    if (forms.overview_reply_target == reply.id)
-        row.child(render_overview_reply_box(
+                    code_links_.comment_markdown_options(*this, reply_markdown_key(item_key, reply.id), reply.body, cx),
+                    window, app)));
+    if (conversation_.reply_target() == reply.id)
+        row.child(conversation_.render_reply_box(
             "pr-overview-reply-composer-cancel-" + id, "pr-overview-reply-composer-save-" + id, cx));
     return row;
-}
-
-bool GithubPrDetailsPage::owns_issue_comment(std::uint64_t id, std::string_view login) const
-{
-    return std::ranges::any_of(record.issue_comments, [&](const api::GithubPullRequestIssueComment& comment) {
-        return comment.id == id && comment.user && equal_ignoring_ascii_case(comment.user->login, login);
-    });
-}
-
-bool GithubPrDetailsPage::owns_review_comment(std::uint64_t id, std::string_view login) const
-{
-    return std::ranges::any_of(record.review_comments, [&](const api::GithubPullRequestReviewComment& comment) {
-        return comment.id == id && equal_ignoring_ascii_case(comment.user.login, login);
-    });
 }
 
 } // namespace workspace::github_pr_details_page

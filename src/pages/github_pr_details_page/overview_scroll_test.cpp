@@ -70,10 +70,16 @@ protected:
         settle();
     }
 
-    void post_comment(const std::string& text)
+    // Types `text` into the composer and sends it: with its button when `click_send` (the
+    // composer in view), else as the button would.
+    void post_comment(const std::string& text, bool click_send = false)
     {
-        state().inputs().comment_input.update(t, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
-        on_page([](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_issue_comment_create(cx); });
+        state().conversation().composer_input().update(
+            t, [&](kit::InputState& s, auto& icx) { s.set_value(text, icx); });
+        if (click_send)
+            click("pr-overview-issue-comment-save");
+        else
+            on_page([](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_comment(p, cx); });
         settle();
         settle();
     }
@@ -87,15 +93,15 @@ TEST_F(LongConversationTest, PostingAndDeletingAtTheEndKeepTheEndInView)
         wheel(-1e6f);
     ASSERT_TRUE(in_view("pr-overview-issue-comment-save"));
 
-    post_comment("Written at the end");
+    post_comment("Written at the end", true);
     const auto& newest = std::get<GithubPrOverviewConversationItem>(state().overview_timeline().back());
     ASSERT_EQ(newest.body, "Written at the end");
     EXPECT_TRUE(in_view(newest_entry_id())) << "the new comment shows";
     EXPECT_TRUE(in_view("pr-overview-issue-comment-save")) << "the composer stays in view";
 
     const std::uint64_t id = newest.id;
-    on_page([id](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_comment_delete(id, false, cx); });
-    settle();
+    click("pr-overview-comment-delete-" + std::to_string(id));
+    answer("alert-dialog-ok");
     settle();
     EXPECT_NE(std::get<GithubPrOverviewConversationItem>(state().overview_timeline().back()).id, id);
     EXPECT_TRUE(in_view(newest_entry_id())) << "the entry before it shows";
@@ -122,7 +128,7 @@ TEST_F(LongConversationTest, EntriesComingAndGoingAboveTheViewLeaveItWhereItIs)
             above = c->id;
     }
     ASSERT_NE(above, 0u);
-    on_page([above](GithubPrDetailsPage& p, auto& cx) { p.submit_overview_comment_delete(above, false, cx); });
+    on_page([above](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_delete(p, above, false, cx); });
     settle();
     settle();
     auto after = window->find(first);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "gui/executor.h"
@@ -13,9 +15,6 @@
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 
 namespace workspace::github_pr_details_page {
-namespace {
-using enum PeoplePanel::List;
-} // namespace
 namespace {
 
 TEST(PeopleRules, SuggestionsSkipWhatIsTakenAndStopAtTheLimit)
@@ -63,13 +62,12 @@ TEST(PeopleRules, UpsertsIgnoreAsciiCase)
 
 class PeopleLabelsTest : public PrPageTest {
 protected:
-    std::vector<nlohmann::json> bodies_to(std::string_view method, std::string_view path)
+    // Elements of the last frame whose id starts with `prefix`.
+    std::size_t shown(std::string_view prefix)
     {
-        std::vector<nlohmann::json> bodies;
-        for (const auto& request : backend().requests())
-            if (request.method == method && request.path == path)
-                bodies.push_back(nlohmann::json::parse(request.body));
-        return bodies;
+        window->draw();
+        return std::ranges::count_if(
+            window->window().records(), [&](const gui::ElementRecord& r) { return r.id.starts_with(prefix); });
     }
 };
 
@@ -82,22 +80,26 @@ TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
         c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     struct Case {
         const char* name;
-        std::function<void(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&)> act;
+        std::string typed; // then Enter; none: the existing label's remove button
         std::string method;
         std::optional<std::string> sent;
     };
     const Case cases[] = {
-        { "add", [](auto& p, auto& cx) { p.people().add_label(p, "  needs-docs ", cx); }, "POST", "needs-docs" },
-        { "existing in other case", [&](auto& p, auto& cx) { p.people().add_label(p, upper, cx); }, "POST",
-            std::nullopt },
-        { "blank", [](auto& p, auto& cx) { p.people().add_label(p, "   ", cx); }, "POST", std::nullopt },
-        { "remove", [&](auto& p, auto& cx) { p.people().remove_label(p, existing, cx); }, "DELETE", existing },
+        { "add", "  needs-docs ", "POST", "needs-docs" },
+        { "existing in other case", upper, "POST", std::nullopt },
+        { "blank", "   ", "POST", std::nullopt },
+        { "remove", "", "DELETE", existing },
     };
     for (const Case& c : cases) {
         show_pull_request();
+        click("pr-labels-edit-inline");
         backend().clear_requests();
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { c.act(p, cx); });
-        settle();
+        if (c.typed.empty()) {
+            click("pr-label-remove-" + existing);
+        } else {
+            window->simulate_text(c.typed);
+            press("enter");
+        }
         const auto sent = bodies_to(c.method, "/github/pr/42/labels");
         if (!c.sent) {
             EXPECT_TRUE(sent.empty()) << c.name;
@@ -105,37 +107,41 @@ TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
         }
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(sent[0], (nlohmann::json { { "labels", { *c.sent } } })) << c.name;
-        EXPECT_FALSE(state().people().label_change_running()) << c.name;
+        EXPECT_TRUE(enabled("pr-label-input")) << c.name << ": nothing left running";
         EXPECT_FALSE(backend().requests_to("/github/pr/42").empty()) << c.name << ": the details follow";
     }
 }
 
 TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
 {
-    show_pull_request();
     struct Case {
         const char* name;
-        std::function<void(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&)> act;
+        std::string popover; // the button opening it
+        std::string typed; // then Enter; none: `removed`'s remove button
+        std::string removed;
         std::string method, path;
         std::optional<std::string> sent;
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        { "request a reviewer as typed", [](auto& p, auto& cx) { p.people().add_person(p, Reviewers, " Octo ", cx); },
-            "POST", "/github/pr/42/requested-reviewers", "Octo", {} },
-        { "the author, other case", [](auto& p, auto& cx) { p.people().add_person(p, Reviewers, "MIRA-DEV", cx); },
-            "POST", "/github/pr/42/requested-reviewers", std::nullopt,
-            "You cannot request a review from the pull request author." },
-        { "assign", [](auto& p, auto& cx) { p.people().add_person(p, Assignees, "jonas-k", cx); }, "POST",
-            "/github/pr/42/assignees", "jonas-k", {} },
-        { "remove an assignee", [](auto& p, auto& cx) { p.people().remove_person(p, Assignees, "MIRA-DEV", cx); },
-            "DELETE", "/github/pr/42/assignees", "MIRA-DEV", {} },
+        { "request a reviewer as typed", "pr-reviewers-edit", " Octo ", "", "POST", "/github/pr/42/requested-reviewers",
+            "Octo", {} },
+        { "the author, other case", "pr-reviewers-edit", "MIRA-DEV", "", "POST", "/github/pr/42/requested-reviewers",
+            std::nullopt, "You cannot request a review from the pull request author." },
+        { "assign", "pr-assignees-edit", "jonas-k", "", "POST", "/github/pr/42/assignees", "jonas-k", {} },
+        { "remove an assignee", "pr-assignees-edit", "", "pr-assignee-remove-mira-dev", "DELETE",
+            "/github/pr/42/assignees", "mira-dev", {} },
     };
     for (const Case& c : cases) {
         show_pull_request();
+        click(c.popover);
         backend().clear_requests();
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { c.act(p, cx); });
-        settle();
+        if (c.typed.empty()) {
+            click(c.removed);
+        } else {
+            window->simulate_text(c.typed);
+            press("enter");
+        }
         const auto sent = bodies_to(c.method, c.path);
         if (c.sent) {
             ASSERT_EQ(sent.size(), 1u) << c.name;
@@ -146,16 +152,14 @@ TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
         EXPECT_EQ(state().people().people_error(), c.error) << c.name;
     }
     // A removal drops every case variant of the login.
-    show_pull_request();
-    on_page([](GithubPrDetailsPage& p, auto& cx) {
-        api::GithubPullRequestFilterOptionUser a, b;
-        a.login = "Octo";
-        b.login = "octo";
-        p.record.details->assignees = { a, b };
-        p.people().remove_person(p, Assignees, "OCTO", cx);
+    answer_details([](nlohmann::json& details) {
+        details["assignees"] = { { { "login", "Octo" } }, { { "login", "octo" } } };
     });
-    settle();
+    show_pull_request();
+    click("pr-assignees-edit");
+    click("pr-assignee-remove-Octo");
     EXPECT_TRUE(state().record.details->assignees.empty());
+    EXPECT_EQ(shown("pr-assignee-remove-"), 0u);
 }
 
 TEST_F(PeopleLabelsTest, ReviewerSuggestionsDropTheAuthorAfterTheLimit)
@@ -167,73 +171,95 @@ TEST_F(PeopleLabelsTest, ReviewerSuggestionsDropTheAuthorAfterTheLimit)
         nlohmann::json {
             { "options", { { "labels", nlohmann::json::array() }, { "authors", people }, { "assignees", people } } } }
             .dump());
-    show_pull_request();
-    on_page([](GithubPrDetailsPage& p, auto&) {
-        p.record.details->requested_reviewers.clear();
-        p.record.details->assignees.clear();
-        ++p.record.people_revision;
+    answer_details([](nlohmann::json& details) {
+        details["requested_reviewers"] = nlohmann::json::array();
+        details["assignees"] = nlohmann::json::array();
     });
-    EXPECT_EQ(state().people().people_suggestions(state(), Reviewers, t).size(), 5u);
-    EXPECT_EQ(state().people().people_suggestions(state(), Assignees, t).size(), 6u);
+    show_pull_request();
+    click("pr-reviewers-edit");
+    EXPECT_EQ(shown("pr-reviewer-suggestion-"), 5u);
+    EXPECT_FALSE(window->find("pr-reviewer-suggestion-mira-dev"));
+    click("pr-assignees-edit");
+    EXPECT_EQ(shown("pr-assignee-suggestion-"), 6u);
 }
 
 TEST_F(PeopleLabelsTest, InputsTakeNoTextWhileAChangeOfTheirKindRunsOrTheirSuggestionsLoad)
 {
-    using Act = std::function<void(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&)>;
+    // Types `text` into the popover opened by `button` and presses Enter, with the request
+    // it sends held back.
+    auto send_held = [&](const char* button, std::string_view text, std::string path) {
+        click(button);
+        window->simulate_text(text);
+        auto held = backend().hold("POST", std::move(path));
+        window->window().dispatch_keystroke(gui::Keystroke::from("enter"));
+        return std::optional(std::move(held));
+    };
     struct Case {
         const char* name;
-        std::string held_method, held_path; // the request left running; none: nothing runs
-        Act start; // none: the refresh key
-        bool label, people; // whether each kind's input stays enabled
+        std::function<std::optional<test_support::HeldAnswer>()> start; // what it leaves running
+        bool label, people; // whether each kind's input takes text
     };
     const Case cases[] = {
-        { "nothing running", "", "", [](auto&, auto&) {}, true, true },
-        { "a label change", "POST", "/github/pr/42/labels",
-            [](auto& p, auto& cx) { p.people().add_label(p, "needs-docs", cx); }, false, true },
-        { "a people change", "POST", "/github/pr/42/assignees",
-            [](auto& p, auto& cx) { p.people().add_person(p, Assignees, "jonas-k", cx); }, true, false },
-        { "the suggestions loading", "POST", "/github/pr/filter-options", nullptr, false, false },
-        { "a closed pull request", "", "",
-            [](auto& p, auto& cx) {
-                p.record.details->state = api::GithubPullRequestState::Closed;
-                cx.notify();
+        { "nothing running", [] { return std::optional<test_support::HeldAnswer>(); }, true, true },
+        { "a label change", [&] { return send_held("pr-labels-edit-inline", "needs-docs", "/github/pr/42/labels"); },
+            false, true },
+        { "a people change", [&] { return send_held("pr-assignees-edit", "jonas-k", "/github/pr/42/assignees"); }, true,
+            false },
+        { "the suggestions loading",
+            [&] {
+                auto held = backend().hold("POST", "/github/pr/filter-options");
+                GithubPrDetailsPageHandle::refresh(t);
+                return std::optional(std::move(held));
+            },
+            false, false },
+        { "the pull request closed while a popover is open",
+            [&] {
+                click("pr-labels-edit-inline");
+                auto held = backend().hold("GET", "/github/pr/42");
+                GithubPrDetailsPageHandle::refresh(t);
+                EXPECT_TRUE(held.wait_until_requested());
+                held.release(edited_answer(
+                    "/github/pr/42", [](nlohmann::json& body) { body["pullRequest"]["state"] = "closed"; }));
+                settle();
+                return std::optional<test_support::HeldAnswer>();
             },
             false, false },
     };
+    struct Input {
+        const char* button;
+        const char* id;
+    };
+    const Input inputs[] = {
+        { "pr-labels-edit-inline", "pr-label-input" },
+        { "pr-reviewers-edit", "pr-reviewer-input" },
+        { "pr-assignees-edit", "pr-assignee-input" },
+    };
     for (const Case& c : cases) {
         show_pull_request();
-        on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            for (auto list : { Labels, Reviewers, Assignees })
-                p.people().set_popover_open(list, true, cx);
-        });
-        settle();
-        std::optional<test_support::HeldAnswer> held;
-        if (!c.held_path.empty())
-            held = backend().hold(c.held_method, c.held_path);
-        if (c.start) {
-            on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                c.start(p, cx);
-                cx.notify();
-            });
-        } else {
-            GithubPrDetailsPageHandle::refresh(t);
-        }
+        auto held = c.start();
         if (held) {
             ASSERT_TRUE(held->wait_until_requested()) << c.name;
         }
-        // A frame without settling, which would wait for the held request.
+        // Frames and clicks without settling, which would wait for the held request. The
+        // input of the popover open is read first, then each other popover is opened from
+        // its button where there is one to press.
         draw_without_parking(*window);
-        const gui::Window& w = window->window();
-        auto enabled = [&](const char* id) { return w.find_record(id) && w.find_record(id)->enabled; };
-        EXPECT_EQ(enabled("pr-label-input"), c.label) << c.name;
-        EXPECT_EQ(enabled("pr-reviewer-input"), c.people) << c.name;
-        EXPECT_EQ(enabled("pr-assignee-input"), c.people) << c.name;
+        std::map<std::string, bool> takes_text;
+        for (const Input& input : inputs)
+            if (window->window().find_record(input.id))
+                takes_text[input.id] = enabled(input.id);
+        for (const Input& input : inputs) {
+            if (takes_text.contains(input.id))
+                continue;
+            if (window->window().find_record(input.button))
+                click_without_parking(*window, input.button);
+            takes_text[input.id] = enabled(input.id);
+        }
+        EXPECT_EQ(takes_text["pr-label-input"], c.label) << c.name;
+        EXPECT_EQ(takes_text["pr-reviewer-input"], c.people) << c.name;
+        EXPECT_EQ(takes_text["pr-assignee-input"], c.people) << c.name;
         if (held)
             held->release();
-        on_page([](GithubPrDetailsPage& p, auto& cx) {
-            for (auto list : { Labels, Reviewers, Assignees })
-                p.people().set_popover_open(list, false, cx);
-        });
         settle();
     }
     // With nothing running, what is typed goes in and Enter sends it.
@@ -322,13 +348,6 @@ protected:
         PeopleLabelsTest::SetUp();
     }
 
-    // Elements of the last frame whose id starts with `prefix`.
-    std::size_t shown(std::string_view prefix)
-    {
-        window->draw();
-        return std::ranges::count_if(
-            window->window().records(), [&](const gui::ElementRecord& r) { return r.id.starts_with(prefix); });
-    }
     // Words of `id`'s text that name an added label ("l1", "l2", …).
     std::size_t added_labels_in(std::string_view id)
     {
@@ -368,31 +387,32 @@ TEST_F(ManyPeopleTest, PopoversListEverythingButBuildOnlyTheRowsInView)
     show_pull_request();
     struct Case {
         const char* name;
-        PeoplePanel::List open;
+        std::string button;
         std::string list, remove, first, last;
     };
     const Case cases[] = {
-        { "labels", Labels, "pr-label-rows", "pr-label-remove-", "pr-label-remove-enhancement",
+        { "labels", "pr-labels-edit-inline", "pr-label-rows", "pr-label-remove-", "pr-label-remove-enhancement",
             "pr-label-remove-l3000" },
-        { "reviewers", Reviewers, "pr-reviewer-rows", "pr-reviewer-remove-", "pr-reviewer-remove-tess-w",
+        { "reviewers", "pr-reviewers-edit", "pr-reviewer-rows", "pr-reviewer-remove-", "pr-reviewer-remove-tess-w",
             "pr-reviewer-remove-r3000" },
-        { "assignees", Assignees, "pr-assignee-rows", "pr-assignee-remove-", "pr-assignee-remove-mira-dev",
+        { "assignees", "pr-assignees-edit", "pr-assignee-rows", "pr-assignee-remove-", "pr-assignee-remove-mira-dev",
             "pr-assignee-remove-a3000" },
     };
     for (const Case& c : cases) {
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.people().set_popover_open(c.open, true, cx); });
-        settle();
+        click(c.button);
         EXPECT_TRUE(window->find(c.first)) << c.name;
         const std::size_t rows = shown(c.remove);
         EXPECT_GT(rows, 3u) << c.name;
         EXPECT_LT(rows, 30u) << c.name;
-        if (c.list == "pr-label-rows")
+        if (c.list == "pr-label-rows") {
+            // The pointer leaves the button it pressed, whose hover would show.
+            window->simulate_mouse_move({ 600, 120 });
             capture_light_and_dark("github_pr_details_page", "many-labels-popover");
+        }
         scroll_to_end(c.list);
         EXPECT_TRUE(window->find(c.last)) << c.name;
         EXPECT_FALSE(window->find(c.first)) << c.name;
-        on_page([&](GithubPrDetailsPage& p, auto& cx) { p.people().set_popover_open(c.open, false, cx); });
-        settle();
+        press("escape");
     }
 }
 

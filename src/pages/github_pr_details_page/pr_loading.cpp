@@ -50,7 +50,7 @@ void GithubPrDetailsPage::load_pull_request(
     const std::optional<CurrentPrContext> previous = std::move(current_pr_);
     current_pr_ = CurrentPrContext { .owner = std::move(owner), .repo = std::move(repo), .number = number };
     if (previous != current_pr_)
-        swap_comment_draft(previous, cx);
+        conversation_.swap_comment_draft(*this, previous, cx);
     sentry_context::sync_github_pr_context(current_pr_->owner, current_pr_->repo, current_pr_->number,
         changes_tab_.state().selected_file_path, active_tab_);
     add_pr_breadcrumb("Load pull request started");
@@ -76,35 +76,12 @@ void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageC
     timeline_list_state_.reset(0);
     timeline_built_revision_.reset();
     people_.reset_for_load(cx);
-    forms.reset_for_load();
+    conversation_.reset_for_load();
     merge_.reset_for_load();
     review_.reset_for_load();
     clone_panel_.reset_for_load();
-    code_reference_previews.clear();
-    code_reference_fetches_.clear();
-    overview_references_revision_.reset();
-    ++code_reference_revision_;
-    body_previews_cache_.clear();
+    code_links_.reset_for_load();
     changes_tab_.reset_for_load(*this, target.review_comment_id, cx);
-}
-
-void GithubPrDetailsPage::swap_comment_draft(const std::optional<CurrentPrContext>& previous, PageContext& cx)
-{
-    auto& drafts = forms.comment_drafts;
-    std::string text = inputs_.comment_input.read(cx).value();
-    if (previous) {
-        if (trim_unicode_whitespace(text).empty())
-            drafts.erase(comment_draft_key(*previous));
-        else
-            drafts.insert_or_assign(comment_draft_key(*previous), std::move(text));
-    }
-    std::string shown;
-    if (auto draft = drafts.find(comment_draft_key(*current_pr_)); draft != drafts.end()) {
-        shown = std::move(draft->second);
-        drafts.erase(draft);
-    }
-    inputs_.comment_input.update(cx,
-        [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(std::move(shown), icx); });
 }
 
 // ---- refreshing ----
@@ -251,7 +228,7 @@ void GithubPrDetailsPage::apply_details(
     record.details_error.reset();
     report_part_success(fetch, "details");
     const auto references = record.description_code_references;
-    schedule_code_reference_fetches(references, cx);
+    code_links_.schedule(*this, references, cx);
     changes_tab_.sync_review_comments(*this, cx);
     changes_tab_.maybe_fetch_selected_file_contents(*this, cx);
     changes_tab_.prefetch_overview_root_review_comment_files(*this, cx);

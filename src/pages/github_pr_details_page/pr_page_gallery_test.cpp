@@ -199,23 +199,33 @@ TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
     settle();
 }
 
-TEST_F(PrPageGallery, CommentEditAndReplyBoxes)
+TEST_F(PrPageGallery, CommentReplyErrorAndEditBoxes)
 {
     open_page({ 1100, 1400 });
     show();
     settle();
-    on_page([this](GithubPrDetailsPage& page, auto& cx) {
-        page.start_overview_comment_edit(page.record.issue_comments.front().id, false, window->window(), cx);
-    });
-    settle();
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.forms.overview_reply_target = page.record.review_comments.front().id;
-        page.forms.overview_reply_error = "unauthorized";
-        cx.notify();
-    });
-    settle();
+    // A refused reply keeps its box open with the refusal. The reply button sits under the
+    // thread's last comment.
+    const auto root = state().record.review_comments.front().id;
+    std::string last;
+    for (const auto& entry : state().overview_timeline())
+        if (const auto* item = std::get_if<GithubPrOverviewConversationItem>(&entry); item && item->id == root)
+            last = std::to_string(item->thread_comment_ids.back());
+    ASSERT_FALSE(last.empty());
+    backend().respond("POST", "/github/pr/42/comments/" + last + "/replies", 401, R"({"error":"unauthorized"})");
+    const bool on_root = window->find("pr-overview-comment-reply-" + last).has_value();
+    click((on_root ? "pr-overview-comment-reply-" : "pr-overview-reply-action-") + last);
+    ASSERT_TRUE(state().conversation().reply_input());
+    state().conversation().reply_input()->update(t, [](kit::InputState& s, auto& icx) { s.set_value("Will do", icx); });
+    click((on_root ? "pr-overview-reply-save-" : "pr-overview-reply-composer-save-") + last);
+    EXPECT_EQ(state().conversation().reply_error(), "unauthorized");
+    capture("comment-reply-error");
+
+    // Editing a comment closes the reply box.
+    click("pr-overview-comment-edit-" + std::to_string(state().record.issue_comments.front().id));
     EXPECT_TRUE(window->find("pr-overview-edit-input").has_value());
-    capture("comment-edit-and-reply");
+    EXPECT_FALSE(state().conversation().reply_target());
+    capture("comment-edit");
 }
 
 TEST_F(PrPageGallery, DescriptionEditorComposerErrorAndCodeCard)
@@ -230,13 +240,16 @@ TEST_F(PrPageGallery, DescriptionEditorComposerErrorAndCodeCard)
     show();
     settle();
     settle();
-    ASSERT_TRUE(state().code_reference_previews.contains(link));
-    on_page([this](GithubPrDetailsPage& page, auto& cx) {
-        page.start_pr_description_edit(window->window(), cx);
-        page.forms.comment_error = "unexpected status: 422";
-        cx.notify();
-    });
+    ASSERT_TRUE(state().code_links().find(link));
+    // A refused comment, then the description opened for editing.
+    backend().respond("POST", "/github/repos/acme/widgets/issues/42/comments", 422, R"({"error":"invalid"})");
+    state().conversation().composer_input().update(
+        t, [](kit::InputState& s, auto& icx) { s.set_value("Shared budget?", icx); });
+    on_page([](GithubPrDetailsPage& page, auto& cx) { page.conversation().submit_comment(page, cx); });
     settle();
+    ASSERT_TRUE(state().conversation().comment_error());
+    click("pr-description-edit-42");
+    ASSERT_TRUE(state().conversation().description_editing());
     capture("description-editor-and-code-card");
     // Down to the composer at the end of the conversation.
     const auto list = window->find("pr-overview-scroll");

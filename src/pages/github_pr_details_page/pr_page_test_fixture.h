@@ -3,10 +3,14 @@
 // The pull-request page in a test window against the fake backend, signed in as the
 // example world's user, with the router and navigation history installed.
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/executor.h"
 #include "gui/scene.h"
@@ -27,6 +31,25 @@ inline void draw_without_parking(const gui::test::TestWindow& window)
 {
     gui::Dispatcher::current()->drain_foreground();
     window.window().draw_if_dirty();
+}
+
+// Presses and releases the middle of the element `id` of the last frame, drawing a frame
+// after each step, without parking: for a page with a held request on its way.
+inline void click_without_parking(const gui::test::TestWindow& window, const std::string& id)
+{
+    gui::Window& w = window.window();
+    const gui::ElementRecord* record = w.find_record(id);
+    if (!record) {
+        ADD_FAILURE() << "no element with id " << id;
+        return;
+    }
+    const gui::Point at = record->bounds.center();
+    w.dispatch_mouse_move({ .position = at });
+    draw_without_parking(window);
+    w.dispatch_mouse_down({ .position = at });
+    draw_without_parking(window);
+    w.dispatch_mouse_up({ .position = at });
+    draw_without_parking(window);
 }
 
 // As the page tests' `capture_light_and_dark`, without parking: for a page with a held
@@ -87,6 +110,71 @@ protected:
     {
         auto all = breadcrumbs(category);
         return std::ranges::find(all, message) != all.end();
+    }
+
+    // Whether the element `id` is in the last frame and takes input; draws nothing, so a
+    // held request stays on its way.
+    bool enabled(const std::string& id)
+    {
+        const gui::ElementRecord* found = window->window().find_record(id);
+        return found && found->enabled;
+    }
+
+    // The bodies of the `method` requests to `path` since requests were last cleared.
+    std::vector<nlohmann::json> bodies_to(std::string_view method, std::string_view path)
+    {
+        std::vector<nlohmann::json> bodies;
+        for (const auto& request : backend().requests())
+            if (request.method == method && request.path == path)
+                bodies.push_back(request.body.empty() ? nlohmann::json() : nlohmann::json::parse(request.body));
+        return bodies;
+    }
+
+    // The world's answer to GET `path` of acme/widgets (any of #42's reads), with `edit`
+    // applied to its JSON: a pull request the world does not hold.
+    static test_support::CannedResponse edited_answer(
+        const std::string& path, const std::function<void(nlohmann::json&)>& edit)
+    {
+        auto answer = test_support::world::answer("GET", path + "?org=acme&repo=widgets");
+        auto body = nlohmann::json::parse(answer.body);
+        edit(body);
+        answer.body = body.dump();
+        return answer;
+    }
+    // From now on #42's details, or its merge readiness report, are the world's as `edit`
+    // changes them.
+    void answer_details(const std::function<void(nlohmann::json&)>& edit)
+    {
+        const auto answer = edited_answer("/github/pr/42", [&](nlohmann::json& body) { edit(body["pullRequest"]); });
+        backend().respond("GET", "/github/pr/42", answer.status, answer.body);
+    }
+    void answer_merge_readiness(const std::function<void(nlohmann::json&)>& edit)
+    {
+        const auto answer = edited_answer(
+            "/github/pr/42/merge-readiness", [&](nlohmann::json& body) { edit(body["mergeReadiness"]); });
+        backend().respond("GET", "/github/pr/42/merge-readiness", answer.status, answer.body);
+    }
+
+    // Chooses the item labelled `label` of the header's actions menu, as a click does.
+    void choose_action(std::string_view label)
+    {
+        click("pr-actions-menu");
+        for (int i = 0; auto item = window->find("menu-item-" + std::to_string(i)); ++i)
+            if (item->text == label) {
+                click(item->id);
+                return;
+            }
+        ADD_FAILURE() << "no action " << label;
+    }
+    // Whether the actions menu's item `label` can be chosen; the menu is closed again.
+    bool action_enabled(std::string_view label)
+    {
+        click("pr-actions-menu");
+        bool can = false;
+        for (int i = 0; auto item = window->find("menu-item-" + std::to_string(i)); ++i)
+            can = can || (item->text == label && item->enabled);
+        press("escape");
+        return can;
     }
 };
 

@@ -47,21 +47,6 @@ void PrRecord::reset_for_load()
     ++people_revision;
 }
 
-void OverviewForms::reset_for_load()
-{
-
-    comment_error.reset();
-    overview_edit_target.reset();
-    overview_edit_base_body.reset();
-    overview_edit_error.reset();
-    overview_reply_target.reset();
-    overview_reply_error.reset();
-
-    description_editing = false;
-    description_base.reset();
-    description_error.reset();
-}
-
 void ChangesState::reset_for_load(std::optional<std::uint64_t> review_comment_link)
 {
     changed_files.clear();
@@ -141,7 +126,8 @@ void LocalCloneState::forget_match()
     local_repo_match_task = {};
 }
 
-PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
+PageInputs PageInputs::create(gui::Window& window, gui::App& app,
+    std::optional<gui::Entity<kit::InputState>>& made_composer, std::optional<MergeInputs>& made_merge,
     std::optional<gui::Entity<kit::InputState>>& made_review, std::optional<PeopleInputs>& made_people)
 {
     auto input = [&](std::string placeholder, int rows = 1) {
@@ -158,7 +144,7 @@ PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<
     auto merge_message = input("Commit message (optional)", 5);
     made_merge = MergeInputs { .title = std::move(merge_title), .message = std::move(merge_message) };
     made_review = input("Add an overall review comment...", 4);
-    auto comment = input("Add comment...", 6);
+    made_composer = input("Add comment...", 6);
     auto assignee = input("Assign a user...");
     auto reviewer = input("Request review...");
     auto label = input("Add a label...");
@@ -166,7 +152,6 @@ PageInputs PageInputs::create(gui::Window& window, gui::App& app, std::optional<
     made_people
         = PeopleInputs { .assignee = std::move(assignee), .reviewer = std::move(reviewer), .label = std::move(label) };
     return PageInputs {
-        .comment_input = std::move(comment),
         .tree_search_input = std::move(tree_search),
     };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the pull-request page knows, grouped by role: the pull request and its lists, the
-// Overview's forms, the Changes tab and the local clone. Each group says what a load of
+// Changes tab and the local clone. Each group says what a load of
 // another pull request does to it (`reset_for_load`); fields a load keeps are left alone
 // there. Plain data read and written on the UI thread by the page and its parts.
 //
@@ -127,59 +127,13 @@ using github_shared::replace_or_append;
 
 // The text inputs the page creates once and keeps for every pull request.
 struct PageInputs {
-    gui::Entity<kit::InputState> comment_input; // "Add comment...", 6 rows
     gui::Entity<kit::InputState> tree_search_input; // "Search in file contents..."
 
-    // With the merge, review and people panels', which go to `made_merge`, `made_review`
-    // and `made_people`.
-    static PageInputs create(gui::Window& window, gui::App& app, std::optional<MergeInputs>& made_merge,
+    // With the conversation composer's and the merge, review and people panels', which go
+    // to `made_composer`, `made_merge`, `made_review` and `made_people`.
+    static PageInputs create(gui::Window& window, gui::App& app,
+        std::optional<gui::Entity<kit::InputState>>& made_composer, std::optional<MergeInputs>& made_merge,
         std::optional<gui::Entity<kit::InputState>>& made_review, std::optional<PeopleInputs>& made_people);
-};
-
-// The Overview's forms: the conversation composer, comment editing and
-// replying, and the description editor. Writes keep their
-// own slots (pr_write.h).
-struct OverviewForms {
-    PrWrite status_action_write;
-    PrWrite update_branch_write;
-
-    ErrorText comment_error;
-    PrWrite issue_comment_write; // posting or deleting a conversation comment
-    // The conversation composer's unsent texts of the pull requests not shown, by
-    // `comment_draft_key`; kept by a load, which swaps the shown one in and out.
-    std::map<std::string, std::string> comment_drafts;
-    struct EditTarget {
-        std::uint64_t comment_id = 0;
-        bool is_review_comment = false;
-        bool operator==(const EditTarget&) const = default;
-    };
-    std::optional<EditTarget> overview_edit_target;
-    std::optional<std::string> overview_edit_base_body;
-    std::optional<gui::Entity<kit::InputState>> overview_edit_input; // created on first use
-    ErrorText overview_edit_error;
-    PrWrite comment_edit_write; // saving an edit, or deleting a review comment
-    std::optional<std::uint64_t> overview_reply_target;
-    std::optional<gui::Entity<kit::InputState>> overview_reply_input; // created on first use
-    ErrorText overview_reply_error;
-    PrWrite reply_write;
-
-    bool description_editing = false;
-    std::optional<std::string> description_base;
-    std::optional<gui::Entity<kit::InputState>> description_input; // created on first use
-    ErrorText description_error;
-    PrWrite description_write;
-
-    // A conversation comment, description, edit or reply write is running: the Overview
-    // offers no comment buttons meanwhile.
-    [[nodiscard]] bool overview_comment_busy() const
-    {
-        return issue_comment_write.in_flight() || comment_edit_write.in_flight() || reply_write.in_flight()
-            || description_write.in_flight();
-    }
-
-    // Closes every form and popover of the previous pull request. A write still under way
-    // keeps its slot: it reports its own outcome and never lands on another pull request.
-    void reset_for_load();
 };
 
 // One changed file of the pull request, shared by the index, the tree and the selection.

@@ -139,12 +139,10 @@ void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
         std::vector<editor::ReviewCommentCodeReferencePreview> list;
         for (auto& reference : references) {
             reference_urls_.insert(reference.url);
-            if (auto cached = page.code_reference_previews.find(reference.url);
-                cached != page.code_reference_previews.end()) {
-                if (cached->second)
-                    list.push_back(*cached->second);
+            if (const auto* cached = page.code_links().find(reference.url)) {
+                if (*cached)
+                    list.push_back(**cached);
             } else {
-                // Those already in flight are skipped there.
                 missing.push_back(std::move(reference));
             }
         }
@@ -162,7 +160,7 @@ void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
         editor.set_review_comment_code_reference_previews(std::move(previews));
     });
     if (!missing.empty())
-        page.schedule_code_reference_fetches(missing, cx);
+        page.code_links().schedule(page, missing, cx); // skips those in flight
     resolve_pending_review_comment_link(page, cx);
 }
 

@@ -357,13 +357,13 @@ TEST_F(ReviewCommentsTest, WritesOutliveARefreshAndEachOther)
     // The same comment edited from the Overview meanwhile is refused; a refresh runs
     // beside both writes.
     on_page([this](GithubPrDetailsPage& p, auto& cx) {
-        p.start_overview_comment_edit(9002, true, window->window(), cx);
-        p.forms.overview_edit_input->update(
+        p.conversation().start_edit(p, 9002, true, window->window(), cx);
+        p.conversation().edit_input()->update(
             cx, [](kit::InputState& s, auto& icx) { s.set_value("Edited twice", icx); });
-        p.submit_overview_comment_edit(cx);
+        p.conversation().submit_edit(p, cx);
         p.refresh_current_page(cx);
     });
-    EXPECT_EQ(state().forms.overview_edit_error, "This comment is still being saved");
+    EXPECT_EQ(state().conversation().edit_error(), "This comment is still being saved");
     EXPECT_TRUE(editor_state().create_submitting);
     create.release();
     edit.release();
@@ -430,13 +430,15 @@ TEST_F(ReviewCommentsTest, OneFetchPerCodeLinkAcrossDescriptionAndComments)
     };
     EXPECT_EQ(reads_of("README.md"), 1);
     EXPECT_EQ(reads_of("such.rs"), 1);
-    ASSERT_TRUE(state().code_reference_previews.contains(readme));
-    const auto& preview = state().code_reference_previews.at(readme);
+    const auto* found = state().code_links().find(readme);
+    ASSERT_TRUE(found);
+    const auto& preview = *found;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->end_line, preview->start_line + preview->lines.size() - 1) << "clipped to the file's end";
     EXPECT_LT(preview->end_line, 200u);
-    ASSERT_TRUE(state().code_reference_previews.contains(missing));
-    EXPECT_FALSE(state().code_reference_previews.at(missing)) << "a failure is kept as no preview";
+    const auto* failed = state().code_links().find(missing);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(*failed) << "a failure is kept as no preview";
     // Comment 1's card reaches the editor; the missing one adds nothing.
     ASSERT_TRUE(editor_state().code_reference_previews.contains(1));
     EXPECT_EQ(editor_state().code_reference_previews.at(1).size(), 1u);

@@ -1,6 +1,8 @@
 // The code above a review-comment thread on the Overview: the commented lines, cut from
 // the file's versions the Changes tab has fetched.
 
+#include "pages/github_pr_details_page/code_link_previews.h"
+
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 
 #include <unordered_map>
@@ -50,26 +52,26 @@ std::string blob_url(std::string_view owner, std::string_view repo, std::string_
 
 } // namespace
 
-std::optional<Preview> GithubPrDetailsPage::overview_root_review_comment_preview(
-    const GithubPrOverviewConversationItem& item) const
+std::optional<Preview> CodeLinkPreviews::thread_preview(
+    const GithubPrDetailsPage& page, const GithubPrOverviewConversationItem& item)
 {
     std::unordered_map<std::uint64_t, const api::GithubPullRequestReviewComment*> by_id;
-    for (const auto& comment : record.review_comments)
+    for (const auto& comment : page.record.review_comments)
         by_id.emplace(comment.id, &comment);
     auto found = by_id.find(item.id);
     if (found == by_id.end() || resolve_review_comment_thread_root_id(*found->second, by_id) != item.id)
         return std::nullopt;
     const api::GithubPullRequestReviewComment& root = *found->second;
-    auto file = changes_tab_.state().changed_files.find(root.path);
-    if (file == changes_tab_.state().changed_files.end())
+    auto file = page.changes_tab().state().changed_files.find(root.path);
+    if (file == page.changes_tab().state().changed_files.end())
         return std::nullopt;
-    auto contents = changes_tab_.state().file_contents.find(file->first);
-    if (contents == changes_tab_.state().file_contents.end())
+    auto contents = page.changes_tab().state().file_contents.find(file->first);
+    if (contents == page.changes_tab().state().file_contents.end())
         return std::nullopt;
     auto range = range_of(root.start_line, root.line);
     if (!range)
         range = range_of(root.original_start_line, root.original_line);
-    const auto refs = changes_tab_.resolve_diff_refs(*this);
+    const auto refs = page.changes_tab().resolve_diff_refs(page);
     if (!range || !refs)
         return std::nullopt;
 
