@@ -397,8 +397,7 @@ void ConversationForms::submit_edit(Page& page, PageContext& cx)
     }
     const auto target_comment = *edit_target_;
     // The diff editor may be saving or deleting the same comment.
-    if (target_comment.is_review_comment
-        && !page.review_comment_writes().claim(target_comment.comment_id)) {
+    if (target_comment.is_review_comment && !page.review_comment_writes().claim(target_comment.comment_id)) {
         edit_error_ = "This comment is still being saved";
         cx.notify();
         return;
