@@ -53,13 +53,6 @@ public:
     // report, with a method it does not allow, or while it says the merge cannot happen.
     void submit(GithubPrDetailsPage& page, PrPageContext& cx);
 
-    [[nodiscard]] bool popover_open() const { return popover_open_; }
-    [[nodiscard]] bool merge_running() const { return write_.in_flight(); }
-    [[nodiscard]] Method selected_method() const { return method_; }
-    [[nodiscard]] const std::optional<std::string>& error() const { return error_; }
-    // The next opening starts with an empty form.
-    [[nodiscard]] bool form_reset_pending() const { return form_reset_pending_; }
-
     gui::AnyElement render_popover(const GithubPrDetailsPage& page, PrPageContext& cx) const;
 
     // ---- the Overview's merge status ----

@@ -67,7 +67,6 @@ public:
     [[nodiscard]] const std::optional<std::string>& label_error() const { return label_error_; }
     [[nodiscard]] const std::optional<std::string>& people_error() const { return people_error_; }
     [[nodiscard]] bool label_change_running() const { return label_write_.in_flight(); }
-    [[nodiscard]] bool people_change_running() const { return people_write_.in_flight(); }
 
     // ---- what it shows ----
     // The suggestions a popover shows for its input's text.

@@ -3,28 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "pages/github_pr_details_page/github_pr_details_page.h"
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 #include "tests/support/page/page_test.h"
-#include "workspace/navigation/navigation_history.h"
-#include "workspace/navigation/router.h"
-#include "workspace/stores/auth_state_store.h"
-#include "workspace/stores/workspace_api.h"
 
 namespace workspace::github_pr_details_page {
 namespace {
 
-class PrPageGallery : public test_support::PageTest<GithubPrDetailsPage> {
+class PrPageGallery : public PrPageTest {
 protected:
     void SetUp() override
     {
-        backend();
-        WorkspaceApi::get(t).set_bearer_token(std::string(test_support::world::kToken));
-        Router::init(t);
-        NavigationHistory::install(t);
-        User user;
-        user.github_login = std::string(test_support::world::kLogin);
-        AuthStateStore::set(t, AuthAuthenticated { user });
+        PrPageTest::SetUp();
         open_page({ 1100, 700 });
     }
 
@@ -35,18 +28,48 @@ protected:
     }
 
     void capture(const std::string& name) { capture_light_and_dark("github_pr_details_page", name); }
+
+    // Moves the pointer off what it clicked, to a blank spot of the header, so no hover
+    // look lands in the picture.
+    void rest_pointer()
+    {
+        window->window().dispatch_mouse_move({ .position = { 600, 30 } });
+        settle();
+    }
+    void rest_pointer_without_parking()
+    {
+        window->window().dispatch_mouse_move({ .position = { 600, 30 } });
+        draw_without_parking(*window);
+    }
+
+    // From now on #42's reviews are the world's and `added`.
+    void answer_reviews_with(const std::vector<nlohmann::json>& added)
+    {
+        const auto answer = edited_answer("/github/pr/42/reviews", [&](nlohmann::json& body) {
+            for (const auto& review : added)
+                body["reviews"].push_back(review);
+        });
+        backend().respond("GET", "/github/pr/42/reviews", answer.status, answer.body);
+    }
+    static nlohmann::json review(std::uint64_t id, const std::string& login, const std::string& state,
+        const std::string& submitted_at, const std::string& body)
+    {
+        return { { "id", id }, { "user", { { "login", login } } }, { "state", state }, { "submitted_at", submitted_at },
+            { "body", body }, { "html_url", "" } };
+    }
 };
 
 TEST_F(PrPageGallery, Loading)
 {
-    show();
-    settle();
     // As the page looks before the details arrive.
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.record.details.reset();
-        cx.notify();
-    });
-    capture("loading");
+    auto held = backend().hold("GET", "/github/pr/42");
+    show();
+    ASSERT_TRUE(held.wait_until_requested());
+    for (int i = 0; i < 20; ++i)
+        draw_without_parking(*window);
+    capture_without_parking(t, *window, "loading");
+    held.release();
+    settle();
 }
 
 TEST_F(PrPageGallery, LoadedOverviewAndChanges)
@@ -64,37 +87,30 @@ TEST_F(PrPageGallery, LoadedOverviewAndChanges)
 TEST_F(PrPageGallery, PanelWithConflictsAndFailingChecks)
 {
     open_page({ 1100, 900 });
+    answer_merge_readiness([](nlohmann::json& readiness) { readiness["mergeable_state"] = "dirty"; });
+    answer_reviews_with({ review(
+        991, "jonas-k", "CHANGES_REQUESTED", "2099-01-01T00:00:00Z", "Please split the budget out of the fetcher.") });
+    const auto checks = edited_answer("/github/pr/42/checks", [](nlohmann::json& body) {
+        auto& checks = body["checks"];
+        checks["overall_state"] = "failure";
+        checks["total_checks"] = 4;
+        checks["successful_checks"] = 2;
+        checks["failed_checks"] = 1;
+        checks["pending_checks"] = 1;
+        checks["other_checks"].push_back(
+            { { "id", 501 }, { "name", "lint" }, { "title", "2 warnings treated as errors" },
+                { "app_name", "Linter Bot" }, { "state", "failure" }, { "started_at", "2024-01-01T00:00:00Z" },
+                { "completed_at", "2024-01-01T00:03:07Z" }, { "required", false }, { "annotations_count", 0 } });
+        checks["missing_required_contexts"] = { "security/scan" };
+    });
+    backend().respond("GET", "/github/pr/42/checks", checks.status, checks.body);
     show();
     settle();
+    click("github-pr-overview-checks-toggle");
+    rest_pointer();
+    // Finding a clone on disk wants a repository at #42's head under a known path; the
+    // picture shows the path, so the clone is handed over as the search would.
     on_page([](GithubPrDetailsPage& page, auto& cx) {
-        using State = api::GithubPullRequestChecksRollupState;
-        auto& record = page.record;
-        record.merge_readiness->mergeable_state = "dirty";
-        api::GithubPullRequestReview changes;
-        changes.id = 991;
-        changes.user = api::GithubPullRequestReviewUser { .login = "jonas-k" };
-        changes.state = api::GithubPullRequestReviewState::ChangesRequested;
-        changes.submitted_at = "2099-01-01T00:00:00Z";
-        changes.body = "Please split the budget out of the fetcher.";
-        record.reviews.push_back(changes);
-        ++record.timeline_revision;
-        auto& checks = *record.checks;
-        checks.overall_state = State::Failure;
-        checks.total_checks = 4;
-        checks.successful_checks = 2;
-        checks.failed_checks = 1;
-        checks.pending_checks = 1;
-        api::GithubPullRequestCheckRun failing;
-        failing.id = 501;
-        failing.name = "lint";
-        failing.title = "2 warnings treated as errors";
-        failing.app_name = "Linter Bot";
-        failing.state = State::Failure;
-        failing.started_at = "2024-01-01T00:00:00Z";
-        failing.completed_at = "2024-01-01T00:03:07Z";
-        checks.other_checks.push_back(failing);
-        checks.missing_required_contexts = { "security/scan" };
-        page.merge().set_checks_expanded(true, cx);
         page.clone_panel().adopt_found_clone(ActiveLocalRepo { .path = "/tmp/widgets" });
         cx.notify();
     });
@@ -109,51 +125,44 @@ TEST_F(PrPageGallery, ReviewPopover)
 {
     show();
     settle();
-    on_page([this](GithubPrDetailsPage& page, auto& cx) {
-        page.review().set_popover_open(page, true, window->window(), cx);
-    });
-    settle();
+    click("pr-review-button");
+    rest_pointer();
     EXPECT_TRUE(window->find("pr-review-popover-content").has_value());
     capture("review-popover-author");
 
-    User other;
-    other.github_login = "jonas-k";
-    AuthStateStore::set(t, AuthAuthenticated { other });
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.review().choose_decision(page, 2, cx);
-        page.review().body_input().update(
-            cx, [](kit::InputState& s, auto& icx) { s.set_value("Please split the budget out.", icx); });
-    });
-    settle();
+    sign_in_as("jonas-k");
+    click("pr-review-decision-request-changes");
+    click("pr-review-body");
+    window->simulate_text("Please split the budget out.");
+    rest_pointer();
     capture("review-popover");
 }
 
 TEST_F(PrPageGallery, MergePopoverCheckingAndWithMethods)
 {
+    auto held = backend().hold("GET", "/github/pr/42/merge-readiness");
     show();
-    settle();
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.record.merge_readiness.reset();
-        page.record.merge_readiness_loading = true;
-        page.merge().set_popover_open(page, true, cx);
-    });
-    settle();
-    EXPECT_TRUE(window->find("pr-merge-checking").has_value());
-    capture("merge-popover-checking");
+    ASSERT_TRUE(held.wait_until_requested());
+    // The rest of the page loads meanwhile: until no request has come for a while.
+    for (std::size_t seen = 0, quiet = 0; quiet < 30;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        draw_without_parking(*window);
+        const std::size_t now_seen = backend().requests().size();
+        quiet = now_seen == seen ? quiet + 1 : 0;
+        seen = now_seen;
+    }
+    click_without_parking(*window, "pr-merge-button");
+    rest_pointer_without_parking();
+    draw_without_parking(*window);
+    EXPECT_TRUE(window->window().find_record("pr-merge-checking"));
+    capture_without_parking(t, *window, "merge-popover-checking");
 
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        page.merge().set_popover_open(page, false, cx);
-        page.fetch_merge_readiness_for_context("acme", "widgets", 42, cx);
-    });
+    held.release();
     settle();
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        using M = api::GithubPullRequestMergeMethod;
-        page.record.merge_readiness->available_methods = { M::Merge, M::Squash, M::Rebase };
-        page.record.merge_readiness->status = api::GithubPullRequestMergeReadinessStatus::Ready;
-        page.merge().choose_method(M::Squash, cx);
-        page.merge().set_popover_open(page, true, cx);
-    });
-    settle();
+    press("escape");
+    click("pr-merge-button");
+    click("pr-merge-method-squash");
+    rest_pointer();
     EXPECT_TRUE(window->find("pr-merge-method-group").has_value());
     capture("merge-popover");
 }
@@ -168,32 +177,20 @@ TEST_F(PrPageGallery, ActionsMenu)
 
 TEST_F(PrPageGallery, LabelsPopoverAndReviewerMarks)
 {
+    answer_reviews_with({ review(801, "ana-lee", "CHANGES_REQUESTED", "2025-03-06T10:00:00Z", "ok"),
+        review(802, "bo-chen", "COMMENTED", "2025-03-06T10:00:00Z", "ok") });
     show();
     settle();
-    on_page([](GithubPrDetailsPage& page, auto& cx) {
-        using S = api::GithubPullRequestReviewState;
-        auto review = [](std::uint64_t id, std::string login, S state) {
-            api::GithubPullRequestReview r;
-            r.id = id;
-            r.user = api::GithubPullRequestReviewUser { .login = std::move(login) };
-            r.state = state;
-            r.submitted_at = "2025-03-06T10:00:00Z";
-            r.body = "ok";
-            return r;
-        };
-        page.record.reviews.push_back(review(801, "ana-lee", S::ChangesRequested));
-        page.record.reviews.push_back(review(802, "bo-chen", S::Commented));
-        ++page.record.timeline_revision;
-        page.people().set_popover_open(PeoplePanel::List::Labels, true, cx);
-    });
-    settle();
+    click("pr-labels-edit-inline");
+    rest_pointer();
     EXPECT_TRUE(window->find("github-pr-reviewer-ana-lee").has_value());
     capture("labels-popover-reviewers");
 
     // While a label change runs, the input, the remove buttons and the trigger wait.
     auto held = backend().hold("POST", "/github/pr/42/labels");
-    on_page([](GithubPrDetailsPage& page, auto& cx) { page.people().add_label(page, "needs-docs", cx); });
+    click_without_parking(*window, "pr-label-suggestion-bug");
     ASSERT_TRUE(held.wait_until_requested());
+    rest_pointer_without_parking();
     capture_without_parking(t, *window, "labels-popover-change-running");
     held.release();
     settle();

@@ -46,10 +46,8 @@ public:
     // changes, and a blank comment for anything but an approval.
     void submit(GithubPrDetailsPage& page, PrPageContext& cx);
 
-    [[nodiscard]] bool popover_open() const { return popover_open_; }
     [[nodiscard]] bool review_running() const { return write_.in_flight(); }
     [[nodiscard]] ReviewDecision decision() const { return decision_; }
-    [[nodiscard]] const std::optional<std::string>& error() const { return error_; }
     [[nodiscard]] const gui::Entity<kit::InputState>& body_input() const { return body_; }
 
     gui::AnyElement render_popover(const GithubPrDetailsPage& page, PrPageContext& cx) const;
