@@ -22,6 +22,7 @@
 #include "workspace/stores/workspace_api.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -90,15 +91,17 @@ public:
         workspace::User user;
         user.github_login = std::string(test_support::world::kLogin);
         workspace::AuthStateStore::set(t, workspace::AuthAuthenticated { user });
+        // The pull request's head is the clone's.
+        auto details = test_support::world::answer("GET", "/github/pr/42?org=acme&repo=widgets");
+        auto body = nlohmann::json::parse(details.body);
+        body["pullRequest"]["head_ref_name"] = std::string(kBranch);
+        body["pullRequest"]["head_sha"] = head;
+        backend().respond("GET", "/github/pr/42", details.status, body.dump());
         open_page({ 1400, 900 });
         workspace::GithubPrDetailsPageHandle::show_with_back_target_and_open_target(
             t, "acme", "widgets", 42, std::nullopt, workspace::GithubPrOpenTarget { .open_changes = true });
         settle();
         // The clone as the Git page would report it: at the pull request's head.
-        on_page([&](Page& page, auto&) {
-            page.record.details->head_ref_name = std::string(kBranch);
-            page.record.details->head_sha = head;
-        });
         workspace::ActiveLocalRepoStore::set(t,
             workspace::ActiveLocalRepo {
                 dir, std::string("acme"), std::string("widgets"), std::string(kBranch), head, false });

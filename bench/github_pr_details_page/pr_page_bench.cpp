@@ -30,6 +30,10 @@
 // Every frame is drawn and rasterised. Run a release build:
 // build/release/bench/github_pr_details_page/pr_page_bench
 
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +57,8 @@
 #include "gui/test/test_app.h"
 #include "kit/assets.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "platform/json/record.h"
+#include "platform/json/writer.h"
 #include "tests/support/fake_backend/fake_backend.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/kit/kit_test_window.h"
@@ -134,34 +140,60 @@ struct AvatarServer {
     }
 };
 
-// The served conversation, kept to cut or grow the timeline from.
+// The served conversation's answers, kept to cut or grow the timeline from.
 struct ServedTimeline {
-    std::vector<workspace::api::GithubPullRequestCommit> commits;
-    std::vector<workspace::api::GithubPullRequestIssueComment> issue_comments;
-    std::vector<workspace::api::GithubPullRequestReview> reviews;
-    std::vector<workspace::api::GithubPullRequestReviewComment> review_comments;
+    nlohmann::json commits, issue_comments, reviews, review_comments;
 };
 
-// The timeline made about `entries` long: below the served length every kind is cut in
-// proportion (review comments by prefix, so replies keep their roots); above it more
-// conversation comments are added, copies of the served ones under ids of their own.
-template<typename Record> void size_timeline(Record& record, const ServedTimeline& served, std::size_t entries)
+// The large pull request's read `part` (its "/github/pr/1/..." path) as the world serves it.
+std::string part_target(std::string_view part)
+{
+    return fmt::format("/github/pr/{}/{}?org={}&repo={}", large::kPullRequest, part, large::kOwner, large::kRepo);
+}
+std::string part_path(std::string_view part)
+{
+    return fmt::format("/github/pr/{}/{}", large::kPullRequest, part);
+}
+nlohmann::json served_part(const test_support::FakeBackend& backend, std::string_view part)
+{
+    return nlohmann::json::parse(backend.world_answer(part_target(part)).body);
+}
+
+// The timeline served about `entries` long from now on: below the served length every kind
+// is cut in proportion (review comments by prefix, so replies keep their roots); above it
+// more conversation comments are added, copies of the served ones under ids of their own.
+void size_timeline(test_support::FakeBackend& backend, const ServedTimeline& served, std::size_t entries)
 {
     const std::size_t whole = large::kCommits + large::kIssueComments + large::kReviews + large::kReviewComments / 3;
-    auto cut = [&](auto& to, const auto& from) {
-        const std::size_t keep = std::min(from.size(), from.size() * entries / whole);
-        to.assign(from.begin(), from.begin() + std::ptrdiff_t(keep));
+    auto cut = [&](std::string_view part, const nlohmann::json& from, const char* key) {
+        nlohmann::json answer = from;
+        auto& list = answer[key];
+        list.erase(list.begin() + std::ptrdiff_t(std::min(list.size(), list.size() * entries / whole)), list.end());
+        if (part == "issue-comments") {
+            const auto& all = from[key];
+            for (std::size_t k = 0; entries > whole && k < entries - whole; ++k) {
+                auto comment = all[k % all.size()];
+                comment["id"] = 10'000'000 + k;
+                list.push_back(std::move(comment));
+            }
+        }
+        backend.respond("GET", part_path(part), 200, answer.dump());
     };
-    cut(record.commits, served.commits);
-    cut(record.issue_comments, served.issue_comments);
-    cut(record.reviews, served.reviews);
-    cut(record.review_comments, served.review_comments);
-    for (std::size_t k = 0; entries > whole && k < entries - whole; ++k) {
-        auto comment = served.issue_comments[k % served.issue_comments.size()];
-        comment.id = 10'000'000 + k;
-        record.issue_comments.push_back(std::move(comment));
-    }
-    ++record.timeline_revision;
+    cut("commits", served.commits, "commits");
+    cut("issue-comments", served.issue_comments, "comments");
+    cut("reviews", served.reviews, "reviews");
+    cut("comments", served.review_comments, "comments");
+}
+
+// From now on the checks answer is `hundred_checks()`.
+void serve_hundred_checks(test_support::FakeBackend& backend)
+{
+    platform::json::Writer writer;
+    writer.begin_object();
+    writer.key("checks");
+    platform::json::write_value(writer, hundred_checks());
+    writer.end_object();
+    backend.respond("GET", part_path("checks"), 200, writer.take());
 }
 
 // The process's thread switches so far (every thread's, voluntary or not).
@@ -209,9 +241,9 @@ struct PageWindow {
     bool all_in()
     {
         const auto& s = state();
-        return s.record.details && !s.record.commits_loading && !s.record.issue_comments_loading
-            && !s.record.reviews_loading && !s.record.review_comments_loading && !s.record.checks_loading
-            && !s.record.merge_readiness_loading && !s.changes_tab().state().files_loading;
+        return s.record().details && !s.record().commits_loading && !s.record().issue_comments_loading
+            && !s.record().reviews_loading && !s.record().review_comments_loading && !s.record().checks_loading
+            && !s.record().merge_readiness_loading && !s.changes_tab().state().files_loading;
     }
     // One turn of the UI thread, not waiting for the fetches: the answers that arrived,
     // then a whole frame, rasterised.
@@ -276,11 +308,9 @@ std::vector<Scrolling> measure_scrolling()
             { .world = test_support::world::Size::large }, std::make_shared<AvatarsAt>(avatars.server.base_url()));
         (void)s.open();
         s.t.run_until_parked();
-        ServedTimeline served;
-        {
-            const auto& record = s.state().record;
-            served = { record.commits, record.issue_comments, record.reviews, record.review_comments };
-        }
+        const ServedTimeline served { served_part(s.backend, "commits"), served_part(s.backend, "issue-comments"),
+            served_part(s.backend, "reviews"), served_part(s.backend, "comments") };
+        serve_hundred_checks(s.backend);
         gui::Window& win = s.window->window();
         const gui::Point at { 600, 500 };
         bench::FramePresenter ours(win.viewport_size()), plain(win.viewport_size());
@@ -300,11 +330,12 @@ std::vector<Scrolling> measure_scrolling()
         for (int round = 0; round < 3; ++round) {
             for (std::size_t entries : { 500, 2'100, 4'500 }) {
                 for (bool card_open : { false, true }) {
-                    s.page->update(s.t, [&](GithubPrDetailsPage& page, auto& cx) {
-                        size_timeline(page.record, served, entries);
-                        page.record.checks = hundred_checks();
-                        page.merge().set_checks_expanded(card_open, cx);
-                    });
+                    // The page reads the timeline of this size again, as a refresh does.
+                    size_timeline(s.backend, served, entries);
+                    s.page->update(s.t, [&](GithubPrDetailsPage& page, auto& cx) { page.refresh_current_page(cx); });
+                    s.t.run_until_parked();
+                    s.page->update(s.t,
+                        [&](GithubPrDetailsPage& page, auto& cx) { page.merge().set_checks_expanded(card_open, cx); });
                     s.window->simulate_mouse_move(at);
                     frame(1e9f);
                     s.t.run_until_parked();
@@ -375,9 +406,9 @@ void measure_long_title(std::size_t title_bytes)
         w.t, [](GithubPrDetailsPage& page, auto& cx) { page.load_pull_request("acme", "widgets", 42, {}, cx); });
     double answer_turn = 0;
     while (!w.all_in()) {
-        const bool had = w.state().record.details.has_value();
+        const bool had = w.state().record().details.has_value();
         const double turn = w.turn();
-        if (!had && w.state().record.details)
+        if (!had && w.state().record().details)
             answer_turn = turn;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -444,10 +475,11 @@ int main(int argc, char** argv)
         headers.push_back(opened.header);
         opens.push_back(opened.all_in);
         turns.push_back(opened.worst_turn);
-        w.page->update(w.t, [](GithubPrDetailsPage& page, auto& cx) {
-            page.record.checks = hundred_checks();
-            page.merge().set_checks_expanded(true, cx);
-        });
+        serve_hundred_checks(w.backend);
+        w.page->update(
+            w.t, [](GithubPrDetailsPage& page, auto& cx) { page.refresh_checks_for_current_pull_request(cx); });
+        w.t.run_until_parked();
+        w.page->update(w.t, [](GithubPrDetailsPage& page, auto& cx) { page.merge().set_checks_expanded(true, cx); });
         auto first = Clock::now();
         w.window->draw();
         (void)w.window->render_image();
@@ -514,9 +546,9 @@ int main(int argc, char** argv)
         big.page->update(
             big.t, [](GithubPrDetailsPage& page, auto& cx) { page.load_pull_request("acme", "widgets", 42, {}, cx); });
         while (!big.all_in()) {
-            const bool before = big.state().record.details.has_value();
+            const bool before = big.state().record().details.has_value();
             const double turn = big.turn();
-            if (!before && big.state().record.details)
+            if (!before && big.state().record().details)
                 m.answer_turn = turn;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

@@ -35,7 +35,7 @@ namespace world = test_support::world;
 
 constexpr int kThreads = 500;
 constexpr int kLinks = 1'000;
-constexpr int kLateLinks = 30; // in the description too, fetched one at a time after the others
+constexpr int kLateLinks = 30; // in no body, fetched one at a time after the others
 
 class Bench : public test_support::PageTest<GithubPrDetailsPage> {
 public:
@@ -83,34 +83,24 @@ void Bench::threads()
     for (const auto& [ref, text] : { std::pair { world::kMergeBaseSha, &base }, std::pair { world::kHeadSha, &head } })
         backend().respond("GET", fmt::format("/github/file?org=acme&repo=widgets&path=src%2Ffetch.rs&ref={}", ref), 200,
             nlohmann::json { { "content", *text } }.dump());
+    // And the threads, as the list of review comments.
+    nlohmann::json comments = nlohmann::json::array();
+    for (int i = 0; i < kThreads; ++i) {
+        const std::uint64_t id = 100'000 + std::uint64_t(i) * 2;
+        const std::string login = i % 3 == 0 ? "mira-dev" : "jonas-k";
+        const std::string body = i % 5 == 0
+            ? fmt::format("See https://github.com/acme/widgets/blob/{}/src/fetch.rs#L{}", world::kHeadSha, 1 + i % 40)
+            : fmt::format("Thread {}: should `value_{}` be checked here?", i, i * 10);
+        comments.push_back({ { "id", id }, { "path", "src/fetch.rs" }, { "line", 1 + i * 10 }, { "side", "RIGHT" },
+            { "user", { { "login", login } } }, { "body", body }, { "created_at", "2025-03-04T16:02:30Z" } });
+        comments.push_back({ { "id", id + 1 }, { "path", "src/fetch.rs" }, { "in_reply_to_id", id },
+            { "user", { { "login", login } } }, { "body", "Agreed, will change." },
+            { "created_at", "2025-03-04T16:02:30Z" } });
+    }
+    backend().respond("GET", "/github/pr/42/comments", 200, nlohmann::json { { "comments", comments } }.dump());
     on_page([](Page& page, auto& cx) { page.refresh_current_page(cx); });
     settle();
-    on_page([&](Page& page, auto& cx) {
-        auto& comments = page.record.review_comments;
-        comments.clear();
-        for (int i = 0; i < kThreads; ++i) {
-            workspace::api::GithubPullRequestReviewComment root;
-            root.id = 100'000 + std::uint64_t(i) * 2;
-            root.path = "src/fetch.rs";
-            root.line = 1 + i * 10;
-            root.side = "RIGHT";
-            root.user.login = i % 3 == 0 ? "mira-dev" : "jonas-k";
-            root.body = i % 5 == 0 ? fmt::format(
-                            "See https://github.com/acme/widgets/blob/{}/src/fetch.rs#L{}", world::kHeadSha, 1 + i % 40)
-                                   : fmt::format("Thread {}: should `value_{}` be checked here?", i, i * 10);
-            root.created_at = "2025-03-04T16:02:30Z";
-            auto reply = root;
-            reply.id = root.id + 1;
-            reply.in_reply_to_id = root.id;
-            reply.line.reset();
-            reply.side.reset();
-            reply.body = "Agreed, will change.";
-            comments.push_back(std::move(root));
-            comments.push_back(std::move(reply));
-        }
-        ++page.record.timeline_revision;
-        page.changes_tab().select_visible_tree_path(page, "docs/retry.md", cx);
-    });
+    on_page([](Page& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, "docs/retry.md", cx); });
     settle();
     on_page([](Page& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, "src/fetch.rs", cx); });
     settle();
@@ -141,16 +131,18 @@ void Bench::links()
     click("tab-0");
     std::string body = "Code to look at:\n\n";
     const char* paths[] = { "src/fetch.rs", "src/retry.rs", "README.md" };
+    std::string late_links;
     for (int i = 0; i < kLinks + kLateLinks; ++i)
-        body += fmt::format(
+        (i < kLinks ? body : late_links) += fmt::format(
             "- https://github.com/acme/widgets/blob/{}/{}#L{}-L{}\n", world::kHeadSha, paths[i % 3], 1 + i % 5, 2 + i);
+    // The late links are in no body: each card fetched one by one below is stored and the
+    // Overview painted, as when a link's fetch lands late.
+    const auto late = gfm_markdown_viewer::extract_github_blob_line_references(late_links);
     backend().clear_requests();
     auto start = Clock::now();
+    // The description as a saved edit leaves it: its links are fetched.
     on_page([&](Page& page, auto& cx) {
-        page.record.details->body = body;
-        page.record.description_code_references = gfm_markdown_viewer::extract_github_blob_line_references(body);
-        const auto references = page.record.description_code_references;
-        page.code_links().schedule(page, std::span(references).first(kLinks), cx);
+        page.apply_description({ .number = 42, .body = body, .updated_at = "2025-03-06T10:00:00Z" }, cx);
         cx.notify();
     });
     const double scheduling = ms_since(start);
@@ -160,7 +152,7 @@ void Bench::links()
     std::size_t reads = 0;
     for (const auto& request : backend().requests())
         reads += request.path == "/github/file";
-    const auto& references = state().record.description_code_references;
+    const auto& references = state().record().description_code_references;
     const auto fetched = std::ranges::count_if(references.begin(), references.begin() + kLinks,
         [&](const auto& r) { return state().code_links().find(r.url); });
     std::printf("%d links: scheduling %.1f ms on the UI thread; all %td fetched (%zu reads) in %.0f ms\n", kLinks,
@@ -169,10 +161,10 @@ void Bench::links()
     // One more preview of the description's links fetched, stored and the Overview painted
     // (a link of no diff comment leaves the diff editor alone); the loopback fetch is part
     // of the time.
-    std::size_t next = kLinks;
+    std::size_t next = 0;
     auto arrivals = git_bench::spread(git_bench::time_each(kLateLinks, [&] {
         on_page([&](Page& page, auto& cx) {
-            const auto reference = page.record.description_code_references.at(next++);
+            const auto reference = late.at(next++);
             page.code_links().schedule(page, std::span(&reference, 1), cx);
         });
         settle();
@@ -183,7 +175,7 @@ void Bench::links()
     int unseen = 0;
     auto fetch_only = git_bench::spread(git_bench::time_each(30, [&] {
         on_page([&](Page& page, auto& cx) {
-            auto reference = page.record.description_code_references.at(0);
+            auto reference = page.record().description_code_references.at(0);
             reference.url += "?unseen=" + std::to_string(unseen++);
             page.code_links().schedule(page, std::span(&reference, 1), cx);
         });
@@ -191,8 +183,8 @@ void Bench::links()
     }));
     std::printf("  of which the loopback fetch (a link no body shows): median %.2f ms\n", fetch_only.median);
     auto frames = git_bench::spread(git_bench::time_each(100, [&] { frame(); }));
-    std::printf("Overview frame with %d code cards: median %.2f ms, worst %.2f ms (target < 16 ms)\n",
-        kLinks + kLateLinks, frames.median, frames.worst);
+    std::printf("Overview frame with %d code cards: median %.2f ms, worst %.2f ms (target < 16 ms)\n", kLinks,
+        frames.median, frames.worst);
 }
 
 void Bench::run()

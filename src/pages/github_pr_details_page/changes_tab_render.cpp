@@ -220,12 +220,12 @@ gui::AnyElement ChangesTab::render_files_sidebar(Page& page, gui::Window& window
 
     using ui::dropdown_select::DropdownSelectConfig;
     auto commits = DropdownSelectConfig<GithubPrCommitSelectItem>("github-pr-commit-select")
-                       .with_options(commit_select_items(page.record.commits, page.record.commit_filter))
+                       .with_options(commit_select_items(page.record().commits, page.record().commit_filter))
                        .with_placeholder("All changes")
                        .with_search_placeholder("Search commits...")
                        .with_width(376)
                        .with_menu_width(376)
-                       .with_disabled(page.record.commits_loading || page.record.commits_error.has_value())
+                       .with_disabled(page.record().commits_loading || page.record().commits_error.has_value())
                        .with_on_change([weak](std::optional<std::string> sha, gui::Window& window, gui::App& app) {
                            auto page = weak.upgrade();
                            if (!page)
@@ -347,12 +347,12 @@ gui::AnyElement ChangesTab::render_files_tree_content(Page& page, gui::Window&, 
 
     // Comments that can be placed in the diff, per file; none while one commit is shown.
     std::map<std::string, std::size_t> comment_counts;
-    if (!page.record.commit_filter) {
+    if (!page.record().commit_filter) {
         ReviewCommentsById by_id;
-        for (const auto& comment : page.record.review_comments)
+        for (const auto& comment : page.record().review_comments)
             by_id.insert_or_assign(comment.id, &comment);
         // A comment on a renamed file's old name counts for the file.
-        for (const auto& comment : page.record.review_comments)
+        for (const auto& comment : page.record().review_comments)
             if (auto file = file_for_review_comment_path(state_.changed_files, comment.path);
                 file && resolve_review_comment_display_anchor(comment, by_id))
                 ++comment_counts[file->path];

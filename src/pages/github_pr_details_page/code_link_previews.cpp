@@ -53,7 +53,7 @@ void CodeLinkPreviews::schedule(const GithubPrDetailsPage& page,
 
 void CodeLinkPreviews::schedule_overview(const GithubPrDetailsPage& page, PrPageContext& cx)
 {
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     if (overview_revision_ == record.timeline_revision)
         return;
     overview_revision_ = record.timeline_revision;

@@ -68,13 +68,13 @@ TEST_F(ComposerKeysTest, CtrlEnterSendsWhatEachBoxsButtonSendsAndNothingFromAnEm
         { "the conversation's composer", false, [&] { return state().conversation().composer_input(); } },
         { "an edit of a conversation comment", false,
             [&] {
-                click("pr-overview-comment-edit-" + std::to_string(state().record.issue_comments.front().id));
+                click("pr-overview-comment-edit-" + std::to_string(state().record().issue_comments.front().id));
                 return *state().conversation().edit_input();
             } },
         { "a reply to a review thread on the Overview", false,
             [&] {
                 // The reply button sits under the thread's last comment.
-                const auto root = state().record.review_comments.front().id;
+                const auto root = state().record().review_comments.front().id;
                 std::string last;
                 for (const auto& entry : state().overview_timeline())
                     if (const auto* item = std::get_if<GithubPrOverviewConversationItem>(&entry);

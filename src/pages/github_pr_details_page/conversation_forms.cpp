@@ -125,7 +125,7 @@ void ConversationForms::submit_comment(Page& page, PageContext& cx)
 {
     if (busy())
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         comment_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -133,7 +133,7 @@ void ConversationForms::submit_comment(Page& page, PageContext& cx)
     const std::string text(trim_unicode_whitespace(composer_.read(cx).value()));
     if (text.empty())
         return;
-    const CurrentPrContext target = write_target(*page.record.details);
+    const CurrentPrContext target = write_target(*page.record().details);
     comment_error_.reset();
     cx.notify();
     comment_write_.start([](Page& page) -> PrWrite& { return page.conversation().comment_write_; }, page.api_client(),
@@ -163,14 +163,8 @@ void ConversationForms::submit_comment(Page& page, PageContext& cx)
                     draft != drafts.end() && trim_unicode_whitespace(draft->second) == text)
                     drafts.erase(draft);
             } else {
-                auto comment = conversation_comment(*result);
-                auto& list = page.record.issue_comments;
-                auto found = std::ranges::find(list, comment.id, &api::GithubPullRequestIssueComment::id);
-                if (found != list.end())
-                    *found = std::move(comment);
-                else
-                    list.push_back(std::move(comment));
-                ++page.record.timeline_revision;
+                page.change_issue_comments(
+                    [&](auto& comments) { replace_or_append(comments, conversation_comment(*result)); });
                 page.conversation().comment_error_.reset();
                 clear_input(page.conversation().composer_, cx);
             }
@@ -181,9 +175,9 @@ void ConversationForms::submit_comment(Page& page, PageContext& cx)
 
 void ConversationForms::start_description_edit(const Page& page, gui::Window& window, PageContext& cx)
 {
-    if (busy() || !page.record.details)
+    if (busy() || !page.record().details)
         return;
-    const std::string body = page.record.details->body.value_or("");
+    const std::string body = page.record().details->body.value_or("");
     auto input = ensure_input(description_input_, "Edit description...", window, cx);
     input.update(cx, [&](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value(body, icx); });
     window.on_next_frame([input](gui::Window& window, gui::App& app) { window.focus(input.read(app).focus_handle()); });
@@ -212,7 +206,7 @@ void ConversationForms::submit_description_edit(Page& page, PageContext& cx)
 {
     if (!description_editing_ || busy())
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         description_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -228,7 +222,7 @@ void ConversationForms::submit_description_edit(Page& page, PageContext& cx)
     description_error_.reset();
     cx.notify();
     description_write_.start([](Page& page) -> PrWrite& { return page.conversation().description_write_; },
-        page.api_client(), write_target(*page.record.details), cx,
+        page.api_client(), write_target(*page.record().details), cx,
         [text](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_description(pr.owner, pr.repo, pr.number, text);
         },
@@ -242,15 +236,7 @@ void ConversationForms::submit_description_edit(Page& page, PageContext& cx)
             }
             if (!same)
                 return;
-            if (page.record.details) {
-                page.record.details->body = result->body;
-                page.record.details->updated_at = result->updated_at;
-                page.record.description_code_references = result->body
-                    ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
-                    : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
-                const auto references = page.record.description_code_references;
-                page.code_links().schedule(page, references, cx);
-            }
+            page.apply_description(*result, cx);
             page.conversation().close_description();
         });
 }
@@ -258,7 +244,7 @@ void ConversationForms::submit_description_edit(Page& page, PageContext& cx)
 gui::AnyElement ConversationForms::render_description(Page& page, gui::Window& window, PageContext& cx) const
 {
     gui::App& app = cx;
-    const api::GithubPullRequestDetails& details = *page.record.details;
+    const api::GithubPullRequestDetails& details = *page.record().details;
     const std::string number = std::to_string(details.number);
     const bool writing = busy();
     auto weak = cx.weak_entity();
@@ -294,7 +280,7 @@ gui::AnyElement ConversationForms::render_description_editor(const Page& page, P
     const kit::Theme& theme = kit::Theme::of(app);
     if (!description_input_)
         return gui::div();
-    const std::string number = std::to_string(page.record.details->number);
+    const std::string number = std::to_string(page.record().details->number);
     const bool unchanged = trim_unicode_whitespace(description_input_->read(app).value())
         == trim_unicode_whitespace(description_base_.value_or(""));
     auto weak = cx.weak_entity();
@@ -350,11 +336,12 @@ void ConversationForms::start_edit(
         return;
     std::optional<std::string> body;
     if (is_review_comment) {
-        if (auto found = std::ranges::find(page.record.review_comments, id, &api::GithubPullRequestReviewComment::id);
-            found != page.record.review_comments.end())
+        if (auto found = std::ranges::find(page.record().review_comments, id, &api::GithubPullRequestReviewComment::id);
+            found != page.record().review_comments.end())
             body = found->body;
-    } else if (auto found = std::ranges::find(page.record.issue_comments, id, &api::GithubPullRequestIssueComment::id);
-               found != page.record.issue_comments.end()) {
+    } else if (auto found
+               = std::ranges::find(page.record().issue_comments, id, &api::GithubPullRequestIssueComment::id);
+               found != page.record().issue_comments.end()) {
         body = found->body;
     }
     if (!body)
@@ -382,7 +369,7 @@ void ConversationForms::submit_edit(Page& page, PageContext& cx)
 {
     if (busy() || !edit_target_)
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         edit_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -419,16 +406,16 @@ void ConversationForms::submit_edit(Page& page, PageContext& cx)
         if (!same)
             return;
         if constexpr (std::is_same_v<std::decay_t<decltype(*result)>, api::GithubPullRequestReviewComment>) {
-            replace_or_append(page.record.review_comments, std::move(*result));
+            page.change_review_comments([&](auto& comments) { replace_or_append(comments, std::move(*result)); });
             page.changes_tab().sync_review_comments(page, cx);
         } else {
-            replace_or_append(page.record.issue_comments, conversation_comment(*result));
+            page.change_issue_comments(
+                [&](auto& comments) { replace_or_append(comments, conversation_comment(*result)); });
         }
-        ++page.record.timeline_revision;
         page.conversation().close_edit();
     };
     auto slot = [](Page& page) -> PrWrite& { return page.conversation().edit_write_; };
-    const CurrentPrContext target = write_target(*page.record.details);
+    const CurrentPrContext target = write_target(*page.record().details);
     const std::uint64_t id = target_comment.comment_id;
     if (target_comment.is_review_comment)
         edit_write_.start(
@@ -450,8 +437,8 @@ void ConversationForms::start_reply(const Page& page, std::uint64_t id, gui::Win
 {
     if (busy())
         return;
-    if (std::ranges::find(page.record.review_comments, id, &api::GithubPullRequestReviewComment::id)
-        == page.record.review_comments.end())
+    if (std::ranges::find(page.record().review_comments, id, &api::GithubPullRequestReviewComment::id)
+        == page.record().review_comments.end())
         return;
     auto input = ensure_input(reply_input_, "Reply to review comment...", window, cx);
     input.update(cx, [](kit::InputState& state, gui::Context<kit::InputState>& icx) { state.set_value("", icx); });
@@ -477,7 +464,7 @@ void ConversationForms::submit_reply(Page& page, PageContext& cx)
 {
     if (busy() || !reply_target_)
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         reply_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -490,7 +477,7 @@ void ConversationForms::submit_reply(Page& page, PageContext& cx)
     reply_error_.reset();
     cx.notify();
     reply_write_.start([](Page& page) -> PrWrite& { return page.conversation().reply_write_; }, page.api_client(),
-        write_target(*page.record.details), cx,
+        write_target(*page.record().details), cx,
         [id = *reply_target_, text](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.reply_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, text);
         },
@@ -504,8 +491,7 @@ void ConversationForms::submit_reply(Page& page, PageContext& cx)
             }
             if (!same)
                 return;
-            replace_or_append(page.record.review_comments, std::move(*result));
-            ++page.record.timeline_revision;
+            page.change_review_comments([&](auto& comments) { replace_or_append(comments, std::move(*result)); });
             page.changes_tab().sync_review_comments(page, cx);
             page.conversation().reply_target_.reset();
             page.conversation().reply_error_.reset();
@@ -532,15 +518,15 @@ void ConversationForms::confirm_delete(std::uint64_t id, bool is_review_comment,
 
 void ConversationForms::submit_delete(Page& page, std::uint64_t id, bool is_review_comment, PageContext& cx)
 {
-    if (busy() || !page.record.details)
+    if (busy() || !page.record().details)
         return;
-    const CurrentPrContext target = write_target(*page.record.details);
+    const CurrentPrContext target = write_target(*page.record().details);
     auto call = [id, is_review_comment](const api::ApiClient& client, const CurrentPrContext& pr) {
         return is_review_comment ? client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id)
                                  : client.delete_issue_comment(pr.owner, pr.repo, pr.number, id);
     };
     if (is_review_comment) {
-        auto& list = page.record.review_comments;
+        const auto& list = page.record().review_comments;
         auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
         if (found == list.end())
             return;
@@ -550,9 +536,8 @@ void ConversationForms::submit_delete(Page& page, std::uint64_t id, bool is_revi
             return;
         }
         const std::size_t index = std::size_t(found - list.begin());
-        auto removed = std::move(*found);
-        list.erase(found);
-        ++page.record.timeline_revision;
+        auto removed = *found;
+        page.change_review_comments([&](auto& comments) { comments.erase(comments.begin() + std::ptrdiff_t(index)); });
         edit_error_.reset();
         page.changes_tab().sync_review_comments(page, cx);
         cx.notify();
@@ -563,8 +548,7 @@ void ConversationForms::submit_delete(Page& page, std::uint64_t id, bool is_revi
                 if (!result) {
                     const std::string text = result.error().summary();
                     if (same) {
-                        put_back(page.record.review_comments, index, removed);
-                        ++page.record.timeline_revision;
+                        page.change_review_comments([&](auto& comments) { put_back(comments, index, removed); });
                         page.conversation().edit_error_ = text;
                         page.changes_tab().sync_review_comments(page, cx);
                     }
@@ -576,14 +560,13 @@ void ConversationForms::submit_delete(Page& page, std::uint64_t id, bool is_revi
             });
         return;
     }
-    auto& list = page.record.issue_comments;
+    const auto& list = page.record().issue_comments;
     auto found = std::ranges::find(list, id, &api::GithubPullRequestIssueComment::id);
     if (found == list.end())
         return;
     const std::size_t index = std::size_t(found - list.begin());
-    auto removed = std::move(*found);
-    list.erase(found);
-    ++page.record.timeline_revision;
+    auto removed = *found;
+    page.change_issue_comments([&](auto& comments) { comments.erase(comments.begin() + std::ptrdiff_t(index)); });
     comment_error_.reset();
     cx.notify();
     comment_write_.start([](Page& page) -> PrWrite& { return page.conversation().comment_write_; }, page.api_client(),
@@ -592,8 +575,7 @@ void ConversationForms::submit_delete(Page& page, std::uint64_t id, bool is_revi
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same) {
-                    put_back(page.record.issue_comments, index, removed);
-                    ++page.record.timeline_revision;
+                    page.change_issue_comments([&](auto& comments) { put_back(comments, index, removed); });
                     page.conversation().comment_error_ = text;
                 }
                 page.record_pr_error("github.pr.issue_comment.delete", text);

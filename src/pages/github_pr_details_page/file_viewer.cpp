@@ -48,7 +48,7 @@ void ChangesTab::fetch_pull_request_files_for_context(
     Page& page, const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
 {
     const std::uint64_t generation = ++state_.files_generation;
-    const std::optional<std::string> commit = page.record.commit_filter;
+    const std::optional<std::string> commit = page.record().commit_filter;
     state_.files_task = gui::spawn_blocking([client = page.api_client(), owner, repo, number, commit] {
         return client.fetch_pull_request_files(owner, repo, number, commit);
     })
@@ -135,7 +135,7 @@ void ChangesTab::use_diff_settings(bool split_view, bool hide_whitespace)
 std::optional<GithubPrDiffRefs> ChangesTab::resolve_diff_refs(const Page& page) const
 {
     return github_pr_details_page::resolve_diff_refs(
-        page.record.details, page.record.commits_by_sha, page.record.commit_filter);
+        page.record().details, page.record().commits_by_sha, page.record().commit_filter);
 }
 
 // ---- selection ----
@@ -156,7 +156,7 @@ void ChangesTab::replace_diff_editor_for(Page& page, const std::string& path, Pa
         = editor::Editor::new_snapshot("", syntax::languages::detect_language_name_for_path(path), std::nullopt, cx);
     state_.diff_editor_path = path;
     // A new editor holds no handlers: it gets them only while comments are allowed.
-    state_.review_comment_handlers_installed = !page.record.commit_filter;
+    state_.review_comment_handlers_installed = !page.record().commit_filter;
     if (state_.review_comment_handlers_installed)
         install_diff_editor_review_comment_handlers(page, cx);
 }

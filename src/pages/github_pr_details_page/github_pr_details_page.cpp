@@ -164,13 +164,13 @@ std::optional<std::string> GithubPrDetailsPage::current_github_login(gui::App& a
 
 bool GithubPrDetailsPage::is_refreshing() const
 {
-    if (record.checks_loading || record.commits_loading || record.merge_readiness_loading)
+    if (record_.checks_loading || record_.commits_loading || record_.merge_readiness_loading)
         return true;
     if (active_tab_ == kOverviewTab)
-        return record.issue_comments_loading || record.reviews_loading || record.review_comments_loading;
+        return record_.issue_comments_loading || record_.reviews_loading || record_.review_comments_loading;
     if (active_tab_ == kChangesTab)
         return changes_tab_.state().files_loading || changes_tab_.state().file_loading
-            || record.review_comments_loading;
+            || record_.review_comments_loading;
     return false;
 }
 
@@ -219,8 +219,8 @@ sentry_context::Data GithubPrDetailsPage::sentry_pr_data() const
     }
     if (changes_tab_.state().selected_file_path)
         data["selected_file"] = Value(*changes_tab_.state().selected_file_path);
-    if (record.commit_filter)
-        data["selected_commit_sha"] = Value(*record.commit_filter);
+    if (record_.commit_filter)
+        data["selected_commit_sha"] = Value(*record_.commit_filter);
     data["active_tab"] = Value(std::uint64_t(active_tab_));
     return data;
 }
@@ -232,6 +232,30 @@ void merge_context(sentry_context::Data& into, sentry_context::Data context)
         into.try_emplace(key, std::move(value));
 }
 } // namespace
+
+void GithubPrDetailsPage::drop_own_review_request(gui::App& app)
+{
+    const auto login = current_github_login(app);
+    if (!login)
+        return;
+    change_details([&](api::GithubPullRequestDetails& details) {
+        std::erase_if(details.requested_reviewers,
+            [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
+    });
+}
+
+void GithubPrDetailsPage::apply_description(const api::GithubPullRequestDescriptionUpdate& update, PageContext& cx)
+{
+    if (!record_.details)
+        return;
+    record_.details->body = update.body;
+    record_.details->updated_at = update.updated_at;
+    record_.description_code_references = update.body
+        ? gfm_markdown_viewer::extract_github_blob_line_references(*update.body)
+        : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
+    const auto references = record_.description_code_references;
+    code_links_.schedule(*this, references, cx);
+}
 
 void GithubPrDetailsPage::add_pr_breadcrumb(std::string_view message, sentry_context::Data data) const
 {

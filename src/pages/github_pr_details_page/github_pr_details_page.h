@@ -87,6 +87,40 @@ public:
     // login: it could be someone else's).
     [[nodiscard]] static std::optional<std::string> current_github_login(gui::App& app);
 
+    // ---- the pull request shown ----
+    // What has loaded of it: its parts, their loading states and errors.
+    [[nodiscard]] const PrRecord& record() const { return record_; }
+    // A write's outcome changes what is shown only through these, each moving on the
+    // revision that makes its rows again: the details (labels, people; nothing without
+    // details), the conversation comments, the reviews and the review comments.
+    template<typename Change> void change_details(Change&& change)
+    {
+        if (!record_.details)
+            return;
+        change(*record_.details);
+        ++record_.people_revision;
+    }
+    template<typename Change> void change_issue_comments(Change&& change)
+    {
+        change(record_.issue_comments);
+        ++record_.timeline_revision;
+    }
+    template<typename Change> void change_reviews(Change&& change)
+    {
+        change(record_.reviews);
+        ++record_.timeline_revision;
+    }
+    template<typename Change> void change_review_comments(Change&& change)
+    {
+        change(record_.review_comments);
+        ++record_.timeline_revision;
+    }
+    // The signed-in user's review request is answered (by a review or a review comment).
+    void drop_own_review_request(gui::App& app);
+    // The description as a saved edit left it; its code links are fetched.
+    void apply_description(
+        const api::GithubPullRequestDescriptionUpdate& update, gui::Context<GithubPrDetailsPage>& cx);
+
     // ---- loading and refreshing ----
     // Forgets the shown pull request and fetches every part of `owner`/`repo`#`number`;
     // opens the Changes tab when `target` asks for it or names a review comment.
@@ -202,9 +236,6 @@ public:
     // A notification in the page's window.
     void push_page_notification(kit::Notification notification, gui::App& app) const;
 
-    // ---- state (UI thread) ----
-    PrRecord record;
-
 private:
     GithubPrDetailsPage(gui::FocusHandle focus, gui::WindowId window, api::ApiClient client, PageInputs inputs,
         gui::Entity<kit::InputState> composer, MergeInputs merge_inputs, gui::Entity<kit::InputState> review_input,
@@ -245,6 +276,7 @@ private:
         const GithubPrOverviewConversationReply& reply, std::uint64_t item_key, gui::Window& window,
         gui::Context<GithubPrDetailsPage>& cx);
 
+    PrRecord record_;
     std::optional<CurrentPrContext> current_pr_;
     std::vector<gui::Subscription> subscriptions_;
     std::size_t active_tab_ = kOverviewTab;

@@ -34,22 +34,22 @@ TEST_F(PrPageTest, LoadFetchesEveryPartAndShowsThem)
         << "the file of a review thread is read for its code snippet";
 
     const auto& page = state();
-    ASSERT_TRUE(page.record.details);
+    ASSERT_TRUE(page.record().details);
     EXPECT_EQ(page.current_pr(), (CurrentPrContext { "acme", "widgets", 42 }));
-    EXPECT_FALSE(page.record.commits.empty());
-    EXPECT_EQ(page.record.commits_by_sha.size(), page.record.commits.size());
-    EXPECT_TRUE(page.record.checks);
-    EXPECT_TRUE(page.record.merge_readiness);
+    EXPECT_FALSE(page.record().commits.empty());
+    EXPECT_EQ(page.record().commits_by_sha.size(), page.record().commits.size());
+    EXPECT_TRUE(page.record().checks);
+    EXPECT_TRUE(page.record().merge_readiness);
     EXPECT_FALSE(page.changes_tab().state().changed_files.empty());
     EXPECT_FALSE(page.is_refreshing());
     EXPECT_FALSE(page.people().options_loading());
-    for (const auto* commit = page.record.commits.data();
-         commit + 1 < page.record.commits.data() + page.record.commits.size(); ++commit)
+    for (const auto* commit = page.record().commits.data();
+         commit + 1 < page.record().commits.data() + page.record().commits.size(); ++commit)
         EXPECT_GE(commit->committed_at.value_or(""), (commit + 1)->committed_at.value_or("")) << "newest first";
 
-    EXPECT_EQ(text("pr-title"), page.record.details->title);
+    EXPECT_EQ(text("pr-title"), page.record().details->title);
     EXPECT_EQ(text("pr-number"), "#42");
-    EXPECT_EQ(text("pr-changes-badge"), std::to_string(page.record.details->changed_files));
+    EXPECT_EQ(text("pr-changes-badge"), std::to_string(page.record().details->changed_files));
     EXPECT_EQ(Router::pathname(t), "/github/acme/widgets/pull/42");
     for (const char* crumb : { "Load pull request started", "Load PR details succeeded", "Load PR reviews succeeded",
              "Load PR comments succeeded", "Load PR issue comments succeeded", "Load PR checks succeeded" })
@@ -81,7 +81,7 @@ TEST_F(PrPageTest, RefreshFetchesWhatTheActiveTabShows)
         std::set<std::string> expected = kCommonRefresh;
         expected.insert(c.extra.begin(), c.extra.end());
         EXPECT_EQ(take_request_paths(), expected) << "tab " << c.tab;
-        EXPECT_TRUE(state().record.details);
+        EXPECT_TRUE(state().record().details);
     }
 }
 
@@ -107,11 +107,11 @@ TEST_F(PrPageTest, APartThatFailsLeavesTheOthersShown)
     backend().respond("GET", "/github/pr/42/reviews", 401, R"({"error":"unauthorized"})");
     show_pull_request();
     const auto& page = state();
-    EXPECT_TRUE(page.record.details);
-    EXPECT_FALSE(page.record.commits.empty());
-    EXPECT_FALSE(page.record.checks);
-    EXPECT_EQ(page.record.checks_error, "boom");
-    EXPECT_EQ(page.record.reviews_error, "unauthorized");
+    EXPECT_TRUE(page.record().details);
+    EXPECT_FALSE(page.record().commits.empty());
+    EXPECT_FALSE(page.record().checks);
+    EXPECT_EQ(page.record().checks_error, "boom");
+    EXPECT_EQ(page.record().reviews_error, "unauthorized");
     EXPECT_FALSE(page.is_refreshing());
     // The unauthorized answer is an expected error; the server error is not.
     const auto expected = breadcrumbs("app.expected_error");
@@ -124,10 +124,10 @@ TEST_F(PrPageTest, AFailedDetailsLoadShowsItsErrorWhileTheRestLoads)
 {
     backend().respond("GET", "/github/pr/42", 503, R"({"error":"service unavailable"})");
     show_pull_request();
-    EXPECT_FALSE(state().record.details);
-    EXPECT_EQ(state().record.details_error, "unexpected status: 503 Service Unavailable");
-    EXPECT_FALSE(state().record.commits.empty());
-    EXPECT_FALSE(state().record.issue_comments.empty());
+    EXPECT_FALSE(state().record().details);
+    EXPECT_EQ(state().record().details_error, "unexpected status: 503 Service Unavailable");
+    EXPECT_FALSE(state().record().commits.empty());
+    EXPECT_FALSE(state().record().issue_comments.empty());
     EXPECT_EQ(text("pr-details-error"), "unexpected status: 503 Service Unavailable");
 }
 
@@ -135,23 +135,24 @@ TEST_F(PrPageTest, AFailedRefreshKeepsOrDropsWhatTheRulesSay)
 {
     const std::string kDown = "unexpected status: 500 Internal Server Error";
     show_pull_request();
-    on_page([&](GithubPrDetailsPage& p, auto&) { p.record.commit_filter = p.record.commits.front().sha; });
+    on_page([&](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(p.record().commits.front().sha, cx); });
+    settle();
     for (const char* path : { "/github/pr/42", "/github/pr/42/commits", "/github/pr/42/checks", "/github/pr/42/reviews",
              "/github/pr/42/issue-comments", "/github/pr/42/comments" })
         backend().respond("GET", path, 500, R"({"error":"down"})");
     GithubPrDetailsPageHandle::refresh(t);
     settle();
     const auto& page = state();
-    EXPECT_FALSE(page.record.details) << "details go";
-    EXPECT_EQ(page.record.details_error, kDown);
-    EXPECT_FALSE(page.record.commits.empty()) << "commits stay";
-    EXPECT_TRUE(page.record.commit_filter) << "and so does their filter";
-    EXPECT_EQ(page.record.commits_error, kDown);
-    EXPECT_FALSE(page.record.checks) << "checks go";
-    EXPECT_FALSE(page.record.reviews.empty()) << "reviews stay";
-    EXPECT_FALSE(page.record.issue_comments.empty()) << "conversation stays";
-    EXPECT_FALSE(page.record.review_comments.empty()) << "review comments stay";
-    EXPECT_EQ(page.record.reviews_error, kDown);
+    EXPECT_FALSE(page.record().details) << "details go";
+    EXPECT_EQ(page.record().details_error, kDown);
+    EXPECT_FALSE(page.record().commits.empty()) << "commits stay";
+    EXPECT_TRUE(page.record().commit_filter) << "and so does their filter";
+    EXPECT_EQ(page.record().commits_error, kDown);
+    EXPECT_FALSE(page.record().checks) << "checks go";
+    EXPECT_FALSE(page.record().reviews.empty()) << "reviews stay";
+    EXPECT_FALSE(page.record().issue_comments.empty()) << "conversation stays";
+    EXPECT_FALSE(page.record().review_comments.empty()) << "review comments stay";
+    EXPECT_EQ(page.record().reviews_error, kDown);
     EXPECT_FALSE(page.is_refreshing());
     EXPECT_TRUE(has_breadcrumb("github.pr", "Refresh PR commits failed"));
 }
@@ -159,51 +160,67 @@ TEST_F(PrPageTest, AFailedRefreshKeepsOrDropsWhatTheRulesSay)
 TEST_F(PrPageTest, ACommitFilterDroppedByARefreshReloadsTheFilesKeepingThePath)
 {
     show_pull_request({ .open_changes = true });
+    on_page([](GithubPrDetailsPage& p, auto& cx) {
+        p.select_commit_filter(std::string(test_support::world::kFirstCommitSha), cx);
+    });
+    settle();
     std::string path;
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
-        p.record.commit_filter = "0000000000000000000000000000000000000000";
         auto first = p.changes_tab().state().changed_files.begin();
         path = first->first;
         p.changes_tab().set_selected_file(p, first->second, cx);
-        p.refresh_commits_for_current_pull_request(cx);
     });
+    // The branch was pushed anew without the chosen commit.
+    const auto commits = edited_answer("/github/pr/42/commits", [](nlohmann::json& body) {
+        auto& list = body["commits"];
+        for (auto it = list.begin(); it != list.end();)
+            it = (*it)["sha"] == std::string(test_support::world::kFirstCommitSha) ? list.erase(it) : it + 1;
+    });
+    backend().respond("GET", "/github/pr/42/commits", commits.status, commits.body);
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_commits_for_current_pull_request(cx); });
     take_request_paths();
     settle();
-    EXPECT_FALSE(state().record.commit_filter);
+    EXPECT_FALSE(state().record().commit_filter);
     EXPECT_TRUE(take_request_paths().contains("GET /github/pr/42/files"));
     EXPECT_EQ(state().changes_tab().state().selected_file_path, path);
 }
 
 TEST_F(PrPageTest, IsRefreshingFollowsTheFlagsOfTheTabInView)
 {
+    using Page = GithubPrDetailsPage;
     struct Case {
-        const char* flag;
+        const char* path; // the part's read, held while the answer is checked
+        std::function<void(Page&, gui::Context<Page>&)> refresh;
         bool overview, changes;
     };
     const Case cases[] = {
-        { "checks", true, true },
-        { "commits", true, true },
-        { "merge_readiness", true, true },
-        { "issue_comments", true, false },
-        { "reviews", true, false },
-        { "review_comments", true, true },
-        { "details only", false, false },
+        { "/github/pr/42/checks", [](Page& p, auto& cx) { p.refresh_checks_for_current_pull_request(cx); }, true,
+            true },
+        { "/github/pr/42/commits", [](Page& p, auto& cx) { p.refresh_commits_for_current_pull_request(cx); }, true,
+            true },
+        { "/github/pr/42/merge-readiness",
+            [](Page& p, auto& cx) { p.fetch_merge_readiness_for_context("acme", "widgets", 42, cx); }, true, true },
+        { "/github/pr/42/issue-comments",
+            [](Page& p, auto& cx) { p.refresh_issue_comments_for_current_pull_request(cx); }, true, false },
+        { "/github/pr/42/reviews",
+            [](Page& p, auto& cx) { p.refresh_reviews_for_current_pull_request(MarkLoading::Yes, cx); }, true, false },
+        { "/github/pr/42/comments", [](Page& p, auto& cx) { p.refresh_review_comments_for_current_pull_request(cx); },
+            true, true },
+        { "/github/pr/42", [](Page& p, auto& cx) { p.refresh_pull_request_details_for_current_context(cx); }, false,
+            false },
     };
-    open_page();
+    show_pull_request();
     for (const Case& c : cases)
         for (std::size_t tab : { kOverviewTab, kChangesTab }) {
-            on_page([&](GithubPrDetailsPage& p, auto& cx) {
-                p.set_active_tab(tab, window->window(), cx);
-                const std::string flag = c.flag;
-                p.record.checks_loading = flag == "checks";
-                p.record.commits_loading = flag == "commits";
-                p.record.merge_readiness_loading = flag == "merge_readiness";
-                p.record.issue_comments_loading = flag == "issue_comments";
-                p.record.reviews_loading = flag == "reviews";
-                p.record.review_comments_loading = flag == "review_comments";
-            });
+            on_page([&](Page& p, auto& cx) { p.set_active_tab(tab, window->window(), cx); });
+            settle();
+            auto held = backend().hold("GET", c.path);
+            on_page([&](Page& p, auto& cx) { c.refresh(p, cx); });
+            ASSERT_TRUE(held.wait_until_requested()) << c.path;
             EXPECT_EQ(GithubPrDetailsPageHandle::is_refreshing(t), tab == kOverviewTab ? c.overview : c.changes)
-                << c.flag << " on tab " << tab;
+                << c.path << " on tab " << tab;
+            held.release();
+            settle();
         }
 
     // The Changes tab's own reads while they run: its file list, then a file's texts.
@@ -243,7 +260,7 @@ TEST_F(PrPageTest, TheHandleShowsKeepsTheBackTargetAndReloadKeepsTheTab)
     take_request_paths();
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.reload_current_pull_request(cx); });
     EXPECT_EQ(state().active_tab(), kChangesTab);
-    EXPECT_FALSE(state().record.details) << "a reload starts from scratch";
+    EXPECT_FALSE(state().record().details) << "a reload starts from scratch";
     EXPECT_FALSE(state().changes_tab().state().pending_review_comment_link);
     settle();
     EXPECT_TRUE(take_request_paths().contains("GET /github/pr/42/issue-comments"));
@@ -282,8 +299,9 @@ TEST_F(PrPageTest, TelemetryContextMergesUnderTheCallersKeys)
     open_page();
     EXPECT_EQ(state().sentry_pr_data(), (sentry_context::Data { { "active_tab", 0 } }));
     show_pull_request({ .open_changes = true });
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(p.record().commits.front().sha, cx); });
+    settle();
     on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.record.commit_filter = "abc";
         p.changes_tab().set_selected_file(p, p.changes_tab().state().changed_files.begin()->second, cx);
     });
     const auto data = state().sentry_pr_data();
@@ -324,14 +342,14 @@ TEST_F(PrPageTest, CurrentGithubLoginComesOnlyFromTheAccountsLogin)
 TEST_F(PrPageTest, LinksInTheDescriptionRouteInsideThePage)
 {
     show_pull_request();
-    const std::string sha = state().record.commits.back().sha;
+    const std::string sha = state().record().commits.back().sha;
     bool handled = false;
     on_page([&](GithubPrDetailsPage& p, auto& cx) {
         handled = p.handle_gfm_link("https://github.com/acme/widgets/commit/" + sha.substr(0, 8), window->window(), cx);
     });
     EXPECT_TRUE(handled);
     EXPECT_EQ(state().active_tab(), kChangesTab);
-    EXPECT_EQ(state().record.commit_filter, sha);
+    EXPECT_EQ(state().record().commit_filter, sha);
     settle();
 
     const auto history = NavigationHistory::entries(t);
@@ -377,7 +395,7 @@ TEST_F(PrPageTest, TheOverviewShowsTheSummaryAndTheTimeline)
     const std::string sha = std::get<api::GithubPullRequestCommit>(first).sha;
     click("github-pr-overview-timeline-commit-row-" + sha);
     EXPECT_EQ(state().active_tab(), kChangesTab) << "a commit row opens the Changes tab on that commit";
-    EXPECT_EQ(state().record.commit_filter, sha);
+    EXPECT_EQ(state().record().commit_filter, sha);
 }
 
 TEST_F(PrPageTest, ACommitRowShowsItsAuthorOnOneLineWhateverTheLoginHolds)
@@ -396,15 +414,15 @@ TEST_F(PrPageTest, ACommitRowShowsItsAuthorOnOneLineWhateverTheLoginHolds)
         { "mira\u202Eved", "mira\uFFFDved" },
     };
     for (const auto& [login, shown_as] : logins) {
-        on_page([&](GithubPrDetailsPage& page, auto& cx) {
-            for (auto& commit : page.record.commits)
-                if (commit.sha == sha)
-                    for (auto* user : { &commit.author, &commit.committer })
-                        if (*user)
-                            (*user)->login = login;
-            ++page.record.timeline_revision;
-            cx.notify();
+        const auto commits = edited_answer("/github/pr/42/commits", [&](nlohmann::json& body) {
+            for (auto& commit : body["commits"])
+                if (commit["sha"] == sha)
+                    for (const char* user : { "author", "committer" })
+                        if (commit[user].is_object())
+                            commit[user]["login"] = login;
         });
+        backend().respond("GET", "/github/pr/42/commits", commits.status, commits.body);
+        on_page([](GithubPrDetailsPage& page, auto& cx) { page.refresh_commits_for_current_pull_request(cx); });
         settle();
         EXPECT_FLOAT_EQ(window->find(row)->bounds.size.height, height) << login;
         const std::string shown = window->find(row)->text;
@@ -425,7 +443,7 @@ protected:
 TEST_F(PrPageLongTitleTest, TheHeaderShowsAsMuchOfAHugeTitleAsATitleCanHold)
 {
     show_pull_request();
-    ASSERT_TRUE(state().record.details);
+    ASSERT_TRUE(state().record().details);
     const std::string title = text("pr-title");
     EXPECT_LE(title.size(), github_shared::kShownTitleMaxBytes);
     EXPECT_TRUE(title.starts_with("Add retry budget to HTTP fetcher Add retry")) << title.substr(0, 40);
@@ -437,7 +455,7 @@ TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
     show_pull_request();
     window->resize({ 1400, 6000 }); // the whole conversation in view
     settle();
-    for (const auto& comment : state().record.issue_comments) {
+    for (const auto& comment : state().record().issue_comments) {
         const std::string id = std::to_string(comment.id);
         const bool own = comment.user && comment.user->login == test_support::world::kLogin;
         if (!window->find("pr-overview-conversation-0-" + id))
@@ -452,7 +470,7 @@ TEST_F(PrPageTest, OnlyTheSignedInUsersCommentsOfferEditAndDelete)
     ASSERT_TRUE(held.wait_until_requested());
     draw_without_parking(*window);
     std::size_t disabled = 0;
-    for (const auto& comment : state().record.issue_comments) {
+    for (const auto& comment : state().record().issue_comments) {
         if (auto* edit = window->window().find_record("pr-overview-comment-edit-" + std::to_string(comment.id))) {
             EXPECT_FALSE(edit->enabled) << comment.id;
             ++disabled;
@@ -606,16 +624,16 @@ TEST_F(PrPageTest, AnAnswerForThePreviousPullRequestIsNeverApplied)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     first.release();
     settle();
-    ASSERT_TRUE(state().record.details);
-    EXPECT_EQ(state().record.details->number, 39u);
+    ASSERT_TRUE(state().record().details);
+    EXPECT_EQ(state().record().details->number, 39u);
     EXPECT_EQ(state().current_pr(), (CurrentPrContext { "acme", "widgets", 39 }));
 }
 
 TEST_F(PrPageTest, ASupersededReadinessFetchIsNeverApplied)
 {
     show_pull_request();
-    ASSERT_TRUE(state().record.merge_readiness);
-    const auto current = state().record.merge_readiness->mergeable_state;
+    ASSERT_TRUE(state().record().merge_readiness);
+    const auto current = state().record().merge_readiness->mergeable_state;
     auto held = backend().hold("GET", "/github/pr/42/merge-readiness");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.fetch_merge_readiness_for_context("acme", "widgets", 42, cx); });
     ASSERT_TRUE(held.wait_until_requested());
@@ -626,10 +644,10 @@ TEST_F(PrPageTest, ASupersededReadinessFetchIsNeverApplied)
         R"("defaultMethod":null,"canMergeNow":false,"viewerCanMerge":false,"mergeableState":"dirty","rebaseable":null,)"
         R"("autoMergeEnabled":false}})" });
     settle();
-    ASSERT_TRUE(state().record.merge_readiness);
-    EXPECT_NE(state().record.merge_readiness->message, "stale");
-    EXPECT_EQ(state().record.merge_readiness->mergeable_state, current);
-    EXPECT_FALSE(state().record.merge_readiness_loading);
+    ASSERT_TRUE(state().record().merge_readiness);
+    EXPECT_NE(state().record().merge_readiness->message, "stale");
+    EXPECT_EQ(state().record().merge_readiness->mergeable_state, current);
+    EXPECT_FALSE(state().record().merge_readiness_loading);
 }
 
 // The review row concludes from the reviews and the merge readiness: while either is on
@@ -657,12 +675,12 @@ TEST_F(PrPageTest, TheReviewRowIsASkeletonUntilTheAnswersItConcludesFromLanded)
         on_page([](GithubPrDetailsPage& p, auto& cx) { p.load_pull_request("acme", "widgets", 42, {}, cx); });
         ASSERT_TRUE(held.wait_until_requested()) << c.held;
         // Nothing may wait for the held answer: run the UI thread until the rest landed.
-        for (int i = 0; i < 1000 && (!state().record.details || state().record.*c.other_loading); ++i) {
+        for (int i = 0; i < 1000 && (!state().record().details || state().record().*c.other_loading); ++i) {
             gui::Dispatcher::current()->drain_foreground();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_TRUE(state().record.details) << c.held;
-        ASSERT_FALSE(state().record.*c.other_loading) << c.held;
+        ASSERT_TRUE(state().record().details) << c.held;
+        ASSERT_FALSE(state().record().*c.other_loading) << c.held;
         const std::string panel = frame_text("github-pr-overview-status").value_or("<no panel>");
         EXPECT_EQ(panel.find("Review required"), std::string::npos) << c.held << ": " << panel;
         EXPECT_EQ(panel.find("Awaiting review"), std::string::npos) << c.held << ": " << panel;
@@ -679,7 +697,7 @@ TEST_F(PrPageTest, TheReviewRowIsASkeletonUntilTheAnswersItConcludesFromLanded)
     auto held = backend().hold("GET", "/github/pr/42/reviews");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_reviews_for_current_pull_request(MarkLoading::Yes, cx); });
     ASSERT_TRUE(held.wait_until_requested());
-    EXPECT_TRUE(state().record.reviews_loading);
+    EXPECT_TRUE(state().record().reviews_loading);
     EXPECT_NE(frame_text("github-pr-overview-review-status").value_or("").find("Changes approved"), std::string::npos);
     held.release();
     settle();
@@ -691,8 +709,8 @@ TEST_F(PrPageTest, FailedReviewsDrawNoReviewVerdict)
 {
     backend().respond("GET", "/github/pr/42/reviews", 500, R"({"error":"down"})");
     show_pull_request();
-    ASSERT_FALSE(state().record.details->requested_reviewers.empty());
-    ASSERT_TRUE(state().record.reviews_error);
+    ASSERT_FALSE(state().record().details->requested_reviewers.empty());
+    ASSERT_TRUE(state().record().reviews_error);
     const auto row = window->find("github-pr-overview-review-status");
     const std::string shown = row ? row->text : "";
     for (const char* verdict : { "Awaiting review", "Changes requested", "Changes approved" })

@@ -34,10 +34,10 @@ constexpr std::string_view kStatusNotification = "pr-status-action";
 
 bool GithubPrDetailsPage::viewer_is_author(gui::App& app) const
 {
-    if (!record.details)
+    if (!record_.details)
         return false;
     const auto login = current_github_login(app);
-    return login && equal_ignoring_ascii_case(*login, record.details->author.login);
+    return login && equal_ignoring_ascii_case(*login, record_.details->author.login);
 }
 
 void GithubPrDetailsPage::push_page_notification(kit::Notification notification, gui::App& app) const
@@ -49,7 +49,7 @@ void GithubPrDetailsPage::push_page_notification(kit::Notification notification,
 gui::AnyElement GithubPrDetailsPage::render_header_actions(gui::Window&, PageContext& cx)
 {
     auto actions = gui::h_flex().id("pr-header-actions").items_center().gap(rems(0.375f));
-    if (!record.details || !record.details->draft)
+    if (!record_.details || !record_.details->draft)
         actions.child(merge_.render_popover(*this, cx));
     actions.child(review_.render_popover(*this, cx));
     return actions;
@@ -59,7 +59,7 @@ gui::AnyElement GithubPrDetailsPage::render_header_actions(gui::Window&, PageCon
 
 void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
 {
-    const auto& details = record.details;
+    const auto& details = record_.details;
     if (!details)
         return;
     const std::string url = "https://github.com/" + details->repository.owner + "/" + details->repository.repo
@@ -69,8 +69,8 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
     }));
     if (details->state != api::GithubPullRequestState::Open)
         return;
-    const bool conflicts = record.merge_readiness && record.merge_readiness->mergeable_state
-        && equal_ignoring_ascii_case(trim_unicode_whitespace(*record.merge_readiness->mergeable_state), "dirty");
+    const bool conflicts = record_.merge_readiness && record_.merge_readiness->mergeable_state
+        && equal_ignoring_ascii_case(trim_unicode_whitespace(*record_.merge_readiness->mergeable_state), "dirty");
     auto on_page = [weak = self_](auto f) {
         return [weak, f](gui::Window&, gui::App& app) {
             (void)weak.update(app, [&](Page& page, PageContext& cx) { f(page, cx); });
@@ -91,10 +91,10 @@ void GithubPrDetailsPage::build_pr_actions_menu(kit::PopupMenu& menu)
 
 void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
 {
-    if (update_branch_write_.in_flight() || !record.details)
+    if (update_branch_write_.in_flight() || !record_.details)
         return;
     update_branch_write_.start([](Page& page) -> PrWrite& { return page.update_branch_write_; }, api_client_,
-        write_target(*record.details), cx,
+        write_target(*record_.details), cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_branch(pr.owner, pr.repo, pr.number);
         },
@@ -120,11 +120,11 @@ void GithubPrDetailsPage::submit_update_branch(PageContext& cx)
 
 void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageContext& cx)
 {
-    if (status_action_write_.in_flight() || !record.details)
+    if (status_action_write_.in_flight() || !record_.details)
         return;
     status_action_write_.start([](Page& page) -> PrWrite& { return page.status_action_write_; }, api_client_,
-        write_target(*record.details), cx,
-        [node = record.details->node_id, to_draft](const api::ApiClient& client, const CurrentPrContext& pr) {
+        write_target(*record_.details), cx,
+        [node = record_.details->node_id, to_draft](const api::ApiClient& client, const CurrentPrContext& pr) {
             return to_draft ? client.convert_pull_request_to_draft(pr.owner, pr.repo, pr.number, node)
                             : client.mark_pull_request_ready_for_review(pr.owner, pr.repo, pr.number, node);
         },
@@ -152,25 +152,25 @@ void GithubPrDetailsPage::submit_pull_request_status_action(bool to_draft, PageC
 
 void GithubPrDetailsPage::apply_pull_request_status_action_success(bool draft, PageContext& cx)
 {
-    if (!record.details)
+    if (!record_.details)
         return;
-    record.details->draft = draft;
+    record_.details->draft = draft;
     merge_.follow_draft_change(draft);
     if (draft) {
-        const auto previous = record.merge_readiness;
-        record.merge_readiness_loading = false;
-        record.merge_readiness_error.reset();
-        record.merge_readiness_task = {};
+        const auto previous = record_.merge_readiness;
+        record_.merge_readiness_loading = false;
+        record_.merge_readiness_error.reset();
+        record_.merge_readiness_task = {};
         api::GithubPullRequestMergeReadiness report;
         report.status = api::GithubPullRequestMergeReadinessStatus::Draft;
         report.message = "This pull request is still marked as a draft.";
-        report.current_head_sha = record.details->head_sha;
+        report.current_head_sha = record_.details->head_sha;
         report.mergeable_state = "draft";
         report.can_merge_now = false;
         report.viewer_can_merge = previous ? previous->viewer_can_merge : true;
         report.auto_merge_enabled = previous ? previous->auto_merge_enabled : false;
         report.rebaseable = previous ? previous->rebaseable : std::nullopt;
-        record.merge_readiness = std::move(report);
+        record_.merge_readiness = std::move(report);
     } else if (current_pr_) {
         const CurrentPrContext context = *current_pr_;
         fetch_merge_readiness_for_context(context.owner, context.repo, context.number, cx);

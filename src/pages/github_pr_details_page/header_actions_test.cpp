@@ -96,12 +96,12 @@ TEST_F(HeaderActionsTest, AReviewJoinsTheListAndDropsTheViewerFromTheRequestedRe
     sign_in_as("jonas-k");
     show_pull_request();
     ASSERT_TRUE(window->find("github-pr-reviewer-JONAS-K"));
-    const std::size_t reviews = state().record.reviews.size();
+    const std::size_t reviews = state().record().reviews.size();
     click("pr-review-button");
     click(kDecisions[1]);
     click("pr-review-submit");
-    EXPECT_GE(state().record.reviews.size(), reviews);
-    EXPECT_TRUE(std::ranges::none_of(state().record.details->requested_reviewers,
+    EXPECT_GE(state().record().reviews.size(), reviews);
+    EXPECT_TRUE(std::ranges::none_of(state().record().details->requested_reviewers,
         [](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, "jonas-k"); }));
     EXPECT_FALSE(window->find("github-pr-reviewer-JONAS-K"));
 }
@@ -182,7 +182,7 @@ TEST_F(HeaderActionsTest, AMergeSendsTheExpectedHeadAndReloadsOnTheSameTab)
     window->simulate_text("  ");
     click("pr-merge-message");
     window->simulate_text(" body ");
-    const std::string head = state().record.merge_readiness->current_head_sha;
+    const std::string head = state().record().merge_readiness->current_head_sha;
     backend().clear_requests();
     click("pr-merge-submit");
     const auto sent = bodies_to("PUT", "/github/pr/42/merge");
@@ -215,15 +215,15 @@ TEST_F(HeaderActionsTest, DraftAndReadyChangeTheReportAndTheMergePopover)
     ASSERT_FALSE(window->find("pr-merge-popover-content"));
     choose_action("Convert to draft");
     const auto& page = state();
-    EXPECT_TRUE(page.record.details->draft);
-    ASSERT_TRUE(page.record.merge_readiness);
-    EXPECT_EQ(page.record.merge_readiness->status, api::GithubPullRequestMergeReadinessStatus::Draft);
-    EXPECT_EQ(page.record.merge_readiness->message, "This pull request is still marked as a draft.");
+    EXPECT_TRUE(page.record().details->draft);
+    ASSERT_TRUE(page.record().merge_readiness);
+    EXPECT_EQ(page.record().merge_readiness->status, api::GithubPullRequestMergeReadinessStatus::Draft);
+    EXPECT_EQ(page.record().merge_readiness->message, "This pull request is still marked as a draft.");
     EXPECT_FALSE(window->find("pr-merge-button").has_value()) << "no Merge popover on a draft";
 
     backend().clear_requests();
     choose_action("Ready for review");
-    EXPECT_FALSE(state().record.details->draft);
+    EXPECT_FALSE(state().record().details->draft);
     EXPECT_FALSE(backend().requests_to("/github/pr/42/merge-readiness").empty());
     ASSERT_TRUE(window->find("pr-merge-button").has_value());
     click("pr-merge-button");

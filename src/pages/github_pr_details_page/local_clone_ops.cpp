@@ -48,10 +48,10 @@ void LocalClonePanel::adopt_found_clone(ActiveLocalRepo repo)
 
 std::optional<ActiveLocalRepo> LocalClonePanel::active_for_pull_request(const Page& page, gui::App& app) const
 {
-    if (!page.record.details)
+    if (!page.record().details)
         return std::nullopt;
     auto active = ActiveLocalRepoStore::get(app);
-    if (active && local_repo_matches(*active, *page.record.details))
+    if (active && local_repo_matches(*active, *page.record().details))
         return active;
     return std::nullopt;
 }
@@ -65,21 +65,21 @@ std::optional<ActiveLocalRepo> LocalClonePanel::clone(const Page& page, gui::App
 
 GithubPrLocalProjectAvailability LocalClonePanel::availability(const Page& page, gui::App& app) const
 {
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     return local_project_availability(
         clone(page, app), record.details ? &*record.details : nullptr, record.commit_filter.has_value());
 }
 
 bool LocalClonePanel::needs_search(const Page& page, gui::App& app) const
 {
-    return !page.record.commit_filter && page.record.details && !state_.resolved_local_repo_known
+    return !page.record().commit_filter && page.record().details && !state_.resolved_local_repo_known
         && !state_.local_repo_match_task.is_active() && !active_for_pull_request(page, app);
 }
 
 void LocalClonePanel::refresh_match(const Page& page, PageContext& cx)
 {
     LocalCloneState& local = state_;
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     if (local.local_repo_match_task.is_active())
         return;
     if (!record.details || active_for_pull_request(page, cx)) {
@@ -112,7 +112,7 @@ void LocalClonePanel::refresh_match(const Page& page, PageContext& cx)
 void LocalClonePanel::sync_snapshot(const Page& page, const ActiveLocalRepo& snapshot, PageContext& cx)
 {
     LocalCloneState& local = state_;
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     // The Git page's store follows a branch operation on its own repository at once.
     if (auto active = ActiveLocalRepoStore::get(cx); active && active->path == snapshot.path)
         ActiveLocalRepoStore::set(cx, snapshot);
@@ -144,7 +144,7 @@ void LocalClonePanel::prompt_or_switch(Page& page, gui::Window& window, PageCont
 void LocalClonePanel::confirm_switch_with_stash(
     const Page& page, std::optional<LocalPostAction> post, gui::Window& window, PageContext& cx)
 {
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     if (!record.details)
         return;
     auto weak = cx.weak_entity();
@@ -163,7 +163,7 @@ void LocalClonePanel::confirm_switch_with_stash(
 void LocalClonePanel::switch_to_pr_branch(Page& page, bool stash, std::optional<LocalPostAction> post, PageContext& cx)
 {
     LocalCloneState& local = state_;
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     const auto found = availability(page, cx);
     const auto* other = std::get_if<LocalOtherBranch>(&found);
     if (!other || local.local_branch_switching || !record.details)
@@ -202,7 +202,7 @@ void LocalClonePanel::sync_to_head(
     Page& page, const std::filesystem::path& path, bool stash, std::optional<LocalPostAction> post, PageContext& cx)
 {
     LocalCloneState& local = state_;
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     if (local.local_branch_syncing || !record.details)
         return;
     const std::string branch = record.details->head_ref_name;
@@ -248,7 +248,7 @@ void LocalClonePanel::apply_branch_result(Page& page, bool switched, Result<Acti
 void LocalClonePanel::execute_post_action(Page& page, const LocalPostAction& post, const std::filesystem::path& path,
     const std::optional<std::string>& head, PageContext& cx)
 {
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     // `head` is the clone's HEAD as the job that just ended read it.
     if (post.kind == LocalPostAction::Kind::CheckHeadThenOpenGitPage) {
         if (!head || !record.details || *head != record.details->head_sha) {
@@ -284,7 +284,7 @@ gui::AnyElement LocalClonePanel::render_conflicts_action(const Page& page, const
 
 void LocalClonePanel::open_in_git_page(Page& page, gui::Window& window, PageContext& cx)
 {
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     if (!record.details)
         return;
     // Only a readiness report says the branch conflicts or is out of date.

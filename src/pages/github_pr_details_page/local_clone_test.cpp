@@ -117,13 +117,33 @@ TEST(LocalClone, TheSearchTakesTheFirstMatchingRecentClone)
 
 class LocalClonePageTest : public PrPageTest {
 protected:
+    // From now on #42's head is `sha`.
+    void answer_head(const std::string& sha)
+    {
+        answer_details([&](nlohmann::json& details) { details["head_sha"] = sha; });
+    }
+    void refresh_details()
+    {
+        on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_pull_request_details_for_current_context(cx); });
+        settle();
+    }
+    // The merge readiness report says `state`, read again now.
+    void answer_mergeable_state(const std::string& state)
+    {
+        answer_merge_readiness([&](nlohmann::json& report) { report["mergeable_state"] = state; });
+        on_page(
+            [](GithubPrDetailsPage& p, auto& cx) { p.fetch_merge_readiness_for_context("acme", "widgets", 42, cx); });
+        settle();
+    }
     // Shows #42 with its head and base made those of `clone`, and waits for the search.
     void show_with(const GithubClone& clone)
     {
         remember_repository(clone.repo);
         show_pull_request({ .open_changes = true });
+        // The head changes after the files were read, which keep the world's.
+        answer_head(clone.pr_head);
+        refresh_details();
         on_page([&](GithubPrDetailsPage& p, auto& cx) {
-            p.record.details->head_sha = clone.pr_head;
             p.clone_panel().forget_match();
             p.clone_panel().refresh_match(p, cx);
         });
@@ -157,7 +177,8 @@ TEST_F(LocalClonePageTest, SwitchingCleanThenSyncingToTheHead)
     pusher.write("src/more.rs", "fn more() {}\n");
     const std::string newer = pusher.commit_all("more");
     pusher.git({ "push", "-q", clone.repo.remote()->path(), "HEAD:refs/heads/" + std::string(kBranch) });
-    on_page([&](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = newer; });
+    answer_head(newer);
+    refresh_details();
     ASSERT_EQ(availability(), GithubPrLocalProjectAvailability(LocalNotAtPrHead { clone.repo.path(), false }));
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().update_to_head(p, false, std::nullopt, cx); });
     settle();
@@ -231,7 +252,7 @@ TEST_F(LocalClonePageTest, TheConflictsActionEndsOnTheGitPageAtTheMergeBase)
     });
     GithubClone clone;
     show_with(clone);
-    on_page([](GithubPrDetailsPage& p, auto&) { p.record.merge_readiness->mergeable_state = " Dirty "; });
+    answer_mergeable_state(" Dirty ");
     // On another branch: switched, found at the head, handed over.
     on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().open_in_git_page(p, window->window(), cx); });
     settle();
@@ -242,10 +263,8 @@ TEST_F(LocalClonePageTest, TheConflictsActionEndsOnTheGitPageAtTheMergeBase)
     on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().open_in_git_page(p, window->window(), cx); });
     settle();
     EXPECT_EQ(opened.size(), 2u);
-    on_page([this](GithubPrDetailsPage& p, auto& cx) {
-        p.record.merge_readiness->mergeable_state = "clean";
-        p.clone_panel().open_in_git_page(p, window->window(), cx);
-    });
+    answer_mergeable_state("clean");
+    on_page([this](GithubPrDetailsPage& p, auto& cx) { p.clone_panel().open_in_git_page(p, window->window(), cx); });
     settle();
     EXPECT_EQ(opened.size(), 2u);
 }
@@ -399,11 +418,8 @@ TEST_F(UnchangedFilesTest, ChoosingACommitOrLeavingTheHeadEndsTheMode)
     settle();
     show_unchanged(true);
     ASSERT_TRUE(state().changes_tab().state().show_local_project_files);
-    on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.record.details->head_sha = "0000000000000000000000000000000000000000";
-        cx.notify();
-    });
-    settle();
+    answer_head("0000000000000000000000000000000000000000");
+    refresh_details();
     EXPECT_FALSE(state().changes_tab().state().show_local_project_files) << "the clone is no longer at the head";
 }
 
@@ -453,7 +469,8 @@ TEST_F(PalettePartTest, ThePagesCommandFollowsTheClone)
     EXPECT_TRUE(state().changes_tab().state().show_local_project_files);
     EXPECT_EQ(titles(true), with_globals({ "Hide unchanged files" }));
 
-    on_page([](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = "0123"; });
+    answer_head("0123");
+    refresh_details();
     EXPECT_EQ(titles(true), with_globals({})) << "behind the head: no page command";
     on_page([](GithubPrDetailsPage& p, auto&) { p.clone_panel().forget_match(); });
     EXPECT_EQ(titles(false), globals_signed_out);
@@ -509,12 +526,14 @@ TEST_F(LocalCloneGallery, FileOptionsStashDialogUnchangedFileAndPalette)
     answer("alert-dialog-ok");
     ASSERT_EQ(branch_of(clone), kBranch);
 
-    on_page([](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = "0123456789"; });
+    answer_head("0123456789");
+    refresh_details();
     open_options();
     EXPECT_TRUE(window->find("github-pr-local-project-update").has_value());
     capture("options-behind-head");
 
-    on_page([&](GithubPrDetailsPage& p, auto&) { p.record.details->head_sha = clone.pr_head; });
+    answer_head(clone.pr_head);
+    refresh_details();
     open_options();
     capture("options-at-head");
     on_page([](GithubPrDetailsPage& p, auto& cx) {

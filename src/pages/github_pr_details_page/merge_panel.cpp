@@ -80,8 +80,8 @@ void MergePanel::set_checks_expanded(bool open, PageContext& cx)
 
 void MergePanel::reset_form(const GithubPrDetailsPage& page, gui::App& app)
 {
-    if (page.record.merge_readiness)
-        follow_readiness(*page.record.merge_readiness);
+    if (page.record().merge_readiness)
+        follow_readiness(*page.record().merge_readiness);
     error_.reset();
     clear_input(inputs_.title, app);
     clear_input(inputs_.message, app);
@@ -120,7 +120,7 @@ void MergePanel::submit(GithubPrDetailsPage& page, PageContext& cx)
         error_ = std::move(text);
         cx.notify();
     };
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     if (!record.details)
         return refuse("No pull request selected");
     if (!record.merge_readiness)
@@ -185,7 +185,7 @@ gui::AnyElement MergePanel::render_popover(const GithubPrDetailsPage& page, Page
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
     auto weak = cx.weak_entity();
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     const auto& readiness = record.merge_readiness;
     const bool allowed
         = readiness && std::ranges::find(readiness->available_methods, method_) != readiness->available_methods.end();

@@ -332,7 +332,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_skeleton(const kit::Theme& 
 std::optional<gui::AnyElement> MergePanel::render_status(GithubPrDetailsPage& page, PageContext& cx) const
 {
     gui::App& app = cx;
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
     const api::GithubPullRequestDetails& details = *record.details;

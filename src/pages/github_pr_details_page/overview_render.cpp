@@ -105,16 +105,16 @@ std::uint64_t timeline_row_key(const GithubPrOverviewTimelineItem& item)
 }
 
 // The signed-in user `login` wrote the conversation comment or review comment `id`.
-bool owns_issue_comment(const PrRecord& record, std::uint64_t id, std::string_view login)
+bool owns_issue_comment(const PrRecord& record_, std::uint64_t id, std::string_view login)
 {
-    return std::ranges::any_of(record.issue_comments, [&](const api::GithubPullRequestIssueComment& comment) {
+    return std::ranges::any_of(record_.issue_comments, [&](const api::GithubPullRequestIssueComment& comment) {
         return comment.id == id && comment.user && equal_ignoring_ascii_case(comment.user->login, login);
     });
 }
 
-bool owns_review_comment(const PrRecord& record, std::uint64_t id, std::string_view login)
+bool owns_review_comment(const PrRecord& record_, std::uint64_t id, std::string_view login)
 {
-    return std::ranges::any_of(record.review_comments, [&](const api::GithubPullRequestReviewComment& comment) {
+    return std::ranges::any_of(record_.review_comments, [&](const api::GithubPullRequestReviewComment& comment) {
         return comment.id == id && equal_ignoring_ascii_case(comment.user.login, login);
     });
 }
@@ -123,11 +123,11 @@ bool owns_review_comment(const PrRecord& record, std::uint64_t id, std::string_v
 
 void GithubPrDetailsPage::ensure_overview_timeline()
 {
-    if (timeline_built_revision_ == record.timeline_revision)
+    if (timeline_built_revision_ == record_.timeline_revision)
         return;
-    overview_timeline_
-        = build_overview_timeline_items(record.commits, record.issue_comments, record.reviews, record.review_comments);
-    timeline_built_revision_ = record.timeline_revision;
+    overview_timeline_ = build_overview_timeline_items(
+        record_.commits, record_.issue_comments, record_.reviews, record_.review_comments);
+    timeline_built_revision_ = record_.timeline_revision;
     // The summary, one row per entry, the composer: the list keeps each row's height, and
     // the reader's place, across entries that come and go.
     std::vector<std::uint64_t> keys;
@@ -153,7 +153,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_row(std::size_t index, gui:
 {
     const std::size_t n = overview_timeline_.size();
     gui::AnyElement content;
-    if (!record.details)
+    if (!record_.details)
         content = gui::div();
     else if (index == 0)
         content = render_overview_summary(window, cx);
@@ -174,7 +174,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    const api::GithubPullRequestDetails& details = *record.details;
+    const api::GithubPullRequestDetails& details = *record_.details;
     const OverviewColors colors = OverviewColors::of(theme);
 
     auto author_row
@@ -260,7 +260,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_summary(gui::Window& window
 std::optional<gui::AnyElement> GithubPrDetailsPage::render_review_request_banner(PageContext& cx)
 {
     gui::App& app = cx;
-    const api::GithubPullRequestDetails& details = *record.details;
+    const api::GithubPullRequestDetails& details = *record_.details;
     const bool requested
         = details.state == api::GithubPullRequestState::Open && people_.reviewers(*this, app).viewer_requested;
     if (!requested)
@@ -293,12 +293,12 @@ gui::AnyElement GithubPrDetailsPage::render_timeline_header(PageContext& cx)
         if (error)
             header.child(gui::div().text_color(colors.danger).child(std::string(label) + *error));
     };
-    error_line("Commits: ", record.commits_error);
-    error_line("Issue comments: ", record.issue_comments_error);
-    error_line("Reviews: ", record.reviews_error);
-    error_line("Review comments: ", record.review_comments_error);
-    const bool loading = record.commits_loading || record.issue_comments_loading || record.reviews_loading
-        || record.review_comments_loading;
+    error_line("Commits: ", record_.commits_error);
+    error_line("Issue comments: ", record_.issue_comments_error);
+    error_line("Reviews: ", record_.reviews_error);
+    error_line("Review comments: ", record_.review_comments_error);
+    const bool loading = record_.commits_loading || record_.issue_comments_loading || record_.reviews_loading
+        || record_.review_comments_loading;
     if (overview_timeline_.empty() && loading)
         header.child(gui::h_flex()
                          .id("pr-timeline-loading")
@@ -362,7 +362,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_timeline_item(
                                         .child(gui::div().min_w(px(0)).truncate().child(texts.author))
                                         .child("·")
                                         .child(texts.time ? relative_time(*texts.time) : std::string("-"))));
-        if (record.commit_filter == commit->sha)
+        if (record_.commit_filter == commit->sha)
             row.bg(highlight);
         return timeline_shell("github-pr-overview-timeline-commit-" + texts.short_sha,
             timeline_marker("icons/git-commit-horizontal.svg", theme.colors.muted_foreground, false, theme),
@@ -390,7 +390,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    const std::uint64_t number = record.details->number;
+    const std::uint64_t number = record_.details->number;
     const std::uint64_t key = conversation_markdown_key(number, item);
     const auto login = current_github_login(app);
     const bool busy = conversation_.busy();
@@ -400,8 +400,8 @@ gui::AnyElement GithubPrDetailsPage::render_overview_conversation_item(
     // The buttons keep their places while a write runs or a box is open, shown disabled:
     // one that went away moved the others under the pointer that had just clicked.
     const bool editable = login && item.kind != Kind::Review
-        && (is_review_comment ? owns_review_comment(record, item.id, *login)
-                              : owns_issue_comment(record, item.id, *login));
+        && (is_review_comment ? owns_review_comment(record_, item.id, *login)
+                              : owns_issue_comment(record_, item.id, *login));
     const bool reply_offered
         = is_review_comment && !item.thread_comment_ids.empty() && item.thread_comment_ids.back() == item.id;
     const bool reply_disabled = busy || conversation_.reply_target().has_value();
@@ -474,7 +474,7 @@ gui::AnyElement GithubPrDetailsPage::render_overview_reply(const GithubPrOvervie
     const bool editing = conversation_.editing(reply.id, true);
 
     auto buttons = gui::h_flex().items_center().gap(rems(0.125f));
-    if (login && owns_review_comment(record, reply.id, *login)) {
+    if (login && owns_review_comment(record_, reply.id, *login)) {
         buttons.child(kit::comment_edit_button("pr-overview-reply-edit-" + id, busy || editing,
             on_page_click(weak, [rid = reply.id](Page& page, gui::Window& window, PageContext& cx) {
                 page.conversation().start_edit(page, rid, true, window, cx);

@@ -117,7 +117,7 @@ TEST_F(LongConversationTest, EntriesComingAndGoingAboveTheViewLeaveItWhereItIs)
     ASSERT_FALSE(first.empty());
 
     // A conversation comment well above the view goes.
-    const auto& comments = state().record.issue_comments;
+    const auto& comments = state().record().issue_comments;
     ASSERT_FALSE(comments.empty());
     std::uint64_t above = 0;
     for (const auto& item : state().overview_timeline()) {

@@ -50,7 +50,7 @@ protected:
 TEST_F(OverviewWritesTest, TheComposerPostsTheTrimmedTextAndJoinsTheList)
 {
     show();
-    const std::size_t before = state().record.issue_comments.size();
+    const std::size_t before = state().record().issue_comments.size();
     set_text(state().conversation().composer_input(), " \n ");
     click("pr-overview-issue-comment-save");
     EXPECT_TRUE(backend().requests_to("/github/repos/acme/widgets/issues/42/comments").empty()) << "blank: nothing";
@@ -65,7 +65,7 @@ TEST_F(OverviewWritesTest, TheComposerPostsTheTrimmedTextAndJoinsTheList)
     const auto posted = backend().requests_to("/github/repos/acme/widgets/issues/42/comments");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(posted[0].body).value("body", ""), "Ship it");
-    EXPECT_EQ(state().record.issue_comments.size(), before + 1);
+    EXPECT_EQ(state().record().issue_comments.size(), before + 1);
     EXPECT_EQ(state().conversation().composer_input().read(t).value(), "");
     EXPECT_FALSE(state().conversation().busy());
 }
@@ -139,7 +139,7 @@ TEST_F(OverviewWritesTest, DescriptionEditingSavesTheTrimmedTextAndItsCodeRefere
     ASSERT_TRUE(state().conversation().description_input());
     // Only surrounding white space changed: Save is disabled, and a save asked for anyway
     // closes the editor without a request.
-    set_text(*state().conversation().description_input(), "  " + *state().record.details->body + "\n");
+    set_text(*state().conversation().description_input(), "  " + *state().record().details->body + "\n");
     on_page([](GithubPrDetailsPage& p, auto& cx) { p.conversation().submit_description_edit(p, cx); });
     settle();
     EXPECT_FALSE(state().conversation().description_editing());
@@ -152,8 +152,8 @@ TEST_F(OverviewWritesTest, DescriptionEditingSavesTheTrimmedTextAndItsCodeRefere
     click("pr-description-edit-save-42");
     settle();
     EXPECT_FALSE(state().conversation().description_editing());
-    EXPECT_EQ(state().record.details->body, "See " + link);
-    ASSERT_EQ(state().record.description_code_references.size(), 1u);
+    EXPECT_EQ(state().record().details->body, "See " + link);
+    ASSERT_EQ(state().record().description_code_references.size(), 1u);
     EXPECT_TRUE(state().code_links().find(link)) << "the new reference is fetched";
 }
 
@@ -191,18 +191,18 @@ TEST(OverviewWrites, NextCommentBody)
 TEST_F(OverviewWritesTest, EditReplyAndDeleteReachTheBackendAndTheLists)
 {
     show();
-    ASSERT_FALSE(state().record.issue_comments.empty());
-    ASSERT_FALSE(state().record.review_comments.empty());
-    const auto issue_id = state().record.issue_comments.front().id;
+    ASSERT_FALSE(state().record().issue_comments.empty());
+    ASSERT_FALSE(state().record().review_comments.empty());
+    const auto issue_id = state().record().issue_comments.front().id;
     const std::string issue = std::to_string(issue_id);
-    const auto review_id = state().record.review_comments.front().id;
+    const auto review_id = state().record().review_comments.front().id;
 
     // Edit a conversation comment.
     click("pr-overview-comment-edit-" + issue);
     ASSERT_TRUE(state().conversation().edit_input());
     set_text(*state().conversation().edit_input(), "  edited body ");
     click("pr-overview-edit-save-" + issue);
-    EXPECT_EQ(state().record.issue_comments.front().body, "edited body");
+    EXPECT_EQ(state().record().issue_comments.front().body, "edited body");
     EXPECT_FALSE(state().conversation().edit_open());
 
     // Reply to a review thread, under its last comment.
@@ -212,30 +212,30 @@ TEST_F(OverviewWritesTest, EditReplyAndDeleteReachTheBackendAndTheLists)
             last = item->thread_comment_ids.back();
     ASSERT_TRUE(last);
     const std::string under = std::to_string(*last);
-    const std::size_t review_count = state().record.review_comments.size();
+    const std::size_t review_count = state().record().review_comments.size();
     click(shown("pr-overview-comment-reply-" + under, "pr-overview-reply-action-" + under));
     ASSERT_TRUE(state().conversation().reply_input());
     set_text(*state().conversation().reply_input(), " thanks ");
     click(shown("pr-overview-reply-save-" + under, "pr-overview-reply-composer-save-" + under));
-    EXPECT_EQ(state().record.review_comments.size(), review_count + 1);
+    EXPECT_EQ(state().record().review_comments.size(), review_count + 1);
     EXPECT_FALSE(state().conversation().reply_target());
 
     // A refused delete puts the comment back at its place.
     auto refused = backend().hold("DELETE", "/github/repos/acme/widgets/issues/42/comments/" + issue);
-    const auto before = state().record.issue_comments;
+    const auto before = state().record().issue_comments;
     click("pr-overview-comment-delete-" + issue);
     ASSERT_TRUE(dialog_open());
     click_without_parking("alert-dialog-ok");
     ASSERT_TRUE(refused.wait_until_requested());
-    EXPECT_NE(state().record.issue_comments.size(), before.size()) << "removed at once";
+    EXPECT_NE(state().record().issue_comments.size(), before.size()) << "removed at once";
     refused.release({ .status = 500, .body = R"({"error":"boom"})" });
     settle();
-    EXPECT_EQ(state().record.issue_comments, before);
+    EXPECT_EQ(state().record().issue_comments, before);
     EXPECT_TRUE(state().conversation().comment_error());
     EXPECT_FALSE(state().conversation().busy());
 
     // An accepted delete of one of the user's review comments leaves it out.
-    const auto& comments = state().record.review_comments;
+    const auto& comments = state().record().review_comments;
     const auto own = std::ranges::find_if(
         comments, [](const auto& c) { return equal_ignoring_ascii_case(c.user.login, test_support::world::kLogin); });
     ASSERT_NE(own, comments.end());

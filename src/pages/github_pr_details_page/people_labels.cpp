@@ -86,9 +86,9 @@ template<typename T, typename List>
 std::optional<T> entry_of(const gui::WeakEntity<GithubPrDetailsPage>& weak, gui::App& app, std::size_t i, List list)
 {
     auto page = weak.upgrade();
-    if (!page || !page->read(app).record.details)
+    if (!page || !page->read(app).record().details)
         return std::nullopt;
-    const auto& entries = list(*page->read(app).record.details);
+    const auto& entries = list(*page->read(app).record().details);
     if (i >= entries.size())
         return std::nullopt;
     return entries[i];
@@ -134,7 +134,8 @@ gui::AnyElement reviewer_entry(const MergedReviewer& reviewer, ReviewerStatus st
 
 bool GithubPrDetailsPage::open_and_unmerged() const
 {
-    return record.details && record.details->state == api::GithubPullRequestState::Open && !record.details->merged_at;
+    return record_.details && record_.details->state == api::GithubPullRequestState::Open
+        && !record_.details->merged_at;
 }
 
 PeoplePanel::PeoplePanel(PeopleInputs inputs)
@@ -260,7 +261,7 @@ void PeoplePanel::fetch_options(const api::ApiClient& client, const CurrentPrCon
 const std::vector<std::size_t>& PeoplePanel::suggestion_indexes_for(
     const GithubPrDetailsPage& page, List list, gui::App& app) const
 {
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     SuggestionMemo& memo = suggestion_memos_[std::size_t(list)];
     const bool labels = list == List::Labels;
     const auto& names = labels ? label_names_ : people_logins_;
@@ -297,7 +298,7 @@ std::vector<std::string> PeoplePanel::label_suggestions(const GithubPrDetailsPag
 
 std::vector<User> PeoplePanel::people_suggestions(const GithubPrDetailsPage& page, List list, gui::App& app) const
 {
-    const auto& details = page.record.details;
+    const auto& details = page.record().details;
     if (!details || list == List::Labels)
         return {};
     std::vector<User> result;
@@ -316,7 +317,7 @@ void PeoplePanel::add_label(GithubPrDetailsPage& page, std::string text, PageCon
 {
     if (label_write_.in_flight())
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         label_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -325,7 +326,7 @@ void PeoplePanel::add_label(GithubPrDetailsPage& page, std::string text, PageCon
     if (name.empty())
         return;
     if (std::ranges::any_of(
-            page.record.details->labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); })) {
+            page.record().details->labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); })) {
         clear_input(inputs_.label, cx);
         return;
     }
@@ -336,7 +337,7 @@ void PeoplePanel::remove_label(GithubPrDetailsPage& page, std::string text, Page
 {
     if (label_write_.in_flight())
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         label_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -352,7 +353,7 @@ void PeoplePanel::start_label_change(GithubPrDetailsPage& page, std::string name
     label_error_.reset();
     cx.notify();
     label_write_.start([](Page& page) -> PrWrite& { return page.people().label_write_; }, page.api_client(),
-        write_target(*page.record.details), cx,
+        write_target(*page.record().details), cx,
         [name, add](const api::ApiClient& client, const CurrentPrContext& pr) {
             return add ? client.add_pull_request_label(pr.owner, pr.repo, pr.number, name)
                        : client.remove_pull_request_label(pr.owner, pr.repo, pr.number, name);
@@ -364,16 +365,17 @@ void PeoplePanel::start_label_change(GithubPrDetailsPage& page, std::string name
                     panel.label_error_ = result.error().summary();
                 return;
             }
-            if (!same || !page.record.details)
+            if (!same || !page.record().details)
                 return;
-            auto& labels = page.record.details->labels;
-            if (add) {
-                upsert_label(labels, api::GithubPullRequestLabel { .name = name });
+            page.change_details([&](api::GithubPullRequestDetails& details) {
+                if (add)
+                    upsert_label(details.labels, api::GithubPullRequestLabel { .name = name });
+                else
+                    std::erase_if(
+                        details.labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); });
+            });
+            if (add)
                 clear_input(panel.inputs_.label, cx);
-            } else {
-                std::erase_if(labels, [&](const auto& l) { return equal_ignoring_ascii_case(l.name, name); });
-            }
-            ++page.record.people_revision;
             panel.label_error_.reset();
             page.refresh_pull_request_details_for_current_context(cx);
         });
@@ -385,7 +387,7 @@ void PeoplePanel::add_person(GithubPrDetailsPage& page, List list, std::string t
 {
     if (people_write_.in_flight() || list == List::Labels)
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         people_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -394,7 +396,7 @@ void PeoplePanel::add_person(GithubPrDetailsPage& page, List list, std::string t
     const std::string login(trim_unicode_whitespace(text));
     if (login.empty())
         return;
-    auto& details = *page.record.details;
+    const auto& details = *page.record().details;
     if (reviewer && equal_ignoring_ascii_case(login, details.author.login)) {
         people_error_ = "You cannot request a review from the pull request author.";
         cx.notify();
@@ -421,11 +423,11 @@ void PeoplePanel::add_person(GithubPrDetailsPage& page, List list, std::string t
                     panel.people_error_ = result.error().summary();
                 return;
             }
-            if (!same || !page.record.details)
+            if (!same || !page.record().details)
                 return;
-            auto& details = *page.record.details;
-            upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
-            ++page.record.people_revision;
+            page.change_details([&](api::GithubPullRequestDetails& details) {
+                upsert_filter_option_user(reviewer ? details.requested_reviewers : details.assignees, entry);
+            });
             clear_input(panel.input(list), cx);
             panel.people_error_.reset();
         });
@@ -435,7 +437,7 @@ void PeoplePanel::remove_person(GithubPrDetailsPage& page, List list, std::strin
 {
     if (people_write_.in_flight() || list == List::Labels)
         return;
-    if (!page.record.details) {
+    if (!page.record().details) {
         people_error_ = "No pull request selected";
         cx.notify();
         return;
@@ -447,7 +449,7 @@ void PeoplePanel::remove_person(GithubPrDetailsPage& page, List list, std::strin
     people_error_.reset();
     cx.notify();
     people_write_.start([](Page& page) -> PrWrite& { return page.people().people_write_; }, page.api_client(),
-        write_target(*page.record.details), cx,
+        write_target(*page.record().details), cx,
         [login, reviewer](const api::ApiClient& client, const CurrentPrContext& pr) {
             return reviewer ? client.remove_pull_request_reviewer(pr.owner, pr.repo, pr.number, login)
                             : client.remove_pull_request_assignee(pr.owner, pr.repo, pr.number, login);
@@ -461,11 +463,10 @@ void PeoplePanel::remove_person(GithubPrDetailsPage& page, List list, std::strin
             }
             if (!same)
                 return;
-            if (page.record.details) {
-                auto& people = reviewer ? page.record.details->requested_reviewers : page.record.details->assignees;
+            page.change_details([&](api::GithubPullRequestDetails& details) {
+                auto& people = reviewer ? details.requested_reviewers : details.assignees;
                 std::erase_if(people, [&](const User& u) { return equal_ignoring_ascii_case(u.login, login); });
-                ++page.record.people_revision;
-            }
+            });
             panel.people_error_.reset();
         });
 }
@@ -482,7 +483,7 @@ void PeoplePanel::set_popover_open(List list, bool open, PageContext& cx)
 
 const OverviewReviewers& PeoplePanel::reviewers(const GithubPrDetailsPage& page, gui::App& app)
 {
-    const PrRecord& record = page.record;
+    const PrRecord& record = page.record();
     auto viewer = GithubPrDetailsPage::current_github_login(app);
     ReviewerRows& rows = reviewer_rows_;
     if (rows.people_revision == record.people_revision && rows.timeline_revision == record.timeline_revision
@@ -502,7 +503,7 @@ gui::AnyElement PeoplePanel::render_labels(GithubPrDetailsPage& page, PageContex
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
     const OverviewColors colors = OverviewColors::of(theme);
-    const auto& details = *page.record.details;
+    const auto& details = *page.record().details;
     const bool editable = page.open_and_unmerged() && !label_write_.in_flight();
     // An input takes no text while a change of its kind runs or its suggestions load: an
     // Enter then would be ignored without a word.
@@ -578,7 +579,7 @@ gui::AnyElement PeoplePanel::render_people_popover(GithubPrDetailsPage& page, Li
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    const auto& details = *page.record.details;
+    const auto& details = *page.record().details;
     const bool reviewers = list == List::Reviewers;
     const bool editable = page.open_and_unmerged() && !people_write_.in_flight();
     const bool input_disabled = !editable || people_options_loading_;
@@ -712,7 +713,7 @@ gui::AnyElement PeoplePanel::render_assignees_body(const GithubPrDetailsPage& pa
     const kit::Theme& theme = kit::Theme::of(app);
     if (people_options_loading_)
         return skeleton_row();
-    const auto& assignees = page.record.details->assignees;
+    const auto& assignees = page.record().details->assignees;
     if (assignees.empty())
         return muted_line("No assignees", theme);
     const std::size_t shown = std::min(assignees.size(), kShownAvatars);

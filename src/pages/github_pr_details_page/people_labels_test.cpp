@@ -74,7 +74,7 @@ protected:
 TEST_F(PeopleLabelsTest, LabelChangesSendOneNameAndFollowWithTheDetails)
 {
     show_pull_request();
-    const auto existing = state().record.details->labels.front().name;
+    const auto existing = state().record().details->labels.front().name;
     std::string upper = existing;
     for (char& c : upper)
         c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
@@ -158,7 +158,7 @@ TEST_F(PeopleLabelsTest, PeopleChangesFollowTheAuthorAndCaseRules)
     show_pull_request();
     click("pr-assignees-edit");
     click("pr-assignee-remove-Octo");
-    EXPECT_TRUE(state().record.details->assignees.empty());
+    EXPECT_TRUE(state().record().details->assignees.empty());
     EXPECT_EQ(shown("pr-assignee-remove-"), 0u);
 }
 

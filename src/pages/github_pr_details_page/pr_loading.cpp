@@ -71,7 +71,7 @@ void GithubPrDetailsPage::load_pull_request(
 
 void GithubPrDetailsPage::reset_for_load(const GithubPrOpenTarget& target, PageContext& cx)
 {
-    record.reset_for_load();
+    record_.reset_for_load();
     // Another pull request opens at its top.
     timeline_list_state_.reset(0);
     timeline_built_revision_.reset();
@@ -125,7 +125,7 @@ void GithubPrDetailsPage::refresh_pull_request_details_for_current_context(PageC
 {
     if (!current_pr_)
         return;
-    record.details_error.reset();
+    record_.details_error.reset();
     start_details(Fetch::Refresh, cx);
 }
 
@@ -134,8 +134,8 @@ void GithubPrDetailsPage::refresh_reviews_for_current_pull_request(MarkLoading m
     if (!current_pr_)
         return;
     if (mark == MarkLoading::Yes) {
-        record.reviews_loading = true;
-        record.reviews_error.reset();
+        record_.reviews_loading = true;
+        record_.reviews_error.reset();
     }
     start_reviews(Fetch::Refresh, cx);
 }
@@ -144,8 +144,8 @@ void GithubPrDetailsPage::refresh_review_comments_for_current_pull_request(PageC
 {
     if (!current_pr_)
         return;
-    record.review_comments_loading = true;
-    record.review_comments_error.reset();
+    record_.review_comments_loading = true;
+    record_.review_comments_error.reset();
     start_review_comments(Fetch::Refresh, cx);
 }
 
@@ -153,8 +153,8 @@ void GithubPrDetailsPage::refresh_commits_for_current_pull_request(PageContext& 
 {
     if (!current_pr_)
         return;
-    record.commits_loading = true;
-    record.commits_error.reset();
+    record_.commits_loading = true;
+    record_.commits_error.reset();
     start_commits(Fetch::Refresh, cx);
 }
 
@@ -162,8 +162,8 @@ void GithubPrDetailsPage::refresh_checks_for_current_pull_request(PageContext& c
 {
     if (!current_pr_)
         return;
-    record.checks_loading = true;
-    record.checks_error.reset();
+    record_.checks_loading = true;
+    record_.checks_error.reset();
     start_checks(Fetch::Refresh, cx);
 }
 
@@ -171,8 +171,8 @@ void GithubPrDetailsPage::refresh_issue_comments_for_current_pull_request(PageCo
 {
     if (!current_pr_)
         return;
-    record.issue_comments_loading = true;
-    record.issue_comments_error.reset();
+    record_.issue_comments_loading = true;
+    record_.issue_comments_error.reset();
     start_issue_comments(Fetch::Refresh, cx);
 }
 
@@ -195,7 +195,7 @@ void GithubPrDetailsPage::report_part_success(Fetch fetch, std::string_view part
 
 void GithubPrDetailsPage::start_details(Fetch fetch, PageContext& cx)
 {
-    record.details_task = fetch_part(
+    record_.details_task = fetch_part(
         api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_details(pr.owner, pr.repo, pr.number);
@@ -209,25 +209,25 @@ void GithubPrDetailsPage::apply_details(
     Fetch fetch, api::ApiResult<api::GithubPullRequestDetails> result, PageContext& cx)
 {
     if (fetch == Fetch::Refresh)
-        record.details_task = {};
-    ++record.people_revision;
+        record_.details_task = {};
+    ++record_.people_revision;
     if (!result) {
-        record.details.reset();
-        record.description_code_references.clear();
-        report_part_failure(fetch, "details", "details", result.error(), record.details_error);
+        record_.details.reset();
+        record_.description_code_references.clear();
+        report_part_failure(fetch, "details", "details", result.error(), record_.details_error);
         changes_tab_.sync_review_comments(*this, cx);
         cx.notify();
         return;
     }
-    record.description_code_references = result->body
+    record_.description_code_references = result->body
         ? gfm_markdown_viewer::extract_github_blob_line_references(*result->body)
         : std::vector<gfm_markdown_viewer::GithubBlobLineReference> {};
     github_shared::bound_shown_title(result->title);
-    record.details = std::move(*result);
+    record_.details = std::move(*result);
     clone_panel_.forget_match();
-    record.details_error.reset();
+    record_.details_error.reset();
     report_part_success(fetch, "details");
-    const auto references = record.description_code_references;
+    const auto references = record_.description_code_references;
     code_links_.schedule(*this, references, cx);
     changes_tab_.sync_review_comments(*this, cx);
     changes_tab_.maybe_fetch_selected_file_contents(*this, cx);
@@ -240,7 +240,7 @@ void GithubPrDetailsPage::apply_details(
 
 void GithubPrDetailsPage::start_commits(Fetch fetch, PageContext& cx)
 {
-    record.commits_task = fetch_part(
+    record_.commits_task = fetch_part(
         api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_commits(pr.owner, pr.repo, pr.number);
@@ -254,30 +254,30 @@ void GithubPrDetailsPage::apply_commits(
     Fetch fetch, api::ApiResult<std::vector<api::GithubPullRequestCommit>> result, PageContext& cx)
 {
     if (fetch == Fetch::Refresh)
-        record.commits_task = {};
-    record.commits_loading = false;
+        record_.commits_task = {};
+    record_.commits_loading = false;
     if (!result) {
         // A failed refresh keeps the list shown; a failed load has nothing to keep.
         if (fetch == Fetch::Load) {
-            record.commits.clear();
-            record.commits_by_sha.clear();
-            record.commit_filter.reset();
-            ++record.timeline_revision;
+            record_.commits.clear();
+            record_.commits_by_sha.clear();
+            record_.commit_filter.reset();
+            ++record_.timeline_revision;
         }
-        report_part_failure(fetch, "commits", "commits", result.error(), record.commits_error);
+        report_part_failure(fetch, "commits", "commits", result.error(), record_.commits_error);
         cx.notify();
         return;
     }
     std::vector<api::GithubPullRequestCommit> commits = std::move(*result);
     std::ranges::stable_sort(commits, std::ranges::greater {}, commit_date);
-    record.commits_by_sha.clear();
+    record_.commits_by_sha.clear();
     for (const auto& commit : commits)
-        record.commits_by_sha.insert_or_assign(commit.sha, commit);
-    record.commits = std::move(commits);
-    ++record.timeline_revision;
-    record.commits_error.reset();
-    if (record.commit_filter && !record.commits_by_sha.contains(*record.commit_filter)) {
-        record.commit_filter.reset();
+        record_.commits_by_sha.insert_or_assign(commit.sha, commit);
+    record_.commits = std::move(commits);
+    ++record_.timeline_revision;
+    record_.commits_error.reset();
+    if (record_.commit_filter && !record_.commits_by_sha.contains(*record_.commit_filter)) {
+        record_.commit_filter.reset();
         if (fetch == Fetch::Refresh) {
             // The Changes tab shows all changes again, keeping the selected path.
             changes_tab_.reload_files_keeping_selection(*this, cx);
@@ -288,21 +288,21 @@ void GithubPrDetailsPage::apply_commits(
 
 void GithubPrDetailsPage::start_checks(Fetch fetch, PageContext& cx)
 {
-    record.checks_task = fetch_part(
+    record_.checks_task = fetch_part(
         api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_checks(pr.owner, pr.repo, pr.number);
         },
         [fetch](Page& page, api::ApiResult<api::GithubPullRequestChecksSummary> result, PageContext& cx) {
             if (fetch == Fetch::Refresh)
-                page.record.checks_task = {};
-            page.record.checks_loading = false;
+                page.record_.checks_task = {};
+            page.record_.checks_loading = false;
             if (!result) {
-                page.record.checks.reset();
-                page.report_part_failure(fetch, "checks", "checks", result.error(), page.record.checks_error);
+                page.record_.checks.reset();
+                page.report_part_failure(fetch, "checks", "checks", result.error(), page.record_.checks_error);
             } else {
-                page.record.checks = std::move(*result);
-                page.record.checks_error.reset();
+                page.record_.checks = std::move(*result);
+                page.record_.checks_error.reset();
                 page.report_part_success(fetch, "checks");
             }
             cx.notify();
@@ -311,22 +311,22 @@ void GithubPrDetailsPage::start_checks(Fetch fetch, PageContext& cx)
 
 void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
 {
-    record.issue_comments_task = fetch_part(
+    record_.issue_comments_task = fetch_part(
         api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_issue_comments(pr.owner, pr.repo, pr.number);
         },
         [fetch](Page& page, api::ApiResult<std::vector<api::GithubPullRequestIssueComment>> result, PageContext& cx) {
             if (fetch == Fetch::Refresh)
-                page.record.issue_comments_task = {};
-            page.record.issue_comments_loading = false;
+                page.record_.issue_comments_task = {};
+            page.record_.issue_comments_loading = false;
             if (!result) {
                 page.report_part_failure(
-                    fetch, "issue comments", "issue_comments", result.error(), page.record.issue_comments_error);
+                    fetch, "issue comments", "issue_comments", result.error(), page.record_.issue_comments_error);
             } else {
-                page.record.issue_comments = std::move(*result);
-                ++page.record.timeline_revision;
-                page.record.issue_comments_error.reset();
+                page.record_.issue_comments = std::move(*result);
+                ++page.record_.timeline_revision;
+                page.record_.issue_comments_error.reset();
                 page.report_part_success(fetch, "issue comments");
             }
             cx.notify();
@@ -335,23 +335,23 @@ void GithubPrDetailsPage::start_issue_comments(Fetch fetch, PageContext& cx)
 
 void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
 {
-    record.reviews_task = fetch_part(
+    record_.reviews_task = fetch_part(
         api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_reviews(pr.owner, pr.repo, pr.number);
         },
         [fetch](Page& page, api::ApiResult<std::vector<api::GithubPullRequestReview>> result, PageContext& cx) {
             if (fetch == Fetch::Refresh)
-                page.record.reviews_task = {};
-            page.record.reviews_loading = false;
-            page.record.reviews_answered = true;
+                page.record_.reviews_task = {};
+            page.record_.reviews_loading = false;
+            page.record_.reviews_answered = true;
             if (!result) {
-                page.report_part_failure(fetch, "reviews", "reviews", result.error(), page.record.reviews_error);
+                page.report_part_failure(fetch, "reviews", "reviews", result.error(), page.record_.reviews_error);
             } else {
-                page.record.reviews = std::move(*result);
-                page.record.reviews_listed = true;
-                ++page.record.timeline_revision;
-                page.record.reviews_error.reset();
+                page.record_.reviews = std::move(*result);
+                page.record_.reviews_listed = true;
+                ++page.record_.timeline_revision;
+                page.record_.reviews_error.reset();
                 page.report_part_success(fetch, "reviews");
             }
             cx.notify();
@@ -360,23 +360,23 @@ void GithubPrDetailsPage::start_reviews(Fetch fetch, PageContext& cx)
 
 void GithubPrDetailsPage::start_review_comments(Fetch fetch, PageContext& cx)
 {
-    record.review_comments_task = fetch_part(
+    record_.review_comments_task = fetch_part(
         api_client_, *current_pr_, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_review_comments(pr.owner, pr.repo, pr.number);
         },
         [fetch](Page& page, api::ApiResult<std::vector<api::GithubPullRequestReviewComment>> result, PageContext& cx) {
             if (fetch == Fetch::Refresh)
-                page.record.review_comments_task = {};
-            page.record.review_comments_loading = false;
+                page.record_.review_comments_task = {};
+            page.record_.review_comments_loading = false;
             if (!result) {
                 page.report_part_failure(
-                    fetch, "comments", "comments", result.error(), page.record.review_comments_error);
+                    fetch, "comments", "comments", result.error(), page.record_.review_comments_error);
                 page.changes_tab().sync_review_comments(page, cx);
             } else {
-                page.record.review_comments = std::move(*result);
-                ++page.record.timeline_revision;
-                page.record.review_comments_error.reset();
+                page.record_.review_comments = std::move(*result);
+                ++page.record_.timeline_revision;
+                page.record_.review_comments_error.reset();
                 page.report_part_success(fetch, "comments");
                 page.changes_tab().sync_review_comments(page, cx);
                 page.changes_tab().prefetch_overview_root_review_comment_files(page, cx);
@@ -388,25 +388,25 @@ void GithubPrDetailsPage::start_review_comments(Fetch fetch, PageContext& cx)
 void GithubPrDetailsPage::fetch_merge_readiness_for_context(
     const std::string& owner, const std::string& repo, std::uint64_t number, PageContext& cx)
 {
-    record.merge_readiness_loading = true;
-    record.merge_readiness_error.reset();
-    record.merge_readiness.reset();
-    record.merge_readiness_task = fetch_part(
+    record_.merge_readiness_loading = true;
+    record_.merge_readiness_error.reset();
+    record_.merge_readiness.reset();
+    record_.merge_readiness_task = fetch_part(
         api_client_, CurrentPrContext { owner, repo, number }, cx,
         [](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.fetch_pull_request_merge_readiness(pr.owner, pr.repo, pr.number);
         },
         [](Page& page, api::ApiResult<api::GithubPullRequestMergeReadiness> result, PageContext& cx) {
-            page.record.merge_readiness_task = {};
-            page.record.merge_readiness_loading = false;
+            page.record_.merge_readiness_task = {};
+            page.record_.merge_readiness_loading = false;
             if (!result) {
                 const std::string text = result.error().summary();
-                page.record.merge_readiness_error = text;
+                page.record_.merge_readiness_error = text;
                 page.add_pr_breadcrumb("Load PR merge readiness failed");
                 page.record_pr_error("github.pr.merge_readiness", text);
             } else {
                 page.merge_.follow_readiness(*result);
-                page.record.merge_readiness = std::move(*result);
+                page.record_.merge_readiness = std::move(*result);
                 page.add_pr_breadcrumb("Load PR merge readiness succeeded");
             }
             cx.notify();
@@ -419,11 +419,11 @@ void GithubPrDetailsPage::fetch_merge_readiness_for_context(
 
 void GithubPrDetailsPage::select_commit_filter(std::optional<std::string> sha, PageContext& cx)
 {
-    if (sha == record.commit_filter)
+    if (sha == record_.commit_filter)
         return;
-    record.commit_filter = std::move(sha);
+    record_.commit_filter = std::move(sha);
     // The clone's unchanged files are not shown while one commit is.
-    if (record.commit_filter)
+    if (record_.commit_filter)
         changes_tab_.set_show_local_project_files(*this, false, cx);
     if (current_pr_)
         sentry_context::sync_github_pr_context(current_pr_->owner, current_pr_->repo, current_pr_->number,

@@ -76,7 +76,7 @@ TEST_F(PrPageGallery, LoadedOverviewAndChanges)
 {
     show();
     settle();
-    ASSERT_TRUE(state().record.details);
+    ASSERT_TRUE(state().record().details);
     capture("overview");
     click("tab-1");
     capture("changes");
@@ -203,7 +203,7 @@ TEST_F(PrPageGallery, CommentReplyErrorAndEditBoxes)
     settle();
     // A refused reply keeps its box open with the refusal. The reply button sits under the
     // thread's last comment.
-    const auto root = state().record.review_comments.front().id;
+    const auto root = state().record().review_comments.front().id;
     std::string last;
     for (const auto& entry : state().overview_timeline())
         if (const auto* item = std::get_if<GithubPrOverviewConversationItem>(&entry); item && item->id == root)
@@ -219,7 +219,7 @@ TEST_F(PrPageGallery, CommentReplyErrorAndEditBoxes)
     capture("comment-reply-error");
 
     // Editing a comment closes the reply box.
-    click("pr-overview-comment-edit-" + std::to_string(state().record.issue_comments.front().id));
+    click("pr-overview-comment-edit-" + std::to_string(state().record().issue_comments.front().id));
     EXPECT_TRUE(window->find("pr-overview-edit-input").has_value());
     EXPECT_FALSE(state().conversation().reply_target());
     capture("comment-edit");

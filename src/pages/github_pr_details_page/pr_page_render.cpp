@@ -161,10 +161,10 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window& window, PageCont
                    .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                        NavigationHistory::navigate_back(app);
                    }));
-    if (!record.details) {
+    if (!record_.details) {
         left.child(kit::skeleton().w(px(220)).h(rems(1))).child(kit::skeleton().w(px(110)).h(rems(1)));
     } else {
-        const auto& details = *record.details;
+        const auto& details = *record_.details;
         left.child(gui::div()
                        .id("pr-title")
                        .min_w(px(0))
@@ -185,7 +185,7 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window& window, PageCont
     }
 
     auto right = gui::h_flex().flex_none().items_center().gap(rems(0.375f));
-    if (!record.details || !record.details->merged_at)
+    if (!record_.details || !record_.details->merged_at)
         right.child(render_header_actions(window, cx));
     right.child(kit::dropdown_menu("pr-actions-menu-dropdown")
                     .anchor(gui::Corner::TopRight)
@@ -195,7 +195,7 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window& window, PageCont
                     }));
 
     auto changes_label = gui::h_flex().items_center().gap(rems(0.375f)).child("Changes");
-    if (record.details)
+    if (record_.details)
         changes_label.child(gui::div()
                                 .id("pr-changes-badge")
                                 .p_x(rems(0.375f))
@@ -203,7 +203,7 @@ gui::AnyElement GithubPrDetailsPage::render_header(gui::Window& window, PageCont
                                 .bg(theme.colors.muted)
                                 .text_size(rems(0.6875f))
                                 .text_color(theme.colors.muted_foreground)
-                                .child(std::to_string(record.details->changed_files)));
+                                .child(std::to_string(record_.details->changed_files)));
     auto tabs
         = kit::tab_bar("pr-details-tabs")
               .tab("Overview")
@@ -251,12 +251,12 @@ gui::AnyElement GithubPrDetailsPage::render_overview(gui::Window& window, PageCo
 {
     gui::App& app = cx;
     const kit::Theme& theme = kit::Theme::of(app);
-    if (!record.details && record.details_error)
+    if (!record_.details && record_.details_error)
         return gui::div()
             .id("pr-details-error")
             .size_full()
-            .child(centred_note(*record.details_error, theme.colors.danger));
-    if (!record.details)
+            .child(centred_note(*record_.details_error, theme.colors.danger));
+    if (!record_.details)
         return render_overview_skeleton(theme);
     return render_details(window, cx);
 }
@@ -269,7 +269,7 @@ bool GithubPrDetailsPage::handle_gfm_link(const std::string& url, gui::Window& w
         return true;
     const GfmLinkRoute route = route_gfm_link(url,
         LinkSource {
-            .current_pr = current_pr_, .commits = record.commits, .secondary_held = window.modifiers().secondary() });
+            .current_pr = current_pr_, .commits = record_.commits, .secondary_held = window.modifiers().secondary() });
     return std::visit(
         [&](const auto& to) -> bool {
             using T = std::decay_t<decltype(to)>;

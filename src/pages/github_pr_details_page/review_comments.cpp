@@ -96,7 +96,7 @@ void ChangesTab::remove_diff_editor_review_comment_handlers(PageContext& cx)
 void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
 {
     // Neither one commit's changes nor an unchanged file of the clone take comments.
-    const bool allowed = !page.record.commit_filter && !(state_.selected_local_project_file && !state_.selected_file);
+    const bool allowed = !page.record().commit_filter && !(state_.selected_local_project_file && !state_.selected_file);
     if (allowed != state_.review_comment_handlers_installed) {
         state_.review_comment_handlers_installed = allowed;
         if (allowed)
@@ -121,7 +121,7 @@ void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
     std::vector<editor::projection::ReviewComment> rows;
     if (state_.selected_file)
         rows = review_comment_rows(
-            page.record.review_comments, state_.selected_file->path, std::chrono::system_clock::now());
+            page.record().review_comments, state_.selected_file->path, std::chrono::system_clock::now());
     state_.visible_review_comment_ids.clear();
     state_.visible_review_comment_ids.reserve(rows.size());
     for (const auto& row : rows)
@@ -151,8 +151,8 @@ void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
     }
 
     const std::optional<std::uint64_t> number
-        = page.record.details ? std::optional(page.record.details->number) : std::optional<std::uint64_t>();
-    const auto editable = editable_review_comment_ids(page.record.review_comments, Page::current_github_login(cx));
+        = page.record().details ? std::optional(page.record().details->number) : std::optional<std::uint64_t>();
+    const auto editable = editable_review_comment_ids(page.record().review_comments, Page::current_github_login(cx));
     diff_editor_.update(cx, [&](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.set_review_comment_pr_number(number);
         editor.set_editable_review_comment_ids(editable);
@@ -169,7 +169,7 @@ void ChangesTab::sync_review_comments(Page& page, PageContext& cx)
 bool ChangesTab::handle_review_comment_link_target(
     Page& page, std::uint64_t number, std::uint64_t comment_id, PageContext& cx)
 {
-    if (!page.record.details || page.record.details->number != number)
+    if (!page.record().details || page.record().details->number != number)
         return false;
     state_.pending_review_comment_link = comment_id;
     resolve_pending_review_comment_link(page, cx);
@@ -177,7 +177,7 @@ bool ChangesTab::handle_review_comment_link_target(
     if (state_.pending_review_comment_link != comment_id)
         return true;
     const bool file_contents_loading = state_.file_loading || !state_.file_content_fetches.empty();
-    if (page.record.review_comments_loading || state_.files_loading || file_contents_loading
+    if (page.record().review_comments_loading || state_.files_loading || file_contents_loading
         || state_.changed_files.empty())
         return true;
     state_.pending_review_comment_link.reset();
@@ -189,8 +189,8 @@ void ChangesTab::resolve_pending_review_comment_link(Page& page, PageContext& cx
     if (!state_.pending_review_comment_link)
         return;
     const std::uint64_t id = *state_.pending_review_comment_link;
-    auto comment = std::ranges::find(page.record.review_comments, id, &api::GithubPullRequestReviewComment::id);
-    if (comment == page.record.review_comments.end())
+    auto comment = std::ranges::find(page.record().review_comments, id, &api::GithubPullRequestReviewComment::id);
+    if (comment == page.record().review_comments.end())
         return;
     auto file = file_for_review_comment_path(state_.changed_files, comment->path);
     if (!file)
@@ -234,9 +234,9 @@ void ChangesTab::submit_review_comment_create(
     auto finish_create = [](editor::Editor& editor, std::optional<git::SharedText> error) {
         editor.finish_review_comment_create_submission(std::move(error));
     };
-    if (page.record.commit_filter)
+    if (page.record().commit_filter)
         return refuse_review_comment_write(kCommitFilterRefusal, finish_create, cx);
-    if (!page.record.details)
+    if (!page.record().details)
         return refuse_review_comment_write(kNoDetailsRefusal, finish_create, cx);
     std::optional<api::NewReviewComment> payload;
     if (!request.in_reply_to_id) {
@@ -245,7 +245,7 @@ void ChangesTab::submit_review_comment_create(
         payload = api::NewReviewComment {
             .body = request.body.str(),
             .path = state_.selected_file->path,
-            .commit_id = page.record.details->head_sha,
+            .commit_id = page.record().details->head_sha,
             .line = plus_one(request.line),
             .side = side_text(request.is_new_side),
             .start_line = request.start_line ? std::optional(plus_one(*request.start_line)) : std::nullopt,
@@ -253,7 +253,7 @@ void ChangesTab::submit_review_comment_create(
         };
     }
     page.review_comment_writes().start(
-        page.api_client(), write_target(*page.record.details), cx,
+        page.api_client(), write_target(*page.record().details), cx,
         [body = request.body.str(), reply = request.in_reply_to_id, payload](
             const api::ApiClient& client, const CurrentPrContext& pr) {
             if (reply)
@@ -271,13 +271,8 @@ void ChangesTab::submit_review_comment_create(
                 page.record_pr_error("github.pr.review_comment.create", text);
                 error = git::SharedText(text);
             } else if (same) {
-                replace_or_append(page.record.review_comments, std::move(*result));
-                ++page.record.timeline_revision;
-                if (auto login = Page::current_github_login(cx); login && page.record.details) {
-                    std::erase_if(page.record.details->requested_reviewers,
-                        [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
-                    ++page.record.people_revision;
-                }
+                page.change_review_comments([&](auto& comments) { replace_or_append(comments, std::move(*result)); });
+                page.drop_own_review_request(cx);
                 page.changes_tab().state_.review_comment_write_error.reset();
                 page.changes_tab().sync_review_comments(page, cx);
             }
@@ -291,14 +286,14 @@ void ChangesTab::submit_review_comment_edit(Page& page, std::uint64_t id, std::s
     auto finish_edit = [id](editor::Editor& editor, std::optional<git::SharedText> error) {
         editor.finish_review_comment_edit_submission(id, std::move(error));
     };
-    if (page.record.commit_filter)
+    if (page.record().commit_filter)
         return refuse_review_comment_write(kCommitFilterRefusal, finish_edit, cx);
-    if (!page.record.details)
+    if (!page.record().details)
         return refuse_review_comment_write(kNoDetailsRefusal, finish_edit, cx);
     if (!page.review_comment_writes().claim(id))
         return refuse_review_comment_write(kBusyRefusal, finish_edit, cx);
     page.review_comment_writes().start(
-        page.api_client(), write_target(*page.record.details), cx,
+        page.api_client(), write_target(*page.record().details), cx,
         [id, body = std::move(body)](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.update_pull_request_review_comment(pr.owner, pr.repo, pr.number, id, body);
         },
@@ -314,8 +309,7 @@ void ChangesTab::submit_review_comment_edit(Page& page, std::uint64_t id, std::s
                 page.record_pr_error("github.pr.review_comment.update", text);
                 error = git::SharedText(text);
             } else if (same) {
-                replace_or_append(page.record.review_comments, std::move(*result));
-                ++page.record.timeline_revision;
+                page.change_review_comments([&](auto& comments) { replace_or_append(comments, std::move(*result)); });
                 page.changes_tab().state_.review_comment_write_error.reset();
                 page.changes_tab().sync_review_comments(page, cx);
             }
@@ -326,12 +320,12 @@ void ChangesTab::submit_review_comment_edit(Page& page, std::uint64_t id, std::s
 
 void ChangesTab::confirm_review_comment_delete(Page& page, std::uint64_t id, gui::Window& window, PageContext& cx)
 {
-    if (page.record.commit_filter) {
+    if (page.record().commit_filter) {
         state_.review_comment_write_error = std::string(kCommitFilterRefusal);
         cx.notify();
         return;
     }
-    const auto editable = editable_review_comment_ids(page.record.review_comments, Page::current_github_login(cx));
+    const auto editable = editable_review_comment_ids(page.record().review_comments, Page::current_github_login(cx));
     if (std::ranges::find(editable, id) == editable.end())
         return;
     auto weak = cx.weak_entity();
@@ -354,29 +348,28 @@ void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, Page
     auto finish_delete = [id](editor::Editor& editor, std::optional<git::SharedText>) {
         editor.finish_review_comment_delete_submission(id);
     };
-    if (page.record.commit_filter)
+    if (page.record().commit_filter)
         return refuse_review_comment_write(kCommitFilterRefusal, finish_delete, cx);
-    if (!page.record.details)
+    if (!page.record().details)
         return refuse_review_comment_write(kNoDetailsRefusal, finish_delete, cx);
-    auto& list = page.record.review_comments;
+    const auto& list = page.record().review_comments;
     auto found = std::ranges::find(list, id, &api::GithubPullRequestReviewComment::id);
     if (found == list.end())
         return;
     if (!page.review_comment_writes().claim(id))
         return refuse_review_comment_write(kBusyRefusal, finish_delete, cx);
     const std::size_t index = std::size_t(found - list.begin());
-    auto removed = std::move(*found);
+    auto removed = *found;
     diff_editor_.update(cx, [id](editor::Editor& editor, gui::Context<editor::Editor>&) {
         editor.start_review_comment_delete_submission(id);
     });
-    list.erase(list.begin() + std::ptrdiff_t(index));
-    ++page.record.timeline_revision;
+    page.change_review_comments([&](auto& comments) { comments.erase(comments.begin() + std::ptrdiff_t(index)); });
     state_.review_comment_write_error.reset();
     sync_review_comments(page, cx);
     cx.notify();
 
     page.review_comment_writes().start(
-        page.api_client(), write_target(*page.record.details), cx,
+        page.api_client(), write_target(*page.record().details), cx,
         [id](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.delete_pull_request_review_comment(pr.owner, pr.repo, pr.number, id);
         },
@@ -386,8 +379,7 @@ void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, Page
             if (!result) {
                 const std::string text = result.error().summary();
                 if (same) {
-                    put_back(page.record.review_comments, index, removed);
-                    ++page.record.timeline_revision;
+                    page.change_review_comments([&](auto& comments) { put_back(comments, index, removed); });
                     page.changes_tab().state_.review_comment_write_error = text;
                 }
                 page.add_pr_breadcrumb("Delete review comment failed");
@@ -405,19 +397,19 @@ void ChangesTab::submit_review_comment_delete(Page& page, std::uint64_t id, Page
 
 void ChangesTab::prefetch_overview_root_review_comment_files(Page& page, PageContext& cx)
 {
-    if (page.record.review_comments.empty() || state_.changed_files.empty())
+    if (page.record().review_comments.empty() || state_.changed_files.empty())
         return;
     ReviewCommentsById by_id;
-    for (const auto& comment : page.record.review_comments)
+    for (const auto& comment : page.record().review_comments)
         by_id.insert_or_assign(comment.id, &comment);
     std::set<std::uint64_t> roots_seen;
     std::set<std::string> paths_seen;
-    for (const auto& comment : page.record.review_comments) {
+    for (const auto& comment : page.record().review_comments) {
         const std::uint64_t root_id = resolve_review_comment_thread_root_id(comment, by_id);
         if (!roots_seen.insert(root_id).second)
             continue;
-        auto root = std::ranges::find(page.record.review_comments, root_id, &api::GithubPullRequestReviewComment::id);
-        if (root == page.record.review_comments.end())
+        auto root = std::ranges::find(page.record().review_comments, root_id, &api::GithubPullRequestReviewComment::id);
+        if (root == page.record().review_comments.end())
             continue;
         auto file = file_for_review_comment_path(state_.changed_files, root->path);
         if (!file || !paths_seen.insert(file->path).second)

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
 #include "pages/github_pr_details_page/pr_page_test_fixture.h"
 
 namespace workspace::github_pr_details_page {
@@ -138,7 +143,7 @@ protected:
     std::vector<std::uint64_t> page_ids()
     {
         std::vector<std::uint64_t> ids;
-        for (const auto& c : state().record.review_comments)
+        for (const auto& c : state().record().review_comments)
             ids.push_back(c.id);
         return ids;
     }
@@ -230,17 +235,18 @@ TEST_F(ReviewCommentsTest, CreateRequestsAsSent)
 
 TEST_F(ReviewCommentsTest, ASavedCommentLeavesTheRequestedReviewersWithoutTheUser)
 {
-    show_changes();
-    on_page([](GithubPrDetailsPage& p, auto&) {
-        p.record.details->requested_reviewers = { { .login = "MIRA-dev" }, { .login = "tess-w" } };
+    answer_details([](nlohmann::json& details) {
+        details["requested_reviewers"]
+            = nlohmann::json::array({ { { "login", "MIRA-dev" } }, { { "login", "tess-w" } } });
     });
+    show_changes();
     open_create_box(2, "  Looks good  ");
     save_create_box();
     const auto posted = backend().requests_to("/github/pr/42/comments");
     EXPECT_FALSE(editor_state().create_submitting);
     EXPECT_FALSE(editor_state().new_range) << "the box closed";
-    ASSERT_EQ(state().record.details->requested_reviewers.size(), 1u);
-    EXPECT_EQ(state().record.details->requested_reviewers[0].login, "tess-w");
+    ASSERT_EQ(state().record().details->requested_reviewers.size(), 1u);
+    EXPECT_EQ(state().record().details->requested_reviewers[0].login, "tess-w");
     backend().clear_requests();
     std::vector<test_support::RecordedRequest> sent;
     for (const auto& r : posted)
@@ -253,39 +259,46 @@ TEST_F(ReviewCommentsTest, ASavedCommentLeavesTheRequestedReviewersWithoutTheUse
 
 TEST_F(ReviewCommentsTest, RefusalsReachTheEditorsBox)
 {
+    // The details went away behind the open box (a refresh that failed).
     show_changes();
+    backend().clear_requests();
+    open_create_box(2, "refused");
+    backend().respond("GET", "/github/pr/42", 500, R"({"error":"down"})");
+    on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_pull_request_details_for_current_context(cx); });
+    settle();
+    ASSERT_FALSE(state().record().details);
+    save_create_box();
+    const std::string error = "No pull request selected";
+    EXPECT_FALSE(editor_state().create_submitting);
+    ASSERT_TRUE(editor_state().create_error);
+    EXPECT_EQ(editor_state().create_error->view(), error);
+    EXPECT_EQ(editor_state().create_input->read(t).value(), "refused") << "the text stays";
+    EXPECT_EQ(state().changes_tab().state().review_comment_write_error, error);
+    EXPECT_TRUE(std::ranges::none_of(
+        backend().requests_to("/github/pr/42/comments"), [](const auto& r) { return r.method == "POST"; }));
+
+    // Asked for while one commit or no file is shown (the editor offers no box then).
     struct Case {
         const char* name;
-        void (*arrange)(GithubPrDetailsPage&);
+        void (*arrange)(GithubPrDetailsPage&, gui::Context<GithubPrDetailsPage>&);
         std::string error;
     };
     const Case cases[] = {
-        { "a commit chosen", [](GithubPrDetailsPage& p) { p.record.commit_filter = std::string(world::kHeadSha); },
+        { "no file", [](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().set_selected_file(p, nullptr, cx); },
+            "No selected file" },
+        { "a commit chosen",
+            [](GithubPrDetailsPage& p, auto& cx) { p.select_commit_filter(std::string(world::kHeadSha), cx); },
             "Review comments are disabled for commit-level diffs" },
-        { "no details", [](GithubPrDetailsPage& p) { p.record.details.reset(); }, "No pull request selected" },
     };
+    backend().respond("GET", "/github/pr/42", 200, edited_answer("/github/pr/42", [](nlohmann::json&) {}).body);
     for (const Case& c : cases) {
         show_changes();
-        backend().clear_requests();
-        open_create_box(2, "refused");
-        // Changed behind the editor's back, so its handlers are still there.
-        on_page([&](GithubPrDetailsPage& p, auto&) { c.arrange(p); });
-        save_create_box();
-        EXPECT_FALSE(editor_state().create_submitting) << c.name;
-        ASSERT_TRUE(editor_state().create_error) << c.name;
-        EXPECT_EQ(editor_state().create_error->view(), c.error) << c.name;
-        EXPECT_EQ(editor_state().create_input->read(t).value(), "refused") << c.name << ": the text stays";
+        on_page([&](GithubPrDetailsPage& p, auto& cx) {
+            c.arrange(p, cx);
+            p.changes_tab().submit_review_comment_create(p, { .body = "x", .line = 1 }, cx);
+        });
         EXPECT_EQ(state().changes_tab().state().review_comment_write_error, c.error) << c.name;
-        EXPECT_TRUE(std::ranges::none_of(backend().requests_to("/github/pr/42/comments"), [](const auto& r) {
-            return r.method == "POST";
-        })) << c.name;
     }
-    show_changes();
-    on_page([](GithubPrDetailsPage& p, auto& cx) {
-        p.changes_tab().set_selected_file(p, nullptr, cx);
-        p.changes_tab().submit_review_comment_create(p, { .body = "x", .line = 1 }, cx);
-    });
-    EXPECT_EQ(state().changes_tab().state().review_comment_write_error, "No selected file");
 }
 
 TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
@@ -310,30 +323,48 @@ TEST_F(ReviewCommentsTest, DeleteAsksFirstAndAFailedOneComesBackAtItsPlace)
     EXPECT_EQ(backend().requests_to("/github/pr/42/comments/9002").size(), 1u);
     EXPECT_FALSE(state().changes_tab().state().review_comment_write_error);
 
+    // What a refresh of the review comments reads meanwhile (none: no refresh).
+    using Edit = std::function<void(nlohmann::json & comments)>;
     struct Case {
         const char* name;
-        void (*meanwhile)(GithubPrDetailsPage&);
+        Edit meanwhile;
         std::vector<std::uint64_t> after;
     };
     const Case cases[] = {
-        { "back at its index", [](GithubPrDetailsPage&) {}, { 9001, 9002, 9003 } },
-        { "at the end of a shorter list", [](GithubPrDetailsPage& p) { p.record.review_comments.clear(); }, { 9002 } },
+        { "back at its index", nullptr, { 9001, 9002, 9003 } },
+        { "at the end of a shorter list", [](nlohmann::json& comments) { comments = nlohmann::json::array(); },
+            { 9002 } },
         { "not twice after a refresh brought it back",
-            [](GithubPrDetailsPage& p) {
-                auto again = p.record.review_comments;
-                again.insert(again.begin(), Comment { .id = 9002, .path = "src/fetch.rs" });
-                p.record.review_comments = again;
+            [](nlohmann::json& comments) {
+                auto it = std::ranges::find_if(comments, [](const auto& c) { return c["id"] == 9002; });
+                auto moved = *it;
+                comments.erase(it);
+                comments.insert(comments.begin(), moved);
             },
             { 9002, 9001, 9003 } },
     };
+    const auto listed = edited_answer("/github/pr/42/comments", [](nlohmann::json&) {});
     for (const Case& c : cases) {
+        backend().respond("GET", "/github/pr/42/comments", listed.status, listed.body);
         show_changes();
         auto held = backend().hold("DELETE", "/github/pr/42/comments/9002");
         on_page([](GithubPrDetailsPage& p, auto& cx) { p.changes_tab().submit_review_comment_delete(p, 9002, cx); });
         ASSERT_TRUE(held.wait_until_requested()) << c.name;
         EXPECT_EQ(page_ids(), (std::vector<std::uint64_t> { 9001, 9003 })) << c.name << ": gone at once";
         EXPECT_EQ(editor_ids(), (std::vector<std::uint64_t> { 9001 })) << c.name;
-        on_page([&](GithubPrDetailsPage& p, auto&) { c.meanwhile(p); });
+        if (c.meanwhile) {
+            const auto relisted
+                = edited_answer("/github/pr/42/comments", [&](nlohmann::json& body) { c.meanwhile(body["comments"]); });
+            backend().respond("GET", "/github/pr/42/comments", relisted.status, relisted.body);
+            const std::uint64_t revision = state().record().timeline_revision;
+            on_page([](GithubPrDetailsPage& p, auto& cx) { p.refresh_review_comments_for_current_pull_request(cx); });
+            // The delete stays held: only the UI thread's queue runs until the list is in.
+            for (int i = 0; i < 10'000 && state().record().timeline_revision == revision; ++i) {
+                draw_without_parking(*window);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_NE(state().record().timeline_revision, revision) << c.name << ": the refresh came in";
+        }
         held.release({ .status = 403, .body = R"({"error":"forbidden"})" });
         settle();
         EXPECT_EQ(page_ids(), c.after) << c.name;

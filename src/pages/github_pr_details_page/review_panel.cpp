@@ -90,7 +90,7 @@ void ReviewPanel::submit(Page& page, PageContext& cx)
         error_ = std::string(text);
         cx.notify();
     };
-    if (!page.record.details)
+    if (!page.record().details)
         return refuse("No pull request selected");
     const std::string text = body_.read(cx).value();
     const ReviewDecision decision = decision_;
@@ -106,12 +106,12 @@ void ReviewPanel::submit(Page& page, PageContext& cx)
     error_.reset();
     cx.notify();
     write_.start([](Page& page) -> PrWrite& { return page.review().write_; }, page.api_client(),
-        write_target(*page.record.details), cx,
+        write_target(*page.record().details), cx,
         [event, text](const api::ApiClient& client, const CurrentPrContext& pr) {
             return client.submit_pull_request_review(pr.owner, pr.repo, pr.number, event, text);
         },
         [](Page& page, api::ApiResult<api::GithubPullRequestReview> result, bool same, PageContext& cx) {
-            apply_result(page, std::move(result), same && page.record.details, cx);
+            apply_result(page, std::move(result), same && page.record().details, cx);
         });
 }
 
@@ -119,7 +119,6 @@ void ReviewPanel::apply_result(
     Page& page, api::ApiResult<api::GithubPullRequestReview> result, bool same, PageContext& cx)
 {
     ReviewPanel& panel = page.review();
-    PrRecord& record = page.record;
     if (!result) {
         const std::string text = result.error().summary();
         if (same)
@@ -133,17 +132,8 @@ void ReviewPanel::apply_result(
         panel.popover_open_ = false;
         panel.form_reset_pending_ = false;
         panel.clear_form(cx);
-        auto existing = std::ranges::find(record.reviews, result->id, &api::GithubPullRequestReview::id);
-        if (existing != record.reviews.end())
-            *existing = std::move(*result);
-        else
-            record.reviews.push_back(std::move(*result));
-        ++record.timeline_revision;
-        if (const auto login = GithubPrDetailsPage::current_github_login(cx)) {
-            std::erase_if(record.details->requested_reviewers,
-                [&](const auto& reviewer) { return equal_ignoring_ascii_case(reviewer.login, *login); });
-            ++record.people_revision;
-        }
+        page.change_reviews([&](auto& reviews) { replace_or_append(reviews, std::move(*result)); });
+        page.drop_own_review_request(cx);
         page.refresh_reviews_for_current_pull_request(MarkLoading::No, cx);
     }
     if (std::holds_alternative<AuthAuthenticated>(AuthStateStore::get(cx)))
@@ -157,7 +147,7 @@ gui::AnyElement ReviewPanel::render_popover(const Page& page, PageContext& cx) c
     const kit::Theme& theme = kit::Theme::of(app);
     const bool author = page.viewer_is_author(app);
     const std::string text = body_.read(app).value();
-    const bool can_submit = !write_.in_flight() && page.record.details
+    const bool can_submit = !write_.in_flight() && page.record().details
         && !(author && decision_ != ReviewDecision::Comment)
         && (decision_ == ReviewDecision::Approve || !trim_unicode_whitespace(text).empty());
     auto weak = cx.weak_entity();
@@ -218,7 +208,7 @@ gui::AnyElement ReviewPanel::render_popover(const Page& page, PageContext& cx) c
                      .icon("icons/eye.svg")
                      .label("Review")
                      .child(kit::icon("chevron-down").size(rems(0.875f)))
-                     .disabled(!page.record.details))
+                     .disabled(!page.record().details))
         .content(std::move(content));
 }
 

@@ -56,7 +56,7 @@ std::optional<Preview> CodeLinkPreviews::thread_preview(
     const GithubPrDetailsPage& page, const GithubPrOverviewConversationItem& item)
 {
     std::unordered_map<std::uint64_t, const api::GithubPullRequestReviewComment*> by_id;
-    for (const auto& comment : page.record.review_comments)
+    for (const auto& comment : page.record().review_comments)
         by_id.emplace(comment.id, &comment);
     auto found = by_id.find(item.id);
     if (found == by_id.end() || resolve_review_comment_thread_root_id(*found->second, by_id) != item.id)

@@ -131,6 +131,18 @@ FakeBackend::FakeBackend(FakeBackendOptions options, int port)
 // Out of line: World is complete only here.
 FakeBackend::~FakeBackend() = default;
 
+CannedResponse FakeBackend::world_answer(std::string_view target) const
+{
+    RecordedRequest request;
+    request.method = "GET";
+    const auto question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos)
+        request.query = std::string(target.substr(question + 1));
+    request.headers.emplace_back("Authorization", "Bearer " + std::string(world::kToken));
+    return world_->answer(request);
+}
+
 void FakeBackend::respond(std::string method, std::string target, int status, std::string body)
 {
     server_.respond_json(std::move(method), std::move(target), std::move(body), status);

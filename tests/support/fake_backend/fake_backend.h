@@ -119,6 +119,10 @@ public:
     // "http://127.0.0.1:PORT", the value for API_BASE_URL.
     std::string base_url() const { return server_.base_url(); }
 
+    // What this backend's own world answers to a GET of `target` (a path, with "?" and the
+    // raw query when it has one), whatever `respond` replaced: for answers edited from it.
+    CannedResponse world_answer(std::string_view target) const;
+
     // From now on answers `method` on `target` (a path, or a path with "?" and an exact raw
     // query) with `status` and `body` (JSON; empty sends no body), instead of the world.
     void respond(std::string method, std::string target, int status, std::string body = {});
