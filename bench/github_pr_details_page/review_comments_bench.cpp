@@ -13,6 +13,8 @@
 
 #include "gfm_markdown_viewer/preview_segments.h"
 #include "pages/github_pr_details_page/github_pr_details_page.h"
+#include "platform/json/record.h"
+#include "platform/json/writer.h"
 #include "tests/support/page/page_test.h"
 #include "workspace/navigation/navigation_history.h"
 #include "workspace/navigation/router.h"
@@ -84,20 +86,33 @@ void Bench::threads()
         backend().respond("GET", fmt::format("/github/file?org=acme&repo=widgets&path=src%2Ffetch.rs&ref={}", ref), 200,
             nlohmann::json { { "content", *text } }.dump());
     // And the threads, as the list of review comments.
-    nlohmann::json comments = nlohmann::json::array();
+    std::vector<workspace::api::GithubPullRequestReviewComment> comments;
     for (int i = 0; i < kThreads; ++i) {
-        const std::uint64_t id = 100'000 + std::uint64_t(i) * 2;
-        const std::string login = i % 3 == 0 ? "mira-dev" : "jonas-k";
-        const std::string body = i % 5 == 0
+        workspace::api::GithubPullRequestReviewComment root;
+        root.id = 100'000 + std::uint64_t(i) * 2;
+        root.path = "src/fetch.rs";
+        root.line = 1 + i * 10;
+        root.side = "RIGHT";
+        root.user.login = i % 3 == 0 ? "mira-dev" : "jonas-k";
+        root.body = i % 5 == 0
             ? fmt::format("See https://github.com/acme/widgets/blob/{}/src/fetch.rs#L{}", world::kHeadSha, 1 + i % 40)
             : fmt::format("Thread {}: should `value_{}` be checked here?", i, i * 10);
-        comments.push_back({ { "id", id }, { "path", "src/fetch.rs" }, { "line", 1 + i * 10 }, { "side", "RIGHT" },
-            { "user", { { "login", login } } }, { "body", body }, { "created_at", "2025-03-04T16:02:30Z" } });
-        comments.push_back({ { "id", id + 1 }, { "path", "src/fetch.rs" }, { "in_reply_to_id", id },
-            { "user", { { "login", login } } }, { "body", "Agreed, will change." },
-            { "created_at", "2025-03-04T16:02:30Z" } });
+        root.created_at = "2025-03-04T16:02:30Z";
+        auto reply = root;
+        reply.id = root.id + 1;
+        reply.in_reply_to_id = root.id;
+        reply.line.reset();
+        reply.side.reset();
+        reply.body = "Agreed, will change.";
+        comments.push_back(std::move(root));
+        comments.push_back(std::move(reply));
     }
-    backend().respond("GET", "/github/pr/42/comments", 200, nlohmann::json { { "comments", comments } }.dump());
+    platform::json::Writer listed;
+    listed.begin_object();
+    listed.key("comments");
+    platform::json::write_value(listed, comments);
+    listed.end_object();
+    backend().respond("GET", "/github/pr/42/comments", 200, listed.take());
     on_page([](Page& page, auto& cx) { page.refresh_current_page(cx); });
     settle();
     on_page([](Page& page, auto& cx) { page.changes_tab().select_visible_tree_path(page, "docs/retry.md", cx); });
