@@ -23,6 +23,14 @@ kit::AlertDialog ConfirmDialog::build(kit::AlertDialog dialog) &&
     return dialog;
 }
 
+ConfirmDialog delete_comment_dialog()
+{
+    return ConfirmDialog("Delete comment?", std::string("This comment will be permanently deleted."))
+        .confirm_label("Delete")
+        .cancel_label("Cancel")
+        .confirm_style(kit::ConfirmStyle::Danger);
+}
+
 void open_confirm_dialog(gui::Window& window, gui::App& app, ConfirmDialog dialog)
 {
     kit::open_alert_dialog(window, app, std::move(dialog).build(kit::AlertDialog {}));

@@ -62,6 +62,10 @@ private:
     ConfirmHandler on_confirm_;
 };
 
+// "Delete comment?" with its Danger "Delete" and "Cancel", for any comment's delete; the
+// caller adds what a confirmation does.
+[[nodiscard]] ConfirmDialog delete_comment_dialog();
+
 // Builds `dialog` and opens it on `window`'s root.
 void open_confirm_dialog(gui::Window& window, gui::App& app, ConfirmDialog dialog);
 

@@ -504,11 +504,8 @@ void ConversationForms::confirm_delete(std::uint64_t id, bool is_review_comment,
         return;
     auto weak = cx.weak_entity();
     ui::confirm_dialog::open_confirm_dialog(window, cx,
-        ui::confirm_dialog::ConfirmDialog("Delete comment?", std::string("This comment will be permanently deleted."))
-            .confirm_label("Delete")
-            .cancel_label("Cancel")
-            .confirm_style(kit::ConfirmStyle::Danger)
-            .on_confirm([weak, id, is_review_comment](const gui::ClickEvent*, gui::Window&, gui::App& app) {
+        ui::confirm_dialog::delete_comment_dialog().on_confirm(
+            [weak, id, is_review_comment](const gui::ClickEvent*, gui::Window&, gui::App& app) {
                 (void)weak.update(app, [&](Page& page, PageContext& cx) {
                     page.conversation().submit_delete(page, id, is_review_comment, cx);
                 });

@@ -195,11 +195,8 @@ void GithubIssueDetailsSheetView::confirm_issue_comment_delete(
         return;
     auto weak = cx.weak_entity();
     ui::confirm_dialog::open_confirm_dialog(window, cx,
-        ui::confirm_dialog::ConfirmDialog("Delete comment?", std::string("This comment will be permanently deleted."))
-            .confirm_label("Delete")
-            .cancel_label("Cancel")
-            .confirm_style(kit::ConfirmStyle::Danger)
-            .on_confirm([weak, comment_id](const gui::ClickEvent*, gui::Window&, gui::App& app) {
+        ui::confirm_dialog::delete_comment_dialog().on_confirm(
+            [weak, comment_id](const gui::ClickEvent*, gui::Window&, gui::App& app) {
                 (void)weak.update(
                     app, [&](View& view, ViewContext& cx) { view.submit_issue_comment_delete(comment_id, cx); });
                 return true;
