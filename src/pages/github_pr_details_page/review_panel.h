@@ -47,8 +47,6 @@ public:
     void submit(GithubPrDetailsPage& page, PrPageContext& cx);
 
     [[nodiscard]] bool review_running() const { return write_.in_flight(); }
-    [[nodiscard]] ReviewDecision decision() const { return decision_; }
-    [[nodiscard]] const gui::Entity<kit::InputState>& body_input() const { return body_; }
 
     gui::AnyElement render_popover(const GithubPrDetailsPage& page, PrPageContext& cx) const;
 
