@@ -133,14 +133,7 @@ FakeBackend::~FakeBackend() = default;
 
 CannedResponse FakeBackend::world_answer(std::string_view target) const
 {
-    RecordedRequest request;
-    request.method = "GET";
-    const auto question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos)
-        request.query = std::string(target.substr(question + 1));
-    request.headers.emplace_back("Authorization", "Bearer " + std::string(world::kToken));
-    return world_->answer(request);
+    return world_->answer(world::request("GET", target));
 }
 
 void FakeBackend::respond(std::string method, std::string target, int status, std::string body)

@@ -35,8 +35,10 @@ inline constexpr std::string_view kBaseSha = "1822562e6f0f2444bd907e99197d5656c1
 inline constexpr std::string_view kFirstCommitSha = "2f22765d04931a078909145ca628d2264c852d7d";
 inline constexpr std::string_view kHeadSha = "1a954628a960aaef81d7b2d4521929579f3541e6";
 
-// What the world answers to `method` on `target` (a path, optionally with "?" and the raw
-// query as the client sends it) with `body`, a bearer token given.
+// `method` on `target` (a path, optionally with "?" and the raw query as the client sends
+// it) with `body` and a bearer token, as the server would record it.
+RecordedRequest request(std::string_view method, std::string_view target, std::string_view body = {});
+// What the world answers to `request(method, target, body)`.
 CannedResponse answer(std::string_view method, std::string_view target, std::string_view body = {});
 // The same for a request as the server recorded it.
 CannedResponse answer(const RecordedRequest& request);

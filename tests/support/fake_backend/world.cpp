@@ -1147,17 +1147,22 @@ CannedResponse answer(const RecordedRequest& request)
     return fixed.answer(request);
 }
 
+RecordedRequest request(std::string_view method, std::string_view target, std::string_view body)
+{
+    RecordedRequest made;
+    made.body = std::string(body);
+    made.method = std::string(method);
+    auto question = target.find('?');
+    made.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos)
+        made.query = std::string(target.substr(question + 1));
+    made.headers.emplace_back("Authorization", "Bearer " + std::string(kToken));
+    return made;
+}
+
 CannedResponse answer(std::string_view method, std::string_view target, std::string_view body)
 {
-    RecordedRequest request;
-    request.body = std::string(body);
-    request.method = std::string(method);
-    auto question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos)
-        request.query = std::string(target.substr(question + 1));
-    request.headers.emplace_back("Authorization", "Bearer " + std::string(kToken));
-    return answer(request);
+    return answer(request(method, target, body));
 }
 
 } // namespace test_support::world
